@@ -1,0 +1,40 @@
+# Compiler settings shared by every target of the project.
+
+option(RAZODEV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(RAZODEV_WERROR "Treat warnings as errors" OFF)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(RAZODEV_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(RAZODEV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Project-wide definitions: strict string conversions keep text handling explicit.
+add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
+                        QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+
+# razodev_library(<name> <dir> [DEPS ...])
+# A static library made of every source in <dir>; its public headers are
+# included by file name (one class per header, named after the class).
+function(razodev_library name dir)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${_srcs})
+  else()
+    add_library(${name} STATIC ${_srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${dir})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()

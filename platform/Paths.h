@@ -1,0 +1,47 @@
+#pragma once
+// The folders the application uses, mapped onto the XDG base directories.
+//
+//   ~/Library/Application Support  -> $XDG_DATA_HOME   (~/.local/share)
+//   ~/Library/Logs                 -> $XDG_STATE_HOME  (~/.local/state)
+//   ~/Library/Preferences          -> $XDG_CONFIG_HOME (~/.config)
+//   ~/Library/Caches               -> $XDG_CACHE_HOME  (~/.cache)
+//   ~/Movies, ~/Music, ~/Pictures  -> XDG_VIDEOS_DIR, XDG_MUSIC_DIR, XDG_PICTURES_DIR
+//                                     (user-dirs.dirs; ~/Videos, ~/Music, ~/Pictures)
+//
+// Every call reads HOME and the XDG variables afresh, so a process (or a
+// test) that changes them sees the new folders. No folder is created here.
+
+#include <QString>
+
+namespace platform {
+
+class Paths {
+ public:
+  static QString home();
+  static QString applicationSupport();
+  static QString logs();
+  static QString preferences();
+  static QString caches();
+  static QString movies();
+  static QString music();
+  static QString pictures();
+  static QString downloads();
+  static QString desktop();
+  static QString documents();
+  // The temporary folder ($TMPDIR or /tmp), without a trailing slash.
+  static QString temporary();
+  // Per-user runtime folder for sockets and locks ($XDG_RUNTIME_DIR, or a
+  // private folder in the temporary folder when that is unset).
+  static QString runtime();
+
+  // "~" and "~/x" become the home folder; other paths are returned as given.
+  static QString expandTilde(const QString& path);
+
+  // Maps a path written the macOS way relative to the home folder
+  // ("Library/Application Support/Zadovizo/Razodev", "Movies/x", "Library/Logs")
+  // onto the folders above. A path that does not start with a known folder is
+  // taken relative to the home folder. A leading "~/" or home folder is accepted.
+  static QString fromHomeRelative(const QString& macPath);
+};
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir* g_home = nullptr;
+
+void setEnv(const char* name, const QString& value) {
+  ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+
+void makeTemporaryHome() {
+  g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/razodev-test-XXXXXX"));
+  if (!g_home->isValid()) {
+    std::fprintf(stderr, "cannot create a temporary home folder\n");
+    std::exit(2);
+  }
+  const QString home = g_home->path();
+  setEnv("HOME", home);
+  setEnv("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+  setEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+  setEnv("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+  setEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+  setEnv("XDG_RUNTIME_DIR", home + QStringLiteral("/.run"));
+  QDir().mkpath(home + QStringLiteral("/.run"));
+  QFile::setPermissions(home + QStringLiteral("/.run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // No user-dirs.dirs: the XDG videos/music/pictures folders default to ~/Videos etc.
+  ::unsetenv("XDG_VIDEOS_DIR");
+  ::unsetenv("XDG_MUSIC_DIR");
+  ::unsetenv("XDG_PICTURES_DIR");
+  if (!std::getenv("QT_QPA_PLATFORM")) setEnv("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+}
+}  // namespace
+
+namespace testsupport {
+
+QString homeDir() { return g_home ? g_home->path() : QDir::homePath(); }
+
+QString testDataDir() {
+  QString dir = qEnvironmentVariable("RAZODEV_TEST_DATA");
+  if (dir.isEmpty()) dir = QStringLiteral(RAZODEV_BIN_DIR) + QStringLiteral("/../testdata");
+  QDir().mkpath(dir);
+  return QDir(dir).absolutePath();
+}
+
+QString binDir() { return QStringLiteral(RAZODEV_BIN_DIR); }
+QString sourceDir() { return QStringLiteral(RAZODEV_SOURCE_DIR); }
+
+bool writeFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!pred()) {
+    if (deadline.hasExpired()) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
+               int timeoutMs) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) return -1;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return -1;
+  }
+  if (out) *out = p.readAllStandardOutput();
+  if (err) *err = p.readAllStandardError();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace testsupport
+
+int main(int argc, char** argv) {
+  makeTemporaryHome();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("razodev-tests"));
+    rc = RUN_ALL_TESTS();
+  }
+  delete g_home;
+  return rc;
+}

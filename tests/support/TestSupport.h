@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by every test program.
+//
+// Each test program links TestMain.cpp, which gives the process a fresh
+// temporary HOME with its own XDG folders before anything reads them, and
+// creates the QApplication (offscreen) that the code under test expects.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace testsupport {
+
+// The temporary home folder of this test process.
+QString homeDir();
+
+// Folder where expensive fixtures (generated media) are cached across runs.
+QString testDataDir();
+
+// Folder that holds the programs of the build (razodev, helpers, test tools).
+QString binDir();
+
+// The source tree's root.
+QString sourceDir();
+
+// Writes text to a file (creating parent folders); returns false on failure.
+bool writeFile(const QString& path, const QByteArray& data);
+QByteArray readFile(const QString& path);
+
+// Runs the Qt event loop until pred() holds or timeoutMs passes.
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Runs a program (argument list, no shell) and returns its exit code, or -1
+// when it could not be started or timed out. Output is captured when asked.
+int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+               QByteArray* err = nullptr, int timeoutMs = 30000);
+
+}  // namespace testsupport
