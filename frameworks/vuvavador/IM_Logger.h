@@ -29,7 +29,9 @@ class IM_Logger {
 
   // The file lines go to; "" while none is set.
   QString logFilePath() const;
-  // Opens (appending, creating folders) the file; false when it cannot be opened.
+  // Opens (appending, creating folders) the file; false when it cannot be opened
+  // (lines then keep going where they went before). An empty path closes the
+  // file: lines go to standard error again.
   bool setLogFilePath(const QString& path);
 
  private:
