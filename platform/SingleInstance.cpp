@@ -1,0 +1,318 @@
+#include "SingleInstance.h"
+
+#include "Paths.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Longest socket path a sockaddr_un holds, with room for the terminator.
+constexpr int kMaxSocketPath = 100;
+// A connected client that sends nothing for this long is dropped.
+constexpr int kServerReadTimeoutMs = 10000;
+
+QString sanitizedName(const QString& key, bool shortForm) {
+  const QByteArray hash =
+      QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+  if (shortForm) return QStringLiteral("si-") + QString::fromLatin1(hash);
+  QString name;
+  name.reserve(key.size());
+  bool changed = false;
+  for (const QChar c : key) {
+    const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                    (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                    (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                    c == QLatin1Char('-') || c == QLatin1Char('_');
+    name += ok ? c : QLatin1Char('_');
+    changed = changed || !ok;
+  }
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
+    name.prepend(QLatin1Char('x'));
+    changed = true;
+  }
+  // Different keys must not share a name after the replacement above.
+  if (changed || name.size() > 64) name = name.left(40) + QLatin1Char('-') + QString::fromLatin1(hash);
+  return name;
+}
+
+QByteArray frame(const QByteArray& payload) {
+  QByteArray out(4, Qt::Uninitialized);
+  qToBigEndian<quint32>(quint32(payload.size()), out.data());
+  out += payload;
+  return out;
+}
+
+// Takes one complete frame off the front of buffer. Returns 1 when one was
+// taken, 0 when more bytes are needed, -1 when the announced size is too big.
+int takeFrame(QByteArray& buffer, QByteArray* payload) {
+  if (buffer.size() < 4) return 0;
+  const quint32 size = qFromBigEndian<quint32>(buffer.constData());
+  if (size > quint32(SingleInstance::kMaxMessageSize)) return -1;
+  if (buffer.size() < qsizetype(4 + size)) return 0;
+  *payload = buffer.mid(4, size);
+  buffer.remove(0, 4 + size);
+  return 1;
+}
+
+// The user id of the process at the other end of a local socket, or -1.
+qint64 peerUid(qintptr fd) {
+  if (fd < 0) return -1;
+  struct ucred cred {};
+  socklen_t len = sizeof(cred);
+  if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+  return qint64(cred.uid);
+}
+
+QByteArray replyJson(bool ack, const QString& error = QString()) {
+  QJsonObject o;
+  o.insert(QStringLiteral("ack"), ack);
+  if (!error.isEmpty()) o.insert(QStringLiteral("error"), error);
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+struct SingleInstance::Impl {
+  QString key;
+  QString lockPath;
+  QString socketPath;
+  std::unique_ptr<QLockFile> lock;
+  QLocalServer* server = nullptr;
+  QString lastError;
+};
+
+SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), d(new Impl) {
+  d->key = std::move(key);
+  const QString dir = Paths::runtime();
+  QString name = sanitizedName(d->key, false);
+  if (QFile::encodeName(dir + QLatin1Char('/') + name + QStringLiteral(".sock")).size() >
+      kMaxSocketPath)
+    name = sanitizedName(d->key, true);
+  d->lockPath = dir + QLatin1Char('/') + name + QStringLiteral(".lock");
+  d->socketPath = dir + QLatin1Char('/') + name + QStringLiteral(".sock");
+}
+
+SingleInstance::~SingleInstance() {
+  if (d->server) {
+    d->server->close();
+    delete d->server;
+    d->server = nullptr;
+  }
+  // The lock goes last: a new primary may take over only once our socket is gone.
+  d->lock.reset();
+}
+
+QString SingleInstance::keyForIdentifier(const QString& bundleIdentifier) {
+  return bundleIdentifier + QStringLiteral("-%1").arg(::getuid());
+}
+
+QString SingleInstance::key() const { return d->key; }
+QString SingleInstance::lockFilePath() const { return d->lockPath; }
+QString SingleInstance::serverPath() const { return d->socketPath; }
+bool SingleInstance::isPrimary() const { return d->lock && d->lock->isLocked(); }
+QString SingleInstance::lastError() const { return d->lastError; }
+
+bool SingleInstance::tryBecomePrimary() {
+  if (isPrimary()) return true;
+  d->lastError.clear();
+
+  const QString dir = QFileInfo(d->lockPath).absolutePath();
+  if (!QDir().mkpath(dir)) {
+    d->lastError = QStringLiteral("Cannot create the folder %1.").arg(dir);
+    qWarning("SingleInstance: %s", qPrintable(d->lastError));
+    return false;
+  }
+
+  auto lock = std::make_unique<QLockFile>(d->lockPath);
+  // Held for the life of the process: only a dead owner makes a lock stale,
+  // never its age.
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) {
+    if (lock->error() != QLockFile::LockFailedError) {
+      d->lastError = QStringLiteral("Cannot create the lock file %1.").arg(d->lockPath);
+      qWarning("SingleInstance: %s", qPrintable(d->lastError));
+    }
+    return false;
+  }
+  d->lock = std::move(lock);
+
+  // We own the lock, so a socket file still lying there belongs to a
+  // primary that died; clear it before listening.
+  QLocalServer::removeServer(d->socketPath);
+  auto* server = new QLocalServer(this);
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server->listen(d->socketPath)) {
+    // Still the only instance (the lock says so), but others cannot hand
+    // their arguments over; they will report that after their timeout.
+    d->lastError = QStringLiteral("Cannot listen on %1: %2").arg(d->socketPath, server->errorString());
+    qWarning("SingleInstance: %s", qPrintable(d->lastError));
+    delete server;
+    return true;
+  }
+  d->server = server;
+  connect(server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+  return true;
+}
+
+void SingleInstance::onNewConnection() {
+  while (QLocalSocket* socket = d->server->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (peerUid(socket->socketDescriptor()) != qint64(::getuid())) {
+      qWarning("SingleInstance: refused a connection from another user");
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [socket] {
+      qWarning("SingleInstance: dropped a connection that sent no complete message");
+      socket->abort();
+      socket->deleteLater();
+    });
+    timer->start(kServerReadTimeoutMs);
+
+    auto buffer = std::make_shared<QByteArray>();
+    auto done = std::make_shared<bool>(false);
+    auto handle = [this, socket, buffer, done, timer] {
+      if (*done) {
+        socket->readAll();
+        return;
+      }
+      buffer->append(socket->readAll());
+      QByteArray payload;
+      const int got = takeFrame(*buffer, &payload);
+      if (got == 0) return;
+      *done = true;
+      timer->stop();
+      QStringList args;
+      QString error;
+      if (got < 0) {
+        error = QStringLiteral("message too large");
+      } else {
+        QJsonParseError pe{};
+        const QJsonDocument doc = QJsonDocument::fromJson(payload, &pe);
+        if (pe.error != QJsonParseError::NoError || !doc.isArray()) {
+          error = QStringLiteral("malformed message");
+        } else {
+          for (const QJsonValue& v : doc.array()) {
+            if (!v.isString()) {
+              error = QStringLiteral("malformed message");
+              break;
+            }
+            args.append(v.toString());
+          }
+        }
+      }
+      socket->write(frame(replyJson(error.isEmpty(), error)));
+      socket->flush();
+      socket->disconnectFromServer();
+      if (!error.isEmpty()) {
+        qWarning("SingleInstance: %s from another instance", qPrintable(error));
+        return;
+      }
+      // Emitted from the event loop, not from inside the socket's slot, so a
+      // receiver may do anything (even delete this object).
+      QPointer<SingleInstance> self(this);
+      QMetaObject::invokeMethod(
+          this, [self, args] { if (self) emit self->messageReceived(args); }, Qt::QueuedConnection);
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, handle);
+    if (socket->bytesAvailable() > 0) handle();
+  }
+}
+
+bool SingleInstance::sendToPrimary(const QStringList& args, int timeoutMs, QString* error) {
+  auto fail = [&](const QString& message) {
+    d->lastError = message;
+    if (error) *error = message;
+    return false;
+  };
+  // Is some live process holding the lock? A missing or unreadable lock file
+  // while the owner is still writing it counts as held.
+  auto lockHeld = [this]() {
+    if (!QFileInfo::exists(d->lockPath)) return false;
+    QLockFile probe(d->lockPath);
+    qint64 pid = 0;
+    if (probe.getLockInfo(&pid, nullptr, nullptr) && pid > 0 && ::kill(pid_t(pid), 0) != 0 &&
+        errno == ESRCH)
+      return false;
+    return true;
+  };
+
+  QJsonArray array;
+  for (const QString& a : args) array.append(a);
+  const QByteArray payload = QJsonDocument(array).toJson(QJsonDocument::Compact);
+  if (payload.size() > kMaxMessageSize) return fail(QStringLiteral("The arguments are too long to hand over."));
+
+  QDeadlineTimer deadline(qMax(timeoutMs, 0));
+  QLocalSocket socket;
+  for (;;) {
+    socket.connectToServer(d->socketPath);
+    if (socket.waitForConnected(int(qBound(qint64(1), deadline.remainingTime(), qint64(1000))))) break;
+    const QString why = socket.errorString();
+    socket.abort();
+    if (!lockHeld()) return fail(QStringLiteral("No running instance was found."));
+    if (deadline.hasExpired())
+      return fail(QStringLiteral("The running instance does not answer (%1).").arg(why));
+    QThread::msleep(50);
+  }
+
+  if (peerUid(socket.socketDescriptor()) != qint64(::getuid()))
+    return fail(QStringLiteral("The instance socket belongs to another user."));
+
+  socket.write(frame(payload));
+  while (socket.bytesToWrite() > 0) {
+    if (deadline.hasExpired() || !socket.waitForBytesWritten(int(qMax(qint64(1), deadline.remainingTime()))))
+      return fail(QStringLiteral("The arguments could not be handed over: %1").arg(socket.errorString()));
+  }
+
+  QByteArray buffer;
+  QByteArray reply;
+  for (;;) {
+    buffer.append(socket.readAll());
+    const int got = takeFrame(buffer, &reply);
+    if (got > 0) break;
+    if (got < 0) return fail(QStringLiteral("The running instance sent an invalid reply."));
+    if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+      return fail(QStringLiteral("The running instance closed the connection without an answer."));
+    if (deadline.hasExpired())
+      return fail(QStringLiteral("The running instance did not acknowledge the arguments."));
+    socket.waitForReadyRead(int(qMax(qint64(1), deadline.remainingTime())));
+  }
+  socket.disconnectFromServer();
+
+  const QJsonObject o = QJsonDocument::fromJson(reply).object();
+  if (!o.value(QStringLiteral("ack")).toBool()) {
+    const QString why = o.value(QStringLiteral("error")).toString();
+    return fail(QStringLiteral("The running instance refused the arguments (%1).")
+                    .arg(why.isEmpty() ? QStringLiteral("no reason given") : why));
+  }
+  d->lastError.clear();
+  return true;
+}
+
+}  // namespace platform
