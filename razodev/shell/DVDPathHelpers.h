@@ -1,0 +1,30 @@
+#pragma once
+// File size and size text, an image from a bundle resource, and helpers for
+// optical discs and the running system.
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+// The item's size in bytes; 0 when it cannot be read.
+uint64_t getFileSize(const QString& path);
+
+// "%.1f GB" / "%.1f MB" / "%.1f KB" in units of 1000 with localised unit
+// words; 0 bytes give the localised "0 MB".
+QString convertSizeToString(uint64_t bytes);
+
+// The first image of the bundle resource "name.ext"; a null image when the
+// resource or the image is missing.
+QImage createImageWithName(const QString& fileName);
+
+// Whether parent is path or one of its ancestors (path shortened one
+// component at a time, at most 20 times). False when either is null.
+bool isSubPath(const QString& parent, const QString& path);
+
+// Whether the system is new enough for the features that needed macOS 10.7;
+// every Linux system we run on is.
+bool isOSOfLion();
+
+// Whether the folder may serve as an output folder; always false.
+bool isFolderAvailableAsOutputFolder();
