@@ -53,11 +53,19 @@ class KeyedArchiver {
   void encodeInt64(qint64 value, const QString& key);
   void encodeDouble(double value, const QString& key);
 
+  // The archive of what was encoded at the top level so far: an archiver
+  // made directly and given encodeObject(value, "root") yields the standard
+  // archive of value. As a property list and as file data.
+  QVariant encodedPropertyList() const;
+  QByteArray encodedData(PropertyList::Format format = PropertyList::Format::Binary) const;
+
   // The whole archive of a root value as a property list (the dictionary
   // described above), and as file data in the given format.
   static QVariant archivedPropertyList(const QVariant& root);
   static QByteArray archivedData(const QVariant& root,
                                  PropertyList::Format format = PropertyList::Format::Binary);
+  // A value that cannot be archived (a type outside the model above) fails
+  // the whole archive: an invalid QVariant, empty data, or false here.
   // Writes atomically. Binary format, as the platform's archiver does.
   static bool archiveRootObject(const QVariant& root, const QString& path,
                                 QString* error = nullptr);
@@ -101,6 +109,8 @@ class KeyedUnarchiver {
 
  private:
   KeyedUnarchiver();
+  static std::optional<QVariant> decodeRoot(const QVariantList& objects, quint64 root,
+                                            QString* error);
   struct Impl;
   std::unique_ptr<Impl> d;
   friend struct KeyedUnarchiverAccess;

@@ -49,6 +49,12 @@ class PropertyList {
   // A strings file ("key" = "value"; with comments), UTF-8 or UTF-16 with BOM.
   static std::optional<QVariantMap> fromStringsData(const QByteArray& data,
                                                     QString* error = nullptr);
+
+  // The value in the model above: integers as qint64 (quint64 above its
+  // range), reals as double, string lists as QVariantList, hashes as
+  // QVariantMap, dates in UTC. nullopt (with an error text) when something
+  // in it cannot be stored in a property list.
+  static std::optional<QVariant> normalized(const QVariant& value, QString* error = nullptr);
 };
 
 }  // namespace platform
