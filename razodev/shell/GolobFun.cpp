@@ -169,24 +169,23 @@ ResolveOutcome resolveOnce(const QUrl& url) {
   QEventLoop loop;
   QNetworkReply* reply = nam.get(request);
   bool haveHeader = false;
-  auto capture = [&] {
+  auto capture = [&](bool final) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) return;
     const int code = status.toInt();
-    if (code >= 300 && code < 400 &&
-        reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
-      return;  // a redirect that is being followed
+    // A redirect is followed by the access manager; only the last answer counts.
+    if (!final && code >= 300 && code < 400) return;
     out.status = code;
     out.url = reply->url();
     haveHeader = true;
   };
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-    capture();
+    capture(false);
     if (haveHeader) reply->abort();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
-  if (!haveHeader) capture();
+  if (!haveHeader) capture(true);
   delete reply;
   return out;
 }
