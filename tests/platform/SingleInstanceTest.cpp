@@ -1,0 +1,323 @@
+#include "SingleInstance.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+#include <QUuid>
+#include <QtEndian>
+
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using platform::SingleInstance;
+
+namespace {
+
+QString tool() { return testsupport::binDir() + QStringLiteral("/platform-testtool"); }
+
+QString uniqueKey() {
+  return QStringLiteral("com.zadovizo.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// True once the process has ended (also when that was noticed earlier).
+bool finished(QProcess& p, int timeoutMs = 5000) {
+  return p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs);
+}
+
+QStringList outputLines(QProcess& p) {
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString messageLine(const QStringList& args) {
+  return QStringLiteral("message ") +
+         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact));
+}
+
+// A tool process acting as the primary instance, with its output collected.
+struct ToolPrimary {
+  QProcess process;
+  QStringList lines;
+
+  bool start(const QString& key, int seconds, int quitAfter) {
+    process.start(tool(), {QStringLiteral("single"), key, QString::number(seconds),
+                           QString::number(quitAfter)});
+    if (!process.waitForStarted(5000)) return false;
+    return waitForLine(QStringLiteral("primary"));
+  }
+  void collect() { lines += outputLines(process); }
+  bool waitForLine(const QString& line, int timeoutMs = 10000) {
+    return testsupport::waitFor(
+        [&] {
+          process.waitForReadyRead(10);
+          collect();
+          return lines.contains(line);
+        },
+        timeoutMs);
+  }
+  ~ToolPrimary() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      finished(process, 5000);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(SingleInstance, SecondProcessHandsItsArgumentsToThePrimaryAndExits) {
+  const QString key = uniqueKey();
+  ToolPrimary primary;
+  ASSERT_TRUE(primary.start(key, 20, 1)) << primary.lines.join('\n').toStdString();
+
+  const QStringList args = {QStringLiteral("/home/u/My Movies/clip one.mp4"),
+                            QStringLiteral("ravededa://cGFnZVVybD1odHRwOi8vZXhhbXBsZS5jb20="),
+                            QStringLiteral("Überraschung – ünïcödé.mkv"), QString()};
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray out, err;
+  const int rc = testsupport::runProgram(
+      tool(), QStringList{QStringLiteral("single"), key, QStringLiteral("20"), QStringLiteral("0")} + args,
+      &out, &err, 15000);
+  EXPECT_EQ(rc, 0) << err.toStdString();
+  EXPECT_EQ(out.trimmed(), QByteArray("sent"));
+  EXPECT_LT(clock.elapsed(), 5000) << "the second process must not linger";
+
+  ASSERT_TRUE(primary.waitForLine(messageLine(args))) << primary.lines.join('\n').toStdString();
+  // The primary quits after its one message; it was still primary all along.
+  ASSERT_TRUE(finished(primary.process, 10000));
+  EXPECT_EQ(primary.process.exitCode(), 0);
+  EXPECT_EQ(primary.lines.count(QStringLiteral("primary")), 1);
+}
+
+TEST(SingleInstance, PrimaryInThisProcessReceivesOnTheMainThread) {
+  SingleInstance instance(uniqueKey());
+  ASSERT_TRUE(instance.tryBecomePrimary()) << instance.lastError().toStdString();
+  EXPECT_TRUE(instance.isPrimary());
+  EXPECT_TRUE(instance.tryBecomePrimary());  // asking again changes nothing
+  EXPECT_TRUE(QFileInfo::exists(instance.lockFilePath()));
+
+  QList<QStringList> received;
+  bool onMainThread = true;
+  QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QStringList& args) {
+    onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+    received.append(args);
+  });
+
+  // Two tool processes hand over one after the other.
+  QProcess a, b;
+  a.start(tool(), {"single", instance.key(), "5", "0", "first.mov"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == 1; }, 10000));
+  b.start(tool(), {"single", instance.key(), "5", "0", "second.mov", "third.mov"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == 2; }, 10000));
+  ASSERT_TRUE(finished(a, 5000));
+  ASSERT_TRUE(finished(b, 5000));
+  EXPECT_EQ(a.exitCode(), 0);
+  EXPECT_EQ(b.exitCode(), 0);
+  EXPECT_EQ(received[0], QStringList{"first.mov"});
+  EXPECT_EQ(received[1], (QStringList{"second.mov", "third.mov"}));
+  EXPECT_TRUE(onMainThread);
+}
+
+TEST(SingleInstance, FiveProcessesStartedTogetherElectExactlyOnePrimary) {
+  const QString key = uniqueKey();
+  constexpr int kCount = 5;
+  std::vector<std::unique_ptr<QProcess>> procs;
+  for (int i = 0; i < kCount; ++i) {
+    auto p = std::make_unique<QProcess>();
+    // The primary leaves once it has the other four messages.
+    p->start(tool(), {"single", key, "30", QString::number(kCount - 1), QStringLiteral("arg-%1").arg(i),
+                      QStringLiteral("extra %1").arg(i)});
+    procs.push_back(std::move(p));
+  }
+  std::vector<QStringList> lines(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(finished(*procs[i], 40000)) << "process " << i << " did not finish";
+    lines[i] = outputLines(*procs[i]);
+    EXPECT_EQ(procs[i]->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(procs[i]->exitCode(), 0) << procs[i]->readAllStandardError().toStdString();
+  }
+
+  int primaries = 0, senders = 0;
+  QStringList messages;
+  for (int i = 0; i < kCount; ++i) {
+    if (lines[i].value(0) == QLatin1String("primary")) {
+      ++primaries;
+      messages = lines[i].mid(1);
+    } else if (lines[i] == QStringList{"sent"}) {
+      ++senders;
+    }
+  }
+  EXPECT_EQ(primaries, 1);
+  EXPECT_EQ(senders, kCount - 1);
+  // Every other process's arguments arrived, each once.
+  ASSERT_EQ(messages.size(), kCount - 1) << messages.join('\n').toStdString();
+  for (int i = 0; i < kCount; ++i) {
+    if (lines[i].value(0) == QLatin1String("primary")) continue;
+    EXPECT_EQ(messages.count(messageLine({QStringLiteral("arg-%1").arg(i), QStringLiteral("extra %1").arg(i)})),
+              1)
+        << "arguments of process " << i;
+  }
+}
+
+TEST(SingleInstance, LockOfAKilledPrimaryIsTakenOver) {
+  const QString key = uniqueKey();
+  SingleInstance instance(key);
+  {
+    ToolPrimary primary;
+    ASSERT_TRUE(primary.start(key, 30, 0));
+    EXPECT_FALSE(instance.tryBecomePrimary());  // a live primary holds it
+    primary.process.kill();                      // SIGKILL: no clean-up at all
+    ASSERT_TRUE(finished(primary.process, 5000));
+  }
+  // The dead primary left its lock file and socket behind.
+  ASSERT_TRUE(QFileInfo::exists(instance.lockFilePath()));
+  ASSERT_TRUE(QFileInfo::exists(instance.serverPath()));
+
+  ASSERT_TRUE(instance.tryBecomePrimary()) << instance.lastError().toStdString();
+  QStringList got;
+  QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QStringList& a) { got = a; });
+  QProcess second;
+  second.start(tool(), {"single", key, "5", "0", "after-crash"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return !got.isEmpty(); }, 10000));
+  EXPECT_EQ(got, QStringList{"after-crash"});
+  ASSERT_TRUE(finished(second, 5000));
+  EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST(SingleInstance, SecondProcessWaitsForAPrimaryThatIsNotListeningYet) {
+  const QString key = uniqueKey();
+  SingleInstance names(key);
+  // This process plays a primary that holds the lock but opens its socket
+  // late; the socket speaks the documented wire format.
+  QLockFile lock(names.lockFilePath());
+  lock.setStaleLockTime(0);
+  ASSERT_TRUE(lock.tryLock(0));
+
+  QProcess second;
+  second.start(tool(), {"single", key, "5", "0", "late.mp4"});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  QThread::msleep(800);
+  EXPECT_EQ(second.state(), QProcess::Running) << "gave up instead of waiting";
+
+  QLocalServer server;
+  ASSERT_TRUE(server.listen(names.serverPath()));
+  ASSERT_TRUE(testsupport::waitFor([&] { return server.hasPendingConnections(); }, 5000));
+  QLocalSocket* socket = server.nextPendingConnection();
+  QByteArray buffer;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        buffer += socket->readAll();
+        return buffer.size() >= 4 &&
+               buffer.size() >= 4 + qsizetype(qFromBigEndian<quint32>(buffer.constData()));
+      },
+      5000));
+  const QJsonDocument request = QJsonDocument::fromJson(buffer.mid(4));
+  EXPECT_EQ(request.array().toVariantList(), QVariantList{QStringLiteral("late.mp4")});
+  const QByteArray reply = R"({"ack":true})";
+  QByteArray framed(4, 0);
+  qToBigEndian<quint32>(quint32(reply.size()), framed.data());
+  socket->write(framed + reply);
+  socket->flush();
+
+  ASSERT_TRUE(finished(second, 5000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.readAllStandardOutput().trimmed(), QByteArray("sent"));
+  socket->waitForDisconnected(1000);
+}
+
+TEST(SingleInstance, MalformedMessagesAreRefusedAndThePrimaryKeepsWorking) {
+  SingleInstance instance(uniqueKey());
+  ASSERT_TRUE(instance.tryBecomePrimary());
+  QList<QStringList> received;
+  QObject::connect(&instance, &SingleInstance::messageReceived,
+                   [&](const QStringList& a) { received.append(a); });
+
+  auto exchange = [&](const QByteArray& bytes) {
+    QLocalSocket s;
+    s.connectToServer(instance.serverPath());
+    EXPECT_TRUE(s.waitForConnected(2000));
+    s.write(bytes);
+    s.flush();
+    QByteArray reply;
+    testsupport::waitFor(
+        [&] {
+          reply += s.readAll();
+          return s.state() == QLocalSocket::UnconnectedState || reply.size() > 4;
+        },
+        5000);
+    reply += s.readAll();
+    return QJsonDocument::fromJson(reply.mid(4)).object();
+  };
+  auto framed = [](const QByteArray& payload) {
+    QByteArray out(4, 0);
+    qToBigEndian<quint32>(quint32(payload.size()), out.data());
+    return out + payload;
+  };
+
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } bad[] = {
+      {"not json", framed("{{{")},
+      {"object, not array", framed(R"({"a":1})")},
+      {"array with a number", framed(R"(["ok", 3])")},
+      {"announced size too large", QByteArray("\x7f\xff\xff\xff", 4) + "[]"},
+  };
+  for (const auto& c : bad) {
+    const QJsonObject reply = exchange(c.bytes);
+    EXPECT_FALSE(reply.value("ack").toBool(true)) << c.name;
+    EXPECT_FALSE(reply.value("error").toString().isEmpty()) << c.name;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(received.isEmpty());
+
+  // A proper message still gets through, from another process.
+  QProcess other;
+  other.start(tool(), {"single", instance.key(), "5", "0", "fine"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == 1; }, 10000));
+  EXPECT_EQ(received[0], QStringList{"fine"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return other.state() == QProcess::NotRunning; }, 5000));
+  EXPECT_EQ(other.exitCode(), 0);
+}
+
+TEST(SingleInstance, SendingWithoutAPrimaryFailsAtOnce) {
+  SingleInstance instance(uniqueKey());
+  QString error;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(instance.sendToPrimary({"x"}, 5000, &error));
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SingleInstance, KeysMapToDistinctPathsInTheRuntimeFolder) {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  const QString id = QStringLiteral("com.zadovizo.razodev");
+  EXPECT_EQ(SingleInstance::keyForIdentifier(id), id + QStringLiteral("-%1").arg(::getuid()));
+
+  const QString keys[] = {id, QStringLiteral("com/zadovizo razodev"), QStringLiteral("com_zadovizo_razodev"),
+                          QString(300, QLatin1Char('k')), QStringLiteral("../../etc/passwd"), QString()};
+  QStringList seen;
+  for (const QString& k : keys) {
+    SingleInstance s(k);
+    EXPECT_EQ(QFileInfo(s.lockFilePath()).absolutePath(), runtime) << k.toStdString();
+    EXPECT_EQ(QFileInfo(s.serverPath()).absolutePath(), runtime) << k.toStdString();
+    EXPECT_LT(QFile::encodeName(s.serverPath()).size(), 108);
+    EXPECT_FALSE(seen.contains(s.lockFilePath())) << k.toStdString();
+    seen.append(s.lockFilePath());
+    EXPECT_TRUE(s.tryBecomePrimary()) << k.toStdString() << " " << s.lastError().toStdString();
+  }
+}
