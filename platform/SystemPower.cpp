@@ -1,0 +1,252 @@
+#include "SystemPower.h"
+
+#include <QAtomicInteger>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QMutexLocker>
+#include <QtDebug>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
+constexpr int kCallTimeoutMs = 25000;
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+QString fourCharText(quint32 code) {
+  QString s;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((code >> shift) & 0xFF);
+    s += (c >= 0x20 && c < 0x7F) ? QLatin1Char(c) : QLatin1Char('?');
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// LogindPowerBackend
+
+struct LogindPowerBackend::Impl {
+  QString connectionName;  // empty: the system bus
+  QMutex mutex;
+  std::map<quint64, QDBusUnixFileDescriptor> held;
+  quint64 nextHandle = 1;
+
+  QDBusConnection bus() const {
+    return connectionName.isEmpty() ? QDBusConnection::systemBus()
+                                    : QDBusConnection(connectionName);
+  }
+
+  // Calls a logind manager method; on failure answers false with the reason.
+  bool call(const QString& method, const QVariantList& args, QDBusMessage* reply, QString* error) {
+    QDBusConnection connection = bus();
+    if (!connection.isConnected()) {
+      const QString why = connection.lastError().message();
+      setError(error, QStringLiteral("Cannot reach %1 for %2%3")
+                          .arg(connectionName.isEmpty() ? QStringLiteral("the system bus")
+                                                        : QStringLiteral("the bus"),
+                               method, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+      return false;
+    }
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager, method);
+    message.setArguments(args);
+    QDBusMessage answer = connection.call(message, QDBus::Block, kCallTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage) {
+      const QString why = answer.errorMessage().isEmpty() ? answer.errorName() : answer.errorMessage();
+      setError(error, QStringLiteral("logind %1 failed: %2").arg(method, why));
+      return false;
+    }
+    if (reply) *reply = answer;
+    return true;
+  }
+};
+
+LogindPowerBackend::LogindPowerBackend(const QString& busAddress) : d(std::make_unique<Impl>()) {
+  if (!busAddress.isEmpty()) {
+    static QAtomicInteger<int> counter;
+    d->connectionName = QStringLiteral("razodev-power-%1").arg(counter.fetchAndAddRelaxed(1));
+    QDBusConnection::connectToBus(busAddress, d->connectionName);
+  }
+}
+
+LogindPowerBackend::~LogindPowerBackend() {
+  {
+    QMutexLocker lock(&d->mutex);
+    d->held.clear();  // closes the descriptors: logind drops the locks
+  }
+  if (!d->connectionName.isEmpty()) QDBusConnection::disconnectFromBus(d->connectionName);
+}
+
+bool LogindPowerBackend::powerOff(QString* error) {
+  QString why;
+  const bool ok = d->call(QStringLiteral("PowerOff"), {false}, nullptr, &why);
+  if (!ok) qWarning("%s", qUtf8Printable(why));
+  setError(error, why);
+  return ok;
+}
+
+bool LogindPowerBackend::suspend(QString* error) {
+  QString why;
+  const bool ok = d->call(QStringLiteral("Suspend"), {false}, nullptr, &why);
+  if (!ok) qWarning("%s", qUtf8Printable(why));
+  setError(error, why);
+  return ok;
+}
+
+quint64 LogindPowerBackend::inhibit(const QString& what, const QString& who, const QString& why,
+                                    QString* error) {
+  QDBusMessage reply;
+  QString failure;
+  quint64 handle = 0;
+  if (d->call(QStringLiteral("Inhibit"), {what, who, why, QStringLiteral("block")}, &reply,
+              &failure)) {
+    const QVariantList args = reply.arguments();
+    const QDBusUnixFileDescriptor fd =
+        args.isEmpty() ? QDBusUnixFileDescriptor() : qvariant_cast<QDBusUnixFileDescriptor>(args.first());
+    if (fd.isValid()) {
+      QMutexLocker lock(&d->mutex);
+      handle = d->nextHandle++;
+      d->held.emplace(handle, fd);
+    } else {
+      failure = QStringLiteral("logind Inhibit failed: no lock was handed out");
+    }
+  }
+  if (handle == 0) qWarning("%s", qUtf8Printable(failure));
+  setError(error, failure);
+  return handle;
+}
+
+void LogindPowerBackend::release(quint64 handle) {
+  QMutexLocker lock(&d->mutex);
+  d->held.erase(handle);
+}
+
+// ---------------------------------------------------------------------------
+// RecordingPowerBackend
+
+bool RecordingPowerBackend::record(const QString& call, QString* error) {
+  QMutexLocker lock(&mutex_);
+  calls_ << call;
+  setError(error, failure_);
+  return failure_.isEmpty();
+}
+
+bool RecordingPowerBackend::powerOff(QString* error) { return record(QStringLiteral("powerOff"), error); }
+
+bool RecordingPowerBackend::suspend(QString* error) { return record(QStringLiteral("suspend"), error); }
+
+quint64 RecordingPowerBackend::inhibit(const QString& what, const QString& who, const QString& why,
+                                       QString* error) {
+  const QString call = QStringLiteral("inhibit(%1|%2|%3)").arg(what, who, why);
+  if (!record(call, error)) return 0;
+  QMutexLocker lock(&mutex_);
+  const quint64 handle = nextHandle_++;
+  held_.emplace(handle, call);
+  return handle;
+}
+
+void RecordingPowerBackend::release(quint64 handle) {
+  record(QStringLiteral("release(%1)").arg(handle), nullptr);
+  QMutexLocker lock(&mutex_);
+  held_.erase(handle);
+}
+
+QStringList RecordingPowerBackend::calls() const {
+  QMutexLocker lock(&mutex_);
+  return calls_;
+}
+
+void RecordingPowerBackend::clearCalls() {
+  QMutexLocker lock(&mutex_);
+  calls_.clear();
+}
+
+int RecordingPowerBackend::heldCount() const {
+  QMutexLocker lock(&mutex_);
+  return static_cast<int>(held_.size());
+}
+
+void RecordingPowerBackend::setFailure(const QString& error) {
+  QMutexLocker lock(&mutex_);
+  failure_ = error;
+}
+
+// ---------------------------------------------------------------------------
+// SystemPower
+
+SystemPower& SystemPower::share() {
+  static SystemPower power;
+  return power;
+}
+
+SystemPower::SystemPower() = default;
+
+SystemPower::~SystemPower() { allowDisplaySleep(); }
+
+std::shared_ptr<PowerBackend> SystemPower::backend() {
+  QMutexLocker lock(&mutex_);
+  if (!backend_) backend_ = std::make_shared<LogindPowerBackend>();
+  return backend_;
+}
+
+void SystemPower::setBackend(std::shared_ptr<PowerBackend> backend) {
+  QMutexLocker lock(&mutex_);
+  if (displayLock_ != 0 && displayLockBackend_) displayLockBackend_->release(displayLock_);
+  displayLock_ = 0;
+  displayLockBackend_.reset();
+  backend_ = std::move(backend);
+}
+
+bool SystemPower::powerOff(QString* error) { return backend()->powerOff(error); }
+
+bool SystemPower::suspend(QString* error) { return backend()->suspend(error); }
+
+bool SystemPower::sendSystemEvent(quint32 eventId, QString* error) {
+  switch (eventId) {
+    case ShutDownEvent:
+      return powerOff(error);
+    case SleepEvent:
+      return suspend(error);
+    default:
+      setError(error, QStringLiteral("Unknown system event '%1'").arg(fourCharText(eventId)));
+      return false;
+  }
+}
+
+bool SystemPower::preventDisplaySleep(const QString& reason, QString* error) {
+  std::shared_ptr<PowerBackend> power = backend();
+  QMutexLocker lock(&mutex_);
+  if (displayLock_ != 0) return true;
+  const quint64 handle =
+      power->inhibit(QStringLiteral("idle"), QStringLiteral("Razodev"), reason, error);
+  if (handle == 0) return false;
+  displayLock_ = handle;
+  displayLockBackend_ = std::move(power);
+  return true;
+}
+
+void SystemPower::allowDisplaySleep() {
+  QMutexLocker lock(&mutex_);
+  if (displayLock_ != 0 && displayLockBackend_) displayLockBackend_->release(displayLock_);
+  displayLock_ = 0;
+  displayLockBackend_.reset();
+}
+
+bool SystemPower::isPreventingDisplaySleep() const {
+  QMutexLocker lock(&mutex_);
+  return displayLock_ != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#pragma once
+// Shutting the machine down, putting it to sleep and keeping the display
+// awake. The work is done by a back end: logind on the system bus in the
+// application, a recording one in tests (which must never power anything off).
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace platform {
+
+class PowerBackend {
+ public:
+  virtual ~PowerBackend() = default;
+
+  // Each answers whether the request was accepted; on failure error (when
+  // given) receives a text saying why.
+  virtual bool powerOff(QString* error) = 0;
+  virtual bool suspend(QString* error) = 0;
+
+  // Takes an inhibitor lock: what is a colon-separated list of what to hold
+  // off ("idle", "sleep", "idle:sleep", "shutdown"), who and why are shown to
+  // the user. Returns a handle above 0 that keeps the lock until release();
+  // 0 on failure.
+  virtual quint64 inhibit(const QString& what, const QString& who, const QString& why,
+                          QString* error) = 0;
+  virtual void release(quint64 handle) = 0;
+};
+
+// org.freedesktop.login1: PowerOff and Suspend without interactive
+// authorisation, and "block" inhibitor locks held as the file descriptors
+// logind hands out.
+class LogindPowerBackend : public PowerBackend {
+ public:
+  // Talks to logind on the system bus, or on the bus at busAddress.
+  explicit LogindPowerBackend(const QString& busAddress = QString());
+  ~LogindPowerBackend() override;  // drops every lock still held
+
+  bool powerOff(QString* error) override;
+  bool suspend(QString* error) override;
+  quint64 inhibit(const QString& what, const QString& who, const QString& why,
+                  QString* error) override;
+  void release(quint64 handle) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Records what it is asked, for tests: "powerOff", "suspend",
+// "inhibit(what|who|why)", "release(handle)". With a failure text set, every
+// request fails with that text (and is still recorded).
+class RecordingPowerBackend : public PowerBackend {
+ public:
+  bool powerOff(QString* error) override;
+  bool suspend(QString* error) override;
+  quint64 inhibit(const QString& what, const QString& who, const QString& why,
+                  QString* error) override;
+  void release(quint64 handle) override;
+
+  QStringList calls() const;
+  void clearCalls();
+  // Locks taken and not yet released.
+  int heldCount() const;
+  void setFailure(const QString& error);
+
+ private:
+  bool record(const QString& call, QString* error);
+  mutable QMutex mutex_;
+  QStringList calls_;
+  QString failure_;
+  std::map<quint64, QString> held_;
+  quint64 nextHandle_ = 1;
+};
+
+class SystemPower {
+ public:
+  // Events the application sends to the system: shut down and sleep.
+  static constexpr quint32 ShutDownEvent = 0x73687574;  // 'shut'
+  static constexpr quint32 SleepEvent = 0x736C6570;     // 'slep'
+
+  static SystemPower& share();
+
+  // Replaces the back end (tests); nullptr goes back to logind on the system
+  // bus. A display-sleep lock held through the old back end is released.
+  void setBackend(std::shared_ptr<PowerBackend> backend);
+  std::shared_ptr<PowerBackend> backend();
+
+  bool powerOff(QString* error = nullptr);
+  bool suspend(QString* error = nullptr);
+  // ShutDownEvent powers off, SleepEvent suspends; any other event fails.
+  bool sendSystemEvent(quint32 eventId, QString* error = nullptr);
+
+  // Keeps the display from going to sleep until allowDisplaySleep(); while
+  // one lock is held, further calls keep that one.
+  bool preventDisplaySleep(const QString& reason, QString* error = nullptr);
+  void allowDisplaySleep();
+  bool isPreventingDisplaySleep() const;
+
+  SystemPower();
+  ~SystemPower();  // releases a held display-sleep lock
+  SystemPower(const SystemPower&) = delete;
+  SystemPower& operator=(const SystemPower&) = delete;
+
+ private:
+  mutable QMutex mutex_;
+  std::shared_ptr<PowerBackend> backend_;
+  quint64 displayLock_ = 0;
+  std::shared_ptr<PowerBackend> displayLockBackend_;
+};
+
+}  // namespace platform

@@ -1,0 +1,299 @@
+// Power requests are checked against a recording back end and against a
+// stand-in logind on a private bus: no test talks to the real system bus,
+// so nothing here can power off or suspend the machine.
+
+#include "SystemPower.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusUnixFileDescriptor>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+using platform::LogindPowerBackend;
+using platform::PowerBackend;
+using platform::RecordingPowerBackend;
+using platform::SystemPower;
+
+// ---------------------------------------------------------------------------
+// SystemPower over the recording back end
+
+namespace {
+struct SystemPowerFixture : ::testing::Test {
+  std::shared_ptr<RecordingPowerBackend> recorder = std::make_shared<RecordingPowerBackend>();
+  SystemPower power;
+  void SetUp() override { power.setBackend(recorder); }
+};
+}  // namespace
+
+TEST_F(SystemPowerFixture, SystemEventsMapOntoPowerRequests) {
+  struct Case {
+    quint32 event;
+    bool ok;
+    QStringList calls;
+  };
+  const std::vector<Case> cases = {
+      {SystemPower::ShutDownEvent, true, {"powerOff"}},
+      {SystemPower::SleepEvent, true, {"suspend"}},
+      {0x72727374 /* 'rrst' */, false, {}},
+      {0, false, {}},
+  };
+  for (const Case& c : cases) {
+    recorder->clearCalls();
+    QString error;
+    EXPECT_EQ(power.sendSystemEvent(c.event, &error), c.ok) << c.event;
+    EXPECT_EQ(recorder->calls(), c.calls) << c.event;
+    EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+  }
+  QString error;
+  power.sendSystemEvent(0x72727374, &error);
+  EXPECT_TRUE(error.contains("rrst")) << error.toStdString();
+
+  recorder->clearCalls();
+  recorder->setFailure("Access denied");
+  EXPECT_FALSE(power.sendSystemEvent(SystemPower::ShutDownEvent, &error));
+  EXPECT_EQ(error, "Access denied");
+  EXPECT_FALSE(power.suspend(&error));
+  EXPECT_EQ(recorder->calls(), QStringList({"powerOff", "suspend"}));
+}
+
+TEST_F(SystemPowerFixture, DisplaySleepLockIsHeldOnceAndReleased) {
+  EXPECT_FALSE(power.isPreventingDisplaySleep());
+  power.allowDisplaySleep();  // nothing held: nothing to do
+  EXPECT_TRUE(recorder->calls().isEmpty());
+
+  EXPECT_TRUE(power.preventDisplaySleep("Player is in playback."));
+  EXPECT_TRUE(power.preventDisplaySleep("Player is in playback."));
+  EXPECT_TRUE(power.isPreventingDisplaySleep());
+  EXPECT_EQ(recorder->heldCount(), 1);
+  EXPECT_EQ(recorder->calls(), QStringList({"inhibit(idle|Razodev|Player is in playback.)"}));
+
+  power.allowDisplaySleep();
+  power.allowDisplaySleep();
+  EXPECT_FALSE(power.isPreventingDisplaySleep());
+  EXPECT_EQ(recorder->heldCount(), 0);
+  EXPECT_EQ(recorder->calls().size(), 2);
+  EXPECT_EQ(recorder->calls().last(), "release(1)");
+
+  // A failing back end leaves nothing held; a later attempt can succeed.
+  recorder->setFailure("No logind");
+  QString error;
+  EXPECT_FALSE(power.preventDisplaySleep("x", &error));
+  EXPECT_EQ(error, "No logind");
+  EXPECT_FALSE(power.isPreventingDisplaySleep());
+  recorder->setFailure(QString());
+  EXPECT_TRUE(power.preventDisplaySleep("x"));
+  EXPECT_EQ(recorder->heldCount(), 1);
+
+  // Switching back ends releases the lock through the one that holds it.
+  auto other = std::make_shared<RecordingPowerBackend>();
+  power.setBackend(other);
+  EXPECT_EQ(recorder->heldCount(), 0);
+  EXPECT_FALSE(power.isPreventingDisplaySleep());
+  EXPECT_TRUE(other->calls().isEmpty());
+}
+
+TEST(SystemPower, TearDownReleasesTheDisplayLock) {
+  auto recorder = std::make_shared<RecordingPowerBackend>();
+  {
+    SystemPower power;
+    power.setBackend(recorder);
+    ASSERT_TRUE(power.preventDisplaySleep("Player is in playback."));
+  }
+  EXPECT_EQ(recorder->heldCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// logind back end against a stand-in logind on a private bus
+
+namespace {
+
+class FakeLogind : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+ public:
+  ~FakeLogind() override {
+    for (int fd : peers_) ::close(fd);
+  }
+  QStringList calls() const {
+    QMutexLocker lock(&mutex_);
+    return calls_;
+  }
+  void setDenied(bool denied) {
+    QMutexLocker lock(&mutex_);
+    denied_ = denied;
+  }
+  // Our end of the last lock handed out.
+  int lastPeer() const {
+    QMutexLocker lock(&mutex_);
+    return peers_.empty() ? -1 : peers_.back();
+  }
+
+ public slots:
+  void PowerOff(bool interactive) { record(QString("PowerOff(%1)").arg(interactive ? "true" : "false")); }
+  void Suspend(bool interactive) { record(QString("Suspend(%1)").arg(interactive ? "true" : "false")); }
+  QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                  const QString& mode) {
+    if (!record(QString("Inhibit(%1|%2|%3|%4)").arg(what, who, why, mode))) return {};
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sv) != 0) return {};
+    {
+      QMutexLocker lock(&mutex_);
+      peers_.push_back(sv[0]);
+    }
+    QDBusUnixFileDescriptor handed(sv[1]);  // keeps its own copy
+    ::close(sv[1]);
+    return handed;
+  }
+
+ private:
+  bool record(const QString& call) {
+    QMutexLocker lock(&mutex_);
+    calls_ << call;
+    if (denied_) sendErrorReply(QDBusError::AccessDenied, "Interactive authentication required.");
+    return !denied_;
+  }
+  mutable QMutex mutex_;
+  QStringList calls_;
+  std::vector<int> peers_;
+  bool denied_ = false;
+};
+
+// True once every copy of the other end of the socket is closed.
+bool peerClosed(int fd) {
+  char c;
+  return ::recv(fd, &c, 1, MSG_PEEK) == 0;
+}
+
+struct PrivateBus : ::testing::Test {
+  QProcess daemon;
+  QString address;
+  QThread serviceThread;
+  FakeLogind* logind = nullptr;
+  const QString serviceConnection = "razodev-test-fake-logind";
+
+  void SetUp() override {
+    const QString socket = testsupport::homeDir() + "/test-bus-socket";
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                                 "--address=unix:path=" + socket});
+    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon is needed for these tests";
+    ASSERT_TRUE(testsupport::waitFor([&] { return daemon.canReadLine(); }, 10000));
+    address = QString::fromUtf8(daemon.readLine().trimmed());
+    ASSERT_FALSE(address.isEmpty());
+
+    serviceThread.start();
+    logind = new FakeLogind;
+    logind->moveToThread(&serviceThread);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, serviceConnection);
+    ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/login1", logind, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.login1"));
+  }
+
+  void TearDown() override {
+    QDBusConnection::disconnectFromBus(serviceConnection);
+    serviceThread.quit();
+    serviceThread.wait();
+    delete logind;
+    daemon.terminate();
+    if (!daemon.waitForFinished(5000)) {
+      daemon.kill();
+      daemon.waitForFinished();
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(PrivateBus, LogindReceivesPowerOffAndSuspendWithoutInteraction) {
+  LogindPowerBackend backend(address);
+  QString error = "stale";
+  EXPECT_TRUE(backend.powerOff(&error));
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_TRUE(backend.suspend(&error));
+  EXPECT_EQ(logind->calls(), QStringList({"PowerOff(false)", "Suspend(false)"}));
+
+  SystemPower power;
+  power.setBackend(std::make_shared<LogindPowerBackend>(address));
+  EXPECT_TRUE(power.sendSystemEvent(SystemPower::SleepEvent));
+  EXPECT_EQ(logind->calls().last(), "Suspend(false)");
+}
+
+TEST_F(PrivateBus, InhibitorLockIsHeldUntilReleased) {
+  auto backend = std::make_shared<LogindPowerBackend>(address);
+  QString error;
+  const quint64 handle = backend->inhibit("idle", "Razodev", "Player is in playback.", &error);
+  ASSERT_NE(handle, 0u) << error.toStdString();
+  EXPECT_EQ(logind->calls(), QStringList({"Inhibit(idle|Razodev|Player is in playback.|block)"}));
+  const int peer = logind->lastPeer();
+  ASSERT_GE(peer, 0);
+  QThread::msleep(50);
+  EXPECT_FALSE(peerClosed(peer));  // the lock is still held
+  backend->release(handle);
+  EXPECT_TRUE(testsupport::waitFor([&] { return peerClosed(peer); }, 5000));
+
+  // Through SystemPower, and dropped when the back end goes away.
+  {
+    SystemPower power;
+    power.setBackend(backend);
+    ASSERT_TRUE(power.preventDisplaySleep("Converting"));
+    const int second = logind->lastPeer();
+    EXPECT_NE(second, peer);
+    EXPECT_FALSE(peerClosed(second));
+    power.setBackend(std::make_shared<RecordingPowerBackend>());
+    EXPECT_TRUE(testsupport::waitFor([&] { return peerClosed(second); }, 5000));
+  }
+  ASSERT_NE(backend->inhibit("idle", "Razodev", "x", nullptr), 0u);
+  const int third = logind->lastPeer();
+  backend.reset();
+  EXPECT_TRUE(testsupport::waitFor([&] { return peerClosed(third); }, 5000));
+}
+
+TEST_F(PrivateBus, RefusalsAndMissingServiceAreReportedAsFailures) {
+  LogindPowerBackend backend(address);
+  logind->setDenied(true);
+  QString error;
+  EXPECT_FALSE(backend.powerOff(&error));
+  EXPECT_TRUE(error.contains("Interactive authentication required.")) << error.toStdString();
+  EXPECT_EQ(backend.inhibit("idle", "Razodev", "x", &error), 0u);
+  EXPECT_FALSE(error.isEmpty());
+
+  QDBusConnection(serviceConnection).unregisterService("org.freedesktop.login1");
+  error.clear();
+  EXPECT_FALSE(backend.suspend(&error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LogindPowerBackend, UnreachableBusFailsWithAnError) {
+  LogindPowerBackend backend("unix:path=" + testsupport::homeDir() + "/no-bus-here");
+  QString error;
+  EXPECT_FALSE(backend.powerOff(&error));
+  EXPECT_FALSE(error.isEmpty());
+  error.clear();
+  EXPECT_FALSE(backend.suspend(&error));
+  EXPECT_FALSE(error.isEmpty());
+  error.clear();
+  EXPECT_EQ(backend.inhibit("idle", "Razodev", "x", &error), 0u);
+  EXPECT_FALSE(error.isEmpty());
+  backend.release(42);  // unknown handle: nothing happens
+
+  SystemPower power;
+  power.setBackend(std::make_shared<LogindPowerBackend>("unix:path=/razodev/none"));
+  EXPECT_FALSE(power.preventDisplaySleep("x", &error));
+  EXPECT_FALSE(power.isPreventingDisplaySleep());
+}
+
+#include "SystemPowerTest.moc"
