@@ -161,6 +161,7 @@ class XmlWriter {
 class XmlReader {
  public:
   explicit XmlReader(const QByteArray& data) : r_(data) {}
+  explicit XmlReader(const QString& text) : r_(text) {}
 
   std::optional<QVariant> read(QString* error) {
     std::optional<QVariant> result = readDocument();
@@ -370,6 +371,13 @@ std::optional<QByteArray> writeXml(const QVariant& root, QString* error) {
 }
 
 std::optional<QVariant> readXml(const QByteArray& data, QString* error) {
+  // A UTF-16 byte-order mark decides the encoding, whatever the declaration says.
+  if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+    std::optional<QString> text = decodeText(data, error);
+    if (!text) return std::nullopt;
+    XmlReader r(*text);
+    return r.read(error);
+  }
   XmlReader r(data);
   return r.read(error);
 }
