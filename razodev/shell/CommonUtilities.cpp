@@ -3,6 +3,7 @@
 #include "Bundle.h"
 #include "IM_Logger.h"
 #include "PropertyList.h"
+#include "SystemPower.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,11 +14,14 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <unistd.h>
+
+static_assert(kAEShutDown == platform::SystemPower::ShutDownEvent && kAESleep == platform::SystemPower::SleepEvent);
 
 bool MakeSureFolderExist(const QString& path) {
   if (path.isEmpty()) return false;
@@ -43,6 +47,19 @@ QVariant ValueForKeyInLocalizedInfoDictionary(const QString& key) {
   return platform::Bundle::main().localizedInfoDictionary().value(key);
 }
 
+int SendAppleEventToSystemProcess(std::uint32_t eventId) {
+  if (eventId != kAEShutDown && eventId != kAESleep) {
+    IM_Logger::share().error("SendAppleEventToSystemProcess: unknown event 0x%08x", eventId);
+    return -1;
+  }
+  QString error;
+  if (!platform::SystemPower::share().sendSystemEvent(eventId, &error)) {
+    IM_Logger::share().error(QStringLiteral("SendAppleEventToSystemProcess: %1").arg(error));
+    return -2;
+  }
+  return 0;
+}
+
 QString MD5String(const QString& path) {
   if (path.isEmpty()) return {};
   QFile file(path);
@@ -61,38 +78,45 @@ QString MD5String(const QString& path) {
   return QString::fromLatin1(hash.result().toHex());
 }
 
+namespace {
+// Window systems without a compositor for window opacity (the offscreen and
+// minimal platforms) still get the fade's timing, only without the fading.
+bool platformFadesWindows() {
+  const QString name = QGuiApplication::platformName();
+  return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+}
+}  // namespace
+
 void fadeWindow(QWidget* showWindow, QWidget* hideWindow) {
   if (!showWindow && !hideWindow) return;
   constexpr int kDurationMs = 500;
-  QParallelAnimationGroup group;
-  if (hideWindow && hideWindow->isVisible()) {
-    auto* out = new QPropertyAnimation(hideWindow, "windowOpacity", &group);
-    out->setDuration(kDurationMs);
-    out->setStartValue(hideWindow->windowOpacity());
-    out->setEndValue(0.0);
-    group.addAnimation(out);
+  const bool fades = platformFadesWindows();
+  QPointer<QWidget> toShow(showWindow), toHide(hideWindow);
+  const double hideStart = (toHide && toHide->isVisible()) ? toHide->windowOpacity() : 0.0;
+  if (toShow) {
+    if (fades) toShow->setWindowOpacity(0.0);
+    toShow->show();
   }
-  if (showWindow) {
-    showWindow->setWindowOpacity(0.0);
-    showWindow->show();
-    auto* in = new QPropertyAnimation(showWindow, "windowOpacity", &group);
-    in->setDuration(kDurationMs);
-    in->setStartValue(0.0);
-    in->setEndValue(1.0);
-    group.addAnimation(in);
+  QVariantAnimation fade;
+  fade.setDuration(kDurationMs);
+  fade.setStartValue(0.0);
+  fade.setEndValue(1.0);
+  QObject::connect(&fade, &QVariantAnimation::valueChanged, &fade, [&](const QVariant& v) {
+    if (!fades) return;
+    const double t = v.toDouble();
+    if (toShow) toShow->setWindowOpacity(t);
+    if (toHide && toHide->isVisible()) toHide->setWindowOpacity(hideStart * (1.0 - t));
+  });
+  // The fade runs to its end before the call returns; user input waits.
+  QEventLoop loop;
+  QObject::connect(&fade, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
+  fade.start();
+  if (fade.state() == QAbstractAnimation::Running) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (toHide) {
+    toHide->hide();
+    if (fades) toHide->setWindowOpacity(1.0);
   }
-  if (group.animationCount() > 0) {
-    // The fade runs to its end before the call returns; user input waits.
-    QEventLoop loop;
-    QObject::connect(&group, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
-    group.start();
-    if (group.state() == QAbstractAnimation::Running) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  if (hideWindow) {
-    hideWindow->hide();
-    hideWindow->setWindowOpacity(1.0);
-  }
-  if (showWindow) showWindow->setWindowOpacity(1.0);
+  if (toShow && fades) toShow->setWindowOpacity(1.0);
 }
 
 QStringList externalSubtitleLanguages() {
