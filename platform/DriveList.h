@@ -1,0 +1,114 @@
+#pragma once
+// Optical drives and mounted volumes.
+//
+// The system back end reads the drives from sysfs (/sys/block/sr*) and the
+// volumes from /proc/self/mountinfo, with labels from /dev/disk/by-label.
+// Tests select a fake back end in which a folder or an ISO image acts as
+// the disc in a named drive.
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+struct OpticalDrive {
+  QString name;        // "sr0"
+  QString devicePath;  // "/dev/sr0"
+  QString vendor;
+  QString model;
+};
+
+struct MountedVolume {
+  QString mountPoint;      // the folder the file system is mounted on
+  QString devicePath;      // what is mounted ("/dev/sr0"; "tmpfs" for virtual ones)
+  QString fileSystemType;  // "udf", "iso9660", "ext4", ...
+  QString label;           // the volume's name; empty when unknown
+  QString deviceNumber;    // "major:minor"
+};
+
+class DriveBackend {
+ public:
+  virtual ~DriveBackend() = default;
+  virtual QList<OpticalDrive> opticalDrives() = 0;
+  virtual QList<MountedVolume> mountedVolumes() = 0;
+};
+
+class SystemDriveBackend : public DriveBackend {
+ public:
+  // The folders and files it reads can be moved for tests.
+  explicit SystemDriveBackend(const QString& sysRoot = QStringLiteral("/sys"),
+                              const QString& mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
+                              const QString& byLabelFolder = QStringLiteral("/dev/disk/by-label"));
+  QList<OpticalDrive> opticalDrives() override;
+  QList<MountedVolume> mountedVolumes() override;
+
+ private:
+  QString sysRoot_;
+  QString mountInfoPath_;
+  QString byLabelFolder_;
+};
+
+// Drives named by the test; a disc is a folder (its contents are the disc's)
+// or an ISO image. A drive "fake0" has the device path "/dev/fake0"; its
+// disc's volume is mounted at the disc path itself, so readers open that.
+class FakeDriveBackend : public DriveBackend {
+ public:
+  void addDrive(const QString& name, const QString& vendor = QStringLiteral("Razodev"),
+                const QString& model = QStringLiteral("Virtual Drive"));
+  // False when there is no such drive or nothing at discPath.
+  bool insertDisc(const QString& driveName, const QString& discPath);
+  void ejectDisc(const QString& driveName);
+
+  QList<OpticalDrive> opticalDrives() override;
+  QList<MountedVolume> mountedVolumes() override;
+
+ private:
+  struct Drive {
+    OpticalDrive drive;
+    QString discPath;
+  };
+  QMutex mutex_;
+  std::map<QString, Drive> drives_;
+};
+
+class DriveList {
+ public:
+  static DriveList& share();
+
+  // Replaces the back end (tests); nullptr goes back to the system's.
+  void setBackend(std::shared_ptr<DriveBackend> backend);
+
+  QList<OpticalDrive> opticalDrives();
+  QList<MountedVolume> mountedVolumes();
+  // The volume mounted from devicePath (the first when it is mounted twice).
+  std::optional<MountedVolume> volumeForDevice(const QString& devicePath);
+  // Its mount point; empty when the device is not mounted.
+  QString mountPointForDevice(const QString& devicePath);
+
+  // The volumes listed in mountinfo text (labels left empty).
+  static QList<MountedVolume> parseMountInfo(const QByteArray& text);
+  // A mountinfo field with its octal escapes ("\040" for a space) decoded.
+  static QString unescapeMountField(const QByteArray& field);
+  // A /dev/disk/by-label entry name with udev's "\x20" escapes decoded.
+  static QString decodeLabelName(const QString& name);
+  // The volume name of an ISO 9660 image (from its primary volume
+  // descriptor); empty when the file is not one.
+  static QString isoVolumeName(const QString& imagePath);
+
+  DriveList() = default;
+  DriveList(const DriveList&) = delete;
+  DriveList& operator=(const DriveList&) = delete;
+
+ private:
+  std::shared_ptr<DriveBackend> backend();
+  QMutex mutex_;
+  std::shared_ptr<DriveBackend> backend_;
+};
+
+}  // namespace platform
