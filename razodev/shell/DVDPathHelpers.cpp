@@ -22,6 +22,12 @@ QString deletingLastPathComponent(const QString& path) {
   return p.left(slash);
 }
 
+// The path with symbolic links resolved; the path itself when it does not exist.
+QString resolved(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? path : canonical;
+}
+
 QString withoutTrailingSlashes(const QString& path) {
   QString p = path;
   while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
@@ -70,16 +76,42 @@ QImage createImageWithName(const QString& fileName) {
   return image;
 }
 
+QString getDVDDevicePath(const platform::OpticalDrive& device) {
+  if (device.devicePath.isEmpty()) {
+    IM_Logger::share().error("getDVDDevicePath: the drive has no device path");
+    return QString();
+  }
+  const QString mountPoint = platform::DriveList::share().mountPointForDevice(device.devicePath);
+  if (mountPoint.isEmpty()) {
+    IM_Logger::share().error(
+        QStringLiteral("getDVDDevicePath(%1): no volume is mounted from it").arg(device.devicePath));
+    return QString();
+  }
+  return mountPoint;
+}
+
+bool IsDVDDiscPath(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QString target = resolved(path);
+  platform::DriveList& drives = platform::DriveList::share();
+  for (const platform::OpticalDrive& drive : drives.opticalDrives()) {
+    const QString mountPoint = drives.mountPointForDevice(drive.devicePath);
+    if (mountPoint.isEmpty()) continue;
+    if (isSubPath(resolved(mountPoint), target)) return true;
+  }
+  return false;
+}
+
 bool isSubPath(const QString& parent, const QString& path) {
   if (parent.isNull() || path.isNull()) return false;
   const QString root = withoutTrailingSlashes(parent);
   QString current = withoutTrailingSlashes(path);
-  for (int i = 0; i < 20; ++i) {
+  for (int shortened = 0;; ++shortened) {
     if (current == root) return true;
+    if (shortened == 20) return false;
     current = deletingLastPathComponent(current);
-    if (current.size() < root.size()) break;
+    if (current.size() < root.size()) return false;
   }
-  return false;
 }
 
 bool isOSOfLion() { return true; }

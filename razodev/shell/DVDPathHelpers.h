@@ -2,6 +2,8 @@
 // File size and size text, an image from a bundle resource, and helpers for
 // optical discs and the running system.
 
+#include "DriveList.h"
+
 #include <QImage>
 #include <QString>
 
@@ -17,6 +19,13 @@ QString convertSizeToString(uint64_t bytes);
 // The first image of the bundle resource "name.ext"; a null image when the
 // resource or the image is missing.
 QImage createImageWithName(const QString& fileName);
+
+// The folder the disc in the drive is mounted on; a null QString (logged)
+// when the drive holds no mounted disc.
+QString getDVDDevicePath(const platform::OpticalDrive& device);
+
+// Whether path (symbolic links resolved) lies on the disc of an optical drive.
+bool IsDVDDiscPath(const QString& path);
 
 // Whether parent is path or one of its ancestors (path shortened one
 // component at a time, at most 20 times). False when either is null.

@@ -11,7 +11,8 @@ QVariant fromBinData(const QByteArray& data) {
 
 QVariant fromXmlData(const QByteArray& data) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)decoder.decode(data);
+  const QString text = decoder.decode(data);
+  Q_UNUSED(text);
   if (decoder.hasError()) return QVariant();
   const std::optional<QVariantMap> map = platform::PropertyList::fromStringsData(data);
   return map ? QVariant(*map) : QVariant();
