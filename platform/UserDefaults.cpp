@@ -103,6 +103,15 @@ double leadingNumber(const QString& s) {
   return 0.0;
 }
 
+// The file's content: XML, or binary for the rare value XML cannot carry
+// (control characters in a string), so no stored value is ever refused for
+// the file format's sake.
+QByteArray serialize(const QVariantMap& domain, QString* error) {
+  QByteArray data = PropertyList::toData(domain, PropertyList::Format::Xml, error);
+  if (data.isEmpty()) data = PropertyList::toData(domain, PropertyList::Format::Binary, error);
+  return data;
+}
+
 }  // namespace
 
 struct UserDefaults::Impl {
@@ -189,7 +198,7 @@ struct UserDefaults::Impl {
       // A value the file cannot hold is refused; a disk failure keeps the
       // change in memory and the next change or synchronize() retries.
       QString error;
-      const QByteArray data = PropertyList::toData(next, PropertyList::Format::Xml, &error);
+      const QByteArray data = serialize(next, &error);
       if (data.isEmpty()) {
         qWarning("UserDefaults: cannot store \"%s\": %s", qPrintable(key), qPrintable(error));
         return;
@@ -382,7 +391,7 @@ bool UserDefaults::synchronize() {
   std::lock_guard lock(d->mutex);
   if (d->persistent.isEmpty() && !QFileInfo::exists(d->path)) return !d->writeBlocked;
   QString error;
-  const QByteArray data = PropertyList::toData(d->persistent, PropertyList::Format::Xml, &error);
+  const QByteArray data = serialize(d->persistent, &error);
   if (data.isEmpty() || !d->writeData(data, &error)) {
     qWarning("UserDefaults: cannot write %s: %s", qPrintable(d->path), qPrintable(error));
     return false;

@@ -1,0 +1,299 @@
+#include "Bundle.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPoint>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <vector>
+
+using platform::PropertyList;
+using platform::UserDefaults;
+
+namespace {
+
+QString prefsFile() {
+  return platform::Paths::preferences() + "/" + platform::Bundle::main().bundleIdentifier() + ".plist";
+}
+
+void removeFiles() {
+  QDir dir(platform::Paths::preferences());
+  const QString name = QFileInfo(prefsFile()).fileName();
+  for (const QString& f : dir.entryList({name, name + ".corrupt*"}, QDir::Files)) QFile::remove(dir.filePath(f));
+}
+
+QVariantMap fileContent() {
+  return PropertyList::readFile(prefsFile()).value_or(QVariant()).toMap();
+}
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UserDefaults::resetStandardUserDefaults();
+    removeFiles();
+  }
+  void TearDown() override {
+    UserDefaults::resetStandardUserDefaults();
+    removeFiles();
+  }
+};
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, RegisteredValuesAreNeverWritten) {
+  UserDefaults& d = UserDefaults::standard();
+  EXPECT_EQ(d.filePath(), platform::Paths::preferences() + "/com.zadovizo.razodev.plist");
+  d.registerDefaults({{"GeneralCheckForUpdata", 3}, {"ShowLoadDVDPreferencesWindow", true}, {"Absent", QVariant()}});
+  EXPECT_EQ(d.integerForKey("GeneralCheckForUpdata"), 3);
+  EXPECT_TRUE(d.boolForKey("ShowLoadDVDPreferencesWindow"));
+  EXPECT_FALSE(d.objectForKey("Absent").isValid());
+  EXPECT_FALSE(d.hasPersistentValue("GeneralCheckForUpdata"));
+  EXPECT_TRUE(d.synchronize());
+  EXPECT_FALSE(QFile::exists(prefsFile()));  // nothing stored, nothing written
+
+  d.setInteger(2, "GeneralCheckForUpdata");
+  d.setString("Always", "AppleShowScrollBars");
+  EXPECT_EQ(fileContent(), (QVariantMap{{"GeneralCheckForUpdata", qint64(2)}, {"AppleShowScrollBars", "Always"}}));
+  d.removeObjectForKey("GeneralCheckForUpdata");
+  EXPECT_EQ(d.integerForKey("GeneralCheckForUpdata"), 3);  // the registered value shows again
+  EXPECT_EQ(fileContent(), (QVariantMap{{"AppleShowScrollBars", "Always"}}));
+  EXPECT_EQ(d.registeredDefaults().value("GeneralCheckForUpdata"), QVariant(qint64(3)));
+}
+
+TEST_F(UserDefaultsTest, ChangesPersistForAFreshInstance) {
+  const QDateTime when(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC);
+  {
+    UserDefaults& d = UserDefaults::standard();
+    d.setInteger(-7, "int");
+    d.setBool(true, "bool");
+    d.setDouble(0.25, "double");
+    d.setString(QString::fromUtf8("~/Vidéos/Zadovizo Razodev/Converted"), "convertedPath");
+    d.setObject(QStringList{"a", "b"}, "list");
+    d.setObject(QVariantMap{{"k", QVariantList{1, "x"}}}, "dict");
+    d.setObject(QByteArray("\x00\x01", 2), "data");
+    d.setObject(when, "date");
+    d.setString("tab\tbell\x07", "control");  // XML cannot hold \x07; the value is kept anyway
+    d.setInteger(1, "gone");
+    d.setObject(QVariant(), "gone");
+  }
+  UserDefaults::resetStandardUserDefaults();
+  UserDefaults& d = UserDefaults::standard();
+  EXPECT_EQ(d.integerForKey("int"), -7);
+  EXPECT_TRUE(d.boolForKey("bool"));
+  EXPECT_EQ(d.doubleForKey("double"), 0.25);
+  EXPECT_EQ(d.stringForKey("convertedPath"), QString::fromUtf8("~/Vidéos/Zadovizo Razodev/Converted"));
+  EXPECT_EQ(d.arrayForKey("list"), (QVariantList{"a", "b"}));
+  EXPECT_EQ(d.dictionaryForKey("dict"), (QVariantMap{{"k", QVariantList{qint64(1), "x"}}}));
+  EXPECT_EQ(d.dataForKey("data"), QByteArray("\x00\x01", 2));
+  EXPECT_EQ(d.objectForKey("date").toDateTime(), when);
+  EXPECT_EQ(d.stringForKey("control"), "tab\tbell\x07");
+  EXPECT_FALSE(d.hasPersistentValue("gone"));
+  EXPECT_EQ(d.persistentDomain().size(), 9);
+  // Unstorable values are refused and leave the old value.
+  d.setObject(QPoint(1, 2), "int");
+  EXPECT_EQ(d.integerForKey("int"), -7);
+}
+
+TEST_F(UserDefaultsTest, TheFileIsXmlThatOtherToolsRead) {
+  UserDefaults::standard().setString("Always", "AppleShowScrollBars");
+  UserDefaults::standard().setInteger(4, "MaximumDownloadingTaskCount");
+  EXPECT_TRUE(testsupport::readFile(prefsFile()).startsWith("<?xml"));
+  QByteArray out, err;
+  ASSERT_EQ(testsupport::runProgram("python3",
+                                    {"-c", "import plistlib,sys,json; print(json.dumps(plistlib.load(open(sys.argv[1],'rb')), sort_keys=True))",
+                                     prefsFile()},
+                                    &out, &err),
+            0)
+      << err.constData();
+  EXPECT_EQ(out.trimmed(), R"({"AppleShowScrollBars": "Always", "MaximumDownloadingTaskCount": 4})");
+}
+
+TEST_F(UserDefaultsTest, ADroppedInstanceNoLongerWritesTheFile) {
+  // The one-time preference reset: drop the shared object, delete the file,
+  // store the marker. A stale reference must not bring the old file back.
+  UserDefaults& old = UserDefaults::standard();
+  old.setInteger(1, "before");
+  UserDefaults::resetStandardUserDefaults();
+  ASSERT_EQ(fileContent().value("before"), QVariant(qint64(1)));  // written out on reset
+  QFile::remove(prefsFile());
+  old.setInteger(2, "late");
+  EXPECT_FALSE(QFile::exists(prefsFile()));
+  UserDefaults& fresh = UserDefaults::standard();
+  EXPECT_NE(&fresh, &old);
+  EXPECT_FALSE(fresh.objectForKey("before").isValid());
+  fresh.setBool(true, "ReplaceOldPreferenceWithUpdateKeyFor3X");
+  EXPECT_EQ(fileContent(), (QVariantMap{{"ReplaceOldPreferenceWithUpdateKeyFor3X", true}}));
+}
+
+TEST_F(UserDefaultsTest, ObserversSeeTheInitialValueAndEachChange) {
+  UserDefaults& d = UserDefaults::standard();
+  d.registerDefaults({{"ConvertTaskNumber", 4}});
+  QVariantList seen;
+  const quint64 token = d.addObserver(
+      "ConvertTaskNumber",
+      [&](const QString& key, const QVariant& value) {
+        EXPECT_EQ(key, "ConvertTaskNumber");
+        EXPECT_EQ(UserDefaults::standard().objectForKey(key), value);  // no lock is held here
+        seen << value;
+      },
+      true);
+  int quietCalls = 0;
+  const quint64 quiet = d.addObserver("ConvertTaskNumber", [&](const QString&, const QVariant&) { ++quietCalls; });
+  EXPECT_EQ(seen, (QVariantList{qint64(4)}));
+  EXPECT_EQ(quietCalls, 0);  // no initial call unless asked
+
+  d.setInteger(6, "ConvertTaskNumber");
+  d.setInteger(6, "ConvertTaskNumber");              // same value: no call
+  d.setInteger(1, "SpeedUpConvert");                  // other key: no call
+  d.registerDefaults({{"ConvertTaskNumber", 2}});     // hidden by the stored value: no call
+  d.removeObjectForKey("ConvertTaskNumber");          // back to the registered 2
+  d.registerDefaults({{"ConvertTaskNumber", 3}});     // now visible
+  EXPECT_EQ(seen, (QVariantList{qint64(4), qint64(6), qint64(2), qint64(3)}));
+  EXPECT_EQ(quietCalls, 3);
+
+  d.removeObserver(token);
+  d.setInteger(8, "ConvertTaskNumber");
+  EXPECT_EQ(seen.size(), 4);
+  EXPECT_EQ(quietCalls, 4);
+  d.removeObserver(quiet);
+  UserDefaults::resetStandardUserDefaults();  // observers go with the old object
+  UserDefaults::standard().setInteger(9, "ConvertTaskNumber");
+  EXPECT_EQ(quietCalls, 4);
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileIsMovedAsideNotOverwritten) {
+  const QByteArray valid = PropertyList::toData(QVariantMap{{"x", 1}}, PropertyList::Format::Binary);
+  const QByteArray cases[] = {
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key>",
+      valid.left(valid.size() - 5),
+      PropertyList::toData(QVariantList{1, 2}, PropertyList::Format::Xml),  // not a dictionary
+      "this is { not a property list",
+  };
+  for (const QByteArray& damaged : cases) {
+    UserDefaults::resetStandardUserDefaults();  // (writes out the previous round's object)
+    removeFiles();
+    ASSERT_TRUE(testsupport::writeFile(prefsFile(), damaged));
+    ASSERT_TRUE(testsupport::writeFile(prefsFile() + ".corrupt", "an older damaged copy"));
+    UserDefaults& d = UserDefaults::standard();
+    EXPECT_FALSE(d.objectForKey("x").isValid());
+    EXPECT_TRUE(d.persistentDomain().isEmpty());
+    EXPECT_FALSE(QFile::exists(prefsFile()));
+    EXPECT_EQ(testsupport::readFile(prefsFile() + ".corrupt.1"), damaged);
+    EXPECT_EQ(testsupport::readFile(prefsFile() + ".corrupt"), "an older damaged copy");
+    d.setInteger(2, "y");
+    EXPECT_EQ(fileContent(), (QVariantMap{{"y", qint64(2)}}));
+    EXPECT_EQ(testsupport::readFile(prefsFile() + ".corrupt.1"), damaged);
+  }
+  // An empty file holds nothing to lose: it is simply replaced.
+  UserDefaults::resetStandardUserDefaults();
+  removeFiles();
+  ASSERT_TRUE(testsupport::writeFile(prefsFile(), ""));
+  UserDefaults::standard().setInteger(3, "z");
+  EXPECT_EQ(fileContent(), (QVariantMap{{"z", qint64(3)}}));
+  EXPECT_FALSE(QFile::exists(prefsFile() + ".corrupt"));
+}
+
+TEST_F(UserDefaultsTest, TypedGettersConvert) {
+  struct Case {
+    QVariant stored;
+    QString asString;
+    qint64 asInteger;
+    bool asBool;
+    double asDouble;
+  };
+  const qint64 max = std::numeric_limits<qint64>::max();
+  const Case cases[] = {
+      {qint64(42), "42", 42, true, 42.0},
+      {2.9, "2.9", 2, true, 2.9},
+      {-2.9, "-2.9", -2, true, -2.9},
+      {1e30, "1e+30", max, true, 1e30},
+      {true, "1", 1, true, 1.0},
+      {false, "0", 0, false, 0.0},
+      {qint64(0), "0", 0, false, 0.0},
+      {"42", "42", 42, true, 42.0},
+      {" 17 apples", " 17 apples", 17, true, 17.0},
+      {"3.7", "3.7", 3, true, 3.7},
+      {"-1e2x", "-1e2x", -100, true, -100.0},
+      {"YES", "YES", 0, true, 0.0},
+      {"true", "true", 0, true, 0.0},
+      {"no", "no", 0, false, 0.0},
+      {"", "", 0, false, 0.0},
+      {QVariantList{1}, "", 0, false, 0.0},
+      {QByteArray("5"), "", 0, false, 0.0},
+      {QVariant(), "", 0, false, 0.0},
+  };
+  UserDefaults& d = UserDefaults::standard();
+  for (const Case& c : cases) {
+    d.setObject(c.stored, "k");
+    SCOPED_TRACE(c.stored.toString().toStdString() + " / " +
+                 (c.stored.isValid() ? c.stored.metaType().name() : "invalid"));
+    EXPECT_EQ(d.stringForKey("k"), c.asString);
+    EXPECT_EQ(d.integerForKey("k"), c.asInteger);
+    EXPECT_EQ(d.boolForKey("k"), c.asBool);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("k"), c.asDouble);
+  }
+  d.setObject(QVariantList{"a"}, "k");
+  EXPECT_EQ(d.arrayForKey("k"), QVariantList{"a"});
+  EXPECT_TRUE(d.dictionaryForKey("k").isEmpty());
+  EXPECT_TRUE(d.dataForKey("k").isEmpty());
+  d.setObject(QVariantMap{{"a", 1}}, "k");
+  EXPECT_EQ(d.dictionaryForKey("k").value("a"), QVariant(qint64(1)));
+  EXPECT_TRUE(d.arrayForKey("k").isEmpty());
+  d.setString("text", "k");
+  EXPECT_TRUE(d.dataForKey("k").isEmpty());
+  EXPECT_TRUE(d.arrayForKey("k").isEmpty());
+}
+
+TEST_F(UserDefaultsTest, AppleLanguagesComeFromTheLocale) {
+  const QByteArray saved = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "fr:de");
+  UserDefaults::resetStandardUserDefaults();
+  UserDefaults& d = UserDefaults::standard();
+  const QVariantList langs = d.arrayForKey("AppleLanguages");
+  ASSERT_FALSE(langs.isEmpty());
+  EXPECT_EQ(langs.first(), QVariant("fr"));
+  EXPECT_TRUE(langs.contains("de")) << QVariant(langs).toStringList().join(',').toStdString();
+  EXPECT_FALSE(d.hasPersistentValue("AppleLanguages"));
+  d.setObject(QStringList{"ja"}, "AppleLanguages");  // the user's own value wins
+  EXPECT_EQ(d.arrayForKey("AppleLanguages"), QVariantList{"ja"});
+  if (saved.isNull()) qunsetenv("LANGUAGE");
+  else qputenv("LANGUAGE", saved);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentChangesEndConsistent) {
+  // Every change is written to disk at once, so keep the count modest.
+  constexpr int kThreads = 6;
+  constexpr int kEach = 20;
+  UserDefaults& d = UserDefaults::standard();
+  std::atomic<int> calls{0};
+  d.addObserver("shared", [&](const QString&, const QVariant&) { ++calls; });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&d, t] {
+      for (int j = 0; j < kEach; ++j) {
+        d.setInteger(j, QStringLiteral("t%1-%2").arg(t).arg(j));
+        d.setInteger(t * 1000 + j + 1, "shared");
+        (void)d.integerForKey("shared");
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  const QVariantMap domain = d.persistentDomain();
+  EXPECT_EQ(domain.size(), kThreads * kEach + 1);
+  EXPECT_GE(calls.load(), 1);
+  EXPECT_LE(calls.load(), kThreads * kEach);
+  EXPECT_EQ(fileContent(), domain);
+  UserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(UserDefaults::standard().persistentDomain(), domain);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(UserDefaults::standard().integerForKey(QStringLiteral("t%1-%2").arg(t).arg(kEach - 1)), kEach - 1);
+}
