@@ -118,18 +118,23 @@ struct Bundle::Impl {
 
   const QStringList& preferredLocalizations() {
     if (preferred) return *preferred;
+    // The first language the user names that the bundle has, then the
+    // development region. Other languages the user names are not mixed in:
+    // English (the key language) must not pick up a French text.
     const QStringList available = localizations();
     QStringList out;
     for (const QString& locale : languagesFromEnvironment()) {
       for (const QString& candidate : lprojCandidates(locale)) {
         // .lproj names compare without regard to case ("pt_BR" and "pt_br").
         for (const QString& a : available) {
-          if (a.compare(candidate, Qt::CaseInsensitive) == 0 && !out.contains(a)) {
+          if (a.compare(candidate, Qt::CaseInsensitive) == 0) {
             out << a;
             break;
           }
         }
+        if (!out.isEmpty()) break;
       }
+      if (!out.isEmpty()) break;
     }
     const QString dev = developmentRegion();
     if (!out.contains(dev)) out << dev;
