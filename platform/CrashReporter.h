@@ -14,7 +14,8 @@
 // Everything the signal handler needs (folder, texts, attachment paths) is
 // prepared by install() and addAdditionalFile(); the handler itself uses only
 // async-signal-safe calls and runs on an alternate signal stack, so a stack
-// overflow is reported too. Only one reporter is installed at a time.
+// overflow of the thread that called install() (the main thread) is reported
+// too. Only one reporter is installed at a time.
 
 #include <QString>
 #include <QStringList>
