@@ -1,0 +1,325 @@
+#include "AppDelegate.h"
+
+#include "Bundle.h"
+#include "CommonFunUI.h"
+#include "DAZGaCollectManager.h"
+#include "DefaultValueConfiger.h"
+#include "EncFormatMgr.h"
+#include "GaCollectManager.h"
+#include "IM_Logger.h"
+#include "MainWindowCtrl.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+#include "SingleInstance.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+#include "Vododeveda.h"
+#include "Vuvavador.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+AppDelegate* g_delegate = nullptr;
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+QString infoString(const QString& key) { return CommonFunUI::bundleForKey(key).toString(); }
+
+QString localized(const char* english) { return platform::LocalizedString(QString::fromUtf8(english)); }
+
+// "%@/Library/Logs/%@/%@" style names use underscores for spaces.
+QString underscored(const QString& s) {
+  QString r = s;
+  return r.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+}  // namespace
+
+AppDelegate* AppDelegate::shared() { return g_delegate; }
+
+AppDelegate::AppDelegate() {
+  g_delegate = this;
+  setMainWindowProvider(this);
+}
+
+AppDelegate::~AppDelegate() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  if (mainWindowProvider() == this) setMainWindowProvider(nullptr);
+  if (g_delegate == this) g_delegate = nullptr;
+  delete mainMenu_;
+}
+
+void AppDelegate::initialize() {
+  DefaultValueConfiger::initDefaultValues();
+  Vododeveda::setUserDefaultsConvertedAddFilesToiTunesKey(KUDKeyConvertAddFilesToiTunes);
+  Vododeveda::setUserDefaultsConvertedOpenChapterOfDvdKey(KUDKeyConvertOpenChapterOfDvd);
+  Vododeveda::setUserDefaultsConvertedKeepMediaMetadataKey(KUDKeyConvertKeepMediaMetadata);
+}
+
+bool AppDelegate::checkAppDuplicate(const QStringList& arguments) {
+  singleInstance_ = std::make_unique<platform::SingleInstance>(
+      platform::SingleInstance::keyForIdentifier(platform::Bundle::main().bundleIdentifier()));
+  if (singleInstance_->tryBecomePrimary()) {
+    connect(singleInstance_.get(), &platform::SingleInstance::messageReceived, this,
+            &AppDelegate::receiveArguments);
+    pendingArguments_ = arguments;
+    return false;
+  }
+  QString error;
+  if (!singleInstance_->sendToPrimary(arguments, 10000, &error))
+    std::fprintf(stderr, "razodev: another copy is running but did not answer: %s\n",
+                 qPrintable(error));
+  return true;
+}
+
+void AppDelegate::receiveArguments(const QStringList& arguments) {
+  IM_Logger::share().info(QStringLiteral("arguments from another start: %1")
+                              .arg(arguments.isEmpty() ? QStringLiteral("(none)")
+                                                       : arguments.join(QStringLiteral(" | "))));
+  applicationShouldHandleReopen();
+  emit openArgumentsReceived(arguments);
+}
+
+void AppDelegate::awakeFromNib() {
+  // The main menu; its titles are the localisation keys.
+  mainMenu_ = new QMenuBar;
+  QMenu* app = mainMenu_->addMenu(infoString(QStringLiteral("CFBundleName")));
+  menuAbout_ = app->addAction(localized("About Razodev"), this, &AppDelegate::clickAboutMenuItem);
+  menuAbout_->setMenuRole(QAction::AboutRole);
+  menuNewFR_ = app->addAction(localized("New Feature Request"), this, &AppDelegate::clickNewFeatureRequestMenuItem);
+  menuCheckUpdate_ = app->addAction(localized("Check for Updates..."), this, &AppDelegate::clickCheckUpdateMenuItem);
+  app->addSeparator();
+  munuQuitApp_ = app->addAction(localized("Quit Razodev"), [] {
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+  });
+  munuQuitApp_->setShortcut(QKeySequence::Quit);
+  munuQuitApp_->setMenuRole(QAction::QuitRole);
+
+  QMenu* edit = mainMenu_->addMenu(localized("Edit"));
+  munuPaste_ = edit->addAction(localized("Paste"), [] {
+    if (QWidget* w = QApplication::focusWidget())
+      QMetaObject::invokeMethod(w, "paste");
+  });
+  munuPaste_->setShortcut(QKeySequence::Paste);
+
+  // Filled by the pages that export; the upload commands go to the current page.
+  menuExport_ = mainMenu_->addMenu(localized("Export"));
+  menuExport_->menuAction()->setVisible(false);
+
+  QMenu* window = mainMenu_->addMenu(localized("Window"));
+  menuMinimize_ = window->addAction(localized("Minimize"), [this] {
+    if (QWidget* w = mainWindow()) w->showMinimized();
+  });
+  menuMinimize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  menuZoom_ = window->addAction(localized("Zoom"), [this] {
+    if (QWidget* w = mainWindow()) w->isMaximized() ? w->showNormal() : w->showMaximized();
+  });
+  menuBringToFront_ = window->addAction(localized("Bring All to Front"), this, &AppDelegate::applicationShouldHandleReopen);
+
+  QMenu* help = mainMenu_->addMenu(localized("Help"));
+  menuFAQ_ = help->addAction(localized("Tutorial & FAQ"), this, &AppDelegate::clickOnlineHelpMenuItem);
+  menuFAQ_->setShortcut(QKeySequence::HelpContents);
+  menuSupport_ = help->addAction(localized("Support Center"), this, &AppDelegate::clickOnSupportCenter);
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+  runBugsplatApp();
+  initOTComponentManager();
+  DefaultValueConfiger::initDefaultProductFolder();
+  logAppVersion();
+}
+
+void AppDelegate::runBugsplatApp() {
+  bugsplat_ = std::make_unique<platform::CrashReporter>(
+      infoString(QStringLiteral("CrashReportDatabase")), infoString(QStringLiteral("CFBundleName")),
+      infoString(QStringLiteral("CFBundleVersion")));
+  bugsplat_->setDelegate(this);
+  bugsplat_->setQuietMode(true);
+  bugsplat_->setSuppressReply(false);
+  const QString logs = platform::Paths::logs();
+  bugsplat_->addAdditionalFile(logs + QLatin1Char('/') + infoString(QStringLiteral("LogName")));
+  // The foundation's log, where setMediaInterfaceLogPath() points it.
+  bugsplat_->addAdditionalFile(mediaInterfaceLogPath());
+  bugsplat_->install();
+
+  // A report left by a crash of the previous run is found once.
+  const QStringList reports = bugsplat_->pendingReports();
+  for (const QString& report : reports)
+    IM_Logger::share().error(QStringLiteral("the previous run ended in a crash; report: %1").arg(report));
+  if (!reports.isEmpty()) bugsplat_->markReportsSeen();
+}
+
+void AppDelegate::initOTComponentManager() {
+  platform::UserDefaults::standard().setString(infoString(QStringLiteral("PID")), KUDKeyFirstStartPID);
+  OTComponentManager& manager = OTComponentManager::share();
+  manager.setDelegate(this);
+  manager.startHelper();
+  manager.autoSaveUpdateReserveHelp();
+}
+
+void AppDelegate::logAppVersion() {
+  IM_Logger::share().info(QStringLiteral("%1 version %2")
+                              .arg(CommonFunUI::bundleDisplayName(),
+                                   infoString(QStringLiteral("CFBundleShortVersionString"))));
+}
+
+QString AppDelegate::mediaInterfaceLogPath() {
+  return platform::Paths::logs() + QStringLiteral("/Vuvavador/") + underscored(QStringLiteral("Razodev"));
+}
+
+QString AppDelegate::formatCatalogueFolder() {
+  return platform::Paths::applicationSupport() + QStringLiteral("/Zadovizo/") +
+         underscored(QStringLiteral("Razodev"));
+}
+
+void AppDelegate::setMediaInterfaceLogPath() {
+  const QString path = mediaInterfaceLogPath();
+  CommonFunUI::createDir(QFileInfo(path).absolutePath());
+  Vuvavador::initLog(path);
+}
+
+void AppDelegate::initEncodeFormatManger() {
+  const QString folder = formatCatalogueFolder();
+  CommonFunUI::createDir(folder);
+  QElapsedTimer timer;
+  timer.start();
+  EncFormatMgr::sharedManager(platform::Bundle::main().pathForResource(QStringLiteral("Format"), QStringLiteral("pro")),
+                              folder + QStringLiteral("/CustomFormat2.pro"));
+  IM_Logger::share().info("load format items cost %f", timer.nsecsElapsed() / 1e9);
+}
+
+void AppDelegate::instanceMainWindowCtrl() {
+  mainWinCtrl_ = std::make_unique<MainWindowCtrl>();
+  if (mainMenu_) mainWinCtrl_->setMainMenu(mainMenu_);
+  QMainWindow* w = mainWinCtrl_->window();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  setMediaInterfaceLogPath();
+  initEncodeFormatManger();
+  instanceMainWindowCtrl();
+  DAZGaCollectManager::collectAppStart();
+  launched_ = true;
+  installTerminationSignals();
+  if (!pendingArguments_.isEmpty()) emit openArgumentsReceived(pendingArguments_);
+  pendingArguments_.clear();
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+  QWidget* w = mainWindow();
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+bool AppDelegate::applicationShouldTerminate() {
+  IM_Logger::share().info("applicationShouldTerminate");
+  // The close event is queued first, so it is kept in ga.data with the rest.
+  DAZGaCollectManager::collectAppClose();
+  GaCollectManager::shareGaCollectManager().cacheData();
+  return true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("AppWillQuitNotification"));
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QWidget* AppDelegate::mainWindow() const { return mainWinCtrl_ ? mainWinCtrl_->window() : nullptr; }
+
+bool AppDelegate::isHasDVDBurn() const { return mainWinCtrl_ && mainWinCtrl_->isHasDVDBurnTask(); }
+
+void AppDelegate::clickAboutMenuItem() {
+  const QString name = CommonFunUI::bundleDisplayName();
+  QMessageBox::about(mainWindow(), localized("About Razodev"),
+                     QStringLiteral("<b>%1</b><br>%2 %3 (%4)<br><br>%5")
+                         .arg(name, localized("Version"), infoString(QStringLiteral("CFBundleShortVersionString")),
+                              infoString(QStringLiteral("CFBundleVersion")),
+                              infoString(QStringLiteral("NSHumanReadableCopyright")).toHtmlEscaped()));
+}
+
+void AppDelegate::clickNewFeatureRequestMenuItem() { OTComponentManager::share().openNewFeatureRequestURL(); }
+void AppDelegate::clickCheckUpdateMenuItem() { OTComponentManager::share().openCheckUpdates(); }
+void AppDelegate::clickOnlineHelpMenuItem() { OTComponentManager::share().openHelpOnlineURL(); }
+void AppDelegate::clickOnSupportCenter() { OTComponentManager::share().openSupportURL(); }
+
+void AppDelegate::willHandleSystemException(platform::CrashReporter* reporter, const QString& exceptionText) {
+  IM_Logger::share().error(QStringLiteral("bugSplat caught exception:%1 app:%2 version:%3")
+                               .arg(exceptionText, reporter ? reporter->appName() : QString(),
+                                    reporter ? reporter->version() : QString()));
+  platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("DAZ10WillQuitNotification"));
+}
+
+void AppDelegate::installTerminationSignals() {
+  // SIGTERM (logout, shutdown) and SIGINT end the event loop the normal way,
+  // so the termination steps still run.
+  if (g_signalPipe[0] >= 0) return;
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [] {
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    IM_Logger::share().info("termination signal received");
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+int AppDelegate::applicationMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const auto& bundle = platform::Bundle::main();
+  app.setApplicationName(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString());
+  app.setApplicationVersion(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
+  app.setOrganizationName(QStringLiteral("Zadovizo"));
+  app.setDesktopFileName(QStringLiteral("razodev"));
+
+  AppDelegate delegate;
+  // A second copy hands its arguments over and exits before anything else.
+  if (delegate.checkAppDuplicate(app.arguments().mid(1))) return 0;
+
+  initialize();
+  delegate.awakeFromNib();
+  delegate.applicationWillFinishLaunching();
+  delegate.applicationDidFinishLaunching();
+
+  app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+    if (delegate.applicationShouldTerminate()) delegate.applicationWillTerminate();
+  });
+  const int rc = app.exec();
+  GaCollectManager::shareGaCollectManager().waitForPosts(5000);
+  return rc;
+}

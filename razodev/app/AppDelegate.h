@@ -1,0 +1,118 @@
+#pragma once
+// The application delegate: the order of everything that happens before and
+// after launching, the single-instance rule, the menu commands that belong
+// to the application as a whole, the crash reporter, and termination.
+
+#include "ApplicationMainWindow.h"
+#include "CrashReporter.h"
+#include "OTComponentManager.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStringList>
+
+#include <memory>
+
+class MainWindowCtrl;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace platform {
+class SingleInstance;
+}
+
+class AppDelegate : public QObject,
+                    public platform::CrashReporterDelegate,
+                    public OTComponentManagerDelegate,
+                    public MainWindowProvider {
+  Q_OBJECT
+
+ public:
+  // Process entry: creates the application and the delegate, runs launching
+  // and the event loop; returns the process's exit status.
+  static int applicationMain(int argc, char** argv);
+
+  // Class initialisation: one-time preference reset, the defaults table, and
+  // the engine's own defaults keys.
+  static void initialize();
+
+  AppDelegate();
+  ~AppDelegate() override;
+
+  // The application's delegate once one exists.
+  static AppDelegate* shared();
+
+  // Single instance. True when another copy runs: the arguments were handed
+  // to it and this process must exit before showing any window.
+  bool checkAppDuplicate(const QStringList& arguments);
+
+  void awakeFromNib();
+  void applicationWillFinishLaunching();
+  void applicationDidFinishLaunching();
+  bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+  void applicationShouldHandleReopen();
+  bool applicationShouldTerminate();
+  void applicationWillTerminate();
+
+  QWidget* mainWindow() const override;
+  MainWindowCtrl* mainWindowCtrl() const { return mainWinCtrl_.get(); }
+  bool isHasDVDBurn() const;
+  QMenuBar* mainMenu() const { return mainMenu_; }
+  platform::CrashReporter* crashReporter() const { return bugsplat_.get(); }
+
+  // Menu commands.
+  void clickAboutMenuItem();
+  void clickNewFeatureRequestMenuItem();
+  void clickCheckUpdateMenuItem();
+  void clickOnlineHelpMenuItem();
+  void clickOnSupportCenter();
+
+  // Crash reporter delegate.
+  void willHandleSystemException(platform::CrashReporter* reporter,
+                                 const QString& exceptionText) override;
+
+  // Launch steps.
+  void runBugsplatApp();
+  void initOTComponentManager();
+  void logAppVersion();
+  void setMediaInterfaceLogPath();
+  void initEncodeFormatManger();
+  void instanceMainWindowCtrl();
+
+  // Paths the launch uses.
+  static QString mediaInterfaceLogPath();   // given to the foundation's log initialiser
+  static QString formatCatalogueFolder();
+
+ signals:
+  // Files or addresses given on the command line, by this start or by a
+  // later start that handed them over.
+  void openArgumentsReceived(const QStringList& arguments);
+
+ private:
+  void receiveArguments(const QStringList& arguments);
+  void installTerminationSignals();
+
+  QPointer<QMenuBar> mainMenu_;
+  QPointer<QMenu> menuExport_;
+  QAction* menuAbout_ = nullptr;
+  QAction* menuNewFR_ = nullptr;
+  QAction* menuCheckUpdate_ = nullptr;
+  QAction* munuQuitApp_ = nullptr;
+  QAction* munuPaste_ = nullptr;
+  QAction* menuMinimize_ = nullptr;
+  QAction* menuZoom_ = nullptr;
+  QAction* menuBringToFront_ = nullptr;
+  QAction* menuFAQ_ = nullptr;
+  QAction* menuSupport_ = nullptr;
+
+  std::unique_ptr<MainWindowCtrl> mainWinCtrl_;
+  std::unique_ptr<platform::CrashReporter> bugsplat_;
+  std::unique_ptr<platform::SingleInstance> singleInstance_;
+  QStringList pendingArguments_;
+  bool launched_ = false;
+  bool terminated_ = false;
+};

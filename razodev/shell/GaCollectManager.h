@@ -1,0 +1,94 @@
+#pragma once
+// Product analytics over the Measurement Protocol (version 1, event hits).
+//
+// Events wait in memory until ten or more have gathered and then go out in
+// one request (/collect for a single record, /batch otherwise, lines joined
+// by CR LF). Events still waiting when the application quits are written to
+// "ga.data" in the application-support folder and sent with the next batch
+// after the following start.
+//
+// The service address and the property id come from the information list
+// ("AnalyticsServiceURL", "AnalyticsTrackingID"); with no address nothing is
+// posted (records are dropped after a debug line).
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+using GaEvent = QVariantMap;   // "ec", "ea", "el", "ev" -> text
+using GaEventList = QList<GaEvent>;
+
+class GaCollectManager {
+ public:
+  static GaCollectManager& shareGaCollectManager();
+
+  static GaEvent getDicWith(const QString& category, const QString& action,
+                            const QString& label, const QString& value);
+  static GaEvent getDicWith(const QString& category, const QString& action);
+
+  void sendAnalyticsWithEvents(const GaEventList& events);
+  void sendAnalyticsWithEvent(const GaEvent& event);
+  void sendCollect(const QString& category, const QString& action, const QString& label,
+                   const QString& value);
+  void sendCollect(const QString& category, const QString& action);
+  // Posts at once in one request, past the waiting list.
+  void sendDataToGoogleAnalytics(const GaEventList& events);
+
+  // Writes the waiting list to ga.data (atomically); the list is unchanged.
+  void cacheData();
+  // Appends the records of ga.data to the waiting list and removes the file.
+  void loadData();
+
+  static GaEventList getSystemParam();
+  static QString getSystemPix();
+  static QString getCountryFromTimeZone();
+  static QString getCurMacType();
+  static QString getCurMacSystemVersion();
+  static QString getCurrentLanguageName();
+  static QString getCurLanguageForMacOS();
+
+  QString appVersion() const { return appVersion_; }
+  QString userIdentifier() const { return userIdentifier_; }
+  QString appPid() const { return appPid_; }
+  bool isFirstTimeRunApp() const { return isFirstTimeRunApp_; }
+  QString preParamString() const { return preParamStr_; }
+
+  // The hit line of one record ("" for an empty record).
+  QString hitLine(const GaEvent& event) const;
+  // Path of ga.data.
+  static QString cacheFilePath();
+
+  // The service address (tests point it at a loopback server).
+  QUrl serviceURL() const;
+  void setServiceURL(const QUrl& url);
+  // Used instead of the information list's address when set before the
+  // shared client is made (its start-up already posts).
+  static void setDefaultServiceURL(const QUrl& url);
+  // Snapshot of the waiting list.
+  GaEventList waitingEvents() const;
+  // Blocks until every queued post has finished (tests, and the end of the process).
+  void waitForPosts(int timeoutMs = 30000);
+
+  ~GaCollectManager();
+
+ private:
+  GaCollectManager();
+  void start();
+  void post(const GaEventList& events);
+
+  QString appVersion_;
+  QString userIdentifier_;
+  QString appPid_;
+  QString preParamStr_;
+  bool isFirstTimeRunApp_ = true;
+  QThreadPool sendQueue_;
+  mutable QMutex waitLock_;
+  GaEventList waitSendEventArray_;
+  mutable QMutex urlLock_;
+  QUrl serviceURL_;
+};
