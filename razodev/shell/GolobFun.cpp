@@ -144,7 +144,8 @@ void loadFailedListLocked() {
       for (const QVariant& v : root->toList())
         if (v.typeId() == QMetaType::QVariantMap) g_failedList << v;
     } else {
-      IM_Logger::share().error(QStringLiteral("DownloadFailedLog.plist: %1").arg(error));
+      IM_Logger::share().error(QStringLiteral("DownloadFailedLog.plist: %1")
+                                   .arg(error.isEmpty() ? QStringLiteral("the root is not a list") : error));
       setAsideCorrupt(path);
     }
   }
