@@ -6,8 +6,11 @@
 //
 // Lookup order: persistent domain, then the global domain (system values such
 // as "AppleLanguages", read from the locale), then the registration domain.
-// Thread-safe. Every change is written out at once, atomically; a file that
-// cannot be parsed is kept aside as "<name>.corrupt" and not overwritten.
+// Thread-safe. Every change is written out at once, atomically, as XML (as
+// binary only for a value XML cannot carry, such as a control character); a
+// file that cannot be parsed is kept aside as "<name>.corrupt" (".corrupt.1",
+// ... when an older one is there) and not overwritten. A file that cannot be
+// read at all is left alone and changes stay in memory.
 
 #include <QObject>
 #include <QString>
