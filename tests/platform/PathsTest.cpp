@@ -8,24 +8,7 @@
 #include <cstdlib>
 
 using platform::Paths;
-
-namespace {
-// Restores one environment variable when the scope ends.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = QString::fromUtf8(v), had_ = true;
-  }
-  ~EnvGuard() {
-    if (had_) ::setenv(name_, saved_.toUtf8().constData(), 1);
-    else ::unsetenv(name_);
-  }
- private:
-  const char* name_;
-  QString saved_;
-  bool had_ = false;
-};
-}  // namespace
+using testsupport::EnvGuard;
 
 TEST(Paths, FoldersFollowHomeAndXdgVariables) {
   const QString home = testsupport::homeDir();

@@ -12,6 +12,8 @@
 
 using platform::Workspace;
 
+using testsupport::EnvGuard;
+
 namespace {
 
 // Installs a recording opener for the test and removes it afterwards.
@@ -26,21 +28,6 @@ class WorkspaceTest : public ::testing::Test {
   std::shared_ptr<Workspace::RecordingOpener> rec;
 };
 
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = QString::fromUtf8(v), had_ = true;
-  }
-  ~EnvGuard() {
-    if (had_) ::setenv(name_, saved_.toUtf8().constData(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  QString saved_;
-  bool had_ = false;
-};
 
 bool makeExecutable(const QString& path) {
   if (!testsupport::writeFile(path, "#!/bin/sh\nexit 0\n")) return false;

@@ -22,25 +22,12 @@
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+using testsupport::EnvGuard;
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = QString::fromUtf8(v), had_ = true;
-  }
-  ~EnvGuard() {
-    if (had_) ::setenv(name_, saved_.toUtf8().constData(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  QString saved_;
-  bool had_ = false;
-};
 
 // A folder of its own for each test.
 class CommonFunUIFiles : public ::testing::Test {

@@ -336,7 +336,7 @@ TEST(OVCommon, AttributedStrings) {
   EXPECT_FALSE(plain.attributes.paragraph.has_value());
 
   const QColor c = OVCommon::share().CGColorCreateDeviceRGBFromNSColor(QColor::fromHsvF(0.5, 1, 1, 0.25));
-  EXPECT_EQ(c.spec(), QColor::Rgb);
+  EXPECT_EQ(c, c.toRgb()) << "not a device-RGB colour";
   EXPECT_NEAR(c.alphaF(), 0.25, 0.01);
   EXPECT_EQ(c.rgb(), QColor::fromHsvF(0.5, 1, 1).rgb());
 }

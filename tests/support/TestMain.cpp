@@ -98,6 +98,18 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out,
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+EnvGuard::EnvGuard(const char* name) : name_(name) {
+  if (const char* v = std::getenv(name)) {
+    saved_ = QByteArray(v);
+    had_ = true;
+  }
+}
+
+EnvGuard::~EnvGuard() {
+  if (had_) ::setenv(name_, saved_.constData(), 1);
+  else ::unsetenv(name_);
+}
+
 }  // namespace testsupport
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 // temporary HOME with its own XDG folders before anything reads them, and
 // creates the QApplication (offscreen) that the code under test expects.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,5 +35,19 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 // when it could not be started or timed out. Output is captured when asked.
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                QByteArray* err = nullptr, int timeoutMs = 30000);
+
+// Restores one environment variable when the scope ends.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name);
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  const char* name_;
+  QByteArray saved_;
+  bool had_ = false;
+};
 
 }  // namespace testsupport
