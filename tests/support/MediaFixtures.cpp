@@ -1,0 +1,139 @@
+#include "MediaFixtures.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <functional>
+
+namespace testsupport {
+namespace {
+
+bool run(const QString& program, const QStringList& args, const QProcessEnvironment& env = {}) {
+  QProcess p;
+  if (!env.isEmpty()) p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) {
+    std::fprintf(stderr, "fixture: cannot start %s\n", qPrintable(program));
+    return false;
+  }
+  if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    std::fprintf(stderr, "fixture: %s %s failed:\n%s\n", qPrintable(program), qPrintable(args.join(' ')),
+                 p.readAll().constData());
+    return false;
+  }
+  return true;
+}
+
+// Makes `name` in the cache with make(tmpPath) under a lock; the result is
+// renamed into place only when make succeeded.
+QString cached(const QString& name, const std::function<bool(const QString& tmp)>& make) {
+  const QString dir = testDataDir();
+  const QString path = dir + QLatin1Char('/') + name;
+  if (QFileInfo::exists(path)) return path;
+  QLockFile lock(path + QStringLiteral(".lock"));
+  lock.setStaleLockTime(0);
+  if (!lock.tryLock(300000)) return {};
+  if (QFileInfo::exists(path)) return path;
+  const QString tmp = dir + QStringLiteral("/.tmp-%1-").arg(QCoreApplication::applicationPid()) + name;
+  if (QFileInfo(tmp).isDir()) QDir(tmp).removeRecursively();
+  else QFile::remove(tmp);
+  if (!make(tmp)) {
+    if (QFileInfo(tmp).isDir()) QDir(tmp).removeRecursively();
+    else QFile::remove(tmp);
+    return {};
+  }
+  if (!QFile::rename(tmp, path) && !QDir().rename(tmp, path)) return {};
+  return path;
+}
+
+}  // namespace
+
+QString ffmpegFixture(const QString& name, const QStringList& args) {
+  return cached(name, [&](const QString& tmp) {
+    QStringList all{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+    all += args;
+    // The output format follows the final name, not the temporary one.
+    const QString ext = QFileInfo(name).suffix().toLower();
+    static const QHash<QString, QString> kMuxers = {{"mp4", "mp4"}, {"mkv", "matroska"}, {"wav", "wav"},
+                                                    {"mp3", "mp3"}, {"mpg", "dvd"},      {"mov", "mov"},
+                                                    {"avi", "avi"}, {"vob", "dvd"},      {"ts", "mpegts"},
+                                                    {"webm", "webm"}, {"flac", "flac"}, {"m4a", "ipod"}};
+    if (!args.contains(QStringLiteral("-f")) || args.lastIndexOf(QStringLiteral("-f")) < args.lastIndexOf(QStringLiteral("-i")))
+      if (kMuxers.contains(ext)) all << QStringLiteral("-f") << kMuxers.value(ext);
+    all << tmp;
+    return run(QStringLiteral("ffmpeg"), all);
+  });
+}
+
+QString fixtureMp4() {
+  return ffmpegFixture(QStringLiteral("clip-h264-aac.mp4"),
+                       {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                        "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                        "-c:a", "aac", "-b:a", "96k", "-metadata:s:a:0", "language=eng", "-shortest"});
+}
+
+QString fixtureMkv() {
+  const QString srt = cached(QStringLiteral("subtitle-es.srt"), [](const QString& tmp) {
+    return writeFile(tmp, "1\n00:00:00,500 --> 00:00:02,000\nHola\n\n2\n00:00:02,000 --> 00:00:02,900\nAdios\n");
+  });
+  if (srt.isEmpty()) return {};
+  return ffmpegFixture(QStringLiteral("clip-multi.mkv"),
+                       {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=30:duration=3",
+                        "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=3",
+                        "-f", "lavfi", "-i", "sine=frequency=600:sample_rate=48000:duration=3",
+                        "-i", srt,
+                        "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s",
+                        "-c:v", "mpeg4", "-q:v", "5",
+                        "-c:a:0", "ac3", "-ac:a:0", "2", "-c:a:1", "mp2", "-ac:a:1", "1",
+                        "-c:s", "srt",
+                        "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre",
+                        "-metadata:s:s:0", "language=spa"});
+}
+
+QString fixtureWav() {
+  return ffmpegFixture(QStringLiteral("tone-mono.wav"),
+                       {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1.5",
+                        "-ac", "1", "-c:a", "pcm_s16le"});
+}
+
+QString fixtureMp3() {
+  return ffmpegFixture(QStringLiteral("tone-stereo.mp3"),
+                       {"-f", "lavfi", "-i", "sine=frequency=523:sample_rate=44100:duration=2.5",
+                        "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"});
+}
+
+QString fixtureDvdFolder() {
+  const QString mpg = ffmpegFixture(
+      QStringLiteral("dvd-title.mpg"),
+      {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=4",
+       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
+       "-target", "ntsc-dvd", "-ac", "2", "-metadata:s:a:0", "language=eng"});
+  if (mpg.isEmpty()) return {};
+  return cached(QStringLiteral("dvd-folder"), [&](const QString& tmp) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
+    return run(QStringLiteral("dvdauthor"), {"-o", tmp, "-t", "-c", "0,2", "-a", "ac3+en", mpg}, env) &&
+           run(QStringLiteral("dvdauthor"), {"-o", tmp, "-T"}, env);
+  });
+}
+
+QString fixtureDvdIso() {
+  const QString folder = fixtureDvdFolder();
+  if (folder.isEmpty()) return {};
+  return cached(QStringLiteral("dvd-image.iso"), [&](const QString& tmp) {
+    return run(QStringLiteral("genisoimage"), {"-quiet", "-dvd-video", "-V", "TESTDVD", "-o", tmp, folder});
+  });
+}
+
+}  // namespace testsupport
