@@ -25,3 +25,34 @@ EncFormatMgr& EncFormatMgr::sharedManager(const QString& formatFile, const QStri
 }
 
 EncFormatMgr* EncFormatMgr::sharedManager() { return g_shared.load(); }
+
+FormatItemPtr EncFormatMgr::formatItemForID(int id) const {
+  QMutexLocker l(&lock_);
+  for (const auto& item : items_)
+    if (item->iD() == id) return item;
+  return nullptr;
+}
+
+FormatItemPtr EncFormatMgr::formatItemForTitle(const QString& title) const {
+  QMutexLocker l(&lock_);
+  for (const auto& item : items_)
+    if (item->title() == title) return item;
+  return nullptr;
+}
+
+QList<FormatItemPtr> EncFormatMgr::formatItems() const {
+  QMutexLocker l(&lock_);
+  return items_;
+}
+
+void EncFormatMgr::registerFormatItem(const FormatItemPtr& item) {
+  if (!item) return;
+  QMutexLocker l(&lock_);
+  for (auto& existing : items_) {
+    if (existing->iD() == item->iD()) {
+      existing = item;
+      return;
+    }
+  }
+  items_.append(item);
+}

@@ -6,6 +6,11 @@
 // conversion engine; at start the application only needs it loaded from the
 // two files before the main window is created.
 
+#include "FormatItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
 #include <QString>
 
 class EncFormatMgr {
@@ -16,6 +21,13 @@ class EncFormatMgr {
   // The shared catalogue; nullptr before sharedManager(formatFile, …) ran.
   static EncFormatMgr* sharedManager();
 
+  // The entry with that id, or with that title; nullptr when none.
+  FormatItemPtr formatItemForID(int id) const;
+  FormatItemPtr formatItemForTitle(const QString& title) const;
+  QList<FormatItemPtr> formatItems() const;
+  // Adds (or replaces, by id) an entry of the catalogue.
+  void registerFormatItem(const FormatItemPtr& item);
+
   QString formatFile() const { return formatFile_; }
   QString customFormatFile() const { return customFormatFile_; }
   bool isLoaded() const { return loaded_; }
@@ -25,4 +37,6 @@ class EncFormatMgr {
   QString formatFile_;
   QString customFormatFile_;
   bool loaded_ = false;
+  mutable QMutex lock_;
+  QList<FormatItemPtr> items_;
 };
