@@ -169,8 +169,11 @@ class IM_MediaItem : public platform::Coding {
   void setExternalSubtitlePath(const QString& path);  // "" clears
   QStringList& externalSubtitlePathArray() { return externalSubtitlePaths_; }
   const QStringList& externalSubtitlePathArray() const { return externalSubtitlePaths_; }
-  int externalSubtitlePathIndexInArray() const { return externalSubtitleIndex_; }  // -1 none
-  void setExternalSubtitlePathIndexInArray(int index);  // also sets the path and the use flag
+  // Index of externalSubtitlePath() in the array; -1 when none is chosen.
+  int externalSubtitlePathIndexInArray() const;
+  // A valid index chooses that path and turns the use flag on; a negative one
+  // clears the choice and turns it off; an index past the array is ignored.
+  void setExternalSubtitlePathIndexInArray(int index);
   int externalSubtitleFontCodePage() const { return externalSubtitle_.nCodePage; }
   // Reads the file (encoding named by an IANA charset, or detected when
   // empty), keeps its decoded text, and lists it among the external paths.
@@ -229,6 +232,8 @@ class IM_MediaItem : public platform::Coding {
 
  private:
   void copyFrom(const IM_MediaItem& other);
+  void fillSourceFacts(const ProgramInfoPtr& program, const OVMediaFileInfoPtr& fileInfo);
+  static platform::CodingPtr decodeWithCoder(platform::KeyedUnarchiver& coder);
 
   QString mediaPath_;
   int mediaType_ = kMediaTypeFile;
@@ -257,7 +262,7 @@ class IM_MediaItem : public platform::Coding {
   QString originTitleForVR_;
   int selectedSubtitle_ = -1;
   QStringList externalSubtitlePaths_;
-  int externalSubtitleIndex_ = -1;
+  QString externalSubtitlePath_;                      // full path; the record holds it truncated
   QHash<QString, QString> externalSubtitleTexts_;     // path -> decoded text
   QHash<QString, QString> externalSubtitleCharsets_;  // path -> IANA name used
   tagExternalSubtitle externalSubtitle_{};
