@@ -40,6 +40,8 @@ class ThumbnailCenter {
   void detachTarget(ThumbnailTarget* target);
 
   QString cacheFolder() const;
+  // Pictures decoded (not found in the cache) since the center was made.
+  quint64 decodeCount() const;
   // Blocks (running the event loop) until no request is pending.
   bool waitUntilIdle(int timeoutMs);
 
