@@ -61,9 +61,14 @@ class IM_VideoStreamInfo : public IM_StreamInfo {
   Kind kind() const override { return Kind::Video; }
   VideoSrcInfo videoSrcInfo() const { return src_; }
   void setVideoSrcInfo(const VideoSrcInfo& v) { src_ = v; }
+  // Clockwise degrees (0…359) to turn the stored picture for display, from
+  // the stream's display matrix; 0 when it has none.
+  int rotation() const { return rotation_; }
+  void setRotation(int v) { rotation_ = v; }
 
  private:
   VideoSrcInfo src_;
+  int rotation_ = 0;
 };
 
 class IM_AudioStreamInfo : public IM_StreamInfo {

@@ -1,0 +1,301 @@
+#include "DVDReadSupport.h"
+
+#include "DriveList.h"
+#include "IM_Logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// libdvdread's set-up of its decryption library is not safe to run from
+// two threads at once.
+QMutex& openMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+void dvdreadLog(void*, dvd_logger_level_t level, const char* format, va_list args) {
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, args);
+  const QString text = QString::fromUtf8(line).trimmed();
+  if (text.isEmpty()) return;
+  (void)level;
+  IM_Logger::share().debug(QStringLiteral("libdvdread: ") + text);
+}
+
+const dvd_logger_cb kLogger = {dvdreadLog};
+
+QString displayName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  return name.isEmpty() ? path : name;
+}
+
+QString noDVDText(const QString& path) {
+  return QStringLiteral("No DVD video was found in \"%1\".").arg(displayName(path));
+}
+
+// The entry of `dir` named `name` in any letter case; "" when none.
+QString findEntry(const QString& dir, const QString& name, bool wantDir) {
+  const QDir d(dir);
+  const QFileInfoList entries =
+      d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& e : entries) {
+    if (e.fileName().compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (wantDir ? e.isDir() : e.isFile()) return e.absoluteFilePath();
+  }
+  return QString();
+}
+
+// A folder holds the DVD's manager information (or its backup).
+bool holdsManagerInfo(const QString& dir) {
+  return !findEntry(dir, QStringLiteral("VIDEO_TS.IFO"), false).isEmpty() ||
+         !findEntry(dir, QStringLiteral("VIDEO_TS.BUP"), false).isEmpty();
+}
+
+int bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+}  // namespace
+
+bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString* error) {
+  *source = DVDReadSource();
+  auto fail = [&](const QString& text) {
+    if (error) *error = text;
+    return false;
+  };
+  if (rawPath.isEmpty()) return fail(QStringLiteral("No DVD path was given."));
+  const QString path = QDir::cleanPath(rawPath);
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return fail(QStringLiteral("\"%1\" does not exist.").arg(displayName(path)));
+
+  if (S_ISBLK(st.st_mode)) {
+    source->kind = DVDReadSource::Kind::Device;
+    source->root = path;
+    source->isDiskDVD = true;
+    return true;
+  }
+
+  QString dir;
+  if (S_ISREG(st.st_mode)) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("ifo") && suffix != QLatin1String("vob") && suffix != QLatin1String("bup")) {
+      if (st.st_size <= 0) return fail(noDVDText(path));
+      source->kind = DVDReadSource::Kind::Image;
+      source->root = QFileInfo(path).absoluteFilePath();
+      return true;
+    }
+    dir = QFileInfo(path).absolutePath();  // a file of the VIDEO_TS folder
+  } else if (S_ISDIR(st.st_mode)) {
+    dir = QFileInfo(path).absoluteFilePath();
+  } else {
+    return fail(noDVDText(path));
+  }
+
+  // The folder holding VIDEO_TS is the DVD; a VIDEO_TS folder stands for its
+  // parent; a folder holding the IFO files directly is a DVD of its own.
+  QString root;
+  const QString videoTs = findEntry(dir, QStringLiteral("VIDEO_TS"), true);
+  if (!videoTs.isEmpty() && holdsManagerInfo(videoTs)) {
+    root = dir;
+  } else if (holdsManagerInfo(dir)) {
+    const QFileInfo fi(dir);
+    root = fi.fileName().compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0 && !fi.isRoot()
+               ? fi.absolutePath()
+               : dir;
+  } else {
+    return fail(noDVDText(path));
+  }
+  source->kind = DVDReadSource::Kind::Folder;
+  source->root = QDir::cleanPath(root);
+
+  // The mount point of a disc in an optical drive.
+  QSet<QString> drives;
+  for (const platform::OpticalDrive& d : platform::DriveList::share().opticalDrives()) drives.insert(d.devicePath);
+  if (!drives.isEmpty()) {
+    for (const platform::MountedVolume& v : platform::DriveList::share().mountedVolumes()) {
+      if (!drives.contains(v.devicePath)) continue;
+      if (QDir::cleanPath(v.mountPoint) == source->root) {
+        source->isDiskDVD = true;
+        source->volumeLabel = v.label;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool DVDReadSplitTitlePath(const QString& path, QString* dvdPath, int* titleNumber) {
+  const int colon = path.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  const QString number = path.mid(colon + 1);
+  if (number.isEmpty() || number.size() > 3) return false;
+  for (const QChar c : number)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  if (dvdPath) *dvdPath = path.left(colon);
+  if (titleNumber) *titleNumber = number.toInt();
+  return true;
+}
+
+double DVDReadTimeSeconds(const dvd_time_t& time) {
+  double seconds = bcd(time.hour) * 3600.0 + bcd(time.minute) * 60.0 + bcd(time.second);
+  const int rate = (time.frame_u >> 6) & 0x03;
+  const int frames = bcd(time.frame_u & 0x3F);
+  if (rate == 1) seconds += frames / 25.0;
+  else if (rate == 3) seconds += frames / (30000.0 / 1001.0);
+  return seconds;
+}
+
+qint64 DVDReadTitle::byteSize() const {
+  qint64 sectors = 0;
+  for (const DVDReadCell& c : cells) sectors += qint64(c.lastSector) - c.firstSector + 1;
+  return sectors * DVD_VIDEO_LB_LEN;
+}
+
+std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& root, QString* error) {
+  std::unique_ptr<DVDReadDisc> disc(new DVDReadDisc);
+  {
+    QMutexLocker lock(&openMutex());
+    disc->reader_ = DVDOpen2(nullptr, &kLogger, QFile::encodeName(root).constData());
+  }
+  if (!disc->reader_) {
+    if (error) *error = noDVDText(root);
+    return nullptr;
+  }
+  disc->vmg_ = ifoOpen(disc->reader_, 0);
+  if (!disc->vmg_ || !disc->vmg_->vmgi_mat) {
+    if (error) *error = noDVDText(root);
+    return nullptr;
+  }
+  return disc;
+}
+
+DVDReadDisc::~DVDReadDisc() {
+  for (auto& [number, ifo] : titleSets_)
+    if (ifo) ifoClose(ifo);
+  if (vmg_) ifoClose(vmg_);
+  if (reader_) DVDClose(reader_);
+}
+
+int DVDReadDisc::titleCount() const {
+  return vmg_ && vmg_->tt_srpt && vmg_->tt_srpt->title ? vmg_->tt_srpt->nr_of_srpts : 0;
+}
+
+const ifo_handle_t* DVDReadDisc::titleSet(int number) {
+  if (number < 1 || number > 99) return nullptr;
+  if (vmg_->vmgi_mat && number > vmg_->vmgi_mat->vmg_nr_of_title_sets) return nullptr;
+  const auto it = titleSets_.find(number);
+  if (it != titleSets_.end()) return it->second;
+  ifo_handle_t* ifo = ifoOpen(reader_, number);
+  if (ifo && (!ifo->vtsi_mat || !ifo->vts_ptt_srpt || !ifo->vts_pgcit)) {
+    ifoClose(ifo);
+    ifo = nullptr;
+  }
+  titleSets_[number] = ifo;
+  return ifo;
+}
+
+bool DVDReadDisc::title(int number, DVDReadTitle* out, QString* error) {
+  *out = DVDReadTitle();
+  auto fail = [&](const QString& text) {
+    if (error) *error = text;
+    return false;
+  };
+  if (number < 1 || number > titleCount()) return fail(QStringLiteral("The DVD has no title %1.").arg(number));
+  const title_info_t& info = vmg_->tt_srpt->title[number - 1];
+  const ifo_handle_t* vts = titleSet(info.title_set_nr);
+  const QString damaged = QStringLiteral("The information of title %1 cannot be read.").arg(number);
+  if (!vts) return fail(damaged);
+  const vts_ptt_srpt_t* pttTable = vts->vts_ptt_srpt;
+  const pgcit_t* pgcit = vts->vts_pgcit;
+  if (info.vts_ttn < 1 || info.vts_ttn > pttTable->nr_of_srpts || !pttTable->title || !pgcit->pgci_srp)
+    return fail(damaged);
+  const ttu_t& ttu = pttTable->title[info.vts_ttn - 1];
+  if (ttu.nr_of_ptts < 1 || !ttu.ptt) return fail(damaged);
+
+  auto pgcAt = [&](int pgcn) -> const pgc_t* {
+    if (pgcn < 1 || pgcn > pgcit->nr_of_pgci_srp) return nullptr;
+    const pgc_t* pgc = pgcit->pgci_srp[pgcn - 1].pgc;
+    if (!pgc || !pgc->program_map || !pgc->cell_playback || pgc->nr_of_programs < 1 || pgc->nr_of_cells < 1)
+      return nullptr;
+    return pgc;
+  };
+  // A cell of another angle than the first inside an angle block.
+  auto otherAngle = [](const cell_playback_t& c) {
+    return c.block_type == BLOCK_TYPE_ANGLE_BLOCK && c.block_mode != BLOCK_MODE_FIRST_CELL;
+  };
+
+  // The program chains the title plays, in chapter order, each once.
+  QList<int> chains;
+  for (int j = 0; j < ttu.nr_of_ptts; ++j) {
+    const int pgcn = ttu.ptt[j].pgcn;
+    if (!pgcAt(pgcn)) return fail(damaged);
+    if (!chains.contains(pgcn)) chains.append(pgcn);
+  }
+
+  // Cells of every chain with their start times on the title's timeline.
+  std::map<std::pair<int, int>, double> cellStart;  // (pgcn, cell) -> seconds
+  std::map<std::pair<int, int>, int> cellIndex;     // (pgcn, cell) -> index in out->cells
+  double length = 0;
+  for (const int pgcn : chains) {
+    const pgc_t* pgc = pgcAt(pgcn);
+    double chainTime = 0;
+    for (int c = 1; c <= pgc->nr_of_cells; ++c) {
+      const cell_playback_t& cell = pgc->cell_playback[c - 1];
+      cellStart[{pgcn, c}] = length + chainTime;
+      cellIndex[{pgcn, c}] = int(out->cells.size());
+      if (otherAngle(cell)) continue;
+      const double seconds = DVDReadTimeSeconds(cell.playback_time);
+      chainTime += seconds;
+      if (cell.last_sector >= cell.first_sector)
+        out->cells.append({cell.first_sector, cell.last_sector, seconds});
+    }
+    const double declared = DVDReadTimeSeconds(pgc->playback_time);
+    length += chainTime > 0 ? chainTime : declared;
+  }
+
+  for (int j = 0; j < ttu.nr_of_ptts; ++j) {
+    const int pgcn = ttu.ptt[j].pgcn;
+    const int pgn = ttu.ptt[j].pgn;
+    const pgc_t* pgc = pgcAt(pgcn);
+    if (pgn < 1 || pgn > pgc->nr_of_programs) return fail(damaged);
+    const int firstCell = pgc->program_map[pgn - 1];
+    const int lastCell = pgn < pgc->nr_of_programs ? pgc->program_map[pgn] - 1 : pgc->nr_of_cells;
+    if (firstCell < 1 || firstCell > pgc->nr_of_cells || lastCell < firstCell || lastCell > pgc->nr_of_cells)
+      return fail(damaged);
+    double chapterLength = 0;
+    for (int c = firstCell; c <= lastCell; ++c)
+      if (!otherAngle(pgc->cell_playback[c - 1])) chapterLength += DVDReadTimeSeconds(pgc->cell_playback[c - 1].playback_time);
+    DVDChapterInfo chapter;
+    chapter.number = j + 1;
+    chapter.start = cellStart[{pgcn, firstCell}];
+    chapter.length = chapterLength;
+    out->chapters.append(chapter);
+    out->chapterCells.append(cellIndex[{pgcn, firstCell}]);
+  }
+
+  out->number = number;
+  out->titleSet = info.title_set_nr;
+  out->angleCount = std::max<int>(1, info.nr_of_angles);
+  out->length = length;
+  out->firstPgc = pgcAt(chains.first());
+  return true;
+}
+
+QString DVDReadDisc::volumeLabel() {
+  char volid[33] = {};
+  unsigned char volsetid[128] = {};
+  if (DVDUDFVolumeInfo(reader_, volid, sizeof volid, volsetid, sizeof volsetid) == 0 && volid[0])
+    return QString::fromLatin1(volid).trimmed();
+  std::fill(std::begin(volid), std::end(volid), 0);
+  if (DVDISOVolumeInfo(reader_, volid, sizeof volid, volsetid, sizeof volsetid) == 0 && volid[0])
+    return QString::fromLatin1(volid).trimmed();
+  return QString();
+}

@@ -1,0 +1,251 @@
+#include "OVIFOFileInfo.h"
+
+#include "CodecFourCC.h"
+#include "DVDReadSupport.h"
+#include "IM_Logger.h"
+#include "ProbeLanguage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString languageOf(uint16_t code) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const char a = char(code >> 8);
+  const char b = char(code & 0xFF);
+  if (!letter(a) || !letter(b)) return QString();
+  return ProbeNormalizedLanguageCode(QString::fromLatin1(QByteArray() + a + b));
+}
+
+int32_t clampBits(double v) {
+  if (!std::isfinite(v) || v <= 0) return 0;
+  return v >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int32_t(v);
+}
+
+void setLanguage(IM_StreamInfo& s, const QString& code) {
+  s.setLanguageCode(code);
+  s.setLanguageDesc(ProbeLanguageName(code));
+}
+
+void describe(IM_StreamInfo& s, const QString& codec) {
+  const QString language = s.languageDesc();
+  s.setStreamDescription(language.isEmpty() ? codec : QStringLiteral("%1 (%2)").arg(language, codec));
+}
+
+QString audioPurpose(uint8_t codeExtension) {
+  switch (codeExtension) {
+    case 2: return QStringLiteral("Visually impaired");
+    case 3: return QStringLiteral("Director's comments");
+    case 4: return QStringLiteral("Alternate director's comments");
+    default: return QString();
+  }
+}
+
+QString subpicturePurpose(uint8_t codeExtension) {
+  switch (codeExtension) {
+    case 2: return QStringLiteral("Large");
+    case 3: return QStringLiteral("Children");
+    case 5: return QStringLiteral("Normal captions");
+    case 6: return QStringLiteral("Large captions");
+    case 7: return QStringLiteral("Children's captions");
+    case 9: return QStringLiteral("Forced");
+    case 13: return QStringLiteral("Director's comments");
+    case 14: return QStringLiteral("Large director's comments");
+    case 15: return QStringLiteral("Director's comments for children");
+    default: return QString();
+  }
+}
+
+// The video, audio and subpicture streams of a title, from its title set's
+// attributes and what its first program chain makes available.
+void addStreams(ProgramInfo& program, const vtsi_mat_t& mat, const pgc_t* pgc, double bitrate) {
+  // Video: one MPEG stream.
+  const video_attr_t& va = mat.vts_video_attr;
+  auto video = std::make_shared<IM_VideoStreamInfo>();
+  const bool pal = va.video_format == 1;
+  const bool mpeg1 = va.mpeg_version == 0;
+  video->setID(0xE0);
+  video->setFourCC(mpeg1 ? MakeFourCC("MP1V") : MakeFourCC("MP2V"));
+  video->setCodecName(QString::fromLatin1(mpeg1 ? "mpeg1video" : "mpeg2video"));
+  VideoSrcInfo src;
+  static const int kWidths[4] = {720, 704, 352, 352};
+  src.width = kWidths[va.picture_size & 3];
+  src.height = pal ? 576 : 480;
+  if ((va.picture_size & 3) == 3) src.height /= 2;
+  src.frameRate = pal ? 25.0 : 30000.0 / 1001.0;
+  video->setVideoSrcInfo(src);
+  video->setDefault(true);
+  video->setStreamDescription(QStringLiteral("%1, %2, %3")
+                                  .arg(mpeg1 ? QStringLiteral("MPEG-1") : QStringLiteral("MPEG-2"),
+                                       pal ? QStringLiteral("PAL") : QStringLiteral("NTSC"),
+                                       va.display_aspect_ratio == 3 ? QStringLiteral("16:9") : QStringLiteral("4:3")));
+  program.videoStreamInfos().append(video);
+
+  // Audio: the streams the chain allows (all declared ones when the chain
+  // marks none).
+  const int audioCount = std::min<int>(mat.nr_of_vts_audio_streams, 8);
+  bool anyAudioMarked = false;
+  for (int k = 0; k < audioCount && pgc; ++k) anyAudioMarked |= (pgc->audio_control[k] & 0x8000) != 0;
+  double audioBits = 0;
+  for (int k = 0; k < audioCount; ++k) {
+    int number = k;
+    if (anyAudioMarked) {
+      if (!(pgc->audio_control[k] & 0x8000)) continue;
+      number = (pgc->audio_control[k] >> 8) & 0x07;
+    }
+    const audio_attr_t& aa = mat.vts_audio_attr[k];
+    auto audio = std::make_shared<IM_AudioStreamInfo>();
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    switch (aa.audio_format) {
+      case 0: audio->setID(0x80 + number); codec = AV_CODEC_ID_AC3; break;
+      case 2:
+      case 3: audio->setID(0xC0 + number); codec = AV_CODEC_ID_MP2; break;
+      case 4: audio->setID(0xA0 + number); codec = AV_CODEC_ID_PCM_DVD; break;
+      case 6: audio->setID(0x88 + number); codec = AV_CODEC_ID_DTS; break;
+      default: audio->setID(0x80 + number); break;  // an unknown coding keeps its place
+    }
+    audio->setFourCC(FourCCFromCodecID(codec));
+    audio->setCodecName(codec == AV_CODEC_ID_NONE ? QString() : QString::fromLatin1(avcodec_get_name(codec)));
+    AudioStreamFacts facts;
+    facts.channels = aa.channels + 1;
+    facts.sampleRate = aa.sample_frequency == 1 ? 96000 : 48000;
+    audio->setAudioInfo(facts);
+    if (codec == AV_CODEC_ID_PCM_DVD) {
+      static const int kBits[4] = {16, 20, 24, 0};
+      audio->setBitRate(clampBits(double(kBits[aa.quantization & 3]) * facts.sampleRate * facts.channels));
+    }
+    audioBits += audio->bitRate();
+    if (aa.lang_type == 1) setLanguage(*audio, languageOf(aa.lang_code));
+    audio->setStreamName(audioPurpose(aa.code_extension));
+    describe(*audio, codec == AV_CODEC_ID_NONE ? QStringLiteral("Unknown") : CodecDisplayName(codec));
+    audio->setDefault(program.audioStreamInfos().count() == 0);
+    program.audioStreamInfos().append(audio);
+  }
+  if (bitrate > audioBits) video->setBitRate(clampBits(bitrate - audioBits));
+
+  // Subpictures: run-length pictures.
+  const int subpCount = std::min<int>(mat.nr_of_vts_subp_streams, 32);
+  bool anySubpMarked = false;
+  for (int k = 0; k < subpCount && pgc; ++k) anySubpMarked |= (pgc->subp_control[k] & 0x80000000u) != 0;
+  for (int k = 0; k < subpCount; ++k) {
+    int number = k;
+    if (anySubpMarked) {
+      if (!(pgc->subp_control[k] & 0x80000000u)) continue;
+      number = (pgc->subp_control[k] >> 24) & 0x1F;
+    }
+    const subp_attr_t& sa = mat.vts_subp_attr[k];
+    auto sub = std::make_shared<IM_SubPicStreamInfo>();
+    sub->setID(0x20 + number);
+    sub->setFourCC(FourCCFromCodecID(AV_CODEC_ID_DVD_SUBTITLE));
+    sub->setCodecName(QStringLiteral("dvd_subtitle"));
+    sub->setTextBased(false);
+    if (sa.type == 1) setLanguage(*sub, languageOf(sa.lang_code));
+    sub->setStreamName(subpicturePurpose(sa.code_extension));
+    describe(*sub, CodecDisplayName(AV_CODEC_ID_DVD_SUBTITLE));
+    program.subPicStreamInfos().append(sub);
+  }
+}
+
+qint64 folderSize(const QString& root) {
+  qint64 total = 0;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    total += it.fileInfo().size();
+  }
+  return total;
+}
+
+}  // namespace
+
+std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& path) {
+  auto info = std::make_shared<OVIFOFileInfo>();
+  info->setFilePath(path.isEmpty() ? path : QDir::cleanPath(path));
+  info->setFormatName(QStringLiteral("dvd"));
+  info->setFormatLongName(QStringLiteral("DVD-Video"));
+
+  DVDReadSource source;
+  QString error;
+  if (!DVDReadResolveSource(path, &source, &error)) {
+    info->setErrorString(error);
+    return info;
+  }
+  info->setDVDPath(source.root);
+  info->setDiskDVD(source.isDiskDVD);
+  info->setISOImage(source.kind == DVDReadSource::Kind::Image);
+
+  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source.root, &error);
+  if (!disc) {
+    IM_Logger::share().debug(QStringLiteral("DVD: cannot open %1").arg(source.root));
+    if (source.kind == DVDReadSource::Kind::Folder)
+      error = QStringLiteral("The DVD video in \"%1\" is damaged: its information files cannot be read.")
+                  .arg(QFileInfo(source.root).fileName().isEmpty() ? source.root : QFileInfo(source.root).fileName());
+    info->setErrorString(error);
+    return info;
+  }
+
+  QString label = disc->volumeLabel();
+  if (label.isEmpty()) label = source.volumeLabel;
+  info->setVolumeLabel(label);
+
+  double longest = 0;
+  int32_t longestBitrate = 0;
+  qint64 titleBytes = 0;
+  for (int n = 1; n <= disc->titleCount(); ++n) {
+    DVDReadTitle title;
+    if (!disc->title(n, &title, &error)) {
+      IM_Logger::share().debug(QStringLiteral("DVD %1: %2").arg(source.root, error));
+      continue;
+    }
+    const ifo_handle_t* vts = disc->titleSet(title.titleSet);
+    auto program = std::make_shared<ProgramInfo>();
+    program->setID(n);
+    program->setName(QStringLiteral("Title %1").arg(n));
+    program->setMediaLength(title.length);
+    program->setStartTime(0);
+    program->setChapters(title.chapters);
+    program->setTitleSetNumber(title.titleSet);
+    program->setAngleCount(title.angleCount);
+    const double bitrate = title.length > 0 ? double(title.byteSize()) * 8.0 / title.length : 0;
+    program->setBitrate(clampBits(bitrate));
+    addStreams(*program, *vts->vtsi_mat, title.firstPgc, bitrate);
+    info->programInfos().append(program);
+    if (title.length > longest) {
+      longest = title.length;
+      longestBitrate = program->bitrate();
+    }
+    titleBytes += title.byteSize();
+  }
+
+  if (info->programInfos().count() == 0) {
+    info->setErrorString(disc->titleCount() == 0
+                             ? QStringLiteral("The DVD in \"%1\" holds no titles.").arg(QFileInfo(source.root).fileName())
+                             : QStringLiteral("The titles of the DVD in \"%1\" cannot be read.")
+                                   .arg(QFileInfo(source.root).fileName()));
+    return info;
+  }
+
+  info->setDuration(longest);
+  const QFileInfo rootInfo(source.root);
+  switch (source.kind) {
+    case DVDReadSource::Kind::Image: info->setFileSize(rootInfo.size()); break;
+    case DVDReadSource::Kind::Folder: info->setFileSize(folderSize(source.root)); break;
+    case DVDReadSource::Kind::Device: info->setFileSize(titleBytes); break;
+  }
+  info->setBitrate(longestBitrate);
+  if (source.kind != DVDReadSource::Kind::Device) info->setCreationTime(rootInfo.lastModified());
+  QVariantMap metadata;
+  if (!label.isEmpty()) metadata.insert(QStringLiteral("volume_label"), label);
+  info->setMetadata(metadata);
+  info->setValid(true);
+  return info;
+}
+
+QString OVIFOFileInfo::titlePath(int titleNumber) const {
+  return QStringLiteral("%1:%2").arg(dvdPath_).arg(titleNumber);
+}
