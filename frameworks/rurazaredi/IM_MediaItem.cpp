@@ -406,12 +406,15 @@ IM_MediaItemPtr IM_MediaItem::initDVDItemWithTitleInfo(const ProgramInfoPtr& tit
       safeTitle(QStringLiteral("%1_Title%2").arg(dvdName(ifo.get(), path)).arg(number));
 
   if (title) {
+    // Chapters share the title's facts; copy them before the title has children.
+    IM_MediaItem prototype;
+    prototype.copyFrom(*item);
     const QList<DVDChapterInfo> chapters = title->chapters();
     for (int i = 0; i < chapters.size(); ++i) {
       const DVDChapterInfo& c = chapters.at(i);
       const int k = c.number > 0 ? c.number : i + 1;
       auto child = std::make_shared<IM_MediaItem>();
-      child->copyFrom(*item);
+      child->copyFrom(prototype);
       child->isDVDTitle_ = false;
       child->isDVDChapter_ = true;
       child->begin_ = std::max(0.0, c.start);
