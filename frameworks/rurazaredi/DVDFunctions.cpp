@@ -21,14 +21,15 @@ QString existingFile(const QString& folder, const QString& name) {
 
 }  // namespace
 
+// Called from loader threads: the expressions are per thread.
 QString GetCorrespondingIfoFile(const QString& path) {
   if (path.isEmpty()) return {};
   const QFileInfo fi(path);
   const QString name = fi.fileName();
-  static const QRegularExpression titleSet(
+  static thread_local const QRegularExpression titleSet(
       QStringLiteral("\\AVTS_(\\d\\d)_(\\d)\\.(VOB|BUP|IFO)\\z"),
       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression menu(QStringLiteral("\\AVIDEO_TS\\.(VOB|BUP|IFO)\\z"),
+  static thread_local const QRegularExpression menu(QStringLiteral("\\AVIDEO_TS\\.(VOB|BUP|IFO)\\z"),
                                        QRegularExpression::CaseInsensitiveOption);
   QString ifoName;
   if (const auto m = titleSet.match(name); m.hasMatch()) {
@@ -48,7 +49,7 @@ QString GetCorrespondingIfoFile(const QString& path) {
 }
 
 bool SplitDVDTitlePath(const QString& path, QString* dvdPath, int* titleNumber) {
-  static const QRegularExpression suffix(QStringLiteral("\\A(.+):(\\d{1,3})\\z"),
+  static thread_local const QRegularExpression suffix(QStringLiteral("\\A(.+):(\\d{1,3})\\z"),
                                          QRegularExpression::DotMatchesEverythingOption);
   const auto m = suffix.match(path);
   if (!m.hasMatch()) return false;

@@ -56,9 +56,12 @@ QColor colorOf(const RGBCOLOR& c) {
 
 // ---- naming -----------------------------------------------------------------
 
+// Items are made on the loader's threads too: QRegularExpression objects
+// are kept per thread, never shared.
+
 // The path of a DVD title without its ":<n>" suffix.
 QString withoutTitleSuffix(const QString& path) {
-  static const QRegularExpression suffix(QStringLiteral(":\\d{1,3}\\z"));
+  static thread_local const QRegularExpression suffix(QStringLiteral(":\\d{1,3}\\z"));
   QString p = path;
   p.remove(suffix);
   return p;
@@ -214,7 +217,7 @@ void fillID3(IM_ID3Info& id3, const QVariantMap& m) {
   id3.description = tag(m, {"description", "synopsis"});
   id3.show = tag(m, {"show"});
   id3.releaseDate = tag(m, {"date", "year", "creation_date"});
-  static const QRegularExpression yearRe(QStringLiteral("\\A\\s*(\\d{4})"));
+  static thread_local const QRegularExpression yearRe(QStringLiteral("\\A\\s*(\\d{4})"));
   if (const auto ym = yearRe.match(tag(m, {"year", "date"})); ym.hasMatch())
     id3.year = ym.captured(1).toInt();
   splitNumber(tag(m, {"track"}), &id3.trackNumber, &id3.trackCount);
@@ -324,7 +327,8 @@ void IM_MediaItem::fillSourceFacts(const ProgramInfoPtr& program,
     videoInfo_.dFrameRate = v.frameRate;
     videoInfo_.nBitrate = video->bitRate();
     videoInfo_.dwFourCC = video->fourCC();
-    videoInfo_.nRotation = tags.value(QStringLiteral("rotate")).toInt();
+    videoInfo_.nRotation =
+        video->rotation() ? video->rotation() : tags.value(QStringLiteral("rotate")).toInt();
     videoDecode_.nStreamID = video->ID();
   } else {
     videoDecode_.nStreamID = -1;
@@ -397,6 +401,9 @@ IM_MediaItemPtr IM_MediaItem::initDVDItemWithTitleInfo(const ProgramInfoPtr& tit
   item->begin_ = 0;
   item->length_ = title ? std::max(0.0, title->mediaLength()) : 0.0;
   item->info_.dDuration = item->length_;
+  // The title's own bytes, not the whole disc's.
+  if (title && title->bitrate() > 0 && item->length_ > 0)
+    item->info_.nFileSize = qint64(double(title->bitrate()) * item->length_ / 8.0);
   item->info_.dwContainerFourCC = StringToFourCC(QStringLiteral("VOB "));
   item->supportMetadata_ = false;
   item->displayName_ = title && !title->name().trimmed().isEmpty()

@@ -185,32 +185,32 @@ SubtitleText::Format SubtitleText::detectFormat(const QString& text, int* cueCou
   Format format = Format::None;
 
   const QString head = text.left(4096);
-  static const RE vttHeader(QStringLiteral("\\A\\s*WEBVTT(?:[ \\t].*)?$"), opts);
-  static const RE assSection(QStringLiteral("^\\s*\\[Script Info\\]"), ci);
-  static const RE samiTag(QStringLiteral("<SAMI[\\s>]"), ci);
+  static thread_local const RE vttHeader(QStringLiteral("\\A\\s*WEBVTT(?:[ \\t].*)?\\r?$"), opts);
+  static thread_local const RE assSection(QStringLiteral("^\\s*\\[Script Info\\]"), ci);
+  static thread_local const RE samiTag(QStringLiteral("<SAMI[\\s>]"), ci);
 
   if (vttHeader.match(head).hasMatch()) {
-    static const RE cue(QStringLiteral("^\\s*(?:\\d+:)?\\d{1,2}:\\d{2}\\.\\d{3}[ \\t]+-->[ \\t]+"
+    static thread_local const RE cue(QStringLiteral("^\\s*(?:\\d+:)?\\d{1,2}:\\d{2}\\.\\d{3}[ \\t]+-->[ \\t]+"
                                        "(?:\\d+:)?\\d{1,2}:\\d{2}\\.\\d{3}"),
                         opts);
     cues = countMatches(cue, text);
     if (cues > 0) format = Format::WebVTT;
   } else if (assSection.match(head).hasMatch()) {
-    static const RE events(QStringLiteral("^\\s*\\[Events\\]"), ci);
-    static const RE dialogue(QStringLiteral("^\\s*Dialogue:\\s*[^,\\n]*(?:,[^,\\n]*){8},"), ci);
-    static const RE v4plus(QStringLiteral("^\\s*\\[V4\\+ Styles\\]|^\\s*ScriptType:\\s*v4\\.00\\+"),
+    static thread_local const RE events(QStringLiteral("^\\s*\\[Events\\]"), ci);
+    static thread_local const RE dialogue(QStringLiteral("^\\s*Dialogue:\\s*[^,\\n]*(?:,[^,\\n]*){8},"), ci);
+    static thread_local const RE v4plus(QStringLiteral("^\\s*\\[V4\\+ Styles\\]|^\\s*ScriptType:\\s*v4\\.00\\+"),
                            ci);
     if (events.match(text).hasMatch()) cues = countMatches(dialogue, text);
     if (cues > 0) format = v4plus.match(text).hasMatch() ? Format::ASS : Format::SSA;
   } else if (samiTag.match(head).hasMatch()) {
-    static const RE sync(QStringLiteral("<SYNC\\s+Start\\s*=\\s*\"?\\d+"), ci);
+    static thread_local const RE sync(QStringLiteral("<SYNC\\s+Start\\s*=\\s*\"?\\d+"), ci);
     cues = countMatches(sync, text);
     if (cues > 0) format = Format::SAMI;
   } else {
-    static const RE srt(QStringLiteral("^\\s*\\d{1,3}:\\d{1,2}:\\d{1,2}[,.]\\d{1,3}[ \\t]*-->[ \\t]*"
+    static thread_local const RE srt(QStringLiteral("^\\s*\\d{1,3}:\\d{1,2}:\\d{1,2}[,.]\\d{1,3}[ \\t]*-->[ \\t]*"
                                        "\\d{1,3}:\\d{1,2}:\\d{1,2}[,.]\\d{1,3}"),
                         opts);
-    static const RE microDvd(QStringLiteral("^\\s*\\{\\d+\\}\\{\\d*\\}[^\\n]*\\S"), opts);
+    static thread_local const RE microDvd(QStringLiteral("^\\s*\\{\\d+\\}\\{\\d*\\}[^\\n]*\\S"), opts);
     cues = countMatches(srt, text);
     if (cues > 0) {
       format = Format::SubRip;

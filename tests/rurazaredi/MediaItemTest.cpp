@@ -78,6 +78,7 @@ ProgramInfoPtr dvdTitle(int number) {
   p->setID(number);
   p->setName(QStringLiteral("Title %1").arg(number));
   p->setMediaLength(300);
+  p->setBitrate(6400000);
   p->setTitleSetNumber(1);
   auto v = stream<IM_VideoStreamInfo>(0xE0, "mpeg2video", "", "", 6000000);
   v->setVideoSrcInfo({720, 480, 29.97});
@@ -260,6 +261,7 @@ TEST(MediaItem, DVDTitleHasOneChildPerChapter) {
   EXPECT_EQ(item->iDOfSelectedAudioStream(), 0x80);
   EXPECT_EQ(item->audioTrackDescriptions(), QStringList{"English - AC-3 - 5.1"});
   EXPECT_FALSE(item->supportMetadata());
+  EXPECT_EQ(item->mediaInfo()->nFileSize, 240000000);  // the title's bytes, not the disc's
 
   ASSERT_EQ(item->numberOfChildren(), 3);
   const double begins[] = {0, 100, 220}, lengths[] = {100, 120, 80};

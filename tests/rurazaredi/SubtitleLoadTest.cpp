@@ -219,6 +219,7 @@ TEST(SubtitleFormats, RecognisesEachFormatByItsCues) {
        SubtitleText::Format::SubRip, 2},
       {"WEBVTT - film\n\n00:01.000 --> 00:02.000\nHi\n\nid\n01:00:03.000 --> 01:00:04.000 align:start\nYo\n",
        SubtitleText::Format::WebVTT, 2},
+      {"WEBVTT\r\n\r\n00:00:01.000 --> 00:00:02.000\r\nHi\r\n", SubtitleText::Format::WebVTT, 1},
       {"[Script Info]\nScriptType: v4.00\n[V4 Styles]\n[Events]\n"
        "Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi\n",
        SubtitleText::Format::SSA, 1},
