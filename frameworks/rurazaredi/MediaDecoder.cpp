@@ -1,8 +1,12 @@
 #include "MediaDecoder.h"
 
+#include "DVDFunctions.h"
+#include "DVDTitleStream.h"
 #include "IM_Logger.h"
+#include "MediaProbe.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTransform>
 
 #include <algorithm>
@@ -51,6 +55,7 @@ struct MediaDecoder::Impl {
 
   QString path;
   AVFormatContext* fmt = nullptr;
+  DVDTitleFormatContextPtr titleFmt;  // owns fmt for a DVD title
   QString error;
 
   // Video.
@@ -110,7 +115,12 @@ struct MediaDecoder::Impl {
   void closeAll() {
     closeVideo();
     closeAudio();
-    avformat_close_input(&fmt);
+    if (titleFmt) {
+      titleFmt.reset();
+      fmt = nullptr;
+    } else {
+      avformat_close_input(&fmt);
+    }
     demuxEnded = false;
     readAny = false;
   }
@@ -313,6 +323,22 @@ bool MediaDecoder::open(const QString& path) {
   d->error.clear();
   d->path = path;
   d->arm();
+  ProbeInstallFFmpegLogging();
+  QString dvd;
+  int title = 0;
+  if (!QFileInfo::exists(path) && SplitDVDTitlePath(path, &dvd, &title)) {
+    QString error;
+    d->titleFmt = DVDTitleStream::openFormatContext(path, &error);
+    if (!d->titleFmt) return d->fail(error.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : error);
+    d->fmt = d->titleFmt.get();
+    d->fmt->interrupt_callback.callback = &Impl::interruptCallback;
+    d->fmt->interrupt_callback.opaque = d.get();
+    if (d->fmt->nb_streams == 0) {
+      d->closeAll();
+      return d->fail(QStringLiteral("no streams in %1").arg(path));
+    }
+    return true;
+  }
   AVFormatContext* fmt = avformat_alloc_context();
   if (!fmt) return d->fail(QStringLiteral("out of memory"));
   fmt->interrupt_callback.callback = &Impl::interruptCallback;

@@ -136,4 +136,39 @@ QString fixtureDvdIso() {
   });
 }
 
+QString fixtureSilenceThenTone() {
+  return ffmpegFixture(QStringLiteral("silence-then-tone.wav"),
+                       {"-f", "lavfi", "-i",
+                        "aevalsrc=exprs='if(lt(t,1),0,0.8*sin(2*PI*440*t))':s=22050:d=2",
+                        "-ac", "1", "-c:a", "pcm_s16le"});
+}
+
+QString fixtureVideoOnlyMp4() {
+  return ffmpegFixture(QStringLiteral("video-only.mp4"),
+                       {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+QString fixtureRotatedMp4() {
+  const QString wide = ffmpegFixture(QStringLiteral("anamorphic.mp4"),
+                                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                      "-vf", "setsar=4/3", "-c:v", "libx264", "-preset", "ultrafast",
+                                      "-pix_fmt", "yuv420p"});
+  if (wide.isEmpty()) return {};
+  // ffmpeg 5 cannot write a display matrix, so the track header's matrix is
+  // set here: a quarter turn clockwise.
+  return cached(QStringLiteral("rotated-anamorphic.mp4"), [&](const QString& tmp) {
+    QByteArray data = readFile(wide);
+    const qsizetype at = data.indexOf("tkhd");
+    if (at < 0) return false;
+    const int version = uchar(data[at + 4]);
+    const qsizetype matrix = at + 4 + (version == 0 ? 24 : 36) + 16;
+    const qint32 values[9] = {0, 0x10000, 0, -0x10000, 0, 0, 0, 0, 0x40000000};
+    if (matrix + 36 > data.size()) return false;
+    for (int i = 0; i < 9; ++i)
+      for (int b = 0; b < 4; ++b) data[matrix + i * 4 + b] = char((quint32(values[i]) >> (24 - 8 * b)) & 0xff);
+    return writeFile(tmp, data);
+  });
+}
+
 }  // namespace testsupport

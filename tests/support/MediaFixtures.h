@@ -35,4 +35,12 @@ QString fixtureDvdFolder();
 // The same DVD as an ISO image (volume label "TESTDVD").
 QString fixtureDvdIso();
 
+// 2 s mono 22.05 kHz PCM WAV: silence for 1 s, then a 440 Hz sine with peaks of 0.8.
+QString fixtureSilenceThenTone();
+// 1 s 320x240 H.264 at 25 fps, no audio, pixels 4:3 wide (shown 427x240) and
+// turned a quarter clockwise by its display matrix (shown 240x427).
+QString fixtureRotatedMp4();
+// 1 s 320x240 H.264 at 25 fps without audio, in MP4.
+QString fixtureVideoOnlyMp4();
+
 }  // namespace testsupport

@@ -1,0 +1,361 @@
+#include "ThumbnailCenter.h"
+
+#include "MainThread.h"
+#include "MediaDecoder.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Answer {
+  QString path;
+  double time;
+  int program;
+  bool onMainThread;
+};
+
+class RecordingTarget : public ThumbnailTarget {
+ public:
+  explicit RecordingTarget(std::vector<Answer>* sink = nullptr) : sink_(sink ? sink : &answers) {}
+  void onThumbnailEnd(const QString& path, double time, int program) override {
+    sink_->push_back({path, time, program, platform::MainThread::isMainThread()});
+  }
+  std::vector<Answer> answers;
+
+ private:
+  std::vector<Answer>* sink_;
+};
+
+// Mean absolute difference of two pictures of one size, per channel (0..255).
+double meanDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  if (x.size() != y.size() || x.isNull()) return 255;
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col)
+      sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+             std::abs(qBlue(p[col]) - qBlue(q[col]));
+  }
+  return sum / (3.0 * x.width() * x.height());
+}
+
+// The frame ffmpeg itself shows at `seconds`, scaled to `size`.
+QImage ffmpegFrame(const QString& source, double seconds, const QSize& size) {
+  const QString out = testsupport::homeDir() + QStringLiteral("/ffmpeg-frame-%1.png").arg(std::rand());
+  const int rc = testsupport::runProgram(
+      QStringLiteral("ffmpeg"),
+      {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", source, "-frames:v", "1", "-vf",
+       QStringLiteral("scale=%1:%2:flags=area").arg(size.width()).arg(size.height()), out});
+  QImage image;
+  if (rc == 0) image.load(out);
+  QFile::remove(out);
+  return image;
+}
+
+QString copyTo(const QString& source, const QString& target) {
+  QFile::remove(target);
+  return QFile::copy(source, target) ? target : QString();
+}
+
+class ThumbnailCenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString tmp(const QString& name) const { return dir_.filePath(name); }
+
+  QTemporaryDir dir_;
+  ThumbnailCenter center_;
+};
+
+TEST_F(ThumbnailCenterTest, AnswersOnceOnTheMainThreadWithAJpegThatKeepsTheAspect) {
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("clip.mp4"));
+  ASSERT_FALSE(mp4.isEmpty());
+  RecordingTarget target;
+  center_.thumbnailWithMediaPath(mp4, &target, QSize(240, 135));
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(target.answers.size(), 1u);
+  const Answer& a = target.answers[0];
+  EXPECT_EQ(a.path, mp4);
+  EXPECT_TRUE(a.onMainThread);
+  EXPECT_EQ(a.program, -1);
+  EXPECT_NEAR(a.time, 0.2, 0.001);  // a tenth into the 2 s clip
+
+  const QString picked = center_.pickThumbnailWithMediaPath(mp4, a.time, a.program);
+  ASSERT_FALSE(picked.isEmpty());
+  EXPECT_TRUE(picked.startsWith(center_.cacheFolder()));
+  EXPECT_TRUE(picked.endsWith(QLatin1String(".jpg")));
+  QImage picture(picked);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(180, 135));  // 4:3 inside 240 x 135
+  // Any picture of the source, and one of a time that was never asked for.
+  EXPECT_EQ(center_.pickThumbnailWithMediaPath(mp4, -1, -1), picked);
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(mp4, 1.0, -1).isEmpty());
+}
+
+TEST_F(ThumbnailCenterTest, PicturesShowTheAskedTimeAsFfmpegDoes) {
+  const QString mp4 = testsupport::fixtureMp4();
+  ASSERT_FALSE(mp4.isEmpty());
+  RecordingTarget target;
+  center_.thumbnailWithMediaPath(mp4, &target, 0, 0.0);
+  center_.thumbnailWithMediaPath(mp4, &target, 0, 1.0);
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  ASSERT_EQ(target.answers.size(), 2u);
+  QList<double> times{target.answers[0].time, target.answers[1].time};
+  std::sort(times.begin(), times.end());
+  EXPECT_EQ(times, (QList<double>{0.0, 1.0}));
+
+  const QImage at0(center_.pickThumbnailWithMediaPath(mp4, 0, -1));
+  const QImage at1(center_.pickThumbnailWithMediaPath(mp4, 1, -1));
+  ASSERT_EQ(at0.size(), QSize(180, 135));
+  ASSERT_EQ(at1.size(), QSize(180, 135));
+  const QImage reference = ffmpegFrame(mp4, 1.0, QSize(180, 135));
+  ASSERT_FALSE(reference.isNull());
+  // The frame counter and the moving pattern differ between the two times;
+  // the picture at 1 s is near ffmpeg's own frame (JPEG and scaling aside).
+  EXPECT_GT(meanDifference(at0, at1), 8.0);
+  EXPECT_LT(meanDifference(at1, reference), 7.0);
+  EXPECT_GT(meanDifference(at0, reference), 10.0);
+}
+
+TEST_F(ThumbnailCenterTest, RepeatedRequestsAreServedFromTheCacheAndDuplicatesDecodeOnce) {
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("cached.mp4"));
+  ASSERT_FALSE(mp4.isEmpty());
+  std::vector<Answer> answers;
+  std::vector<std::unique_ptr<RecordingTarget>> targets;
+  for (int i = 0; i < 6; ++i) {
+    targets.push_back(std::make_unique<RecordingTarget>(&answers));
+    center_.thumbnailWithMediaPath(mp4, targets.back().get(), 0, 1.0);
+  }
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  EXPECT_EQ(answers.size(), 6u);
+  EXPECT_EQ(center_.decodeCount(), 1u);
+  const QString picked = center_.pickThumbnailWithMediaPath(mp4, 1.0, -1);
+  ASSERT_FALSE(picked.isEmpty());
+  const QDateTime written = QFileInfo(picked).lastModified();
+
+  QThread::msleep(20);
+  RecordingTarget again;
+  center_.thumbnailWithMediaPath(mp4, &again, 0, 1.0);
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  ASSERT_EQ(again.answers.size(), 1u);
+  EXPECT_EQ(again.answers[0].time, 1.0);
+  EXPECT_EQ(center_.decodeCount(), 1u);
+  EXPECT_EQ(QFileInfo(picked).lastModified(), written);
+
+  // The default time is found in the cache too, and a new center (a new
+  // launch) uses the pictures already on disk.
+  center_.thumbnailWithMediaPath(mp4, &again, QSize(240, 135));
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  ThumbnailCenter later;
+  RecordingTarget third;
+  later.thumbnailWithMediaPath(mp4, &third, QSize(240, 135));
+  later.thumbnailWithMediaPath(mp4, &third, 0, 1.0);
+  ASSERT_TRUE(later.waitUntilIdle(20000));
+  EXPECT_EQ(third.answers.size(), 2u);
+  EXPECT_EQ(later.decodeCount(), 0u);
+  EXPECT_EQ(center_.decodeCount(), 2u);
+}
+
+TEST_F(ThumbnailCenterTest, AChangedOrMovedAwayPictureIsMadeAgain) {
+  const QString path = copyTo(testsupport::fixtureMp4(), tmp("changing.mp4"));
+  ASSERT_FALSE(path.isEmpty());
+  RecordingTarget target;
+  center_.thumbnailWithMediaPath(path, &target, QSize(240, 135));
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  const QString first = center_.pickThumbnailWithMediaPath(path, -1, -1);
+  ASSERT_EQ(QImage(first).size(), QSize(180, 135));
+
+  // The list moves the picture away: the next request makes it again.
+  ASSERT_TRUE(QFile::rename(first, tmp("moved.jpg")));
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(path, -1, -1).isEmpty());
+  center_.thumbnailWithMediaPath(path, &target, QSize(240, 135));
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  EXPECT_EQ(center_.decodeCount(), 2u);
+  EXPECT_EQ(center_.pickThumbnailWithMediaPath(path, -1, -1), first);
+
+  // Another film under the same name: a 16:9 picture, not the old one.
+  ASSERT_FALSE(copyTo(testsupport::fixtureMkv(), path).isEmpty());
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(path, -1, -1).isEmpty());
+  center_.thumbnailWithMediaPath(path, &target, QSize(240, 135));
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  ASSERT_EQ(target.answers.size(), 3u);
+  EXPECT_NEAR(target.answers[2].time, 0.3, 0.005);  // a tenth of 3 s
+  const QString second = center_.pickThumbnailWithMediaPath(path, target.answers[2].time, -1);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(QImage(second).size(), QSize(240, 135));
+}
+
+TEST_F(ThumbnailCenterTest, SourcesWithoutAPictureStillAnswerOnce) {
+  const QString garbage = tmp("broken.mp4");
+  ASSERT_TRUE(testsupport::writeFile(garbage, QByteArray(4096, '\x47') + QByteArray("not really a film")));
+  const QString truncated = tmp("truncated.mp4");
+  ASSERT_TRUE(testsupport::writeFile(truncated, testsupport::readFile(testsupport::fixtureMp4()).left(3000)));
+  const QStringList sources{garbage, truncated, testsupport::fixtureWav(), testsupport::fixtureMp3(),
+                            tmp("missing.mp4"), QString()};
+  for (const QString& source : sources) {
+    SCOPED_TRACE(source.toStdString());
+    RecordingTarget target;
+    center_.thumbnailWithMediaPath(source, &target, QSize(240, 135));
+    center_.thumbnailWithMediaPath(source, &target, 0, 1.0);
+    ASSERT_TRUE(center_.waitUntilIdle(20000));
+    ASSERT_EQ(target.answers.size(), 2u);
+    for (const Answer& a : target.answers) {
+      EXPECT_EQ(a.path, source);
+      EXPECT_TRUE(a.onMainThread);
+    }
+    EXPECT_TRUE(center_.pickThumbnailWithMediaPath(source, -1, -1).isEmpty());
+  }
+  EXPECT_EQ(center_.decodeCount(), 0u);
+}
+
+TEST_F(ThumbnailCenterTest, ADetachedOrDeletedTargetIsNotCalled) {
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("detach.mp4"));
+  std::vector<Answer> answers;
+  RecordingTarget kept(&answers);
+  RecordingTarget detached(&answers);
+  auto deleted = std::make_unique<RecordingTarget>(&answers);
+  center_.thumbnailWithMediaPath(mp4, &detached, 0, 0.5);
+  center_.thumbnailWithMediaPath(mp4, deleted.get(), 0, 0.5);
+  center_.thumbnailWithMediaPath(mp4, deleted.get(), 0, 1.5);
+  center_.thumbnailWithMediaPath(mp4, &kept, 0, 0.5);
+  center_.detachTarget(&detached);
+  deleted.reset();
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].time, 0.5);
+  // The picture was still made for those who come later.
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.5, -1).isEmpty());
+}
+
+TEST_F(ThumbnailCenterTest, RequestsFromOtherThreadsAreAnsweredOnTheMainThread) {
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("threads.mp4"));
+  std::vector<Answer> answers;
+  RecordingTarget target(&answers);
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    for (int i = 0; i < 4; ++i) center_.thumbnailWithMediaPath(mp4, &target, 0, double(i) / 2);
+  }));
+  worker->start();
+  ASSERT_TRUE(worker->wait(10000));
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  ASSERT_EQ(answers.size(), 4u);
+  for (const Answer& a : answers) EXPECT_TRUE(a.onMainThread);
+  EXPECT_EQ(center_.decodeCount(), 4u);
+}
+
+TEST_F(ThumbnailCenterTest, DVDTitlePictures) {
+  const QString folder = testsupport::fixtureDvdFolder();
+  const QString iso = testsupport::fixtureDvdIso();
+  ASSERT_FALSE(folder.isEmpty());
+  ASSERT_FALSE(iso.isEmpty());
+  const QImage reference = ffmpegFrame(folder + "/VIDEO_TS/VTS_01_1.VOB", 2.0, QSize(240, 135));
+  ASSERT_FALSE(reference.isNull());
+  for (const QString& dvd : {folder, iso}) {
+    SCOPED_TRACE(dvd.toStdString());
+    const QString title = dvd + QStringLiteral(":1");
+    RecordingTarget target;
+    center_.thumbnailWithDVDPath(title, &target, 2.0, 1, -1);
+    ASSERT_TRUE(center_.waitUntilIdle(30000));
+    ASSERT_EQ(target.answers.size(), 1u);
+    EXPECT_EQ(target.answers[0].path, title);
+    EXPECT_EQ(target.answers[0].time, 2.0);
+    EXPECT_EQ(target.answers[0].program, 1);
+    EXPECT_TRUE(center_.pickThumbnailWithMediaPath(title, 2.0, 2).isEmpty());
+    const QString picked = center_.pickThumbnailWithMediaPath(title, 2.0, 1);
+    ASSERT_FALSE(picked.isEmpty());
+    const QImage picture(picked);
+    // The title's video is marked 16:9 (720 x 480 with wide pixels).
+    ASSERT_EQ(picture.size(), QSize(240, 135));
+    EXPECT_LT(meanDifference(picture, reference), 6.0);
+    // Another title number of the same disc has no picture.
+    EXPECT_TRUE(center_.pickThumbnailWithMediaPath(dvd + QStringLiteral(":2"), -1, -1).isEmpty());
+  }
+  // A title that is not on the disc still answers.
+  RecordingTarget missing;
+  center_.thumbnailWithDVDPath(folder + QStringLiteral(":7"), &missing, 0, 7, -1);
+  ASSERT_TRUE(center_.waitUntilIdle(30000));
+  EXPECT_EQ(missing.answers.size(), 1u);
+  EXPECT_EQ(center_.decodeCount(), 2u);
+}
+
+TEST(MediaDecoderTest, RotationAndPixelShapeAreHonoured) {
+  const QString rotated = testsupport::fixtureRotatedMp4();
+  ASSERT_FALSE(rotated.isEmpty());
+  MediaDecoder decoder;
+  ASSERT_TRUE(decoder.open(rotated)) << decoder.errorString().toStdString();
+  ASSERT_TRUE(decoder.openVideo());
+  EXPECT_FALSE(decoder.hasAudio());
+  EXPECT_EQ(decoder.displaySize(), QSize(240, 427));
+  const QImage small = decoder.frameAt(0.5, QSize(240, 135));
+  EXPECT_EQ(small.size(), QSize(76, 135));
+  const QImage large = decoder.frameAt(0.5, QSize(480, 480));
+  ASSERT_EQ(large.size(), QSize(270, 480));
+  // ffmpeg turns the picture by the same matrix.
+  const QImage reference = ffmpegFrame(rotated, 0.5, QSize(270, 480));
+  ASSERT_EQ(reference.size(), QSize(270, 480));
+  EXPECT_LT(meanDifference(large, reference), 3.0);
+  EXPECT_GT(meanDifference(large, reference.mirrored(true, true)), 10.0);
+}
+
+TEST(MediaDecoderTest, PicturesAreTheExactFramesForwardAndBack) {
+  const QString mp4 = testsupport::fixtureMp4();
+  MediaDecoder decoder;
+  ASSERT_TRUE(decoder.open(mp4));
+  ASSERT_TRUE(decoder.openVideo());
+  EXPECT_TRUE(decoder.hasAudio());
+  EXPECT_NEAR(decoder.duration(), 2.0, 0.05);
+  EXPECT_NEAR(decoder.frameRate(), 25.0, 0.01);
+  // Forward within the group of pictures, then back (a seek), then on.
+  for (double t : {1.0, 1.2, 0.48, 1.52, 0.0}) {
+    SCOPED_TRACE(t);
+    double shown = -1;
+    const QImage ours = decoder.frameAt(t, QSize(320, 240), &shown);
+    ASSERT_EQ(ours.size(), QSize(320, 240));
+    EXPECT_NEAR(shown, t, 0.001);
+    const QImage exact = ffmpegFrame(mp4, t, QSize(320, 240));
+    const QImage next = ffmpegFrame(mp4, t + 0.04, QSize(320, 240));
+    EXPECT_LT(meanDifference(ours, exact), 2.0);
+    EXPECT_LT(meanDifference(ours, exact) * 2, meanDifference(ours, next));
+  }
+}
+
+TEST(MediaDecoderTest, CancelledAndTimedOutWorkEndsAtOnce) {
+  const QString mp4 = testsupport::fixtureMp4();
+  std::atomic<bool> cancel{true};
+  MediaDecoder decoder;
+  decoder.setCancelFlag(&cancel);
+  EXPECT_FALSE(decoder.open(mp4));
+  cancel = false;
+  ASSERT_TRUE(decoder.open(mp4));
+  ASSERT_TRUE(decoder.openVideo());
+  EXPECT_FALSE(decoder.frameAt(1.0, QSize(240, 135)).isNull());
+  cancel = true;
+  EXPECT_TRUE(decoder.frameAt(0.2, QSize(240, 135)).isNull());
+  cancel = false;
+  // A picture past the end is the last one.
+  double shown = -1;
+  EXPECT_FALSE(decoder.frameAt(60.0, QSize(240, 135), &shown).isNull());
+  EXPECT_NEAR(shown, 1.96, 0.05);
+}
+
+}  // namespace
