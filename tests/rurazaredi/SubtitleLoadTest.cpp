@@ -169,7 +169,7 @@ TEST_F(SubtitleLoadTest, RefusesFilesWithoutCues) {
   };
   const Case cases[] = {
       {write("notes.srt", "Just some prose about subtitles.\n12:00 lunch --> 13:00\n"), "no subtitles"},
-      {write("image.srt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)), "no subtitles"},
+      {write("image.srt", QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000010")), "no subtitles"},
       {write("header-only.vtt", "WEBVTT\n\nNOTE nothing here\n"), "no subtitles"},
       {write("no-events.ass", "[Script Info]\nTitle: x\n\n[V4+ Styles]\nStyle: Default,Arial\n"),
        "no subtitles"},
