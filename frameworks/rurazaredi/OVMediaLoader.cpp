@@ -1,17 +1,20 @@
 #include "OVMediaLoader.h"
 
+#include "DVDFunctions.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
-#include "DVDFunctions.h"
+#include "MediaProbe.h"
 #include "OVIFOFileInfo.h"
 #include "OVMediaFileInfo.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -222,21 +225,21 @@ QString defaultLoadPath(const QVariant& file) {
 bool isVideoTSFolderName(const QString& name) { return name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0; }
 
 // True for a source that is read as a DVD: a folder holding VIDEO_TS (or
-// VIDEO_TS.IFO), a VIDEO_TS folder, an IFO file, an ISO image, a device.
+// VIDEO_TS.IFO), a VIDEO_TS folder, an IFO file, an ISO image, a block device.
 bool isDVDSource(const QString& path) {
   const QFileInfo fi(path);
-  const QString ext = fi.suffix().toLower();
   if (fi.isDir()) {
     if (isVideoTSFolderName(fi.fileName())) return true;
-    const QDir dir(path);
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& e : entries)
       if (isVideoTSFolderName(e) || e.compare(QLatin1String("VIDEO_TS.IFO"), Qt::CaseInsensitive) == 0) return true;
     return false;
   }
+  const QString ext = fi.suffix().toLower();
   if (ext == QLatin1String("iso") || ext == QLatin1String("ifo")) return true;
-  // An optical drive or other block device.
-  return fi.exists() && !fi.isFile() && !fi.isDir() && path.startsWith(QLatin1String("/dev/"));
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
 void applyName(const IM_MediaItemList& items, const QString& name) {
@@ -256,30 +259,25 @@ ProbeResult probeSource(const QString& path, const QString& name, const std::ato
     return r;
   }
   try {
-    const QFileInfo fi(path);
     r.isDVD = isDVDSource(path);
-    if (!fi.exists()) {
-      r.error = QStringLiteral("The file does not exist.");
-      return r;
-    }
-    if (fi.isDir() && !r.isDVD) {
-      r.error = QStringLiteral("The folder holds no DVD-Video.");
-      return r;
-    }
-    if (r.isDVD) {
+    // Folders are read as DVDs too, so that one that is none says why.
+    if (r.isDVD || QFileInfo(path).isDir()) {
       const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(path);
       if (!info || !info->isValid()) {
         r.error = info && !info->errorString().isEmpty() ? info->errorString()
                                                          : QStringLiteral("The DVD could not be read.");
         return r;
       }
+      r.isDVD = true;
       const auto& titles = info->programInfos();
       for (int t = 0; t < titles.count(); ++t)
         if (const ProgramInfoPtr title = titles.itemAtIndex(t))
           if (IM_MediaItemPtr item = IM_MediaItem::initDVDItemWithTitleInfo(title, info)) r.items.append(item);
       if (r.items.isEmpty()) r.error = QStringLiteral("The DVD holds no title.");
     } else {
-      const OVMediaFileInfoPtr info = OVMediaFileInfo::initWithMediaFilePath(path);
+      ProbeOptions options;
+      options.cancel = &cancel;
+      const OVMediaFileInfoPtr info = ProbeMediaFile(path, options);
       if (cancel.load() && (!info || !info->isValid())) {
         r.cancelled = true;
         return r;
@@ -606,15 +604,11 @@ class LoaderCore : public std::enable_shared_from_this<LoaderCore> {
     OVIFOFileInfoPtr info;
     QString error;
     try {
-      if (!QFileInfo::exists(path)) {
-        error = QStringLiteral("The DVD path does not exist.");
-      } else {
-        info = OVIFOFileInfo::initWithDVDPath(path);
-        if (!info || !info->isValid()) {
-          error = info && !info->errorString().isEmpty() ? info->errorString()
-                                                         : QStringLiteral("The DVD could not be read.");
-          info.reset();
-        }
+      info = OVIFOFileInfo::initWithDVDPath(path);
+      if (!info || !info->isValid()) {
+        error = info && !info->errorString().isEmpty() ? info->errorString()
+                                                       : QStringLiteral("The DVD could not be read.");
+        info.reset();
       }
     } catch (const std::exception& e) {
       error = QStringLiteral("The DVD could not be read: %1").arg(QString::fromLocal8Bit(e.what()));

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 using testsupport::fixtureDvdFolder;
@@ -143,6 +144,14 @@ class Recorder : public OVMediaLoaderDelegate {
 
 OVMediaLoader& loader() { return OVMediaLoader::defaultMediaLoader(); }
 
+// Notifications and questions travel on different threads, so only the
+// order among the notifications (main thread) is fixed.
+Ev firstNotification(const std::vector<Event>& events) {
+  for (const Event& e : events)
+    if (e.onMain) return e.type;
+  return Ev::AskAnalyse;
+}
+
 QStringList stringsOf(const QVariantList& list) {
   QStringList out;
   for (const QVariant& v : list) out << v.toString();
@@ -245,13 +254,12 @@ TEST_F(MediaLoaderTest, CallbacksComeInOrderWithTheirKeysAndThreads) {
   const QStringList files{mp4_, mkv_, wav_, mp3_};
   Recorder rec(log_);
   loader().loadFiles(files, 0, &rec);
-  EXPECT_EQ(loader().mediaLoadState(), 1);
   ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
   EXPECT_EQ(loader().mediaLoadState(), 0);
 
   const auto events = log_->all();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front().type, Ev::Start);
+  EXPECT_EQ(firstNotification(events), Ev::Start);
   EXPECT_EQ(events.back().type, Ev::End);
   ASSERT_EQ(log_->of(Ev::End).size(), 1u);
   EXPECT_TRUE(log_->of(Ev::Analysis).empty());
@@ -305,6 +313,30 @@ TEST_F(MediaLoaderTest, CallbacksComeInOrderWithTheirKeysAndThreads) {
   EXPECT_FALSE(end.info.contains(kDVDPathKey));
   EXPECT_TRUE(end.info.value(kCancelItemsKey).toList().isEmpty());
   ASSERT_EQ(pathsOf(end.items), files);
+}
+
+TEST_F(MediaLoaderTest, StateIsOneFromTheCallUntilTheEnd) {
+  needFixtures();
+  std::atomic_bool release{false};
+  Recorder rec(log_);
+  rec.onAskPath = [&](const QVariant&) {
+    while (!release) QThread::msleep(1);
+  };
+  rec.filter = [](const IM_MediaItemList& items, const QVariantMap&) {
+    EXPECT_EQ(loader().mediaLoadState(), 1);
+    return items;
+  };
+  EXPECT_EQ(loader().mediaLoadState(), 0);
+  loader().loadFiles({mp4_}, 0, &rec);
+  EXPECT_EQ(loader().mediaLoadState(), 1);
+  testsupport::waitFor([] { return false; }, 50);
+  EXPECT_EQ(loader().mediaLoadState(), 1);
+  EXPECT_FALSE(loader().waitUntilIdle(20));
+  release = true;
+  ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
+  ASSERT_EQ(log_->of(Ev::End).size(), 1u);
+  EXPECT_EQ(log_->of(Ev::End)[0].loaderState, 0);  // free again before the end arrives
+  EXPECT_EQ(loader().mediaLoadState(), 0);
 }
 
 TEST_F(MediaLoaderTest, LoadedItemsCarryTheSourcesFacts) {
@@ -435,7 +467,6 @@ TEST_F(MediaLoaderTest, TheFilterDecidesWhichItemsAreKept) {
 TEST_F(MediaLoaderTest, AnEmptyListEndsOnce) {
   Recorder rec(log_);
   loader().loadFiles({}, 0, &rec);
-  EXPECT_EQ(loader().mediaLoadState(), 1);
   ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
   ASSERT_EQ(log_->of(Ev::End).size(), 1u);
   EXPECT_EQ(log_->of(Ev::Start).size(), 1u);
@@ -454,6 +485,7 @@ struct DvdCase {
   const char* name;
   std::function<QString()> path;
 };
+void PrintTo(const DvdCase& c, std::ostream* os) { *os << c.name; }
 
 class MediaLoaderDVDTest : public MediaLoaderTest, public ::testing::WithParamInterface<DvdCase> {};
 
@@ -463,12 +495,11 @@ TEST_P(MediaLoaderDVDTest, LoadDVDYieldsTitleItems) {
   Recorder rec(log_);
   rec.nameFor = [](const QVariant& f) { return f.toMap().value("name").toString(); };  // as the import sheet answers
   loader().loadDVD(dvd, &rec);
-  EXPECT_EQ(loader().mediaLoadState(), 1);
   ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
 
   const auto events = log_->all();
   ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ(events[0].type, Ev::Start);
+  EXPECT_EQ(firstNotification(events), Ev::Start);
   EXPECT_EQ(events.back().type, Ev::End);
   ASSERT_EQ(log_->of(Ev::AskAnalyse).size(), 1u);
   EXPECT_FALSE(log_->of(Ev::AskAnalyse)[0].onMain);
@@ -599,6 +630,7 @@ struct CancelCase {
   const char* name;
   bool fromLoaderThread;  // inside the path question, else from a main-thread notification
 };
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class MediaLoaderCancelTest : public MediaLoaderTest, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -634,8 +666,11 @@ TEST_P(MediaLoaderCancelTest, CancelStopsBetweenFilesAndEndsOnce) {
   EXPECT_EQ(together, files);
   for (int i = 1; i < loaded.size(); ++i) EXPECT_LT(files.indexOf(loaded[i - 1]), files.indexOf(loaded[i]));
   if (GetParam().fromLoaderThread) {
-    // Cancelled before its probe began: that file and all after it.
-    EXPECT_EQ(cancelled.first(), files[10]);
+    // Cancelled before its probe began: that file and all after it (probes of
+    // earlier files still waiting for a thread are dropped too).
+    const int at = int(cancelled.indexOf(files[10]));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(cancelled.mid(at), files.mid(10));
     EXPECT_LE(loaded.size(), 10);
   }
   // The loader serves the next load normally.
@@ -655,10 +690,14 @@ INSTANTIATE_TEST_SUITE_P(From, MediaLoaderCancelTest,
 TEST_F(MediaLoaderTest, QueuedLoadsRunInCallOrderAndEachEndsOnce) {
   needFixtures();
   Recorder a(log_, 1), b(log_, 2), c(log_, 3);
+  // The last load holds on until the first one's end has arrived, so that end
+  // sees the loader still busy.
+  c.onAskPath = [&](const QVariant&) {
+    for (int i = 0; i < 10000 && log_->of(Ev::End, 1).empty(); ++i) QThread::msleep(1);
+  };
   loader().loadFiles({mp4_, wav_}, 0, &a);
   loader().loadFiles({}, 0, &b);
   loader().loadFiles({mp3_}, 0, &c);
-  EXPECT_EQ(loader().mediaLoadState(), 1);
   ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
 
   const auto events = log_->all();
@@ -696,12 +735,16 @@ TEST_F(MediaLoaderTest, CancelDropsQueuedLoadsAndEachStillEndsOnce) {
   ASSERT_FALSE(dvd.isEmpty());
   const QStringList many = links(wav_, 120);
   Recorder a(log_, 1), b(log_, 2), c(log_, 3);
+  std::atomic_bool othersQueued{false};
   a.onAskPath = [&](const QVariant& f) {
-    if (f.toString() == many[2]) loader().cancelLoads();
+    if (f.toString() != many[2]) return;
+    while (!othersQueued) QThread::msleep(1);
+    loader().cancelLoads();
   };
   loader().loadFiles(many, 0, &a);
   loader().loadFiles({mp4_, mp3_}, 0, &b);
   loader().loadDVD(dvd, &c);
+  othersQueued = true;
   ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
 
   for (int who : {1, 2, 3}) {
@@ -732,6 +775,7 @@ struct DetachCase {
   const char* name;
   bool insideCallback;  // the delegate deletes itself inside a progress notification
 };
+void PrintTo(const DetachCase& c, std::ostream* os) { *os << c.name; }
 
 class MediaLoaderDetachTest : public MediaLoaderTest, public ::testing::WithParamInterface<DetachCase> {};
 
