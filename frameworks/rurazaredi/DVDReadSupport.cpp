@@ -132,18 +132,6 @@ bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString
   return true;
 }
 
-bool DVDReadSplitTitlePath(const QString& path, QString* dvdPath, int* titleNumber) {
-  const int colon = path.lastIndexOf(QLatin1Char(':'));
-  if (colon <= 0) return false;
-  const QString number = path.mid(colon + 1);
-  if (number.isEmpty() || number.size() > 3) return false;
-  for (const QChar c : number)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  if (dvdPath) *dvdPath = path.left(colon);
-  if (titleNumber) *titleNumber = number.toInt();
-  return true;
-}
-
 double DVDReadTimeSeconds(const dvd_time_t& time) {
   double seconds = bcd(time.hour) * 3600.0 + bcd(time.minute) * 60.0 + bcd(time.second);
   const int rate = (time.frame_u >> 6) & 0x03;

@@ -31,10 +31,6 @@ struct DVDReadSource {
 // a reason for the user when the path holds no DVD-Video.
 bool DVDReadResolveSource(const QString& path, DVDReadSource* source, QString* error);
 
-// "<dvd path>:<title>" split; false when there is no title suffix (":" and
-// one to three digits at the end, after a non-empty path).
-bool DVDReadSplitTitlePath(const QString& path, QString* dvdPath, int* titleNumber);
-
 // Seconds of a DVD time (BCD hours, minutes, seconds, frames; the two high
 // bits of the frame byte give 25 or 29.97 frames per second).
 double DVDReadTimeSeconds(const dvd_time_t& time);

@@ -1,5 +1,6 @@
 #include "DVDTitleStream.h"
 
+#include "DVDFunctions.h"
 #include "DVDReadSupport.h"
 #include "MediaProbe.h"
 
@@ -54,7 +55,7 @@ DVDTitleStream::~DVDTitleStream() = default;
 std::unique_ptr<DVDTitleStream> DVDTitleStream::open(const QString& titlePath, QString* error) {
   QString dvdPath;
   int number = 0;
-  if (!DVDReadSplitTitlePath(titlePath, &dvdPath, &number)) {
+  if (!SplitDVDTitlePath(titlePath, &dvdPath, &number)) {
     if (error) *error = QStringLiteral("\"%1\" names no DVD title.").arg(titlePath);
     return nullptr;
   }

@@ -351,32 +351,7 @@ TEST(DVDRead, TitleAsFFmpegInput) {
   EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(DVDRead, TitlePathsAndTimes) {
-  const struct {
-    const char* path;
-    bool ok;
-    const char* dvd;
-    int title;
-  } cases[] = {
-      {"/media/disc:1", true, "/media/disc", 1},
-      {"/x/movie.iso:12", true, "/x/movie.iso", 12},
-      {"/x/a:b/disc:123", true, "/x/a:b/disc", 123},
-      {"/x/disc:1234", false, "", 0},
-      {"/x/disc", false, "", 0},
-      {"/x/disc:", false, "", 0},
-      {":3", false, "", 0},
-      {"/x/disc:1a", false, "", 0},
-  };
-  for (const auto& c : cases) {
-    QString dvd;
-    int title = 0;
-    EXPECT_EQ(DVDReadSplitTitlePath(QString::fromUtf8(c.path), &dvd, &title), c.ok) << c.path;
-    if (c.ok) {
-      EXPECT_EQ(dvd, QString::fromUtf8(c.dvd));
-      EXPECT_EQ(title, c.title);
-    }
-  }
-
+TEST(DVDRead, TimesOfTheInformationFiles) {
   // BCD times with their frame rates.
   EXPECT_DOUBLE_EQ(DVDReadTimeSeconds(dvd_time_t{0x01, 0x02, 0x03, 0x40 | 0x10}), 3723 + 10 / 25.0);
   EXPECT_NEAR(DVDReadTimeSeconds(dvd_time_t{0x00, 0x00, 0x04, 0xC0 | 0x29}), 4 + 29 / 29.97, 1e-3);
