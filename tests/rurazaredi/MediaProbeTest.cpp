@@ -195,6 +195,27 @@ TEST(MediaProbe, TagsCreationTimeAndStreamNames) {
   EXPECT_EQ(audio->bitRate(), 8000 * 16);
 }
 
+TEST(MediaProbe, DisplayRotationAndVideoOnly) {
+  const QString rotated = fixtureRotatedMp4();
+  const QString silent = fixtureVideoOnlyMp4();
+  ASSERT_FALSE(rotated.isEmpty());
+  ASSERT_FALSE(silent.isEmpty());
+  // The stored picture keeps its size; the quarter turn comes separately.
+  const OVMediaFileInfoPtr info = ProbeMediaFile(rotated);
+  ASSERT_TRUE(info->isValid()) << info->errorString().toStdString();
+  const auto video = onlyProgram(info)->videoStreamInfos().itemAtIndex(0);
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video->rotation(), 90);
+  EXPECT_EQ(video->videoSrcInfo().width, 320);
+  EXPECT_EQ(video->videoSrcInfo().height, 240);
+
+  const OVMediaFileInfoPtr videoOnly = ProbeMediaFile(silent);
+  ASSERT_TRUE(videoOnly->isValid()) << videoOnly->errorString().toStdString();
+  EXPECT_NEAR(videoOnly->duration(), 1.0, 0.1);
+  EXPECT_EQ(onlyProgram(videoOnly)->videoStreamInfos().count(), 1);
+  EXPECT_EQ(onlyProgram(videoOnly)->audioStreamInfos().count(), 0);
+}
+
 TEST(MediaProbe, CoverArtIsNoVideoStream) {
   const QString path = mp3WithCover();
   ASSERT_FALSE(path.isEmpty());
