@@ -76,19 +76,19 @@ std::unique_ptr<DVDTitleStream> DVDTitleStream::open(const QString& dvdPath, int
   if (!p.disc) return fail();
   if (!p.disc->title(titleNumber, &p.title, &reason)) return fail();
   p.file = DVDOpenFile(p.disc->reader(), p.title.titleSet, DVD_READ_TITLE_VOBS);
-  if (!p.file) {
+  const ssize_t fileBlocks = p.file ? DVDFileSize(p.file) : -1;
+  if (fileBlocks <= 0) {
     reason = QStringLiteral("The video files of title %1 cannot be opened.").arg(titleNumber);
     return fail();
   }
   // Sectors past the end of the files are left out, so size() is what can
   // be read.
-  const ssize_t fileBlocks = DVDFileSize(p.file);
   QList<int> spanOfCell;
   for (const DVDReadCell& cell : p.title.cells) {
     spanOfCell.append(int(p.spans.size()));
-    if (fileBlocks >= 0 && qint64(cell.firstSector) >= fileBlocks) continue;
+    if (qint64(cell.firstSector) >= fileBlocks) continue;
     uint32_t last = cell.lastSector;
-    if (fileBlocks >= 0 && qint64(last) >= fileBlocks) last = uint32_t(fileBlocks - 1);
+    if (qint64(last) >= fileBlocks) last = uint32_t(fileBlocks - 1);
     Span span;
     span.start = p.size;
     span.firstSector = cell.firstSector;

@@ -312,6 +312,29 @@ TEST(DVDRead, TitleStreamReadsTheTitlesVideoFiles) {
   EXPECT_EQ(error, QStringLiteral("\"disc.iso\" does not exist."));
 }
 
+TEST(DVDRead, TitleStreamOfACutOrMissingVideoFile) {
+  const QString dvd = fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  QTemporaryDir tmp;
+  const QString cut = tmp.filePath("cut");
+  ASSERT_TRUE(copyFolder(dvd, cut));
+  const QString vob = videoTs(cut) + "/VTS_01_1.VOB";
+  const QByteArray whole = readFile(vob);
+  const QByteArray half = whole.left(whole.size() / 2 / 2048 * 2048);
+  ASSERT_TRUE(writeFile(vob, half));
+  QString error;
+  std::unique_ptr<DVDTitleStream> stream = DVDTitleStream::open(cut + ":1", &error);
+  ASSERT_TRUE(stream) << error.toStdString();
+  // Only what is there can be read; the cells past the end are left out.
+  EXPECT_EQ(stream->size(), half.size());
+  EXPECT_EQ(sha1(readAll(*stream)), sha1(half));
+
+  ASSERT_TRUE(QFile::remove(vob));
+  EXPECT_FALSE(DVDTitleStream::open(cut + ":1", &error));
+  EXPECT_EQ(error, QStringLiteral("The video files of title 1 cannot be opened."));
+  EXPECT_FALSE(DVDTitleStream::openFormatContext(cut + ":1", &error));
+}
+
 TEST(DVDRead, TitleAsFFmpegInput) {
   const QString dvd = fixtureDvdFolder();
   ASSERT_FALSE(dvd.isEmpty());
