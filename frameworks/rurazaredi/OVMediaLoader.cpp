@@ -151,6 +151,8 @@ class ProbePool {
     cv_.notify_all();
     for (auto& t : threads)
       if (t.joinable()) t.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;  // usable again
   }
 
  private:
@@ -388,14 +390,24 @@ class LoaderCore : public std::enable_shared_from_this<LoaderCore> {
       ++pendingPosts;
     }
     cv.notify_all();
-    auto self = shared_from_this();
-    platform::MainThread::post([self, slot, fn = std::move(fn)] {
-      if (!self->shutdown) slot->call(fn);
-      {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        --self->pendingPosts;
+    // Counted as delivered when the queued call is done or thrown away
+    // unrun (an application object destroyed with events still queued).
+    struct Delivery {
+      explicit Delivery(std::shared_ptr<LoaderCore> c) : core(std::move(c)) {}
+      Delivery(const Delivery&) = delete;
+      Delivery& operator=(const Delivery&) = delete;
+      const std::shared_ptr<LoaderCore> core;
+      ~Delivery() {
+        {
+          std::lock_guard<std::mutex> lock(core->mutex);
+          --core->pendingPosts;
+        }
+        core->cv.notify_all();
       }
-      self->cv.notify_all();
+    };
+    auto delivery = std::make_shared<Delivery>(shared_from_this());
+    platform::MainThread::post([delivery, slot, fn = std::move(fn)] {
+      if (!delivery->core->shutdown) slot->call(fn);
     });
   }
 
@@ -731,7 +743,11 @@ class LoaderCore : public std::enable_shared_from_this<LoaderCore> {
   }
 
   // ---- shutdown ----------------------------------------------------------------
-  void stop() {
+  // Stops the threads: the running load ends at once (its end is not
+  // delivered any more), waiting loads are dropped. A final stop is for the
+  // loader's destruction; otherwise a later load starts the threads again.
+  void stop(bool final) {
+    std::lock_guard<std::mutex> stopping(stopMutex);
     {
       std::lock_guard<std::mutex> lock(mutex);
       shutdown = true;
@@ -747,8 +763,27 @@ class LoaderCore : public std::enable_shared_from_this<LoaderCore> {
     pool.stop();
     std::lock_guard<std::mutex> lock(mutex);
     running.reset();
+    worker = std::thread();
+    if (!final) shutdown = false;
+    cv.notify_all();
   }
+
+  std::mutex stopMutex;
 };
+
+// The application object is going away: no event loop will deliver the
+// loaders' callbacks any more, so their threads stop now, while everything
+// they use still exists (rather than during static destruction).
+void stopLoadersAtApplicationExit() {
+  std::vector<std::weak_ptr<LoaderCore>> loaders;
+  {
+    LoaderRegistry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    loaders = reg.loaders;
+  }
+  for (const auto& w : loaders)
+    if (auto core = w.lock()) core->stop(false);
+}
 
 }  // namespace
 
@@ -781,6 +816,10 @@ OVMediaLoader& OVMediaLoader::defaultMediaLoader() {
 }
 
 OVMediaLoader::OVMediaLoader() : d(std::make_unique<Impl>()) {
+  // Made first, so that it outlives a loader that is a static object.
+  IM_Logger::share();
+  static std::once_flag exitHook;
+  std::call_once(exitHook, [] { qAddPostRoutine(stopLoadersAtApplicationExit); });
   d->core = std::make_shared<LoaderCore>(this);
   LoaderRegistry& reg = registry();
   std::lock_guard<std::mutex> lock(reg.mutex);
@@ -797,7 +836,7 @@ OVMediaLoader::~OVMediaLoader() {
                                      [&](const auto& w) { return w.expired() || w.lock() == d->core; }),
                       reg.loaders.end());
   }
-  d->core->stop();
+  d->core->stop(true);
 }
 
 int OVMediaLoader::mediaLoadState() const { return d->core->state(); }

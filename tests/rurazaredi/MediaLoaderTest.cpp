@@ -2,6 +2,7 @@
 
 #include "IM_MediaItem.h"
 #include "MainThread.h"
+#include "MediaFileSet.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
@@ -864,6 +865,30 @@ TEST_F(MediaLoaderTest, ThousandsOfFilesWithManyBadOnesAllSettle) {
   const auto starts = log_->of(Ev::StartFile);
   ASSERT_EQ(starts.size(), size_t(files.size()));
   for (size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(starts[i].info.value(kLoadedFileCountKey).toInt(), int(i));
+}
+
+TEST_F(MediaLoaderTest, ThreeHundredSmallFilesLoadInOrderWithTheirFacts) {
+  const QStringList files = testsupport::smallMediaFileSet(file("set"), 300);
+  ASSERT_EQ(files.size(), 300);
+  Recorder rec(log_);
+  QElapsedTimer timer;
+  timer.start();
+  loader().loadFiles(files, 0, &rec);
+  ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
+  std::printf("[ loader   ] %lld small media files in %lld ms\n", static_cast<long long>(files.size()),
+              static_cast<long long>(timer.elapsed()));
+  const IM_MediaItemList items = itemsOf();
+  ASSERT_EQ(pathsOf(items), files);
+  EXPECT_FALSE(endOf().contains(kFailLoadFilesKey));
+  // The set cycles MP4, Matroska, WAV, MP3: every item matches its kind.
+  for (int i = 0; i < items.size(); ++i) {
+    ASSERT_EQ(items[i]->hasVideo(), i % 4 < 2) << i;
+    if (i % 4 == 0) {
+      ASSERT_EQ(items[i]->width(), 320) << i;
+    } else if (i % 4 == 1) {
+      ASSERT_EQ(items[i]->width(), 640) << i;
+    }
+  }
 }
 
 TEST_F(MediaLoaderTest, ALoaderDestroyedMidLoadStopsAndCallsNoMore) {
