@@ -40,6 +40,11 @@ inline const QString kIsDVDKey = QStringLiteral("isDVD");
 inline const QString kCancelItemsKey = QStringLiteral("CancelItemsKey");
 inline const QString kDVDPathKey = QStringLiteral("DVDPathKey");
 
+// A delegate is not retained. Its destructor detaches it from every loader,
+// but by then the derived part is gone: a delegate whose questions may be
+// running on the loader's thread calls detachDelegate(this) first thing in
+// its own destructor. After detachDelegate() returns the delegate is never
+// called again (it waits for a call running on another thread).
 class OVMediaLoaderDelegate {
  public:
   virtual ~OVMediaLoaderDelegate();
