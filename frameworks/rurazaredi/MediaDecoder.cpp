@@ -51,6 +51,7 @@ struct MediaDecoder::Impl {
   const std::atomic<bool>* cancel = nullptr;
   int timeLimitMs = 15000;
   int threads = 1;
+  bool fastSeek = false;
   Clock::time_point deadline = Clock::time_point::max();
 
   QString path;
@@ -313,6 +314,22 @@ MediaDecoder::~MediaDecoder() = default;
 void MediaDecoder::setCancelFlag(const std::atomic<bool>* cancel) { d->cancel = cancel; }
 void MediaDecoder::setTimeLimit(int ms) { d->timeLimitMs = std::max(1, ms); }
 void MediaDecoder::setThreadCount(int count) { d->threads = std::max(0, count); }
+void MediaDecoder::setFastSeek(bool fast) { d->fastSeek = fast; }
+
+double MediaDecoder::keyFrameNear(double seconds, double from, double to) const {
+  if (d->vindex < 0) return -1;
+  AVStream* st = d->fmt->streams[d->vindex];
+  const int count = avformat_index_get_entries_count(st);
+  double best = -1;
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    if (!e || !(e->flags & AVINDEX_KEYFRAME) || e->timestamp == AV_NOPTS_VALUE) continue;
+    const double t = d->secondsOf(st, e->timestamp);
+    if (t < from || t > to) continue;
+    if (best < 0 || std::fabs(t - seconds) < std::fabs(best - seconds)) best = t;
+  }
+  return best;
+}
 QString MediaDecoder::errorString() const { return d->error; }
 quint64 MediaDecoder::totalFramesMade() { return g_framesMade.load(); }
 bool MediaDecoder::isOpen() const { return d->fmt != nullptr; }
@@ -469,10 +486,21 @@ QImage MediaDecoder::frameAt(double seconds, const QSize& box, double* frameSeco
     }
   }
 
+  // Far from the time, frames nothing refers to are skipped and the rest is
+  // decoded roughly; near it, everything is decoded again.
+  bool skipping = false;
+  auto setSkipping = [&](bool on) {
+    if (on == skipping) return;
+    skipping = on;
+    d->vctx->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    d->vctx->skip_loop_filter = on ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  };
+
   while (!chosen) {
     const int rc = avcodec_receive_frame(d->vctx, d->frame.get());
     if (rc == 0) {
       const double t = d->frameSeconds(d->frame.get());
+      if (d->fastSeek) setSkipping(t < seconds - 0.3);
       if (t + half >= seconds) {
         // The nearer of this picture and the one before it.
         if (previousTime >= 0 && seconds - previousTime < t - seconds) {
@@ -515,6 +543,7 @@ QImage MediaDecoder::frameAt(double seconds, const QSize& box, double* frameSeco
     }
   }
 
+  setSkipping(false);
   if (!chosen) {
     if (d->error.isEmpty()) d->fail(QStringLiteral("no picture"));
     d->lastTime = -1;

@@ -34,6 +34,10 @@ class MediaDecoder {
   // Decoder threads per stream; 1 suits many decoders working side by side,
   // 0 lets the codec choose.
   void setThreadCount(int count);
+  // Quicker pictures far from a key frame: the frames on the way are decoded
+  // roughly and only those others refer to, so the picture may be a few
+  // frames later than asked for.
+  void setFastSeek(bool fast);
 
   // Opens the source and reads its stream facts. False (errorString()) when
   // it cannot be read as media.
@@ -56,6 +60,10 @@ class MediaDecoder {
   // Picture size as shown: sample aspect and rotation applied (after openVideo()).
   QSize displaySize() const;
   double frameRate() const;
+
+  // The time of the key frame nearest `seconds` within [from, to] as the
+  // source's index lists them (after openVideo()); -1 when it lists none there.
+  double keyFrameNear(double seconds, double from, double to) const;
 
   // The largest size with the display aspect that fits `box`.
   static QSize fitSize(const QSize& source, const QSize& box);

@@ -215,27 +215,33 @@ class ThumbnailCenter::Impl::Runner : public QRunnable {
     decoder.setCancelFlag(&shared_->stopping);
     decoder.setTimeLimit(kDecodeTimeLimitMs);
     decoder.setThreadCount(1);  // the pool decodes many sources side by side
+    decoder.setFastSeek(true);
+    const bool chooseTime = job.time < 0;
     double time = std::max(0.0, job.time);
     if (!decoder.open(job.path)) {
       IM_Logger::share().info("ThumbnailCenter: %s", qPrintable(decoder.errorString()));
       return time;
     }
-    if (job.time < 0) {
-      const double length = decoder.duration();
-      time = length > 0 ? std::min(length / 10.0, 10.0) : 0.0;
-      time = toMs(time) / 1000.0;  // the time as the file name keeps it
-    }
+    const double length = decoder.duration();
+    if (chooseTime) time = toMs(length > 0 ? std::min(length / 10.0, 10.0) : 0.0) / 1000.0;
     if (!decoder.openVideo(job.videoStreamID, job.size)) {
       IM_Logger::share().debug("ThumbnailCenter: no picture of %s: %s", qPrintable(job.path),
                                qPrintable(decoder.errorString()));
       return time;
     }
-    const QImage image = decoder.frameAt(time, job.size);
+    if (chooseTime && time > 0) {
+      // A key frame near the chosen time needs no other frame decoded.
+      const double key = decoder.keyFrameNear(time, time / 2, std::min(length, time * 1.5 + 0.5));
+      if (key >= 0) time = key;
+    }
+    double shown = time;
+    const QImage image = decoder.frameAt(time, job.size, &shown);
     if (image.isNull()) {
       IM_Logger::share().info("ThumbnailCenter: no picture of %s at %.3f: %s", qPrintable(job.path), time,
                               qPrintable(decoder.errorString()));
       return time;
     }
+    if (chooseTime) time = toMs(std::max(0.0, shown)) / 1000.0;  // the time the picture shows
     ++shared_->decodes;
     const QString dir = cacheDir();
     QDir().mkpath(dir);
