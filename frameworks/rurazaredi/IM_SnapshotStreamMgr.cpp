@@ -224,7 +224,11 @@ IM_SnapshotStreamMgr& IM_SnapshotStreamMgr::commonSnapshotStreamMgr() {
   return manager;
 }
 
-IM_SnapshotStreamMgr::IM_SnapshotStreamMgr() : d(std::make_unique<Impl>()) {}
+IM_SnapshotStreamMgr::IM_SnapshotStreamMgr() : d(std::make_unique<Impl>()) {
+  // Made first, so they outlive the streams' threads at the end of the process.
+  platform::NotificationCenter::defaultCenter();
+  IM_Logger::share();
+}
 
 IM_SnapshotStreamMgr::~IM_SnapshotStreamMgr() = default;
 

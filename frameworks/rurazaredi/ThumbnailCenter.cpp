@@ -37,9 +37,10 @@ constexpr int kJpegQuality = 85;
 const QSize kLevelZeroSize(240, 135);
 
 std::mutex g_centersMutex;
+// Never destroyed: targets may go away during the end of the process.
 std::set<ThumbnailCenter*>& liveCenters() {
-  static std::set<ThumbnailCenter*> centers;
-  return centers;
+  static auto* centers = new std::set<ThumbnailCenter*>;
+  return *centers;
 }
 
 qint64 toMs(double seconds) { return qint64(std::llround(seconds * 1000.0)); }
@@ -199,6 +200,8 @@ class ThumbnailCenter::Impl::Runner : public QRunnable {
       waiters = job_->waiters;
       center_->pending.remove(job_->key);
     }
+    // A center that is going away answers no more (its targets may be gone).
+    if (shared_->stopping.load()) return;
     for (const auto& w : waiters)
       ThumbnailCenter::Impl::deliver(shared_, w.id, job_->path, w.time >= 0 ? w.time : answerTime, w.program);
   }
@@ -269,6 +272,7 @@ ThumbnailCenter& ThumbnailCenter::defaultThumbnailCenter() {
 }
 
 ThumbnailCenter::ThumbnailCenter() : d(std::make_unique<Impl>()) {
+  IM_Logger::share();  // made first, so it outlives the center's workers
   d->pool = std::make_unique<QThreadPool>();
   d->pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   d->pool->setExpiryTimeout(30000);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -70,6 +71,24 @@ QImage ffmpegFrame(const QString& source, double seconds, const QSize& size) {
   if (rc == 0) image.load(out);
   QFile::remove(out);
   return image;
+}
+
+// Frames by number (0 = the first), as ffmpeg decodes them, in one run.
+QMap<int, QImage> ffmpegFramesByNumber(const QString& source, QList<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  QStringList terms;
+  for (int n : numbers) terms << QStringLiteral("eq(n\\,%1)").arg(n);
+  const QString pattern = testsupport::homeDir() + QStringLiteral("/ffmpeg-n-%1-%03d.png").arg(std::rand());
+  const int rc = testsupport::runProgram(
+      QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", source, "-vf",
+                                 QStringLiteral("select=%1").arg(terms.join('+')), "-vsync", "0", pattern});
+  QMap<int, QImage> frames;
+  for (int i = 0; rc == 0 && i < numbers.size(); ++i) {
+    const QString file = QString(pattern).replace(QStringLiteral("%03d"), QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+    frames.insert(numbers[i], QImage(file));
+    QFile::remove(file);
+  }
+  return frames;
 }
 
 QString copyTo(const QString& source, const QString& target) {
@@ -328,14 +347,17 @@ TEST(MediaDecoderTest, PicturesAreTheExactFramesForwardAndBack) {
   EXPECT_NEAR(decoder.duration(), 2.0, 0.05);
   EXPECT_NEAR(decoder.frameRate(), 25.0, 0.01);
   // Forward within the group of pictures, then back (a seek), then on.
-  for (double t : {1.0, 1.2, 0.48}) {
+  const QMap<int, QImage> frames = ffmpegFramesByNumber(mp4, {25, 26, 30, 31, 12, 13, 38, 39});
+  ASSERT_EQ(frames.size(), 8);
+  for (int n : {25, 30, 12, 38}) {
+    const double t = n / 25.0;
     SCOPED_TRACE(t);
     double shown = -1;
     const QImage ours = decoder.frameAt(t, QSize(320, 240), &shown);
     ASSERT_EQ(ours.size(), QSize(320, 240));
     EXPECT_NEAR(shown, t, 0.001);
-    const QImage exact = ffmpegFrame(mp4, t, QSize(320, 240));
-    const QImage next = ffmpegFrame(mp4, t + 0.04, QSize(320, 240));
+    const QImage exact = frames.value(n);
+    const QImage next = frames.value(n + 1);
     EXPECT_LT(meanDifference(ours, exact), 2.0);
     EXPECT_LT(meanDifference(ours, exact) * 2, meanDifference(ours, next));
   }
