@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -908,6 +909,21 @@ TEST_F(MediaLoaderTest, ALoaderDestroyedMidLoadStopsAndCallsNoMore) {
   testsupport::waitFor([] { return false; }, 200);  // let anything still queued arrive
   EXPECT_EQ(log_->size(), atDeletion);
   EXPECT_TRUE(log_->of(Ev::End).empty());
+}
+
+TEST_F(MediaLoaderTest, AProcessLeavingDuringALoadExitsCleanly) {
+  needFixtures();
+  const QStringList files = links(wav_, 300);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The shared loader is destroyed with the process's static objects while
+  // its threads are busy: they stop, and the process exits normally.
+  EXPECT_EXIT(
+      {
+        loader().loadFiles(files, 0, nullptr);
+        QThread::msleep(30);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
