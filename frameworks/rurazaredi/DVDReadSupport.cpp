@@ -157,75 +157,81 @@ std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& root, QString* err
     if (error) *error = noDVDText(root);
     return nullptr;
   }
-  disc->vmg_ = ifoOpen(disc->reader_, 0);
-  if (!disc->vmg_ || !disc->vmg_->vmgi_mat) {
-    if (error) *error = noDVDText(root);
-    return nullptr;
-  }
-  return disc;
+  for (const bool backup : {false, true})
+    if (DVDReadParseManagerInfo(disc->readInfoFile(0, backup), &disc->manager_)) return disc;
+  if (error) *error = noDVDText(root);
+  return nullptr;
 }
 
 DVDReadDisc::~DVDReadDisc() {
-  for (auto& [number, ifo] : titleSets_)
-    if (ifo) ifoClose(ifo);
-  if (vmg_) ifoClose(vmg_);
   if (reader_) DVDClose(reader_);
 }
 
-int DVDReadDisc::titleCount() const {
-  return vmg_ && vmg_->tt_srpt && vmg_->tt_srpt->title ? vmg_->tt_srpt->nr_of_srpts : 0;
+QByteArray DVDReadDisc::readInfoFile(int number, bool backup) {
+  // Information files are small; anything larger is not one.
+  constexpr ssize_t kMaxBlocks = 8192;  // 16 MiB
+  dvd_file_t* file = DVDOpenFile(reader_, number, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE);
+  if (!file) return {};
+  QByteArray data;
+  const ssize_t blocks = DVDFileSize(file);
+  if (blocks > 0 && blocks <= kMaxBlocks) {
+    data.resize(qsizetype(blocks) * DVD_VIDEO_LB_LEN);
+    const ssize_t got = DVDReadBytes(file, data.data(), size_t(data.size()));
+    data.resize(got > 0 ? qsizetype(got) : 0);
+  }
+  DVDCloseFile(file);
+  return data;
 }
 
-const ifo_handle_t* DVDReadDisc::titleSet(int number) {
+const DVDReadTitleSetInfo* DVDReadDisc::titleSet(int number) {
   if (number < 1 || number > 99) return nullptr;
-  if (vmg_->vmgi_mat && number > vmg_->vmgi_mat->vmg_nr_of_title_sets) return nullptr;
   const auto it = titleSets_.find(number);
-  if (it != titleSets_.end()) return it->second;
-  ifo_handle_t* ifo = ifoOpen(reader_, number);
-  if (ifo && (!ifo->vtsi_mat || !ifo->vts_ptt_srpt || !ifo->vts_pgcit)) {
-    ifoClose(ifo);
-    ifo = nullptr;
-  }
-  titleSets_[number] = ifo;
-  return ifo;
+  if (it != titleSets_.end()) return it->second.get();
+  auto info = std::make_unique<DVDReadTitleSetInfo>();
+  bool ok = false;
+  for (const bool backup : {false, true})
+    if ((ok = DVDReadParseTitleSetInfo(readInfoFile(number, backup), info.get()))) break;
+  if (!ok) info.reset();
+  return (titleSets_[number] = std::move(info)).get();
 }
 
 bool DVDReadDisc::title(int number, DVDReadTitle* out, QString* error) {
+  if (number < 1 || number > titleCount()) {
+    *out = DVDReadTitle();
+    if (error) *error = QStringLiteral("The DVD has no title %1.").arg(number);
+    return false;
+  }
+  const DVDReadTitleEntry& entry = manager_.titles.at(number - 1);
+  return DVDReadLayoutTitle(number, entry, titleSet(entry.titleSet), out, error);
+}
+
+bool DVDReadLayoutTitle(int number, const DVDReadTitleEntry& entry, const DVDReadTitleSetInfo* vts,
+                        DVDReadTitle* out, QString* error) {
   *out = DVDReadTitle();
   auto fail = [&](const QString& text) {
     if (error) *error = text;
     return false;
   };
-  if (number < 1 || number > titleCount()) return fail(QStringLiteral("The DVD has no title %1.").arg(number));
-  const title_info_t& info = vmg_->tt_srpt->title[number - 1];
-  const ifo_handle_t* vts = titleSet(info.title_set_nr);
   const QString damaged = QStringLiteral("The information of title %1 cannot be read.").arg(number);
-  if (!vts) return fail(damaged);
-  const vts_ptt_srpt_t* pttTable = vts->vts_ptt_srpt;
-  const pgcit_t* pgcit = vts->vts_pgcit;
-  if (info.vts_ttn < 1 || info.vts_ttn > pttTable->nr_of_srpts || !pttTable->title || !pgcit->pgci_srp)
-    return fail(damaged);
-  const ttu_t& ttu = pttTable->title[info.vts_ttn - 1];
-  if (ttu.nr_of_ptts < 1 || !ttu.ptt) return fail(damaged);
+  if (!vts || entry.titleInSet < 1 || entry.titleInSet > vts->titles.size()) return fail(damaged);
+  const QList<DVDReadPartOfTitle>& parts = vts->titles.at(entry.titleInSet - 1);
+  if (parts.isEmpty()) return fail(damaged);
 
-  auto pgcAt = [&](int pgcn) -> const pgc_t* {
-    if (pgcn < 1 || pgcn > pgcit->nr_of_pgci_srp) return nullptr;
-    const pgc_t* pgc = pgcit->pgci_srp[pgcn - 1].pgc;
-    if (!pgc || !pgc->program_map || !pgc->cell_playback || pgc->nr_of_programs < 1 || pgc->nr_of_cells < 1)
-      return nullptr;
-    return pgc;
+  auto pgcAt = [&](int pgcn) -> const DVDReadPgc* {
+    if (pgcn < 1 || pgcn > vts->pgcs.size()) return nullptr;
+    const DVDReadPgc& pgc = vts->pgcs.at(pgcn - 1);
+    return pgc.valid && !pgc.programMap.isEmpty() && !pgc.cells.isEmpty() ? &pgc : nullptr;
   };
   // A cell of another angle than the first inside an angle block.
-  auto otherAngle = [](const cell_playback_t& c) {
-    return c.block_type == BLOCK_TYPE_ANGLE_BLOCK && c.block_mode != BLOCK_MODE_FIRST_CELL;
+  auto otherAngle = [](const DVDReadCellPlayback& c) {
+    return c.blockType == BLOCK_TYPE_ANGLE_BLOCK && c.blockMode != BLOCK_MODE_FIRST_CELL;
   };
 
   // The program chains the title plays, in chapter order, each once.
   QList<int> chains;
-  for (int j = 0; j < ttu.nr_of_ptts; ++j) {
-    const int pgcn = ttu.ptt[j].pgcn;
-    if (!pgcAt(pgcn)) return fail(damaged);
-    if (!chains.contains(pgcn)) chains.append(pgcn);
+  for (const DVDReadPartOfTitle& part : parts) {
+    if (!pgcAt(part.pgcn)) return fail(damaged);
+    if (!chains.contains(part.pgcn)) chains.append(part.pgcn);
   }
 
   // Cells of every chain with their start times on the title's timeline.
@@ -233,45 +239,43 @@ bool DVDReadDisc::title(int number, DVDReadTitle* out, QString* error) {
   std::map<std::pair<int, int>, int> cellIndex;     // (pgcn, cell) -> index in out->cells
   double length = 0;
   for (const int pgcn : chains) {
-    const pgc_t* pgc = pgcAt(pgcn);
+    const DVDReadPgc* pgc = pgcAt(pgcn);
     double chainTime = 0;
-    for (int c = 1; c <= pgc->nr_of_cells; ++c) {
-      const cell_playback_t& cell = pgc->cell_playback[c - 1];
+    for (int c = 1; c <= pgc->cells.size(); ++c) {
+      const DVDReadCellPlayback& cell = pgc->cells.at(c - 1);
       cellStart[{pgcn, c}] = length + chainTime;
       cellIndex[{pgcn, c}] = int(out->cells.size());
       if (otherAngle(cell)) continue;
-      const double seconds = DVDReadTimeSeconds(cell.playback_time);
+      const double seconds = DVDReadTimeSeconds(cell.time);
       chainTime += seconds;
-      if (cell.last_sector >= cell.first_sector)
-        out->cells.append({cell.first_sector, cell.last_sector, seconds});
+      if (cell.lastSector >= cell.firstSector) out->cells.append({cell.firstSector, cell.lastSector, seconds});
     }
-    const double declared = DVDReadTimeSeconds(pgc->playback_time);
-    length += chainTime > 0 ? chainTime : declared;
+    length += chainTime > 0 ? chainTime : DVDReadTimeSeconds(pgc->time);
   }
 
-  for (int j = 0; j < ttu.nr_of_ptts; ++j) {
-    const int pgcn = ttu.ptt[j].pgcn;
-    const int pgn = ttu.ptt[j].pgn;
-    const pgc_t* pgc = pgcAt(pgcn);
-    if (pgn < 1 || pgn > pgc->nr_of_programs) return fail(damaged);
-    const int firstCell = pgc->program_map[pgn - 1];
-    const int lastCell = pgn < pgc->nr_of_programs ? pgc->program_map[pgn] - 1 : pgc->nr_of_cells;
-    if (firstCell < 1 || firstCell > pgc->nr_of_cells || lastCell < firstCell || lastCell > pgc->nr_of_cells)
-      return fail(damaged);
+  int chapterNumber = 0;
+  for (const DVDReadPartOfTitle& part : parts) {
+    const DVDReadPgc* pgc = pgcAt(part.pgcn);
+    const int programs = int(pgc->programMap.size());
+    const int cells = int(pgc->cells.size());
+    if (part.pgn < 1 || part.pgn > programs) return fail(damaged);
+    const int firstCell = pgc->programMap.at(part.pgn - 1);
+    const int lastCell = part.pgn < programs ? pgc->programMap.at(part.pgn) - 1 : cells;
+    if (firstCell < 1 || firstCell > cells || lastCell < firstCell || lastCell > cells) return fail(damaged);
     double chapterLength = 0;
     for (int c = firstCell; c <= lastCell; ++c)
-      if (!otherAngle(pgc->cell_playback[c - 1])) chapterLength += DVDReadTimeSeconds(pgc->cell_playback[c - 1].playback_time);
+      if (!otherAngle(pgc->cells.at(c - 1))) chapterLength += DVDReadTimeSeconds(pgc->cells.at(c - 1).time);
     DVDChapterInfo chapter;
-    chapter.number = j + 1;
-    chapter.start = cellStart[{pgcn, firstCell}];
+    chapter.number = ++chapterNumber;
+    chapter.start = cellStart[{part.pgcn, firstCell}];
     chapter.length = chapterLength;
     out->chapters.append(chapter);
-    out->chapterCells.append(cellIndex[{pgcn, firstCell}]);
+    out->chapterCells.append(cellIndex[{part.pgcn, firstCell}]);
   }
 
   out->number = number;
-  out->titleSet = info.title_set_nr;
-  out->angleCount = std::max<int>(1, info.nr_of_angles);
+  out->titleSet = entry.titleSet;
+  out->angleCount = std::max(1, entry.angles);
   out->length = length;
   out->firstPgc = pgcAt(chains.first());
   return true;

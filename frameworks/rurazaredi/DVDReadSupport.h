@@ -3,12 +3,11 @@
 // the DVD in a path, opening it with libdvdread, and laying out a title as
 // the cells it plays and its chapters. Not part of the framework's surface.
 
+#include "DVDReadIfo.h"
 #include "ProgramInfo.h"
 
 extern "C" {
 #include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
-#include <dvdread/ifo_types.h>
 }
 
 #include <QList>
@@ -50,12 +49,20 @@ struct DVDReadTitle {
   QList<DVDReadCell> cells;  // in play order, first angle only
   QList<DVDChapterInfo> chapters;
   QList<int> chapterCells;  // per chapter: index in `cells` of its first cell
-  const pgc_t* firstPgc = nullptr;  // stream availability of the title
+  const DVDReadPgc* firstPgc = nullptr;  // stream availability of the title
   qint64 byteSize() const;
 };
 
+// Lays out title `number` of the manager's `entry` from its title set's
+// information (nullptr when unreadable): the cells it plays, its chapters
+// and its length. False with a reason when the tables do not fit together.
+bool DVDReadLayoutTitle(int number, const DVDReadTitleEntry& entry, const DVDReadTitleSetInfo* vts,
+                        DVDReadTitle* title, QString* error);
+
 // An open DVD: the reader, the manager information and the title sets'
-// information (read on first use). Not thread-safe; one per thread.
+// information (read on first use). The information files are parsed here,
+// not by libdvdread, whose parser does not survive every damaged file; a
+// damaged .IFO falls back to its .BUP copy. Not thread-safe; one per thread.
 class DVDReadDisc {
  public:
   // nullptr (with a reason) when the path cannot be opened by libdvdread or
@@ -66,10 +73,10 @@ class DVDReadDisc {
   DVDReadDisc& operator=(const DVDReadDisc&) = delete;
 
   dvd_reader_t* reader() const { return reader_; }
-  const ifo_handle_t* vmg() const { return vmg_; }
-  int titleCount() const;
+  const DVDReadManagerInfo& manager() const { return manager_; }
+  int titleCount() const { return int(manager_.titles.size()); }
   // The title set's information; nullptr when it cannot be read.
-  const ifo_handle_t* titleSet(int number);
+  const DVDReadTitleSetInfo* titleSet(int number);
   // Lays out title `number` (1-based); false with a reason when its tables
   // are missing or inconsistent.
   bool title(int number, DVDReadTitle* title, QString* error);
@@ -78,7 +85,10 @@ class DVDReadDisc {
 
  private:
   DVDReadDisc() = default;
+  // The bytes of information file `number` (0: VIDEO_TS), its backup when
+  // asked; empty when missing or unreadable.
+  QByteArray readInfoFile(int number, bool backup);
   dvd_reader_t* reader_ = nullptr;
-  ifo_handle_t* vmg_ = nullptr;
-  std::map<int, ifo_handle_t*> titleSets_;  // nullptr remembered for failures
+  DVDReadManagerInfo manager_;
+  std::map<int, std::unique_ptr<DVDReadTitleSetInfo>> titleSets_;  // nullptr remembered for failures
 };

@@ -63,45 +63,45 @@ QString subpicturePurpose(uint8_t codeExtension) {
 
 // The video, audio and subpicture streams of a title, from its title set's
 // attributes and what its first program chain makes available.
-void addStreams(ProgramInfo& program, const vtsi_mat_t& mat, const pgc_t* pgc, double bitrate) {
+void addStreams(ProgramInfo& program, const DVDReadTitleSetInfo& vts, const DVDReadPgc* pgc, double bitrate) {
   // Video: one MPEG stream.
-  const video_attr_t& va = mat.vts_video_attr;
+  const DVDReadVideoAttributes& va = vts.video;
   auto video = std::make_shared<IM_VideoStreamInfo>();
-  const bool pal = va.video_format == 1;
-  const bool mpeg1 = va.mpeg_version == 0;
+  const bool pal = va.videoFormat == 1;
+  const bool mpeg1 = va.mpegVersion == 0;
   video->setID(0xE0);
   video->setFourCC(mpeg1 ? MakeFourCC("MP1V") : MakeFourCC("MP2V"));
   video->setCodecName(QString::fromLatin1(mpeg1 ? "mpeg1video" : "mpeg2video"));
   VideoSrcInfo src;
   static const int kWidths[4] = {720, 704, 352, 352};
-  src.width = kWidths[va.picture_size & 3];
+  src.width = kWidths[va.pictureSize & 3];
   src.height = pal ? 576 : 480;
-  if ((va.picture_size & 3) == 3) src.height /= 2;
+  if ((va.pictureSize & 3) == 3) src.height /= 2;
   src.frameRate = pal ? 25.0 : 30000.0 / 1001.0;
   video->setVideoSrcInfo(src);
   video->setDefault(true);
   video->setStreamDescription(QStringLiteral("%1, %2, %3")
                                   .arg(mpeg1 ? QStringLiteral("MPEG-1") : QStringLiteral("MPEG-2"),
                                        pal ? QStringLiteral("PAL") : QStringLiteral("NTSC"),
-                                       va.display_aspect_ratio == 3 ? QStringLiteral("16:9") : QStringLiteral("4:3")));
+                                       va.aspect == 3 ? QStringLiteral("16:9") : QStringLiteral("4:3")));
   program.videoStreamInfos().append(video);
 
   // Audio: the streams the chain allows (all declared ones when the chain
   // marks none).
-  const int audioCount = std::min<int>(mat.nr_of_vts_audio_streams, 8);
+  const int audioCount = int(vts.audio.size());
   bool anyAudioMarked = false;
-  for (int k = 0; k < audioCount && pgc; ++k) anyAudioMarked |= (pgc->audio_control[k] & 0x8000) != 0;
+  for (int k = 0; k < audioCount && pgc; ++k) anyAudioMarked |= (pgc->audioControl[k] & 0x8000) != 0;
   double audioBits = 0;
   for (int k = 0; k < audioCount; ++k) {
     int number = k;
     if (anyAudioMarked) {
-      if (!(pgc->audio_control[k] & 0x8000)) continue;
-      number = (pgc->audio_control[k] >> 8) & 0x07;
+      if (!(pgc->audioControl[k] & 0x8000)) continue;
+      number = (pgc->audioControl[k] >> 8) & 0x07;
     }
-    const audio_attr_t& aa = mat.vts_audio_attr[k];
+    const DVDReadAudioAttributes& aa = vts.audio.at(k);
     auto audio = std::make_shared<IM_AudioStreamInfo>();
     AVCodecID codec = AV_CODEC_ID_NONE;
-    switch (aa.audio_format) {
+    switch (aa.format) {
       case 0: audio->setID(0x80 + number); codec = AV_CODEC_ID_AC3; break;
       case 2:
       case 3: audio->setID(0xC0 + number); codec = AV_CODEC_ID_MP2; break;
@@ -112,16 +112,16 @@ void addStreams(ProgramInfo& program, const vtsi_mat_t& mat, const pgc_t* pgc, d
     audio->setFourCC(FourCCFromCodecID(codec));
     audio->setCodecName(codec == AV_CODEC_ID_NONE ? QString() : QString::fromLatin1(avcodec_get_name(codec)));
     AudioStreamFacts facts;
-    facts.channels = aa.channels + 1;
-    facts.sampleRate = aa.sample_frequency == 1 ? 96000 : 48000;
+    facts.channels = aa.channels;
+    facts.sampleRate = aa.sampleFrequency == 1 ? 96000 : 48000;
     audio->setAudioInfo(facts);
     if (codec == AV_CODEC_ID_PCM_DVD) {
       static const int kBits[4] = {16, 20, 24, 0};
       audio->setBitRate(clampBits(double(kBits[aa.quantization & 3]) * facts.sampleRate * facts.channels));
     }
     audioBits += audio->bitRate();
-    if (aa.lang_type == 1) setLanguage(*audio, languageOf(aa.lang_code));
-    audio->setStreamName(audioPurpose(aa.code_extension));
+    if (aa.languageType == 1) setLanguage(*audio, languageOf(aa.languageCode));
+    audio->setStreamName(audioPurpose(aa.codeExtension));
     describe(*audio, codec == AV_CODEC_ID_NONE ? QStringLiteral("Unknown") : CodecDisplayName(codec));
     audio->setDefault(program.audioStreamInfos().count() == 0);
     program.audioStreamInfos().append(audio);
@@ -129,23 +129,23 @@ void addStreams(ProgramInfo& program, const vtsi_mat_t& mat, const pgc_t* pgc, d
   if (bitrate > audioBits) video->setBitRate(clampBits(bitrate - audioBits));
 
   // Subpictures: run-length pictures.
-  const int subpCount = std::min<int>(mat.nr_of_vts_subp_streams, 32);
+  const int subpCount = int(vts.subpictures.size());
   bool anySubpMarked = false;
-  for (int k = 0; k < subpCount && pgc; ++k) anySubpMarked |= (pgc->subp_control[k] & 0x80000000u) != 0;
+  for (int k = 0; k < subpCount && pgc; ++k) anySubpMarked |= (pgc->subpictureControl[k] & 0x80000000u) != 0;
   for (int k = 0; k < subpCount; ++k) {
     int number = k;
     if (anySubpMarked) {
-      if (!(pgc->subp_control[k] & 0x80000000u)) continue;
-      number = (pgc->subp_control[k] >> 24) & 0x1F;
+      if (!(pgc->subpictureControl[k] & 0x80000000u)) continue;
+      number = (pgc->subpictureControl[k] >> 24) & 0x1F;
     }
-    const subp_attr_t& sa = mat.vts_subp_attr[k];
+    const DVDReadSubpictureAttributes& sa = vts.subpictures.at(k);
     auto sub = std::make_shared<IM_SubPicStreamInfo>();
     sub->setID(0x20 + number);
     sub->setFourCC(FourCCFromCodecID(AV_CODEC_ID_DVD_SUBTITLE));
     sub->setCodecName(QStringLiteral("dvd_subtitle"));
     sub->setTextBased(false);
-    if (sa.type == 1) setLanguage(*sub, languageOf(sa.lang_code));
-    sub->setStreamName(subpicturePurpose(sa.code_extension));
+    if (sa.type == 1) setLanguage(*sub, languageOf(sa.languageCode));
+    sub->setStreamName(subpicturePurpose(sa.codeExtension));
     describe(*sub, CodecDisplayName(AV_CODEC_ID_DVD_SUBTITLE));
     program.subPicStreamInfos().append(sub);
   }
@@ -202,7 +202,7 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
       IM_Logger::share().debug(QStringLiteral("DVD %1: %2").arg(source.root, error));
       continue;
     }
-    const ifo_handle_t* vts = disc->titleSet(title.titleSet);
+    const DVDReadTitleSetInfo* vts = disc->titleSet(title.titleSet);
     auto program = std::make_shared<ProgramInfo>();
     program->setID(n);
     program->setName(QStringLiteral("Title %1").arg(n));
@@ -213,7 +213,7 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
     program->setAngleCount(title.angleCount);
     const double bitrate = title.length > 0 ? double(title.byteSize()) * 8.0 / title.length : 0;
     program->setBitrate(clampBits(bitrate));
-    addStreams(*program, *vts->vtsi_mat, title.firstPgc, bitrate);
+    addStreams(*program, *vts, title.firstPgc, bitrate);
     info->programInfos().append(program);
     if (title.length > longest) {
       longest = title.length;

@@ -3,6 +3,7 @@
 // input, and the byte stream of a title.
 
 #include "CodecFourCC.h"
+#include "DVDReadIfo.h"
 #include "DVDReadSupport.h"
 #include "DVDTitleStream.h"
 #include "DriveList.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace testsupport;
 
@@ -380,3 +383,98 @@ TEST(DVDRead, TimesOfTheInformationFiles) {
   EXPECT_NEAR(DVDReadTimeSeconds(dvd_time_t{0x00, 0x00, 0x04, 0xC0 | 0x29}), 4 + 29 / 29.97, 1e-3);
   EXPECT_DOUBLE_EQ(DVDReadTimeSeconds(dvd_time_t{0x00, 0x59, 0x59, 0x00 | 0x12}), 3599);  // no rate: frames ignored
 }
+
+namespace {
+
+uint32_t be32(const QByteArray& d, int at) {
+  return uint32_t(uchar(d[at])) << 24 | uint32_t(uchar(d[at + 1])) << 16 | uint32_t(uchar(d[at + 2])) << 8 |
+         uint32_t(uchar(d[at + 3]));
+}
+void setBe16(QByteArray& d, qsizetype at, uint16_t v) {
+  d[at] = char(v >> 8);
+  d[at + 1] = char(v);
+}
+void setBe32(QByteArray& d, qsizetype at, uint32_t v) {
+  setBe16(d, at, uint16_t(v >> 16));
+  setBe16(d, at + 2, uint16_t(v));
+}
+
+// Parses and lays out title 1 of a manager and title set information.
+bool layoutFirstTitle(const QByteArray& vmg, const QByteArray& vts, DVDReadTitle* title, QString* error) {
+  DVDReadManagerInfo manager;
+  DVDReadTitleSetInfo set;
+  if (!DVDReadParseManagerInfo(vmg, &manager)) {
+    *error = "manager";
+    return false;
+  }
+  const bool setOk = DVDReadParseTitleSetInfo(vts, &set);
+  return DVDReadLayoutTitle(1, manager.titles.value(0), setOk ? &set : nullptr, title, error);
+}
+
+}  // namespace
+
+// The information files are parsed by our own code (libdvdread's parser
+// frees twice on some damaged files): every table is checked against the
+// bytes it is read from.
+TEST(DVDRead, DamagedInformationBytes) {
+  const QString dvd = fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  const QByteArray vmg = readFile(videoTs(dvd) + "/VIDEO_TS.IFO");
+  const QByteArray vts = readFile(videoTs(dvd) + "/VTS_01_0.IFO");
+  DVDReadTitle title;
+  QString error;
+  ASSERT_TRUE(layoutFirstTitle(vmg, vts, &title, &error)) << error.toStdString();
+  ASSERT_EQ(title.chapters.size(), 2);
+  ASSERT_FALSE(title.cells.isEmpty());
+
+  const qsizetype pgcit = qsizetype(be32(vts, 0xCC)) * 2048;
+  const qsizetype pgc = pgcit + be32(vts, pgcit + 8 + 4);
+  ASSERT_LT(pgc + 0xEC, vts.size());
+  const QString unreadable = QStringLiteral("The information of title 1 cannot be read.");
+  const struct {
+    const char* name;
+    std::function<void(QByteArray& vmg, QByteArray& vts)> damage;
+    QString error;
+  } cases[] = {
+      {"manager cut inside its title table", [](QByteArray& m, QByteArray&) { m.truncate(2056); }, "manager"},
+      {"title table past the end", [](QByteArray& m, QByteArray&) { setBe32(m, 0xC4, 4000); }, "manager"},
+      {"no titles", [](QByteArray& m, QByteArray&) { setBe16(m, qsizetype(be32(m, 0xC4)) * 2048, 0); }, "manager"},
+      {"not a manager", [](QByteArray& m, QByteArray&) { m[3] = 'X'; }, "manager"},
+      {"title set cut short", [](QByteArray&, QByteArray& t) { t.truncate(2048); }, unreadable},
+      {"chain table past the end", [](QByteArray&, QByteArray& t) { setBe32(t, 0xCC, 100000); }, unreadable},
+      {"absurd chain count", [pgcit](QByteArray&, QByteArray& t) { setBe16(t, pgcit, 60000); }, unreadable},
+      {"chain past the end", [pgcit](QByteArray&, QByteArray& t) { setBe32(t, pgcit + 12, 0x7FFFFFF0); },
+       unreadable},
+      {"cell table past the end", [pgc](QByteArray&, QByteArray& t) { setBe16(t, pgc + 0xE8, 0xFFF0); }, unreadable},
+      {"chapter on a missing program", [pgc](QByteArray&, QByteArray& t) { t[pgc + 2] = 1; }, unreadable},
+      {"program starting past the cells",
+       [pgc](QByteArray&, QByteArray& t) { t[pgc + qsizetype(uchar(t[pgc + 0xE7])) + 1] = char(9); }, unreadable},
+      {"title missing from its title set", [](QByteArray& m, QByteArray&) {
+         m[qsizetype(be32(m, 0xC4)) * 2048 + 8 + 7] = 5;
+       }, unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray m = vmg, t = vts;
+    c.damage(m, t);
+    error.clear();
+    EXPECT_FALSE(layoutFirstTitle(m, t, &title, &error));
+    EXPECT_EQ(error, c.error);
+  }
+
+  // Random damage, as a disc with read errors or a cut copy gives it: never
+  // a read outside the bytes, and what lays out is consistent.
+  QRandomGenerator rng(99);
+  for (int round = 0; round < 400; ++round) {
+    QByteArray m = vmg, t = vts;
+    QByteArray& target = rng.bounded(2) ? m : t;
+    for (int n = 1 + rng.bounded(6); n > 0; --n) target[rng.bounded(int(target.size()))] = char(rng.bounded(256));
+    if (rng.bounded(8) == 0) target.truncate(rng.bounded(int(target.size())));
+    if (!layoutFirstTitle(m, t, &title, &error)) continue;
+    EXPECT_EQ(title.chapters.size(), title.chapterCells.size());
+    for (const int cell : title.chapterCells) EXPECT_LE(cell, title.cells.size());
+    for (const DVDChapterInfo& ch : title.chapters) EXPECT_LE(ch.start, title.length + 1e-9);
+    for (const DVDReadCell& cell : title.cells) EXPECT_LE(cell.firstSector, cell.lastSector);
+  }
+}
+
