@@ -169,8 +169,8 @@ QDateTime parseCreationTime(const QString& text) {
     dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (dt.isValid()) dt.setTimeZone(QTimeZone::utc());
   }
-  // Containers write zero dates for "unknown".
-  if (!dt.isValid() || dt.date().year() <= 1904) return {};
+  // Containers write zero dates (1904 or 1970) for "unknown".
+  if (!dt.isValid() || dt.date().year() <= 1904 || dt.toSecsSinceEpoch() == 0) return {};
   return dt;
 }
 

@@ -6,7 +6,6 @@
 #include "ProbeLanguage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <cmath>
@@ -151,12 +150,23 @@ void addStreams(ProgramInfo& program, const DVDReadTitleSetInfo& vts, const DVDR
   }
 }
 
+// Bytes of the DVD's own files: those of its VIDEO_TS folder, or the DVD
+// files of a folder that holds them directly (not the rest of that folder).
 qint64 folderSize(const QString& root) {
+  QDir dir(root);
+  const QStringList sub = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  bool flat = true;
+  for (const QString& name : sub)
+    if (name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0) {
+      dir.setPath(dir.filePath(name));
+      flat = false;
+      break;
+    }
   qint64 total = 0;
-  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    total += it.fileInfo().size();
+  for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+    const QString name = f.fileName().toUpper();
+    if (flat && !name.startsWith(QLatin1String("VIDEO_TS.")) && !name.startsWith(QLatin1String("VTS_"))) continue;
+    total += f.size();
   }
   return total;
 }

@@ -120,8 +120,11 @@ TEST(DVDRead, FolderInEveryPathForm) {
   ASSERT_TRUE(QDir().mkpath(flat));
   for (const QFileInfo& f : QDir(videoTs(dvd)).entryInfoList(QDir::Files))
     ASSERT_TRUE(QFile::link(f.filePath(), flat + '/' + f.fileName()));
+  ASSERT_TRUE(writeFile(flat + "/notes.txt", QByteArray(1000, 'x')));  // not part of the DVD
   const QString lower = tmp.filePath("lower");
   ASSERT_TRUE(copyFolder(dvd, lower, true));
+  qint64 dvdBytes = 0;
+  for (const QFileInfo& f : QDir(videoTs(dvd)).entryInfoList(QDir::Files)) dvdBytes += f.size();
 
   const struct {
     QString path;
@@ -145,6 +148,7 @@ TEST(DVDRead, FolderInEveryPathForm) {
     EXPECT_FALSE(info->isISOImage());
     EXPECT_FALSE(info->isDiskDVD());
     EXPECT_EQ(info->titlePath(1), c.root + ":1");
+    EXPECT_EQ(info->fileSize(), dvdBytes);
   }
 }
 
