@@ -1,6 +1,8 @@
 # Writes small seed media into OUT with the ffmpeg program; SEEDS holds the
 # hand-made ones. A recipe whose encoder is missing is skipped with a note.
-#   cmake -DOUT=<dir> -DSEEDS=<dir> -P MakeCorpus.cmake
+# With IFO_OUT, also the information files of a small DVD made by dvdauthor
+# (VIDEO_TS.IFO followed by VTS_01_0.IFO, as ifo-fuzzer reads them).
+#   cmake -DOUT=<dir> -DSEEDS=<dir> [-DIFO_OUT=<dir>] -P MakeCorpus.cmake
 
 find_program(FFMPEG ffmpeg REQUIRED)
 file(MAKE_DIRECTORY ${OUT})
@@ -49,3 +51,27 @@ seed(h263-aac.3gp -f lavfi -i testsrc=size=176x144:rate=10:duration=0.4 ${_a} -c
 seed(cover.mp3 ${_a} -f lavfi -i color=c=red:size=16x16:duration=0.1 -map 0 -map 1 -frames:v 1 -c:a libmp3lame -c:v png
      -disposition:v attached_pic -id3v2_version 3)
 seed(ass.mkv ${_v} ${_srt} -c:v mpeg4 -c:s ass)
+
+if(IFO_OUT AND NOT EXISTS ${IFO_OUT}/dvd.ifos)
+  find_program(DVDAUTHOR dvdauthor)
+  find_program(CAT cat)
+  file(MAKE_DIRECTORY ${IFO_OUT})
+  set(_dvd ${IFO_OUT}/.dvd)
+  file(REMOVE_RECURSE ${_dvd})
+  seed(dvd-title.mpg -f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=1.5 ${_a48}
+       -target ntsc-dvd -ac 2 -metadata:s:a:0 language=eng)
+  if(DVDAUTHOR AND EXISTS ${OUT}/dvd-title.mpg)
+    set(ENV{VIDEO_FORMAT} NTSC)
+    execute_process(COMMAND ${DVDAUTHOR} -o ${_dvd} -t -c 0,0.5,1 -a ac3+en ${OUT}/dvd-title.mpg
+                    RESULT_VARIABLE rc1 OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND ${DVDAUTHOR} -o ${_dvd} -T RESULT_VARIABLE rc2 OUTPUT_QUIET ERROR_QUIET)
+    if(rc1 EQUAL 0 AND rc2 EQUAL 0)
+      execute_process(COMMAND ${CAT} ${_dvd}/VIDEO_TS/VIDEO_TS.IFO ${_dvd}/VIDEO_TS/VTS_01_0.IFO
+                      OUTPUT_FILE ${IFO_OUT}/dvd.ifos)
+    else()
+      message(STATUS "DVD seed skipped: dvdauthor failed")
+    endif()
+  endif()
+  file(REMOVE_RECURSE ${_dvd})
+  file(REMOVE ${OUT}/dvd-title.mpg)
+endif()
