@@ -44,14 +44,11 @@ QString noDVDText(const QString& path) {
 
 // The entry of `dir` named `name` in any letter case; "" when none.
 QString findEntry(const QString& dir, const QString& name, bool wantDir) {
+  // Name filters match without regard to case unless told otherwise.
   const QDir d(dir);
-  const QFileInfoList entries =
-      d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& e : entries) {
-    if (e.fileName().compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (wantDir ? e.isDir() : e.isFile()) return e.absoluteFilePath();
-  }
-  return QString();
+  const QStringList found = d.entryList(QStringList{name}, (wantDir ? QDir::Dirs : QDir::Files) | QDir::Hidden |
+                                                               QDir::System | QDir::NoDotAndDotDot);
+  return found.isEmpty() ? QString() : d.absoluteFilePath(found.first());
 }
 
 // A folder holds the DVD's manager information (or its backup).
