@@ -245,7 +245,16 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
   switch (source.kind) {
     case DVDReadSource::Kind::Image: info->setFileSize(rootInfo.size()); break;
     case DVDReadSource::Kind::Folder: info->setFileSize(folderSize(source.root)); break;
-    case DVDReadSource::Kind::Device: info->setFileSize(titleBytes); break;
+    case DVDReadSource::Kind::Device: {
+      // Titles may share video files; count each title set's files once.
+      qint64 total = 0;
+      for (int set = 1; set <= std::min(99, disc->manager().titleSetCount); ++set) {
+        dvd_stat_t stat{};
+        if (DVDFileStat(disc->reader(), set, DVD_READ_TITLE_VOBS, &stat) == 0 && stat.size > 0) total += stat.size;
+      }
+      info->setFileSize(total > 0 ? total : titleBytes);
+      break;
+    }
   }
   info->setBitrate(longestBitrate);
   if (source.kind != DVDReadSource::Kind::Device) info->setCreationTime(rootInfo.lastModified());

@@ -187,6 +187,36 @@ TEST(DVDRead, MountPointOfAnOpticalDriveIsADiscDVD) {
   EXPECT_FALSE(ejected->isDiskDVD());
 }
 
+// A block device stands for a disc in a drive; a read-only loop device over
+// the ISO image is one (skipped where loop devices cannot be made).
+TEST(DVDRead, BlockDeviceIsADiscDVD) {
+  const QString iso = fixtureDvdIso();
+  const QString dvd = fixtureDvdFolder();
+  ASSERT_FALSE(iso.isEmpty());
+  QByteArray out;
+  if (runProgram(QStringLiteral("losetup"), {"-f", "--show", "--read-only", iso}, &out) != 0)
+    GTEST_SKIP() << "no loop device available";
+  const QString device = QString::fromLocal8Bit(out).trimmed();
+  struct Detach {
+    QString device;
+    ~Detach() { runProgram(QStringLiteral("losetup"), {"-d", device}); }
+  } detach{device};
+  ASSERT_TRUE(device.startsWith("/dev/"));
+
+  const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(device);
+  expectFixtureTitles(info);
+  EXPECT_TRUE(info->isDiskDVD());
+  EXPECT_FALSE(info->isISOImage());
+  EXPECT_EQ(info->dvdPath(), device);
+  EXPECT_EQ(info->volumeLabel(), QStringLiteral("TESTDVD"));
+  EXPECT_EQ(info->fileSize(), QFileInfo(videoTs(dvd) + "/VTS_01_1.VOB").size());
+
+  QString error;
+  std::unique_ptr<DVDTitleStream> stream = DVDTitleStream::open(info->titlePath(1), &error);
+  ASSERT_TRUE(stream) << error.toStdString();
+  EXPECT_EQ(sha1(readAll(*stream)), sha1(readFile(videoTs(dvd) + "/VTS_01_1.VOB")));
+}
+
 TEST(DVDRead, NoOrDamagedDVDIsInvalidWithAReason) {
   const QString dvd = fixtureDvdFolder();
   ASSERT_FALSE(dvd.isEmpty());
