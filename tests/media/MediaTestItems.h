@@ -19,7 +19,7 @@ inline uint32_t fourcc(const char* s) { return StringToFourCC(QString::fromLatin
 
 inline const QString kDefaultPath = QStringLiteral("/media/films/clip.mov");
 
-struct SourceSpec {
+struct SourceFacts {
   QString path = kDefaultPath;
   double length = 60.0;
   bool video = true;
@@ -30,11 +30,11 @@ struct SourceSpec {
 // A program as the prober describes it: video stream 0 (1920x1080, 29.97 fps,
 // 8 Mb/s, H.264), audio streams 1 (48 kHz stereo, 192 kb/s, AAC) and
 // 2 (44.1 kHz mono, 64 kb/s, MP3), subtitle streams from id 10.
-inline ProgramInfoPtr makeProgram(const SourceSpec& spec) {
+inline ProgramInfoPtr makeProgram(const SourceFacts& facts) {
   auto p = std::make_shared<ProgramInfo>();
   p->setID(1);
-  p->setMediaLength(spec.length);
-  if (spec.video) {
+  p->setMediaLength(facts.length);
+  if (facts.video) {
     auto v = std::make_shared<IM_VideoStreamInfo>();
     v->setID(0);
     v->setBitRate(8000000);
@@ -43,7 +43,7 @@ inline ProgramInfoPtr makeProgram(const SourceSpec& spec) {
     v->setVideoSrcInfo({1920, 1080, 29.97});
     p->videoStreamInfos().append(v);
   }
-  if (spec.audio) {
+  if (facts.audio) {
     auto a = std::make_shared<IM_AudioStreamInfo>();
     a->setID(1);
     a->setBitRate(192000);
@@ -59,34 +59,34 @@ inline ProgramInfoPtr makeProgram(const SourceSpec& spec) {
     b->setAudioInfo({44100, 1});
     p->audioStreamInfos().append(b);
   }
-  for (int i = 0; i < spec.subtitles.size(); ++i) {
+  for (int i = 0; i < facts.subtitles.size(); ++i) {
     auto s = std::make_shared<IM_SubPicStreamInfo>();
     s->setID(10 + i);
     s->setCodecName(QStringLiteral("subrip"));
     s->setTextBased(true);
-    s->setLanguageDesc(spec.subtitles.at(i));
+    s->setLanguageDesc(facts.subtitles.at(i));
     p->subPicStreamInfos().append(s);
   }
   return p;
 }
 
-inline IM_MediaItemPtr makeItem(const SourceSpec& spec) {
+inline IM_MediaItemPtr makeItem(const SourceFacts& facts) {
   auto info = std::make_shared<OVMediaFileInfo>();
-  info->setFilePath(spec.path);
+  info->setFilePath(facts.path);
   info->setValid(true);
-  info->setDuration(spec.length);
+  info->setDuration(facts.length);
   info->setFileSize(1000000);
-  return IM_MediaItem::initMediaItemWithProgramInfo(makeProgram(spec), info);
+  return IM_MediaItem::initMediaItemWithProgramInfo(makeProgram(facts), info);
 }
 
 inline IM_MediaItemPtr makeItem(const QString& path = kDefaultPath, double length = 60.0,
                                 bool video = true, const QStringList& subtitles = {}) {
-  SourceSpec spec;
-  spec.path = path;
-  spec.length = length;
-  spec.video = video;
-  spec.subtitles = subtitles;
-  return makeItem(spec);
+  SourceFacts facts;
+  facts.path = path;
+  facts.length = length;
+  facts.video = video;
+  facts.subtitles = subtitles;
+  return makeItem(facts);
 }
 
 // Format ids the tests register.
