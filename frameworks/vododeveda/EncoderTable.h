@@ -1,0 +1,28 @@
+#pragma once
+// Which ffmpeg muxers and encoders stand for the engine's FourCC codes, and
+// which of them this machine's FFmpeg really has.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct EncoderChoice {
+  QString encoder;      // ffmpeg encoder name ("libx264"); "" none available
+  bool hardware = false;
+};
+
+// Container FourCC ('MMP4', 'MOV ', 'MKV ', 'AVI ', 'mpg2', …) → ffmpeg muxer
+// name; "" when unknown.
+QString MuxerForContainer(uint32_t containerFourCC);
+// The encoder for a codec FourCC, preferring a working hardware encoder when
+// allowed; "" when FFmpeg has none.
+EncoderChoice VideoEncoderFor(uint32_t videoFourCC, bool hardwareAllowed);
+EncoderChoice AudioEncoderFor(uint32_t audioFourCC);
+// True when this FFmpeg can encode the code (checkCodec, value lists).
+bool HasVideoEncoder(uint32_t videoFourCC);
+bool HasAudioEncoder(uint32_t audioFourCC);
+// True when the container can carry a stream of that codec (stream copy).
+bool ContainerAccepts(uint32_t containerFourCC, uint32_t codecFourCC);
+// A VA-API device that really encodes (tested once per process); "" none.
+QString WorkingVaapiDevice();

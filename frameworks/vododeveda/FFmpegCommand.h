@@ -1,0 +1,57 @@
+#pragma once
+// Turns a media item and its encode record into the argument list of one
+// `ffmpeg` run (never a shell command line). Pure: nothing is started here.
+//
+// Honoured from the item: the selected video and audio streams, trim
+// sections (kept ranges joined in order), crop, rotation and flips, aspect
+// mode, picture effects (brightness, contrast, saturation, deinterlace),
+// volume, watermark (image or text), the chosen inner subtitle or the
+// external subtitle with its style (burnt in), replacement audio, metadata,
+// chapters, the stream-copy flags of its media information; from the record:
+// container, codecs, size, frame rate, bit rates, channels, sample rate,
+// H.264 profile and level, VR metadata, disabled streams.
+
+#include "IM_MediaItem.h"
+
+#include <QString>
+#include <QStringList>
+
+struct ConversionOptions {
+  bool accelerateAllowed = false;  // a working hardware encoder may be used
+  bool httpMp4Repair = false;      // MP4/MOV with the index first
+  bool exportChapters = true;      // chapter markers of DVD titles
+  bool keepMetadata = false;       // copy the source's tags
+  // Merge segments: every source is encoded to exactly these output
+  // parameters (the merge item's record) so the segments join by copying.
+  const tagEncodeParamEx* forcedParams = nullptr;
+};
+
+struct FFmpegJob {
+  QStringList arguments;     // after the program name; writes `outputPath`
+  QString outputPath;        // the temporary output the arguments write
+  QString containerFormat;   // the muxer ("mp4", "matroska", …)
+  // DVD titles: ffmpeg reads the title's data from its standard input
+  // ("-i pipe:0"), fed from DVDTitleStream starting at `dvdStartOffset`.
+  QString dvdTitlePath;
+  qint64 dvdStartOffset = 0;
+  double expectedDuration = 0;   // seconds of output, for progress
+  QStringList temporaryFiles;    // to remove after the run (subtitle copies, lists)
+  bool usesHardwareEncoder = false;
+  bool copiesVideo = false;
+  bool copiesAudio = false;
+  QString error;                 // non-empty: the item cannot be converted (why)
+};
+
+// The job converting `item` into `temporaryOutput`.
+FFmpegJob BuildConversionJob(const IM_MediaItem& item, const QString& temporaryOutput,
+                             const ConversionOptions& options);
+
+// The job joining already-encoded segments (same codecs and parameters) into
+// one file without re-encoding; `listFile` is written by the caller from
+// ConcatListText().
+FFmpegJob BuildConcatJob(const QStringList& segments, const QString& listFile,
+                         const QString& temporaryOutput, const tagEncodeParamEx& params);
+QString ConcatListText(const QStringList& segments);
+
+// Extension (with the dot) that fits the record's container, e.g. ".mp4".
+QString ExtensionForContainer(uint32_t containerFourCC);
