@@ -1,0 +1,160 @@
+// Encoder table: container and codec codes to ffmpeg muxers and encoders,
+// what this FFmpeg really has, what containers carry, and the hardware probe.
+
+#include "CodecFourCC.h"
+#include "EncoderSupport.h"
+#include "EncoderTable.h"
+#include "VuvavadorFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+namespace {
+
+uint32_t cc(const char* text) { return StringToFourCC(QString::fromLatin1(text)); }
+
+TEST(EncoderTable, ContainerCodesNameTheirMuxers) {
+  const struct {
+    const char* code;
+    const char* muxer;
+    const char* extension;
+  } rows[] = {
+      {"MMP4", "mp4", ".mp4"},    {"MOV ", "mov", ".mov"},    {"MKV ", "matroska", ".mkv"},
+      {"AVI ", "avi", ".avi"},    {"WMV ", "asf", ".wmv"},    {"ASF ", "asf", ".asf"},
+      {"WEBM", "webm", ".webm"},  {"mpg2", "dvd", ".mpg"},    {"MPG1", "mpeg", ".mpg"},
+      {"MPEG", "mpeg", ".mpg"},   {"FLV ", "flv", ".flv"},    {"3GP ", "3gp", ".3gp"},
+      {"TS  ", "mpegts", ".ts"},  {"M4V ", "ipod", ".m4v"},   {"DV  ", "dv", ".dv"},
+      {"OGG ", "ogg", ".ogg"},    {"MP3 ", "mp3", ".mp3"},    {"M4A ", "ipod", ".m4a"},
+      {"WAV ", "wav", ".wav"},    {"FLAC", "flac", ".flac"},  {"AIFF", "aiff", ".aiff"},
+      {"OPUS", "opus", ".opus"},  {"AC3 ", "ac3", ".ac3"},    {"WMA ", "asf", ".wma"},
+      {"OGA ", "ogg", ".oga"},    {"mkv ", "matroska", ".mkv"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(MuxerForContainer(cc(r.code)), QString::fromLatin1(r.muxer)) << r.code;
+    EXPECT_EQ(EncoderContainerExtension(cc(r.code)), QString::fromLatin1(r.extension)) << r.code;
+  }
+  // APE has no writer in FFmpeg: no muxer, so outputs are refused.
+  EXPECT_EQ(MuxerForContainer(cc("APE ")), QString());
+  EXPECT_EQ(MuxerForContainer(cc("ZZZZ")), QString());
+  EXPECT_EQ(MuxerForContainer(0), QString());
+}
+
+TEST(EncoderTable, CodecCodesChooseInstalledEncoders) {
+  const struct {
+    const char* code;
+    const char* encoder;
+  } video[] = {
+      {"H264", "libx264"},     {"avc1", "libx264"},    {"HEVC", "libx265"},
+      {"MP4V", "mpeg4"},       {"XVID", "libxvid"},    {"MP2V", "mpeg2video"},
+      {"MP1V", "mpeg1video"},  {"VP80", "libvpx"},     {"VP90", "libvpx-vp9"},
+      {"APCN", "prores_ks"},   {"AVDN", "dnxhd"},      {"DVSD", "dvvideo"},
+      {"WMV2", "wmv2"},        {"DIV3", "msmpeg4"},    {"FLV1", "flv"},
+      {"H263", "h263"},        {"MJPG", "mjpeg"},      {"THEO", "libtheora"},
+  };
+  for (const auto& r : video) {
+    const EncoderChoice c = VideoEncoderFor(cc(r.code), false);
+    EXPECT_EQ(c.encoder, QString::fromLatin1(r.encoder)) << r.code;
+    EXPECT_FALSE(c.hardware);
+    EXPECT_TRUE(HasVideoEncoder(cc(r.code))) << r.code;
+  }
+  const struct {
+    const char* code;
+    const char* encoder;
+  } audio[] = {
+      {"AAC ", "aac"},   {"CAAE", "aac"},      {"MP3 ", "libmp3lame"}, {"MP2A", "mp2"},
+      {"AC3 ", "ac3"},   {"EAC3", "eac3"},     {"FLAC", "flac"},       {"VORB", "libvorbis"},
+      {"OPUS", "libopus"}, {"ALAC", "alac"},   {"PCM ", "pcm_s16le"},  {"sowt", "pcm_s16le"},
+      {"twos", "pcm_s16be"}, {"WMA2", "wmav2"},
+  };
+  for (const auto& r : audio) {
+    EXPECT_EQ(AudioEncoderFor(cc(r.code)).encoder, QString::fromLatin1(r.encoder)) << r.code;
+    EXPECT_TRUE(HasAudioEncoder(cc(r.code))) << r.code;
+  }
+  // AV1 takes whichever of the two encoders this FFmpeg has.
+  const QString av1 = VideoEncoderFor(cc("AV01"), false).encoder;
+  EXPECT_TRUE(av1 == QLatin1String("libsvtav1") || av1 == QLatin1String("libaom-av1")) << av1.toStdString();
+
+  // No encoder at all: APE; codes nobody knows; audio codes asked as video.
+  EXPECT_FALSE(HasAudioEncoder(cc("APE ")));
+  EXPECT_FALSE(HasVideoEncoder(cc("QQQQ")));
+  EXPECT_FALSE(HasVideoEncoder(cc("AAC ")));
+  EXPECT_FALSE(HasAudioEncoder(cc("H264")));
+  EXPECT_FALSE(HasVideoEncoder(0));
+  // AMR-NB needs libopencore, which this FFmpeg may lack: the answer must
+  // follow what libavcodec reports.
+  EXPECT_EQ(HasAudioEncoder(cc("AMRN")), EncoderIsAvailable(QStringLiteral("libopencore_amrnb")));
+}
+
+TEST(EncoderTable, ContainersCarryTheirCodecs) {
+  const struct {
+    const char* container;
+    const char* codec;
+    bool carried;
+  } rows[] = {
+      {"MMP4", "H264", true},  {"MMP4", "AAC ", true},  {"MMP4", "HEVC", true},
+      {"MMP4", "MP3 ", true},  {"MMP4", "WMV2", false}, {"MMP4", "PCM ", false},
+      {"MOV ", "APCN", true},  {"MOV ", "PCM ", true},  {"MKV ", "H264", true},
+      {"MKV ", "FLAC", true},  {"MKV ", "VP90", true},  {"WEBM", "VP90", true},
+      {"WEBM", "OPUS", true},  {"WEBM", "H264", false}, {"WEBM", "AAC ", false},
+      {"AVI ", "MP4V", true},  {"AVI ", "MP3 ", true},  {"FLV ", "H264", true},
+      {"FLV ", "VP90", false}, {"mpg2", "MP2V", true},  {"mpg2", "MP2A", true},
+      {"mpg2", "AC3 ", true},  {"mpg2", "H264", false}, {"mpg2", "AAC ", false},
+      {"TS  ", "H264", true},  {"TS  ", "AAC ", true},  {"TS  ", "VP90", false},
+      {"MP3 ", "MP3 ", true},  {"MP3 ", "AAC ", false}, {"M4A ", "AAC ", true},
+      {"M4A ", "ALAC", true},  {"M4A ", "MP3 ", false}, {"WAV ", "PCM ", true},
+      {"FLAC", "FLAC", true},  {"FLAC", "MP3 ", false}, {"OGG ", "VORB", true},
+      {"OGG ", "H264", false}, {"ASF ", "WMA2", true},  {"DV  ", "DVSD", true},
+      {"APE ", "APE ", false}, {"ZZZZ", "H264", false}, {"MMP4", "QQQQ", false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(ContainerAccepts(cc(r.container), cc(r.codec)), r.carried) << r.container << " " << r.codec;
+}
+
+TEST(EncoderTable, EncoderLimitsComeFromLibavcodec) {
+  EXPECT_EQ(EncoderSampleRateFor(QStringLiteral("mp2"), 48000), 48000);
+  EXPECT_EQ(EncoderSampleRateFor(QStringLiteral("ac3"), 96000), 48000);
+  EXPECT_EQ(EncoderSampleRateFor(QStringLiteral("libopus"), 44100), 48000);
+  EXPECT_EQ(EncoderSampleRateFor(QStringLiteral("aac"), 44100), 44100);
+  EXPECT_EQ(EncoderSampleRateFor(QStringLiteral("pcm_s16le"), 12345), 12345);  // any rate
+  EXPECT_EQ(EncoderSampleRateFor(QStringLiteral("aac"), 0), 0);
+  EXPECT_EQ(EncoderChannelsFor(QStringLiteral("mp2"), 6), 2);
+  EXPECT_EQ(EncoderChannelsFor(QStringLiteral("libmp3lame"), 6), 2);
+  EXPECT_EQ(EncoderChannelsFor(QStringLiteral("ac3"), 6), 6);
+  EXPECT_EQ(EncoderChannelsFor(QStringLiteral("aac"), 1), 1);
+  EXPECT_TRUE(EncoderTakesBitrate(QStringLiteral("aac")));
+  EXPECT_TRUE(EncoderTakesBitrate(QStringLiteral("libx264")));
+  EXPECT_FALSE(EncoderTakesBitrate(QStringLiteral("flac")));
+  EXPECT_FALSE(EncoderTakesBitrate(QStringLiteral("pcm_s16le")));
+  EXPECT_EQ(EncoderCodecIDForFourCC(cc("XVID")), AV_CODEC_ID_MPEG4);
+  EXPECT_EQ(EncoderCodecIDForFourCC(cc("CAAE")), AV_CODEC_ID_AAC);
+}
+
+TEST(EncoderTable, HardwareOnlyWhenADeviceReallyEncodes) {
+  QElapsedTimer t;
+  t.start();
+  const QString device = WorkingVaapiDevice();
+  const qint64 first = t.restart();
+  EXPECT_EQ(WorkingVaapiDevice(), device);  // answered once per process
+  EXPECT_LT(t.elapsed(), 50);
+  (void)first;
+  const bool haveNodes =
+      !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+  if (!haveNodes) {
+    EXPECT_TRUE(device.isEmpty());
+  }
+  const EncoderChoice h264 = VideoEncoderFor(cc("H264"), true);
+  if (device.isEmpty()) {
+    // Without a working device hardware is never chosen, even when allowed.
+    EXPECT_EQ(h264.encoder, QStringLiteral("libx264"));
+    EXPECT_FALSE(h264.hardware);
+  } else {
+    EXPECT_TRUE(h264.hardware);
+    EXPECT_EQ(h264.encoder, QStringLiteral("h264_vaapi"));
+  }
+  // Codes without a hardware encoder stay in software.
+  EXPECT_FALSE(VideoEncoderFor(cc("MP4V"), true).hardware);
+}
+
+}  // namespace
