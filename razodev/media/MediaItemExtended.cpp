@@ -3,7 +3,9 @@
 #include "Bundle.h"
 #include "EncFormatMgr.h"
 #include "EncodeParamAuto.h"
+#include "IM_CheckEncodeParam.h"
 #include "IM_Logger.h"
+#include "IM_ReadLossParams.h"
 #include "MenuSubtitle.h"
 #include "OVHPHelper.h"
 #include "UserDefaults.h"
@@ -421,6 +423,73 @@ bool isAffectLossless(const IM_MediaItem& item) {
   if (param && (param->video.nResizeStyle != 1 || param->video.nInterpolation != 0)) return true;
   if (item.enableWatermark() || item.useImageWatermark()) return true;
   if (item.bUse2Dto3D()) return true;
+  return false;
+}
+
+namespace {
+
+// Frame rates within a hair of a broadcast rate are taken as that rate.
+double snappedLosslessFrameRate(double fps) {
+  struct Snap {
+    double above, below, rate;
+  };
+  constexpr Snap kSnaps[] = {{23.969, 23.98, 23.97602397},
+                             {29.969, 29.98, 29.97002997},
+                             {14.979, 14.99, 14.98501498},
+                             {59.9, 59.99, 59.94005994}};
+  for (const Snap& s : kSnaps)
+    if (fps > s.above && fps < s.below) return s.rate;
+  return fps;
+}
+
+constexpr int kAudioAutoBits = kEncAutoSampleRate | kEncAutoChannels | kEncAutoAudioBitrate;  // 112
+constexpr int kAllAutoBits = 126;
+
+}  // namespace
+
+bool isMediaItemLossless(IM_MediaItem& item) {
+  tagMediaInfo* info = item.mediaInfo();
+  tagEncodeParamEx* record = item.encodeParam();
+  info->bDecVideoStreamLossless = 0;
+  info->bDecAudioStreamLossless = 0;
+  if (!record) return false;
+  IM_CheckEncodeParam& checker = IM_CheckEncodeParam::defaultCheckEncodeParam();
+
+  bool copyVideo = false;
+  bool copyAudio = false;
+  if (!isAffectLossless(item)) {
+    tagEncodeParamEx copy = encParamByHandledAutoMaskLossLess(item, encAutoFlag(item) & kAllAutoBits, true);
+    const FormatItemPtr format = formatItem(item);
+    const QStringList audioList = format ? format->getAudioEncList() : QStringList();
+    const QStringList videoList = format ? format->getVideoEncList() : QStringList();
+    const int readable = IM_ReadLossParams::defaultReadLossParams().checkLossLessOutPutParams(
+        &copy, audioList, videoList, currentFormatName(item), &item, true);
+    copy.video.dFrameRate = snappedLosslessFrameRate(copy.video.dFrameRate);
+    const int valid = checker.checkInputParamforUserInputParamEX(&copy);
+    copyVideo = (readable & 0xFF) != 0 && (valid & 0xFF) != 0;
+    copyAudio = ((readable >> 8) & 0xFF) != 0 && ((valid >> 8) & 0xFF) != 0;
+    if (copyVideo) {
+      record->video = copy.video;
+      info->bDecVideoStreamLossless = 1;
+    }
+    if (copyAudio) {
+      record->audio = copy.audio;
+      info->bDecAudioStreamLossless = 1;
+    }
+  }
+
+  if (copyVideo) {
+    if (copyAudio) return true;
+    autoAdjustEncodeParam(item, encAutoFlag(item) & kAudioAutoBits);
+    checker.checkInputParamforUserInputParamEX(item.encodeParam());
+    return true;
+  }
+  // The picture is encoded. A copied sound keeps the parameters of its
+  // stream: Smart-Fit then fits only the picture.
+  autoAdjustEncodeParam(item, encAutoFlag(item) & (copyAudio ? kAllAutoBits & ~kAudioAutoBits : kAllAutoBits));
+  record = item.encodeParam();
+  if (record->video.dFrameRate <= 60 && record->video.nWidth <= 1920 && record->video.nHeight <= 1088)
+    checker.checkInputParamforUserInputParamEX(record);
   return false;
 }
 

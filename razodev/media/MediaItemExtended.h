@@ -99,6 +99,16 @@ tagEncodeParamEx encParamByHandledAutoMaskLossLess(const IM_MediaItem& item, int
                                                    bool lossLess);
 // True when an edit of the item (or the source itself) rules out a stream copy.
 bool isAffectLossless(const IM_MediaItem& item);
+// Smart-Fit (SmartFit.h): the automatic fields of `mask` (encAutoFlag bits)
+// take the source's values and are fitted to the format's rules; the item's
+// record is replaced by the result. Nothing changes when the format has no rule.
+void autoAdjustEncodeParam(IM_MediaItem& item, int mask);
+// Decides whether the item's streams can be copied into the output without
+// re-encoding and sets the media information's video-copy and audio-copy
+// flags. A copied stream's parameters go into the item's record; everything
+// that is re-encoded is fitted by Smart-Fit and checked by the engine's
+// validator. True when the source's video stream is copied.
+bool isMediaItemLossless(IM_MediaItem& item);
 
 // ---- subtitles and audio tracks of the row ----------------------------------
 int numberOfSubtitles(const IM_MediaItem& item);
