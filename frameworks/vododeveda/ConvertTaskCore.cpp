@@ -1,0 +1,1020 @@
+#include "ConvertTaskCore.h"
+
+#include "EncoderTable.h"
+#include "IM_Logger.h"
+#include "MainThread.h"
+#include "UserDefaults.h"
+#include "Vododeveda.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// Guards every task's delegate list and the set of living tasks, so a
+// delegate being destroyed can take itself off all of them.
+QMutex g_delegateLock;
+QSet<ConvertTaskCore*>& liveCores() {
+  static QSet<ConvertTaskCore*> cores;
+  return cores;
+}
+
+// The report being delivered on this thread (innermost first).
+struct DeliveryContext {
+  const ConvertTaskCore* core;
+  ConvertTaskCore::Snapshot snap;
+  bool valid;
+  DeliveryContext* outer;
+};
+thread_local DeliveryContext* t_delivery = nullptr;
+
+constexpr int kCancelGraceMs = 3000;
+constexpr qint64 kFullDiskBytes = 256 * 1024;
+
+bool userDefaultOn(const QString& key) {
+  if (key.isEmpty()) return false;  // the application never named the key
+  return platform::UserDefaults::standard().boolForKey(key);
+}
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// A hidden name beside `output` for work in progress; the real extension is
+// kept so that ffmpeg chooses the same muxer.
+QString temporaryPath(const QString& output, const QString& tag, const QString& extension) {
+  const QFileInfo fi(output);
+  const QString token = QString::number(QRandomGenerator::global()->generate(), 36);
+  return fi.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + fi.completeBaseName() + QLatin1Char('.') +
+         tag + QLatin1Char('-') + token + extension;
+}
+
+bool sameFile(const QString& source, const QString& output) {
+  const QFileInfo src(source);
+  const QFileInfo out(output);
+  if (QDir::cleanPath(src.absoluteFilePath()) == QDir::cleanPath(out.absoluteFilePath())) return true;
+  const QString canonicalSource = src.canonicalFilePath();
+  const QString canonicalDir = QFileInfo(out.absolutePath()).canonicalFilePath();
+  if (!canonicalSource.isEmpty() && !canonicalDir.isEmpty() &&
+      canonicalDir + QLatin1Char('/') + out.fileName() == canonicalSource)
+    return true;
+  struct stat a {}, b {};
+  if (::stat(QFile::encodeName(source).constData(), &a) == 0 &&
+      ::stat(QFile::encodeName(output).constData(), &b) == 0)
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;  // hard links
+  return false;
+}
+
+bool isDVDSource(const IM_MediaItem& item) {
+  return item.isDVDTitle() || item.isDVDChapter() || item.mediaType() != IM_MediaItem::kMediaTypeFile;
+}
+
+bool checkSource(const IM_MediaItem& source, const QString& output, QString* reason) {
+  const QString path = source.mediaPath();
+  if (path.isEmpty()) {
+    *reason = QStringLiteral("The media item has no source.");
+    return false;
+  }
+  if (isDVDSource(source)) return true;  // read through the DVD reader; it gives its own reasons
+  const QFileInfo fi(path);
+  if (!fi.exists()) {
+    *reason = QStringLiteral("The source file does not exist: %1").arg(path);
+    return false;
+  }
+  if (fi.isDir()) {
+    *reason = QStringLiteral("The source is a folder, not a media file: %1").arg(path);
+    return false;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    *reason = QStringLiteral("The source file cannot be read: %1 (%2)").arg(path, f.errorString());
+    return false;
+  }
+  if (sameFile(path, output)) {
+    *reason = QStringLiteral("The output file would overwrite its own source: %1").arg(output);
+    return false;
+  }
+  return true;
+}
+
+bool checkOutput(const QString& output, QString* reason) {
+  if (output.isEmpty()) {
+    *reason = QStringLiteral("No output file was given.");
+    return false;
+  }
+  const QFileInfo fi(output);
+  if (fi.fileName().isEmpty()) {
+    *reason = QStringLiteral("The output file has no name: %1").arg(output);
+    return false;
+  }
+  if (fi.isDir()) {
+    *reason = QStringLiteral("The output path is a folder: %1").arg(output);
+    return false;
+  }
+  const QString dir = fi.absolutePath();
+  const QFileInfo di(dir);
+  if (!di.exists()) {
+    *reason = QStringLiteral("The output folder does not exist: %1").arg(dir);
+    return false;
+  }
+  if (!di.isDir()) {
+    *reason = QStringLiteral("The output folder is not a folder: %1").arg(dir);
+    return false;
+  }
+  if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0) {
+    *reason = QStringLiteral("The output folder cannot be written: %1 (%2)").arg(dir, errnoText(errno));
+    return false;
+  }
+  return true;
+}
+
+bool folderIsFull(const QString& dir) {
+  struct statvfs s {};
+  if (::statvfs(QFile::encodeName(dir).constData(), &s) != 0) return false;
+  return qint64(s.f_bavail) * qint64(s.f_frsize) < kFullDiskBytes;
+}
+
+// Flushes a finished file to the disk before it replaces anything.
+void syncFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The last few meaningful lines of ffmpeg's messages.
+QString lastLines(const QByteArray& tail, int count) {
+  QStringList lines;
+  const QStringList all = QString::fromLocal8Bit(tail).split(QLatin1Char('\n'));
+  for (auto it = all.crbegin(); it != all.crend() && lines.size() < count; ++it) {
+    const QString line = it->trimmed();
+    if (!line.isEmpty()) lines.prepend(line);
+  }
+  return lines.join(QStringLiteral(" | "));
+}
+
+// The first line of the tail holding one of `needles` (lower case).
+QString lineWith(const QByteArray& tail, std::initializer_list<const char*> needles) {
+  const QStringList all = QString::fromLocal8Bit(tail).split(QLatin1Char('\n'));
+  for (const QString& line : all) {
+    const QString lower = line.toLower();
+    for (const char* n : needles)
+      if (lower.contains(QLatin1String(n))) return line.trimmed();
+  }
+  return QString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+ConvertTaskCore::ConvertTaskCore(IM_ConvertTask* owner, const IM_MediaItemPtr& item, const QString& outputFile)
+    : owner_(owner), item_(item), outputFile_(outputFile) {
+  QMutexLocker g(&g_delegateLock);
+  liveCores().insert(this);
+}
+
+ConvertTaskCore::~ConvertTaskCore() {
+  {
+    QMutexLocker g(&g_delegateLock);
+    liveCores().remove(this);
+  }
+  runner_.reset();  // a child still there is killed by its runner
+}
+
+// ---- settings ---------------------------------------------------------------
+
+void ConvertTaskCore::setOutputFile(const QString& path) {
+  QMutexLocker l(&lock_);
+  outputFile_ = path;
+}
+QString ConvertTaskCore::outputFile() const {
+  QMutexLocker l(&lock_);
+  return outputFile_;
+}
+void ConvertTaskCore::setAccelerateDisabled(bool disabled) {
+  QMutexLocker l(&lock_);
+  accelerateDisabled_ = disabled;
+}
+void ConvertTaskCore::setHttpMp4Repair(bool repair) {
+  QMutexLocker l(&lock_);
+  httpMp4Repair_ = repair;
+}
+void ConvertTaskCore::setExportChapters(bool on) {
+  QMutexLocker l(&lock_);
+  exportChapters_ = on ? 1 : 0;
+}
+void ConvertTaskCore::setExportToiTunes(bool on) {
+  QMutexLocker l(&lock_);
+  exportToiTunes_ = on ? 1 : 0;
+}
+
+// ---- delegates ----------------------------------------------------------------
+
+void ConvertTaskCore::addDelegate(IM_ConvertTaskDelegate* delegate) {
+  if (!delegate) return;
+  QMutexLocker g(&g_delegateLock);
+  if (!delegates_.contains(delegate)) delegates_.append(delegate);
+}
+
+void ConvertTaskCore::removeDelegate(IM_ConvertTaskDelegate* delegate) {
+  QMutexLocker g(&g_delegateLock);
+  delegates_.removeAll(delegate);
+}
+
+void ConvertTaskCore::detachDelegateEverywhere(IM_ConvertTaskDelegate* delegate) {
+  QMutexLocker g(&g_delegateLock);
+  for (ConvertTaskCore* core : liveCores()) core->delegates_.removeAll(delegate);
+}
+
+// ---- host ---------------------------------------------------------------------
+
+void ConvertTaskCore::setHost(const std::weak_ptr<ConvertTaskHost>& host) {
+  QMutexLocker l(&lock_);
+  host_ = host;
+}
+std::shared_ptr<ConvertTaskHost> ConvertTaskCore::host() const {
+  QMutexLocker l(&lock_);
+  return host_.lock();
+}
+IM_ConvertTask* ConvertTaskCore::owner() const {
+  QMutexLocker l(&lock_);
+  return owner_;
+}
+
+// ---- queries --------------------------------------------------------------------
+
+ConvertTaskCore::Snapshot ConvertTaskCore::liveSnapshot() const {
+  Snapshot s;
+  s.state = state_;
+  s.percent = percent_;
+  s.remain = remain_;
+  return s;
+}
+
+ConvertTaskCore::Snapshot ConvertTaskCore::snapshot() const {
+  for (DeliveryContext* c = t_delivery; c; c = c->outer)
+    if (c->core == this && c->valid) return c->snap;
+  QMutexLocker l(&lock_);
+  return liveSnapshot();
+}
+
+void ConvertTaskCore::invalidateDeliveredValues() const {
+  for (DeliveryContext* c = t_delivery; c; c = c->outer)
+    if (c->core == this) c->valid = false;
+}
+
+unsigned ConvertTaskCore::liveState() const {
+  QMutexLocker l(&lock_);
+  return state_;
+}
+bool ConvertTaskCore::isAccelerate() const {
+  QMutexLocker l(&lock_);
+  return accelerate_;
+}
+bool ConvertTaskCore::isSupportAccelerate() const {
+  QMutexLocker l(&lock_);
+  return supportAccelerate_;
+}
+IM_MediaItemPtr ConvertTaskCore::mediaItem() const {
+  QMutexLocker l(&lock_);
+  return item_;
+}
+int ConvertTaskCore::exportToiTunesState() const {
+  QMutexLocker l(&lock_);
+  return iTunesState_;
+}
+QString ConvertTaskCore::lastErrorString() const {
+  QMutexLocker l(&lock_);
+  return error_;
+}
+bool ConvertTaskCore::hasEnded() const {
+  QMutexLocker l(&lock_);
+  return ended_;
+}
+qint64 ConvertTaskCore::childProcessId() const {
+  std::shared_ptr<TaskRunner> r;
+  {
+    QMutexLocker l(&lock_);
+    r = runner_;
+  }
+  return r ? r->processId() : 0;
+}
+
+bool ConvertTaskCore::waitForFinished(int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  auto done = [this] {
+    QMutexLocker l(&lock_);
+    return ended_ && (endDelivered_ || silent_ || !owner_);
+  };
+  if (!platform::MainThread::isMainThread()) {
+    QMutexLocker l(&lock_);
+    while (!ended_) {
+      const qint64 left = timeoutMs - timer.elapsed();
+      if (left <= 0) return false;
+      endedCondition_.wait(&lock_, QDeadlineTimer(left));
+    }
+    return true;
+  }
+  while (!done()) {
+    const qint64 left = timeoutMs - timer.elapsed();
+    if (left <= 0) return false;
+    QEventLoop loop;
+    QTimer::singleShot(int(std::min<qint64>(left, 10)), &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// ---- control ----------------------------------------------------------------------
+
+void ConvertTaskCore::start() {
+  invalidateDeliveredValues();
+  if (std::shared_ptr<ConvertTaskHost> h = host()) {
+    h->convertTaskWantsStart(this);
+    return;
+  }
+  {
+    QMutexLocker l(&lock_);
+    if (state_ != kConvertTaskIdle || ending_) return;
+    state_ = kConvertTaskPreparing;
+  }
+  postBegin();
+}
+
+bool ConvertTaskCore::launchFromManager() {
+  {
+    QMutexLocker l(&lock_);
+    if (state_ != kConvertTaskIdle || ending_) return false;
+    state_ = kConvertTaskPreparing;
+  }
+  postBegin();
+  return true;
+}
+
+void ConvertTaskCore::postBegin() {
+  std::weak_ptr<ConvertTaskCore> w = weak_from_this();
+  platform::MainThread::post([w] {
+    if (auto c = w.lock()) c->beginRun();
+  });
+}
+
+void ConvertTaskCore::postLaunch(int index) {
+  std::weak_ptr<ConvertTaskCore> w = weak_from_this();
+  platform::MainThread::post([w, index] {
+    if (auto c = w.lock()) c->launchJob(index);
+  });
+}
+
+void ConvertTaskCore::pause() {
+  invalidateDeliveredValues();
+  std::shared_ptr<TaskRunner> r;
+  Snapshot snap;
+  {
+    QMutexLocker l(&lock_);
+    if (ending_ || canceled_) return;
+    if (state_ == kConvertTaskConverting) {
+      snap = liveSnapshot();
+      r = runner_;
+      state_ = kConvertTaskPaused;
+    } else if (state_ == kConvertTaskPreparing) {
+      snap = liveSnapshot();
+      state_ = kConvertTaskPausedBeforeStart;
+    } else {
+      return;
+    }
+  }
+  if (r) r->stopChild();
+  post(kEvWillPause, snap);
+}
+
+void ConvertTaskCore::resume() {
+  invalidateDeliveredValues();
+  std::shared_ptr<TaskRunner> r;
+  bool begin = false;
+  int launch = -1;
+  {
+    QMutexLocker l(&lock_);
+    if (ending_ || canceled_) return;
+    if (state_ == kConvertTaskPaused) {
+      state_ = kConvertTaskConverting;
+      r = runner_;
+      lastWallMs_ = -1;  // the paused time is not conversion time
+    } else if (state_ == kConvertTaskPausedBeforeStart) {
+      state_ = kConvertTaskPreparing;
+      begin = deferredBegin_;
+      deferredBegin_ = false;
+    } else {
+      return;
+    }
+    launch = deferredLaunch_;
+    deferredLaunch_ = -1;
+  }
+  if (r) r->continueChild();
+  if (begin) postBegin();
+  if (launch >= 0) postLaunch(launch);
+}
+
+void ConvertTaskCore::cancel() {
+  invalidateDeliveredValues();
+  std::shared_ptr<TaskRunner> r;
+  {
+    QMutexLocker l(&lock_);
+    if (ending_ || ended_) return;
+    canceled_ = true;
+    r = runner_;
+  }
+  if (r)
+    r->terminate(kCancelGraceMs);  // its end is handled where it is reported
+  else
+    finish(kConvertTaskCanceled, QString());  // nothing runs: ends now
+}
+
+void ConvertTaskCore::cancelSilently() {
+  {
+    QMutexLocker l(&lock_);
+    silent_ = true;
+  }
+  cancel();
+}
+
+void ConvertTaskCore::syncCancel(int graceMs) {
+  cancel();
+  for (;;) {
+    std::shared_ptr<TaskRunner> r;
+    {
+      QMutexLocker l(&lock_);
+      if (ended_) return;
+      r = runner_;
+    }
+    if (r) {
+      if (!r->waitForExit(graceMs)) {
+        r->kill();
+        r->waitForExit(10000);
+      }
+      r->joinFeeder();
+    }
+    // End it here: the main thread may be the one waiting for this call.
+    finish(kConvertTaskCanceled, QString());
+    QMutexLocker l(&lock_);
+    if (!ended_) endedCondition_.wait(&lock_, 200);  // another thread is ending it
+    if (ended_) return;
+  }
+}
+
+void ConvertTaskCore::abandon() {
+  {
+    QMutexLocker l(&lock_);
+    owner_ = nullptr;
+    silent_ = true;
+    if (ended_ || (state_ == kConvertTaskIdle && !ending_)) return;
+  }
+  syncCancel(0);
+}
+
+// ---- the run ----------------------------------------------------------------------
+
+QStringList ConvertTaskCore::runArguments(const FFmpegJob& job) const {
+  const QStringList& a = job.arguments;
+  QStringList args;
+  if (!a.contains(QLatin1String("-hide_banner"))) args << QStringLiteral("-hide_banner");
+  if (!a.contains(QLatin1String("-loglevel")) && !a.contains(QLatin1String("-v")))
+    args << QStringLiteral("-loglevel") << QStringLiteral("error");
+  if (job.dvdTitlePath.isEmpty() && !a.contains(QLatin1String("-nostdin"))) args << QStringLiteral("-nostdin");
+  if (!a.contains(QLatin1String("-nostats"))) args << QStringLiteral("-nostats");
+  if (!a.contains(QLatin1String("-progress"))) args << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+  // The output is our own temporary name; a leftover of it may be replaced.
+  if (!a.contains(QLatin1String("-y")) && !a.contains(QLatin1String("-n"))) args << QStringLiteral("-y");
+  args += a;
+  return args;
+}
+
+bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
+  IM_MediaItemPtr item;
+  QString output;
+  ConversionOptions options;
+  {
+    QMutexLocker l(&lock_);
+    item = item_;
+    output = outputFile_;
+    options.accelerateAllowed = !accelerateDisabled_;
+    options.httpMp4Repair = httpMp4Repair_;
+    options.exportChapters = exportChapters_ >= 0
+                                 ? exportChapters_ != 0
+                                 : userDefaultOn(Vododeveda::userDefaultsConvertedOpenChapterOfDvdKey());
+    // There is no iTunes library here: the music-library step is left out
+    // and exportToiTunesState stays 0, whatever exportToiTunes_ says.
+    iTunesState_ = kExportToiTunesNone;
+  }
+  options.keepMetadata = userDefaultOn(Vododeveda::userDefaultsConvertedKeepMediaMetadataKey());
+
+  if (!item) {
+    *reason = QStringLiteral("There is no media item to convert.");
+    return false;
+  }
+  if (!checkOutput(output, reason)) return false;
+  output = QFileInfo(output).absoluteFilePath();
+
+  QString extension = QFileInfo(output).suffix();
+  extension = extension.isEmpty() ? ExtensionForContainer(item->encodeParam()->dwFourCC)
+                                   : QLatin1Char('.') + extension;
+  plan->temporaryOutput = temporaryPath(output, QStringLiteral("partial"), extension);
+  plan->isMerge = item->numberOfChildren() > 0 && !item->isDVDTitle();
+
+  auto addJob = [&](const IM_MediaItem& source, const QString& target, const ConversionOptions& opts,
+                    bool segment) -> bool {
+    PlannedJob pj;
+    pj.job = BuildConversionJob(source, target, opts);
+    if (!pj.job.error.isEmpty()) {
+      *reason = pj.job.error;
+      plan->temporaryFiles += pj.job.temporaryFiles;
+      return false;
+    }
+    if (pj.job.outputPath.isEmpty()) pj.job.outputPath = target;
+    if (pj.job.usesHardwareEncoder) {
+      ConversionOptions software = opts;
+      software.accelerateAllowed = false;
+      pj.softwareJob = BuildConversionJob(source, target, software);
+      if (pj.softwareJob.outputPath.isEmpty()) pj.softwareJob.outputPath = target;
+      pj.hasSoftwareFallback = pj.softwareJob.error.isEmpty();
+      plan->temporaryFiles += pj.softwareJob.temporaryFiles;
+    }
+    pj.isSegment = segment;
+    pj.expected = pj.job.expectedDuration > 0 ? pj.job.expectedDuration : source.trimLength();
+    plan->temporaryFiles += pj.job.temporaryFiles;
+    plan->temporaryFiles << pj.job.outputPath;
+    plan->jobs.push_back(pj);
+    return true;
+  };
+
+  if (!plan->isMerge) {
+    if (!checkSource(*item, output, reason)) return false;
+    if (!addJob(*item, plan->temporaryOutput, options, false)) return false;
+    const FFmpegJob& job = plan->jobs.front().job;
+    plan->temporaryOutput = job.outputPath;
+    plan->chapters = item->isDVDTitle() && item->numberOfChildren() > 0 && options.exportChapters;
+    plan->supportAccelerate = !item->encodeParam()->bVideoDisable && !job.copiesVideo &&
+                              VideoEncoderFor(item->encodeParam()->video.dwFourCC, true).hardware;
+    return true;
+  }
+
+  // A merge: every source is made into a segment with the merge item's
+  // parameters, then the segments are joined without encoding again. When
+  // the merge item says both streams copy, the sources are copied.
+  const tagMediaInfo* info = item->mediaInfo();
+  const bool copyStreams = info->bDecVideoStreamLossless && info->bDecAudioStreamLossless;
+  ConversionOptions segmentOptions = options;
+  segmentOptions.forcedParams = item->encodeParam();
+  segmentOptions.exportChapters = false;
+  QStringList segments;
+  int number = 0;
+  for (const IM_MediaItemPtr& child : item->children()) {
+    ++number;
+    if (!child) continue;
+    if (!checkSource(*child, output, reason)) return false;
+    IM_MediaItemPtr source = child;
+    if (copyStreams) {
+      source = child->copy();
+      source->mediaInfo()->bDecVideoStreamLossless = 1;
+      source->mediaInfo()->bDecAudioStreamLossless = 1;
+    }
+    const QString segment = temporaryPath(output, QStringLiteral("part%1").arg(number), extension);
+    if (!addJob(*source, segment, segmentOptions, true)) {
+      *reason = QStringLiteral("Source %1 of the merge cannot be converted: %2").arg(number).arg(*reason);
+      return false;
+    }
+    segments << plan->jobs.back().job.outputPath;
+  }
+  if (segments.isEmpty()) {
+    *reason = QStringLiteral("The merge has no sources.");
+    return false;
+  }
+  const QString listFile = temporaryPath(output, QStringLiteral("list"), QStringLiteral(".txt"));
+  plan->temporaryFiles << listFile;
+  {
+    QFile f(listFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(ConcatListText(segments).toUtf8()) < 0 || !f.flush()) {
+      *reason = QStringLiteral("The list of the merged parts cannot be written in %1: %2")
+                    .arg(QFileInfo(output).absolutePath(), f.errorString());
+      return false;
+    }
+  }
+  PlannedJob concat;
+  concat.job = BuildConcatJob(segments, listFile, plan->temporaryOutput, *item->encodeParam());
+  plan->temporaryFiles += concat.job.temporaryFiles;
+  if (!concat.job.error.isEmpty()) {
+    *reason = concat.job.error;
+    return false;
+  }
+  if (concat.job.outputPath.isEmpty()) concat.job.outputPath = plan->temporaryOutput;
+  plan->temporaryOutput = concat.job.outputPath;
+  plan->temporaryFiles << concat.job.outputPath;
+  concat.isConcat = true;
+  for (const PlannedJob& pj : plan->jobs) concat.expected += pj.expected;
+  plan->jobs.push_back(concat);
+  const PlannedJob& first = plan->jobs.front();
+  plan->supportAccelerate = !item->encodeParam()->bVideoDisable && !first.job.copiesVideo &&
+                            VideoEncoderFor(item->encodeParam()->video.dwFourCC, true).hardware;
+  return true;
+}
+
+void ConvertTaskCore::beginRun() {
+  {
+    QMutexLocker l(&lock_);
+    if (ending_ || ended_) return;
+    if (state_ == kConvertTaskPausedBeforeStart) {
+      deferredBegin_ = true;
+      return;
+    }
+    if (state_ != kConvertTaskPreparing) return;
+  }
+  Plan plan;
+  QString reason;
+  const bool ok = preparePlan(&plan, &reason);
+  QStringList leftovers;
+  {
+    QMutexLocker l(&lock_);
+    supportAccelerate_ = plan.supportAccelerate;
+    plan_ = plan;
+    if (ending_) leftovers = plan.temporaryFiles;  // canceled while the plan was made
+  }
+  for (const QString& f : leftovers) QFile::remove(f);
+  if (!leftovers.isEmpty() || !ok) {
+    if (!ok) {
+      IM_Logger::share().error(QStringLiteral("ConvertTask: cannot convert %1: %2").arg(outputFile(), reason));
+      finish(kConvertTaskFailed, reason);
+    }
+    return;
+  }
+  launchJob(0);
+}
+
+void ConvertTaskCore::launchJob(int index) {
+  bool first = false;
+  Snapshot snap;
+  {
+    QMutexLocker l(&lock_);
+    if (ending_ || ended_) return;
+    if (canceled_) {
+      l.unlock();
+      finish(kConvertTaskCanceled, QString());
+      return;
+    }
+    if (state_ == kConvertTaskPausedBeforeStart || state_ == kConvertTaskPaused) {
+      deferredLaunch_ = index;  // starts on resume
+      return;
+    }
+    if (index < 0 || index >= int(plan_.jobs.size())) return;
+    const PlannedJob& pj = plan_.jobs[size_t(index)];
+    const FFmpegJob& job = pj.usedFallback ? pj.softwareJob : pj.job;
+    QFile::remove(job.outputPath);  // a leftover of an earlier attempt
+    std::shared_ptr<TaskRunner> runner = TaskRunner::create();
+    runner_ = runner;
+    jobIndex_ = index;
+    lastWallMs_ = -1;
+    if (pj.isSegment) percent_ = 0;
+    if (!clock_.isValid()) clock_.start();
+    first = state_ == kConvertTaskPreparing;
+    if (first) state_ = kConvertTaskConverting;
+    std::weak_ptr<ConvertTaskCore> w = weak_from_this();
+    TaskRunner* raw = runner.get();
+    // Started under the lock, so a cancel from another thread either sees
+    // this child or has already stopped the run.
+    runner->start(
+        Vododeveda::ffmpegProgram(), runArguments(job), job.dvdTitlePath, job.dvdStartOffset,
+        [w, raw, index](const TaskRunner::Progress& p) {
+          if (auto c = w.lock()) c->onProgress(raw, index, p);
+        },
+        [w, raw, index](const TaskRunner::Result& r) {
+          if (auto c = w.lock()) c->onFinished(raw, index, r);
+        });
+    snap = liveSnapshot();
+  }
+  if (first) post(kEvStart, snap);
+}
+
+void ConvertTaskCore::onProgress(TaskRunner* runner, int index, const TaskRunner::Progress& p) {
+  bool changed = false;
+  Snapshot snap;
+  {
+    QMutexLocker l(&lock_);
+    if (runner_.get() != runner || ending_ || canceled_ || p.outTime < 0) return;
+    const PlannedJob& pj = plan_.jobs[size_t(index)];
+    if (pj.isConcat) return;  // the join is quick; the sources were 100 % each
+    const FFmpegJob& job = pj.usedFallback ? pj.softwareJob : pj.job;
+
+    // Speed of conversion (output seconds per second), smoothed.
+    const double now = double(clock_.elapsed());
+    if (lastWallMs_ < 0) {
+      lastWallMs_ = now;
+      lastMedia_ = p.outTime;
+      if (rate_ <= 0 && p.speed > 0) rate_ = p.speed;
+    } else if (now - lastWallMs_ >= 200) {
+      const double instant = (p.outTime - lastMedia_) / ((now - lastWallMs_) / 1000.0);
+      if (instant >= 0) rate_ = rate_ > 0 ? 0.7 * rate_ + 0.3 * instant : instant;
+      lastWallMs_ = now;
+      lastMedia_ = p.outTime;
+    }
+
+    int percent = percent_;
+    if (pj.expected > 0) percent = std::clamp(int(p.outTime * 100.0 / pj.expected), 0, 99);
+    percent = std::max(percent, percent_);
+    double left = std::max(0.0, pj.expected - p.outTime);
+    for (size_t k = size_t(index) + 1; k < plan_.jobs.size(); ++k)
+      if (plan_.jobs[k].isSegment) left += plan_.jobs[k].expected;
+    unsigned remain = remain_;
+    if (rate_ > 1e-3) remain = unsigned(std::min(std::ceil(left / rate_), 1e8));
+    const bool accelerate = accelerate_ || (job.usesHardwareEncoder && p.outTime > 0);
+    changed = percent != percent_ || remain != remain_ || accelerate != accelerate_;
+    percent_ = percent;
+    remain_ = remain;
+    accelerate_ = accelerate;
+    if (state_ != kConvertTaskConverting) changed = false;  // reported as converting only
+    snap = liveSnapshot();
+  }
+  if (changed) post(kEvProgress, snap);
+}
+
+void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner::Result& r) {
+  {
+    QMutexLocker l(&lock_);
+    if (runner_.get() != runner) return;
+    runner_.reset();
+    if (ending_ || ended_) return;
+    if (canceled_) {
+      l.unlock();
+      finish(kConvertTaskCanceled, QString());
+      return;
+    }
+  }
+  const PlannedJob& pj = plan_.jobs[size_t(index)];
+  const FFmpegJob& job = pj.usedFallback ? pj.softwareJob : pj.job;
+  bool ok = r.started && !r.crashed && r.exitCode == 0 && r.feedError.isEmpty();
+  bool noOutput = false;
+  if (ok) {
+    const QFileInfo fi(job.outputPath);
+    if (!fi.exists() || fi.size() == 0) ok = false, noOutput = true;
+  }
+  if (!ok) {
+    const bool full = r.errorTail.toLower().contains("no space left on device") ||
+                      folderIsFull(QFileInfo(job.outputPath).absolutePath());
+    if (pj.hasSoftwareFallback && !pj.usedFallback && r.started && r.lastOutTime <= 0 && !full &&
+        r.feedError.isEmpty()) {
+      IM_Logger::share().error(
+          QStringLiteral("ConvertTask: the hardware encoder failed (%1); encoding in software")
+              .arg(lastLines(r.errorTail, 2)));
+      {
+        QMutexLocker l(&lock_);
+        plan_.jobs[size_t(index)].usedFallback = true;
+        accelerate_ = false;
+      }
+      launchJob(index);
+      return;
+    }
+    QString reason = noOutput ? QStringLiteral("ffmpeg ended without writing the output file.")
+                              : describeFailure(r, pj);
+    IM_Logger::share().error(QStringLiteral("ConvertTask: conversion to %1 failed: %2").arg(outputFile(), reason));
+    finish(kConvertTaskFailed, reason);
+    return;
+  }
+  if (pj.isSegment) {
+    Snapshot snap;
+    const bool lastSource = size_t(index) + 1 < plan_.jobs.size() && plan_.jobs[size_t(index) + 1].isConcat;
+    {
+      QMutexLocker l(&lock_);
+      percent_ = 100;
+      snap = liveSnapshot();
+    }
+    post(kEvProgress, snap);
+    // The last source counts as done once the join has worked.
+    if (!lastSource) post(kEvFinishOne, snap);
+    launchJob(index + 1);
+    return;
+  }
+  if (size_t(index) + 1 < plan_.jobs.size()) {
+    launchJob(index + 1);
+    return;
+  }
+  finishSuccess();
+}
+
+void ConvertTaskCore::finishSuccess() {
+  if (!claimEnd()) return;
+  QString output;
+  {
+    QMutexLocker l(&lock_);
+    output = QFileInfo(outputFile_).absoluteFilePath();
+  }
+  const QString temporary = plan_.temporaryOutput;
+  syncFile(temporary);
+  // rename() replaces an existing file of that name in one step, and only now.
+  if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
+    const QString reason =
+        QStringLiteral("The converted file could not be saved as %1: %2").arg(output, errnoText(errno));
+    IM_Logger::share().error(QStringLiteral("ConvertTask: %1").arg(reason));
+    complete(kConvertTaskFailed, reason);
+    return;
+  }
+  Snapshot snap;
+  bool progressed;
+  {
+    QMutexLocker l(&lock_);
+    progressed = percent_ != 100 || remain_ != 0;
+    percent_ = 100;
+    remain_ = 0;
+    snap = liveSnapshot();
+  }
+  if (progressed) post(kEvProgress, snap);
+  if (plan_.chapters) post(kEvChapters, snap);
+  if (plan_.isMerge) post(kEvFinishOne, snap);
+  IM_Logger::share().info(QStringLiteral("ConvertTask: converted %1").arg(output));
+  complete(kConvertTaskFinished, QString());
+}
+
+bool ConvertTaskCore::claimEnd() {
+  QMutexLocker l(&lock_);
+  if (ending_ || ended_) return false;
+  ending_ = true;
+  return true;
+}
+
+void ConvertTaskCore::finish(unsigned finalState, const QString& reason) {
+  if (claimEnd()) complete(finalState, reason);
+}
+
+void ConvertTaskCore::complete(unsigned finalState, const QString& reason) {
+  std::shared_ptr<TaskRunner> r;
+  QStringList files;
+  {
+    QMutexLocker l(&lock_);
+    r = std::move(runner_);
+    files = plan_.temporaryFiles;
+  }
+  if (r) {  // only when ending from outside the run (cancel, destruction)
+    if (!r->waitForExit(0)) {
+      r->kill();
+      r->waitForExit(10000);
+    }
+    r->joinFeeder();
+    r.reset();
+  }
+  for (const QString& f : files) QFile::remove(f);
+
+  Snapshot snap;
+  std::shared_ptr<ConvertTaskHost> h;
+  {
+    QMutexLocker l(&lock_);
+    state_ = finalState;
+    if (finalState == kConvertTaskFinished) percent_ = 100;
+    remain_ = 0;
+    error_ = reason;
+    ended_ = true;
+    snap = liveSnapshot();
+    h = host_.lock();
+    endedCondition_.wakeAll();
+  }
+  if (finalState == kConvertTaskCanceled) IM_Logger::share().info(QStringLiteral("ConvertTask: canceled %1").arg(outputFile()));
+  post(kEvEnd, snap);
+  if (h) h->convertTaskDidEnd(this);
+}
+
+QString ConvertTaskCore::describeFailure(const TaskRunner::Result& r, const PlannedJob& pj) const {
+  const FFmpegJob& job = pj.usedFallback ? pj.softwareJob : pj.job;
+  const QString dir = QFileInfo(job.outputPath).absolutePath();
+  const QString lower = QString::fromLocal8Bit(r.errorTail).toLower();
+  QString why;
+  if (!r.feedError.isEmpty()) {
+    why = QStringLiteral("The DVD title could not be read: %1").arg(r.feedError);
+  } else if (!r.started) {
+    why = QStringLiteral("The conversion program \"%1\" could not be started: %2")
+              .arg(Vododeveda::ffmpegProgram(), r.startError);
+  } else if (lower.contains(QLatin1String("no space left on device")) || folderIsFull(dir)) {
+    why = QStringLiteral("Not enough space on the disk for the output file in %1.").arg(dir);
+  } else if (const QString line = lineWith(r.errorTail, {"unknown encoder", "encoder not found",
+                                                         "no such encoder", "unrecognized option 'c:"});
+             !line.isEmpty()) {
+    why = QStringLiteral("This FFmpeg has no encoder for the chosen format (%1).").arg(line);
+  } else if (lower.contains(QLatin1String("read-only file system")) ||
+             (lower.contains(QLatin1String("permission denied")) && lower.contains(dir.toLower()))) {
+    why = QStringLiteral("The output folder cannot be written: %1").arg(dir);
+  } else if (!lineWith(r.errorTail, {"invalid data found when processing input", "could not find codec parameters",
+                                     "moov atom not found", "does not contain any stream",
+                                     "error opening input", "no such file or directory",
+                                     "invalid argument", "end of file"})
+                  .isEmpty()) {
+    why = QStringLiteral("The source cannot be read or decoded.");
+  } else if (r.crashed) {
+    why = QStringLiteral("ffmpeg stopped unexpectedly.");
+  } else {
+    why = QStringLiteral("The conversion failed.");
+  }
+  QString status;
+  if (!r.started)
+    status = QString();
+  else if (r.crashed)
+    status = QStringLiteral(" (ffmpeg ended by a signal");
+  else
+    status = QStringLiteral(" (ffmpeg exit status %1").arg(r.exitCode);
+  if (!status.isEmpty()) {
+    const QString tail = lastLines(r.errorTail, 4);
+    status += tail.isEmpty() ? QStringLiteral(")") : QStringLiteral(": %1)").arg(tail);
+  }
+  return why + status;
+}
+
+// ---- reports ------------------------------------------------------------------------
+
+void ConvertTaskCore::post(Event event) {
+  Snapshot snap;
+  {
+    QMutexLocker l(&lock_);
+    snap = liveSnapshot();
+  }
+  post(event, snap);
+}
+
+void ConvertTaskCore::post(Event event, const Snapshot& snap) {
+  {
+    QMutexLocker l(&lock_);
+    if (silent_ || !owner_) return;
+  }
+  std::weak_ptr<ConvertTaskCore> w = weak_from_this();
+  platform::MainThread::post([w, event, snap] {
+    if (auto c = w.lock()) c->deliver(event, snap);
+  });
+}
+
+void ConvertTaskCore::deliver(Event event, const Snapshot& snap) {
+  IM_ConvertTask* task;
+  {
+    QMutexLocker l(&lock_);
+    task = owner_;
+    if (!task || silent_) return;
+  }
+  // Keeps the task alive while a delegate drops its last reference.
+  std::shared_ptr<IM_ConvertTask> keep = task->weak_from_this().lock();
+  DeliveryContext ctx{this, snap, true, t_delivery};
+  t_delivery = &ctx;
+  struct Restore {
+    DeliveryContext* outer;
+    ~Restore() { t_delivery = outer; }
+  } restore{ctx.outer};
+
+  QList<IM_ConvertTaskDelegate*> delegates;
+  {
+    QMutexLocker g(&g_delegateLock);
+    delegates = delegates_;
+  }
+  auto stillThere = [this](IM_ConvertTaskDelegate* d) {
+    {
+      QMutexLocker l(&lock_);
+      if (!owner_ || silent_) return false;
+    }
+    QMutexLocker g(&g_delegateLock);
+    return delegates_.contains(d);
+  };
+  for (IM_ConvertTaskDelegate* d : delegates) {
+    if (!stillThere(d)) continue;
+    switch (event) {
+      case kEvStart: d->mediaConvertStartTask(task); break;
+      case kEvProgress: d->mediaConvertProgressTask(task); break;
+      case kEvWillPause: d->mediaConvertWillPauseTask(task); break;
+      case kEvChapters: d->mediaConvertWillExportChapters(task); break;
+      case kEvFinishOne: d->mediaConvertFinishOneFile(task); break;
+      case kEvEnd: d->mediaConvertEndTask(task); break;
+    }
+  }
+  if (event == kEvStart || event == kEvProgress || event == kEvEnd) {
+    std::shared_ptr<ConvertTaskHost> h = host();
+    bool alive;
+    {
+      QMutexLocker l(&lock_);
+      alive = owner_ != nullptr;
+    }
+    if (h && alive) {
+      const ConvertTaskHost::Report report = event == kEvStart      ? ConvertTaskHost::kReportStart
+                                             : event == kEvProgress ? ConvertTaskHost::kReportProgress
+                                                                    : ConvertTaskHost::kReportEnd;
+      h->deliverTaskReport(task, this, report, snap.state);
+    }
+  }
+  if (event == kEvEnd) {
+    QMutexLocker l(&lock_);
+    endDelivered_ = true;
+  }
+}

@@ -1,0 +1,577 @@
+// Conversion tasks end to end: real ffmpeg runs on small fixtures, outputs
+// checked with ffprobe; callbacks, threads, pause, cancel, failures, merge,
+// DVD titles, delegates.
+
+#include "ConvertTaskTestSupport.h"
+
+#include "OVIFOFileInfo.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace convtest;
+
+namespace {
+
+constexpr int kLong = 180000;  // ms for a whole conversion under a loaded machine
+
+class ConvertTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_FALSE(testsupport::fixtureMp4().isEmpty());
+  }
+  QString out(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+
+  QTemporaryDir dir_;
+};
+
+// Checks the shape of one task's reports: start in state 3, progress in
+// state 3 with percents that never go down and reach 100, one end report in
+// the final state, everything on the main thread.
+void expectNormalReports(const Recorder& r, unsigned finalState) {
+  ASSERT_FALSE(r.events.isEmpty());
+  EXPECT_TRUE(r.allOnMainThread());
+  EXPECT_EQ(r.events.first().name, QStringLiteral("start"));
+  EXPECT_EQ(r.events.first().state, 3u);
+  EXPECT_EQ(r.count(QStringLiteral("start")), 1);
+  EXPECT_EQ(r.count(QStringLiteral("end")), 1);
+  EXPECT_EQ(r.events.last().name, QStringLiteral("end"));
+  EXPECT_EQ(r.events.last().state, finalState);
+  int last = -1;
+  int progress = 0;
+  for (const TaskEvent& e : r.events) {
+    if (e.name != QLatin1String("progress")) continue;
+    ++progress;
+    EXPECT_EQ(e.state, 3u);
+    EXPECT_GE(e.percent, last);
+    EXPECT_LE(e.percent, 100);
+    last = e.percent;
+  }
+  if (finalState == 7) {
+    EXPECT_GE(progress, 1);
+    EXPECT_EQ(last, 100);
+  }
+}
+
+TEST_F(ConvertTaskTest, ConvertsToEveryTargetFormat) {
+  const Target targets[] = {
+      {"mp4", "MMP4", "H264", 320, 240, 25, 800000, "AAC ", 44100, 2, 128000, ".mp4", "mp4", "h264", "aac"},
+      {"mkv", "MKV ", "H264", 256, 192, 25, 600000, "AC3 ", 48000, 2, 192000, ".mkv", "matroska", "h264", "ac3"},
+      {"webm", "WEBM", "VP90", 320, 240, 25, 500000, "OPUS", 48000, 2, 96000, ".webm", "webm", "vp9", "opus"},
+      {"avi", "AVI ", "MP4V", 320, 240, 25, 900000, "MP3 ", 44100, 2, 128000, ".avi", "avi", "mpeg4", "mp3"},
+      {"mov", "MOV ", "H264", 320, 240, 30, 800000, "AAC ", 48000, 2, 128000, ".mov", "mov", "h264", "aac"},
+      {"mp3", "MP3 ", nullptr, 0, 0, 0, 0, "MP3 ", 44100, 2, 192000, ".mp3", "mp3", nullptr, "mp3"},
+      {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 48000, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"},
+      {"flac", "FLAC", nullptr, 0, 0, 0, 0, "FLAC", 44100, 1, 0, ".flac", "flac", nullptr, "flac"},
+      {"dvd", "mpg2", "MP2V", 720, 480, 30000.0 / 1001, 5000000, "MP2A", 48000, 2, 320000, ".mpg", "mpeg",
+       "mpeg2video", "mp2"},
+  };
+  const double sourceLength = 2.0;
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.name);
+    IM_MediaItemPtr item = itemWithRecord(testsupport::fixtureMp4(), t);
+    ASSERT_TRUE(item);
+    const QString output = out(QStringLiteral("clip-%1%2").arg(QLatin1String(t.name), QLatin1String(t.extension)));
+    Recorder rec;
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, &rec, true);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->state(), 0u);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(task->isStop());
+    EXPECT_EQ(task->progressPercent(), 100);
+    EXPECT_EQ(task->outputFile(), output);
+    EXPECT_EQ(task->exportToiTunesState(), 0);
+    expectNormalReports(rec, 7);
+
+    const Probed p = ffprobe(output);
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(p.formatNames.contains(QLatin1String(t.formatName))) << qPrintable(p.formatNames.join(','));
+    const ProbedStream* v = p.stream(QStringLiteral("video"));
+    const ProbedStream* a = p.stream(QStringLiteral("audio"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->codec, QLatin1String(t.audioName));
+    EXPECT_EQ(a->sampleRate, t.sampleRate);
+    EXPECT_EQ(a->channels, t.channels);
+    double tolerance = 0.05;
+    if (t.videoName) {
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->codec, QLatin1String(t.videoName));
+      EXPECT_EQ(v->width, t.width);
+      EXPECT_EQ(v->height, t.height);
+      EXPECT_NEAR(v->fps, t.fps, 0.01);
+      tolerance = 1.0 / t.fps + 1e-3;
+    } else {
+      EXPECT_EQ(v, nullptr);
+    }
+    EXPECT_NEAR(p.duration, sourceLength, tolerance);
+    // Only the output is left in the folder.
+    EXPECT_EQ(folderEntries(dir_.path()).filter(QStringLiteral(".partial")), QStringList());
+  }
+  EXPECT_EQ(folderEntries(dir_.path()).size(), int(std::size(targets)));
+}
+
+TEST_F(ConvertTaskTest, ReadsItsItemWhenItStartsNotWhenItIsMade) {
+  // The download list makes the task from a file and then gives its item the
+  // record; the record of that moment counts.
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTaskWithFile(testsupport::fixtureMp4(), out(QStringLiteral("late.mp4")), nullptr);
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(task->mediaItem());
+  EXPECT_NEAR(task->mediaItem()->length(), 2.0, 0.1);
+  task->mediaItem()->setEncodeParam(makeRecord(mp4Target(160, 120, 25)).get());
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+  const Probed p = ffprobe(task->outputFile());
+  ASSERT_TRUE(p.stream(QStringLiteral("video")));
+  EXPECT_EQ(p.stream(QStringLiteral("video"))->width, 160);
+  EXPECT_EQ(p.stream(QStringLiteral("video"))->height, 120);
+
+  // An output path given after the task was made.
+  IM_ConvertTaskPtr later = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()),
+                                                          QString(), nullptr);
+  ASSERT_TRUE(later);
+  later->setOutputFile(out(QStringLiteral("set-later.mp4")));
+  later->start();
+  ASSERT_TRUE(later->waitForFinished(kLong));
+  EXPECT_EQ(later->state(), 7u) << qPrintable(later->lastErrorString());
+  EXPECT_TRUE(QFileInfo::exists(out(QStringLiteral("set-later.mp4"))));
+}
+
+TEST_F(ConvertTaskTest, FactoryRefusesWhatItCannotRead) {
+  EXPECT_EQ(Vododeveda::createConvertTask(nullptr, out(QStringLiteral("x.mp4")), nullptr), nullptr);
+  const QString junk = out(QStringLiteral("junk.mp4"));
+  ASSERT_TRUE(testsupport::writeFile(junk, QByteArray(4096, 'j')));
+  EXPECT_EQ(Vododeveda::createConvertTaskWithFile(junk, out(QStringLiteral("y.mp4")), nullptr), nullptr);
+  EXPECT_EQ(Vododeveda::createConvertTaskWithFile(out(QStringLiteral("missing.mp4")), out(QStringLiteral("z.mp4")),
+                                                  nullptr),
+            nullptr);
+}
+
+TEST_F(ConvertTaskTest, PauseStopsTheChildAndResumeFinishesTheFile) {
+  const QString source = longFixture();
+  ASSERT_FALSE(source.isEmpty());
+  // A bigger picture keeps the encoder busy long enough to look at it.
+  IM_MediaItemPtr item = itemWithRecord(source, mp4Target(1280, 720, 25));
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, out(QStringLiteral("paused.mp4")), &rec, true);
+  rec.hook = [](IM_ConvertTask* t, const QString& name) {
+    if (name == QLatin1String("progress") && t->progressPercent() > 0 && t->state() == 3) t->pause();
+  };
+  task->start();
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->state() == 4u || task->isStop(); }, kLong));
+  ASSERT_EQ(task->state(), 4u) << qPrintable(task->lastErrorString());
+  EXPECT_TRUE(task->isPaused());
+  EXPECT_FALSE(task->isActive());
+  rec.hook = nullptr;
+
+  const QList<qint64> children = ffmpegChildren();
+  ASSERT_EQ(children.size(), 1);
+  const qint64 pid = children.first();
+  spin(300);  // the stop takes effect
+  const auto before = processCpu(pid);
+  EXPECT_EQ(before.first, 'T');
+  const int progressBefore = rec.count(QStringLiteral("progress"));
+  const int percentPaused = task->progressPercent();
+  spin(1200);
+  const auto after = processCpu(pid);
+  EXPECT_EQ(after.first, 'T');
+  EXPECT_EQ(after.second, before.second);  // no CPU time while stopped
+  EXPECT_EQ(rec.count(QStringLiteral("progress")), progressBefore);
+  EXPECT_EQ(task->progressPercent(), percentPaused);
+  EXPECT_EQ(rec.count(QStringLiteral("willPause")), 1);
+
+  task->pause();  // already paused: nothing happens
+  EXPECT_EQ(rec.count(QStringLiteral("willPause")), 1);
+  task->resume();
+  EXPECT_EQ(task->state(), 3u);
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+  EXPECT_GT(rec.count(QStringLiteral("progress")), progressBefore);
+  const Probed p = ffprobe(out(QStringLiteral("paused.mp4")));
+  EXPECT_NEAR(p.duration, 40.0, 0.05);
+  EXPECT_EQ(ffmpegChildren(), QList<qint64>());
+}
+
+TEST_F(ConvertTaskTest, CancelMidwayLeavesNoOutputAndKeepsAnExistingFile) {
+  const QString source = longFixture();
+  ASSERT_FALSE(source.isEmpty());
+  const QString output = out(QStringLiteral("existing.mp4"));
+  ASSERT_TRUE(testsupport::writeFile(output, "the user's own file"));
+  Recorder rec;
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(source, mp4Target(1280, 720, 25)), output, &rec, true);
+  rec.hook = [](IM_ConvertTask* t, const QString& name) {
+    if (name == QLatin1String("progress") && t->progressPercent() > 0) t->cancel();
+  };
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 5u);
+  EXPECT_TRUE(task->isStop());
+  EXPECT_EQ(testsupport::readFile(output), QByteArray("the user's own file"));
+  EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("existing.mp4")});
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
+  EXPECT_EQ(rec.events.last().name, QStringLiteral("end"));
+  EXPECT_EQ(rec.events.last().state, 5u);
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  task->cancel();  // a stopped task ignores it
+  spin(50);
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
+}
+
+TEST_F(ConvertTaskTest, IdleTaskControls) {
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()),
+                                                         out(QStringLiteral("idle.mp4")), &rec);
+  task->pause();
+  task->resume();
+  EXPECT_EQ(task->state(), 0u);
+  EXPECT_FALSE(task->isActive() || task->isPaused() || task->isStop());
+  task->cancel();  // an idle task ends as canceled, with its report
+  EXPECT_EQ(task->state(), 5u);
+  ASSERT_TRUE(task->waitForFinished(5000));
+  EXPECT_EQ(rec.names(), QStringList{QStringLiteral("end")});
+  task->start();  // an ended task does not run again
+  spin(100);
+  EXPECT_EQ(task->state(), 5u);
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty());
+}
+
+TEST_F(ConvertTaskTest, SourceFfmpegCannotDecodeFailsWithAReason) {
+  // Readable when the task was made, garbage when it starts.
+  const QString source = out(QStringLiteral("soon-broken.mp4"));
+  ASSERT_TRUE(QFile::copy(testsupport::fixtureMp4(), source));
+  IM_MediaItemPtr item = itemWithRecord(source, mp4Target());
+  ASSERT_TRUE(item);
+  QByteArray junk(200000, '\0');
+  for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 7919) % 251);
+  ASSERT_TRUE(testsupport::writeFile(source, junk));
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, out(QStringLiteral("broken-out.mp4")), &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_FALSE(task->lastErrorString().isEmpty());
+  EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("source"), Qt::CaseInsensitive) ||
+              task->lastErrorString().contains(QLatin1String("ffmpeg")))
+      << qPrintable(task->lastErrorString());
+  EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("soon-broken.mp4")});
+  EXPECT_EQ(rec.events.last().name, QStringLiteral("end"));
+  EXPECT_EQ(rec.events.last().state, 6u);
+}
+
+TEST_F(ConvertTaskTest, OutputPlacesThatCannotBeWrittenFailBeforeAnythingRuns) {
+  const QString source = testsupport::fixtureMp4();
+  const QByteArray sourceBytes = testsupport::readFile(source);
+  const QString aFile = out(QStringLiteral("plain-file"));
+  ASSERT_TRUE(testsupport::writeFile(aFile, "x"));
+  const QString copy = out(QStringLiteral("source-copy.mp4"));
+  ASSERT_TRUE(QFile::copy(source, copy));
+  struct Case {
+    QString output;
+    QString itemSource;
+    QString reasonPart;
+  };
+  const QList<Case> cases = {
+      {aFile + QStringLiteral("/out.mp4"), source, QStringLiteral("not a folder")},
+      {out(QStringLiteral("no/such/folder/out.mp4")), source, QStringLiteral("does not exist")},
+      {copy, copy, QStringLiteral("own source")},
+      {QString(), source, QStringLiteral("No output file")},
+      {dir_.path(), source, QStringLiteral("is a folder")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qPrintable(c.output));
+    Recorder rec;
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(c.itemSource, mp4Target()), c.output, &rec);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 6u);
+    EXPECT_TRUE(task->lastErrorString().contains(c.reasonPart)) << qPrintable(task->lastErrorString());
+    EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
+  }
+  EXPECT_EQ(testsupport::readFile(copy), sourceBytes);
+  EXPECT_EQ(testsupport::readFile(source), sourceBytes);
+  EXPECT_EQ(folderEntries(dir_.path()), (QStringList{QStringLiteral("plain-file"), QStringLiteral("source-copy.mp4")}));
+
+  // A read-only file system (root writes through permissions, not through this).
+  const QString ro = out(QStringLiteral("read-only"));
+  ASSERT_TRUE(QDir().mkpath(ro));
+  if (!mountTmpfs(ro, QStringLiteral("ro,size=1m"))) {
+    std::fprintf(stderr, "note: mounting a read-only tmpfs was refused; that case is not checked\n");
+    return;
+  }
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(source, mp4Target()),
+                                                         ro + QStringLiteral("/out.mp4"), nullptr);
+  task->start();
+  const bool finished = task->waitForFinished(kLong);
+  unmount(ro);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("cannot be written"))) << qPrintable(task->lastErrorString());
+}
+
+TEST_F(ConvertTaskTest, FullDiskFailsWithNotEnoughSpaceAndLeavesNothing) {
+  const QString small = out(QStringLiteral("small"));
+  ASSERT_TRUE(QDir().mkpath(small));
+  if (!mountTmpfs(small, QStringLiteral("size=200k"))) GTEST_SKIP() << "mounting a small tmpfs was refused";
+  struct Unmount {
+    QString dir;
+    ~Unmount() { unmount(dir); }
+  } guard{small};
+  // 2 s of stereo 48 kHz 16-bit PCM is 384 000 bytes.
+  const Target wav = {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 48000, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"};
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), wav),
+                                                         small + QStringLiteral("/big.wav"), &rec);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("Not enough space"))) << qPrintable(task->lastErrorString());
+  EXPECT_TRUE(folderEntries(small).isEmpty()) << qPrintable(folderEntries(small).join(' '));
+  EXPECT_EQ(rec.events.last().state, 6u);
+}
+
+TEST_F(ConvertTaskTest, MissingFfmpegProgramFails) {
+  Vododeveda::setFFmpegProgram(QStringLiteral("/nonexistent/ffmpeg"));
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()),
+                                                         out(QStringLiteral("never.mp4")), nullptr);
+  task->start();
+  const bool finished = task->waitForFinished(kLong);
+  Vododeveda::setFFmpegProgram(QString());
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("could not be started"))) << qPrintable(task->lastErrorString());
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty());
+  EXPECT_EQ(Vododeveda::ffmpegProgram(), QStringLiteral("ffmpeg"));
+}
+
+// ---- merge ---------------------------------------------------------------------
+
+IM_MediaItemPtr mergeItem(const QList<IM_MediaItemPtr>& children, const Target& target) {
+  IM_MediaItemPtr merge = IM_MediaItem::initWithMediaInfo(children.first()->mediaInfo(), 0);
+  for (const IM_MediaItemPtr& c : children) merge->addChild(c);
+  merge->setEncodeParam(makeRecord(target).get());
+  return merge;
+}
+
+TEST_F(ConvertTaskTest, MergesThreeClipsIntoOneFile) {
+  const QList<IM_MediaItemPtr> children = {itemForFile(testsupport::fixtureMp4()), itemForFile(shortFixture()),
+                                           itemForFile(testsupport::fixtureMp4())};
+  for (const auto& c : children) ASSERT_TRUE(c);
+  Recorder rec;
+  QList<int> finishedPercents;
+  rec.hook = [&](IM_ConvertTask* t, const QString& name) {
+    if (name == QLatin1String("finishOne")) finishedPercents << t->progressPercent();
+  };
+  const QString output = out(QStringLiteral("merged.mp4"));
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(mergeItem(children, mp4Target()), output, &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+
+  EXPECT_EQ(rec.count(QStringLiteral("start")), 1);
+  EXPECT_EQ(rec.count(QStringLiteral("finishOne")), 3);
+  EXPECT_EQ(finishedPercents, (QList<int>{100, 100, 100}));
+  EXPECT_EQ(rec.events.last().name, QStringLiteral("end"));
+  EXPECT_TRUE(rec.allOnMainThread());
+  // Percent of the current source: rises within each source, back to the
+  // start for the next; the finished-source reports come in state 3.
+  int last = -1;
+  for (const TaskEvent& e : rec.events) {
+    if (e.name == QLatin1String("finishOne")) {
+      EXPECT_EQ(e.state, 3u);
+      last = -1;
+    } else if (e.name == QLatin1String("progress")) {
+      EXPECT_GE(e.percent, last);
+      last = e.percent;
+    }
+  }
+  const Probed p = ffprobe(output);
+  ASSERT_TRUE(p.ok);
+  EXPECT_NEAR(p.duration, 5.0, 1.0 / 25 + 1e-3);
+  ASSERT_TRUE(p.stream(QStringLiteral("video")));
+  EXPECT_EQ(p.stream(QStringLiteral("video"))->codec, QStringLiteral("h264"));
+  EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("merged.mp4")});
+}
+
+TEST_F(ConvertTaskTest, MergeThatFailsReportsOnlyTheSourcesDoneAndLeavesNothing) {
+  const QString broken = out(QStringLiteral("broken.mp4"));
+  ASSERT_TRUE(QFile::copy(shortFixture(), broken));
+  const QList<IM_MediaItemPtr> children = {itemForFile(testsupport::fixtureMp4()), itemForFile(broken),
+                                           itemForFile(testsupport::fixtureMp4())};
+  for (const auto& c : children) ASSERT_TRUE(c);
+  ASSERT_TRUE(testsupport::writeFile(broken, QByteArray(100000, 'z')));
+  Recorder rec;
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(mergeItem(children, mp4Target()), out(QStringLiteral("merged.mp4")), &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_EQ(rec.count(QStringLiteral("finishOne")), 1);
+  EXPECT_FALSE(task->lastErrorString().isEmpty());
+  EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("broken.mp4")});
+}
+
+TEST_F(ConvertTaskTest, LosslessMergeCopiesTheSourcesStreams) {
+  const QList<IM_MediaItemPtr> children = {itemForFile(testsupport::fixtureMp4()), itemForFile(shortFixture())};
+  for (const auto& c : children) ASSERT_TRUE(c);
+  // The record asks for MPEG-4 video; a copy keeps the sources' H.264.
+  Target t = mp4Target();
+  t.videoCodec = "MP4V";
+  IM_MediaItemPtr merge = mergeItem(children, t);
+  merge->mediaInfo()->bDecVideoStreamLossless = 1;
+  merge->mediaInfo()->bDecAudioStreamLossless = 1;
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(merge, out(QStringLiteral("copied.mp4")), &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+  EXPECT_EQ(rec.count(QStringLiteral("finishOne")), 2);
+  EXPECT_FALSE(task->isSupportAccelerate());
+  const Probed p = ffprobe(out(QStringLiteral("copied.mp4")));
+  ASSERT_TRUE(p.stream(QStringLiteral("video")));
+  EXPECT_EQ(p.stream(QStringLiteral("video"))->codec, QStringLiteral("h264"));
+  EXPECT_NEAR(p.duration, 3.0, 0.1);
+}
+
+// ---- DVD titles ------------------------------------------------------------------
+
+IM_MediaItemPtr dvdTitleItem() {
+  const QString folder = testsupport::fixtureDvdFolder();
+  if (folder.isEmpty()) return nullptr;
+  const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(folder);
+  if (!info || !info->isValid() || info->programInfos().count() == 0) return nullptr;
+  return IM_MediaItem::initDVDItemWithTitleInfo(info->programInfos().itemAtIndex(0), info);
+}
+
+TEST_F(ConvertTaskTest, ConvertsADvdTitleFedThroughItsInput) {
+  for (const bool chapters : {true, false}) {
+    SCOPED_TRACE(chapters ? "with chapters" : "without chapters");
+    IM_MediaItemPtr title = dvdTitleItem();
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(title->isDVDTitle());
+    title->setEncodeParam(makeRecord(mp4Target(320, 240, 30000.0 / 1001)).get());
+    Recorder rec;
+    const QString output = out(chapters ? QStringLiteral("title-ch.mp4") : QStringLiteral("title.mp4"));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(title, output, &rec, true);
+    task->setExportChapters(chapters);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    expectNormalReports(rec, 7);
+    EXPECT_EQ(rec.count(QStringLiteral("chapters")), chapters && title->numberOfChildren() > 0 ? 1 : 0);
+    if (chapters) {  // just before the end report
+      ASSERT_GE(rec.events.size(), 2);
+      EXPECT_EQ(rec.events[rec.events.size() - 2].name, QStringLiteral("chapters"));
+    }
+    const Probed p = ffprobe(output);
+    EXPECT_NEAR(p.duration, 4.0, 0.15);
+    ASSERT_TRUE(p.stream(QStringLiteral("video")));
+    EXPECT_EQ(p.stream(QStringLiteral("video"))->width, 320);
+  }
+}
+
+// ---- delegates ---------------------------------------------------------------------
+
+TEST_F(ConvertTaskTest, DelegatesAreRegisteredOnceAndNeverCalledAfterRemovalOrDestruction) {
+  Recorder twice, removed;
+  QStringList lateLog;  // written by a delegate that is destroyed mid-run
+  struct Logger : IM_ConvertTaskDelegate {
+    QStringList* log;
+    void mediaConvertProgressTask(IM_ConvertTask*) override { log->append(QStringLiteral("progress")); }
+    void mediaConvertEndTask(IM_ConvertTask*) override { log->append(QStringLiteral("end")); }
+  };
+  auto* doomed = new Logger;
+  doomed->log = &lateLog;
+
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(640, 360, 25)),
+                                                         out(QStringLiteral("delegates.mp4")), &twice, true);
+  task->addDelegate(&twice);  // again: still one registration
+  task->addDelegate(&removed);
+  task->addDelegate(doomed);
+  task->addDelegate(nullptr);
+  int progressSeen = 0;
+  removed.hook = [&](IM_ConvertTask* t, const QString& name) {
+    if (name != QLatin1String("progress")) return;
+    t->removeDelegate(&removed);
+  };
+  twice.hook = [&](IM_ConvertTask* t, const QString& name) {
+    if (name != QLatin1String("progress")) return;
+    if (++progressSeen == 1) {
+      delete doomed;  // a delegate going away in the middle of a report round
+      doomed = nullptr;
+    }
+    if (progressSeen == 3) t->cancel();
+  };
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 5u);
+  EXPECT_EQ(twice.count(QStringLiteral("start")), 1);
+  EXPECT_EQ(twice.count(QStringLiteral("end")), 1);
+  EXPECT_EQ(removed.names(), (QStringList{QStringLiteral("start"), QStringLiteral("progress")}));
+  EXPECT_EQ(removed.count(QStringLiteral("progress")), 1);
+  // The doomed delegate comes after `twice` in the list: it was destroyed
+  // before its turn in the first progress round and never called.
+  EXPECT_TRUE(lateLog.isEmpty()) << qPrintable(lateLog.join(' '));
+  delete doomed;
+}
+
+TEST_F(ConvertTaskTest, ADelegateMayDestroyItsTaskInsideAReport) {
+  Recorder rec;
+  const QString output = out(QStringLiteral("dropped.mp4"));
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(1280, 720, 25)), output, &rec, true);
+  bool dropped = false;
+  rec.hook = [&](IM_ConvertTask*, const QString& name) {
+    if (name == QLatin1String("progress") && !dropped) {
+      dropped = true;
+      task.reset();  // the last reference goes inside the report
+    }
+  };
+  task->start();
+  ASSERT_TRUE(testsupport::waitFor([&] { return dropped; }, kLong));
+  EXPECT_FALSE(task);
+  spin(300);
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty()) << qPrintable(folderEntries(dir_.path()).join(' '));
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 0);  // a destroyed task reports nothing more
+}
+
+TEST_F(ConvertTaskTest, DestroyingAPausedTaskStopsItsChild) {
+  const QString output = out(QStringLiteral("paused-then-gone.mp4"));
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(1280, 720, 25)), output, nullptr, true);
+  task->start();
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->progressPercent() > 0; }, kLong));
+  task->pause();
+  ASSERT_EQ(task->state(), 4u);
+  task.reset();
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty());
+}
+
+TEST_F(ConvertTaskTest, StatesFollowTheRunAndRemainingTimeFalls) {
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(640, 360, 25)),
+                                                         out(QStringLiteral("states.mp4")), &rec, true);
+  task->start();
+  EXPECT_EQ(task->state(), 2u);  // preparing until its child runs
+  EXPECT_TRUE(task->isActive());
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+  QList<unsigned> remains;
+  for (const TaskEvent& e : rec.events)
+    if (e.name == QLatin1String("progress")) remains << e.remain;
+  ASSERT_GE(remains.size(), 3);
+  EXPECT_EQ(remains.last(), 0u);
+  // Roughly falling: the second half never exceeds the first report by much.
+  EXPECT_LE(remains[remains.size() / 2], remains.first() + 2);
+}
+
+}  // namespace
