@@ -168,6 +168,11 @@ TEST_F(CatalogueTest, EveryEntryIsUsableWithThisFFmpeg) {
       EXPECT_TRUE(HasVideoEncoder(StringToFourCC(code))) << "no video encoder for " << code.toStdString();
     for (const QString& code : item->getAudioEncList())
       EXPECT_TRUE(HasAudioEncoder(StringToFourCC(code))) << "no audio encoder for " << code.toStdString();
+    const uint32_t container = item->spec().container;
+    EXPECT_FALSE(MuxerForContainer(container).isEmpty()) << FourCCToString(container).toStdString();
+    for (const QString& code : item->getVideoEncList() + item->getAudioEncList())
+      EXPECT_TRUE(ContainerAccepts(container, StringToFourCC(code)))
+          << FourCCToString(container).toStdString() << " cannot carry " << code.toStdString();
 
     auto r = defaultsOf(item);
     EXPECT_EQ(r->video.nResizeStyle, 1);
