@@ -55,3 +55,13 @@ QString ConcatListText(const QStringList& segments);
 
 // Extension (with the dot) that fits the record's container, e.g. ".mp4".
 QString ExtensionForContainer(uint32_t containerFourCC);
+
+// The picture effects of an item's effect record (brightness, contrast,
+// saturation, enhance, preset) as an FFmpeg filter chain, "" when neutral.
+// The preview player applies the same chain so that it shows what the
+// conversion makes. Deinterlacing is separate (DeinterlaceFilter).
+QString PictureEffectFilters(const tagEffectData& effect);
+// The filter chain of a deinterlace style (0 none … 4), "" for none.
+QString DeinterlaceFilter(int style);
+// Identifiers of the effect presets the engine knows, in browser order.
+QStringList EffectPresetGUIDs();
