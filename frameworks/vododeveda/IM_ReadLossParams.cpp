@@ -136,6 +136,26 @@ struct ProfileLevel {
 
 int interruptAfterDeadline(void* opaque) { return av_gettime_relative() > *static_cast<int64_t*>(opaque); }
 
+// The decoder configuration holds the sequence parameters: an MP4-style
+// record starts with version 1, profile, compatibility, level; a stream-style
+// one holds the parameter set after a start code (NAL type 7).
+bool profileLevelFromExtradata(const uint8_t* data, int size, ProfileLevel* out) {
+  if (!data || size < 4) return false;
+  if (data[0] == 1) {
+    out->profile = data[1];
+    out->level = data[3];
+    return out->level > 0;
+  }
+  for (int i = 0; i + 6 < size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 7) {
+      out->profile = data[i + 4];
+      out->level = data[i + 6];
+      return out->level > 0;
+    }
+  }
+  return false;
+}
+
 bool readProfileLevel(const QString& path, int streamIndex, ProfileLevel* out) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
   ProbeInstallFFmpegLogging();
@@ -153,6 +173,8 @@ bool readProfileLevel(const QString& path, int streamIndex, ProfileLevel* out) {
       out->profile = par->profile;
       out->level = par->level;
       ok = true;
+    } else {
+      ok = profileLevelFromExtradata(par->extradata, par->extradata_size, out);
     }
   }
   avformat_close_input(&ctx);
