@@ -17,6 +17,9 @@ using namespace convtest;
 namespace {
 
 constexpr int kLong = 180000;  // ms for a whole conversion under a loaded machine
+// An MP3 frame (1152 samples at 44.1 kHz, 26 ms) plus the encoder's delay of
+// about 25 ms: the most an encoded sound track may outlast its source.
+constexpr double kAudioFramePadding = 0.07;
 
 class ConvertTaskTest : public ::testing::Test {
  protected:
@@ -89,7 +92,7 @@ TEST_F(ConvertTaskTest, ConvertsToEveryTargetFormat) {
     EXPECT_EQ(task->exportToiTunesState(), 0);
     expectNormalReports(rec, 7);
 
-    const Probed p = ffprobe(output);
+    const Probed p = ffprobe(output, true);
     ASSERT_TRUE(p.ok);
     EXPECT_TRUE(p.formatNames.contains(QLatin1String(t.formatName))) << qPrintable(p.formatNames.join(','));
     const ProbedStream* v = p.stream(QStringLiteral("video"));
@@ -98,18 +101,20 @@ TEST_F(ConvertTaskTest, ConvertsToEveryTargetFormat) {
     EXPECT_EQ(a->codec, QLatin1String(t.audioName));
     EXPECT_EQ(a->sampleRate, t.sampleRate);
     EXPECT_EQ(a->channels, t.channels);
-    double tolerance = 0.05;
     if (t.videoName) {
       ASSERT_TRUE(v);
       EXPECT_EQ(v->codec, QLatin1String(t.videoName));
       EXPECT_EQ(v->width, t.width);
       EXPECT_EQ(v->height, t.height);
       EXPECT_NEAR(v->fps, t.fps, 0.01);
-      tolerance = 1.0 / t.fps + 1e-3;
+      // The picture lasts as long as the source, to the frame.
+      EXPECT_NEAR(v->frames, sourceLength * t.fps, 1.0);
     } else {
       EXPECT_EQ(v, nullptr);
     }
-    EXPECT_NEAR(p.duration, sourceLength, tolerance);
+    // Audio codecs end on whole frames (and some prime their first), so the
+    // container may run up to about one audio frame and its delay longer.
+    EXPECT_NEAR(p.duration, sourceLength, kAudioFramePadding + (t.videoName ? 1.0 / t.fps : 0.0));
     // Only the output is left in the folder.
     EXPECT_EQ(folderEntries(dir_.path()).filter(QStringLiteral(".partial")), QStringList());
   }
@@ -392,11 +397,12 @@ TEST_F(ConvertTaskTest, MergesThreeClipsIntoOneFile) {
       last = e.percent;
     }
   }
-  const Probed p = ffprobe(output);
+  const Probed p = ffprobe(output, true);
   ASSERT_TRUE(p.ok);
-  EXPECT_NEAR(p.duration, 5.0, 1.0 / 25 + 1e-3);
   ASSERT_TRUE(p.stream(QStringLiteral("video")));
   EXPECT_EQ(p.stream(QStringLiteral("video"))->codec, QStringLiteral("h264"));
+  EXPECT_NEAR(p.stream(QStringLiteral("video"))->frames, 5 * 25, 1.0);  // 2 s + 1 s + 2 s
+  EXPECT_NEAR(p.duration, 5.0, 3 * kAudioFramePadding);  // each part's sound ends on a whole frame
   EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("merged.mp4")});
 }
 
@@ -421,10 +427,7 @@ TEST_F(ConvertTaskTest, MergeThatFailsReportsOnlyTheSourcesDoneAndLeavesNothing)
 TEST_F(ConvertTaskTest, LosslessMergeCopiesTheSourcesStreams) {
   const QList<IM_MediaItemPtr> children = {itemForFile(testsupport::fixtureMp4()), itemForFile(shortFixture())};
   for (const auto& c : children) ASSERT_TRUE(c);
-  // The record asks for MPEG-4 video; a copy keeps the sources' H.264.
-  Target t = mp4Target();
-  t.videoCodec = "MP4V";
-  IM_MediaItemPtr merge = mergeItem(children, t);
+  IM_MediaItemPtr merge = mergeItem(children, mp4Target());  // the sources' own format
   merge->mediaInfo()->bDecVideoStreamLossless = 1;
   merge->mediaInfo()->bDecAudioStreamLossless = 1;
   Recorder rec;
@@ -434,10 +437,25 @@ TEST_F(ConvertTaskTest, LosslessMergeCopiesTheSourcesStreams) {
   ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
   EXPECT_EQ(rec.count(QStringLiteral("finishOne")), 2);
   EXPECT_FALSE(task->isSupportAccelerate());
-  const Probed p = ffprobe(out(QStringLiteral("copied.mp4")));
-  ASSERT_TRUE(p.stream(QStringLiteral("video")));
+  const Probed source = ffprobe(testsupport::fixtureMp4());
+  const Probed p = ffprobe(out(QStringLiteral("copied.mp4")), true);
+  ASSERT_TRUE(p.stream(QStringLiteral("video")) && source.stream(QStringLiteral("video")));
   EXPECT_EQ(p.stream(QStringLiteral("video"))->codec, QStringLiteral("h264"));
-  EXPECT_NEAR(p.duration, 3.0, 0.1);
+  // The fixtures were made with x264's fastest preset (a profile our own
+  // encoding never gives): still there means the pictures were copied.
+  EXPECT_EQ(p.stream(QStringLiteral("video"))->profile, source.stream(QStringLiteral("video"))->profile);
+  EXPECT_NEAR(p.stream(QStringLiteral("video"))->frames, 3 * 25, 1.0);
+  EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("copied.mp4")});
+
+  // The same merge encoded: the profile changes, so the check above means something.
+  IM_MediaItemPtr encoded = mergeItem({itemForFile(testsupport::fixtureMp4())}, mp4Target());
+  IM_ConvertTaskPtr again = Vododeveda::createConvertTask(encoded, out(QStringLiteral("encoded.mp4")), nullptr);
+  again->start();
+  ASSERT_TRUE(again->waitForFinished(kLong));
+  ASSERT_EQ(again->state(), 7u) << qPrintable(again->lastErrorString());
+  const Probed e = ffprobe(out(QStringLiteral("encoded.mp4")));
+  ASSERT_TRUE(e.stream(QStringLiteral("video")));
+  EXPECT_NE(e.stream(QStringLiteral("video"))->profile, source.stream(QStringLiteral("video"))->profile);
 }
 
 // ---- DVD titles ------------------------------------------------------------------

@@ -124,6 +124,8 @@ struct ProbedStream {
   int width = 0, height = 0;
   double fps = 0;
   int sampleRate = 0, channels = 0;
+  QString profile;
+  int frames = -1;  // decoded frames, when counted
 };
 
 struct Probed {
@@ -145,13 +147,13 @@ inline double rational(const QString& text) {
   return p[0].toDouble() / p[1].toDouble();
 }
 
-inline Probed ffprobe(const QString& path) {
+// Container and stream facts; with countFrames the frames are decoded and counted.
+inline Probed ffprobe(const QString& path, bool countFrames = false) {
   Probed r;
   QByteArray out;
-  if (testsupport::runProgram(QStringLiteral("ffprobe"),
-                              {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-of", "json", path},
-                              &out) != 0)
-    return r;
+  QStringList args = {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-of", "json"};
+  if (countFrames) args << QStringLiteral("-count_frames");
+  if (testsupport::runProgram(QStringLiteral("ffprobe"), args << path, &out, nullptr, 120000) != 0) return r;
   const QJsonObject root = QJsonDocument::fromJson(out).object();
   const QJsonObject format = root.value(QLatin1String("format")).toObject();
   r.formatNames = format.value(QLatin1String("format_name")).toString().split(QLatin1Char(','));
@@ -166,6 +168,9 @@ inline Probed ffprobe(const QString& path) {
     s.fps = rational(o.value(QLatin1String("r_frame_rate")).toString());
     s.sampleRate = o.value(QLatin1String("sample_rate")).toString().toInt();
     s.channels = o.value(QLatin1String("channels")).toInt();
+    s.profile = o.value(QLatin1String("profile")).toString();
+    if (o.contains(QLatin1String("nb_read_frames")))
+      s.frames = o.value(QLatin1String("nb_read_frames")).toString().toInt();
     r.streams.append(s);
   }
   r.chapters = int(root.value(QLatin1String("chapters")).toArray().size());
