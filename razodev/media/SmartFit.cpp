@@ -327,7 +327,8 @@ QVariant valueForKeyPath(const QVariantMap& root, const QString& keyPath) {
 QString findRangeForKey(const EncodeParamWrapper& wrapper, const QString& key,
                         const QVariantMap& rules) {
   const QVariant entriesValue = rules.value(key);
-  if (entriesValue.typeId() != QMetaType::QVariantList) return {};
+  if (entriesValue.typeId() != QMetaType::QVariantList && entriesValue.typeId() != QMetaType::QStringList)
+    return {};
   const QVariantList entries = entriesValue.toList();
   for (const QVariant& entryValue : entries) {
     const QStringList parts = entryValue.toString().split(QLatin1Char(';'));
