@@ -69,8 +69,9 @@
 //
 // VR: Matroska gets its stereo_mode stream value and the facts as tags;
 // FFmpeg 5.1's MP4 muxer cannot write spherical boxes from the command
-// line, so MP4/MOV get them as metadata tags (spherical=equirectangular,
-// stereo_mode=left_right|top_bottom), which this system's probe reads back.
+// line, so every container also gets them as metadata tags
+// (spherical=equirectangular, stereo3d=left_right|top_bottom; MP4/MOV with
+// use_metadata_tags), which this system's probe reads back.
 
 namespace {
 
@@ -1484,8 +1485,9 @@ void Builder::addMetadata(QStringList& out) {
                            : v.emView3DMode == 2 ? QStringLiteral("top_bottom") : QStringLiteral("mono");
     if (muxer_ == QLatin1String("matroska") || muxer_ == QLatin1String("webm"))
       out << QStringLiteral("-metadata:s:v:0") << QStringLiteral("stereo_mode=") + stereo;
+    // Container tags (the Matroska muxer keeps "stereo_mode" for the stream).
     if (v.emViewAngel == 360) tag("spherical", QStringLiteral("equirectangular"));
-    if (v.emView3DMode == 1 || v.emView3DMode == 2) tag("stereo_mode", stereo);
+    if (v.emView3DMode == 1 || v.emView3DMode == 2) tag("stereo3d", stereo);
   }
 }
 

@@ -197,6 +197,18 @@ double meanVolume(const QString& path) {
   return m.hasMatch() ? m.captured(1).toDouble() : 999;
 }
 
+// Mean volume in dB of a stretch of the first audio stream.
+double meanVolumeOf(const QString& path, double start, double length) {
+  QByteArray out, err;
+  testsupport::runProgram(QStringLiteral("ffmpeg"),
+                          {"-v", "info", "-nostats", "-ss", QString::number(start), "-t", QString::number(length), "-i",
+                           path, "-map", "0:a:0", "-af", "volumedetect", "-f", "null", "-"},
+                          &out, &err);
+  const auto m = QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.]+|-inf) dB")).match(QString::fromUtf8(err));
+  if (!m.hasMatch()) return 999;
+  return m.captured(1) == QLatin1String("-inf") ? -200 : m.captured(1).toDouble();
+}
+
 // Hash of every packet of one stream as ffmpeg's framemd5 lists them.
 QByteArray packetHashes(const QString& path, const QString& stream) {
   QByteArray out;
@@ -379,7 +391,7 @@ TEST(FFmpegCommandArgs, EachEditProducesItsFilter) {
       {"VR 360 left-right", [](IM_MediaItem&, tagEncodeParamEx& p) {
          p.video.emViewAngel = 360;
          p.video.emView3DMode = 1;
-       }, {}, {"spherical=equirectangular", "stereo_mode=left_right", "-movflags=+use_metadata_tags"}},
+       }, {}, {"spherical=equirectangular", "stereo3d=left_right", "-movflags=+use_metadata_tags"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -979,6 +991,329 @@ TEST(FFmpegCommandRun, ConcatJoinsSegmentsWithAwkwardNames) {
   EXPECT_EQ(f.video.size(), 1);
   EXPECT_EQ(f.audio.size(), 1);
   EXPECT_FALSE(BuildConcatJob({QStringLiteral("/a\nb.mkv")}, list, s.path("x.mkv"), p).error.isEmpty());
+}
+
+TEST(FFmpegCommandRun, InnerTextSubtitleAndSecondAudioTrack) {
+  Scratch s;
+  const QString source = testsupport::fixtureMkv();
+  tagEncodeParamEx p = record("MKV ", "H264", "AAC ");
+  const auto plain = itemFor(source);
+  ASSERT_TRUE(plain);
+  plain->setEncodeParam(&p);
+  ASSERT_TRUE(convert(*plain, s.path("plain.mkv")));
+  const auto item = itemFor(source);
+  item->setEncodeParam(&p);
+  item->setIndexOfSelectedSubtitle(0);
+  item->setIndexOfSelectedAudioStream(1);  // "fre", mono MP2
+  FFmpegJob job;
+  ASSERT_TRUE(convert(*item, s.path("subs.mkv"), {}, &job));
+  EXPECT_TRUE(graphOf(job).contains(QLatin1String(":si=0")));
+  const ProbeFacts f = probe(s.path("subs.mkv"));
+  ASSERT_EQ(f.audio.size(), 1);
+  EXPECT_EQ(f.audio.first().channels, 1);
+  EXPECT_EQ(f.audio.first().sampleRate, 48000);
+  const QRect lower(240, 305, 160, 50);  // where the default style puts a short line
+  EXPECT_GT(meanDiff(frameAt(s.path("plain.mkv"), 1.0), frameAt(s.path("subs.mkv"), 1.0), lower), 4.0);
+  EXPECT_LT(meanDiff(frameAt(s.path("plain.mkv"), 0.2), frameAt(s.path("subs.mkv"), 0.2), lower), 0.6);
+  // Sought from 1.0 s: the cue that runs to 2.0 s is still there at the start.
+  item->addTrimSection(TrimSection::initWithStart(1.0, 0.8));
+  plain->addTrimSection(TrimSection::initWithStart(1.0, 0.8));
+  ASSERT_TRUE(convert(*plain, s.path("plain-trim.mkv")));
+  ASSERT_TRUE(convert(*item, s.path("subs-trim.mkv")));
+  EXPECT_GT(meanDiff(frameAt(s.path("plain-trim.mkv"), 0.2), frameAt(s.path("subs-trim.mkv"), 0.2), lower), 4.0);
+}
+
+TEST(FFmpegCommandArgs, PictureSubtitlesAreOverlaid) {
+  const auto item = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  // A picture subtitle stream (as DVD and Blu-ray rips carry them).
+  auto program = std::make_shared<ProgramInfo>(*item->programInfo());
+  auto sub = std::make_shared<IM_SubPicStreamInfo>();
+  sub->setID(2);
+  sub->setTextBased(false);
+  program->subPicStreamInfos().append(sub);
+  item->setProgramInfo(program);
+  item->setIndexOfSelectedSubtitle(0);
+  const tagEncodeParamEx p = record("MMP4", "H264", "AAC ");
+  item->setEncodeParam(&p);
+  const FFmpegJob job = BuildConversionJob(*item, QStringLiteral("/tmp/x.part"), {});
+  ASSERT_TRUE(job.error.isEmpty());
+  EXPECT_TRUE(graphOf(job).contains(QLatin1String("[0:s:0]overlay=eof_action=pass")));
+  EXPECT_FALSE(graphOf(job).contains(QLatin1String("subtitles=")));
+}
+
+TEST(FFmpegCommandRun, ReplacementAudioReplacesTheSound) {
+  Scratch s;
+  const auto item = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  const tagEncodeParamEx p = record("MKV ", "H264", "AAC ");
+  item->setEncodeParam(&p);
+  item->mediaInfo()->bKeepOriginalAudio = 0;
+  StringToWChar(testsupport::fixtureSilenceThenTone(), item->mediaInfo()->szReplaceAudioPath);
+  item->mediaInfo()->bDecAudioStreamLossless = 1;  // a replaced sound is never a copy
+  FFmpegJob job;
+  ASSERT_TRUE(convert(*item, s.path("replaced.mkv"), {}, &job));
+  EXPECT_FALSE(job.copiesAudio);
+  EXPECT_LT(meanVolumeOf(s.path("replaced.mkv"), 0.1, 0.7), -80);  // the replacement's silence
+  EXPECT_GT(meanVolumeOf(s.path("replaced.mkv"), 1.1, 0.7), -15);  // then its tone
+  EXPECT_GT(meanVolumeOf(testsupport::fixtureMp4(), 0.1, 0.7), -30);  // the source is never silent
+
+  // Trimmed: the replacement follows the source's time line.
+  item->addTrimSection(TrimSection::initWithStart(0.2, 0.5));
+  item->addTrimSection(TrimSection::initWithStart(1.3, 0.5));
+  ASSERT_TRUE(convert(*item, s.path("replaced-trim.mkv")));
+  EXPECT_LT(meanVolumeOf(s.path("replaced-trim.mkv"), 0.05, 0.4), -80);
+  EXPECT_GT(meanVolumeOf(s.path("replaced-trim.mkv"), 0.55, 0.4), -15);
+  EXPECT_NEAR(probe(s.path("replaced-trim.mkv")).duration, 1.0, 0.1);  // AAC frames of the 22 kHz sound
+
+  // A replacement that is gone leaves the source's sound.
+  item->removeAllTrimSections();
+  StringToWChar(s.path("gone.mp3"), item->mediaInfo()->szReplaceAudioPath);
+  ASSERT_TRUE(convert(*item, s.path("kept.mkv")));
+  EXPECT_GT(meanVolumeOf(s.path("kept.mkv"), 0.1, 0.7), -30);
+}
+
+TEST(FFmpegCommandRun, CropOfARotatedSourceUsesStoredPixels) {
+  Scratch s;
+  const QString source = testsupport::fixtureRotatedMp4();
+  ASSERT_FALSE(source.isEmpty());
+  const auto item = itemFor(source);
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->width(), 320);
+  // The left half of the stored picture: the top part once turned upright.
+  *item->cropRect() = tagRECT{0, 0, 160, 240};
+  const tagEncodeParamEx p = record("MMP4", "H264", nullptr);
+  item->setEncodeParam(&p);
+  ASSERT_TRUE(convert(*item, s.path("crop.mp4")));
+  const ProbeFacts f = probe(s.path("crop.mp4"));
+  ASSERT_EQ(f.video.size(), 1);
+  EXPECT_EQ(f.video.first().width, 240);
+  EXPECT_EQ(f.video.first().height, 160);
+}
+
+// Every filter text the command can write is accepted by ffmpeg.
+TEST(FFmpegCommandRun, EveryEditRunsInFFmpeg) {
+  Scratch s;
+  const QString source = testsupport::fixtureMp4();
+  const QString logo = s.path("logo.gif");
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("ffmpeg"),
+                                    {"-v", "error", "-f", "lavfi", "-i", "color=blue:s=32x16", "-frames:v", "1", logo}),
+            0);
+  struct Row {
+    QString name;
+    std::function<void(IM_MediaItem&, tagEncodeParamEx&)> edit;
+  };
+  QList<Row> rows;
+  for (int style = 1; style <= 4; ++style)
+    rows << Row{QStringLiteral("deinterlace %1").arg(style),
+                [style](IM_MediaItem& i, tagEncodeParamEx&) { i.effect()->nDeinterlaceStyle = style; }};
+  for (const QString& guid : EffectPresetGUIDs())
+    rows << Row{QStringLiteral("preset ") + guid,
+                [guid](IM_MediaItem& i, tagEncodeParamEx&) { StringToWChar(guid, i.effect()->szEffectGUID); }};
+  // Each aspect mode with the neutral fitting, each fitting with the neutral mode.
+  QList<QPair<int, int>> fits;
+  for (int mode = 0; mode <= 5; ++mode) fits << qMakePair(mode, 1);
+  for (int style : {0, 2, 3}) fits << qMakePair(0, style);
+  for (const auto& [mode, style] : fits)
+      rows << Row{QStringLiteral("aspect %1 fit %2").arg(mode).arg(style), [mode, style](IM_MediaItem& i, tagEncodeParamEx& p) {
+                    i.setImageResizeModel(mode);
+                    p.video.nResizeStyle = style;
+                    p.video.nWidth = 176;
+                    p.video.nHeight = 144;
+                  }};
+  for (int type = 0; type <= 2; ++type)
+    rows << Row{QStringLiteral("3D %1").arg(type), [type](IM_MediaItem&, tagEncodeParamEx& p) {
+                  p.bUse2Dto3D = 1;
+                  p.type2Dto3D = type;
+                  p.offset2Dto3D = 6;
+                }};
+  rows << Row{QStringLiteral("everything"), [&](IM_MediaItem& i, tagEncodeParamEx& p) {
+    *i.cropRect() = tagRECT{8, 8, 300, 230};
+    i.rotation()->uRotateAngle = 270;
+    i.rotation()->nFlip = 3;
+    i.effect()->nBrightness = -30;
+    i.effect()->nContrast = 20;
+    i.effect()->nSaturation = -100;
+    i.effect()->bEnhance = 1;
+    i.effect()->nVolume = 30;
+    i.setEnableWatermark(true);
+    i.setUseImageWatermark(true);
+    StringToWChar(logo, i.watermarkEffect()->szImagePath);
+    i.watermarkEffect()->nOpacity = 60;
+    p.video.nWidth = 200;
+    p.video.nHeight = 150;
+    p.video.dFrameRate = 15;
+  }};
+  rows << Row{QStringLiteral("text watermark styled"), [](IM_MediaItem& i, tagEncodeParamEx&) {
+    i.setEnableWatermark(true);
+    TEXTITEM& t = i.watermarkEffect()->textItem;
+    StringToWChar(QStringLiteral("Ü 'x': y, z"), t.szText);
+    StringToWChar(QStringLiteral("DejaVu Sans"), t.szFontName);
+    t.nFontStyle = 3;
+    t.bOutline = 1;
+    t.nOutlineWidth = 2;
+    t.outlineColor = RGBCOLOR{0, 0, 0, 255};
+    t.bShadow = 1;
+    t.shadow.nOffsetX = 2;
+    t.shadow.nOffsetY = 2;
+    t.nAlignment = 2;
+    i.watermarkEffect()->nOpacity = 70;
+  }};
+  // All rows run at once (each is a short ffmpeg run).
+  struct Running {
+    QString name;
+    FFmpegJob job;
+    std::unique_ptr<QProcess> process;
+    int width = 0, height = 0;
+  };
+  std::vector<Running> runs;
+  for (int k = 0; k < rows.size(); ++k) {
+    const Row& row = rows.at(k);
+    const auto item = itemFor(source);
+    ASSERT_TRUE(item);
+    tagEncodeParamEx p = record("MKV ", "H264", "AAC ");
+    row.edit(*item, p);
+    item->setEncodeParam(&p);
+    item->addTrimSection(TrimSection::initWithStart(0.6, 0.2));
+    Running r;
+    r.name = row.name;
+    r.job = BuildConversionJob(*item, s.path(QStringLiteral("edit%1.mkv").arg(k)), {});
+    ASSERT_TRUE(r.job.error.isEmpty()) << row.name.toStdString() << ": " << r.job.error.toStdString();
+    if (p.video.nWidth > 0 && !p.bUse2Dto3D) {
+      r.width = p.video.nWidth;
+      r.height = p.video.nHeight;
+    }
+    r.process = std::make_unique<QProcess>();
+    r.process->start(QStringLiteral("ffmpeg"), r.job.arguments);
+    runs.push_back(std::move(r));
+  }
+  for (Running& r : runs) {
+    SCOPED_TRACE(r.name.toStdString());
+    ASSERT_TRUE(r.process->waitForFinished(120000));
+    EXPECT_EQ(r.process->exitCode(), 0) << r.job.arguments.join(QStringLiteral(" | ")).toStdString() << "\n"
+                                        << r.process->readAllStandardError().constData();
+    const ProbeFacts f = probe(r.job.outputPath);
+    ASSERT_EQ(f.video.size(), 1);
+    EXPECT_EQ(f.audio.size(), 1);
+    if (r.width > 0) {
+      EXPECT_EQ(f.video.first().width, r.width);
+      EXPECT_EQ(f.video.first().height, r.height);
+    }
+  }
+}
+
+TEST(FFmpegCommandRun, TagsCoverAndVrFactsAreWritten) {
+  Scratch s;
+  const QString cover = s.path("cover art.jpg");
+  QImage img(64, 64, QImage::Format_RGB888);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(cover));
+  const auto item = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  tagEncodeParamEx p = record("MP3 ", nullptr, "MP3 ");
+  p.metaDataInfo.bValid = 1;
+  StringToWChar(QStringLiteral("Grüße: \"Titel\""), p.metaDataInfo.szTitle);
+  StringToWChar(QStringLiteral("Artist, The"), p.metaDataInfo.szArtist);
+  StringToWChar(cover, p.metaDataInfo.szPicturePath);
+  p.metaDataInfo.nYear = 1999;
+  item->setEncodeParam(&p);
+  ASSERT_TRUE(convert(*item, s.path("song.mp3")));
+  QByteArray out;
+  testsupport::runProgram(QStringLiteral("ffprobe"), {"-v", "error", "-show_format", "-show_streams", "-of", "json",
+                                                      s.path("song.mp3")},
+                          &out);
+  const QJsonObject root = QJsonDocument::fromJson(out).object();
+  const QJsonObject tags = root.value("format").toObject().value("tags").toObject();
+  EXPECT_EQ(tags.value("title").toString(), QStringLiteral("Grüße: \"Titel\""));
+  EXPECT_EQ(tags.value("artist").toString(), QStringLiteral("Artist, The"));
+  EXPECT_TRUE(tags.value("date").toString().startsWith(QLatin1String("1999")));
+  bool attached = false;
+  for (const QJsonValue& v : root.value("streams").toArray())
+    if (v.toObject().value("disposition").toObject().value("attached_pic").toInt()) attached = true;
+  EXPECT_TRUE(attached);
+
+  // Source tags are dropped unless kept.
+  const QString tagged = s.path("tagged.mkv");
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-i", testsupport::fixtureMp4(), "-c",
+                                                               "copy", "-metadata", "comment=from source", tagged}),
+            0);
+  const auto source = itemFor(tagged);
+  tagEncodeParamEx mkv = record("MKV ", "H264", "AAC ");
+  mkv.video.emViewAngel = 360;
+  mkv.video.emView3DMode = 2;
+  source->setEncodeParam(&mkv);
+  ASSERT_TRUE(convert(*source, s.path("dropped.mkv")));
+  ConversionOptions keep;
+  keep.keepMetadata = true;
+  ASSERT_TRUE(convert(*source, s.path("kept.mkv"), keep));
+  auto comment = [](const ProbeFacts& f) {
+    const QJsonObject tags = f.format.value("tags").toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+      if (it.key().compare(QLatin1String("comment"), Qt::CaseInsensitive) == 0) return it.value().toString();
+    return QString();
+  };
+  EXPECT_EQ(comment(probe(s.path("dropped.mkv"))), QString());
+  EXPECT_EQ(comment(probe(s.path("kept.mkv"))), QStringLiteral("from source"));
+  // VR facts: read back by this system's probe.
+  const auto again = OVMediaFileInfo::initWithMediaFilePath(s.path("kept.mkv"));
+  const auto vr = IM_MediaItem::initMediaItemWithProgramInfo(again->programInfos().itemAtIndex(0), again);
+  EXPECT_EQ(vr->mediaInfo()->nVRViewAngle, 360);
+  EXPECT_EQ(vr->mediaInfo()->nVR3DLayout, 2);
+}
+
+TEST(FFmpegCommandRun, MergeSegmentsMatchTheForcedRecord) {
+  Scratch s;
+  // A source without sound in a merge whose record has sound: silence is added.
+  const auto item = itemFor(testsupport::fixtureVideoOnlyMp4());
+  ASSERT_TRUE(item);
+  tagEncodeParamEx forced = record("MMP4", "H264", "AAC ", 640, 360, 30);
+  forced.audio.nSampleRate = 48000;
+  forced.audio.nChannels = 2;
+  item->setEncodeParam(&forced);
+  ConversionOptions o;
+  o.forcedParams = &forced;
+  o.keepMetadata = true;
+  ASSERT_TRUE(convert(*item, s.path("seg.mp4"), o));
+  const ProbeFacts f = probe(s.path("seg.mp4"));
+  ASSERT_EQ(f.video.size(), 1);
+  ASSERT_EQ(f.audio.size(), 1);
+  EXPECT_EQ(f.video.first().width, 640);
+  EXPECT_EQ(f.video.first().height, 360);
+  EXPECT_EQ(f.audio.first().sampleRate, 48000);
+  EXPECT_EQ(f.audio.first().channels, 2);
+  EXPECT_NEAR(f.duration, 1.0, 0.1);
+  EXPECT_LT(meanVolumeOf(s.path("seg.mp4"), 0, 0.9), -80);
+}
+
+TEST(FFmpegCommandRun, DvdTitleTrimmedFromThePipe) {
+  Scratch s;
+  const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(testsupport::fixtureDvdFolder());
+  ASSERT_TRUE(info && info->isValid());
+  const auto title = IM_MediaItem::initDVDItemWithTitleInfo(info->programInfos().itemAtIndex(0), info);
+  tagEncodeParamEx p = record("MKV ", "H264", "AAC ", 352, 240);
+  title->setEncodeParam(&p);
+  title->addTrimSection(TrimSection::initWithStart(1.0, 1.5));
+  ASSERT_TRUE(convert(*title, s.path("one.mkv")));
+  EXPECT_NEAR(probe(s.path("one.mkv")).duration, 1.5, 0.1);
+  title->addTrimSection(TrimSection::initWithStart(3.0, 0.5));
+  FFmpegJob job;
+  ASSERT_TRUE(convert(*title, s.path("two.mkv"), {}, &job));
+  EXPECT_TRUE(graphOf(job).contains(QLatin1String("split=2")));
+  EXPECT_TRUE(graphOf(job).contains(QLatin1String("trim=start=3:end=3.5")));
+  EXPECT_NEAR(probe(s.path("two.mkv")).duration, 2.0, 0.1);
+  // A stream copy of a DVD title keeps its MPEG-2 video.
+  title->removeAllTrimSections();
+  tagEncodeParamEx dvd = record("mpg2", "MP2V", "AC3 ");
+  title->setEncodeParam(&dvd);
+  title->mediaInfo()->bDecVideoStreamLossless = 1;
+  title->mediaInfo()->bDecAudioStreamLossless = 1;
+  ASSERT_TRUE(convert(*title, s.path("copy.mpg"), {}, &job));
+  EXPECT_TRUE(job.copiesVideo);
+  EXPECT_TRUE(job.copiesAudio);
+  const ProbeFacts f = probe(s.path("copy.mpg"));
+  ASSERT_EQ(f.video.size(), 1);
+  EXPECT_EQ(f.video.first().codec, QStringLiteral("mpeg2video"));
+  EXPECT_NEAR(f.duration, 4.0, 0.3);
 }
 
 }  // namespace
