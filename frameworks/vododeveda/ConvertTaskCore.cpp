@@ -1,6 +1,5 @@
 #include "ConvertTaskCore.h"
 
-#include "EncoderTable.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
 #include "UserDefaults.h"
@@ -567,8 +566,8 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
     const FFmpegJob& job = plan->jobs.front().job;
     plan->temporaryOutput = job.outputPath;
     plan->chapters = item->isDVDTitle() && item->numberOfChildren() > 0 && options.exportChapters;
-    plan->supportAccelerate = !item->encodeParam()->bVideoDisable && !job.copiesVideo &&
-                              VideoEncoderFor(item->encodeParam()->video.dwFourCC, true).hardware;
+    // A working hardware encoder was chosen (never when acceleration is off).
+    plan->supportAccelerate = job.usesHardwareEncoder;
     return true;
   }
 
@@ -627,9 +626,7 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
   concat.isConcat = true;
   for (const PlannedJob& pj : plan->jobs) concat.expected += pj.expected;
   plan->jobs.push_back(concat);
-  const PlannedJob& first = plan->jobs.front();
-  plan->supportAccelerate = !item->encodeParam()->bVideoDisable && !first.job.copiesVideo &&
-                            VideoEncoderFor(item->encodeParam()->video.dwFourCC, true).hardware;
+  plan->supportAccelerate = plan->jobs.front().job.usesHardwareEncoder;
   return true;
 }
 

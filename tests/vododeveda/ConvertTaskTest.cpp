@@ -495,6 +495,32 @@ TEST_F(ConvertTaskTest, ConvertsADvdTitleFedThroughItsInput) {
   }
 }
 
+TEST_F(ConvertTaskTest, ConvertsDvdChaptersFromTheirOwnBytes) {
+  // Chapter 1 stops its child half-way through the title's bytes (the
+  // feeding must end quietly); chapter 2 is fed from its first byte.
+  IM_MediaItemPtr title = dvdTitleItem();
+  ASSERT_TRUE(title);
+  ASSERT_EQ(title->numberOfChildren(), 2);
+  int n = 0;
+  for (const IM_MediaItemPtr& chapter : title->children()) {
+    ++n;
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(chapter->isDVDChapter());
+    chapter->setEncodeParam(makeRecord(mp4Target(320, 240, 30000.0 / 1001)).get());
+    const QString output = out(QStringLiteral("chapter%1.mp4").arg(n));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(chapter, output, nullptr, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    const Probed p = ffprobe(output, true);
+    ASSERT_TRUE(p.stream(QStringLiteral("video")));
+    EXPECT_NEAR(p.stream(QStringLiteral("video"))->frames, chapter->length() * 30000.0 / 1001, 2.0);
+    EXPECT_GT(chapter->length(), 1.0);  // marks at 0 s and near 2 s (where a picture group starts)
+  }
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  EXPECT_EQ(folderEntries(dir_.path()), (QStringList{QStringLiteral("chapter1.mp4"), QStringLiteral("chapter2.mp4")}));
+}
+
 // ---- delegates ---------------------------------------------------------------------
 
 TEST_F(ConvertTaskTest, DelegatesAreRegisteredOnceAndNeverCalledAfterRemovalOrDestruction) {
