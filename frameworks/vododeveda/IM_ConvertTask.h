@@ -64,7 +64,7 @@ class IM_ConvertTask : public std::enable_shared_from_this<IM_ConvertTask> {
   void setAccelerateDisabled(bool disabled);  // true forbids hardware encoding
   void setHttpMp4Repair(bool repair);         // MP4 playable while downloading (index first)
   void setExportChapters(bool exportChapters);
-  void setExportToiTunes(bool exportToMusicLibrary);
+  void setExportToiTunes(bool exportToMusicLibrary);  // accepted; see exportToiTunesState()
 
   // ---- control (main thread; also safe from the task's own callbacks) ----
   void start();    // a task outside a manager
@@ -84,6 +84,8 @@ class IM_ConvertTask : public std::enable_shared_from_this<IM_ConvertTask> {
   bool isAccelerate() const;     // encoding with a hardware encoder
   bool isSupportAccelerate() const;
   IM_MediaItemPtr mediaItem() const;
+  // Stays 0: there is no iTunes library on this system, so the step that
+  // adds a finished file to it is left out (and its report never comes).
   int exportToiTunesState() const;
   QString lastErrorString() const;  // why the task failed ("" otherwise)
 

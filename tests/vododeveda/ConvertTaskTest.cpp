@@ -342,6 +342,20 @@ TEST_F(ConvertTaskTest, FullDiskFailsWithNotEnoughSpaceAndLeavesNothing) {
   EXPECT_EQ(rec.events.last().state, 6u);
 }
 
+TEST_F(ConvertTaskTest, MissingEncoderFailsWithTheReason) {
+  Target t = mp4Target();
+  t.videoCodec = "ZZZZ";  // no encoder anywhere has this code
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), t),
+                                                         out(QStringLiteral("never.mp4")), &rec);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("no encoder"))) << qPrintable(task->lastErrorString());
+  EXPECT_EQ(rec.names(), QStringList{QStringLiteral("end")});  // refused before it ever started
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty());
+}
+
 TEST_F(ConvertTaskTest, MissingFfmpegProgramFails) {
   Vododeveda::setFFmpegProgram(QStringLiteral("/nonexistent/ffmpeg"));
   IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()),
