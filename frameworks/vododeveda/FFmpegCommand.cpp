@@ -821,6 +821,11 @@ bool Builder::resolveAudioOutput() {
   if (codec == StringToFourCC(QStringLiteral("CAAE")) && (channels <= 0 || channels > 2)) channels = 2;
   if (dvdOutput_ && (channels <= 0 || channels > 2) && audioEncoder_ == QLatin1String("mp2")) channels = 2;
   outSampleRate_ = rate > 0 ? EncoderSampleRateFor(audioEncoder_, rate) : 0;
+  // Flash Video carries MP3 and PCM only at 44.1, 22.05 or 11.025 kHz.
+  if (muxer_ == QLatin1String("flv") && audioEncoder_ != QLatin1String("aac")) {
+    const int r = outSampleRate_ > 0 ? outSampleRate_ : 44100;
+    outSampleRate_ = r >= 33075 ? 44100 : (r >= 16537 ? 22050 : 11025);
+  }
   outChannels_ = channels > 0 ? EncoderChannelsFor(audioEncoder_, channels) : 0;
   if (channels <= 0) {
     // The source's count may be more than the encoder takes.
@@ -1395,7 +1400,9 @@ void Builder::addVideoCodecOptions(QStringList& out) {
       else if (profile == 100) out << QStringLiteral("-profile:v") << QStringLiteral("high");
       if (level >= 10 && level <= 62) out << QStringLiteral("-level:v") << QStringLiteral("%1.%2").arg(level / 10).arg(level % 10);
     } else if (enc == QLatin1String("libx265")) {
-      out << QStringLiteral("-tag:v") << QStringLiteral("hvc1");  // plays in QuickTime-like players too
+      // MP4 players of Apple's kind want HEVC tagged 'hvc1'.
+      if (muxer_ == QLatin1String("mp4") || muxer_ == QLatin1String("mov") || muxer_ == QLatin1String("ipod"))
+        out << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
     } else if (enc == QLatin1String("prores_ks")) {
       const QString code = FourCCToString(v.dwFourCC).toLower();
       int p = 2;
@@ -1406,7 +1413,7 @@ void Builder::addVideoCodecOptions(QStringList& out) {
       out << QStringLiteral("-profile:v") << QString::number(p);
     } else if (enc == QLatin1String("dnxhd")) {
       out << QStringLiteral("-profile:v") << QStringLiteral("dnxhr_hq");
-    } else if (enc == QLatin1String("libxvid")) {
+    } else if (enc == QLatin1String("libxvid") && muxer_ == QLatin1String("avi")) {
       out << QStringLiteral("-tag:v") << QStringLiteral("XVID");
     }
     QString pix;

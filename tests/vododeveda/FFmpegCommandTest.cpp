@@ -837,6 +837,22 @@ TEST(FFmpegCommandRun, WatermarkChangesOnlyItsRectangle) {
   const double halfDiff = meanDiff(a, c, QRect(164, 124, 72, 52));
   EXPECT_GT(halfDiff, full * 0.3);
   EXPECT_LT(halfDiff, full * 0.7);
+
+  // Text: drawn at the top of its rectangle (bottom right by default).
+  const auto text = itemFor(testsupport::fixtureMp4());
+  text->setEncodeParam(&p);
+  text->setEnableWatermark(true);
+  text->setUseImageWatermark(false);
+  StringToWChar(QStringLiteral("WWWW"), text->watermarkEffect()->textItem.szText);
+  text->watermarkEffect()->textItem.uFontSize = 20;
+  text->watermarkEffect()->textItem.nAlignment = 0;
+  text->watermarkEffect()->textItem.textColor = RGBCOLOR{255, 0, 255, 255};
+  text->watermarkEffect()->rcText = tagFRECT{0.1f, 0.1f, 0.6f, 0.3f};  // from 32,24
+  text->watermarkEffect()->nOpacity = 100;
+  ASSERT_TRUE(convert(*text, s.path("text.avi")));
+  const QImage d = frameAt(s.path("text.avi"), 1.0);
+  EXPECT_GT(meanDiff(a, d, QRect(32, 24, 40, 16)), 20);
+  EXPECT_LT(meanDiff(a, d, QRect(0, 64, 320, 176)), 0.5);
 }
 
 TEST(FFmpegCommandRun, ExternalSubtitlesBurnInWhileACueShows) {
@@ -1199,6 +1215,89 @@ TEST(FFmpegCommandRun, EveryEditRunsInFFmpeg) {
       EXPECT_EQ(f.video.first().width, r.width);
       EXPECT_EQ(f.video.first().height, r.height);
     }
+  }
+}
+
+// The usual formats of the catalogue give files with the asked codecs.
+TEST(FFmpegCommandRun, FormatsOfTheCatalogueEncode) {
+  Scratch s;
+  const struct {
+    const char* container;
+    const char* video;
+    const char* audio;
+    int width, height, bits;
+    const char* videoCodec;
+    const char* audioCodec;
+  } rows[] = {
+      {"MMP4", "H264", "AAC ", 0, 0, 0, "h264", "aac"},
+      {"M4V ", "H264", "AAC ", 320, 180, 0, "h264", "aac"},
+      {"MOV ", "APCN", "sowt", 0, 0, 0, "prores", "pcm_s16le"},
+      {"MOV ", "AVDN", "twos", 0, 0, 0, "dnxhd", "pcm_s16be"},
+      {"MOV ", "MJPG", "AAC ", 0, 0, 0, "mjpeg", "aac"},
+      {"MKV ", "HEVC", "AC3 ", 0, 0, 0, "hevc", "ac3"},
+      {"AVI ", "XVID", "MP3 ", 0, 0, 0, "mpeg4", "mp3"},
+      {"AVI ", "DIV3", "MP3 ", 0, 0, 0, "msmpeg4v3", "mp3"},
+      {"WMV ", "WMV2", "WMA2", 0, 0, 0, "wmv2", "wmav2"},
+      {"WEBM", "VP90", "OPUS", 0, 0, 0, "vp9", "opus"},
+      {"WEBM", "VP80", "VORB", 0, 0, 0, "vp8", "vorbis"},
+      {"FLV ", "FLV1", "MP3 ", 0, 0, 0, "flv1", "mp3"},
+      {"3GP ", "H263", "AAC ", 176, 144, 0, "h263", "aac"},
+      {"TS  ", "H264", "MP2A", 0, 0, 0, "h264", "mp2"},
+      {"MPG1", "MP1V", "MP2A", 352, 240, 0, "mpeg1video", "mp2"},
+      {"OGG ", "THEO", "VORB", 0, 0, 0, "theora", "vorbis"},
+      {"DV  ", "DVSD", "PCM ", 0, 0, 0, "dvvideo", "pcm_s16le"},
+      {"MP3 ", nullptr, "MP3 ", 0, 0, 0, nullptr, "mp3"},
+      {"M4A ", nullptr, "AAC ", 0, 0, 0, nullptr, "aac"},
+      {"M4A ", nullptr, "ALAC", 0, 0, 0, nullptr, "alac"},
+      {"WAV ", nullptr, "PCM ", 0, 0, 24, nullptr, "pcm_s24le"},
+      {"FLAC", nullptr, "FLAC", 0, 0, 0, nullptr, "flac"},
+      {"AIFF", nullptr, "twos", 0, 0, 0, nullptr, "pcm_s16be"},
+      {"OPUS", nullptr, "OPUS", 0, 0, 0, nullptr, "opus"},
+      {"AC3 ", nullptr, "AC3 ", 0, 0, 0, nullptr, "ac3"},
+      {"WMA ", nullptr, "WMA2", 0, 0, 0, nullptr, "wmav2"},
+      {"OGA ", nullptr, "VORB", 0, 0, 0, nullptr, "vorbis"},
+  };
+  struct Running {
+    std::string name;
+    FFmpegJob job;
+    std::unique_ptr<QProcess> process;
+    const char* videoCodec;
+    const char* audioCodec;
+  };
+  std::vector<Running> runs;
+  int k = 0;
+  for (const auto& r : rows) {
+    const auto item = itemFor(testsupport::fixtureMp4());
+    ASSERT_TRUE(item);
+    tagEncodeParamEx p = record(r.container, r.video, r.audio, r.width, r.height);
+    p.audio.nBitsPerSample = r.bits;
+    item->setEncodeParam(&p);
+    item->addTrimSection(TrimSection::initWithStart(0.2, 0.6));
+    Running run;
+    run.name = std::string(r.container) + "/" + (r.video ? r.video : "-") + "/" + r.audio;
+    run.job = BuildConversionJob(*item, s.path(QStringLiteral("format%1%2").arg(k++).arg(ExtensionForContainer(p.dwFourCC))), {});
+    ASSERT_TRUE(run.job.error.isEmpty()) << run.name << ": " << run.job.error.toStdString();
+    run.videoCodec = r.videoCodec;
+    run.audioCodec = r.audioCodec;
+    run.process = std::make_unique<QProcess>();
+    run.process->start(QStringLiteral("ffmpeg"), run.job.arguments);
+    runs.push_back(std::move(run));
+  }
+  for (Running& r : runs) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(r.process->waitForFinished(120000));
+    EXPECT_EQ(r.process->exitCode(), 0) << r.job.arguments.join(QStringLiteral(" | ")).toStdString() << "\n"
+                                        << r.process->readAllStandardError().constData();
+    const ProbeFacts f = probe(r.job.outputPath);
+    if (r.videoCodec) {
+      ASSERT_EQ(f.video.size(), 1);
+      EXPECT_EQ(f.video.first().codec, QLatin1String(r.videoCodec));
+    } else {
+      EXPECT_TRUE(f.video.isEmpty());
+    }
+    ASSERT_EQ(f.audio.size(), 1);
+    EXPECT_EQ(f.audio.first().codec, QLatin1String(r.audioCodec));
+    EXPECT_NEAR(f.duration, 0.6, 0.15);
   }
 }
 
