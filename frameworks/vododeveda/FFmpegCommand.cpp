@@ -674,6 +674,9 @@ bool Builder::resolveStreams() {
 
 void Builder::decideCopies() {
   if (options_.forcedParams && (silentAudio_ || blackVideo_)) return;
+  // The source's own facts may forbid copying (a stream that cannot be
+  // copied at all, or edits that still wait for decoding).
+  if (!info_.bCanStreamCopy || info_.nPendingEditCount > 0) return;
   const bool oneRange = sections_.size() <= 1;
   if (videoOut_ && !blackVideo_ && info_.bDecVideoStreamLossless) {
     const tagEffectData& e = info_.effect;
@@ -1556,9 +1559,8 @@ void Builder::addOutputOptions() {
 // ---------------------------------------------------------------------------
 
 QString PictureEffectFilters(const tagEffectData& effect) {
+  // Deinterlacing is not part of this chain: it runs first, on the source's fields.
   QStringList f;
-  const QString deinterlace = deinterlaceFilter(effect.nDeinterlaceStyle);
-  (void)deinterlace;  // deinterlacing runs first, on the source fields (see BuildConversionJob)
   QStringList eq;
   const int b = std::clamp(effect.nBrightness, -100, 100);
   const int c = std::clamp(effect.nContrast, -100, 100);

@@ -641,6 +641,7 @@ TEST(SmartFitRuleTable, FittedRecordsOfEveryFormatNeedNoCorrection) {
       {1080, 1920, 30, 6000000, 44100, 2, 128000},       // portrait
       {176, 144, 10, 64000, 8000, 1, 12000},
       {1282, 718, 23.976, 3000000, 96000, 8, 2000000},
+      {720, 576, 0, 0, 0, 0, 0},                         // nothing known but the size
   };
   IM_MediaItemPtr item = makeItem();
   LogCapture quiet;  // keeps the many log lines out of the test output
@@ -683,6 +684,9 @@ TEST(SmartFitRuleTable, FittedRecordsOfEveryFormatNeedNoCorrection) {
       }
       if (defaults.encAutoFlag & kEncAutoSampleRate) {
         EXPECT_GT(fitted.audio.nSampleRate, 0);
+      }
+      if (video && (defaults.encAutoFlag & kEncAutoFrameRate)) {
+        EXPECT_GE(fitted.video.dFrameRate, s.fps > 0 ? 1.0 : 23.9);
       }
       ++checked;
     }

@@ -591,6 +591,10 @@ TEST(FFmpegCommandArgs, StreamCopyOnlyWhenNothingForbidsIt) {
          p.dwFourCC = cc("AVI ");
          p.audio.dwFourCC = cc("MP3 ");
        }, true, false},
+      {"source cannot be copied", [](IM_MediaItem& i, tagEncodeParamEx&) { i.mediaInfo()->bCanStreamCopy = 0; },
+       false, false},
+      {"edits wait for decoding", [](IM_MediaItem& i, tagEncodeParamEx&) { i.mediaInfo()->nPendingEditCount = 1; },
+       false, false},
       {"watermark text", [](IM_MediaItem& i, tagEncodeParamEx&) {
          i.setEnableWatermark(true);
          StringToWChar(QStringLiteral("hi"), i.watermarkEffect()->textItem.szText);
