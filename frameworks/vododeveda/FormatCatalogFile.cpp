@@ -75,7 +75,7 @@ FormatItemPtr makeItem(const QVariantMap& d, const FormatCategoryPtr& top, const
   item->setShouldAddVRSuffix(d.value(QStringLiteral("VRSuffix")).toBool());
   item->setAttributes(d.value(QStringLiteral("Attributes")).toMap());
 
-  FormatSpec s;
+  FormatTarget s;
   s.container = fourccValue(d.value(QStringLiteral("Container")));
   s.width = d.value(QStringLiteral("Width")).toInt();
   s.height = d.value(QStringLiteral("Height")).toInt();
@@ -95,7 +95,7 @@ FormatItemPtr makeItem(const QVariantMap& d, const FormatCategoryPtr& top, const
   s.maxChannels = d.value(QStringLiteral("MaxChannels")).toInt();
   s.quickTime = d.value(QStringLiteral("QuickTime")).toBool();
   s.showQuickTimeOptions = d.value(QStringLiteral("ShowQuickTimeOptions")).toBool();
-  item->setSpec(s);
+  item->setTarget(s);
 
   double base = d.value(QStringLiteral("BaseEstimateBitrate")).toDouble();
   if (base <= 0 && !item->getVideoEncList().isEmpty())

@@ -114,19 +114,19 @@ FormatItem::FormatItem(const FormatItem& o)
       categoryId_(o.categoryId_), formalCategoryId_(o.formalCategoryId_), deviceId_(o.deviceId_),
       pixID_(o.pixID_), formatExt_(o.formatExt_), isCustom_(o.isCustom_), vrSuffix_(o.vrSuffix_),
       isVR_(o.isVR_), baseEstimateBitrate_(o.baseEstimateBitrate_), videoEncoders_(o.videoEncoders_),
-      audioEncoders_(o.audioEncoders_), attributes_(o.attributes_), spec_(o.spec_),
+      audioEncoders_(o.audioEncoders_), attributes_(o.attributes_), target_(o.target_),
       customRecord_(o.customRecord_), baseId_(o.baseId_), changeItemType_(-1) {}
 
 // ---- description -------------------------------------------------------------
 
-int FormatItem::channel() const { return customRecord_ ? customRecord_->audio.nChannels : spec_.channels; }
-int FormatItem::width() const { return customRecord_ ? customRecord_->video.nWidth : spec_.width; }
-int FormatItem::height() const { return customRecord_ ? customRecord_->video.nHeight : spec_.height; }
+int FormatItem::channel() const { return customRecord_ ? customRecord_->audio.nChannels : target_.channels; }
+int FormatItem::width() const { return customRecord_ ? customRecord_->video.nWidth : target_.width; }
+int FormatItem::height() const { return customRecord_ ? customRecord_->video.nHeight : target_.height; }
 int FormatItem::videoBitrate() const {
-  return customRecord_ ? customRecord_->video.nBitrate / 1000 : spec_.videoBitrate;
+  return customRecord_ ? customRecord_->video.nBitrate / 1000 : target_.videoBitrate;
 }
 int FormatItem::audioBitrate() const {
-  return customRecord_ ? customRecord_->audio.nBitrate / 1000 : spec_.audioBitrate;
+  return customRecord_ ? customRecord_->audio.nBitrate / 1000 : target_.audioBitrate;
 }
 
 bool FormatItem::isVideoDisabled() const {
@@ -187,39 +187,39 @@ void FormatItem::getDefaultSettings(tagEncodeParamEx* param) const {
     return;
   }
   const bool video = !videoEncoders_.isEmpty();
-  param->dwFourCC = spec_.container;
+  param->dwFourCC = target_.container;
   param->bVideoDisable = video ? 0 : 1;
   param->bAudioDisable = 0;
 
   tagVideoEncParam& v = param->video;
   const QString videoCodec = video ? firstAvailableVideoEncoder() : QString();
   v.dwFourCC = video ? StringToFourCC(videoCodec) : 0;
-  v.nWidth = video ? spec_.width : 0;
-  v.nHeight = video ? spec_.height : 0;
-  v.dFrameRate = video ? spec_.frameRate : 0;
-  v.nBitrate = video ? spec_.videoBitrate * 1000 : 0;
+  v.nWidth = video ? target_.width : 0;
+  v.nHeight = video ? target_.height : 0;
+  v.dFrameRate = video ? target_.frameRate : 0;
+  v.nBitrate = video ? target_.videoBitrate * 1000 : 0;
   v.bIsVBR = 0;
   v.nMaxBitrate = v.nBitrate;
   v.nResizeStyle = 1;
   v.nInterpolation = 0;
   v.emViewAngel = 0;
   v.emView3DMode = 0;
-  v.dwNorm = video ? normForRate(spec_.frameRate) : 0;
+  v.dwNorm = video ? normForRate(target_.frameRate) : 0;
   v.dwFormat = 0;
   v.dwAspect = 0;
   v.nBitsDepth = 0;
   v.dwCompression = 0;
   std::memset(static_cast<void*>(&v.VideoParamEx), 0, sizeof(v.VideoParamEx));
   if (videoCodec == kH264) {
-    v.VideoParamEx.videoEx.m_h264ParamEx.dwProfile = uint32_t(spec_.profile);
-    v.VideoParamEx.videoEx.m_h264ParamEx.dwComplexityLevel = uint32_t(spec_.level);
+    v.VideoParamEx.videoEx.m_h264ParamEx.dwProfile = uint32_t(target_.profile);
+    v.VideoParamEx.videoEx.m_h264ParamEx.dwComplexityLevel = uint32_t(target_.level);
   }
 
   tagAudioEncParam& a = param->audio;
   a.dwFourCC = StringToFourCC(firstAvailableAudioEncoder());
-  a.nSampleRate = spec_.sampleRate;
-  a.nChannels = spec_.channels;
-  a.nBitrate = spec_.audioBitrate * 1000;
+  a.nSampleRate = target_.sampleRate;
+  a.nChannels = target_.channels;
+  a.nBitrate = target_.audioBitrate * 1000;
   a.bIsVBR = 0;
   a.nMaxBitrate = a.nBitrate;
   a.nBitsPerSample = 16;
@@ -227,7 +227,7 @@ void FormatItem::getDefaultSettings(tagEncodeParamEx* param) const {
   param->bUse2Dto3D = 0;
   param->type2Dto3D = 0;
   param->offset2Dto3D = 0;
-  param->encAutoFlag = spec_.autoFlag & 0x7E;
+  param->encAutoFlag = target_.autoFlag & 0x7E;
   param->bEncodeDVDVideo = 0;
 }
 
@@ -252,11 +252,11 @@ FormatItem::Lists FormatItem::makeLists(const tagEncodeParamEx& param) const {
     if (const FormatVideoCodecCaps* caps = FormatVideoCodec(l.videoCodec)) {
       for (const QSize& s : caps->sizes) {
         if (isAbove1080(s) && !(open4K && caps->allows4K)) continue;
-        if (spec_.maxWidth > 0 && s.width() > spec_.maxWidth) continue;
-        if (spec_.maxHeight > 0 && s.height() > spec_.maxHeight) continue;
+        if (target_.maxWidth > 0 && s.width() > target_.maxWidth) continue;
+        if (target_.maxHeight > 0 && s.height() > target_.maxHeight) continue;
         l.sizes.append(s);
       }
-      const QSize own(spec_.width, spec_.height);
+      const QSize own(target_.width, target_.height);
       if (!caps->sizeFromList && own.width() > 0 && own.height() > 0 && !l.sizes.contains(own)) {
         l.sizes.append(own);
         std::stable_sort(l.sizes.begin(), l.sizes.end(), [](const QSize& a, const QSize& b) {
@@ -268,21 +268,21 @@ FormatItem::Lists FormatItem::makeLists(const tagEncodeParamEx& param) const {
       const QList<double> rates =
           l.videoCodec == QLatin1String("DVSD") ? FormatDVFrameRates(param.video.nHeight) : caps->frameRates;
       for (double r : rates)
-        if (!(spec_.maxFrameRate > 0 && r > spec_.maxFrameRate + 0.001)) l.frameRates.append(r);
-      if (caps->customFrameRate && spec_.frameRate > 0 && !containsRate(l.frameRates, spec_.frameRate)) {
-        l.frameRates.append(spec_.frameRate);
+        if (!(target_.maxFrameRate > 0 && r > target_.maxFrameRate + 0.001)) l.frameRates.append(r);
+      if (caps->customFrameRate && target_.frameRate > 0 && !containsRate(l.frameRates, target_.frameRate)) {
+        l.frameRates.append(target_.frameRate);
         std::sort(l.frameRates.begin(), l.frameRates.end());
       }
       l.customFrameRate = caps->customFrameRate;
 
       for (int b : caps->bitrates) {
         if (b > 20000 && !open4K) continue;
-        if (spec_.maxVideoBitrate > 0 && b > spec_.maxVideoBitrate) continue;
+        if (target_.maxVideoBitrate > 0 && b > target_.maxVideoBitrate) continue;
         l.videoBitrates.append(b);
       }
-      if (caps->customBitrate && !l.videoBitrates.isEmpty() && spec_.videoBitrate > 0 &&
-          !l.videoBitrates.contains(spec_.videoBitrate)) {
-        l.videoBitrates.append(spec_.videoBitrate);
+      if (caps->customBitrate && !l.videoBitrates.isEmpty() && target_.videoBitrate > 0 &&
+          !l.videoBitrates.contains(target_.videoBitrate)) {
+        l.videoBitrates.append(target_.videoBitrate);
         std::sort(l.videoBitrates.begin(), l.videoBitrates.end());
       }
       l.customVideoBitrate = caps->customBitrate && !l.videoBitrates.isEmpty();
@@ -293,12 +293,12 @@ FormatItem::Lists FormatItem::makeLists(const tagEncodeParamEx& param) const {
   if (const FormatAudioCodecCaps* caps = FormatAudioCodec(l.audioCodec)) {
     l.sampleRates = caps->sampleRates;
     for (int c : caps->channels)
-      if (!(spec_.maxChannels > 0 && c > spec_.maxChannels)) l.channels.append(c);
+      if (!(target_.maxChannels > 0 && c > target_.maxChannels)) l.channels.append(c);
     for (int b : caps->bitrates)
-      if (!(spec_.maxAudioBitrate > 0 && b > spec_.maxAudioBitrate)) l.audioBitrates.append(b);
-    if (caps->customBitrate && !l.audioBitrates.isEmpty() && spec_.audioBitrate > 0 &&
-        !l.audioBitrates.contains(spec_.audioBitrate)) {
-      l.audioBitrates.append(spec_.audioBitrate);
+      if (!(target_.maxAudioBitrate > 0 && b > target_.maxAudioBitrate)) l.audioBitrates.append(b);
+    if (caps->customBitrate && !l.audioBitrates.isEmpty() && target_.audioBitrate > 0 &&
+        !l.audioBitrates.contains(target_.audioBitrate)) {
+      l.audioBitrates.append(target_.audioBitrate);
       std::sort(l.audioBitrates.begin(), l.audioBitrates.end());
     }
     l.customAudioBitrate = caps->customBitrate && !l.audioBitrates.isEmpty();
@@ -410,7 +410,7 @@ bool FormatItem::exitLegalRisk(const QVariant& value) const {
 }
 
 int FormatItem::checkCodec() const {
-  if (!spec_.quickTime) return 0;
+  if (!target_.quickTime) return 0;
   const QString code = customRecord_ ? FourCCToString(customRecord_->video.dwFourCC) : videoEncoders_.value(0);
   const QString lower = code.toLower();
   if (lower == QLatin1String("apcn") || lower.startsWith(QLatin1String("apc")) || lower == QLatin1String("ap4h"))

@@ -24,7 +24,7 @@ using FormatCategoryPtr = std::shared_ptr<FormatCategory>;
 
 // What a built-in entry fills into a record and how far its choices go.
 // Rates: kbps for bit rates, Hz for sample rates.
-struct FormatSpec {
+struct FormatTarget {
   uint32_t container = 0;      // container FourCC ('MMP4', …)
   int width = 0;
   int height = 0;
@@ -96,8 +96,8 @@ class FormatItem {
   // Display texts of the default encoders ("H.264", "AAC"); "" without one.
   QString defaultVideoEncoders() const;
   QString defaultAudioEncoders() const;
-  bool isQuickTimeFormat() const { return spec_.quickTime; }
-  bool isShowQuickTimeOptions() const { return spec_.showQuickTimeOptions; }
+  bool isQuickTimeFormat() const { return target_.quickTime; }
+  bool isShowQuickTimeOptions() const { return target_.showQuickTimeOptions; }
   // The entry offers H.264 profile and level (H.264 is one of its encoders).
   bool hasH264ProfileLevel() const;
   // True when the entry's output has no video.
@@ -168,8 +168,8 @@ class FormatItem {
   void setVideoEncList(const QStringList& v) { videoEncoders_ = v; }
   void setAudioEncList(const QStringList& v) { audioEncoders_ = v; }
   void setAttributes(const QVariantMap& v) { attributes_ = v; }
-  const FormatSpec& spec() const { return spec_; }
-  void setSpec(const FormatSpec& v) { spec_ = v; }
+  const FormatTarget& target() const { return target_; }
+  void setTarget(const FormatTarget& v) { target_ = v; }
   // The record a custom format gives (fields up to bEncodeDVDVideo, no metadata).
   void setCustomRecord(const tagEncodeParamEx& record);
   const tagEncodeParamEx* customRecord() const { return customRecord_.get(); }
@@ -200,7 +200,7 @@ class FormatItem {
   QStringList videoEncoders_;
   QStringList audioEncoders_;
   QVariantMap attributes_;
-  FormatSpec spec_;
+  FormatTarget target_;
   std::shared_ptr<const tagEncodeParamEx> customRecord_;
   int baseId_ = -1;
   std::atomic<int> changeItemType_{-1};

@@ -168,7 +168,7 @@ TEST_F(CatalogueTest, EveryEntryIsUsableWithThisFFmpeg) {
       EXPECT_TRUE(HasVideoEncoder(StringToFourCC(code))) << "no video encoder for " << code.toStdString();
     for (const QString& code : item->getAudioEncList())
       EXPECT_TRUE(HasAudioEncoder(StringToFourCC(code))) << "no audio encoder for " << code.toStdString();
-    const uint32_t container = item->spec().container;
+    const uint32_t container = item->target().container;
     EXPECT_FALSE(MuxerForContainer(container).isEmpty()) << FourCCToString(container).toStdString();
     for (const QString& code : item->getVideoEncList() + item->getAudioEncList())
       EXPECT_TRUE(ContainerAccepts(container, StringToFourCC(code)))
@@ -524,9 +524,9 @@ TEST_F(CatalogueTest, CodecCheckAndPatentRisk) {
   EXPECT_EQ(prores->checkCodec(), 0) << "Debian's FFmpeg has prores_ks";
 
   FormatItem intermediate;
-  FormatSpec spec;
-  spec.quickTime = true;
-  intermediate.setSpec(spec);
+  FormatTarget target;
+  target.quickTime = true;
+  intermediate.setTarget(target);
   intermediate.setVideoEncList({"icod"});
   EXPECT_EQ(intermediate.checkCodec(), 4099);
   EXPECT_EQ(mgr_->formatItemForID(47)->checkCodec(), 0);
