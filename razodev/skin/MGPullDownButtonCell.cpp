@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMainSlice = QStringLiteral("MainSlice");
@@ -15,6 +17,11 @@ const QColor& kitTextColor() {
   static const QColor c(52, 49, 58);
   return c;
 }
+
+// Size in points; zero for no image.
+QSizeF imageSize(const QImage& image) { return image.isNull() ? QSizeF(0, 0) : image.deviceIndependentSize(); }
+
+QSizeF validOrZero(const QSizeF& size) { return QSizeF(std::max<qreal>(0, size.width()), std::max<qreal>(0, size.height())); }
 
 }  // namespace
 
@@ -174,8 +181,10 @@ QColor MGPullDownButtonCell::currentTitleColor() const {
   return titleColorFor(state(), titleColor(), highlightTitleColor(), disabledTitleColor());
 }
 
-QRectF MGPullDownButtonCell::componentFrame(int component, const QRectF& cellFrame, const QSizeF& iconSize,
-                                            const QSizeF& arrowSize, bool showArrow) {
+QRectF MGPullDownButtonCell::componentFrame(int component, const QRectF& cellFrame, const QSizeF& iconSizeIn,
+                                            const QSizeF& arrowSizeIn, bool showArrow) {
+  const QSizeF iconSize = validOrZero(iconSizeIn);
+  const QSizeF arrowSize = validOrZero(arrowSizeIn);
   const qreal w = cellFrame.width();
   const qreal h = cellFrame.height();
   const QRectF icon(8, (h - iconSize.height()) * 0.5, iconSize.width(), iconSize.height());
@@ -198,8 +207,8 @@ QRectF MGPullDownButtonCell::componentFrame(int component, const QRectF& cellFra
 QRectF MGPullDownButtonCell::frameForComponents(int component, const QRectF& cellFrame) const {
   const QImage icon = currentIconImage();
   const QImage arrow = currentArrowImage();
-  return componentFrame(component, cellFrame, icon.isNull() ? QSizeF() : icon.deviceIndependentSize(),
-                        arrow.isNull() ? QSizeF() : arrow.deviceIndependentSize(), showArrow_);
+  return componentFrame(component, cellFrame, imageSize(icon),
+                        imageSize(arrow), showArrow_);
 }
 
 void MGPullDownButtonCell::drawBackgroundWithSliceName(QPainter* painter, const QString& sliceName,
@@ -256,8 +265,8 @@ void MGPullDownButtonCell::drawWithFrame(QPainter* painter, const QRectF& cellFr
   drawBackgroundWithFrame(painter, cellFrame);
   const QImage icon = currentIconImage();
   const QImage arrow = currentArrowImage();
-  const QSizeF iconSize = icon.isNull() ? QSizeF() : icon.deviceIndependentSize();
-  const QSizeF arrowSize = arrow.isNull() ? QSizeF() : arrow.deviceIndependentSize();
+  const QSizeF iconSize = imageSize(icon);
+  const QSizeF arrowSize = imageSize(arrow);
   const QRectF iconRect =
       componentFrame(IconComponent, cellFrame, iconSize, arrowSize, showArrow_);
   const QRectF arrowRect =
