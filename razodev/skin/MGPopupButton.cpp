@@ -228,12 +228,15 @@ void MGPopupButton::mouseReleaseEvent(QMouseEvent* event) {
       update();
       return;
     case ClickResult::PopupAction:
-      if (popTarget_) popupAction_(this);
-      return;
-    case ClickResult::Action:
-      sendAction();
       update();
+      if (!hasPopTarget_ || popTarget_) popupAction_(this);
       return;
+    case ClickResult::Action: {
+      update();
+      // The action may take the button away.
+      sendAction();
+      return;
+    }
   }
 }
 

@@ -58,13 +58,18 @@ class MGPopupButton : public QAbstractButton {
   void setTitle(const QString& title) { setText(title); }
 
   // Ordinary action (sent with this button as sender) and its target; the
-  // popup action and its target (not owned).
+  // popup action and its target (not owned). An action runs without a
+  // target too (it is bound to its receiver); the popup action is dropped
+  // once its target has been destroyed.
   QObject* target() const { return target_; }
   void setTarget(QObject* target) { target_ = target; }
   SkinAction action() const { return action_; }
   void setAction(SkinAction action) { action_ = std::move(action); }
   QObject* popTarget() const { return popTarget_; }
-  void setPopTarget(QObject* target) { popTarget_ = target; }
+  void setPopTarget(QObject* target) {
+    popTarget_ = target;
+    hasPopTarget_ = target != nullptr;
+  }
   SkinAction popupAction() const { return popupAction_; }
   void setPopupAction(SkinAction action) { popupAction_ = std::move(action); }
 
@@ -140,6 +145,7 @@ class MGPopupButton : public QAbstractButton {
   void sendAction();
 
   QPointer<QObject> popTarget_;
+  bool hasPopTarget_ = false;
   SkinAction popupAction_;
   QPointer<QObject> target_;
   SkinAction action_;
