@@ -20,6 +20,11 @@
 //   their size when the slice is drawn in three or nine parts; see
 //   SliceAssistant for what is used when they are absent.
 // Unknown attributes and elements are ignored, so the format can grow.
+// A slice whose rectangle is missing, not a whole number, empty or not inside
+// the 1x bitmap, or whose caps do not fit inside it, is skipped with a log
+// line, as is a second slice of a name already used; the rest of the atlas
+// is registered. A description that is not well-formed XML, has another root
+// element or names no readable 1x bitmap registers nothing.
 
 #include <QImage>
 #include <QMargins>
