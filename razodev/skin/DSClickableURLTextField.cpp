@@ -67,10 +67,17 @@ void DSClickableURLTextField::resetCursorRects() {
   }
   layoutStorage(storage_.get());
   const QRect c = drawingRect();
+  // The parent's area that its ancestors leave visible, in the field's
+  // coordinates.
   QRect visible = rect();
   if (QWidget* parent = parentWidget()) {
-    const QRect parentVisible = parent->visibleRegion().boundingRect();
-    visible = QRect(mapFromParent(parentVisible.topLeft()), parentVisible.size());
+    QRect r = parent->rect();
+    QWidget* w = parent;
+    for (; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+      r = r.translated(w->pos()) & w->parentWidget()->rect();
+    }
+    // r is now in the window's coordinates; back into the field's.
+    visible = QRect(mapFrom(w, r.topLeft()), r.size());
   }
   for (const LinkTextLayout::LinkRun& run : LinkTextLayout::linkRuns(*storage_)) {
     for (const QRectF& r : LinkTextLayout::rectsForRange(*storage_, run.start, run.length)) {
