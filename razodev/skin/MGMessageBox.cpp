@@ -178,7 +178,12 @@ void MGMessageBox::windowDidLoad() {
   // 8. Text colours.
   setMessageTextColor(kDarkText);
   setNoteTextColor(kDarkText);
-  urlTextField_->setNormalForegroundColor(kDarkText);
+  {
+    // The label's text colour only: its link colour stays its own.
+    QPalette up = urlTextField_->palette();
+    up.setColor(QPalette::WindowText, kDarkText);
+    urlTextField_->setPalette(up);
+  }
   // 9. Texts stored before the window was set up.
   if (!titleString_.isNull()) setTitle(titleString_);
   if (!messageString_.isNull()) messageTextField_->setText(messageString_);
@@ -247,7 +252,6 @@ void MGMessageBox::fitToText() {
     f.translate(0, -e);
     f.setHeight(f.height() + (c == noteTextField_ ? en : 0));
   }
-  frames_[imageView_].translate(0, 0);
   applyFrames();
 }
 
