@@ -1,13 +1,13 @@
 #include "MGPopupButton.h"
 
-#include "UIManager.h"
-
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
+#include <cmath>
+
+#include "UIManager.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ MGPopupButton::MGPopupButton(QWidget* parent) : QAbstractButton(parent) {
 
 MGPopupButton::~MGPopupButton() = default;
 
-QVector<QImage> MGPopupButton::defaultBackgroundImages(bool showArrow,
-                                                       const std::function<QImage(const QString& name)>& slice) {
+QVector<QImage> MGPopupButton::defaultBackgroundImages(
+    bool showArrow, const std::function<QImage(const QString& name)>& slice) {
   QVector<QImage> images;
   images.reserve(15);
   const unsigned rightCap = showArrow ? 0 : 4;
@@ -55,7 +55,8 @@ void MGPopupButton::initDefaultImages(bool showArrow, bool showIcon) {
     highlightIconName_.clear();
     downIconName_.clear();
   }
-  bgImages_ = defaultBackgroundImages(showArrow, [](const QString& name) { return UIManager::sliceNamedInMain(name); });
+  bgImages_ = defaultBackgroundImages(
+      showArrow, [](const QString& name) { return UIManager::sliceNamedInMain(name); });
   QFont f = font();
   f.setPixelSize(11);
   setFont(f);
@@ -69,7 +70,8 @@ void MGPopupButton::changeShowArrow(bool showArrow, bool showIcon) {
   initDefaultImages(showArrow, showIcon);
 }
 
-int MGPopupButton::backgroundStartIndex(int imageCount, bool enabled, bool highlight, bool pressed) {
+int MGPopupButton::backgroundStartIndex(int imageCount, bool enabled, bool highlight,
+                                        bool pressed) {
   if (imageCount < 3) return -1;
   int start = 0;
   if (!enabled)
@@ -85,20 +87,22 @@ int MGPopupButton::backgroundStartIndex(int imageCount, bool enabled, bool highl
 }
 
 QVector<QImage> MGPopupButton::currentBgImage() const {
-  const int start = backgroundStartIndex(int(bgImages_.size()), isEnabled(), isHighlight_, isPressed_);
+  const int start =
+      backgroundStartIndex(int(bgImages_.size()), isEnabled(), isHighlight_, isPressed_);
   if (start < 0) return {};
   return bgImages_.mid(start, 3);
 }
 
-QString MGPopupButton::iconNameFor(bool highlight, bool pressed, const QString& normal, const QString& highlightName,
-                                   const QString& down) {
+QString MGPopupButton::iconNameFor(bool highlight, bool pressed, const QString& normal,
+                                   const QString& highlightName, const QString& down) {
   if (highlight) return highlightName;
   if (pressed) return down;
   return normal;
 }
 
 QImage MGPopupButton::currentIconImage() const {
-  const QString name = iconNameFor(isHighlight_, isPressed_, normalIconName_, highlightIconName_, downIconName_);
+  const QString name =
+      iconNameFor(isHighlight_, isPressed_, normalIconName_, highlightIconName_, downIconName_);
   if (name.isEmpty() || iconImageName_.isEmpty()) return QImage();
   return UIManager::sliceNamed(name, iconImageName_);
 }
@@ -114,27 +118,32 @@ QRectF MGPopupButton::popupRectForBounds(const QSizeF& bounds) {
 }
 
 bool MGPopupButton::mouseInRect(const QPointF& p, const QRectF& r) {
-  return p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() > r.top() && p.y() <= r.top() + r.height();
+  return p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() > r.top() &&
+         p.y() <= r.top() + r.height();
 }
 
-MGPopupButton::ClickResult MGPopupButton::clickResultAt(const QSizeF& bounds, const QPointF& point, bool hasTarget,
-                                                        bool hasPopupAction) {
+MGPopupButton::ClickResult MGPopupButton::clickResultAt(const QSizeF& bounds, const QPointF& point,
+                                                        bool hasTarget, bool hasPopupAction) {
   if (!mouseInRect(point, QRectF(QPointF(0, 0), bounds))) return ClickResult::Nothing;
-  if (mouseInRect(point, popupRectForBounds(bounds)) && hasTarget && hasPopupAction) return ClickResult::PopupAction;
+  if (mouseInRect(point, popupRectForBounds(bounds)) && hasTarget && hasPopupAction)
+    return ClickResult::PopupAction;
   return ClickResult::Action;
 }
 
-MGPopupButton::Layout MGPopupButton::layoutFor(const QSizeF& bounds, const QSizeF& leftSize, const QSizeF& centreSize,
-                                               const QSizeF& rightSize, const QSizeF& iconSize,
-                                               const QSizeF& titleSize) {
+MGPopupButton::Layout MGPopupButton::layoutFor(const QSizeF& bounds, const QSizeF& leftSize,
+                                               const QSizeF& centreSize, const QSizeF& rightSize,
+                                               const QSizeF& iconSize, const QSizeF& titleSize) {
   Layout l;
   l.left = QRectF(0, 0, leftSize.width(), leftSize.height());
-  l.centre = QRectF(leftSize.width(), 0, bounds.width() - rightSize.width() - leftSize.width(), centreSize.height());
+  l.centre = QRectF(leftSize.width(), 0, bounds.width() - rightSize.width() - leftSize.width(),
+                    centreSize.height());
   l.right = QRectF(l.centre.x() + l.centre.width(), 0, rightSize.width(), rightSize.height());
-  if (!iconSize.isEmpty()) l.icon = QRectF(10, (bounds.height() - iconSize.height()) * 0.5, iconSize.width(),
-                                           iconSize.height());
+  if (!iconSize.isEmpty())
+    l.icon = QRectF(10, (bounds.height() - iconSize.height()) * 0.5, iconSize.width(),
+                    iconSize.height());
   const qreal titleX = l.icon.isEmpty() ? 10 : l.icon.x() + l.icon.width() + 10;
-  l.title = QRectF(titleX, (bounds.height() - titleSize.height()) * 0.5, titleSize.width(), titleSize.height());
+  l.title = QRectF(titleX, (bounds.height() - titleSize.height()) * 0.5, titleSize.width(),
+                   titleSize.height());
   return l;
 }
 
@@ -165,8 +174,8 @@ void MGPopupButton::paintEvent(QPaintEvent*) {
   const QFontMetricsF fm(font());
   const QSizeF titleSize(fm.horizontalAdvance(title), fm.height());
   const Layout l = layoutFor(bounds, bg[0].deviceIndependentSize(), bg[1].deviceIndependentSize(),
-                             bg[2].deviceIndependentSize(), icon.isNull() ? QSizeF() : icon.deviceIndependentSize(),
-                             titleSize);
+                             bg[2].deviceIndependentSize(),
+                             icon.isNull() ? QSizeF() : icon.deviceIndependentSize(), titleSize);
   const qreal h = bounds.height();
   if (!l.left.isEmpty()) painter.drawImage(toWidget(l.left, h), bg[0]);
   if (!l.centre.isEmpty()) painter.drawImage(toWidget(l.centre, h), bg[1]);
@@ -175,7 +184,8 @@ void MGPopupButton::paintEvent(QPaintEvent*) {
   if (!title.isEmpty()) {
     painter.setFont(font());
     painter.setPen(titleColor_.isValid() ? titleColor_ : QColor(0, 0, 0));
-    painter.drawText(toWidget(l.title, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.drawText(toWidget(l.title, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     title);
   }
 }
 

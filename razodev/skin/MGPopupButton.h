@@ -9,20 +9,19 @@
 // own bottom-up coordinates (origin at the bottom left, y upwards); the
 // widget converts at its paint and mouse boundary.
 
-#include "SkinTypes.h"
-
 #include <QAbstractButton>
 #include <QColor>
 #include <QImage>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVector>
-
 #include <functional>
 #include <memory>
+
+#include "SkinTypes.h"
 
 class CMMenu;
 
@@ -74,20 +73,35 @@ class MGPopupButton : public QAbstractButton {
   void setPopupAction(SkinAction action) { popupAction_ = std::move(action); }
 
   QVector<QImage> bgImages() const { return bgImages_; }
-  void setBgImages(const QVector<QImage>& images) { bgImages_ = images; update(); }
+  void setBgImages(const QVector<QImage>& images) {
+    bgImages_ = images;
+    update();
+  }
 
   // Held for the owner; the button itself does not use it.
   std::shared_ptr<CMMenu> popupMenu() const { return popupMenu_; }
   void setPopupMenu(std::shared_ptr<CMMenu> menu) { popupMenu_ = std::move(menu); }
 
   QString iconImageName() const { return iconImageName_; }
-  void setIconImageName(const QString& name) { iconImageName_ = name; update(); }
+  void setIconImageName(const QString& name) {
+    iconImageName_ = name;
+    update();
+  }
   QString normalIconName() const { return normalIconName_; }
-  void setNormalIconName(const QString& name) { normalIconName_ = name; update(); }
+  void setNormalIconName(const QString& name) {
+    normalIconName_ = name;
+    update();
+  }
   QString highlightIconName() const { return highlightIconName_; }
-  void setHighlightIconName(const QString& name) { highlightIconName_ = name; update(); }
+  void setHighlightIconName(const QString& name) {
+    highlightIconName_ = name;
+    update();
+  }
   QString downIconName() const { return downIconName_; }
-  void setDownIconName(const QString& name) { downIconName_ = name; update(); }
+  void setDownIconName(const QString& name) {
+    downIconName_ = name;
+    update();
+  }
 
   bool isHighlight() const { return isHighlight_; }
   bool isPressed() const { return isPressed_; }
@@ -115,12 +129,12 @@ class MGPopupButton : public QAbstractButton {
   // list cannot give them: fewer than three images draw nothing; a state
   // whose three images are missing draws the normal ones.
   static int backgroundStartIndex(int imageCount, bool enabled, bool highlight, bool pressed);
-  static QString iconNameFor(bool highlight, bool pressed, const QString& normal, const QString& highlightName,
-                             const QString& down);
+  static QString iconNameFor(bool highlight, bool pressed, const QString& normal,
+                             const QString& highlightName, const QString& down);
   // The nine default background pieces, cut from the three state slices
   // that `slice` answers (a missing slice adds nothing).
-  static QVector<QImage> defaultBackgroundImages(bool showArrow,
-                                                 const std::function<QImage(const QString& name)>& slice);
+  static QVector<QImage> defaultBackgroundImages(
+      bool showArrow, const std::function<QImage(const QString& name)>& slice);
 
   struct Layout {
     QRectF left, centre, right;  // background pieces

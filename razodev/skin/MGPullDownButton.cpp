@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -130,7 +129,9 @@ void MGPullDownButton::selectItem(const CMMenuItemPtr& item) {
 
 void MGPullDownButton::selectItemAtIndex(int index) { setSelectedItem(itemAtIndex(index)); }
 
-void MGPullDownButton::selectItemWithTitle(const QString& title) { setSelectedItem(itemWithTitle(title)); }
+void MGPullDownButton::selectItemWithTitle(const QString& title) {
+  setSelectedItem(itemWithTitle(title));
+}
 
 bool MGPullDownButton::selectItemWithTag(int tag) {
   const int index = indexOfItemWithTag(tag);
@@ -139,7 +140,9 @@ bool MGPullDownButton::selectItemWithTag(int tag) {
   return true;
 }
 
-int MGPullDownButton::selectedTag() const { return selectedItem_ ? selectedItem_->tag() : NSNotFound; }
+int MGPullDownButton::selectedTag() const {
+  return selectedItem_ ? selectedItem_->tag() : NSNotFound;
+}
 
 int MGPullDownButton::indexOfSelectedItem() const {
   return selectedItem_ ? indexOfItem(selectedItem_) : NSNotFound;

@@ -11,21 +11,20 @@
 //
 // Not found is answered as NSNotFound (SkinTypes.h).
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
 #include "CMMenu.h"
 #include "CMMenuItem.h"
 #include "CMMenuTarget.h"
 #include "MGPullDownButtonCell.h"
 #include "NotificationCenter.h"
 #include "SkinTypes.h"
-
-#include <QAbstractButton>
-#include <QColor>
-#include <QPointer>
-#include <QString>
-#include <QStringList>
-
-#include <memory>
-#include <vector>
 
 class MGPullDownButton;
 

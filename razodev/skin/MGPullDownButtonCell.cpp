@@ -1,12 +1,11 @@
 #include "MGPullDownButtonCell.h"
 
-#include "SliceAssistant.h"
-#include "UIManager.h"
-
 #include <QFontMetricsF>
 #include <QTextOption>
-
 #include <algorithm>
+
+#include "SliceAssistant.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -19,9 +18,13 @@ const QColor& kitTextColor() {
 }
 
 // Size in points; zero for no image.
-QSizeF imageSize(const QImage& image) { return image.isNull() ? QSizeF(0, 0) : image.deviceIndependentSize(); }
+QSizeF imageSize(const QImage& image) {
+  return image.isNull() ? QSizeF(0, 0) : image.deviceIndependentSize();
+}
 
-QSizeF validOrZero(const QSizeF& size) { return QSizeF(std::max<qreal>(0, size.width()), std::max<qreal>(0, size.height())); }
+QSizeF validOrZero(const QSizeF& size) {
+  return QSizeF(std::max<qreal>(0, size.width()), std::max<qreal>(0, size.height()));
+}
 
 }  // namespace
 
@@ -47,10 +50,14 @@ QString MGPullDownButtonCell::imageName() const {
 
 QString MGPullDownButtonCell::normalIconSliceName() const {
   switch (iconStyle_) {
-    case 1: return QStringLiteral("device-186_");
-    case 2: return QStringLiteral("device-186184_");
-    case 3: return QStringLiteral("device-186185_");
-    default: return normalIcon_;
+    case 1:
+      return QStringLiteral("device-186_");
+    case 2:
+      return QStringLiteral("device-186184_");
+    case 3:
+      return QStringLiteral("device-186185_");
+    default:
+      return normalIcon_;
   }
 }
 
@@ -60,10 +67,14 @@ QString MGPullDownButtonCell::hoveredIconSliceName() const {
 
 QString MGPullDownButtonCell::highlightIconSliceName() const {
   switch (iconStyle_) {
-    case 1: return QStringLiteral("device-186189_");
-    case 2: return QStringLiteral("device-186190_");
-    case 3: return QStringLiteral("device-186191_");
-    default: return highlightIcon_;
+    case 1:
+      return QStringLiteral("device-186189_");
+    case 2:
+      return QStringLiteral("device-186190_");
+    case 3:
+      return QStringLiteral("device-186191_");
+    default:
+      return highlightIcon_;
   }
 }
 
@@ -115,7 +126,9 @@ QString MGPullDownButtonCell::disabledBGImageSliceName() const {
   return disabledBG_;
 }
 
-QColor MGPullDownButtonCell::titleColor() const { return iconStyle_ == 4 ? kitTextColor() : titleColor_; }
+QColor MGPullDownButtonCell::titleColor() const {
+  return iconStyle_ == 4 ? kitTextColor() : titleColor_;
+}
 QColor MGPullDownButtonCell::highlightTitleColor() const {
   return iconStyle_ == 4 ? kitTextColor() : highlightTitleColor_;
 }
@@ -123,37 +136,43 @@ QColor MGPullDownButtonCell::disabledTitleColor() const {
   return iconStyle_ == 4 ? kitTextColor() : disabledTitleColor_;
 }
 
-MGPullDownButtonCell::State MGPullDownButtonCell::stateFor(bool enabled, bool highlighted, bool hovered) {
+MGPullDownButtonCell::State MGPullDownButtonCell::stateFor(bool enabled, bool highlighted,
+                                                           bool hovered) {
   if (!enabled) return State::Disabled;
   if (highlighted) return State::Pressed;
   if (hovered) return State::Hovered;
   return State::Normal;
 }
 
-QString MGPullDownButtonCell::nameForState(State state, const QString& normal, const QString& hovered,
-                                           const QString& highlight, const QString& disabled) {
+QString MGPullDownButtonCell::nameForState(State state, const QString& normal,
+                                           const QString& hovered, const QString& highlight,
+                                           const QString& disabled) {
   switch (state) {
-    case State::Disabled: return disabled;
-    case State::Pressed: return highlight;
-    case State::Hovered: return hovered;
-    case State::Normal: break;
+    case State::Disabled:
+      return disabled;
+    case State::Pressed:
+      return highlight;
+    case State::Hovered:
+      return hovered;
+    case State::Normal:
+      break;
   }
   return normal;
 }
 
 QString MGPullDownButtonCell::currentIconSliceName() const {
-  return nameForState(state(), normalIconSliceName(), hoveredIconSliceName(), highlightIconSliceName(),
-                      disabledIconSliceName());
+  return nameForState(state(), normalIconSliceName(), hoveredIconSliceName(),
+                      highlightIconSliceName(), disabledIconSliceName());
 }
 
 QString MGPullDownButtonCell::currentArrowSliceName() const {
-  return nameForState(state(), normalArrowSliceName(), hoveredArrowSliceName(), highlightArrowSliceName(),
-                      disabledArrowSliceName());
+  return nameForState(state(), normalArrowSliceName(), hoveredArrowSliceName(),
+                      highlightArrowSliceName(), disabledArrowSliceName());
 }
 
 QString MGPullDownButtonCell::currentBGImageSliceName() const {
-  return nameForState(state(), normalBGImageSliceName(), hoveredBGImageSliceName(), highlightBGImageSliceName(),
-                      disabledBGImageSliceName());
+  return nameForState(state(), normalBGImageSliceName(), hoveredBGImageSliceName(),
+                      highlightBGImageSliceName(), disabledBGImageSliceName());
 }
 
 QImage MGPullDownButtonCell::sliceImage(const QString& sliceName, const QString& imageName) {
@@ -161,18 +180,28 @@ QImage MGPullDownButtonCell::sliceImage(const QString& sliceName, const QString&
   return UIManager::sliceNamed(sliceName, imageName);
 }
 
-QImage MGPullDownButtonCell::currentIconImage() const { return sliceImage(currentIconSliceName(), imageName()); }
+QImage MGPullDownButtonCell::currentIconImage() const {
+  return sliceImage(currentIconSliceName(), imageName());
+}
 
-QImage MGPullDownButtonCell::currentArrowImage() const { return sliceImage(currentArrowSliceName(), imageName()); }
+QImage MGPullDownButtonCell::currentArrowImage() const {
+  return sliceImage(currentArrowSliceName(), imageName());
+}
 
-QColor MGPullDownButtonCell::titleColorFor(State state, const QColor& normal, const QColor& highlight,
-                                           const QColor& disabled) {
+QColor MGPullDownButtonCell::titleColorFor(State state, const QColor& normal,
+                                           const QColor& highlight, const QColor& disabled) {
   QColor chosen;
   switch (state) {
-    case State::Disabled: chosen = disabled; break;
-    case State::Pressed: chosen = highlight; break;
+    case State::Disabled:
+      chosen = disabled;
+      break;
+    case State::Pressed:
+      chosen = highlight;
+      break;
     case State::Hovered:
-    case State::Normal: chosen = normal; break;
+    case State::Normal:
+      chosen = normal;
+      break;
   }
   return chosen.isValid() ? chosen : QColor(255, 255, 255);
 }
@@ -181,8 +210,9 @@ QColor MGPullDownButtonCell::currentTitleColor() const {
   return titleColorFor(state(), titleColor(), highlightTitleColor(), disabledTitleColor());
 }
 
-QRectF MGPullDownButtonCell::componentFrame(int component, const QRectF& cellFrame, const QSizeF& iconSizeIn,
-                                            const QSizeF& arrowSizeIn, bool showArrow) {
+QRectF MGPullDownButtonCell::componentFrame(int component, const QRectF& cellFrame,
+                                            const QSizeF& iconSizeIn, const QSizeF& arrowSizeIn,
+                                            bool showArrow) {
   const QSizeF iconSize = validOrZero(iconSizeIn);
   const QSizeF arrowSize = validOrZero(arrowSizeIn);
   const qreal w = cellFrame.width();
@@ -207,12 +237,12 @@ QRectF MGPullDownButtonCell::componentFrame(int component, const QRectF& cellFra
 QRectF MGPullDownButtonCell::frameForComponents(int component, const QRectF& cellFrame) const {
   const QImage icon = currentIconImage();
   const QImage arrow = currentArrowImage();
-  return componentFrame(component, cellFrame, imageSize(icon),
-                        imageSize(arrow), showArrow_);
+  return componentFrame(component, cellFrame, imageSize(icon), imageSize(arrow), showArrow_);
 }
 
 void MGPullDownButtonCell::drawBackgroundWithSliceName(QPainter* painter, const QString& sliceName,
-                                                       const QString& imageName, const QRectF& frame) const {
+                                                       const QString& imageName,
+                                                       const QRectF& frame) const {
   if (!painter || sliceName.isEmpty() || frame.isEmpty()) return;
   const qint64 mode = drawMode();
   if (mode == 0) {
@@ -229,7 +259,8 @@ void MGPullDownButtonCell::drawBackgroundWithSliceName(QPainter* painter, const 
   }
 }
 
-void MGPullDownButtonCell::drawBackgroundWithFrame(QPainter* painter, const QRectF& cellFrame) const {
+void MGPullDownButtonCell::drawBackgroundWithFrame(QPainter* painter,
+                                                   const QRectF& cellFrame) const {
   drawBackgroundWithSliceName(painter, currentBGImageSliceName(), imageName(), cellFrame);
 }
 
@@ -267,8 +298,7 @@ void MGPullDownButtonCell::drawWithFrame(QPainter* painter, const QRectF& cellFr
   const QImage arrow = currentArrowImage();
   const QSizeF iconSize = imageSize(icon);
   const QSizeF arrowSize = imageSize(arrow);
-  const QRectF iconRect =
-      componentFrame(IconComponent, cellFrame, iconSize, arrowSize, showArrow_);
+  const QRectF iconRect = componentFrame(IconComponent, cellFrame, iconSize, arrowSize, showArrow_);
   const QRectF arrowRect =
       componentFrame(ArrowComponent, cellFrame, iconSize, arrowSize, showArrow_);
   if (!icon.isNull()) painter->drawImage(iconRect, icon);

@@ -134,8 +134,8 @@ class MGPullDownButtonCell {
   void drawIconWithFrame(QPainter* painter, const QRectF& iconFrame) const;
   void drawArrowWithFrame(QPainter* painter, const QRectF& arrowFrame) const;
   void drawTitleWithFrame(QPainter* painter, const QRectF& titleFrame) const;
-  void drawBackgroundWithSliceName(QPainter* painter, const QString& sliceName, const QString& imageName,
-                                   const QRectF& frame) const;
+  void drawBackgroundWithSliceName(QPainter* painter, const QString& sliceName,
+                                   const QString& imageName, const QRectF& frame) const;
 
   // A slice of an atlas as the cell sees it (the skin registry's answer).
   static QImage sliceImage(const QString& sliceName, const QString& imageName);

@@ -1,14 +1,14 @@
 // The split pop-up button: its strip and click rules, state images,
 // layout, default background pieces, real clicks and painted states.
 
-#include "MGPopupButton.h"
-#include "PullDownTestAtlas.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
+
+#include "MGPopupButton.h"
+#include "PullDownTestAtlas.h"
 
 namespace {
 
@@ -89,8 +89,10 @@ TEST(PopupButtonTest, ClickRulesInBottomUpCoordinates) {
       {{20, 20}, {1, 10}, true, true, Click::PopupAction},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(MGPopupButton::clickResultAt(r.bounds, r.point, r.hasTarget, r.hasPopupAction), r.expected)
-        << r.point.x() << "," << r.point.y() << " target " << r.hasTarget << " popup " << r.hasPopupAction;
+    EXPECT_EQ(MGPopupButton::clickResultAt(r.bounds, r.point, r.hasTarget, r.hasPopupAction),
+              r.expected)
+        << r.point.x() << "," << r.point.y() << " target " << r.hasTarget << " popup "
+        << r.hasPopupAction;
   }
 }
 
@@ -101,14 +103,23 @@ TEST(PopupButtonTest, StateImagesAndIcons) {
     int start;
   };
   const Row rows[] = {
-      {9, true, false, false, 0}, {9, true, true, false, 3},  {9, true, false, true, 6},
-      {9, true, true, true, 3},   {9, false, true, true, 0},  {9, false, false, false, 0},
-      {2, true, false, false, -1}, {0, true, true, false, -1}, {15, true, false, true, 6},
+      {9, true, false, false, 0},
+      {9, true, true, false, 3},
+      {9, true, false, true, 6},
+      {9, true, true, true, 3},
+      {9, false, true, true, 0},
+      {9, false, false, false, 0},
+      {2, true, false, false, -1},
+      {0, true, true, false, -1},
+      {15, true, false, true, 6},
       // A state whose pieces are missing shows the normal ones.
-      {6, true, false, true, 0},  {3, true, true, false, 0},  {6, true, true, false, 3},
+      {6, true, false, true, 0},
+      {3, true, true, false, 0},
+      {6, true, true, false, 3},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(MGPopupButton::backgroundStartIndex(r.count, r.enabled, r.highlight, r.pressed), r.start)
+    EXPECT_EQ(MGPopupButton::backgroundStartIndex(r.count, r.enabled, r.highlight, r.pressed),
+              r.start)
         << r.count << r.enabled << r.highlight << r.pressed;
   }
   EXPECT_EQ(MGPopupButton::iconNameFor(false, false, "n", "h", "d"), "n");
@@ -129,7 +140,8 @@ TEST(PopupButtonTest, Layout) {
   const auto noIcon = MGPopupButton::layoutFor(b, {2, 20}, {1, 20}, {10, 20}, QSizeF(), {40, 14});
   EXPECT_TRUE(noIcon.icon.isEmpty());
   EXPECT_EQ(noIcon.title, QRectF(10, 5, 40, 14));
-  const auto zeroIcon = MGPopupButton::layoutFor(b, {2, 20}, {1, 20}, {10, 20}, QSizeF(0, 0), {40, 14});
+  const auto zeroIcon =
+      MGPopupButton::layoutFor(b, {2, 20}, {1, 20}, {10, 20}, QSizeF(0, 0), {40, 14});
   EXPECT_EQ(zeroIcon.title.x(), 10);
 
   // Pieces stand on the bottom edge: in widget rows they end at the bottom.
@@ -341,11 +353,13 @@ TEST(PopupButtonTest, PaintsTheStatePiecesIconAndTitle) {
     EXPECT_TRUE(pulltest::near(img.pixelColor(1, 14), pieces[state][0])) << state;
     EXPECT_TRUE(pulltest::near(img.pixelColor(100, 14), pieces[state][1])) << state;
     EXPECT_TRUE(pulltest::near(img.pixelColor(117, 14), pieces[state][2])) << state;
-    EXPECT_EQ(img.pixelColor(60, 1), QColor(Qt::white)) << state;  // pieces are 20 high, on the bottom
+    EXPECT_EQ(img.pixelColor(60, 1), QColor(Qt::white))
+        << state;  // pieces are 20 high, on the bottom
     EXPECT_TRUE(pulltest::near(img.pixelColor(15, 12), icon)) << state;
     int red = 0;
     for (int x = 32; x < 90; ++x)
-      for (int y = 4; y < 24; ++y) red += pulltest::near(img.pixelColor(x, y), QColor(255, 0, 0), 2);
+      for (int y = 4; y < 24; ++y)
+        red += pulltest::near(img.pixelColor(x, y), QColor(255, 0, 0), 2);
     EXPECT_GT(red, 10) << state;
   };
   QEvent leave(QEvent::Leave);

@@ -1,10 +1,6 @@
 // The pull-down button: menu and selection rules, not-found answers, title
 // notifications, choosing from the shown menu, and its painted states.
 
-#include "CMMenuWindow.h"
-#include "MGPullDownButton.h"
-#include "PullDownTestAtlas.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,8 +8,11 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
+
+#include "CMMenuWindow.h"
+#include "MGPullDownButton.h"
+#include "PullDownTestAtlas.h"
 
 namespace {
 
@@ -164,9 +163,11 @@ TEST(PullDownButtonTest, SelectionRules) {
   };
   // Each row starts from item 2 ("B", tag 2) selected.
   const std::vector<Row> rows = {
-      {"tag 2 picks the first item with it", [&] { EXPECT_TRUE(button.selectItemWithTag(2)); }, 2, "B"},
+      {"tag 2 picks the first item with it", [&] { EXPECT_TRUE(button.selectItemWithTag(2)); }, 2,
+       "B"},
       {"tag 3", [&] { EXPECT_TRUE(button.selectItemWithTag(3)); }, 4, "A"},
-      {"unknown tag keeps the selection", [&] { EXPECT_FALSE(button.selectItemWithTag(99)); }, 2, "B"},
+      {"unknown tag keeps the selection", [&] { EXPECT_FALSE(button.selectItemWithTag(99)); }, 2,
+       "B"},
       {"index 3", [&] { button.selectItemAtIndex(3); }, 3, "C"},
       {"index -1 selects nothing", [&] { button.selectItemAtIndex(-1); }, NSNotFound, ""},
       {"index past the end selects nothing", [&] { button.selectItemAtIndex(5); }, NSNotFound, ""},
@@ -176,9 +177,10 @@ TEST(PullDownButtonTest, SelectionRules) {
       {"item of the menu", [&] { button.selectItem(menu->itemAtIndex(4)); }, 4, "A"},
       {"item of another menu changes nothing", [&] { button.selectItem(foreign); }, 2, "B"},
       {"null item changes nothing", [&] { button.selectItem(nullptr); }, 2, "B"},
-      {"chosen separator changes nothing", [&] { button.onCMMenuItemPerformAction(menu->itemAtIndex(1).get()); }, 2,
-       "B"},
-      {"chosen item", [&] { button.onCMMenuItemPerformAction(menu->itemAtIndex(3).get()); }, 3, "C"},
+      {"chosen separator changes nothing",
+       [&] { button.onCMMenuItemPerformAction(menu->itemAtIndex(1).get()); }, 2, "B"},
+      {"chosen item", [&] { button.onCMMenuItemPerformAction(menu->itemAtIndex(3).get()); }, 3,
+       "C"},
       {"set selected item", [&] { button.setSelectedItem(menu->itemAtIndex(0)); }, 0, "A"},
       {"set no item", [&] { button.setSelectedItem(nullptr); }, NSNotFound, ""},
   };
@@ -320,7 +322,8 @@ TEST(PullDownButtonTest, ClickOpensTheMenuAndChoosingAnItemSelectsItAndRunsItsAc
   auto menu = std::make_shared<CMMenu>();
   int actionsA = 0, actionsB = 0;
   bool selectedBeforeAction = false;
-  menu->addItem(CMMenuItem::menuItemWithTitle("A", "pickA:", [&](CMMenuItem*) { ++actionsA; }, ""));
+  menu->addItem(CMMenuItem::menuItemWithTitle(
+      "A", "pickA:", [&](CMMenuItem*) { ++actionsA; }, ""));
   menu->addItem(CMMenuItem::separatorItem());
   menu->addItem(CMMenuItem::menuItemWithTitle(
       "B", "pickB:",
@@ -339,7 +342,8 @@ TEST(PullDownButtonTest, ClickOpensTheMenuAndChoosingAnItemSelectsItAndRunsItsAc
   QPoint menuTopLeft;
   whenShown(menu, [&](CMMenuWindow* window) {
     menuTopLeft = window->geometry().topLeft();
-    for (int i = 0; i < 6 && window->highlightedRow() != 2; ++i) QTest::keyClick(window, Qt::Key_Down);
+    for (int i = 0; i < 6 && window->highlightedRow() != 2; ++i)
+      QTest::keyClick(window, Qt::Key_Down);
     QTest::keyClick(window, Qt::Key_Return);
   });
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 12));
@@ -450,13 +454,25 @@ TEST(PullDownButtonTest, PaintsEachStateFromItsSlices) {
     std::function<void()> set;
     QColor bg, arrow;
   };
-  auto half = [](const QColor& c) { return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2); };
+  auto half = [](const QColor& c) {
+    return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2);
+  };
   const Row rows[] = {
       {"normal", [&] {}, bgN, arN},
       {"hovered", [&] { button.setMouseInside(true); }, bgH, arH},
-      {"pressed", [&] { button.setMouseInside(true); button.setDown(true); }, bgD, arD},
-      {"disabled", [&] { button.setMouseInside(true); button.setDown(true); button.setEnabled(false); }, half(bgX),
-       QColor()},
+      {"pressed",
+       [&] {
+         button.setMouseInside(true);
+         button.setDown(true);
+       },
+       bgD, arD},
+      {"disabled",
+       [&] {
+         button.setMouseInside(true);
+         button.setDown(true);
+         button.setEnabled(false);
+       },
+       half(bgX), QColor()},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
@@ -465,7 +481,8 @@ TEST(PullDownButtonTest, PaintsEachStateFromItsSlices) {
     button.setMouseInside(false);
     r.set();
     const QImage img = button.grab().toImage();
-    EXPECT_TRUE(pulltest::near(img.pixelColor(60, 3), r.bg)) << img.pixelColor(60, 3).name().toStdString();
+    EXPECT_TRUE(pulltest::near(img.pixelColor(60, 3), r.bg))
+        << img.pixelColor(60, 3).name().toStdString();
     if (r.arrow.isValid()) {
       EXPECT_TRUE(pulltest::near(img.pixelColor(110, 11), r.arrow));
     }
@@ -475,5 +492,6 @@ TEST(PullDownButtonTest, PaintsEachStateFromItsSlices) {
   const QColor under = half(bgX);
   const QColor expected((arX.red() + under.red()) / 2, (arX.green() + under.green()) / 2,
                         (arX.blue() + under.blue()) / 2);
-  EXPECT_TRUE(pulltest::near(img.pixelColor(110, 11), expected)) << img.pixelColor(110, 11).name().toStdString();
+  EXPECT_TRUE(pulltest::near(img.pixelColor(110, 11), expected))
+      << img.pixelColor(110, 11).name().toStdString();
 }

@@ -1,13 +1,13 @@
 // The pull-down cell: built-in icon styles, state precedence, title colours,
 // component rectangles and what it paints.
 
-#include "MGPullDownButtonCell.h"
-#include "PullDownTestAtlas.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+
+#include "MGPullDownButtonCell.h"
+#include "PullDownTestAtlas.h"
 
 namespace {
 
@@ -15,29 +15,31 @@ using State = MGPullDownButtonCell::State;
 
 const QString kAtlas = QStringLiteral("PullDownCellTest");
 
-const QColor kBgNormal(200, 0, 0), kBgHover(0, 200, 0), kBgDown(0, 0, 200), kBgDisabled(200, 200, 0);
+const QColor kBgNormal(200, 0, 0), kBgHover(0, 200, 0), kBgDown(0, 0, 200),
+    kBgDisabled(200, 200, 0);
 const QColor kArrowNormal(255, 0, 255), kArrowHover(0, 255, 255), kArrowDown(255, 128, 0),
     kArrowDisabled(128, 0, 255);
-const QColor kIconNormal(20, 20, 20), kIconHover(60, 60, 60), kIconDown(100, 100, 100), kIconDisabled(140, 140, 140);
+const QColor kIconNormal(20, 20, 20), kIconHover(60, 60, 60), kIconDown(100, 100, 100),
+    kIconDisabled(140, 140, 140);
 const QColor kFrameBorder(0, 0, 0), kFrameInside(250, 250, 250);
 
 void registerAtlas() {
-  static const bool ok = pulltest::registerSolidAtlas(
-      kAtlas, {
-                  {"bg-normal", {30, 20}, kBgNormal},
-                  {"bg-hover", {30, 20}, kBgHover},
-                  {"bg-down", {30, 20}, kBgDown},
-                  {"bg-disabled", {30, 20}, kBgDisabled},
-                  {"bg-framed", {30, 20}, kFrameInside, kFrameBorder},
-                  {"arrow-normal", {8, 6}, kArrowNormal},
-                  {"arrow-hover", {8, 6}, kArrowHover},
-                  {"arrow-down", {8, 6}, kArrowDown},
-                  {"arrow-disabled", {8, 6}, kArrowDisabled},
-                  {"icon-normal", {10, 10}, kIconNormal},
-                  {"icon-hover", {10, 10}, kIconHover},
-                  {"icon-down", {10, 10}, kIconDown},
-                  {"icon-disabled", {10, 10}, kIconDisabled},
-              });
+  static const bool ok =
+      pulltest::registerSolidAtlas(kAtlas, {
+                                               {"bg-normal", {30, 20}, kBgNormal},
+                                               {"bg-hover", {30, 20}, kBgHover},
+                                               {"bg-down", {30, 20}, kBgDown},
+                                               {"bg-disabled", {30, 20}, kBgDisabled},
+                                               {"bg-framed", {30, 20}, kFrameInside, kFrameBorder},
+                                               {"arrow-normal", {8, 6}, kArrowNormal},
+                                               {"arrow-hover", {8, 6}, kArrowHover},
+                                               {"arrow-down", {8, 6}, kArrowDown},
+                                               {"arrow-disabled", {8, 6}, kArrowDisabled},
+                                               {"icon-normal", {10, 10}, kIconNormal},
+                                               {"icon-hover", {10, 10}, kIconHover},
+                                               {"icon-down", {10, 10}, kIconDown},
+                                               {"icon-disabled", {10, 10}, kIconDisabled},
+                                           });
   ASSERT_TRUE(ok);
 }
 
@@ -78,7 +80,8 @@ QColor blendOverWhite(const QColor& c, qreal alpha) {
 
 QColor blend(const QColor& top, const QColor& under, qreal alpha) {
   auto mix = [alpha](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
-  return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()), mix(top.blue(), under.blue()));
+  return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()),
+                mix(top.blue(), under.blue()));
 }
 
 }  // namespace
@@ -131,18 +134,21 @@ TEST(PullDownCellTest, IconStylesAnswerBuiltInNamesOrTheStoredOnes) {
   };
   // "s:" marks the stored value of that field.
   const Row rows[] = {
-      {1, "DeviceSlice", "device-186_", "s:hi", "device-186189_", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga",
-       "s:da", 7},
-      {2, "DeviceSlice", "device-186184_", "s:hi", "device-186190_", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga",
-       "s:da", 7},
-      {3, "DeviceSlice", "device-186185_", "s:hi", "device-186191_", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga",
-       "s:da", 7},
-      {4, "MainSlice", "s:ni", "s:ni", "s:gi", "Slice-picture-613_", "Slice-picture-613_", "Slice-picture-615_",
-       "Slice-picture-613_", "Slice-picture-296_", "Slice-PullDownArrow02", "Slice-PullDownArrow03", 2},
-      {5, "s:img", "s:ni", "s:hi", "s:gi", "Screen-Recorder-152_", "PullDownBtn_Hover", "PullDownBtn_Hover", "s:db",
-       "Screen-Recorder-154_", "Screen-Recorder-154_", "s:da", 2},
-      {0, "s:img", "s:ni", "s:hi", "s:gi", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga", "s:da", 7},
-      {9, "s:img", "s:ni", "s:hi", "s:gi", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga", "s:da", 7},
+      {1, "DeviceSlice", "device-186_", "s:hi", "device-186189_", "s:nb", "s:hb", "s:gb", "s:db",
+       "s:na", "s:ga", "s:da", 7},
+      {2, "DeviceSlice", "device-186184_", "s:hi", "device-186190_", "s:nb", "s:hb", "s:gb", "s:db",
+       "s:na", "s:ga", "s:da", 7},
+      {3, "DeviceSlice", "device-186185_", "s:hi", "device-186191_", "s:nb", "s:hb", "s:gb", "s:db",
+       "s:na", "s:ga", "s:da", 7},
+      {4, "MainSlice", "s:ni", "s:ni", "s:gi", "Slice-picture-613_", "Slice-picture-613_",
+       "Slice-picture-615_", "Slice-picture-613_", "Slice-picture-296_", "Slice-PullDownArrow02",
+       "Slice-PullDownArrow03", 2},
+      {5, "s:img", "s:ni", "s:hi", "s:gi", "Screen-Recorder-152_", "PullDownBtn_Hover",
+       "PullDownBtn_Hover", "s:db", "Screen-Recorder-154_", "Screen-Recorder-154_", "s:da", 2},
+      {0, "s:img", "s:ni", "s:hi", "s:gi", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga", "s:da",
+       7},
+      {9, "s:img", "s:ni", "s:hi", "s:gi", "s:nb", "s:hb", "s:gb", "s:db", "s:na", "s:ga", "s:da",
+       7},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.style);
@@ -193,10 +199,14 @@ TEST(PullDownCellTest, StateIsDisabledThenPressedThenHoveredThenNormal) {
   };
   const QColor normal(1, 1, 1), pressed(2, 2, 2), disabled(3, 3, 3);
   const Row rows[] = {
-      {true, false, false, State::Normal, "n", normal},     {true, false, true, State::Hovered, "h", normal},
-      {true, true, false, State::Pressed, "p", pressed},    {true, true, true, State::Pressed, "p", pressed},
-      {false, false, false, State::Disabled, "d", disabled}, {false, false, true, State::Disabled, "d", disabled},
-      {false, true, false, State::Disabled, "d", disabled},  {false, true, true, State::Disabled, "d", disabled},
+      {true, false, false, State::Normal, "n", normal},
+      {true, false, true, State::Hovered, "h", normal},
+      {true, true, false, State::Pressed, "p", pressed},
+      {true, true, true, State::Pressed, "p", pressed},
+      {false, false, false, State::Disabled, "d", disabled},
+      {false, false, true, State::Disabled, "d", disabled},
+      {false, true, false, State::Disabled, "d", disabled},
+      {false, true, true, State::Disabled, "d", disabled},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.enabled << r.highlighted << r.hovered);
@@ -213,8 +223,10 @@ TEST(PullDownCellTest, StateIsDisabledThenPressedThenHoveredThenNormal) {
     EXPECT_EQ(cell.state(), r.state);
   }
   // No colour for the state: white.
-  EXPECT_EQ(MGPullDownButtonCell::titleColorFor(State::Pressed, normal, QColor(), disabled), QColor(255, 255, 255));
-  EXPECT_EQ(MGPullDownButtonCell::titleColorFor(State::Hovered, QColor(), pressed, disabled), QColor(255, 255, 255));
+  EXPECT_EQ(MGPullDownButtonCell::titleColorFor(State::Pressed, normal, QColor(), disabled),
+            QColor(255, 255, 255));
+  EXPECT_EQ(MGPullDownButtonCell::titleColorFor(State::Hovered, QColor(), pressed, disabled),
+            QColor(255, 255, 255));
 }
 
 TEST(PullDownCellTest, ComponentRectangles) {
@@ -243,7 +255,9 @@ TEST(PullDownCellTest, ComponentRectangles) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.component << " showArrow " << r.showArrow);
-    EXPECT_EQ(MGPullDownButtonCell::componentFrame(r.component, r.frame, r.icon, r.arrow, r.showArrow), r.expected);
+    EXPECT_EQ(
+        MGPullDownButtonCell::componentFrame(r.component, r.frame, r.icon, r.arrow, r.showArrow),
+        r.expected);
   }
   // Two points of room on each side of the title.
   EXPECT_EQ(MGPullDownButtonCell::componentFrame(2, f, {10, 10}, {8, 6}, true).right(), 107 - 2);
@@ -285,7 +299,8 @@ TEST(PullDownCellTest, PaintsTheSlicesOfEachState) {
     cell.setHighlighted(r.highlighted);
     cell.setHovered(r.hovered);
     const QImage img = paintCell(cell, size);
-    EXPECT_TRUE(pulltest::near(img.pixelColor(60, 2), r.bg)) << img.pixelColor(60, 2).name().toStdString();
+    EXPECT_TRUE(pulltest::near(img.pixelColor(60, 2), r.bg))
+        << img.pixelColor(60, 2).name().toStdString();
     EXPECT_TRUE(pulltest::near(img.pixelColor(2, 21), r.bg));
     EXPECT_TRUE(pulltest::near(img.pixelColor(110, 11), r.arrow));
     EXPECT_TRUE(pulltest::near(img.pixelColor(12, 11), r.icon));
@@ -315,7 +330,8 @@ TEST(PullDownCellTest, DisabledCellPaintsAtHalfOpacityWithTheDisabledTitleColour
   const QColor ink = blend(QColor(128, 128, 128), bg, 0.5);
   bool foundInk = false;
   for (int x = 20; x < 105 && !foundInk; ++x)
-    for (int y = 0; y < 24 && !foundInk; ++y) foundInk = pulltest::near(img.pixelColor(x, y), ink, 3);
+    for (int y = 0; y < 24 && !foundInk; ++y)
+      foundInk = pulltest::near(img.pixelColor(x, y), ink, 3);
   EXPECT_TRUE(foundInk);
 }
 
@@ -352,7 +368,8 @@ TEST(PullDownCellTest, TitleIsDrawnInTheStateColourBetweenIconAndArrow) {
   cell.setIconOnly(true);
   const QImage img = paintCell(cell, QSize(120, 24));
   for (int x = 20; x < 105; ++x)
-    for (int y = 0; y < 24; ++y) ASSERT_EQ(img.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    for (int y = 0; y < 24; ++y)
+      ASSERT_EQ(img.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
 }
 
 TEST(PullDownCellTest, DrawModeChoosesWholeThreePartOrNinePartBackground) {
@@ -377,7 +394,8 @@ TEST(PullDownCellTest, DrawModeChoosesWholeThreePartOrNinePartBackground) {
     cell.drawBackgroundWithSliceName(&p, "bg-framed", kAtlas, QRectF(0, 0, 120, 40));
     p.end();
     EXPECT_TRUE(pulltest::near(img.pixelColor(6, 4), r.borderAt6x4 ? kFrameBorder : kFrameInside));
-    EXPECT_TRUE(pulltest::near(img.pixelColor(9, 20), r.borderAt9x20 ? kFrameBorder : kFrameInside));
+    EXPECT_TRUE(
+        pulltest::near(img.pixelColor(9, 20), r.borderAt9x20 ? kFrameBorder : kFrameInside));
     EXPECT_TRUE(pulltest::near(img.pixelColor(60, 20), kFrameInside));
   }
   // An empty or unknown background name draws nothing.

@@ -3,8 +3,6 @@
 // registered with the slice registry, so that drawing tests do not depend
 // on the generated art.
 
-#include "SlicesManager.h"
-
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -12,9 +10,10 @@
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <vector>
+
+#include "SlicesManager.h"
 
 namespace pulltest {
 
@@ -39,8 +38,10 @@ inline bool registerSolidAtlas(const QString& atlas, const std::vector<SolidSlic
   }
   QImage image(std::max(width, 1), height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<atlas version=\"1\" image=\"%1.png\">\n")
-                    .arg(atlas);
+  QString xml =
+      QStringLiteral(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<atlas version=\"1\" image=\"%1.png\">\n")
+          .arg(atlas);
   {
     QPainter p(&image);
     int x = 0;
