@@ -1,0 +1,392 @@
+// Renders every skinned control in each of its states into one PNG, so the
+// look of the kit can be reviewed without running the application.
+//
+//   control-sheet [output.png] [--scale 2]
+//
+// Runs offscreen. States are reached the way a user reaches them: the
+// pointer enters a control (hover), the button goes down on it (down), or the
+// control is disabled; checked and mixed states are set through the control.
+
+#include "AddToTaskAnimationWnd.h"
+#include "BackgroundButton.h"
+#include "CMMenu.h"
+#include "CMMenuItem.h"
+#include "CropImageButton.h"
+#include "HyperlinkTextField.h"
+#include "MGCheckButton.h"
+#include "MGHandCurButton.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MGPopupButton.h"
+#include "MGPullDownButton.h"
+#include "OVHoverButton.h"
+#include "OVToolButton.h"
+#include "UIManager.h"
+#include "UrlLabel.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Cell {
+  QString caption;
+  QImage image;
+};
+
+struct Row {
+  QString title;
+  std::vector<Cell> cells;
+};
+
+enum class Look { Normal, Hover, Down, Disabled };
+
+const char* lookName(Look look) {
+  switch (look) {
+    case Look::Normal: return "normal";
+    case Look::Hover: return "hover";
+    case Look::Down: return "down";
+    case Look::Disabled: return "disabled";
+  }
+  return "";
+}
+
+void wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void pointerEnters(QWidget* w) {
+  const QPointF local(w->width() / 2.0, w->height() / 2.0);
+  QEnterEvent enter(local, local, w->mapToGlobal(local));
+  QApplication::sendEvent(w, &enter);
+}
+
+void buttonGoesDown(QWidget* w) {
+  const QPointF local(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, local, w->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+// Shows `w` on a plain light page, brings it into `look` and grabs it.
+QImage shoot(QWidget* w, Look look, const QSize& size = QSize()) {
+  QWidget page;
+  page.setAutoFillBackground(true);
+  QPalette pal = page.palette();
+  pal.setColor(QPalette::Window, QColor(246, 246, 248));
+  page.setPalette(pal);
+  w->setParent(&page);
+  w->resize(size.isValid() ? size : w->sizeHint().expandedTo(QSize(24, 16)));
+  w->move(8, 8);
+  page.resize(w->width() + 16, w->height() + 16);
+  page.show();
+  wait(10);
+  if (look == Look::Disabled) w->setEnabled(false);
+  if (look == Look::Hover || look == Look::Down) pointerEnters(w);
+  if (look == Look::Down) buttonGoesDown(w);
+  wait(10);
+  const QImage shot = page.grab().toImage();
+  w->setParent(nullptr);
+  return shot;
+}
+
+// One row with the four looks of a control made by `make`.
+Row fourLooks(const QString& title, const std::function<QWidget*()>& make, const QSize& size = QSize()) {
+  Row row{title, {}};
+  for (Look look : {Look::Normal, Look::Hover, Look::Down, Look::Disabled}) {
+    std::unique_ptr<QWidget> w(make());
+    row.cells.push_back({QString::fromLatin1(lookName(look)), shoot(w.get(), look, size)});
+  }
+  return row;
+}
+
+MGHoverButton* hoverButtonOfType(int type, const QString& title) {
+  auto* b = new MGHoverButton;
+  b->setButtonDisplayType(type);
+  b->setTitle(title);
+  return b;
+}
+
+QImage renderSheet(const std::vector<Row>& rows) {
+  const QFont font = QApplication::font();
+  const QFontMetrics fm(font);
+  const int labelWidth = 190, gap = 12, captionHeight = fm.height() + 4;
+  int width = 0, height = gap;
+  for (const Row& row : rows) {
+    int w = labelWidth, h = 0;
+    for (const Cell& c : row.cells) {
+      const QSizeF s = c.image.deviceIndependentSize();
+      w += int(s.width()) + gap;
+      h = std::max(h, int(s.height()) + captionHeight);
+    }
+    width = std::max(width, w + gap);
+    height += h + gap;
+  }
+  const qreal dpr = qApp->devicePixelRatio();
+  QImage sheet(QSize(width, height) * dpr, QImage::Format_ARGB32_Premultiplied);
+  sheet.setDevicePixelRatio(dpr);
+  sheet.fill(Qt::white);
+  QPainter p(&sheet);
+  p.setFont(font);
+  int y = gap;
+  for (const Row& row : rows) {
+    int x = labelWidth, h = 0;
+    p.setPen(QColor(52, 49, 58));
+    p.drawText(QRect(gap, y, labelWidth - 2 * gap, fm.height() * 3), Qt::TextWordWrap, row.title);
+    for (const Cell& c : row.cells) {
+      const QSizeF s = c.image.deviceIndependentSize();
+      p.drawImage(QPointF(x, y), c.image);
+      p.setPen(QColor(120, 120, 128));
+      p.drawText(QPointF(x, y + s.height() + fm.ascent() + 2), c.caption);
+      x += int(s.width()) + gap;
+      h = std::max(h, int(s.height()) + captionHeight);
+    }
+    y += h + gap;
+    p.setPen(QColor(230, 230, 234));
+    p.drawLine(gap, y - gap / 2, width - gap, y - gap / 2);
+  }
+  return sheet;
+}
+
+std::shared_ptr<CMMenu> sampleMenu() {
+  auto menu = std::make_shared<CMMenu>();
+  menu->addItemWithTitle(QStringLiteral("MP4 Video"), QString(), QString());
+  menu->addItemWithTitle(QStringLiteral("MKV Video"), QString(), QString());
+  menu->addSeparator();
+  menu->addItemWithTitle(QStringLiteral("MP3 Audio"), QString(), QString());
+  return menu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString output = QStringLiteral("control-sheet.png");
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--scale" && i + 1 < argc)
+      qputenv("QT_SCALE_FACTOR", argv[++i]);
+    else
+      output = QString::fromLocal8Bit(a);
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  UIManager::ensureRegistered();
+
+  std::vector<Row> rows;
+
+  for (int type = 1; type <= 6; ++type)
+    rows.push_back(fourLooks(QStringLiteral("Hover button, display type %1").arg(type),
+                             [type] { return hoverButtonOfType(type, QStringLiteral("Apply to All")); },
+                             QSize(120, 28)));
+  rows.push_back(fourLooks(
+      QStringLiteral("Hover button, style string (whole slice)"),
+      [] {
+        auto* b = new MGHoverButton;
+        UIManager::setupHoverButtonThemeInMain(
+            b, QStringLiteral("Slice-picture-1134_,Slice-picture-1136_,Slice-picture-1138_"));
+        return b;
+      },
+      QSize(32, 32)));
+  rows.push_back(fourLooks(
+      QStringLiteral("Image hover button"),
+      [] {
+        auto* b = new OVHoverButton;
+        b->setImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1140_")));
+        b->setHoverImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1142_")));
+        b->setAlternateImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1144_")));
+        b->setDisabledImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1140_")));
+        return b;
+      },
+      QSize(32, 32)));
+
+  for (int style : {4}) {
+    rows.push_back(fourLooks(
+        QStringLiteral("Pull-down button (style %1, the default)").arg(style),
+        [style] {
+          auto* b = new MGPullDownButton;
+          b->setIconStyle(style);
+          b->setCmmenu(sampleMenu());
+          return b;
+        },
+        QSize(150, 26)));
+  }
+  rows.push_back(fourLooks(
+      QStringLiteral("Split pop-up button"),
+      [] {
+        auto* b = new MGPopupButton;
+        b->initDefaultImages(true, true);
+        b->setTitle(QStringLiteral("Convert"));
+        return b;
+      },
+      QSize(130, 28)));
+
+  for (int state : {0, 1, -1}) {
+    const QString name = state == 1 ? QStringLiteral("on") : state == 0 ? QStringLiteral("off") : QStringLiteral("mixed");
+    rows.push_back(fourLooks(QStringLiteral("Check box, %1").arg(name), [state] {
+      auto* b = new MGCheckButton;
+      b->setTitle(QStringLiteral("Apply to all files"));
+      b->setState(state);
+      return b;
+    }));
+  }
+  for (int state : {0, 1})
+    rows.push_back(fourLooks(QStringLiteral("Radio button, %1").arg(state ? "on" : "off"), [state] {
+      auto* b = new MGCheckButton;
+      b->setCheckBoxStyle(1);
+      b->setTitle(QStringLiteral("High quality"));
+      b->setState(state);
+      return b;
+    }));
+
+  rows.push_back(fourLooks(
+      QStringLiteral("Background button"),
+      [] {
+        auto* b = new BackgroundButton;
+        b->setBackgroundImg(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-332_")));
+        b->setImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-334_")));
+        b->setAlternateImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-336_")));
+        return b;
+      },
+      QSize(48, 48)));
+  rows.push_back(fourLooks(
+      QStringLiteral("Tool button"),
+      [] {
+        auto* b = new OVToolButton;
+        b->setUpIcon(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1282_")));
+        b->setDownIcon(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1284_")));
+        return b;
+      },
+      QSize(34, 34)));
+  rows.push_back(fourLooks(
+      QStringLiteral("Crop image button"),
+      [] {
+        auto* b = new CropImageButton;
+        b->setBackgroundImg(UIManager::sliceNamedInWindow(QStringLiteral("ButtonLowGray_Nomal")));
+        b->setAlternateBackgroundImg(UIManager::sliceNamedInWindow(QStringLiteral("ButtonLowGray_OnDown")));
+        b->setIsThreePartMode(true);
+        b->setEditCropBgImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1290_")));
+        b->setImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1290_")));
+        b->setAlternateImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-1292_")));
+        b->setText(QStringLiteral("Crop"));
+        b->awakeFromNib();
+        return b;
+      },
+      QSize(90, 30)));
+  rows.push_back(fourLooks(
+      QStringLiteral("Hand-cursor button"),
+      [] {
+        auto* b = new MGHandCurButton;
+        b->setText(QStringLiteral("Learn more"));
+        return b;
+      },
+      QSize(100, 24)));
+
+  rows.push_back(fourLooks(
+      QStringLiteral("Link label"),
+      [] {
+        auto* l = new UrlLabel;
+        l->setStringValue(QStringLiteral("https://www.example.com/help"));
+        l->setUrl(QUrl(QStringLiteral("https://www.example.com/help")));
+        return l;
+      },
+      QSize(220, 20)));
+  rows.push_back(fourLooks(
+      QStringLiteral("Text with a link"),
+      [] {
+        auto* f = new HyperlinkTextField;
+        f->setAttributedStringValue(QTextDocumentFragment::fromHtml(
+            QStringLiteral("Read the <a href=\"https://www.example.com/faq\">FAQ</a> for more.")));
+        return f;
+      },
+      QSize(220, 20)));
+
+  // The custom menu, shown the way a pull-down shows it.
+  {
+    Row row{QStringLiteral("Custom menu"), {}};
+    QWidget host;
+    host.resize(240, 160);
+    host.show();
+    auto menu = sampleMenu();
+    menu->itemAtIndex(1)->setState(CMMenuItem::OnState);
+    menu->itemAtIndex(3)->setEnabled(false);
+    QTimer::singleShot(50, [&] {
+      if (QWidget* shown = QApplication::activePopupWidget())
+        row.cells.push_back({QStringLiteral("shown"), shown->grab().toImage()});
+      menu->cancelTracking();
+    });
+    menu->popUpContextMenuAtLocation(QPointF(10, 10), &host);
+    rows.push_back(row);
+  }
+
+  // Message boxes as the pages open them.
+  {
+    Row row{QStringLiteral("Message box"), {}};
+    struct Kind {
+      QString caption, title, message, defaultButton, otherButton, check;
+      QString image;
+    };
+    const Kind kinds[] = {
+        {QStringLiteral("message"), QStringLiteral("Razodev"), QStringLiteral("The conversion has finished."),
+         QStringLiteral("OK"), QString(), QString(), QStringLiteral("MessageBox_Info")},
+        {QStringLiteral("question"), QStringLiteral("Razodev"),
+         QStringLiteral("Do you want to stop all conversions?"), QStringLiteral("Yes"), QStringLiteral("No"),
+         QStringLiteral("Don't ask me again"), QStringLiteral("MessageBox_Question")},
+        {QStringLiteral("warning"), QStringLiteral("Razodev"),
+         QStringLiteral("The output folder cannot be written. Choose another folder."), QStringLiteral("OK"),
+         QString(), QString(), QStringLiteral("MessageBox_Warning")},
+    };
+    for (const Kind& k : kinds) {
+      MGMessageBox box;
+      box.setTitle(k.title);
+      box.setMessage(k.message);
+      box.setImage(UIManager::sliceNamedInMain(k.image));
+      box.setDefaultButton(k.defaultButton);
+      if (k.otherButton.isEmpty())
+        box.setHiddenOtherButton();
+      else
+        box.setOtherButton(k.otherButton);
+      if (!k.check.isEmpty()) box.setCheckButtonTitle(k.check);
+      box.show();
+      wait(20);
+      row.cells.push_back({k.caption, box.grab().toImage()});
+      box.hide();
+    }
+    rows.push_back(row);
+  }
+
+  // The add-to-task flight, half-way.
+  {
+    Row row{QStringLiteral("Add-to-task flight"), {}};
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.resize(320, 140);
+    host.show();
+    AddToTaskAnimationWnd flight(&host);
+    flight.animateImage(AddToTaskAnimationWnd::defaultDotImage(), QRectF(20, 90, 40, 40), QRectF(270, 10, 26, 26));
+    wait(AddToTaskAnimationWnd::kDurationMs / 2);
+    row.cells.push_back({QStringLiteral("half-way"), host.grab().toImage()});
+    rows.push_back(row);
+  }
+
+  const QImage sheet = renderSheet(rows);
+  if (!sheet.save(output)) {
+    std::fprintf(stderr, "control-sheet: cannot write %s\n", qPrintable(output));
+    return 1;
+  }
+  std::printf("control-sheet: wrote %s (%d x %d)\n", qPrintable(output), sheet.width(), sheet.height());
+  return 0;
+}
