@@ -1,19 +1,25 @@
 // Every slice the skin manifest lists must resolve through the slice registry
 // from the generated atlases: at its size in points, with visible pixels, at
-// 1x and 2x. The manifest is read here on its own (not through the painter).
+// 1x and 2x. Every image it lists by name must be a file of its own in the
+// resources at 1x and 2x and load by name. The manifest is read here on its own
+// (not through the painter).
 
 #include "SlicesManager.h"
 
 #include "Bundle.h"
+#include "ImageNamed.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +60,15 @@ QList<Entry> manifestEntries() {
       out.append({atlas.value("atlas").toString(), o.value("name").toString(),
                   QSize(o.value("w").toInt(), o.value("h").toInt()), o.value("caps").toArray()});
     }
+  }
+  return out;
+}
+
+QList<Entry> namedImageEntries() {
+  QList<Entry> out;
+  for (const QJsonValue& v : readManifest().value("images").toArray()) {
+    const QJsonObject o = v.toObject();
+    out.append({QString(), o.value("name").toString(), QSize(o.value("w").toInt(), o.value("h").toInt()), {}});
   }
   return out;
 }
@@ -163,6 +178,65 @@ TEST_F(SliceCoverageTest, EveryCatalogueIconHasBothLooks) {
   }
 }
 
+TEST(NamedImageCoverage, EveryNamedImageIsWrittenAt1xAnd2xWithVisiblePixels) {
+  const QList<Entry> entries = namedImageEntries();
+  ASSERT_GE(entries.size(), 29);
+  const QString resources = platform::Bundle::main().resourcePath();
+  ASSERT_FALSE(resources.isEmpty());
+  platform::clearImageNamedCache();
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name.toStdString());
+    const QImage one(resources + "/" + e.name + ".png");
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(one.size(), e.size);
+    EXPECT_GT(visiblePixels(one), 0);
+    const QImage two(resources + "/" + e.name + "@2x.png");
+    ASSERT_FALSE(two.isNull());
+    EXPECT_EQ(two.size(), e.size * 2);
+    EXPECT_GT(visiblePixels(two), visiblePixels(one) * 2);
+
+    // Loaded by name, with and without the extension.
+    const QImage byName = platform::imageNamed(e.name, 1);
+    ASSERT_FALSE(byName.isNull());
+    EXPECT_EQ(byName.size(), e.size);
+    const QImage byName2x = platform::imageNamed(e.name + ".png", 2);
+    ASSERT_FALSE(byName2x.isNull());
+    EXPECT_EQ(byName2x.devicePixelRatio(), 2.0);
+    EXPECT_EQ(byName2x.deviceIndependentSize().toSize(), e.size);
+  }
+}
+
+// The scroller image sets (13 roles in each orientation) and the pop-up face
+// pieces are asked for by name; each must be in the manifest. Pieces of one
+// set must also fit together: the same thickness across the scroller, the
+// same height along the pop-up.
+TEST(NamedImageCoverage, QuotedImageSetsAreCompleteAndFitTogether) {
+  QHash<QString, QSize> sizes;
+  for (const Entry& e : namedImageEntries()) sizes.insert(e.name, e.size);
+  const QStringList roles = {
+      "TogetherIncrement", "TogetherIncrementHighlight", "TogetherDecrement", "TogetherDecrementHighlight",
+      "NotTogetherIncrement", "NotTogetherIncrementHighlight", "NotTogetherDecrement",
+      "NotTogetherDecrementHighlight", "ArrowOtherSideEndPart", "KnobLeft", "KnobMiddle", "KnobRight", "Background"};
+  for (const QString& prefix : {QStringLiteral("ScrollBarV"), QStringLiteral("HScrollBarV")}) {
+    const bool horizontal = prefix.startsWith('H');
+    std::optional<int> thickness;
+    for (const QString& role : roles) {
+      const QString name = prefix + role;
+      SCOPED_TRACE(name.toStdString());
+      ASSERT_TRUE(sizes.contains(name));
+      const int across = horizontal ? sizes[name].height() : sizes[name].width();
+      if (!thickness) thickness = across;
+      EXPECT_EQ(across, *thickness);
+    }
+  }
+  const QStringList popUp = {"Big_PopUpLeft", "Big_PopUpMiddle", "Big_PopUpRight"};
+  for (const QString& name : popUp) ASSERT_TRUE(sizes.contains(name)) << name.toStdString();
+  EXPECT_EQ(sizes["Big_PopUpMiddle"].height(), sizes["Big_PopUpLeft"].height());
+  EXPECT_EQ(sizes["Big_PopUpRight"].height(), sizes["Big_PopUpLeft"].height());
+  // A name is a file in the resources: it must not also be an atlas.
+  for (const QString& atlas : kAtlases) EXPECT_FALSE(sizes.contains(atlas)) << atlas.toStdString();
+}
+
 // The painter writes the same bytes on every run, so builds are reproducible.
 TEST(SlicePainterOutput, RepeatsByteForByte) {
   const QString painter = QDir(testsupport::binDir()).absoluteFilePath(QStringLiteral("../tools/skin-painter"));
@@ -179,6 +253,15 @@ TEST(SlicePainterOutput, RepeatsByteForByte) {
     for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral("@2x.png"), QStringLiteral(".xml")}) {
       EXPECT_EQ(testsupport::readFile(out.filePath(atlas + suffix)), testsupport::readFile(built + "/" + atlas + suffix))
           << (atlas + suffix).toStdString();
+    }
+  }
+  const QList<Entry> named = namedImageEntries();
+  ASSERT_FALSE(named.isEmpty());
+  for (const Entry& e : named) {
+    for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral("@2x.png")}) {
+      const QByteArray fresh = testsupport::readFile(out.filePath(e.name + suffix));
+      EXPECT_FALSE(fresh.isEmpty()) << (e.name + suffix).toStdString();
+      EXPECT_EQ(fresh, testsupport::readFile(built + "/" + e.name + suffix)) << (e.name + suffix).toStdString();
     }
   }
 }

@@ -4,6 +4,29 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
+
+namespace {
+
+// One entry of a slice or image list; false when it has no name or size.
+bool readEntry(QJsonObject o, SliceSpec* out) {
+  SliceSpec s;
+  s.name = o.take(QStringLiteral("name")).toString();
+  s.size = QSize(o.take(QStringLiteral("w")).toInt(), o.take(QStringLiteral("h")).toInt());
+  s.kind = o.take(QStringLiteral("kind")).toString();
+  s.state = o.take(QStringLiteral("state")).toString(QStringLiteral("normal"));
+  const QJsonArray caps = o.take(QStringLiteral("caps")).toArray();
+  if (caps.size() == 4) {
+    s.caps = QMargins(caps[0].toInt(), caps[1].toInt(), caps[2].toInt(), caps[3].toInt());
+    s.hasCaps = true;
+  }
+  s.hints = o;
+  if (s.name.isEmpty() || s.size.width() <= 0 || s.size.height() <= 0) return false;
+  *out = s;
+  return true;
+}
+
+}  // namespace
 
 bool Manifest::load(const QString& path, QString* error) {
   QFile file(path);
@@ -37,25 +60,35 @@ bool Manifest::load(const QString& path, QString* error) {
       return false;
     }
     for (const QJsonValue& sliceValue : atlasObject.value(QStringLiteral("slices")).toArray()) {
-      QJsonObject o = sliceValue.toObject();
       SliceSpec s;
-      s.name = o.take(QStringLiteral("name")).toString();
-      s.size = QSize(o.take(QStringLiteral("w")).toInt(), o.take(QStringLiteral("h")).toInt());
-      s.kind = o.take(QStringLiteral("kind")).toString();
-      s.state = o.take(QStringLiteral("state")).toString(QStringLiteral("normal"));
-      const QJsonArray caps = o.take(QStringLiteral("caps")).toArray();
-      if (caps.size() == 4) {
-        s.caps = QMargins(caps[0].toInt(), caps[1].toInt(), caps[2].toInt(), caps[3].toInt());
-        s.hasCaps = true;
-      }
-      s.hints = o;
-      if (s.name.isEmpty() || s.size.width() <= 0 || s.size.height() <= 0) {
+      if (!readEntry(sliceValue.toObject(), &s)) {
         *error = QStringLiteral("%1: atlas %2 has a slice without a name or size").arg(path, atlas.name);
         return false;
       }
       atlas.slices.append(s);
     }
     atlases_.append(atlas);
+  }
+  images_.clear();
+  QSet<QString> imageNames;
+  for (const QJsonValue& imageValue : doc.object().value(QStringLiteral("images")).toArray()) {
+    SliceSpec s;
+    if (!readEntry(imageValue.toObject(), &s)) {
+      *error = QStringLiteral("%1: an image without a name or size").arg(path);
+      return false;
+    }
+    // The name becomes a file name in the resources folder.
+    if (s.name.contains(QLatin1Char('/')) || s.name.contains(QLatin1Char('\\')) || s.name.startsWith(QLatin1Char('.')) ||
+        s.name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) || s.name.contains(QLatin1Char('@'))) {
+      *error = QStringLiteral("%1: the image name \"%2\" is not a plain file name without extension").arg(path, s.name);
+      return false;
+    }
+    if (imageNames.contains(s.name)) {
+      *error = QStringLiteral("%1: the image \"%2\" is listed twice").arg(path, s.name);
+      return false;
+    }
+    imageNames.insert(s.name);
+    images_.append(s);
   }
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The slice manifest: the atlases of the skin and, for each slice, its size in
-// points and the hints the painter draws it from. The file is JSON in which
-// whole lines starting with "//" are comments.
+// points and the hints the painter draws it from; and the images the
+// application loads by name, each a picture file of its own. The file is JSON
+// in which whole lines starting with "//" are comments.
 
 #include <QJsonObject>
 #include <QList>
@@ -31,7 +32,10 @@ class Manifest {
   // Reads the manifest at `path`; false with `error` set when it cannot.
   bool load(const QString& path, QString* error);
   const QList<AtlasSpec>& atlases() const { return atlases_; }
+  // Images written as "<name>.png" and "<name>@2x.png"; sizes in points.
+  const QList<SliceSpec>& images() const { return images_; }
 
  private:
   QList<AtlasSpec> atlases_;
+  QList<SliceSpec> images_;
 };

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 #include <QtMath>
 
 namespace {
@@ -543,6 +544,131 @@ void paintFormat(Ctx& c) {
   c.p.drawText(box, Qt::AlignCenter, shown);
 }
 
+// Pieces of stretched images (scroller knobs, pop-up faces) are cut from one
+// whole shape: the shape runs on past every side that joins another piece,
+// so the seams line up whatever length the middle is stretched to.
+QRectF pieceShape(const QRectF& box, const QString& piece, bool vertical) {
+  constexpr qreal kRunOn = 24;
+  const bool open0 = piece == QLatin1String("middle") || piece == QLatin1String("end");
+  const bool open1 = piece == QLatin1String("middle") || piece == QLatin1String("start");
+  if (vertical) return box.adjusted(0, open0 ? -kRunOn : 0, 0, open1 ? kRunOn : 0);
+  return box.adjusted(open0 ? -kRunOn : 0, 0, open1 ? kRunOn : 0, 0);
+}
+
+// Scroller images are drawn upright (the long axis going down); the
+// horizontal ones are the same drawing mirrored over the diagonal, so the top
+// of the upright image becomes the left end.
+struct AxisFrame {
+  QRectF r;  // the upright rectangle
+};
+
+AxisFrame uprightFrame(Ctx& c) {
+  if (c.s.hint(QStringLiteral("axis")) != QLatin1String("h")) return {c.r};
+  c.p.setTransform(QTransform(0, 1, 1, 0, 0, 0), true);
+  return {QRectF(0, 0, c.r.height(), c.r.width())};
+}
+
+void scrollTrack(Ctx& c, const QRectF& r) {
+  QLinearGradient g(r.topLeft(), r.topRight());
+  g.setColorAt(0, QColor(236, 236, 240));
+  g.setColorAt(1, QColor(246, 246, 248));
+  c.p.setPen(Qt::NoPen);
+  c.p.setBrush(g);
+  c.p.drawRect(r);
+  // The edge toward the content.
+  c.p.setPen(hairline(QColor(218, 218, 224)));
+  const qreal x = r.left() + 0.5 / c.scale;
+  c.p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+}
+
+void paintScrollTrack(Ctx& c) {
+  const AxisFrame f = uprightFrame(c);
+  scrollTrack(c, f.r);
+}
+
+void paintScrollCap(Ctx& c) {
+  const AxisFrame f = uprightFrame(c);
+  scrollTrack(c, f.r);
+  // Closes the near end of the track.
+  c.p.setPen(hairline(QColor(218, 218, 224)));
+  const qreal y = f.r.top() + 0.5 / c.scale;
+  c.p.drawLine(QPointF(f.r.left(), y), QPointF(f.r.right(), y));
+}
+
+void paintScrollKnob(Ctx& c) {
+  const AxisFrame f = uprightFrame(c);
+  const bool hover = c.s.state == QLatin1String("hover") || c.s.state == QLatin1String("down");
+  const qreal across = qMin<qreal>(8, f.r.width() - 4);
+  QRectF bar(f.r.center().x() - across / 2, f.r.top() + 1, across, f.r.height() - 2);
+  bar = pieceShape(bar, c.s.hint(QStringLiteral("part")), true);
+  QLinearGradient g(bar.topLeft(), bar.topRight());
+  g.setColorAt(0, hover ? QColor(140, 140, 150) : QColor(184, 184, 192));
+  g.setColorAt(1, hover ? QColor(122, 122, 132) : QColor(166, 166, 174));
+  c.p.setPen(Qt::NoPen);
+  c.p.setBrush(g);
+  c.p.drawRoundedRect(bar, across / 2, across / 2);
+}
+
+void paintScrollArrow(Ctx& c) {
+  const AxisFrame f = uprightFrame(c);
+  const bool down = c.s.state == QLatin1String("down");
+  const bool up = c.s.hint(QStringLiteral("direction")) == QLatin1String("decrement");
+  scrollTrack(c, f.r);
+  if (down) {
+    c.p.setPen(Qt::NoPen);
+    c.p.setBrush(QColor(9, 141, 255, 46));
+    c.p.drawRect(f.r.adjusted(1.0 / c.scale, 0, 0, 0));
+  }
+  if (c.s.hint(QStringLiteral("arrangement")) == QLatin1String("together")) {
+    // A seam toward the slot or the other arrow.
+    c.p.setPen(hairline(QColor(218, 218, 224)));
+    const qreal y = f.r.top() + 0.5 / c.scale;
+    c.p.drawLine(QPointF(f.r.left(), y), QPointF(f.r.right(), y));
+  }
+  const QPointF mid(f.r.center().x() + 0.5, f.r.center().y());
+  const qreal half = qMin(f.r.width(), f.r.height()) * 0.24, rise = half * 0.75;
+  QPainterPath tri;
+  if (up) {
+    tri.moveTo(mid.x() - half, mid.y() + rise / 2);
+    tri.lineTo(mid.x() + half, mid.y() + rise / 2);
+    tri.lineTo(mid.x(), mid.y() - rise / 2 - 0.5);
+  } else {
+    tri.moveTo(mid.x() - half, mid.y() - rise / 2);
+    tri.lineTo(mid.x() + half, mid.y() - rise / 2);
+    tri.lineTo(mid.x(), mid.y() + rise / 2 + 0.5);
+  }
+  tri.closeSubpath();
+  c.p.setPen(Qt::NoPen);
+  c.p.setBrush(down ? kAccent.darker(110) : QColor(112, 112, 122));
+  c.p.drawPath(tri);
+}
+
+// A three-part pop-up face: white field with a soft edge; the end piece holds
+// the arrows behind a thin separator.
+void paintPopupPiece(Ctx& c) {
+  const QString piece = c.s.hint(QStringLiteral("part"));
+  const QRectF shape = pieceShape(c.inner().adjusted(0, 0.5, 0, -0.5), piece, false);
+  roundedBox(c, shape, 4, QColor(255, 255, 255), QColor(244, 244, 247), kBorder);
+  if (piece != QLatin1String("end")) return;
+  const QRectF box = c.inner();
+  c.p.setPen(hairline(QColor(216, 216, 222)));
+  const qreal x = box.left() + 1.0 / c.scale + 0.5 / c.scale;
+  c.p.drawLine(QPointF(x, box.top() + 5), QPointF(x, box.bottom() - 5));
+  const QPointF mid((box.left() + 2 + box.right()) / 2, box.center().y());
+  const qreal half = 3.2, rise = 2.6, gap = 1.6;
+  QPen pen(kText, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  c.p.setPen(pen);
+  c.p.setBrush(Qt::NoBrush);
+  QPainterPath arrows;
+  arrows.moveTo(mid.x() - half, mid.y() - gap);
+  arrows.lineTo(mid.x(), mid.y() - gap - rise);
+  arrows.lineTo(mid.x() + half, mid.y() - gap);
+  arrows.moveTo(mid.x() - half, mid.y() + gap);
+  arrows.lineTo(mid.x(), mid.y() + gap + rise);
+  arrows.lineTo(mid.x() + half, mid.y() + gap);
+  c.p.drawPath(arrows);
+}
+
 }  // namespace
 
 QImage SlicePainter::paint(const SliceSpec& slice, int scale) {
@@ -574,6 +700,11 @@ QImage SlicePainter::paint(const SliceSpec& slice, int scale) {
   else if (k == QLatin1String("picture")) paintPicture(c);
   else if (k == QLatin1String("frame")) paintFrame(c);
   else if (k == QLatin1String("format")) paintFormat(c);
+  else if (k == QLatin1String("scrolltrack")) paintScrollTrack(c);
+  else if (k == QLatin1String("scrollcap")) paintScrollCap(c);
+  else if (k == QLatin1String("scrollknob")) paintScrollKnob(c);
+  else if (k == QLatin1String("scrollarrow")) paintScrollArrow(c);
+  else if (k == QLatin1String("popup")) paintPopupPiece(c);
   else paintButton(c);
   p.end();
   return image;

@@ -1,7 +1,7 @@
 #pragma once
 // Paints one slice of the manifest at a given scale: buttons and fields in
-// their states, check marks, arrows, bars, knobs, symbols, pictures and the
-// frames of the skin's animations. Pure vector drawing, so the 1x and 2x
+// their states, check marks, arrows, bars, knobs, symbols, pictures, the
+// frames of the skin's animations, scroller pieces and pop-up faces. Pure vector drawing, so the 1x and 2x
 // bitmaps are each drawn at their own resolution.
 
 #include "Manifest.h"

@@ -1,9 +1,11 @@
 // skin-painter: paints the skin atlases of the slice manifest.
 //
 //   skin-painter <manifest> <output folder>
-//       writes <atlas>.png, <atlas>@2x.png and <atlas>.xml for every atlas
+//       writes <atlas>.png, <atlas>@2x.png and <atlas>.xml for every atlas, and
+//       <name>.png and <name>@2x.png for every image listed by name
 //   skin-painter <manifest> <output folder> --sheet <atlas> <file.png>
 //       also writes a contact sheet of one atlas: every slice at 2x with its name
+//       (the atlas "@images" stands for the images listed by name)
 //
 // Runs without a display (offscreen platform).
 
@@ -200,7 +202,19 @@ int main(int argc, char** argv) {
       return fail(QStringLiteral("cannot write the atlas %1 in %2").arg(atlas.name, out.absolutePath()));
     }
   }
-  if (args.size() == 6) {
+  for (const SliceSpec& image : manifest.images()) {
+    const QString base = out.filePath(image.name);
+    if (!savePng(SlicePainter::paint(image, 1), base + QStringLiteral(".png")) ||
+        !savePng(SlicePainter::paint(image, 2), base + QStringLiteral("@2x.png"))) {
+      return fail(QStringLiteral("cannot write the image %1 in %2").arg(image.name, out.absolutePath()));
+    }
+  }
+  if (args.size() == 6 && args[4] == QLatin1String("@images")) {
+    AtlasSpec named;
+    named.name = args[4];
+    named.slices = manifest.images();
+    if (!savePng(contactSheet(named), args[5])) return fail(QStringLiteral("cannot write %1").arg(args[5]));
+  } else if (args.size() == 6) {
     const auto it = std::find_if(manifest.atlases().begin(), manifest.atlases().end(),
                                  [&](const AtlasSpec& a) { return a.name == args[4]; });
     if (it == manifest.atlases().end()) return fail(QStringLiteral("no atlas named %1").arg(args[4]));
