@@ -1,0 +1,49 @@
+#include "CustomPopUpButton.h"
+
+#include <QPainter>
+
+CustomPopUpButton::CustomPopUpButton(QWidget* parent)
+    : QComboBox(parent), cell_(std::make_unique<CustomPopUpButtonCell>()) {
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { update(); });
+}
+
+CustomPopUpButton::~CustomPopUpButton() = default;
+
+void CustomPopUpButton::setLeftImage(const QImage& image) {
+  cell_->setLeftImage(image);
+  update();
+}
+void CustomPopUpButton::setMiddleImage(const QImage& image) {
+  cell_->setMiddleImage(image);
+  update();
+}
+void CustomPopUpButton::setRightImage(const QImage& image) {
+  cell_->setRightImage(image);
+  update();
+}
+void CustomPopUpButton::setTitleImage(const QImage& image) {
+  cell_->setTitleImage(image);
+  update();
+}
+void CustomPopUpButton::setUseSystemDraw(bool use) {
+  cell_->setUseSystemDraw(use);
+  update();
+}
+
+void CustomPopUpButton::syncCell() {
+  cell_->setTitle(currentText());
+  const QIcon icon = currentIndex() >= 0 ? itemIcon(currentIndex()) : QIcon();
+  cell_->setImage(icon.isNull() ? QImage() : icon.pixmap(iconSize()).toImage());
+  cell_->setEnabled(isEnabled());
+  cell_->setFont(font());
+}
+
+void CustomPopUpButton::paintEvent(QPaintEvent* event) {
+  if (cell_->useSystemDraw()) {
+    QComboBox::paintEvent(event);
+    return;
+  }
+  syncCell();
+  QPainter p(this);
+  cell_->drawWithFrame(&p, QRectF(rect()));
+}

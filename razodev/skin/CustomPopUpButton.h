@@ -1,0 +1,34 @@
+#pragma once
+// A pop-up button drawn by CustomPopUpButtonCell: the chosen item's title
+// (and image) over a three-part image; the list of items and the choosing
+// are the standard combo box's.
+
+#include <QComboBox>
+#include <memory>
+
+#include "CustomPopUpButtonCell.h"
+
+class CustomPopUpButton : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit CustomPopUpButton(QWidget* parent = nullptr);
+  ~CustomPopUpButton() override;
+
+  CustomPopUpButtonCell* cell() const { return cell_.get(); }
+  void setLeftImage(const QImage& image);
+  void setMiddleImage(const QImage& image);
+  void setRightImage(const QImage& image);
+  void setTitleImage(const QImage& image);
+  // True draws the standard pop-up instead of the three images.
+  void setUseSystemDraw(bool use);
+
+  // Brings the cell up to date with the chosen item and the button's state.
+  void syncCell();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::unique_ptr<CustomPopUpButtonCell> cell_;
+};

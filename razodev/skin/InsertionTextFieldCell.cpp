@@ -1,0 +1,7 @@
+#include "InsertionTextFieldCell.h"
+
+#include "SkinTypes.h"
+
+QColor InsertionTextFieldCell::insertionPointColor() const {
+  return QColor(kSkinDarkTextRed, kSkinDarkTextGreen, kSkinDarkTextBlue);
+}

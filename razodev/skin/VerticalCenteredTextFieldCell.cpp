@@ -1,0 +1,20 @@
+#include "VerticalCenteredTextFieldCell.h"
+
+QRectF VerticalCenteredTextFieldCell::titleRectForBounds(const QRectF& bounds) const {
+  QRectF t = SkinTextFieldCell::titleRectForBounds(bounds);
+  const qreal s = sizeOfString(stringValue()).height();
+  const qreal y = bounds.y() + (bounds.height() - s) * 0.5;
+  const qreal height = t.height() - (y - bounds.y());
+  t.setY(y);
+  t.setHeight(height);
+  return t;
+}
+
+void VerticalCenteredTextFieldCell::drawInteriorWithFrame(QPainter* painter, const QRectF& frame) const {
+  if (!painter) return;
+  const QRectF t = titleRectForBounds(frame);
+  if (!stringValue().isEmpty())
+    drawText(painter, t, stringValue(), textColor());
+  else if (!placeholderString().isEmpty())
+    drawText(painter, t, placeholderString(), effectivePlaceholderColor());
+}
