@@ -9,6 +9,12 @@ CustomPopUpButton::CustomPopUpButton(QWidget* parent)
 
 CustomPopUpButton::~CustomPopUpButton() = default;
 
+void CustomPopUpButton::setCell(std::unique_ptr<CustomPopUpButtonCell> cell) {
+  if (!cell) return;
+  cell_ = std::move(cell);
+  update();
+}
+
 void CustomPopUpButton::setLeftImage(const QImage& image) {
   cell_->setLeftImage(image);
   update();

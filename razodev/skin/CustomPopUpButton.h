@@ -16,6 +16,9 @@ class CustomPopUpButton : public QComboBox {
   ~CustomPopUpButton() override;
 
   CustomPopUpButtonCell* cell() const { return cell_.get(); }
+  // Replaces the cell (a subclass with its own drawing); the new cell keeps
+  // its own images and settings. A null cell is ignored.
+  void setCell(std::unique_ptr<CustomPopUpButtonCell> cell);
   void setLeftImage(const QImage& image);
   void setMiddleImage(const QImage& image);
   void setRightImage(const QImage& image);

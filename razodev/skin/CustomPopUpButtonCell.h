@@ -57,21 +57,21 @@ class CustomPopUpButtonCell {
   static QRectF standardTitleRectForBounds(const QRectF& bounds, qreal imageWidth);
   // The standard rectangle one point lower; with a title image, starting
   // after it and 7 points, 10 points narrower.
-  QRectF titleRectForBounds(const QRectF& bounds) const;
+  virtual QRectF titleRectForBounds(const QRectF& bounds) const;
   // Where the title image (x 5, y 0) or else the item's image (x 10, y 3 in
   // frames higher than 24 points, else 2) is drawn, in its own size; empty
   // without either.
-  QRectF imageRectForFrame(const QRectF& frame) const;
+  virtual QRectF imageRectForFrame(const QRectF& frame) const;
   // Left cap, middle and right cap for the bezel images in the frame, whose
   // height becomes the left image's.
   static QVector<QRectF> bezelRects(const QRectF& frame, const QVector<QImage>& images);
 
-  void drawWithFrame(QPainter* painter, const QRectF& frame) const;
-  void drawBezelWithFrame(QPainter* painter, const QRectF& frame) const;
-  void drawImageWithFrame(QPainter* painter, const QRectF& frame) const;
+  virtual void drawWithFrame(QPainter* painter, const QRectF& frame) const;
+  virtual void drawBezelWithFrame(QPainter* painter, const QRectF& frame) const;
+  virtual void drawImageWithFrame(QPainter* painter, const QRectF& frame) const;
   // The frame at the left image's height, then image and title.
-  void drawInteriorWithFrame(QPainter* painter, const QRectF& frame) const;
-  void drawTitleWithFrame(QPainter* painter, const QRectF& frame) const;
+  virtual void drawInteriorWithFrame(QPainter* painter, const QRectF& frame) const;
+  virtual void drawTitleWithFrame(QPainter* painter, const QRectF& frame) const;
 
  private:
   QImage leftImage_, rightImage_, middleImage_, titleImage_;

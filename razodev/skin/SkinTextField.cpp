@@ -40,8 +40,8 @@ void SkinTextField::syncCell() {
   cell_->setEnabled(isEnabled());
   QPalette pal = palette();
   pal.setColor(QPalette::Base, Qt::transparent);
-  const QColor ink = cell_->insertionPointColor().isValid() ? cell_->insertionPointColor() : cell_->textColor();
-  pal.setColor(QPalette::Text, ink);
+  // The line edit draws its insertion point in the text colour.
+  pal.setColor(QPalette::Text, cell_->textColor());
   if (cell_->placeholderColor().isValid()) pal.setColor(QPalette::PlaceholderText, cell_->placeholderColor());
   setPalette(pal);
   setAttribute(Qt::WA_MacShowFocusRect, cell_->drawsFocusRing());

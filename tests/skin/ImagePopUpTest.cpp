@@ -236,3 +236,28 @@ TEST(ImagePopUpBackground, ViewPaintsAndForwardsPopupClicks) {
   EXPECT_EQ(clicks, 1);
   view.popupButton()->hidePopup();
 }
+
+namespace {
+// A cell of the kind the media rows use: its own title position.
+class IndentedPopUpCell : public CustomPopUpButtonCell {
+ public:
+  QRectF titleRectForBounds(const QRectF& bounds) const override {
+    return CustomPopUpButtonCell::titleRectForBounds(bounds).adjusted(30, 0, 0, 0);
+  }
+  void drawBezelWithFrame(QPainter* painter, const QRectF& frame) const override {
+    painter->fillRect(frame, kGreen);
+  }
+};
+}  // namespace
+
+TEST(ImagePopUpCustomButton, SubclassedCellDrawsTheButton) {
+  CustomPopUpButton button;
+  button.addItem(QStringLiteral("English"));
+  button.resize(120, 22);
+  button.setCell(std::make_unique<IndentedPopUpCell>());
+  button.setCell(nullptr);  // ignored
+  ASSERT_NE(dynamic_cast<IndentedPopUpCell*>(button.cell()), nullptr);
+  const QImage shot = button.grab().toImage();
+  EXPECT_TRUE(near(shot.pixelColor(5, 5), kGreen));
+  EXPECT_EQ(button.cell()->titleRectForBounds(QRectF(0, 0, 120, 22)).x(), 40);
+}
