@@ -1,5 +1,6 @@
 #include "ImagePopUpButton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -87,6 +88,27 @@ void ImagePopUpButton::mousePressEvent(QMouseEvent* event) {
       QAbstractButton::mousePressEvent(event);
       return;
   }
+}
+
+static bool isActivationKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void ImagePopUpButton::keyPressEvent(QKeyEvent* event) {
+  if (!isActivationKey(event)) {
+    QAbstractButton::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (!cell_->showsMenuWhenArrowClicked() && !event->isAutoRepeat()) openMenu(mapToGlobal(QPoint(0, height())));
+}
+
+void ImagePopUpButton::keyReleaseEvent(QKeyEvent* event) {
+  if (isActivationKey(event)) {
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyReleaseEvent(event);
 }
 
 void ImagePopUpButton::openMenu(const QPoint& globalPos) {

@@ -46,6 +46,10 @@ class ImagePopUpButton : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // Space or Return opens the menu like a press of a standard pop-up; with
+  // showsMenuWhenArrowClicked the key is taken and does nothing.
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void openMenu(const QPoint& globalPos);

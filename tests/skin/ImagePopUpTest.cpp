@@ -182,6 +182,20 @@ TEST(ImagePopUpButton, ArrowOpensMenuElsewhereRunsFirstItem) {
   QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 12));
   EXPECT_EQ(first, 2);
   EXPECT_EQ(button.indexOfSelectedItem(), 1);
+  // A key press does nothing in this mode.
+  button.setFocus();
+  QTest::keyClick(&button, Qt::Key_Space);
+  EXPECT_EQ(first, 2);
+  EXPECT_FALSE(button.menu()->isVisible());
+
+  // The standard pop-up: a press anywhere opens the menu, nothing runs.
+  button.setShowsMenuWhenArrowClicked(false);
+  QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 12));
+  EXPECT_TRUE(button.menu()->isVisible());
+  QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(20, 12));
+  button.menu()->hide();
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(second, 1);
 }
 
 TEST(ImagePopUpBackground, TitleShorteningAndDelegateArea) {
