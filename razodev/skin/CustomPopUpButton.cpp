@@ -9,6 +9,30 @@ CustomPopUpButton::CustomPopUpButton(QWidget* parent)
 
 CustomPopUpButton::~CustomPopUpButton() = default;
 
+void CustomPopUpButton::setMenu(const QMenu* menu) {
+  clear();
+  if (!menu) return;
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    addItem(a->icon(), a->text());
+  }
+}
+
+int CustomPopUpButton::indexOfItemWithTitle(const QString& title) const {
+  for (int i = 0; i < count(); ++i)
+    if (itemText(i) == title) return i;
+  return -1;
+}
+
+void CustomPopUpButton::selectItemAtIndex(int index) {
+  if (!cell_->acceptsSelectionOfItemAtIndex(index, count())) return;
+  setCurrentIndex(index);
+}
+
+void CustomPopUpButton::selectItemWithTitle(const QString& title) {
+  selectItemAtIndex(indexOfItemWithTitle(title));
+}
+
 void CustomPopUpButton::setCell(std::unique_ptr<CustomPopUpButtonCell> cell) {
   if (!cell) return;
   cell_ = std::move(cell);

@@ -4,6 +4,7 @@
 // are the standard combo box's.
 
 #include <QComboBox>
+#include <QMenu>
 #include <memory>
 
 #include "CustomPopUpButtonCell.h"
@@ -25,6 +26,17 @@ class CustomPopUpButton : public QComboBox {
   void setTitleImage(const QImage& image);
   // True draws the standard pop-up instead of the three images.
   void setUseSystemDraw(bool use);
+
+  // The standard pop-up operations. setMenu replaces the items with the
+  // menu's entries (titles and icons; separators skipped; the menu is not
+  // kept). indexOfItemWithTitle answers -1 when no item has that title.
+  // The select operations go through the cell, which may refuse; -1 clears
+  // the selection.
+  void setMenu(const QMenu* menu);
+  int indexOfItemWithTitle(const QString& title) const;
+  void selectItemAtIndex(int index);
+  void selectItemWithTitle(const QString& title);
+  int indexOfSelectedItem() const { return currentIndex(); }
 
   // Brings the cell up to date with the chosen item and the button's state.
   void syncCell();

@@ -13,6 +13,10 @@ const QVector<QImage>& CustomPopUpButtonCell::fallbackImages() {
   return images;
 }
 
+bool CustomPopUpButtonCell::acceptsSelectionOfItemAtIndex(int index, int count) const {
+  return index >= -1 && index < count;
+}
+
 QVector<QImage> CustomPopUpButtonCell::bezelImages() const {
   if (!leftImage_.isNull() && !middleImage_.isNull() && !rightImage_.isNull())
     return {leftImage_, middleImage_, rightImage_};

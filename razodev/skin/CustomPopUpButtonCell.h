@@ -45,6 +45,10 @@ class CustomPopUpButtonCell {
   QFont font() const { return font_; }
   void setFont(const QFont& font) { font_ = font; }
 
+  // Whether a request to select the item at `index` (-1: none) of `count`
+  // items is taken; every index here. Subclasses narrow it.
+  virtual bool acceptsSelectionOfItemAtIndex(int index, int count) const;
+
   // The class-wide fallback images (left, middle, right), loaded on first
   // use; null entries when the application does not ship them.
   static const QVector<QImage>& fallbackImages();

@@ -275,3 +275,36 @@ TEST(ImagePopUpCustomButton, SubclassedCellDrawsTheButton) {
   EXPECT_TRUE(near(shot.pixelColor(5, 5), kGreen));
   EXPECT_EQ(button.cell()->titleRectForBounds(QRectF(0, 0, 120, 22)).x(), 40);
 }
+
+namespace {
+// Refuses the last entry, as a cell of the subtitle rows does.
+class NotLastPopUpCell : public CustomPopUpButtonCell {
+ public:
+  bool acceptsSelectionOfItemAtIndex(int index, int count) const override { return index + 2 <= count; }
+};
+}  // namespace
+
+TEST(ImagePopUpCustomButton, StandardOperationsAndCellVeto) {
+  CustomPopUpButton button;
+  QMenu menu;
+  menu.addAction(QStringLiteral("None"));
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("English"));
+  menu.addAction(QStringLiteral("Load subtitle..."));
+  button.setMenu(&menu);
+  ASSERT_EQ(button.count(), 3);
+  EXPECT_EQ(button.indexOfItemWithTitle(QStringLiteral("English")), 1);
+  EXPECT_EQ(button.indexOfItemWithTitle(QStringLiteral("French")), -1);
+  button.selectItemWithTitle(QStringLiteral("English"));
+  EXPECT_EQ(button.indexOfSelectedItem(), 1);
+  button.selectItemAtIndex(7);  // out of range: ignored
+  EXPECT_EQ(button.indexOfSelectedItem(), 1);
+
+  button.setCell(std::make_unique<NotLastPopUpCell>());
+  button.selectItemAtIndex(2);
+  EXPECT_EQ(button.indexOfSelectedItem(), 1);
+  button.selectItemAtIndex(0);
+  EXPECT_EQ(button.indexOfSelectedItem(), 0);
+  button.selectItemAtIndex(-1);
+  EXPECT_EQ(button.indexOfSelectedItem(), -1);
+}
