@@ -28,10 +28,11 @@ void OVCustomSlider::syncCell() {
   cell_.setRange(minimum(), maximum());
   cell_.setDoubleValue(sliderPosition());
   cell_.setEnabled(isEnabled());
+  cell_.setVertical(orientation() == Qt::Vertical);
   cell_.setCellSize(QSizeF(width(), height()));
 }
 
-QSize OVCustomSlider::sizeHint() const { return QSize(120, 21); }
+QSize OVCustomSlider::sizeHint() const { return orientation() == Qt::Vertical ? QSize(21, 120) : QSize(120, 21); }
 
 void OVCustomSlider::paintEvent(QPaintEvent* event) {
   (void)event;
@@ -41,11 +42,14 @@ void OVCustomSlider::paintEvent(QPaintEvent* event) {
   cell_.drawWithFrame(&painter);
 }
 
-int OVCustomSlider::valueAt(qreal x) const {
-  const qreal knob = cell_.knobRectFlipped(true).width();
-  const qreal span = width() - knob;
+int OVCustomSlider::valueAt(const QPointF& point) const {
+  const QRectF knobRect = cell_.knobRectFlipped(true);
+  const bool vertical = orientation() == Qt::Vertical;
+  const qreal knob = vertical ? knobRect.height() : knobRect.width();
+  const qreal span = (vertical ? height() : width()) - knob;
   if (!(span > 0) || maximum() == minimum()) return minimum();
-  const qreal share = std::clamp((x - knob / 2) / span, 0.0, 1.0);
+  qreal share = std::clamp(((vertical ? point.y() : point.x()) - knob / 2) / span, 0.0, 1.0);
+  if (vertical) share = 1.0 - share;  // the minimum at the bottom
   return minimum() + int(std::lround(share * (maximum() - minimum())));
 }
 
@@ -56,7 +60,7 @@ void OVCustomSlider::mousePressEvent(QMouseEvent* event) {
   }
   syncCell();
   setSliderDown(true);  // sends sliderPressed: the cell is tracking
-  setSliderPosition(valueAt(event->position().x()));
+  setSliderPosition(valueAt(event->position()));
   event->accept();
 }
 
@@ -65,7 +69,7 @@ void OVCustomSlider::mouseMoveEvent(QMouseEvent* event) {
     QSlider::mouseMoveEvent(event);
     return;
   }
-  setSliderPosition(valueAt(event->position().x()));
+  setSliderPosition(valueAt(event->position()));
   event->accept();
 }
 
@@ -74,7 +78,7 @@ void OVCustomSlider::mouseReleaseEvent(QMouseEvent* event) {
     QSlider::mouseReleaseEvent(event);
     return;
   }
-  setSliderPosition(valueAt(event->position().x()));
+  setSliderPosition(valueAt(event->position()));
   setSliderDown(false);  // sends sliderReleased and, when not tracking, the value
   event->accept();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A horizontal slider with the standard behaviour (value, range, tracking,
+// A slider (horizontal by default) with the standard behaviour (value, range, tracking,
 // actions) drawn by an OVCustomSliderCell: the knob shows the pressed image
 // while the user tracks it.
 
@@ -23,6 +23,7 @@ class OVCustomSlider : public QSlider {
   void syncCell();
   QSize sizeHint() const override;
 
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -30,7 +31,7 @@ class OVCustomSlider : public QSlider {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  int valueAt(qreal x) const;
+  int valueAt(const QPointF& point) const;
 
   OVCustomSliderCell cell_;
 };

@@ -50,6 +50,11 @@ QRectF OVCustomSliderCell::knobRectFlipped(bool flipped) const {
   const qreal kw = image.isEmpty() ? kDefaultKnob : image.width();
   const qreal kh = image.isEmpty() ? kDefaultKnob : image.height();
   const QRectF track = trackRect();
+  if (vertical_) {
+    // The minimum at the bottom; no tick marks on this axis.
+    const qreal top = track.y() + (1.0 - valueFraction()) * (track.height() - kh);
+    return QRectF((cellSize_.width() - kw) / 2, top, kw, kh);
+  }
   QRectF knob(track.x() + valueFraction() * (track.width() - kw), (cellSize_.height() - kh) / 2, kw, kh);
   if (numberOfTickMarks_ > 0) {
     knob.setHeight(knob.height() + 2);
@@ -69,13 +74,19 @@ QRectF OVCustomSliderCell::rectOfTickMarkAtIndex(int index) const {
 }
 
 int OVCustomSliderCell::trackInset() const {
+  if (vertical_) return int(logicalSize(knobNormalImage_).height() / 2);
   const int k = int(knobRectFlipped(false).width());
   return int((k - logicalSize(knobNormalImage_).width()) / 2);
 }
 
 QRectF OVCustomSliderCell::insetTrackRect() const {
-  const qreal h = logicalSize(sliderTrackImage_).height();
+  const QSizeF image = logicalSize(sliderTrackImage_);
+  const qreal h = image.height();
   const QRectF t = trackRect();
+  if (vertical_) {
+    const int i = trackInset();
+    return QRectF(std::round((cellSize_.width() - image.width()) / 2), t.y() + i, image.width(), t.height() - 2 * i);
+  }
   const int i = trackInset();
   return QRectF(t.x() + i, std::round((cellSize_.height() - h) / 2), t.width() - 2 * i, h);
 }
@@ -84,6 +95,15 @@ QVector<OVCustomSliderCell::Piece> OVCustomSliderCell::trackPieces() const {
   const QSizeF image = logicalSize(sliderTrackImage_);
   if (image.isEmpty()) return {};
   const QRectF t = insetTrackRect();
+  if (vertical_) {
+    const qreal w = image.width();
+    const qreal c = std::floor((image.height() - 1) / 2);
+    return {
+        {QRectF(0, 0, w, c), QRectF(t.x(), t.y(), w, c)},
+        {QRectF(0, c, w, 1), QRectF(t.x(), t.y() + c, w, t.height() - 2 * c)},
+        {QRectF(0, c + 1, w, image.height() - c - 1), QRectF(t.x(), t.y() + t.height() - c, w, c)},
+    };
+  }
   const qreal h = image.height();
   const qreal c = std::floor((image.width() - 1) / 2);
   return {
@@ -97,6 +117,23 @@ QVector<OVCustomSliderCell::Piece> OVCustomSliderCell::fillPieces(const QRectF& 
   if (numberOfTickMarks_ > 0 || !enabled_) return {};
   const QSizeF image = logicalSize(sliderTrackPosImage_);
   if (image.isEmpty()) return {};
+  if (vertical_) {
+    // From the track's bottom up to the knob's centre: an end cap and a
+    // stretched one-point row.
+    const QRectF t = insetTrackRect();
+    const qreal bottom = t.y() + t.height();
+    const qreal centre = f.y() + f.height() / 2;
+    const qreal length = bottom - centre;
+    if (!(length > 0)) return {};
+    const qreal pw = image.width();
+    const qreal ph = image.height();
+    const qreal x = std::round((cellSize_.width() - pw) / 2);
+    const qreal c = std::max<qreal>(0, std::min(length - 1, std::floor((ph - 1) / 2)));
+    return {
+        {QRectF(0, ph - c, pw, c), QRectF(x, bottom - c, pw, c)},
+        {QRectF(0, ph - c - 1, pw, 1), QRectF(x, centre, pw, length - c)},
+    };
+  }
   const qreal P = image.height();
   const qreal x = insetTrackRect().x();
   const qreal y = std::round((cellSize_.height() - P) / 2);
@@ -111,6 +148,9 @@ QVector<OVCustomSliderCell::Piece> OVCustomSliderCell::fillPieces(const QRectF& 
 
 QRectF OVCustomSliderCell::knobImageRect(const QRectF& f) const {
   const QSizeF image = logicalSize(currentKnobImage());
+  if (vertical_)
+    return QRectF(f.x() + std::round((f.width() - image.width()) / 2),
+                  f.y() + std::round((f.height() - image.height()) / 2), image.width(), image.height());
   const qreal H = cellSize_.height();
   const qreal x = f.x() + std::round((f.width() - image.width()) / 2);
   const qreal bottom = H - std::round((H - image.height()) / 2);

@@ -7,6 +7,9 @@
 // A plain object: the slider that owns it copies its value, range, enabled
 // state and tick marks in and asks it for geometry and drawing. Geometry is
 // in the slider's flipped coordinates (y down), the cell frame at (0, 0).
+// A vertical cell exchanges the axes: the track image is centred across the
+// width and inset by half the knob's height; the fill runs from the track's
+// bottom up to the knob's centre.
 // The standard knob is the knob image's size (15 x 15 without one), moved
 // across the frame by the value's share of the range; an empty range keeps
 // the knob at the start.
@@ -65,6 +68,9 @@ class OVCustomSliderCell {
   void setEnabled(bool on) { enabled_ = on; }
   int numberOfTickMarks() const { return numberOfTickMarks_; }
   void setNumberOfTickMarks(int count) { numberOfTickMarks_ = count < 0 ? 0 : count; }
+  // A vertical slider runs from the bottom (minimum) to the top.
+  bool isVertical() const { return vertical_; }
+  void setVertical(bool on) { vertical_ = on; }
   // The cell frame's size (the slider's bounds).
   QSizeF cellSize() const { return cellSize_; }
   void setCellSize(const QSizeF& size) { cellSize_ = size; }
@@ -117,4 +123,5 @@ class OVCustomSliderCell {
   bool enabled_ = true;
   int numberOfTickMarks_ = 0;
   QSizeF cellSize_;
+  bool vertical_ = false;
 };

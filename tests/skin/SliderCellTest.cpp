@@ -115,6 +115,42 @@ TEST(SliderCellTest, ImageCellLooks) {
   EXPECT_EQ(img.pixelColor(30, 10), kTrack);
 }
 
+TEST(SliderCellTest, VerticalImageCell) {
+  OVCustomSliderCell cell;
+  cell.setSliderTrackImage(solid(4, 9, kTrack));
+  cell.setSliderTrackPosImage(solid(4, 9, kFill));
+  cell.setKnobNormalImage(solid(10, 10, kKnob));
+  cell.setKnobFocusImage(solid(10, 10, kFocus));
+  cell.setVertical(true);
+  cell.setCellSize(QSizeF(21, 120));
+  cell.setRange(0, 100);
+  cell.setDoubleValue(25);
+  const QRectF knob = cell.knobRectFlipped(true);
+  EXPECT_EQ(knob, QRectF(5.5, 82.5, 10, 10));
+  EXPECT_EQ(cell.trackInset(), 5);
+  EXPECT_EQ(cell.insetTrackRect(), QRectF(9, 5, 4, 110));
+  const auto track = cell.trackPieces();
+  ASSERT_EQ(track.size(), 3);
+  EXPECT_EQ(track[1].target, QRectF(9, 9, 4, 102));
+  EXPECT_EQ(track[2].target, QRectF(9, 111, 4, 4));
+  const auto fill = cell.fillPieces(knob);
+  ASSERT_EQ(fill.size(), 2);
+  EXPECT_EQ(fill[0].target, QRectF(9, 111, 4, 4));  // the end cap at the bottom
+  EXPECT_EQ(fill[1].target, QRectF(9, 87.5, 4, 23.5));
+  QImage img(21, 120, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::black);
+  {
+    QPainter p(&img);
+    cell.drawWithFrame(&p);
+  }
+  EXPECT_EQ(img.pixelColor(10, 100), kFill);
+  EXPECT_EQ(img.pixelColor(10, 40), kTrack);
+  EXPECT_EQ(img.pixelColor(10, 87), kKnob);
+  EXPECT_EQ(img.pixelColor(2, 40), QColor(Qt::black));
+  cell.setDoubleValue(0);  // knob at the bottom: no fill above the cap
+  EXPECT_TRUE(cell.fillPieces(QRectF(5.5, 120, 10, 10)).isEmpty());
+}
+
 TEST(SliderCellTest, EmptyRangeKeepsTheKnobAtTheStart) {
   OVCustomSliderCell cell;
   skin(cell);
@@ -171,6 +207,21 @@ TEST(SliderCellTest, SliderTracksWithThePressedKnob) {
   EXPECT_GE(moved.count(), 2);
   shot = slider.grab().toImage();
   EXPECT_EQ(shot.pixelColor(114, 7), kKnob);
+}
+
+TEST(SliderCellTest, VerticalSliderMapsFromTheBottom) {
+  OVCustomSlider slider;
+  slider.setOrientation(Qt::Vertical);
+  skin(*slider.cell());
+  slider.resize(21, 120);
+  slider.setRange(0, 100);
+  QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(10, 115));
+  EXPECT_EQ(slider.value(), 0);
+  QTest::mouseMove(&slider, QPoint(10, 60));
+  EXPECT_EQ(slider.value(), 50);
+  QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(10, 60));
+  EXPECT_TRUE(slider.cell()->isVertical());
+  EXPECT_FALSE(slider.cell()->isPressed());
 }
 
 TEST(SliderCellTest, DefaultImagesAreTheMainAtlasSlices) {
