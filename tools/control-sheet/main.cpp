@@ -12,12 +12,19 @@
 #include "CMMenu.h"
 #include "CMMenuItem.h"
 #include "CropImageButton.h"
+#include "CustomPopUpButton.h"
 #include "HyperlinkTextField.h"
+#include "ImagePopUpButton.h"
+#include "ImagePopupButton.h"
 #include "MGCheckButton.h"
 #include "MGHandCurButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
+#include "MGSearchField.h"
+#include "MGSearchFieldCell.h"
+#include "MGTextFieldCell.h"
+#include "MiddleTextFieldCell.h"
 #include "MGPullDownButton.h"
 #include "OVHoverButton.h"
 #include "OVToolButton.h"
@@ -31,6 +38,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QTimer>
 
@@ -112,6 +121,73 @@ Row fourLooks(const QString& title, const std::function<QWidget*()>& make, const
     row.cells.push_back({QString::fromLatin1(lookName(look)), shoot(w.get(), look, size)});
   }
   return row;
+}
+
+// A cell that draws itself into a frame, painted on the light page at the
+// application's scale.
+QImage paintCell(const QSize& size, const std::function<void(QPainter*, const QRectF&)>& draw) {
+  const qreal dpr = qApp->devicePixelRatio();
+  QImage image((size + QSize(16, 16)) * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(QColor(246, 246, 248));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(&p, QRectF(8, 8, size.width(), size.height()));
+  p.end();
+  return image;
+}
+
+// Image pop-ups, text cells and the search field.
+void addPopUpAndTextRows(std::vector<Row>& rows) {
+  rows.push_back(fourLooks(QStringLiteral("Image pop-up (three-part face)"), [] {
+    auto* w = new CustomPopUpButton;
+    w->addItems({QStringLiteral("English"), QStringLiteral("French")});
+    return w;
+  }, QSize(150, 24)));
+  rows.push_back(fourLooks(QStringLiteral("Image pop-up (icon and arrow)"), [] {
+    auto* w = new ImagePopUpButton;
+    w->setIconImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-459_")));
+    w->setArrowAndBgImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-296_")));
+    w->setIconSize(QSizeF(20, 20));
+    w->setShowsMenuWhenArrowClicked(true);
+    return w;
+  }, QSize(60, 24)));
+  rows.push_back(fourLooks(QStringLiteral("Pop-up over a background image"), [] {
+    auto* w = new ImagePopupButton;
+    w->addItems({QStringLiteral("A very long device title here"), QStringLiteral("TV")});
+    w->setBackgroundImage(QStringLiteral("Big_PopUpMiddle"));
+    return w;
+  }, QSize(180, 24)));
+
+  {
+    Row row{QStringLiteral("Text cells"), {}};
+    MGTextFieldCell skinned;
+    skinned.setStringValue(QStringLiteral("Movie title"));
+    row.cells.push_back({QStringLiteral("skinned field"),
+                         paintCell(QSize(160, 24), [&](QPainter* p, const QRectF& f) { skinned.drawWithFrame(p, f); })});
+    MGTextFieldCell empty;
+    empty.setPlaceholderString(QStringLiteral("Artist"));
+    row.cells.push_back({QStringLiteral("placeholder"),
+                         paintCell(QSize(160, 24), [&](QPainter* p, const QRectF& f) { empty.drawWithFrame(p, f); })});
+    MiddleTextFieldCell middle;
+    middle.setStringValue(QStringLiteral("Centred in a tall row"));
+    row.cells.push_back({QStringLiteral("vertically centred"),
+                         paintCell(QSize(160, 40), [&](QPainter* p, const QRectF& f) {
+                           p->setPen(QColor(220, 220, 226));
+                           p->drawRect(f);
+                           middle.drawWithFrame(p, f);
+                         })});
+    rows.push_back(row);
+  }
+  rows.push_back(fourLooks(QStringLiteral("Search field"), [] {
+    auto* w = new MGSearchField;
+    return w;
+  }, QSize(180, 24)));
+  rows.push_back(fourLooks(QStringLiteral("Search field with text"), [] {
+    auto* w = new MGSearchField;
+    w->setText(QStringLiteral("holiday"));
+    return w;
+  }, QSize(180, 24)));
 }
 
 MGHoverButton* hoverButtonOfType(int type, const QString& title) {
@@ -313,6 +389,8 @@ int main(int argc, char** argv) {
         return f;
       },
       QSize(220, 20)));
+
+  addPopUpAndTextRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
