@@ -13,6 +13,9 @@
 #include "CMMenuItem.h"
 #include "CropImageButton.h"
 #include "CustomPopUpButton.h"
+#include "CustomSliderBar.h"
+#include "CustomerProgressView.h"
+#include "DVDCapacityBar.h"
 #include "HyperlinkTextField.h"
 #include "ImagePopUpButton.h"
 #include "ImagePopupButton.h"
@@ -21,10 +24,12 @@
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
+#include "MGProgressIndicator.h"
 #include "MGSearchField.h"
 #include "MGSearchFieldCell.h"
 #include "MGTextFieldCell.h"
 #include "MiddleTextFieldCell.h"
+#include "OVCustomSlider.h"
 #include "MGPullDownButton.h"
 #include "OVHoverButton.h"
 #include "OVToolButton.h"
@@ -135,6 +140,69 @@ QImage paintCell(const QSize& size, const std::function<void(QPainter*, const QR
   draw(&p, QRectF(8, 8, size.width(), size.height()));
   p.end();
   return image;
+}
+
+// One row of a control shown at several values (or settings), normal look.
+Row valueRow(const QString& title, const QStringList& captions, const std::function<QWidget*(int)>& make,
+             const QSize& size) {
+  Row row{title, {}};
+  for (int i = 0; i < captions.size(); ++i) {
+    std::unique_ptr<QWidget> w(make(i));
+    row.cells.push_back({captions[i], shoot(w.get(), Look::Normal, size)});
+  }
+  return row;
+}
+
+// Progress bars and capacity bar at several values; the slider bar and the
+// skinned slider in their looks.
+void addProgressAndSliderRows(std::vector<Row>& rows) {
+  const QStringList percents = {"0 %", "3 %", "50 %", "99.5 %", "100 %"};
+  const double values[] = {0, 3, 50, 99.5, 100};
+  rows.push_back(valueRow(QStringLiteral("Progress indicator (slices)"), percents, [&](int i) {
+    auto* w = new MGProgressIndicator;
+    w->setDoubleValue(values[i]);
+    return w;
+  }, QSize(140, 8)));
+  rows.push_back(valueRow(QStringLiteral("Progress indicator (flat, no slices)"), percents, [&](int i) {
+    auto* w = new MGProgressIndicator;
+    w->setBgImage(QImage());
+    w->setFillImage(QImage());
+    w->setDoubleValue(values[i]);
+    return w;
+  }, QSize(140, 6)));
+  rows.push_back(valueRow(QStringLiteral("Progress view (three-part)"), percents, [&](int i) {
+    auto* w = new CustomerProgressView;
+    w->setBgImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-565_")));
+    w->setFillImage(UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-567_")));
+    w->setRedianLength(4);
+    w->setMaxValue(100);
+    w->setValue(float(values[i]));
+    return w;
+  }, QSize(140, 8)));
+  {
+    const float used[] = {1.2f, 3.9f, 6.1f};
+    rows.push_back(valueRow(QStringLiteral("Disc capacity bar"), {"1.2 of 4.7 GB", "3.9 of 4.7 GB", "6.1 of 4.7 GB"},
+                            [&](int i) {
+                              auto* w = new DVDCapacityBar;
+                              w->setOverValue(4.7f);
+                              w->setValue(used[i]);
+                              return w;
+                            }, QSize(200, 18)));
+  }
+  rows.push_back(fourLooks(QStringLiteral("Slider bar (seek)"), [] {
+    auto* w = new CustomSliderBar;
+    // The knob's place is worked out when the position is set, so size first.
+    w->resize(200, 22);
+    w->setLength(1000);
+    w->setPos(350);
+    return w;
+  }, QSize(200, 22)));
+  rows.push_back(fourLooks(QStringLiteral("Skinned slider"), [] {
+    auto* w = new OVCustomSlider;
+    w->setRange(0, 100);
+    w->setValue(40);
+    return w;
+  }, QSize(160, 22)));
 }
 
 // Image pop-ups, text cells and the search field.
@@ -390,6 +458,7 @@ int main(int argc, char** argv) {
       },
       QSize(220, 20)));
 
+  addProgressAndSliderRows(rows);
   addPopUpAndTextRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
