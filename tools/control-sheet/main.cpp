@@ -180,11 +180,12 @@ void addProgressAndSliderRows(std::vector<Row>& rows) {
     return w;
   }, QSize(140, 8)));
   {
-    const float used[] = {1.2f, 3.9f, 6.1f};
+    // Bytes, as the disc pages give them.
+    const float used[] = {1.2e9f, 3.9e9f, 6.1e9f};
     rows.push_back(valueRow(QStringLiteral("Disc capacity bar"), {"1.2 of 4.7 GB", "3.9 of 4.7 GB", "6.1 of 4.7 GB"},
                             [&](int i) {
                               auto* w = new DVDCapacityBar;
-                              w->setOverValue(4.7f);
+                              w->setOverValue(4.7e9f);
                               w->setValue(used[i]);
                               return w;
                             }, QSize(200, 18)));
