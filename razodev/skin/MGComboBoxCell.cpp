@@ -37,7 +37,7 @@ void MGComboBoxCell::drawWithFrame(QPainter* painter, const QRectF& cellFrame, c
   painter->save();
   painter->setFont(font);
   painter->setPen(textColor);
-  painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  painter->drawText(r.adjusted(kTextInset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
   painter->restore();
 }
 

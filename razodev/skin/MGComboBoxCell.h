@@ -29,6 +29,9 @@ class MGComboBoxCell {
   // Where the text goes: the cell frame moved 2 points down, its width cut
   // to the x of the arrow's frame.
   static QRectF textRect(const QRectF& cellFrame, const QRectF& arrowFrame);
+  // The text starts this far into the text rectangle, clear of the frame's
+  // left edge.
+  static constexpr qreal kTextInset = 4.0;
 
   // Frame, arrow and then `text` in `textColor`, in a widget's coordinates.
   void drawWithFrame(QPainter* painter, const QRectF& cellFrame, const QString& text,

@@ -63,3 +63,22 @@ TEST(ComboBoxCell, FocusedBoxPaintsTheSameAsUnfocused) {
   const QImage after = box->grab().toImage();
   EXPECT_EQ(before, after);
 }
+
+TEST(ComboBoxCell, EditableBoxPutsItsLineEditInTheTextRectangle) {
+  MGComboBox box;
+  box.addItems({"1920 x 1080", "1280 x 720"});
+  box.resize(150, 26);
+  box.setEditable(true);
+  box.show();
+  QLineEdit* edit = box.lineEdit();
+  ASSERT_NE(edit, nullptr);
+  const QRectF arrow = box.cell()->pullDownButtonCell()->frameForComponents(
+      MGPullDownButtonCell::ArrowComponent, QRectF(box.rect()));
+  EXPECT_EQ(edit->geometry(), box.textRect());
+  EXPECT_EQ(edit->geometry().right() + 1, qRound(arrow.x()));
+  EXPECT_EQ(edit->text(), QStringLiteral("1920 x 1080"));
+  // Still placed after the box is resized.
+  box.resize(200, 30);
+  EXPECT_EQ(edit->geometry(), box.textRect());
+  EXPECT_EQ(edit->geometry().y(), 2);
+}
