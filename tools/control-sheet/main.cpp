@@ -15,20 +15,26 @@
 #include "CustomPopUpButton.h"
 #include "CustomSliderBar.h"
 #include "CustomerProgressView.h"
+#include "CustomizeScroller.h"
 #include "DVDCapacityBar.h"
 #include "HyperlinkTextField.h"
 #include "ImagePopUpButton.h"
 #include "ImagePopupButton.h"
+#include "KnobOnlyScroller.h"
 #include "MGCheckButton.h"
+#include "MGComboBox.h"
+#include "MGCustomScroller.h"
 #include "MGHandCurButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
 #include "MGProgressIndicator.h"
+#include "MGScroller.h"
 #include "MGSearchField.h"
 #include "MGSearchFieldCell.h"
 #include "MGTextFieldCell.h"
 #include "MiddleTextFieldCell.h"
+#include "MyScroller.h"
 #include "OVCustomSlider.h"
 #include "MGPullDownButton.h"
 #include "OVHoverButton.h"
@@ -153,6 +159,7 @@ Row valueRow(const QString& title, const QStringList& captions, const std::funct
   return row;
 }
 
+
 // Progress bars and capacity bar at several values; the slider bar and the
 // skinned slider in their looks.
 void addProgressAndSliderRows(std::vector<Row>& rows) {
@@ -204,6 +211,71 @@ void addProgressAndSliderRows(std::vector<Row>& rows) {
     w->setValue(40);
     return w;
   }, QSize(160, 22)));
+}
+
+// A scroll area with enough content to scroll both ways, its scroll bars
+// replaced by `make`.
+QWidget* scrolledArea(const std::function<QScrollBar*()>& make) {
+  auto* area = new QScrollArea;
+  auto* content = new QWidget;
+  content->resize(420, 360);
+  area->setWidget(content);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  area->setVerticalScrollBar(make());
+  area->setHorizontalScrollBar(make());
+  area->verticalScrollBar()->setValue(60);
+  area->horizontalScrollBar()->setValue(80);
+  return area;
+}
+
+// A scroller pressed on its line-down arrow (the far end of the scroll bar).
+void pressFarArrow(QWidget* area) {
+  auto* sb = static_cast<QScrollArea*>(area)->verticalScrollBar();
+  const QPointF local(sb->width() / 2.0, sb->height() - 4.0);
+  QMouseEvent press(QEvent::MouseButtonPress, local, sb->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(sb, &press);
+}
+
+// The scrollers on a scroll area that scrolls both ways, and the combo box.
+void addScrollerRows(std::vector<Row>& rows) {
+  {
+    Row row{QStringLiteral("Image scroller (both ways)"), {}};
+    for (int pressed = 0; pressed < 2; ++pressed) {
+      std::unique_ptr<QWidget> w(scrolledArea([] { return new MyScroller; }));
+      QWidget page;
+      w->setParent(&page);
+      w->resize(150, 110);
+      w->move(8, 8);
+      page.resize(166, 126);
+      page.show();
+      wait(10);
+      if (pressed) pressFarArrow(w.get());
+      wait(10);
+      row.cells.push_back({pressed ? QStringLiteral("arrow pressed") : QStringLiteral("normal"), page.grab().toImage()});
+      w->setParent(nullptr);
+    }
+    rows.push_back(row);
+  }
+  rows.push_back(valueRow(QStringLiteral("Other scrollers"), {"image (second kind)", "customizable", "plain", "knob only"},
+                          [](int i) -> QWidget* {
+                            return scrolledArea([i]() -> QScrollBar* {
+                              if (i == 0) return new MGCustomScroller;
+                              if (i == 1) return new CustomizeScroller;
+                              if (i == 2) return new MGScroller;
+                              auto* k = new KnobOnlyScroller;
+                              k->setBackgroundColor(Qt::white);
+                              return k;
+                            });
+                          }, QSize(150, 110)));
+
+  rows.push_back(fourLooks(QStringLiteral("Combo box"), [] {
+    auto* w = new MGComboBox;
+    w->addItems({QStringLiteral("1920 x 1080"), QStringLiteral("1280 x 720")});
+    w->setEditable(true);
+    return w;
+  }, QSize(150, 26)));
 }
 
 // Image pop-ups, text cells and the search field.
@@ -460,6 +532,7 @@ int main(int argc, char** argv) {
       QSize(220, 20)));
 
   addProgressAndSliderRows(rows);
+  addScrollerRows(rows);
   addPopUpAndTextRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
