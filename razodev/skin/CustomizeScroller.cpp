@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "SlicesManager.h"
+#include "UIManager.h"
 
 const QString CustomizeScroller::kAtlas = QStringLiteral("window");
 const QString CustomizeScroller::kVerticalTrackSlice = QStringLiteral("v_background_");
@@ -28,6 +29,7 @@ SliceCache slices() {
   static SliceCache cache;
   QMutexLocker locker(&lock);
   if (cache.vKnob.isNull()) {
+    UIManager::ensureRegistered();
     SlicesManager* m = SlicesManager::defaultManager();
     const QString& atlas = CustomizeScroller::kAtlas;
     cache.vBackground = m->sliceNamed(CustomizeScroller::kVerticalTrackSlice, atlas);

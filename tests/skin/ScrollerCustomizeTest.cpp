@@ -10,6 +10,7 @@
 
 #include "CustomizeScroller.h"
 #include "PullDownTestAtlas.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -134,6 +135,24 @@ TEST(ScrollerCustomize, TinyKnobIsNotPainted) {
   ASSERT_LT(k.width(), 8);
   const QImage img = s.grab().toImage();
   EXPECT_TRUE(pulltest::near(img.pixelColor(k.center().toPoint()), kSlot));
+}
+
+TEST(ScrollerCustomize, SlicesOfTheWindowAtlas) {
+  CustomizeScroller vertical;
+  ASSERT_FALSE(vertical.knobImage().isNull());
+  EXPECT_EQ(vertical.knobImage(), UIManager::sliceNamedInWindow(QStringLiteral("scroller_knob_")));
+  EXPECT_EQ(vertical.knobHightlightImage(),
+            UIManager::sliceNamedInWindow(QStringLiteral("scroller_knob_hightlight_")));
+  EXPECT_EQ(vertical.bkImage(), UIManager::sliceNamedInWindow(QStringLiteral("v_background_")));
+  EXPECT_FALSE(vertical.bkImage().isNull());
+
+  // Made before it is placed, then put in as the horizontal bar: the track
+  // is the horizontal slice, not the vertical one it was made with.
+  QScrollArea area;
+  auto* horizontal = new CustomizeScroller(QRect(0, 0, 100, 15));
+  area.setHorizontalScrollBar(horizontal);
+  EXPECT_EQ(horizontal->bkImage(), UIManager::sliceNamedInWindow(QStringLiteral("h_background_")));
+  EXPECT_FALSE(horizontal->bkImage().isNull());
 }
 
 TEST(ScrollerCustomize, TrackFollowsOrientationOfItsPlace) {

@@ -126,6 +126,30 @@ TEST(ScrollerImage, TwentySixDistinctImageNames) {
   EXPECT_TRUE(names.contains("ScrollBarVNotTogetherDecrementHighlight"));
 }
 
+TEST(ScrollerImage, ShippedImagesResolve) {
+  const MyScroller::ImageCache cache = MyScroller::loadImageCache();
+  for (const MyScroller::ImageSet* set : {&cache.vertical, &cache.horizontal}) {
+    const QImage* images[] = {&set->increase,  &set->increaseHighlight, &set->decrease,
+                              &set->decreaseHighlight, &set->knobMid, &set->knobLeft,
+                              &set->knobRight, &set->background, &set->nincrease,
+                              &set->nincreaseHighlight, &set->ndecrease, &set->ndecreaseHighlight,
+                              &set->arrowOtherSiderEndPart};
+    for (const QImage* image : images) EXPECT_FALSE(image->isNull());
+  }
+  // Each orientation is taken whole from its own set at the first paint.
+  MyScroller s;
+  s.resize(15, 120);
+  s.grab();
+  EXPECT_EQ(s.knobLeftImage(), cache.vertical.knobLeft);
+  EXPECT_EQ(s.background(), cache.vertical.background);
+  MyScroller h;
+  h.setOrientation(Qt::Horizontal);
+  h.resize(120, 15);
+  h.grab();
+  EXPECT_EQ(h.knobLeftImage(), cache.horizontal.knobLeft);
+  EXPECT_EQ(h.increaseImage(), cache.horizontal.increase);
+}
+
 TEST(ScrollerImage, PaintsTrackArrowsAndKnobFromImages) {
   MyScroller s;
   s.resize(15, 200);

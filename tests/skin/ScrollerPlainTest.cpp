@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
+#include <QStyleOptionSlider>
 
 #include "KnobOnlyScroller.h"
 #include "MGScroller.h"
@@ -90,4 +91,30 @@ TEST(ScrollerKnobOnly, OnlyTheKnobIsPainted) {
       if (!pulltest::near(img.pixelColor(7, y), outside)) knob = true;
     EXPECT_TRUE(knob) << withBackground;
   }
+}
+
+TEST(ScrollerPlain, WithoutFillTheStyleDrawsAroundTheBlueKnob) {
+  MGScroller s;
+  s.resize(12, 200);
+  s.setRange(0, 100);
+  s.setPageStep(50);
+  s.show();
+  QStyleOptionSlider option;
+  option.initFrom(&s);
+  option.orientation = Qt::Vertical;
+  option.minimum = 0;
+  option.maximum = 100;
+  option.pageStep = 50;
+  option.sliderPosition = option.sliderValue = 0;
+  const QRect k = s.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &s);
+  ASSERT_GT(k.height(), 20);
+  const QImage img = s.grab().toImage();
+  // Painted 4 points in and 4 wide, no fill colour set.
+  const QRectF painted = MGScroller::knobPaintRect(QRectF(k), false, false);
+  EXPECT_EQ(painted.x(), k.x() + 4);
+  EXPECT_TRUE(pulltest::near(img.pixelColor(QPointF(painted.center().x(), k.center().y()).toPoint()),
+                             MGScroller::knobColor()));
+  // The style's own parts show below the knob: not the knob colour.
+  EXPECT_FALSE(pulltest::near(img.pixelColor(6, k.bottom() + 20), MGScroller::knobColor()));
+  EXPECT_FALSE(pulltest::near(img.pixelColor(1, k.center().y()), MGScroller::knobColor()));
 }
