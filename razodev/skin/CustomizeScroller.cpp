@@ -121,6 +121,8 @@ QVector<CustomizeScroller::Piece> CustomizeScroller::knobPieces(const QSizeF& i,
 }
 
 QRectF CustomizeScroller::partRect(QStyle::SubControl part) const {
+  // Content that fits leaves no room to scroll: there is no knob.
+  if (part == QStyle::SC_ScrollBarSlider && minimum() == maximum()) return QRectF();
   QStyleOptionSlider option;
   initStyleOption(&option);
   return QRectF(style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this));
@@ -129,6 +131,7 @@ QRectF CustomizeScroller::partRect(QStyle::SubControl part) const {
 void CustomizeScroller::drawStyleParts(QPainter* painter, QStyle::SubControls parts) {
   QStyleOptionSlider option;
   initStyleOption(&option);
+  if (minimum() == maximum()) parts &= ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
   option.subControls = parts;
   option.activeSubControls &= parts;
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, painter, this);

@@ -79,6 +79,8 @@ class CustomizeScroller : public QScrollBar {
   // shorter than 8 points either way.
   static QVector<Piece> knobPieces(const QSizeF& image, const QRectF& knob, bool horizontal);
 
+  // Rectangle of a part as the style lays it out; empty for the knob while
+  // the range is empty (nothing to scroll).
   QRectF partRect(QStyle::SubControl part) const;
 
  protected:

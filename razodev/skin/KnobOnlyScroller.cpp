@@ -14,6 +14,8 @@ void KnobOnlyScroller::setBackgroundColor(const QColor& c) {
 void KnobOnlyScroller::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (backgroundColor_.isValid()) painter.fillRect(event->rect(), backgroundColor_);
+  // Content that fits leaves no room to scroll: there is no knob.
+  if (minimum() == maximum()) return;
   QStyleOptionSlider option;
   initStyleOption(&option);
   option.subControls = QStyle::SC_ScrollBarSlider;

@@ -39,6 +39,8 @@ QSize MGScroller::minimumSizeHint() const {
 }
 
 QRectF MGScroller::knobRect() const {
+  // Content that fits leaves no room to scroll: there is no knob.
+  if (minimum() == maximum()) return QRectF();
   QStyleOptionSlider option;
   initStyleOption(&option);
   return QRectF(style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this));

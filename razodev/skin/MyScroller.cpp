@@ -131,6 +131,8 @@ MyScroller::KnobPieces MyScroller::knobPieces(const QRectF& k, bool horizontal, 
 void MyScroller::styleOption(QStyleOptionSlider* option) const { initStyleOption(option); }
 
 QRectF MyScroller::partRect(QStyle::SubControl part) const {
+  // Content that fits leaves no room to scroll: there is no knob.
+  if (part == QStyle::SC_ScrollBarSlider && minimum() == maximum()) return QRectF();
   QStyleOptionSlider option;
   styleOption(&option);
   return QRectF(style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this));
@@ -144,6 +146,7 @@ void MyScroller::showRect(const QRectF& rect) const {
 void MyScroller::drawStyleParts(QPainter* painter, QStyle::SubControls parts) {
   QStyleOptionSlider option;
   styleOption(&option);
+  if (minimum() == maximum()) parts &= ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
   option.subControls = parts;
   option.activeSubControls &= parts;
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, painter, this);

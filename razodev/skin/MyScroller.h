@@ -101,7 +101,8 @@ class MyScroller : public QScrollBar {
 
   // Part under the pressed mouse (QStyle::SC_None when none).
   QStyle::SubControl hitPart() const { return hitPart_; }
-  // Rectangle of a part as the style lays it out for the current state.
+  // Rectangle of a part as the style lays it out for the current state;
+  // empty for the knob while the range is empty (nothing to scroll).
   QRectF partRect(QStyle::SubControl part) const;
 
   // Logs a rectangle (diagnostics).

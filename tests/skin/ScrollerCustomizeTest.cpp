@@ -155,6 +155,31 @@ TEST(ScrollerCustomize, SlicesOfTheWindowAtlas) {
   EXPECT_FALSE(horizontal->bkImage().isNull());
 }
 
+TEST(ScrollerCustomize, NothingToScrollStretchesTheTrackMiddleAndShowsNoKnob) {
+  // A 16 x 11 track: red caps of 7, a 2-point blue middle.
+  QImage track = solid({16, 11}, Qt::red);
+  for (int y = 0; y < 11; ++y) {
+    track.setPixelColor(7, y, Qt::blue);
+    track.setPixelColor(8, y, Qt::blue);
+  }
+  CustomizeScroller s;
+  s.setOrientation(Qt::Horizontal);
+  s.resize(200, 15);
+  s.setRange(0, 0);
+  s.setBkImage(track);
+  s.setKnobImage(solid({15, 9}, kKnob));
+  s.show();
+  EXPECT_TRUE(s.partRect(QStyle::SC_ScrollBarSlider).isEmpty());
+  const QRectF slot = s.partRect(QStyle::SC_ScrollBarGroove);
+  const QImage img = s.grab().toImage();
+  // Across the slot (drawn from the bar's origin, the style's arrows over
+  // its ends), only the middle shows.
+  ASSERT_GT(slot.width() - slot.x(), 40);
+  for (int x : {int(slot.x()) + 2, 80, int(slot.width()) - 3})
+    EXPECT_TRUE(pulltest::near(img.pixelColor(x, 7), Qt::blue)) << x;
+  for (int x = 0; x < img.width(); ++x) EXPECT_FALSE(pulltest::near(img.pixelColor(x, 7), kKnob)) << x;
+}
+
 TEST(ScrollerCustomize, TrackFollowsOrientationOfItsPlace) {
   const QImage owner = solid({5, 5}, Qt::red);
   QScrollArea area;

@@ -203,6 +203,26 @@ TEST(ScrollerImage, MissingImagesFallBack) {
   EXPECT_TRUE(pulltest::near(img.pixelColor(s.partRect(QStyle::SC_ScrollBarAddLine).center().toPoint()), kInc));
 }
 
+TEST(ScrollerImage, NothingToScrollShowsNoKnob) {
+  for (bool horizontal : {false, true}) {
+    MyScroller s;
+    s.setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+    s.resize(horizontal ? QSize(200, 15) : QSize(15, 200));
+    s.setRange(0, 0);
+    skin(&s);
+    s.show();
+    EXPECT_TRUE(s.partRect(QStyle::SC_ScrollBarSlider).isEmpty());
+    const QImage img = s.grab().toImage();
+    const QRectF slot = s.partRect(QStyle::SC_ScrollBarGroove);
+    EXPECT_TRUE(pulltest::near(img.pixelColor(slot.center().toPoint()), kTrack)) << horizontal;
+    for (const QColor& knob : {kKnobStart, kKnobMid, kKnobEnd})
+      for (int i = 0; i < 200; ++i) {
+        const QPoint p = horizontal ? QPoint(i, 7) : QPoint(7, i);
+        EXPECT_FALSE(pulltest::near(img.pixelColor(p), knob)) << horizontal << " at " << i;
+      }
+  }
+}
+
 TEST(ScrollerImage, OrientationFromScrollAreaAndDragScrolls) {
   QScrollArea area;
   auto* content = new QWidget;
