@@ -144,9 +144,13 @@ void CustomizeScroller::drawKnobSlot(QPainter* painter, const QRectF& slot) {
     drawStyleParts(painter, QStyle::SC_ScrollBarGroove);
     return;
   }
+  // The pieces go where the slot is: the style may put an arrow before it.
+  painter->save();
+  painter->translate(slot.topLeft());
   drawPieces(painter, track,
              slotPieces(pointSize(track), slot.size(), isHorizontal(),
                         partRect(QStyle::SC_ScrollBarSlider).width()));
+  painter->restore();
 }
 
 void CustomizeScroller::drawKnob(QPainter* painter) {

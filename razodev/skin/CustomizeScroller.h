@@ -70,7 +70,7 @@ class CustomizeScroller : public QScrollBar {
   static qreal capLength(qreal length);
   // Pieces of the track image `track` for the slot size `slot`; a horizontal
   // bar with no knob (`knobWidth` 0 or less) stretches the track's middle
-  // over the whole slot. Placed from the bar's origin. Empty when the track
+  // over the whole slot. Placed from the slot's origin. Empty when the track
   // is empty or the slot has no area.
   static QVector<Piece> slotPieces(const QSizeF& track, const QSizeF& slot, bool horizontal,
                                    qreal knobWidth);

@@ -6,7 +6,6 @@
 
 MGComboBox::MGComboBox(QWidget* parent) : QComboBox(parent) {
   cell_.attachToComboBox(this);
-  setAttribute(Qt::WA_Hover, true);
 }
 
 QRect MGComboBox::textRect() const {
@@ -66,16 +65,4 @@ void MGComboBox::paintEvent(QPaintEvent* event) {
   cell_.drawWithFrame(&painter, QRectF(rect()), text, font(),
                       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                       QPalette::ButtonText));
-}
-
-void MGComboBox::enterEvent(QEnterEvent* event) {
-  cell_.pullDownButtonCell()->setHovered(true);
-  QComboBox::enterEvent(event);
-  update();
-}
-
-void MGComboBox::leaveEvent(QEvent* event) {
-  cell_.pullDownButtonCell()->setHovered(false);
-  QComboBox::leaveEvent(event);
-  update();
 }

@@ -3,7 +3,8 @@
 // pull-down frame and arrow, its text left of the arrow, no focus ring, and
 // a drop-down list with a white background and a knob-only scroll bar. When
 // the box is editable, its line edit takes the text's place (no frame, no
-// background of its own) so the pull-down face shows around it.
+// background of its own) so the pull-down face shows around it. The face
+// has no hover or pressed look; a disabled box shows the disabled one.
 
 #include <QComboBox>
 #include <QPointer>
@@ -27,8 +28,6 @@ class MGComboBox : public QComboBox {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   void placeLineEdit();

@@ -172,10 +172,10 @@ TEST(ScrollerCustomize, NothingToScrollStretchesTheTrackMiddleAndShowsNoKnob) {
   EXPECT_TRUE(s.partRect(QStyle::SC_ScrollBarSlider).isEmpty());
   const QRectF slot = s.partRect(QStyle::SC_ScrollBarGroove);
   const QImage img = s.grab().toImage();
-  // Across the slot (drawn from the bar's origin, the style's arrows over
-  // its ends), only the middle shows.
-  ASSERT_GT(slot.width() - slot.x(), 40);
-  for (int x : {int(slot.x()) + 2, 80, int(slot.width()) - 3})
+  // Across the whole slot, which starts after the style's left arrow, only
+  // the middle shows.
+  ASSERT_GT(slot.x(), 4);
+  for (int x : {int(slot.x()) + 1, 80, int(slot.right()) - 2})
     EXPECT_TRUE(pulltest::near(img.pixelColor(x, 7), Qt::blue)) << x;
   for (int x = 0; x < img.width(); ++x) EXPECT_FALSE(pulltest::near(img.pixelColor(x, 7), kKnob)) << x;
 }
