@@ -262,7 +262,13 @@ void addScrollerRows(std::vector<Row>& rows) {
                           [](int i) -> QWidget* {
                             return scrolledArea([i]() -> QScrollBar* {
                               if (i == 0) return new MGCustomScroller;
-                              if (i == 1) return new CustomizeScroller;
+                              if (i == 1) {
+                                // As the sign-in window sets it up.
+                                auto* c = new CustomizeScroller;
+                                c->setDrawSlot(true);
+                                c->setSlotColor(QColor(221, 221, 221));
+                                return c;
+                              }
                               if (i == 2) return new MGScroller;
                               auto* k = new KnobOnlyScroller;
                               k->setBackgroundColor(Qt::white);
