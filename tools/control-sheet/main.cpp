@@ -7,6 +7,8 @@
 // pointer enters a control (hover), the button goes down on it (down), or the
 // control is disabled; checked and mixed states are set through the control.
 
+#include "SheetRow.h"
+
 #include "AddToTaskAnimationWnd.h"
 #include "BackgroundButton.h"
 #include "CMMenu.h"
@@ -61,15 +63,8 @@
 
 namespace {
 
-struct Cell {
-  QString caption;
-  QImage image;
-};
-
-struct Row {
-  QString title;
-  std::vector<Cell> cells;
-};
+using Cell = SheetCell;
+using Row = SheetRow;
 
 enum class Look { Normal, Hover, Down, Disabled };
 
@@ -159,6 +154,16 @@ Row valueRow(const QString& title, const QStringList& captions, const std::funct
   return row;
 }
 
+
+}  // namespace
+
+QImage sheetShot(QWidget* w, const QSize& size) { return shoot(w, Look::Normal, size); }
+QImage sheetPaint(const QSize& size, const std::function<void(QPainter*, const QRectF&)>& draw) {
+  return paintCell(size, draw);
+}
+void sheetWait(int ms) { wait(ms); }
+
+namespace {
 
 // Progress bars and capacity bar at several values; the slider bar and the
 // skinned slider in their looks.
@@ -540,6 +545,11 @@ int main(int argc, char** argv) {
   addProgressAndSliderRows(rows);
   addScrollerRows(rows);
   addPopUpAndTextRows(rows);
+  addChromeViewRows(rows);
+  addToolBarViewRows(rows);
+  addTableViewRows(rows);
+  addMenuViewRows(rows);
+  addPopupViewRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {

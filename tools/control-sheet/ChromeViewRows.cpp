@@ -1,0 +1,5 @@
+#include "SheetRow.h"
+
+void addChromeViewRows(std::vector<SheetRow>& rows) {
+  (void)rows;
+}

@@ -1,0 +1,5 @@
+#include "SheetRow.h"
+
+void addMenuViewRows(std::vector<SheetRow>& rows) {
+  (void)rows;
+}

@@ -1,0 +1,5 @@
+#include "SheetRow.h"
+
+void addPopupViewRows(std::vector<SheetRow>& rows) {
+  (void)rows;
+}

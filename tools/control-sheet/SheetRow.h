@@ -1,0 +1,42 @@
+#pragma once
+// What one row of the control sheet is made of, and the helpers the rows of
+// the views kit use to shoot their views. The rows of each family of views
+// live in their own file beside main.cpp.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+struct SheetCell {
+  QString caption;
+  QImage image;
+};
+
+struct SheetRow {
+  QString title;
+  std::vector<SheetCell> cells;
+};
+
+// Shows `w` on the sheet's light page at `size` (its size hint when empty),
+// lets pending events run and grabs the page. The caller keeps `w`.
+QImage sheetShot(QWidget* w, const QSize& size = QSize());
+
+// Paints `draw` into a frame of `size` on the light page at the sheet's scale.
+QImage sheetPaint(const QSize& size, const std::function<void(QPainter*, const QRectF&)>& draw);
+
+// Lets the event loop run for `ms` milliseconds (animations, timers).
+void sheetWait(int ms);
+
+// Rows of the views kit, one function per family.
+void addChromeViewRows(std::vector<SheetRow>& rows);  // background views, boxes, gradients, image views
+void addToolBarViewRows(std::vector<SheetRow>& rows); // tool bar, category items, arrow pop view
+void addTableViewRows(std::vector<SheetRow>& rows);   // custom table view, progress and animation views
+void addMenuViewRows(std::vector<SheetRow>& rows);    // menu window, menu item views, attached window, tip bubble
+void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning box, window and text helpers

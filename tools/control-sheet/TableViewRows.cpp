@@ -1,0 +1,5 @@
+#include "SheetRow.h"
+
+void addTableViewRows(std::vector<SheetRow>& rows) {
+  (void)rows;
+}

@@ -1,0 +1,5 @@
+#include "SheetRow.h"
+
+void addToolBarViewRows(std::vector<SheetRow>& rows) {
+  (void)rows;
+}
