@@ -34,6 +34,9 @@ QImage sheetPaint(const QSize& size, const std::function<void(QPainter*, const Q
 // Lets the event loop run for `ms` milliseconds (animations, timers).
 void sheetWait(int ms);
 
+// Rows of the skin's table cells.
+void addTableCellRows(std::vector<SheetRow>& rows);  // header, check, line and token cells
+
 // Rows of the views kit, one function per family.
 void addChromeViewRows(std::vector<SheetRow>& rows);  // background views, boxes, gradients, image views
 void addToolBarViewRows(std::vector<SheetRow>& rows); // tool bar, category items, arrow pop view

@@ -545,6 +545,7 @@ int main(int argc, char** argv) {
   addProgressAndSliderRows(rows);
   addScrollerRows(rows);
   addPopUpAndTextRows(rows);
+  addTableCellRows(rows);
   addChromeViewRows(rows);
   addToolBarViewRows(rows);
   addTableViewRows(rows);
