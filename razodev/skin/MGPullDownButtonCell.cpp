@@ -244,6 +244,7 @@ void MGPullDownButtonCell::drawBackgroundWithSliceName(QPainter* painter, const 
                                                        const QString& imageName,
                                                        const QRectF& frame) const {
   if (!painter || sliceName.isEmpty() || frame.isEmpty()) return;
+  UIManager::ensureRegistered();
   const qint64 mode = drawMode();
   if (mode == 0) {
     const QImage image = sliceImage(sliceName, imageName);

@@ -101,6 +101,7 @@ void MGSearchFieldCell::drawButtonsWithFrame(QPainter* painter, const QRectF& fr
 
 void MGSearchFieldCell::drawWithSliceName(QPainter* painter, const QString& sliceName, const QRectF& frame) const {
   if (!painter || sliceName.isEmpty() || imageName_.isEmpty() || frame.isEmpty()) return;
+  UIManager::ensureRegistered();
   if (drawMode_ == 1) {
     SliceAssistant::draw3PartImage(painter, frame, sliceName, imageName_, 2, 1.0, false);
   } else if (drawMode_ == 0) {

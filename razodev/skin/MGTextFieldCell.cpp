@@ -30,6 +30,7 @@ void MGTextFieldCell::drawBackgroundWithFrame(QPainter* painter, const QRectF& f
 void MGTextFieldCell::drawBackgroundWithSliceName(QPainter* painter, const QString& sliceName,
                                                   const QString& imageName, const QRectF& frame) const {
   if (!painter || sliceName.isEmpty() || imageName.isEmpty() || frame.isEmpty()) return;
+  UIManager::ensureRegistered();
   if (drawMode_ == 1) {
     SliceAssistant::draw3PartImage(painter, frame, sliceName, imageName, 2, 1.0, true);
   } else if (drawMode_ == 0) {
