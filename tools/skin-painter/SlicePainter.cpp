@@ -382,6 +382,8 @@ void paintBadge(Ctx& c) {
   c.p.setPen(Qt::NoPen);
   c.p.setBrush(toneColor(c.tone()));
   c.p.drawRoundedRect(box, rad, rad);
+  // A badge without a glyph is a plain shape (count badges and masks).
+  if (c.glyph().isEmpty()) return;
   QRectF g(0, 0, box.height() - 2, box.height() - 2);
   g.moveCenter(box.center());
   drawGlyph(c.p, c.glyph(), g, Qt::white);
