@@ -5,9 +5,9 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QStyleOptionSlider>
-
 #include <cmath>
 
+#include "IM_Logger.h"
 #include "SlicesManager.h"
 #include "UIManager.h"
 
@@ -47,7 +47,8 @@ QSizeF pointSize(const QImage& image) {
   return QSizeF(image.size()) / image.devicePixelRatio();
 }
 
-void drawPieces(QPainter* painter, const QImage& image, const QVector<CustomizeScroller::Piece>& pieces) {
+void drawPieces(QPainter* painter, const QImage& image,
+                const QVector<CustomizeScroller::Piece>& pieces) {
   const qreal dpr = image.devicePixelRatio();
   for (const CustomizeScroller::Piece& p : pieces) {
     if (p.target.width() <= 0 || p.target.height() <= 0) continue;
@@ -88,36 +89,43 @@ void CustomizeScroller::setBkImage(const QImage& i) {
 qreal CustomizeScroller::capLength(qreal length) { return std::trunc((length - 1) * 0.5); }
 
 QVector<CustomizeScroller::Piece> CustomizeScroller::slotPieces(const QSizeF& b, const QSizeF& s,
-                                                               bool horizontal, qreal knobWidth) {
+                                                                bool horizontal, qreal knobWidth) {
   if (b.isEmpty() || s.width() == 0 || s.height() == 0) return {};
   if (horizontal) {
     const qreal c = capLength(b.width());
-    if (knobWidth <= 0) return {{QRectF(c, 0, b.width() - 2 * c, s.height()), QRectF(QPointF(0, 0), s)}};
-    return {{QRectF(0, 0, c, b.height()), QRectF(0, 0, c, s.height())},
-            {QRectF(b.width() - c, 0, c, b.height()), QRectF(s.width() - c, 0, c, s.height())},
-            {QRectF(c, 0, b.width() - 2 * c, b.height()), QRectF(c, 0, s.width() - 2 * c, s.height())}};
+    if (knobWidth <= 0)
+      return {{QRectF(c, 0, b.width() - 2 * c, s.height()), QRectF(QPointF(0, 0), s)}};
+    return {
+        {QRectF(0, 0, c, b.height()), QRectF(0, 0, c, s.height())},
+        {QRectF(b.width() - c, 0, c, b.height()), QRectF(s.width() - c, 0, c, s.height())},
+        {QRectF(c, 0, b.width() - 2 * c, b.height()), QRectF(c, 0, s.width() - 2 * c, s.height())}};
   }
   const qreal c = capLength(b.height());
-  return {{QRectF(0, 0, b.width(), c), QRectF(0, 0, s.width(), c)},
-          {QRectF(0, b.height() - c, b.width(), c), QRectF(0, s.height() - c, s.width(), c)},
-          {QRectF(0, c, b.width(), b.height() - 2 * c), QRectF(0, c, s.width(), s.height() - 2 * c)}};
+  return {
+      {QRectF(0, 0, b.width(), c), QRectF(0, 0, s.width(), c)},
+      {QRectF(0, b.height() - c, b.width(), c), QRectF(0, s.height() - c, s.width(), c)},
+      {QRectF(0, c, b.width(), b.height() - 2 * c), QRectF(0, c, s.width(), s.height() - 2 * c)}};
 }
 
 QVector<CustomizeScroller::Piece> CustomizeScroller::knobPieces(const QSizeF& i, const QRectF& k,
-                                                               bool horizontal) {
+                                                                bool horizontal) {
   if (i.isEmpty() || k.width() < 8 || k.height() < 8) return {};
   if (horizontal) {
     const qreal c = capLength(i.width());
     const qreal y = static_cast<float>(k.y() + (k.height() - i.height()) * 0.5);
-    return {{QRectF(0, 0, c, i.height()), QRectF(k.x(), y, c, i.height())},
-            {QRectF(i.width() - c, 0, c, i.height()), QRectF(k.x() + k.width() - c, y, c, i.height())},
-            {QRectF(c, 0, i.width() - 2 * c, i.height()), QRectF(k.x() + c, y, k.width() - 2 * c, i.height())}};
+    return {
+        {QRectF(0, 0, c, i.height()), QRectF(k.x(), y, c, i.height())},
+        {QRectF(i.width() - c, 0, c, i.height()), QRectF(k.x() + k.width() - c, y, c, i.height())},
+        {QRectF(c, 0, i.width() - 2 * c, i.height()),
+         QRectF(k.x() + c, y, k.width() - 2 * c, i.height())}};
   }
   const qreal c = capLength(i.height());
   const qreal x = static_cast<float>(k.x() + (k.width() - i.width()) * 0.5);
-  return {{QRectF(0, 0, i.width(), c), QRectF(x, k.y(), i.width(), c)},
-          {QRectF(0, i.height() - c, i.width(), c), QRectF(x, k.y() + k.height() - c, i.width(), c)},
-          {QRectF(0, c, i.width(), i.height() - 2 * c), QRectF(x, k.y() + c, i.width(), k.height() - 2 * c)}};
+  return {
+      {QRectF(0, 0, i.width(), c), QRectF(x, k.y(), i.width(), c)},
+      {QRectF(0, i.height() - c, i.width(), c), QRectF(x, k.y() + k.height() - c, i.width(), c)},
+      {QRectF(0, c, i.width(), i.height() - 2 * c),
+       QRectF(x, k.y() + c, i.width(), k.height() - 2 * c)}};
 }
 
 QRectF CustomizeScroller::partRect(QStyle::SubControl part) const {
@@ -126,6 +134,11 @@ QRectF CustomizeScroller::partRect(QStyle::SubControl part) const {
   QStyleOptionSlider option;
   initStyleOption(&option);
   return QRectF(style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this));
+}
+
+void CustomizeScroller::showRect(const QRectF& rect) const {
+  IM_Logger::share().info("rect width:%f height:%f x:%f y:%f", rect.width(), rect.height(),
+                          rect.x(), rect.y());
 }
 
 void CustomizeScroller::drawStyleParts(QPainter* painter, QStyle::SubControls parts) {
@@ -169,7 +182,8 @@ void CustomizeScroller::drawArrow(QPainter* painter, bool decrement) {
   if (increase_.isNull() || increaseHighlight_.isNull() || decrease_.isNull() ||
       decreaseHighlight_.isNull())
     return;
-  const QStyle::SubControl part = decrement ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine;
+  const QStyle::SubControl part =
+      decrement ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine;
   const bool pressed = hitPart_ == part;
   const QImage image = decrement ? (pressed ? decreaseHighlight_ : decrease_)
                                  : (pressed ? increaseHighlight_ : increase_);
@@ -189,8 +203,6 @@ void CustomizeScroller::drawArrow(QPainter* painter, bool decrement) {
 void CustomizeScroller::paintEvent(QPaintEvent* event) {
   (void)event;
   QPainter painter(this);
-  const QImage track = bkImage();
-  if (!track.isNull()) painter.drawImage(QRectF(rect()), track, QRectF(QPointF(0, 0), QSizeF(track.size())));
   drawKnobSlot(&painter, partRect(QStyle::SC_ScrollBarGroove));
   drawStyleParts(&painter, QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine);
   drawKnob(&painter);
@@ -209,8 +221,8 @@ void CustomizeScroller::leaveEvent(QEvent* event) {
 void CustomizeScroller::mousePressEvent(QMouseEvent* event) {
   QStyleOptionSlider option;
   initStyleOption(&option);
-  hitPart_ = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, event->position().toPoint(),
-                                            this);
+  hitPart_ = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option,
+                                            event->position().toPoint(), this);
   QScrollBar::mousePressEvent(event);
 }
 

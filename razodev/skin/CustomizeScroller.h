@@ -3,8 +3,9 @@
 // track and a knob stretched from slices of the "window" atlas, a lit knob
 // while the pointer is over the bar, or the style's own knob.
 //
-// Painting order: the track image over the whole bar, the slot (colour fill,
-// then the track in three pieces), the style's arrows, then the knob. The
+// Painting order: the slot first (colour fill, then the track in three
+// pieces), then the bar the style's way around it: the style's arrows and
+// this class's knob. The track image is not spread over the whole bar. The
 // knob is not painted at all when it is shorter than 8 points either way,
 // unless the style's knob is asked for. Hovering changes the knob only at
 // the next repaint.
@@ -82,6 +83,9 @@ class CustomizeScroller : public QScrollBar {
   // Rectangle of a part as the style lays it out; empty for the knob while
   // the range is empty (nothing to scroll).
   QRectF partRect(QStyle::SubControl part) const;
+
+  // Logs a rectangle (diagnostics).
+  void showRect(const QRectF& rect) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

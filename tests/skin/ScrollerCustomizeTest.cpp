@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollArea>
 
 #include "CustomizeScroller.h"
@@ -36,7 +38,8 @@ const QColor kSlot(245, 245, 245), kKnob(200, 0, 0), kKnobLit(0, 0, 200);
 
 TEST(ScrollerCustomize, CapLengths) {
   const std::pair<qreal, qreal> cases[] = {{15, 7}, {16, 7}, {1, 0}, {2, 0}, {3, 1}, {0, 0}};
-  for (const auto& [length, cap] : cases) EXPECT_EQ(CustomizeScroller::capLength(length), cap) << length;
+  for (const auto& [length, cap] : cases)
+    EXPECT_EQ(CustomizeScroller::capLength(length), cap) << length;
 }
 
 TEST(ScrollerCustomize, SlotPieces) {
@@ -177,7 +180,8 @@ TEST(ScrollerCustomize, NothingToScrollStretchesTheTrackMiddleAndShowsNoKnob) {
   ASSERT_GT(slot.x(), 4);
   for (int x : {int(slot.x()) + 1, 80, int(slot.right()) - 2})
     EXPECT_TRUE(pulltest::near(img.pixelColor(x, 7), Qt::blue)) << x;
-  for (int x = 0; x < img.width(); ++x) EXPECT_FALSE(pulltest::near(img.pixelColor(x, 7), kKnob)) << x;
+  for (int x = 0; x < img.width(); ++x)
+    EXPECT_FALSE(pulltest::near(img.pixelColor(x, 7), kKnob)) << x;
 }
 
 TEST(ScrollerCustomize, TrackFollowsOrientationOfItsPlace) {
@@ -189,4 +193,46 @@ TEST(ScrollerCustomize, TrackFollowsOrientationOfItsPlace) {
   EXPECT_TRUE(made->isHorizontal());
   made->setBkImage(owner);
   EXPECT_EQ(made->bkImage(), owner);
+}
+
+namespace {
+
+// A style that paints no part of a scroll bar itself.
+class SilentScrollBarStyle : public QProxyStyle {
+ public:
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    if (control == CC_ScrollBar) return;
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+};
+
+}  // namespace
+
+TEST(ScrollerCustomize, TrackGoesInTheSlotOnlyAndTheStyleDrawsTheRest) {
+  SilentScrollBarStyle style;
+  const QColor kMagenta(255, 0, 255);
+  CustomizeScroller s;
+  s.setStyle(&style);
+  s.resize(15, 200);
+  s.setRange(0, 100);
+  s.setPageStep(50);
+  s.setBkImage(solid({11, 15}, Qt::red));
+  s.setKnobImage(solid({9, 15}, kKnob));
+  QImage img(s.size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(kMagenta);
+  s.render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+  const QRectF dec = s.partRect(QStyle::SC_ScrollBarSubLine);
+  const QRectF inc = s.partRect(QStyle::SC_ScrollBarAddLine);
+  const QRectF slot = s.partRect(QStyle::SC_ScrollBarGroove);
+  const QRectF k = s.partRect(QStyle::SC_ScrollBarSlider);
+  ASSERT_FALSE(dec.isEmpty());
+  ASSERT_GT(inc.top() - k.bottom(), 10);
+  // The arrows are the style's to paint (here: nothing); no track under them.
+  EXPECT_TRUE(pulltest::near(img.pixelColor(dec.center().toPoint()), kMagenta));
+  EXPECT_TRUE(pulltest::near(img.pixelColor(inc.center().toPoint()), kMagenta));
+  // The slot has the track, the knob its image.
+  const QPoint free(int(slot.center().x()), int((k.bottom() + inc.top()) / 2));
+  EXPECT_TRUE(pulltest::near(img.pixelColor(free), Qt::red));
+  EXPECT_TRUE(pulltest::near(img.pixelColor(k.center().toPoint()), kKnob));
 }
