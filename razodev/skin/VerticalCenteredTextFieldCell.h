@@ -1,6 +1,6 @@
 #pragma once
 // A text field cell whose drawn title is centred vertically on the value's
-// one-line height.
+// one-line height; an empty cell centres its placeholder the same way.
 
 #include "SkinTextFieldCell.h"
 

@@ -88,6 +88,32 @@ TEST(TextCellVerticalCentered, TitleRectStartsWhereTheLineIsCentred) {
   EXPECT_EQ(insertion.insertionPointColor(), dark());
 }
 
+TEST(TextCellVerticalCentered, EmptyCellCentresItsPlaceholder) {
+  VerticalCenteredTextFieldCell cell;
+  QFont font;
+  font.setPixelSize(13);
+  cell.setFont(font);
+  cell.setPlaceholderString(QStringLiteral("Artist"));
+  cell.setPlaceholderColor(Qt::blue);
+  const QRectF b(0, 0, 160, 24);
+  const qreal s = QFontMetricsF(font).lineSpacing();
+  EXPECT_DOUBLE_EQ(cell.titleRectForBounds(b).y(), (24 - s) * 0.5);
+  // The whole placeholder line is painted: ink above the middle as well as
+  // below it.
+  QImage img = canvas(160, 24);
+  {
+    QPainter p(&img);
+    cell.drawWithFrame(&p, b);
+  }
+  int above = 0, below = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 160; ++x)
+      if (img.pixelColor(x, y).blue() > 150 && img.pixelColor(x, y).red() < 120)
+        (y < 12 ? above : below)++;
+  EXPECT_GT(above, 5);
+  EXPECT_GT(below, 5);
+}
+
 TEST(TextCellMGTextField, StyleOneSuppliesTheApplicationLook) {
   MGTextFieldCell cell;
   EXPECT_EQ(cell.drawMode(), 2);
@@ -152,11 +178,12 @@ TEST(TextCellMiddle, CentredRectanglesFollowAlignmentAndFit) {
   } cases[] = {
       {{40, 16}, true, QRectF(40, 12, 40, 16)},
       {{40, 16}, false, QRectF(10, 12, 40, 16)},
-      {{140, 16}, true, QRectF(10, 12, 140, 16)},   // too wide: not moved sideways
-      {{100, 50}, true, QRectF(10, -5, 100, 50)},   // taller: still centred
+      {{140, 16}, true, QRectF(10, 12, 140, 16)},  // too wide: not moved sideways
+      {{100, 50}, true, QRectF(10, -5, 100, 50)},  // taller: still centred
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MiddleTextFieldCell::centredTextRect(title, c.text, c.centre), c.expected) << c.text.width();
+    EXPECT_EQ(MiddleTextFieldCell::centredTextRect(title, c.text, c.centre), c.expected)
+        << c.text.width();
 
   MiddleTextFieldCellSpace space;
   MiddleTextFieldCell plain;
@@ -190,7 +217,8 @@ TEST(TextCellMiddle, DrawsValueAndPlaceholderBoth) {
     return std::make_pair(left, right);
   };
   const auto valueOnly = inkRows(QStringLiteral("MMMM"), QString());
-  const auto both = inkRows(QStringLiteral("MMMM"), QStringLiteral("IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII"));
+  const auto both =
+      inkRows(QStringLiteral("MMMM"), QStringLiteral("IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII"));
   ASSERT_GE(valueOnly.second, 0);
   // The longer placeholder adds ink beyond the value.
   EXPECT_GT(both.second, valueOnly.second);
@@ -249,7 +277,8 @@ TEST(TextCellImage, DrawingRectShrinksCentresAndMakesRoomForTheImage) {
 TEST(TextCellImage, WithoutImageDrawsAsPlainMiddleCellAndWithImagePaintsIt) {
   MiddleTextAndImageCell imageCell;
   MiddleTextFieldCell plain;
-  for (SkinTextFieldCell* c : {static_cast<SkinTextFieldCell*>(&imageCell), static_cast<SkinTextFieldCell*>(&plain)})
+  for (SkinTextFieldCell* c :
+       {static_cast<SkinTextFieldCell*>(&imageCell), static_cast<SkinTextFieldCell*>(&plain)})
     c->setStringValue(QStringLiteral("Same text"));
   QImage a = canvas(150, 30), b = canvas(150, 30);
   {
@@ -285,8 +314,10 @@ TEST(TextCellInstall, SectorCoversWhatIsNotDone) {
     return double(n);
   };
   EXPECT_NEAR(area(MiddleTextAndInstallImageCell::remainingSector(centre, 0)), full, full * 0.03);
-  EXPECT_NEAR(area(MiddleTextAndInstallImageCell::remainingSector(centre, 25)), full * 0.75, full * 0.03);
-  EXPECT_NEAR(area(MiddleTextAndInstallImageCell::remainingSector(centre, 90)), full * 0.10, full * 0.03);
+  EXPECT_NEAR(area(MiddleTextAndInstallImageCell::remainingSector(centre, 25)), full * 0.75,
+              full * 0.03);
+  EXPECT_NEAR(area(MiddleTextAndInstallImageCell::remainingSector(centre, 90)), full * 0.10,
+              full * 0.03);
   EXPECT_TRUE(MiddleTextAndInstallImageCell::remainingSector(centre, 100).isEmpty());
   EXPECT_NEAR(area(MiddleTextAndInstallImageCell::remainingSector(centre, -20)), full, full * 0.03);
   // At 75 the quarter left is the one just before twelve o'clock (upper left).
@@ -310,12 +341,12 @@ TEST(TextCellInstall, OverlayAndPieOnlyWhileInstalling) {
     return std::make_pair(img.pixelColor(27, 20), img.pixelColor(9, 2));
   };
   const auto zero = centrePixel(0);
-  EXPECT_LT(zero.first.lightness(), 90);         // dark pie over the overlay
-  EXPECT_TRUE(near(zero.second, kGreen));        // overlay outside the circle
+  EXPECT_LT(zero.first.lightness(), 90);   // dark pie over the overlay
+  EXPECT_TRUE(near(zero.second, kGreen));  // overlay outside the circle
   const auto done = centrePixel(100);
-  EXPECT_TRUE(near(done.first, kGreen));         // overlay, no pie
+  EXPECT_TRUE(near(done.first, kGreen));  // overlay, no pie
   const auto over = centrePixel(101);
-  EXPECT_EQ(over.first, QColor(Qt::white));      // neither overlay nor pie
+  EXPECT_EQ(over.first, QColor(Qt::white));  // neither overlay nor pie
   EXPECT_EQ(over.second, QColor(Qt::white));
 }
 
