@@ -2,17 +2,18 @@
 // pressed and disabled looks, tick marks, the guards of an empty range, the
 // flat cell's knob position, and a slider using the image cell.
 
-#include "CustomSliderCell.h"
-#include "OVCustomSlider.h"
-#include "OVCustomSliderCell.h"
-#include "UIManager.h"
+#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "CustomSlider.h"
+#include "CustomSliderCell.h"
+#include "OVCustomSlider.h"
+#include "OVCustomSliderCell.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ TEST(SliderCellTest, ImageCellLooks) {
   // Disabled: dimmed knob over black, no fill, the bar unchanged.
   cell.setEnabled(false);
   img = paint(cell);
-  EXPECT_TRUE(near(img.pixelColor(60, 6), QColor(0, 120, 0))) << img.pixelColor(60, 6).name().toStdString();
+  EXPECT_TRUE(near(img.pixelColor(60, 6), QColor(0, 120, 0)))
+      << img.pixelColor(60, 6).name().toStdString();
   EXPECT_EQ(img.pixelColor(30, 10), kTrack);
 }
 
@@ -231,4 +233,34 @@ TEST(SliderCellTest, DefaultImagesAreTheMainAtlasSlices) {
   EXPECT_EQ(cell.knobNormalImage(), UIManager::sliceNamedInMain("TWknobFocusImage_"));
   EXPECT_EQ(cell.knobFocusImage(), UIManager::sliceNamedInMain("TWknobFocusImage_"));
   EXPECT_FALSE(cell.isPressed());
+}
+
+TEST(SliderCellTest, FlatSliderPutsTheKnobCentreUnderThePointer) {
+  CustomSlider slider;
+  slider.resize(112, 21);
+  slider.setRange(0, 100);
+  QSignalSpy moved(&slider, &QSlider::valueChanged);
+  // The knob runs from x 0 to 100 (its centre from 5 to 105).
+  QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(55, 10));
+  EXPECT_EQ(slider.value(), 50);
+  slider.syncCell();
+  EXPECT_EQ(slider.cell()->knobRectFlipped(true), QRectF(50, 5, 10, 10));
+  QImage shot = slider.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(55, 10), QColor(Qt::white));
+  EXPECT_TRUE(near(shot.pixelColor(100, 10), CustomSliderCell::trackColor(), 40));
+  QTest::mouseMove(&slider, QPoint(111, 10));
+  EXPECT_EQ(slider.value(), 100);
+  QTest::mouseMove(&slider, QPoint(1, 10));
+  EXPECT_EQ(slider.value(), 0);
+  QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(30, 10));
+  EXPECT_EQ(slider.value(), 25);
+  EXPECT_EQ(moved.count(), 4);
+  shot = slider.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(30, 10), QColor(Qt::white));
+
+  // An empty range keeps the knob at the start, clicks included.
+  slider.setRange(7, 7);
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(80, 10));
+  EXPECT_EQ(slider.value(), 7);
+  EXPECT_EQ(slider.grab().toImage().pixelColor(5, 10), QColor(Qt::white));
 }

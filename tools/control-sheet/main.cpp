@@ -15,6 +15,7 @@
 #include "CMMenuItem.h"
 #include "CropImageButton.h"
 #include "CustomPopUpButton.h"
+#include "CustomSlider.h"
 #include "CustomSliderBar.h"
 #include "CustomerProgressView.h"
 #include "CustomizeScroller.h"
@@ -216,6 +217,17 @@ void addProgressAndSliderRows(std::vector<Row>& rows) {
     w->setValue(40);
     return w;
   }, QSize(160, 22)));
+  rows.push_back(fourLooks(QStringLiteral("Flat slider (white knob)"), [] {
+    auto* w = new CustomSlider;
+    // Made for dark panels: shown on one so the white knob can be seen.
+    w->setAutoFillBackground(true);
+    QPalette dark = w->palette();
+    dark.setColor(QPalette::Window, QColor(52, 49, 58));
+    w->setPalette(dark);
+    w->setRange(0, 100);
+    w->setValue(40);
+    return w;
+  }, QSize(160, 21)));
 }
 
 // A scroll area with enough content to scroll both ways, its scroll bars
