@@ -82,3 +82,29 @@ TEST(ComboBoxCell, EditableBoxPutsItsLineEditInTheTextRectangle) {
   EXPECT_EQ(edit->geometry(), box.textRect());
   EXPECT_EQ(edit->geometry().y(), 2);
 }
+
+TEST(ComboBoxCell, PaintsThePullDownFaceAndTheTextLeftOfTheArrow) {
+  const QColor kMagenta(255, 0, 255);
+  MGComboBox box;
+  box.addItems({QStringLiteral("MMMM")});
+  box.resize(150, 26);
+  QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(kMagenta);
+  box.render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+  const QRect text = box.textRect();
+  const QRectF arrow = box.cell()->pullDownButtonCell()->frameForComponents(
+      MGPullDownButtonCell::ArrowComponent, QRectF(box.rect()));
+  ASSERT_GT(arrow.x(), 40);
+  // The face covers the box: behind the text's free end and under the arrow.
+  EXPECT_NE(img.pixelColor(text.right() - 4, 13), kMagenta);
+  EXPECT_NE(img.pixelColor(int(arrow.center().x()), int(arrow.center().y())), kMagenta);
+  // Dark ink of the text in its rectangle.
+  auto inkIn = [&](int x0, int x1) {
+    int ink = 0;
+    for (int y = 4; y < 22; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (img.pixelColor(x, y).lightness() < 120) ++ink;
+    return ink;
+  };
+  EXPECT_GT(inkIn(text.x() + 2, text.x() + 40), 10);
+}
