@@ -3,9 +3,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 ImagePopUpButton::ImagePopUpButton(QWidget* parent)
-    : QAbstractButton(parent), cell_(std::make_unique<ImagePopUpButtonCell>()), menu_(new QMenu(this)) {
+    : QAbstractButton(parent),
+      cell_(std::make_unique<ImagePopUpButtonCell>()),
+      menu_(new QMenu(this)) {
   connect(this, &QAbstractButton::clicked, this, [this] { runFirstItem(); });
   connect(this, &QAbstractButton::pressed, this, [this] { update(); });
   connect(this, &QAbstractButton::released, this, [this] { update(); });
@@ -62,6 +66,13 @@ void ImagePopUpButton::paintEvent(QPaintEvent*) {
   cell_->setFont(font());
   QPainter p(this);
   cell_->drawWithFrame(&p, QRectF(rect()));
+  // The keyboard focus shows as the style's focus ring around the face.
+  if (hasFocus()) {
+    QStyleOptionFocusRect ring;
+    ring.initFrom(this);
+    ring.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+  }
 }
 
 void ImagePopUpButton::mousePressEvent(QMouseEvent* event) {
@@ -78,8 +89,10 @@ void ImagePopUpButton::mousePressEvent(QMouseEvent* event) {
       // left corner, 5 points further down, is the place.
       QWidget* parentView = parentWidget();
       const int parentHeight = parentView ? parentView->height() : height();
-      const QPoint bottomLeft = parentView ? geometry().bottomLeft() + QPoint(0, 1) : QPoint(0, height());
-      const QPointF up = cell_->resolveMenuShowLocation(QPointF(bottomLeft.x(), parentHeight - bottomLeft.y()));
+      const QPoint bottomLeft =
+          parentView ? geometry().bottomLeft() + QPoint(0, 1) : QPoint(0, height());
+      const QPointF up =
+          cell_->resolveMenuShowLocation(QPointF(bottomLeft.x(), parentHeight - bottomLeft.y()));
       const QPoint local(int(up.x()), int(parentHeight - up.y()));
       openMenu(parentView ? parentView->mapToGlobal(local) : mapToGlobal(local));
       return;
@@ -91,7 +104,8 @@ void ImagePopUpButton::mousePressEvent(QMouseEvent* event) {
 }
 
 static bool isActivationKey(const QKeyEvent* event) {
-  return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter;
 }
 
 void ImagePopUpButton::keyPressEvent(QKeyEvent* event) {
@@ -100,7 +114,8 @@ void ImagePopUpButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
-  if (!cell_->showsMenuWhenArrowClicked() && !event->isAutoRepeat()) openMenu(mapToGlobal(QPoint(0, height())));
+  if (!cell_->showsMenuWhenArrowClicked() && !event->isAutoRepeat())
+    openMenu(mapToGlobal(QPoint(0, height())));
 }
 
 void ImagePopUpButton::keyReleaseEvent(QKeyEvent* event) {

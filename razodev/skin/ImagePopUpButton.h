@@ -3,7 +3,7 @@
 // ImagePopUpButtonCell. Its menu holds the items; choosing one selects it
 // and runs its action. With showsMenuWhenArrowClicked a press on the arrow
 // opens the menu below the button and a click elsewhere runs the first
-// item's action.
+// item's action. While it has the keyboard focus it shows a focus ring.
 
 #include <QAbstractButton>
 #include <QMenu>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QTest>
@@ -50,9 +51,10 @@ TEST(ImagePopUpCustomCell, ThreePartBezelFromTheCellsImages) {
   cell.setLeftImage(solid(6, 20, kRed));
   cell.setMiddleImage(solid(2, 20, kGreen));
   cell.setRightImage(solid(8, 20, kBlue));
-  const QVector<QRectF> r = CustomPopUpButtonCell::bezelRects(QRectF(0, 0, 100, 30), cell.bezelImages());
+  const QVector<QRectF> r =
+      CustomPopUpButtonCell::bezelRects(QRectF(0, 0, 100, 30), cell.bezelImages());
   ASSERT_EQ(r.size(), 3);
-  EXPECT_EQ(r[0], QRectF(0, 0, 6, 20));   // the frame takes the left image's height
+  EXPECT_EQ(r[0], QRectF(0, 0, 6, 20));  // the frame takes the left image's height
   EXPECT_EQ(r[1], QRectF(6, 0, 86, 20));
   EXPECT_EQ(r[2], QRectF(92, 0, 8, 20));
 
@@ -82,7 +84,8 @@ TEST(ImagePopUpCustomCell, ThreePartBezelFromTheCellsImages) {
 TEST(ImagePopUpCustomCell, ShippedFallbackImagesResolve) {
   for (const char* name : {"Big_PopUpLeft", "Big_PopUpMiddle", "Big_PopUpRight"}) {
     const QImage image = platform::imageNamed(QString::fromLatin1(name));
-    if (image.isNull()) GTEST_SKIP() << "the application's art is not in this build's resources: " << name;
+    if (image.isNull())
+      GTEST_SKIP() << "the application's art is not in this build's resources: " << name;
     EXPECT_GT(image.width(), 0);
   }
   const QVector<QImage>& f = CustomPopUpButtonCell::fallbackImages();
@@ -145,7 +148,7 @@ TEST(ImagePopUpCell, FaceHalfTransparentWhenDisabled) {
   cell.setIconImage(solid(8, 8, kRed));
   QImage face = cell.faceImage(QSizeF(60, 20));
   EXPECT_TRUE(near(face.pixelColor(40, 5), kBlue));
-  EXPECT_TRUE(near(face.pixelColor(13, 16), kRed));   // icon on the bottom edge at x 10
+  EXPECT_TRUE(near(face.pixelColor(13, 16), kRed));  // icon on the bottom edge at x 10
   EXPECT_TRUE(near(face.pixelColor(13, 5), kBlue));
   cell.setEnabled(false);
   face = cell.faceImage(QSizeF(60, 20));
@@ -201,9 +204,12 @@ TEST(ImagePopUpButton, ArrowOpensMenuElsewhereRunsFirstItem) {
 TEST(ImagePopUpBackground, TitleShorteningAndDelegateArea) {
   const QFont font = ImagePopupButton::titleFont();
   const QString longTitle = QStringLiteral("A very long device name that will not fit");
-  EXPECT_EQ(ImagePopupButton::shownTitle(longTitle, font, 60), QStringLiteral("A very long dev..."));
-  EXPECT_EQ(ImagePopupButton::shownTitle(QStringLiteral("Short"), font, 500), QStringLiteral("Short"));
-  EXPECT_EQ(ImagePopupButton::shownTitle(QStringLiteral("Twelve chars"), font, 5), QStringLiteral("Twelve chars..."));
+  EXPECT_EQ(ImagePopupButton::shownTitle(longTitle, font, 60),
+            QStringLiteral("A very long dev..."));
+  EXPECT_EQ(ImagePopupButton::shownTitle(QStringLiteral("Short"), font, 500),
+            QStringLiteral("Short"));
+  EXPECT_EQ(ImagePopupButton::shownTitle(QStringLiteral("Twelve chars"), font, 5),
+            QStringLiteral("Twelve chars..."));
   EXPECT_EQ(ImagePopupButton::delegateRect(QRectF(0, 0, 100, 24)), QRectF(0, 0, 70, 24));
   EXPECT_EQ(ImagePopupButton::delegateRect(QRectF(0, 0, 20, 24)), QRectF(0, 0, 0, 24));
 }
@@ -280,7 +286,9 @@ namespace {
 // Refuses the last entry, as a cell of the subtitle rows does.
 class NotLastPopUpCell : public CustomPopUpButtonCell {
  public:
-  bool acceptsSelectionOfItemAtIndex(int index, int count) const override { return index + 2 <= count; }
+  bool acceptsSelectionOfItemAtIndex(int index, int count) const override {
+    return index + 2 <= count;
+  }
 };
 }  // namespace
 
@@ -307,4 +315,26 @@ TEST(ImagePopUpCustomButton, StandardOperationsAndCellVeto) {
   EXPECT_EQ(button.indexOfSelectedItem(), 0);
   button.selectItemAtIndex(-1);
   EXPECT_EQ(button.indexOfSelectedItem(), -1);
+}
+
+TEST(ImagePopUpButton, FocusedButtonShowsAFocusRing) {
+  QWidget window;
+  auto* other = new QLineEdit(&window);
+  auto* button = new ImagePopUpButton(&window);
+  button->setGeometry(0, 30, 90, 24);
+  button->setArrowAndBgImage(solid(10, 10, kBlue));
+  button->addItem(QStringLiteral("Add files"));
+  window.resize(120, 60);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  other->setFocus();
+  ASSERT_FALSE(button->hasFocus());
+  const QImage before = button->grab().toImage();
+  QTest::keyClick(other, Qt::Key_Tab);  // focus moved by the keyboard
+  ASSERT_TRUE(button->hasFocus());
+  const QImage after = button->grab().toImage();
+  // The ring runs along the edges.
+  EXPECT_NE(before.pixelColor(0, 12), after.pixelColor(0, 12));
+  EXPECT_NE(before.pixelColor(45, 0), after.pixelColor(45, 0));
 }
