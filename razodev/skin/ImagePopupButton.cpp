@@ -26,7 +26,8 @@ QFont ImagePopupButton::titleFont() {
   return f;
 }
 
-QString ImagePopupButton::shownTitle(const QString& title, const QFont& font, qreal availableWidth) {
+QString ImagePopupButton::shownTitle(const QString& title, const QFont& font,
+                                     qreal availableWidth) {
   if (QFontMetricsF(font).horizontalAdvance(title) <= availableWidth) return title;
   return title.left(15) + QStringLiteral("...");
 }
@@ -54,7 +55,13 @@ void ImagePopupButton::paintEvent(QPaintEvent*) {
 }
 
 void ImagePopupButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && delegateRect(QRectF(rect())).contains(event->position())) {
+  // The strip begins exactly 30 points before the right edge: a press on
+  // that line already belongs to it.
+  const QRectF d = delegateRect(QRectF(rect()));
+  const QPointF pos = event->position();
+  const bool inDelegatePart =
+      pos.x() >= d.left() && pos.x() < d.right() && pos.y() >= d.top() && pos.y() < d.bottom();
+  if (event->button() == Qt::LeftButton && inDelegatePart) {
     if (delegate_) delegate_->clickPopupButton(this);
     return;
   }

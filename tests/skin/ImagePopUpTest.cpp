@@ -252,9 +252,14 @@ TEST(ImagePopUpBackground, ViewPaintsAndForwardsPopupClicks) {
   view.popupButton()->show();
   QTest::mouseClick(view.popupButton(), Qt::LeftButton, {}, QPoint(10, 12));
   EXPECT_EQ(clicks, 1);
-  QTest::mouseClick(view.popupButton(), Qt::LeftButton, {}, QPoint(90, 12));  // the menu strip
-  EXPECT_EQ(clicks, 1);
-  view.popupButton()->hidePopup();
+  QTest::mouseClick(view.popupButton(), Qt::LeftButton, {}, QPoint(69, 12));
+  EXPECT_EQ(clicks, 2);
+  // The menu strip: the last 30 points, from x 70 on.
+  for (int x : {70, 71, 90}) {
+    QTest::mouseClick(view.popupButton(), Qt::LeftButton, {}, QPoint(x, 12));
+    EXPECT_EQ(clicks, 2) << x;
+    view.popupButton()->hidePopup();
+  }
 }
 
 namespace {
