@@ -1,15 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTest>
+#include <optional>
+
 #include "BackgroundView.h"
 #include "EventBlockBackgroundView.h"
 #include "FlipBackgroundView.h"
 #include "GradientBackgroundView.h"
 #include "NoMoveBackgroundView.h"
-
-#include <gtest/gtest.h>
-
-#include <QMouseEvent>
-#include <QTest>
-
-#include <optional>
 
 namespace {
 
@@ -41,26 +40,94 @@ TEST(BackgroundLayoutTest, MaskRadiusMarginAndLines) {
       {"plain", 0, 0, 0, false, false, full, false, 0, false, {}, {}},
       {"plain with bottom line", 0, 0, 0, false, true, full, false, 0, false, {}, line},
       {"plain never outlines", 0, 0, 0, true, false, full, false, 0, false, {}, {}},
-      {"margin shortens from the top", 0, 0, 10, false, true, {0, 0, 100, 30}, false, 0, false, {}, line},
-      {"margin past the height: empty area, line kept", 0, 0, 50, false, true, {0, 0, 100, 0}, false, 0, false, {}, line},
-      {"title bar: mask 1, radius 0 becomes 4", 1, 0, 0, false, true, full, true, 4, false, QRectF(0, 0, 100, 4), line},
-      {"negative radius becomes 4", 1, -3, 0, false, false, full, true, 4, false, QRectF(0, 0, 100, 4), {}},
+      {"margin shortens from the top",
+       0,
+       0,
+       10,
+       false,
+       true,
+       {0, 0, 100, 30},
+       false,
+       0,
+       false,
+       {},
+       line},
+      {"margin past the height: empty area, line kept",
+       0,
+       0,
+       50,
+       false,
+       true,
+       {0, 0, 100, 0},
+       false,
+       0,
+       false,
+       {},
+       line},
+      {"title bar: mask 1, radius 0 becomes 4", 1, 0, 0, false, true, full, true, 4, false,
+       QRectF(0, 0, 100, 4), line},
+      {"negative radius becomes 4",
+       1,
+       -3,
+       0,
+       false,
+       false,
+       full,
+       true,
+       4,
+       false,
+       QRectF(0, 0, 100, 4),
+       {}},
       {"mask 2", 2, 6, 0, false, false, full, true, 6, false, QRectF(0, 34, 100, 6), {}},
       {"mask 4", 4, 4, 0, false, false, full, true, 4, false, QRectF(96, 0, 4, 40), {}},
       {"mask 8", 8, 4, 0, false, false, full, true, 4, false, QRectF(0, 0, 4, 40), {}},
-      {"mask 1+4: one corner", 5, 4, 0, false, false, full, true, 4, false, QRectF(96, 0, 4, 4), {}},
+      {"mask 1+4: one corner",
+       5,
+       4,
+       0,
+       false,
+       false,
+       full,
+       true,
+       4,
+       false,
+       QRectF(96, 0, 4, 4),
+       {}},
       {"mask 1+8", 9, 4, 0, false, false, full, true, 4, false, QRectF(0, 0, 4, 4), {}},
       {"mask 2+4", 6, 4, 0, false, false, full, true, 4, false, QRectF(96, 36, 4, 4), {}},
-      {"mask 2 with margin", 2, 4, 10, false, false, {0, 0, 100, 30}, true, 4, false, QRectF(0, 26, 100, 4), {}},
+      {"mask 2 with margin",
+       2,
+       4,
+       10,
+       false,
+       false,
+       {0, 0, 100, 30},
+       true,
+       4,
+       false,
+       QRectF(0, 26, 100, 4),
+       {}},
       {"mask 3 outlines, no bottom line", 3, 5, 0, true, true, full, true, 5, true, {}, {}},
       {"mask 15 outlines, no bottom line", 15, 0, 0, true, true, full, true, 4, true, {}, {}},
       {"mask 15 without outline colour", 15, 0, 0, false, false, full, true, 4, false, {}, {}},
-      {"patch stays inside the area", 1, 4, 38, false, false, {0, 0, 100, 2}, true, 4, false, QRectF(0, 0, 100, 2), {}},
+      {"patch stays inside the area",
+       1,
+       4,
+       38,
+       false,
+       false,
+       {0, 0, 100, 2},
+       true,
+       4,
+       false,
+       QRectF(0, 0, 100, 2),
+       {}},
       {"empty area, no patch", 1, 4, 40, false, false, {0, 0, 100, 0}, true, 4, false, {}, {}},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.label);
-    const Layout l = BackgroundView::backgroundLayout({100, 40}, c.mask, c.radius, c.margin, c.boundsLine, c.bottomLine);
+    const Layout l = BackgroundView::backgroundLayout({100, 40}, c.mask, c.radius, c.margin,
+                                                      c.boundsLine, c.bottomLine);
     EXPECT_EQ(l.area, c.area);
     EXPECT_EQ(l.rounded, c.rounded);
     if (c.rounded) {
@@ -116,26 +183,40 @@ TEST(BackgroundViewTest, TitleBarRoundsTheTopAndDrawsTheBottomLine) {
     const int lineRow = flipped ? 0 : 39, roundRow = flipped ? 39 : 0, squareRow = flipped ? 1 : 38;
     EXPECT_EQ(px(img, 0, lineRow), QColor(0, 0, 255));
     EXPECT_EQ(px(img, 99, lineRow), QColor(0, 0, 255));
-    EXPECT_EQ(px(img, 0, squareRow), QColor(255, 0, 0));   // squared corner
+    EXPECT_EQ(px(img, 0, squareRow), QColor(255, 0, 0));  // squared corner
     EXPECT_EQ(px(img, 99, squareRow), QColor(255, 0, 0));
-    EXPECT_NE(px(img, 0, roundRow), QColor(255, 0, 0));    // rounded corner
+    EXPECT_NE(px(img, 0, roundRow), QColor(255, 0, 0));  // rounded corner
     EXPECT_NE(px(img, 99, roundRow), QColor(255, 0, 0));
     EXPECT_EQ(px(img, 50, 20), QColor(255, 0, 0));
   }
 }
 
 TEST(BackgroundViewTest, FullyRoundedOutlineAndNoBottomLine) {
-  BackgroundView v;
-  v.resize(60, 30);
-  v.setBackgroundColor(QColor(255, 0, 0));
-  v.setBoundsLineColor(QColor(0, 255, 0));
-  v.setBottomLineColor(QColor(0, 0, 255));
-  v.setBoundsToMask(15);
-  const QImage img = shot(v);
-  EXPECT_GT(px(img, 0, 15).green(), 60);  // outline on the left edge
-  EXPECT_GT(px(img, 30, 0).green(), 60);
-  EXPECT_EQ(px(img, 30, 29).blue(), 0);   // never the bottom line
-  EXPECT_EQ(px(img, 30, 15), QColor(255, 0, 0));
+  for (quint32 mask : {3u, 15u}) {
+    SCOPED_TRACE(mask);
+    BackgroundView v;
+    v.resize(60, 30);
+    v.setBackgroundColor(QColor(255, 0, 0));
+    v.setBoundsLineColor(QColor(0, 255, 0));
+    v.setBottomLineColor(QColor(0, 0, 255));
+    v.setBoundsToMask(mask);
+    const QImage img = shot(v);
+    EXPECT_GT(px(img, 0, 15).green(), 60);  // outline on the left edge
+    EXPECT_GT(px(img, 30, 0).green(), 60);
+    EXPECT_GT(px(img, 30, 29).green(), 60);
+    EXPECT_EQ(px(img, 30, 29).blue(), 0);          // never the bottom line
+    EXPECT_NE(px(img, 0, 29), QColor(255, 0, 0));  // every corner rounded
+    EXPECT_NE(px(img, 59, 0), QColor(255, 0, 0));
+    EXPECT_EQ(px(img, 30, 15), QColor(255, 0, 0));
+  }
+  // Mask 0 never uses the outline colour.
+  BackgroundView plain;
+  plain.resize(60, 30);
+  plain.setBackgroundColor(QColor(255, 0, 0));
+  plain.setBoundsLineColor(QColor(0, 255, 0));
+  const QImage img = shot(plain);
+  EXPECT_EQ(px(img, 0, 15), QColor(255, 0, 0));
+  EXPECT_EQ(px(img, 0, 0), QColor(255, 0, 0));
 }
 
 TEST(BackgroundViewTest, MarginLeavesTheTopUnpainted) {

@@ -2,11 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
-BackgroundView::Layout BackgroundView::backgroundLayout(const QSizeF& bounds, quint32 mask, qreal cornerRadius,
-                                                        qreal marginHeight, bool hasBoundsLineColor,
+BackgroundView::Layout BackgroundView::backgroundLayout(const QSizeF& bounds, quint32 mask,
+                                                        qreal cornerRadius, qreal marginHeight,
+                                                        bool hasBoundsLineColor,
                                                         bool hasBottomLineColor) {
   Layout layout;
   QRectF r(0, 0, std::max<qreal>(0, bounds.width()), std::max<qreal>(0, bounds.height()));
@@ -23,24 +23,28 @@ BackgroundView::Layout BackgroundView::backgroundLayout(const QSizeF& bounds, qu
     layout.outline = hasBoundsLineColor;
     return layout;
   }
-  const qreal radius = layout.radius;
-  QRectF p = r;
+  layout.patch = maskPatch(r, mask, layout.radius);
+  if (hasBottomLineColor) layout.bottomLine = bottomLine;
+  return layout;
+}
+
+std::optional<QRectF> BackgroundView::maskPatch(const QRectF& area, quint32 mask, qreal radius) {
+  QRectF p = area;
   if (mask & MaskMinY) p.setHeight(radius);
   if (mask & MaskMaxY) {
-    p.moveTop(r.y() + r.height() - radius);
+    p.moveTop(area.y() + area.height() - radius);
     p.setHeight(radius);
   }
   if (mask & MaskMaxX) {
-    p.moveLeft(r.x() + r.width() - radius);
+    p.moveLeft(area.x() + area.width() - radius);
     p.setWidth(radius);
   }
   if (mask & MaskMinX) p.setWidth(radius);
   // The patch only squares corners off: it never paints outside the area
   // (a large radius or margin would otherwise spill past the shape).
-  p = p.intersected(r);
-  if (!p.isEmpty()) layout.patch = p;
-  if (hasBottomLineColor) layout.bottomLine = bottomLine;
-  return layout;
+  p = p.intersected(area);
+  if (p.isEmpty()) return std::nullopt;
+  return p;
 }
 
 BackgroundView::BackgroundView(QWidget* parent) : QWidget(parent) {}

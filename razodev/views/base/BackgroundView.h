@@ -13,7 +13,6 @@
 #include <QSizeF>
 #include <QVector>
 #include <QWidget>
-
 #include <optional>
 
 class BackgroundView : public QWidget {
@@ -31,15 +30,23 @@ class BackgroundView : public QWidget {
 
   // What a drawing pass paints, in the view's drawing coordinates.
   struct Layout {
-    QRectF area;                    // the filled area (bounds less the margin height)
-    bool rounded = false;           // area filled as a rounded rectangle
-    qreal radius = 0;               // its corner radius (stored back into the view)
-    bool outline = false;           // stroke the rounded outline (masks 3 and 15 with a line colour)
-    std::optional<QRectF> patch;    // filled over the rounded shape to square corners off
+    QRectF area;                  // the filled area (bounds less the margin height)
+    bool rounded = false;         // area filled as a rounded rectangle
+    qreal radius = 0;             // its corner radius (stored back into the view)
+    bool outline = false;         // stroke the rounded outline (masks 3 and 15 with a line colour)
+    std::optional<QRectF> patch;  // filled over the rounded shape to square corners off
     std::optional<QRectF> bottomLine;
   };
-  static Layout backgroundLayout(const QSizeF& bounds, quint32 mask, qreal cornerRadius, qreal marginHeight,
-                                 bool hasBoundsLineColor, bool hasBottomLineColor);
+  static Layout backgroundLayout(const QSizeF& bounds, quint32 mask, qreal cornerRadius,
+                                 qreal marginHeight, bool hasBoundsLineColor,
+                                 bool hasBottomLineColor);
+
+  // The patch filled over a rounded area to square corners off, applied bit
+  // by bit: 1 keeps the minimum-y strip `radius` high, 2 the maximum-y strip,
+  // 4 the maximum-x strip `radius` wide, 8 the minimum-x strip; what is left
+  // is the part of the area covering the corners to square. None when that
+  // part is empty.
+  static std::optional<QRectF> maskPatch(const QRectF& area, quint32 mask, qreal radius);
 
   explicit BackgroundView(QWidget* parent = nullptr);
 

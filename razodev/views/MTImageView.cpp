@@ -1,0 +1,71 @@
+#include "MTImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ImageFrameDrawer.h"
+#include "MTImageViewDelegate.h"
+#include "UIManager.h"
+
+MTImageView::MTImageView(QWidget* parent) : QWidget(parent) {
+  // Moves are reported without a pressed button too.
+  setMouseTracking(true);
+}
+
+void MTImageView::setImage(const QImage& image) {
+  image_ = imageWithRoundRectSize(image, thumbnailSize(), 0);
+  update();
+}
+
+QColor MTImageView::CGColorWithNSColor(const QColor& color) { return color.toRgb(); }
+
+QRectF MTImageView::imageRect(const QSizeF& imageSize) { return QRectF(QPointF(0, 0), imageSize); }
+
+QRectF MTImageView::badgeRect(const QSizeF& bounds, const QSizeF& badgeSize) {
+  return QRectF(bounds.width() - badgeSize.width() - 2, -1, badgeSize.width(), badgeSize.height());
+}
+
+QRectF MTImageView::toWidget(const QRectF& r) const {
+  return QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height());
+}
+
+void MTImageView::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  const qreal dpr = image_.devicePixelRatio() > 0 ? image_.devicePixelRatio() : 1.0;
+  painter.drawImage(toWidget(imageRect(QSizeF(image_.width() / dpr, image_.height() / dpr))),
+                    image_);
+  painter.setPen(QPen(outlineColor(), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  if (isChildrenNode_) {
+    const QImage badge = UIManager::sliceNamedInMain(playlistBadgeSliceName());
+    if (!badge.isNull()) {
+      const qreal bdpr = badge.devicePixelRatio() > 0 ? badge.devicePixelRatio() : 1.0;
+      painter.drawImage(
+          toWidget(badgeRect(size(), QSizeF(badge.width() / bdpr, badge.height() / bdpr))), badge);
+    }
+  }
+}
+
+void MTImageView::enterEvent(QEnterEvent* event) {
+  if (delegate_) delegate_->mtImageViewMouseEntered();
+  QWidget::enterEvent(event);
+}
+
+void MTImageView::leaveEvent(QEvent* event) {
+  if (delegate_) delegate_->mtImageViewMouseExited();
+  QWidget::leaveEvent(event);
+}
+
+void MTImageView::mouseMoveEvent(QMouseEvent* event) {
+  // The pointer in the view's own coordinates against the view's own area
+  // (its position in the parent plays no part).
+  if (delegate_) {
+    if (rect().contains(event->position().toPoint()))
+      delegate_->mtImageViewMouseEntered();
+    else
+      delegate_->mtImageViewMouseExited();
+  }
+  QWidget::mouseMoveEvent(event);
+}
