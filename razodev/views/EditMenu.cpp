@@ -302,14 +302,19 @@ void EditMenu::popUpAtPoint(const QPointF& point) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect primary = screen ? screen->geometry() : QRect();
   setGeometry(toQtScreen(popUpFrame(point, anchorPoint_, QSizeF(size())), primary));
-  show();
-  raise();
+  if (isVisible())
+    raise();  // a newly shown window comes up in front by itself
+  else
+    show();
   activateWindow();
   update();
 }
 
 void EditMenu::hideMenu() {
+  // Hiding the active window deactivates it; that is not a second closing.
+  hiding_ = true;
   hide();
+  hiding_ = false;
   if (delegate_) delegate_->editMenuWillClose(this);
 }
 
@@ -361,8 +366,8 @@ void EditMenu::keyPressEvent(QKeyEvent* event) {
 
 void EditMenu::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && observesResignKey_ && !isActiveWindow() &&
-      isVisible())
+  if (event->type() == QEvent::ActivationChange && observesResignKey_ && !hiding_ &&
+      !isActiveWindow() && isVisible())
     hideMenu();
 }
 

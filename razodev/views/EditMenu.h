@@ -184,6 +184,7 @@ class EditMenu : public QWidget, public EditMenuDelegate {
   QScrollArea* scrollView_ = nullptr;
   EditMenuDelegate* delegate_ = nullptr;
   bool observesResignKey_ = false;
+  bool hiding_ = false;
   QColor backgroundColor_;
   QImage backgroundImage_;
   QWidget* spare_ = nullptr;
