@@ -9,11 +9,16 @@
 #include "ImageNamed.h"
 #include "MTArrowPopViewDelegate.h"
 #include "ThreePartImageDrawer.h"
+#include "UIManager.h"
 
 namespace {
 
+// A picture shipped by name, else the main atlas's slice of that name (the
+// bubble pictures live in the atlas).
 QImage namedOrNull(const QString& name) {
-  return name.isEmpty() ? QImage() : platform::imageNamed(name);
+  if (name.isEmpty()) return QImage();
+  const QImage image = platform::imageNamed(name);
+  return image.isNull() ? UIManager::sliceNamedInMain(name) : image;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ class MTArrowPopView : public QWidget {
   Q_OBJECT
 
  public:
-  // Each non-empty name is looked up as a named image.
+  // Each non-empty name is looked up as a named image, else as a slice of
+  // the main atlas.
   MTArrowPopView(const QString& headPath, const QString& bodyPath, const QString& tailPath,
                  bool isVertical, QWidget* parent = nullptr);
   ~MTArrowPopView() override;

@@ -15,6 +15,7 @@
 #include "MTPopUpButtonCell.h"
 #include "MTThreePartButton.h"
 #include "TestSupport.h"
+#include "UIManager.h"
 #include "ThreePartImageDrawer.h"
 
 namespace {
@@ -264,6 +265,20 @@ TEST(MTPopUpButtonCellTest, PaintsTheDefaultBezelAndStylesTheListAsItOpensAndClo
   button->cell()->setTitleAttribute(red);
   EXPECT_EQ(first.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
   EXPECT_FALSE(first.data(Qt::FontRole).isValid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArrowPopViewTest, PicturesByNameOrFromTheMainAtlas) {
+  MTArrowPopView view(Q("findlist_t"), Q("findlist_m"), Q("findlist_b"), true);
+  EXPECT_FALSE(view.headImg().isNull());
+  EXPECT_EQ(view.bodyImg(), UIManager::sliceNamedInMain(Q("findlist_m")));
+  MTArrowPopView named(Q("select_l"), QString(), Q("missing-picture"), false);
+  EXPECT_EQ(named.headImg(), platform::imageNamed(Q("select_l")));
+  EXPECT_TRUE(named.bodyImg().isNull());
+  EXPECT_TRUE(named.tailImg().isNull());
 }
 
 }  // namespace
