@@ -34,7 +34,8 @@ void MTThreePartButton::setTitle(const QString& title) {
   update();
 }
 
-QImage MTThreePartButton::render(const QImage& head, const QImage& body, const QImage& tail) const {
+QImage MTThreePartButton::renderParts(const QImage& head, const QImage& body,
+                                      const QImage& tail) const {
   const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
   QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return QImage();
@@ -48,12 +49,12 @@ QImage MTThreePartButton::render(const QImage& head, const QImage& body, const Q
 }
 
 void MTThreePartButton::setHeadImg(const QImage& head, const QImage& body, const QImage& tail) {
-  normalImg_ = render(head, body, tail);
+  normalImg_ = renderParts(head, body, tail);
   update();
 }
 
 void MTThreePartButton::setAlterHead(const QImage& head, const QImage& body, const QImage& tail) {
-  alternateImg_ = render(head, body, tail);
+  alternateImg_ = renderParts(head, body, tail);
   update();
 }
 

@@ -61,7 +61,7 @@ class MTThreePartButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage render(const QImage& head, const QImage& body, const QImage& tail) const;
+  QImage renderParts(const QImage& head, const QImage& body, const QImage& tail) const;
 
   struct TitleStyle {
     QFont font;

@@ -211,11 +211,14 @@ void NSCategoryItemView::paintEvent(QPaintEvent*) {
   if (!recordLayer_.hidden && !recordLayer_.text.isEmpty()) {
     const QRectF r = toWidget(recordLayer_.frame);
     p.save();
-    p.setFont(systemFont(drawnFontSize_));
     p.setPen(recordLayer_.color);
-    // Text starts at the element's top edge and is not clipped to it.
-    p.drawText(QRectF(r.x(), r.y(), r.width(), std::max(r.height(), drawnFontSize_ * 2)),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, recordLayer_.text);
+    // The first line hangs from the element's top edge: its baseline one
+    // ascender (0.77 em, whatever the font's own line spacing) below it,
+    // centred across the element and not clipped to it.
+    const QFont font = systemFont(drawnFontSize_);
+    p.setFont(font);
+    const qreal w = QFontMetricsF(font).horizontalAdvance(recordLayer_.text);
+    p.drawText(QPointF(r.center().x() - w / 2, r.top() + 0.77 * drawnFontSize_), recordLayer_.text);
     p.restore();
   }
 }

@@ -15,8 +15,8 @@
 #include "MTPopUpButtonCell.h"
 #include "MTThreePartButton.h"
 #include "TestSupport.h"
-#include "UIManager.h"
 #include "ThreePartImageDrawer.h"
+#include "UIManager.h"
 
 namespace {
 
