@@ -1,0 +1,3 @@
+#include "BoxView.h"
+
+BoxView::BoxView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
