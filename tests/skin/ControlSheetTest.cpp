@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace {
@@ -29,6 +30,8 @@ TEST(ControlSheet, RendersEveryControlAtOneAndTwoTimes) {
   ASSERT_TRUE(dir.isValid());
   const QString program = QStringLiteral(RAZODEV_BIN_DIR "/control-sheet");
   ASSERT_TRUE(QFileInfo(program).isExecutable());
+  // The whole kit on one page is a large picture at 2x.
+  QImageReader::setAllocationLimit(1024);
   QSize one;
   for (const char* scale : {"1", "2"}) {
     SCOPED_TRACE(scale);

@@ -649,16 +649,21 @@ void paintScrollArrow(Ctx& c) {
 // the arrows behind a thin separator.
 void paintPopupPiece(Ctx& c) {
   const QString piece = c.s.hint(QStringLiteral("part"));
+  // The dark face carries white titles (pop-ups on dark panels).
+  const bool dark = c.tone() == QLatin1String("dark");
   const QRectF shape = pieceShape(c.inner().adjusted(0, 0.5, 0, -0.5), piece, false);
-  roundedBox(c, shape, 4, QColor(255, 255, 255), QColor(244, 244, 247), kBorder);
+  if (dark)
+    roundedBox(c, shape, 4, QColor(92, 88, 96), QColor(70, 66, 74), QColor(50, 47, 54));
+  else
+    roundedBox(c, shape, 4, QColor(255, 255, 255), QColor(244, 244, 247), kBorder);
   if (piece != QLatin1String("end")) return;
   const QRectF box = c.inner();
-  c.p.setPen(hairline(QColor(216, 216, 222)));
+  c.p.setPen(hairline(dark ? QColor(110, 106, 114) : QColor(216, 216, 222)));
   const qreal x = box.left() + 1.0 / c.scale + 0.5 / c.scale;
   c.p.drawLine(QPointF(x, box.top() + 5), QPointF(x, box.bottom() - 5));
   const QPointF mid((box.left() + 2 + box.right()) / 2, box.center().y());
   const qreal half = 3.2, rise = 2.6, gap = 1.6;
-  QPen pen(kText, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen pen(dark ? QColor(Qt::white) : kText, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   c.p.setPen(pen);
   c.p.setBrush(Qt::NoBrush);
   QPainterPath arrows;
