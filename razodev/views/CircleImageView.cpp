@@ -29,8 +29,10 @@ void CircleImageView::startAnimating() {
     setImage(QImage());
     imageLayer_->show();
   }
-  if (rotation_) return;
+  // A stopped view is only hidden and its turn still runs: starting again
+  // shows it without adding a second turn.
   show();
+  if (rotation_) return;
   imageLayer_->setGeometry(rect());
   auto* turn = new QVariantAnimation(this);
   turn->setObjectName(rotationKey());

@@ -107,13 +107,13 @@ void OVCustomTableView::setModel(QAbstractItemModel* model) {
   QTableView::setModel(model);
   connectSelectionModel();
   setUpHeaderCells();
+  for (const QMetaObject::Connection& c : modelConnections_) disconnect(c);
+  modelConnections_.clear();
   if (model) {
-    connect(
-        model, &QAbstractItemModel::headerDataChanged, this, [this] { setUpHeaderCells(); },
-        Qt::UniqueConnection);
-    connect(
-        model, &QAbstractItemModel::modelReset, this, [this] { setUpHeaderCells(); },
-        Qt::UniqueConnection);
+    modelConnections_.append(connect(model, &QAbstractItemModel::headerDataChanged, this,
+                                     [this] { setUpHeaderCells(); }));
+    modelConnections_.append(
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { setUpHeaderCells(); }));
   }
 }
 
@@ -282,16 +282,15 @@ QRectF OVCustomTableView::dropHighlightRect(const QRectF& rowRect, const QSizeF&
                           -spacing.height() / 2);
 }
 
-QAbstractItemView::DropIndicatorPosition OVCustomTableView::dropPositionInRow(int y,
-                                                                              const QRect& rowRect,
-                                                                              bool dropEnabled) {
+OVCustomTableView::DropTarget OVCustomTableView::dropPositionInRow(int y, const QRect& rowRect,
+                                                                   bool dropEnabled) {
   // The edge bands where a drop goes between rows: a fifth of the row,
   // 2 to 12 points.
   const int margin = std::clamp(qRound(rowRect.height() / 5.5), 2, 12);
-  if (y - rowRect.top() < margin) return AboveItem;
-  if (rowRect.bottom() - y < margin) return BelowItem;
-  if (dropEnabled) return OnItem;
-  return y < rowRect.center().y() ? AboveItem : BelowItem;
+  if (y - rowRect.top() < margin) return DropTarget::AboveRow;
+  if (rowRect.bottom() - y < margin) return DropTarget::BelowRow;
+  if (dropEnabled) return DropTarget::OnRow;
+  return y < rowRect.center().y() ? DropTarget::AboveRow : DropTarget::BelowRow;
 }
 
 OVCustomTableView::ContextSelection OVCustomTableView::contextSelectionRule(
@@ -367,15 +366,15 @@ void OVCustomTableView::didDrawRow(QPainter& painter, int row, const QRect& rowR
 void OVCustomTableView::drawDropHighlight(QPainter& painter) {
   QRectF rect;
   const QColor color = dropHighlightColor();
-  if (dropPosition_ == AboveItem || dropPosition_ == BelowItem) {
+  if (dropPosition_ == DropTarget::AboveRow || dropPosition_ == DropTarget::BelowRow) {
     // Between two rows: a line along the edge.
     const QRect r = rectOfRow(dropRow_);
     if (r.isNull()) return;
-    const qreal y = dropPosition_ == AboveItem ? r.top() : r.bottom() + 1;
+    const qreal y = dropPosition_ == DropTarget::AboveRow ? r.top() : r.bottom() + 1;
     painter.fillRect(QRectF(r.left(), y - 1, r.width(), 2), color);
     return;
   }
-  if (dropPosition_ == OnItem && dropRow_ >= 0)
+  if (dropPosition_ == DropTarget::OnRow && dropRow_ >= 0)
     rect = dropHighlightRect(QRectF(rectOfRow(dropRow_)), intercellSpacing());
   else
     rect = dropHighlightRect(QRectF(viewport()->rect()), intercellSpacing());
@@ -433,16 +432,16 @@ void OVCustomTableView::mouseMoved(QMouseEvent* event) {
   mouseOverRow_ = rowAt(event->position().toPoint().y());
   if (mouseOverRow_ == lastOverRow_) return;
   const bool redraw = delegate_->implements(OVCustomTableViewDelegate::WillDisplayCell);
-  if (redraw) markRowForRedraw(lastOverRow_);
+  if (redraw && lastOverRow_ >= 0) markRowForRedraw(lastOverRow_);
   lastOverRow_ = mouseOverRow_;
-  if (redraw) markRowForRedraw(mouseOverRow_);
+  if (redraw && mouseOverRow_ >= 0) markRowForRedraw(mouseOverRow_);
   if (delegate_->implements(OVCustomTableViewDelegate::MouseEnterAtRow))
     delegate_->tableViewMouseEnterAtRow(this, mouseOverRow_);
 }
 
 void OVCustomTableView::mouseExited(QEvent* event) {
   mouseOverView_ = false;
-  markRowForRedraw(mouseOverRow_);
+  if (mouseOverRow_ >= 0) markRowForRedraw(mouseOverRow_);
   mouseOverRow_ = -1;
   lastOverRow_ = -1;
   if (delegate_) delegate_->tableViewMouseExist(this, event);
@@ -786,7 +785,7 @@ void OVCustomTableView::dragMoveEvent(QDragMoveEvent* event) {
           dropPositionInRow(pos.y(), rectOfRow(dropRow_), index.flags() & Qt::ItemIsDropEnabled);
     } else {
       dropRow_ = -1;
-      dropPosition_ = OnViewport;
+      dropPosition_ = DropTarget::OnTable;
     }
   }
   if (dropActive_ || wasActive) viewport()->update();

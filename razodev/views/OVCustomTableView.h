@@ -145,8 +145,10 @@ class OVCustomTableView : public QTableView {
   static QRectF playMarkRect(const QRectF& rowRect);
   static QRectF emptyImageRect(const QRectF& frame, const QSizeF& imageSize);
   static QRectF dropHighlightRect(const QRectF& rowRect, const QSizeF& spacing);
+  // Where a drop lands.
+  enum class DropTarget { AboveRow, OnRow, BelowRow, OnTable };
   // Where a drop at `y` lands on a row: above, on, or below it.
-  static DropIndicatorPosition dropPositionInRow(int y, const QRect& rowRect, bool dropEnabled);
+  static DropTarget dropPositionInRow(int y, const QRect& rowRect, bool dropEnabled);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -211,6 +213,7 @@ class OVCustomTableView : public QTableView {
   QPointer<QMenu> menu_;
   QMetaObject::Connection selectionConnection_;
   QMetaObject::Connection headerConnection_;
+  QList<QMetaObject::Connection> modelConnections_;
 
   // The click being handled: the row it reports, and the check-box cell it
   // went to (if any).
@@ -223,6 +226,6 @@ class OVCustomTableView : public QTableView {
 
   // The drop target shown while something is dragged over the table.
   bool dropActive_ = false;
-  DropIndicatorPosition dropPosition_ = OnViewport;
+  DropTarget dropPosition_ = DropTarget::OnTable;
   int dropRow_ = -1;
 };

@@ -1,21 +1,22 @@
-#include "CTBadge.h"
-#include "IM_Logger.h"
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QPainter>
-
 #include <climits>
+
+#include "CTBadge.h"
+#include "IM_Logger.h"
+#include "TestSupport.h"
 
 namespace {
 
 class LogCapture {
  public:
-  LogCapture() : path_(QDir(testsupport::homeDir()).filePath(QStringLiteral("badge-%1.log").arg(++counter_))) {
+  LogCapture()
+      : path_(
+            QDir(testsupport::homeDir()).filePath(QStringLiteral("badge-%1.log").arg(++counter_))) {
     IM_Logger::share().setLogFilePath(path_);
   }
   ~LogCapture() { IM_Logger::share().setLogFilePath(QString()); }
@@ -38,7 +39,12 @@ TEST(BadgeTextTest, ValuesAndShortenedLabels) {
   const struct {
     unsigned value;
     QString text;
-  } values[] = {{0, "0"}, {7, "7"}, {99999, "99999"}, {100000, kInfinity}, {123456, kInfinity}, {UINT_MAX, kInfinity}};
+  } values[] = {{0, "0"},
+                {7, "7"},
+                {99999, "99999"},
+                {100000, kInfinity},
+                {123456, kInfinity},
+                {UINT_MAX, kInfinity}};
   for (const auto& v : values) {
     SCOPED_TRACE(v.value);
     EXPECT_EQ(CTBadge::stringForValue(v.value), v.text);
@@ -48,7 +54,10 @@ TEST(BadgeTextTest, ValuesAndShortenedLabels) {
   const struct {
     QString in;
     QString out;
-  } labels[] = {{"", ""}, {"12345", "12345"}, {"123456", "123" + kShortened}, {"Downloads", "Dow" + kShortened}};
+  } labels[] = {{"", ""},
+                {"12345", "12345"},
+                {"123456", "123" + kShortened},
+                {"Downloads", "Dow" + kShortened}};
   for (const auto& l : labels) {
     SCOPED_TRACE(l.in.toStdString());
     const CTBadge::Label label = badge.labelForString(l.in, 11);
@@ -78,8 +87,8 @@ TEST(BadgeMaskTest, NameBySizeOfLabelAndScaledSize) {
     qreal size;
     int length;
     QSizeF want;
-  } sizes[] = {{46, 1, {46, 46}},   {23, 2, {23, 23}},   {23, 3, {29, 23}},   {23, 5, {41, 23}},
-               {92, 4, {140, 92}}, {0, 3, {58, 46}},    {-4, 1, {46, 46}}};
+  } sizes[] = {{46, 1, {46, 46}},  {23, 2, {23, 23}}, {23, 3, {29, 23}}, {23, 5, {41, 23}},
+               {92, 4, {140, 92}}, {0, 3, {58, 46}},  {-4, 1, {46, 46}}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.size);
     EXPECT_EQ(CTBadge::badgeMaskSize(s.size, s.length), s.want);
@@ -96,8 +105,8 @@ TEST(BadgeMetricsTest, ScaleFontAndShadowBySize) {
     int font, offset, blur;
     qreal alpha;
   } cases[] = {
-      {23, 1.0, 11, 1, 1, 0.6},       {11.5, 0.5, 5, 0, 1, 0.6}, {46, 1.0, 24, 1, 2, 0.8},
-      {69, 1.5, 36, 2, 3, 0.8},       {24, 24 / 46.0, 12, 1, 2, 0.8}, {92, 2.0, 48, 2, 4, 0.8},
+      {23, 1.0, 11, 1, 1, 0.6}, {11.5, 0.5, 5, 0, 1, 0.6},      {46, 1.0, 24, 1, 2, 0.8},
+      {69, 1.5, 36, 2, 3, 0.8}, {24, 24 / 46.0, 12, 1, 2, 0.8}, {92, 2.0, 48, 2, 4, 0.8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -178,7 +187,8 @@ TEST(BadgeImageTest, SizeOfZeroOrLessIsRefusedWithALogLine) {
     SCOPED_TRACE(size);
     LogCapture log;
     EXPECT_TRUE(badge.badgeOfSizeForString(size, QStringLiteral("3")).isNull());
-    EXPECT_TRUE(log.text().contains(QStringLiteral("size (%1) must be positive").arg(size, 0, 'f', 6)))
+    EXPECT_TRUE(
+        log.text().contains(QStringLiteral("size (%1) must be positive").arg(size, 0, 'f', 6)))
         << log.text().toStdString();
   }
 }
@@ -202,8 +212,8 @@ TEST(BadgeImageTest, ApplicationIconGetsTheBadgeOnTopOfTheWindowIcon) {
   const CTBadge badge;
   const QImage wide = badge.badgeApplicationDockIconWithString(QStringLiteral("12345"), 0, 0);
   EXPECT_EQ(px(wide, 5, 120), QColor(0, 0, 255));  // the icon behind
-  EXPECT_GT(px(wide, 100, 20).red(), 150);          // the badge over it
-  EXPECT_GT(px(wide, 60, 20).red(), 150);           // the wide mask reaches far left
+  EXPECT_GT(px(wide, 100, 20).red(), 150);         // the badge over it
+  EXPECT_GT(px(wide, 60, 20).red(), 150);          // the wide mask reaches far left
   const QImage installed = QApplication::windowIcon().pixmap(128).toImage();
   EXPECT_GT(QColor::fromRgba(installed.pixel(100, 20)).red(), 150);
 
