@@ -41,7 +41,8 @@ void CircleAnimationView::setCircleImage(const QImage& image) {
 void CircleAnimationView::startAnimating() {
   if (rotation_) return;
   if (animateCircle_->image().isNull()) animateCircle_->setImage(circleImage_);
-  show();
+  // A view without a parent would open a window of its own.
+  if (parentWidget()) show();
   animateCircle_->show();
   auto* turn = new QVariantAnimation(this);
   turn->setObjectName(rotationKey());

@@ -31,7 +31,8 @@ void CircleImageView::startAnimating() {
   }
   // A stopped view is only hidden and its turn still runs: starting again
   // shows it without adding a second turn.
-  show();
+  // A view without a parent would open a window of its own.
+  if (parentWidget()) show();
   if (rotation_) return;
   imageLayer_->setGeometry(rect());
   auto* turn = new QVariantAnimation(this);

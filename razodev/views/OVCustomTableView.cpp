@@ -137,9 +137,8 @@ void OVCustomTableView::postSelectionDidChange() {
 void OVCustomTableView::setUpHeaderCells() {
   if (!model()) return;
   const int cloud = columnWithIdentifier(cloudColumnIdentifier());
-  if (cloud >= 0)
-    headerView()->cellForSection(cloud).setHeadImage(
-        UIManager::sliceNamedInMain(cloudHeadImageSlice()));
+  if (OVTableHeaderView* h = headerView(); h && cloud >= 0)
+    h->cellForSection(cloud).setHeadImage(UIManager::sliceNamedInMain(cloudHeadImageSlice()));
 }
 
 void OVCustomTableView::setDelegate(OVCustomTableViewDelegate* delegate) {
@@ -168,41 +167,50 @@ void OVCustomTableView::setEmptyRowImage(const QImage& image) {
 }
 
 OVTableHeaderView* OVCustomTableView::headerView() const {
-  return static_cast<Header*>(horizontalHeader());
+  return qobject_cast<OVTableHeaderView*>(horizontalHeader());
 }
 
 void OVCustomTableView::setHeaderNeedDrawDivider(bool draw) {
-  headerView()->forEachCell([draw](OVTableViewHeaderCell& c) { c.setDrawDivider(draw); });
+  if (OVTableHeaderView* h = headerView())
+    h->forEachCell([draw](OVTableViewHeaderCell& c) { c.setDrawDivider(draw); });
 }
 
 void OVCustomTableView::setHeaderNeedDrawTopLine(bool draw) {
-  headerView()->forEachCell([draw](OVTableViewHeaderCell& c) { c.setDrawTopLine(draw); });
+  if (OVTableHeaderView* h = headerView())
+    h->forEachCell([draw](OVTableViewHeaderCell& c) { c.setDrawTopLine(draw); });
 }
 
 void OVCustomTableView::setHeaderTextAlignment(Qt::Alignment alignment) {
-  headerView()->forEachCell(
-      [alignment](OVTableViewHeaderCell& c) { c.setHeadTextAlignment(alignment); });
+  if (OVTableHeaderView* h = headerView())
+    h->forEachCell([alignment](OVTableViewHeaderCell& c) { c.setHeadTextAlignment(alignment); });
 }
 
 void OVCustomTableView::setHeaderTextColor(const QColor& color) {
-  headerView()->forEachCell([color](OVTableViewHeaderCell& c) { c.setHeadTextColor(color); });
+  if (OVTableHeaderView* h = headerView())
+    h->forEachCell([color](OVTableViewHeaderCell& c) { c.setHeadTextColor(color); });
 }
 
 void OVCustomTableView::setHeaderBackgroundGradient(
     const std::optional<OVTableViewHeaderCell::Gradient>& gradient) {
-  headerView()->forEachCell(
-      [gradient](OVTableViewHeaderCell& c) { c.setBackgroundGradient(gradient); });
+  if (OVTableHeaderView* h = headerView())
+    h->forEachCell([gradient](OVTableViewHeaderCell& c) { c.setBackgroundGradient(gradient); });
 }
 
 void OVCustomTableView::setHeaderTextMarginLeft(unsigned margin, const QString& identifier) {
   const int column = columnWithIdentifier(identifier);
   if (column < 0) return;
-  headerView()->cellForSection(column).setHeadTextMarginLeft(margin);
-  headerView()->viewport()->update();
+  if (OVTableHeaderView* h = headerView()) {
+    h->cellForSection(column).setHeadTextMarginLeft(margin);
+    h->viewport()->update();
+  }
 }
 
 void OVCustomTableView::setHeaderViewHeight(float height) {
-  static_cast<Header*>(horizontalHeader())->setHeaderHeight(int(height));
+  if (auto* header = dynamic_cast<Header*>(horizontalHeader())) {
+    header->setHeaderHeight(int(height));
+  } else if (horizontalHeader()) {
+    horizontalHeader()->setFixedHeight(std::max(0, int(height)));
+  }
   updateGeometries();
 }
 
@@ -220,9 +228,9 @@ QList<int> OVCustomTableView::selectedRows() const {
   QList<int> rows;
   if (!selectionModel()) return rows;
   for (const QItemSelectionRange& range : selectionModel()->selection())
-    for (int r = range.top(); r <= range.bottom(); ++r)
-      if (!rows.contains(r)) rows.append(r);
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.append(r);
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
 
@@ -342,10 +350,9 @@ void OVCustomTableView::drawBackgroundInClipRect(QPainter& painter, const QRect&
 }
 
 void OVCustomTableView::highlightSelectionInClipRect(QPainter& painter, const QRect& clip) {
-  const QList<int> visible = visibleRows(clip);
   if (highLightCellColor_.isValid())
-    for (int row : selectedRows())
-      if (visible.contains(row)) painter.fillRect(rectOfRow(row), highLightCellColor_);
+    for (int row : visibleRows(clip))
+      if (isRowSelected(row)) painter.fillRect(rectOfRow(row), highLightCellColor_);
   if (playItemColor_.isValid() && playIndex_ >= 0 && playIndex_ < numberOfRows() &&
       !isRowHidden(playIndex_))
     painter.fillRect(playMarkRect(QRectF(rectOfRow(playIndex_))), playItemColor_);

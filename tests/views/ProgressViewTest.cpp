@@ -291,4 +291,20 @@ TEST(ProgressViewRotationTest, CircleImageViewKeepsTheFirstPictureAndRestartsInA
   delete view;
 }
 
+TEST(ProgressViewRotationTest, PictureFitsWithoutDividingByEmptySizes) {
+  EXPECT_EQ(RotatingImageLayer::imageRect({0, 0, 40, 40}, {20, 10}), QRectF(10, 15, 20, 10));
+  EXPECT_EQ(RotatingImageLayer::imageRect({0, 0, 40, 40}, {80, 40}), QRectF(0, 10, 40, 20));
+  EXPECT_TRUE(RotatingImageLayer::imageRect({0, 0, 40, 40}, {0, 10}).isEmpty());
+  EXPECT_TRUE(RotatingImageLayer::imageRect({0, 0, 40, 40}, {16, 0}).isEmpty());
+  EXPECT_TRUE(RotatingImageLayer::imageRect({0, 0, 0, 0}, {16, 16}).isEmpty());
+  // An empty view or picture paints nothing and keeps running.
+  QWidget page;
+  auto* view = new CircleImageView(&page);
+  view->resize(0, 0);
+  view->setImage(QImage());
+  view->startAnimating();
+  EXPECT_NE(view->rotationAnimation(), nullptr);
+  EXPECT_TRUE(render(page).size().isValid());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -621,6 +622,30 @@ TEST(TableDragTest, DropHighlightGeometry) {
   EXPECT_EQ(OVCustomTableView::dropPositionInRow(58, row, true), P::BelowRow);
   EXPECT_EQ(OVCustomTableView::dropPositionInRow(48, row, false), P::AboveRow);
   EXPECT_EQ(OVCustomTableView::dropPositionInRow(52, row, false), P::BelowRow);
+}
+
+TEST(TableDragTest, DropOnARowHighlightsItUntilTheDragLeaves) {
+  QStandardItemModel model;
+  auto t = makeTable(model, 4);
+  t->setDragDropMode(QAbstractItemView::DragDrop);
+  t->setAcceptDrops(true);
+  std::unique_ptr<QMimeData> mime(model.mimeData({model.index(3, 0)}));
+  const QPoint over = inRow(1, 100);
+  QDragEnterEvent enter(over, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(t->viewport(), &enter);
+  QDragMoveEvent move(over, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(t->viewport(), &move);
+  ASSERT_TRUE(move.isAccepted());
+  const QImage img = shot(*t);
+  // Inside the rounded rectangle (inset 3 by 1): tinted with the drop colour.
+  const QColor inside = px(img, 150, kRow + 10);
+  EXPECT_LT(inside.red(), 200);
+  EXPECT_GT(inside.blue(), inside.red());
+  EXPECT_EQ(px(img, 1, kRow + 10), QColor(255, 255, 255));  // the inset stays clear
+  EXPECT_EQ(px(img, 150, 2 * kRow + 10), QColor(255, 255, 255));
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(t->viewport(), &leave);
+  EXPECT_EQ(px(shot(*t), 150, kRow + 10), QColor(255, 255, 255));
 }
 
 TEST(HighLightTableTest, WhiteHighlightOrNoneForSourceLists) {
