@@ -745,7 +745,8 @@ void OVCustomTableView::startDrag(Qt::DropActions supportedActions) {
   }
   QMimeData* data = model()->mimeData(indexes);
   if (!data) return;
-  QList<QPersistentModelIndex> dragged;
+  QList<QPersistentModelIndex> dragged, draggedCells;
+  for (const QModelIndex& index : indexes) draggedCells.append(QPersistentModelIndex(index));
   for (int row : rows) dragged.append(QPersistentModelIndex(model()->index(row, 0, rootIndex())));
 
   auto* drag = new QDrag(this);
@@ -767,13 +768,23 @@ void OVCustomTableView::startDrag(Qt::DropActions supportedActions) {
     defaultAction = Qt::CopyAction;
   if (drag->exec(supportedActions, defaultAction) == Qt::MoveAction &&
       (dragDropMode() != InternalMove || drag->target() == viewport())) {
-    // Moved away: the rows leave this table, last first.
-    std::sort(dragged.begin(), dragged.end(),
-              [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) {
-                return a.row() > b.row();
-              });
-    for (const QPersistentModelIndex& index : dragged)
-      if (index.isValid()) model()->removeRow(index.row(), index.parent());
+    // Moved away, as the standard drag does it: in overwrite mode the cells
+    // are emptied, otherwise the rows leave this table (last first).
+    if (dragDropOverwriteMode()) {
+      for (const QPersistentModelIndex& cell : draggedCells)
+        if (cell.isValid()) {
+          QMap<int, QVariant> roles = model()->itemData(cell);
+          for (QVariant& value : roles) value = QVariant();
+          model()->setItemData(cell, roles);
+        }
+    } else {
+      std::sort(dragged.begin(), dragged.end(),
+                [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) {
+                  return a.row() > b.row();
+                });
+      for (const QPersistentModelIndex& index : dragged)
+        if (index.isValid()) model()->removeRow(index.row(), index.parent());
+    }
   }
 }
 
