@@ -45,4 +45,18 @@ function(razodev_library name dir)
   endif()
   target_include_directories(${name} PUBLIC ${dir})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # The moc step of an existing build only looks again at the headers it
+  # already knows. When the folder gains or loses a header, drop its stamp so
+  # that the next build scans the new list.
+  file(GLOB _headers ${dir}/*.h)
+  string(JOIN "\n" _header_list ${_headers})
+  set(_known ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen_headers.txt)
+  set(_before "")
+  if(EXISTS ${_known})
+    file(READ ${_known} _before)
+  endif()
+  if(NOT _header_list STREQUAL _before)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    file(WRITE ${_known} "${_header_list}")
+  endif()
 endfunction()

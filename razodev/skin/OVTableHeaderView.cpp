@@ -24,9 +24,13 @@ void OVTableHeaderView::forEachCell(const std::function<void(OVTableViewHeaderCe
   viewport()->update();
 }
 
+QString OVTableHeaderView::titleForSection(int logicalIndex) const {
+  return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+}
+
 void OVTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   auto& cell = const_cast<OVTableHeaderView*>(this)->cellForSection(logicalIndex);
-  if (model()) cell.setStringValue(model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+  if (model()) cell.setStringValue(titleForSection(logicalIndex));
   const QRectF frame(rect);
   cell.drawWithFrame(painter, frame, logicalIndex == pressedSection_);
   if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)

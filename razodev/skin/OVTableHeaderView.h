@@ -25,6 +25,9 @@ class OVTableHeaderView : public QHeaderView {
   int pressedSection() const { return pressedSection_; }
 
  protected:
+  // The title a section's cell shows: the model's header text. Tables that
+  // translate their titles answer the translation.
+  virtual QString titleForSection(int logicalIndex) const;
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -41,18 +41,10 @@ class OVCustomTableView::Header : public OVTableHeaderView {
   QSize sizeHint() const override { return QSize(OVTableHeaderView::sizeHint().width(), height_); }
 
  protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-    auto& cell = const_cast<Header*>(this)->cellForSection(logicalIndex);
-    if (model()) {
-      const QString title =
-          model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-      cell.setStringValue(title.isEmpty() ? QString()
-                                          : platform::Bundle::main().localizedString(title));
-    }
-    const QRectF frame(rect);
-    cell.drawWithFrame(painter, frame, logicalIndex == pressedSection());
-    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
-      cell.drawSortIndicator(painter, frame, sortIndicatorOrder() == Qt::AscendingOrder, 0);
+  // Column titles are shown translated; an empty title stays empty.
+  QString titleForSection(int logicalIndex) const override {
+    const QString title = OVTableHeaderView::titleForSection(logicalIndex);
+    return title.isEmpty() ? QString() : platform::Bundle::main().localizedString(title);
   }
 
  private:
