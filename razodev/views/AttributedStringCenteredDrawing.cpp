@@ -17,7 +17,7 @@ constexpr qreal kNoLimit = 1.0e7;
 
 struct TextLayout {
   std::unique_ptr<QTextDocument> document;
-  QSizeF used;          // the lines that fit, less a trailing empty line
+  QSizeF used{0, 0};    // the lines that fit, less a trailing empty line
   qreal fitBottom = 0;  // bottom of the last line that fits (trailing one included)
   int lines = 0;        // lines that fit
 };
