@@ -124,6 +124,7 @@ void ATPopupWindow::popup() {
   // 2. Keep the content and the focus; take the snapshot in the active look.
   oldContentView_ = content_;
   oldFirstResponder_ = focusWidget();
+  content_->setGeometry(rect());  // a window never shown had no resize event yet
   pretendKeyForDrawing_ = true;
   const QRect visible = content_->rect();
   snapshot_ = snapshotOfContent();

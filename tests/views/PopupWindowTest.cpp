@@ -211,7 +211,8 @@ TEST(ATPopupWindowTest, ZoomRunsItsStagesAndPutsTheContentBack) {
 
 TEST(ATPopupWindowTest, ASecondPopupRestoresAtOnceAndStartsAgain) {
   ZoomFixture f;
-  f.window.popup();
+  f.window.popup();  // never shown before
+  EXPECT_EQ(f.window.snapshotFrame(), QRectF(80, 50, 160, 100));
   QTest::qWait(50);
   ASSERT_EQ(f.window.stage(), Stage::Growing);
   f.window.popup();
