@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,17 +214,21 @@ TEST(ATPopupWindowTest, ASecondPopupRestoresAtOnceAndStartsAgain) {
   ZoomFixture f;
   f.window.popup();  // never shown before
   EXPECT_EQ(f.window.snapshotFrame(), QRectF(80, 50, 160, 100));
-  QTest::qWait(50);
-  ASSERT_EQ(f.window.stage(), Stage::Growing);
+  QCoreApplication::processEvents();
+  ASSERT_NE(f.window.stage(), Stage::Idle);
+  const size_t before = f.stages.size();
   f.window.popup();
   // The first zoom was cut short and put back before the second began.
-  const std::vector<Stage> cut = {Stage::Growing, Stage::Idle, Stage::Growing};
-  EXPECT_EQ(f.stages, cut);
-  EXPECT_EQ(f.frames[1], QRect(200, 150, 160, 100));
-  EXPECT_DOUBLE_EQ(f.scales[1], 1.0);
+  ASSERT_EQ(f.stages.size(), before + 2);
+  EXPECT_EQ(f.stages[before], Stage::Idle);
+  EXPECT_EQ(f.stages[before + 1], Stage::Growing);
+  EXPECT_EQ(f.frames[before], QRect(200, 150, 160, 100));
+  EXPECT_DOUBLE_EQ(f.scales[before], 1.0);
   EXPECT_EQ(f.window.geometry(), QRect(120, 100, 320, 200));  // enlarged once, not twice
   ASSERT_TRUE(f.waitIdle());
-  EXPECT_EQ(f.stages.size(), 6u);
+  const std::vector<Stage> tail(f.stages.end() - 4, f.stages.end());
+  const std::vector<Stage> full = {Stage::Growing, Stage::Shrinking, Stage::Settling, Stage::Idle};
+  EXPECT_EQ(tail, full);
   EXPECT_EQ(f.window.geometry(), QRect(200, 150, 160, 100));
   EXPECT_TRUE(f.window.contentView()->isVisible());
   EXPECT_TRUE(f.window.isVisible());

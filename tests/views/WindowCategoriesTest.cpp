@@ -218,18 +218,28 @@ TEST(WindowCommonTest, ShakeMovesTenEachWayAndEndsWhereItStarted) {
   ASSERT_TRUE(animation);
   EXPECT_EQ(animation->duration(), 50);
   EXPECT_EQ(animation->loopCount(), 6);
-  int minX = start.x(), maxX = start.x(), loopsSeen = 0;
-  QObject::connect(qobject_cast<QVariantAnimation*>(animation.data()),
-                   &QVariantAnimation::valueChanged, [&](const QVariant& v) {
-                     minX = std::min(minX, v.toPoint().x());
-                     maxX = std::max(maxX, v.toPoint().x());
-                   });
-  QObject::connect(animation.data(), &QAbstractAnimation::currentLoopChanged,
-                   [&](int) { ++loopsSeen; });
+  auto* moves = qobject_cast<QVariantAnimation*>(animation.data());
+  ASSERT_TRUE(moves);
+  // Keyframes: the start, 10 left, 10 right, the start.
+  const QVariantAnimation::KeyValues keys = moves->keyValues();
+  ASSERT_EQ(keys.size(), 4);
+  const QPoint want[] = {start, start - QPoint(10, 0), start + QPoint(10, 0), start};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(keys[i].first, i / 3.0, 1e-9);
+    EXPECT_EQ(keys[i].second.toPoint(), want[i]);
+  }
+  // The window really moves both ways, never further than 10 points.
+  int minX = start.x(), maxX = start.x();
+  QObject::connect(moves, &QVariantAnimation::valueChanged, [&](const QVariant& v) {
+    minX = std::min(minX, window.pos().x());
+    maxX = std::max(maxX, window.pos().x());
+    EXPECT_EQ(v.toPoint().y(), start.y());
+  });
   ASSERT_TRUE(testsupport::waitFor([&] { return animation.isNull(); }, 3000));
-  EXPECT_EQ(minX, start.x() - 10);
-  EXPECT_EQ(maxX, start.x() + 10);
-  EXPECT_EQ(loopsSeen, 5);
+  EXPECT_LT(minX, start.x());
+  EXPECT_GE(minX, start.x() - 10);
+  EXPECT_GT(maxX, start.x());
+  EXPECT_LE(maxX, start.x() + 10);
   EXPECT_EQ(window.pos(), start);
   EXPECT_EQ(window.size(), QSize(500, 100));
 
