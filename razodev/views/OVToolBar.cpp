@@ -7,7 +7,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "ShowTipMessage.h"
 #include "SkinTypes.h"
