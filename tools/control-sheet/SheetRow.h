@@ -38,8 +38,8 @@ void sheetWait(int ms);
 void addTableCellRows(std::vector<SheetRow>& rows);  // header, check, line and token cells
 
 // Rows of the views kit, one function per family.
-void addChromeViewRows(std::vector<SheetRow>& rows);  // background views, boxes, gradients, image views
-void addToolBarViewRows(std::vector<SheetRow>& rows); // tool bar, category items, arrow pop view
-void addTableViewRows(std::vector<SheetRow>& rows);   // custom table view, progress and animation views
-void addMenuViewRows(std::vector<SheetRow>& rows);    // menu window, menu item views, attached window, tip bubble
+void addChromeViewRows(std::vector<SheetRow>& rows);  // background views, boxes, gradients, image helpers and views
+void addToolBarViewRows(std::vector<SheetRow>& rows); // tool bar, attached window, tip bubble
+void addTableViewRows(std::vector<SheetRow>& rows);   // custom table view, count badges, progress and animation views
+void addMenuViewRows(std::vector<SheetRow>& rows);    // menu window, menu item views, category items, arrow pop view, pop-up cell
 void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning box, window and text helpers
