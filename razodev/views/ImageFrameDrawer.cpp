@@ -12,6 +12,14 @@ namespace {
 
 const QColor kFrameOutline = QColor::fromRgbF(0.5, 0.5, 0.5);
 
+// The white frame with its grey outline, under the picture.
+void drawFrame(QPainter& painter, const QPainterPath& shape) {
+  painter.save();
+  painter.fillPath(shape, Qt::white);
+  painter.strokePath(shape, QPen(kFrameOutline, 1));
+  painter.restore();
+}
+
 }  // namespace
 
 QImage imageWithRoundRectSize(const QImage& image, const QSizeF& size, unsigned borderWidth) {
@@ -22,12 +30,9 @@ QImage imageWithRoundRectSize(const QImage& image, const QSizeF& size, unsigned 
   QPainter painter(&out);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.save();
   QPainterPath frame;
   frame.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
-  painter.fillPath(frame, Qt::white);
-  painter.strokePath(frame, QPen(kFrameOutline, 1));
-  painter.restore();
+  drawFrame(painter, frame);
 
   // The target is symmetric within the image, the same top-down.
   const QRectF target(b, b, w - 2 * b, h - 2 * b);
@@ -51,12 +56,9 @@ QImage imageWithRoundSize(const QImage& image, const QSizeF& size, unsigned bord
   QPainter painter(&out);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.save();
   QPainterPath oval;
   oval.addEllipse(QRectF(0, 0, w, h));
-  painter.fillPath(oval, Qt::white);
-  painter.strokePath(oval, QPen(kFrameOutline, 1));
-  painter.restore();
+  drawFrame(painter, oval);
 
   const QSizeF src = pointSize(image);
   const qreal s = std::max(w / src.width(), h / src.height());

@@ -463,6 +463,23 @@ bool OVCustomTableView::sendToCell(QMouseEvent* event) {
   return cellDelegate->editorEvent(event, model(), option, index);
 }
 
+bool OVCustomTableView::hitsCheckBox(const QModelIndex& index, const QPointF& pos) const {
+  if (selectionMode() != MultiSelection && selectionMode() != ExtendedSelection) return false;
+  auto* check = dynamic_cast<TableViewCheckCellDelegate*>(itemDelegateForIndex(index));
+  return check && (check->cellForIndex(index).hitTest(pos, QRectF(visualRect(index))) &
+                   MGTableViewCheckCell::kHitCheckBox);
+}
+
+void OVCustomTableView::beginCheckBoxClick(const QModelIndex& index, QMouseEvent* event) {
+  cellClickIndex_ = index;
+  // Only a delegate that takes cell values lets the click change the box.
+  cellClickToCell_ = delegate_ && delegate_->implements(OVCustomTableViewDelegate::SetObjectValue);
+  if (cellClickToCell_) {
+    cellClickValueBefore_ = index.data(Qt::CheckStateRole);
+    sendToCell(event);
+  }
+}
+
 void OVCustomTableView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     rightMouseDown(event);
@@ -482,24 +499,12 @@ void OVCustomTableView::mousePressEvent(QMouseEvent* event) {
     const int row = rowAt(pos.y());
     const int column = columnAt(pos.x());
     bool checkClick = false;
-    if (row >= 0 && column >= 0 && model() &&
-        (selectionMode() == MultiSelection || selectionMode() == ExtendedSelection)) {
+    if (row >= 0 && column >= 0 && model()) {
       const QModelIndex index = model()->index(row, column, rootIndex());
-      if (auto* check = dynamic_cast<TableViewCheckCellDelegate*>(itemDelegateForIndex(index))) {
-        const MGTableViewCheckCell cell = check->cellForIndex(index);
-        if (cell.hitTest(event->position(), QRectF(visualRect(index))) &
-            MGTableViewCheckCell::kHitCheckBox) {
-          checkClick = true;
-          selectRows(toggledRows(selectedRows(), row));
-          cellClickIndex_ = index;
-          // Only a delegate that takes cell values lets the click change the box.
-          cellClickToCell_ =
-              delegate_ && delegate_->implements(OVCustomTableViewDelegate::SetObjectValue);
-          if (cellClickToCell_) {
-            cellClickValueBefore_ = index.data(Qt::CheckStateRole);
-            sendToCell(event);
-          }
-        }
+      if (hitsCheckBox(index, event->position())) {
+        checkClick = true;
+        selectRows(toggledRows(selectedRows(), row));
+        beginCheckBoxClick(index, event);
       }
     }
     if (!checkClick) {
@@ -563,20 +568,8 @@ void OVCustomTableView::mouseDoubleClickEvent(QMouseEvent* event) {
     bool onCheckBox = false;
     if (row >= 0 && model()) {
       const QModelIndex index = indexAt(pos);
-      if (auto* check = dynamic_cast<TableViewCheckCellDelegate*>(itemDelegateForIndex(index)))
-        onCheckBox =
-            (selectionMode() == MultiSelection || selectionMode() == ExtendedSelection) &&
-            (check->cellForIndex(index).hitTest(event->position(), QRectF(visualRect(index))) &
-             MGTableViewCheckCell::kHitCheckBox);
-      if (onCheckBox) {
-        cellClickIndex_ = index;
-        cellClickToCell_ =
-            delegate_ && delegate_->implements(OVCustomTableViewDelegate::SetObjectValue);
-        if (cellClickToCell_) {
-          cellClickValueBefore_ = index.data(Qt::CheckStateRole);
-          sendToCell(event);
-        }
-      }
+      onCheckBox = hitsCheckBox(index, event->position());
+      if (onCheckBox) beginCheckBoxClick(index, event);
     }
     if (!onCheckBox) {
       baseHandled = true;

@@ -197,6 +197,12 @@ class OVCustomTableView : public QTableView {
   void setUpHeaderCells();
   void logMouseDownException(const QString& what);
   bool sendToCell(QMouseEvent* event);
+  // A click at `pos` on the check box of a check column, while several rows
+  // may be selected.
+  bool hitsCheckBox(const QModelIndex& index, const QPointF& pos) const;
+  // Remembers the check-box cell under a click and, when the delegate takes
+  // cell values, hands the click to the cell.
+  void beginCheckBoxClick(const QModelIndex& index, QMouseEvent* event);
   void drawDropHighlight(QPainter& painter);
   QList<int> visibleRows(const QRect& clip) const;
 

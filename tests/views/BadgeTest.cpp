@@ -9,23 +9,9 @@
 #include "CTBadge.h"
 #include "IM_Logger.h"
 #include "TestSupport.h"
+#include "ViewsLogCapture.h"
 
 namespace {
-
-class LogCapture {
- public:
-  LogCapture()
-      : path_(
-            QDir(testsupport::homeDir()).filePath(QStringLiteral("badge-%1.log").arg(++counter_))) {
-    IM_Logger::share().setLogFilePath(path_);
-  }
-  ~LogCapture() { IM_Logger::share().setLogFilePath(QString()); }
-  QString text() const { return QString::fromUtf8(testsupport::readFile(path_)); }
-
- private:
-  static inline int counter_ = 0;
-  QString path_;
-};
 
 QColor px(const QImage& img, qreal x, qreal y) {
   const qreal s = img.devicePixelRatio();
@@ -185,7 +171,7 @@ TEST(BadgeImageTest, SizeOfZeroOrLessIsRefusedWithALogLine) {
   const CTBadge badge;
   for (qreal size : {0.0, -5.0}) {
     SCOPED_TRACE(size);
-    LogCapture log;
+    ViewsLogCapture log;
     EXPECT_TRUE(badge.badgeOfSizeForString(size, QStringLiteral("3")).isNull());
     EXPECT_TRUE(
         log.text().contains(QStringLiteral("size (%1) must be positive").arg(size, 0, 'f', 6)))

@@ -14,25 +14,10 @@
 #include "SimpleHUDView.h"
 #include "SpinningProgressIndicator.h"
 #include "TestSupport.h"
+#include "ViewsLogCapture.h"
 #include "ThinProgressView.h"
 
 namespace {
-
-class LogCapture {
- public:
-  LogCapture()
-      : path_(QDir(testsupport::homeDir())
-                  .filePath(QStringLiteral("progress-%1.log").arg(++counter_))) {
-    IM_Logger::share().setLogFilePath(path_);
-  }
-  ~LogCapture() { IM_Logger::share().setLogFilePath(QString()); }
-  QString text() const { return QString::fromUtf8(testsupport::readFile(path_)); }
-  int count(const char* line) const { return int(text().count(QLatin1String(line))); }
-
- private:
-  static inline int counter_ = 0;
-  QString path_;
-};
 
 // The view alone (no window background), children included.
 QImage render(QWidget& w) {
@@ -143,7 +128,7 @@ TEST(ProgressViewHudTest, SwallowsClicksAndKeys) {
   auto* hud = new SimpleHUDView(&page);
   hud->resize(300, 200);
   page.show();
-  LogCapture log;
+  ViewsLogCapture log;
   QTest::mouseClick(hud, Qt::LeftButton, {}, QPoint(20, 20));
   QTest::keyClick(hud, Qt::Key_Return);
   EXPECT_EQ(page.presses, 0);
@@ -193,7 +178,7 @@ TEST(ProgressViewRotationTest, CircleAnimationViewRunsOneTurnAtATime) {
   page.show();
   EXPECT_FALSE(view->animateCircle()->isVisible());
   {
-    LogCapture log;
+    ViewsLogCapture log;
     view->startAnimating();
     view->startAnimating();
     EXPECT_EQ(view->findChildren<QVariantAnimation*>().size(), 1);
@@ -248,7 +233,7 @@ TEST(ProgressViewRotationTest, CircleImageViewKeepsTheFirstPictureAndRestartsInA
   view->setImage(square(Qt::red, 40));
   page.show();
   other.show();
-  LogCapture log;
+  ViewsLogCapture log;
   view->startAnimating();
   view->startAnimating();
   EXPECT_EQ(view->findChildren<QVariantAnimation*>().size(), 1);

@@ -25,23 +25,9 @@
 #include "OVTableHeaderView.h"
 #include "TableViewCheckCellDelegate.h"
 #include "TestSupport.h"
+#include "ViewsLogCapture.h"
 
 namespace {
-
-class LogCapture {
- public:
-  LogCapture()
-      : path_(
-            QDir(testsupport::homeDir()).filePath(QStringLiteral("table-%1.log").arg(++counter_))) {
-    IM_Logger::share().setLogFilePath(path_);
-  }
-  ~LogCapture() { IM_Logger::share().setLogFilePath(QString()); }
-  QString text() const { return QString::fromUtf8(testsupport::readFile(path_)); }
-
- private:
-  static inline int counter_ = 0;
-  QString path_;
-};
 
 constexpr int kRow = 20;  // row height in the fixtures
 
@@ -557,7 +543,7 @@ TEST(TableClickTest, FailureWhileHandlingAClickIsLogged) {
   ExternalRecorder ext;
   ext.throwOnClick = true;
   t->setExtenalDelegate(&ext);
-  LogCapture log;
+  ViewsLogCapture log;
   QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, inRow(2));
   EXPECT_TRUE(log.text().contains(QStringLiteral("OVCustomTableView mouseDown exception:boom")))
       << log.text().toStdString();
