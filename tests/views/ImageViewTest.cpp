@@ -109,7 +109,10 @@ TEST(MTImageViewTest, ThumbnailSitsAtTheBottomAndTheBadgeAtTheRight) {
 
   v.setIsTurboMode(true);
   EXPECT_TRUE(v.isTurboMode());
-  EXPECT_EQ(MTImageView::CGColorWithNSColor(QColor::fromHsv(120, 255, 255)).spec(), QColor::Rgb);
+  // The answer is an RGB colour (QColor equality includes the colour model).
+  const QColor rgb = MTImageView::CGColorWithNSColor(QColor::fromHsv(120, 255, 255));
+  EXPECT_EQ(rgb, rgb.toRgb());
+  EXPECT_EQ(rgb, QColor::fromHsv(120, 255, 255).toRgb());
 }
 
 struct RecordingThumbDelegate : MTImageViewDelegate {
