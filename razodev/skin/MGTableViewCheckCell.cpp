@@ -6,9 +6,15 @@
 #include <cmath>
 
 MGTableViewCheckCell::MGTableViewCheckCell(const MGTableViewCheckCell& other)
-    : hidden_(false), state_(other.state_), enabled_(other.enabled_) {}
+    : offSlice_(other.offSlice_),
+      onSlice_(other.onSlice_),
+      hidden_(false),
+      state_(other.state_),
+      enabled_(other.enabled_) {}
 
 MGTableViewCheckCell& MGTableViewCheckCell::operator=(const MGTableViewCheckCell& other) {
+  offSlice_ = other.offSlice_;
+  onSlice_ = other.onSlice_;
   hidden_ = false;
   state_ = other.state_;
   enabled_ = other.enabled_;

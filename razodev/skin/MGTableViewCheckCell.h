@@ -24,7 +24,8 @@ class MGTableViewCheckCell {
 
   MGTableViewCheckCell() = default;
   virtual ~MGTableViewCheckCell() = default;
-  // A copy starts shown.
+  // A copy starts shown; it keeps the state and the slices of the cell it
+  // was copied from.
   MGTableViewCheckCell(const MGTableViewCheckCell& other);
   MGTableViewCheckCell& operator=(const MGTableViewCheckCell& other);
 
@@ -35,8 +36,8 @@ class MGTableViewCheckCell {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
 
-  virtual QString offSliceName() const { return QStringLiteral("Slice-picture-119_"); }
-  virtual QString onSliceName() const { return QStringLiteral("Slice-picture-121_"); }
+  QString offSliceName() const { return offSlice_; }
+  QString onSliceName() const { return onSlice_; }
   // The slice of the current state.
   QString sliceNameForState() const { return state_ == 0 ? offSliceName() : onSliceName(); }
   // 1.0 enabled, 0.5 disabled.
@@ -55,7 +56,14 @@ class MGTableViewCheckCell {
   // editable-text flag.
   unsigned hitTest(const QPointF& point, const QRectF& frame) const;
 
+ protected:
+  // A cell drawing another pair of slices.
+  MGTableViewCheckCell(const QString& offSlice, const QString& onSlice)
+      : offSlice_(offSlice), onSlice_(onSlice) {}
+
  private:
+  QString offSlice_ = QStringLiteral("Slice-picture-119_");
+  QString onSlice_ = QStringLiteral("Slice-picture-121_");
   bool hidden_ = false;
   int state_ = 0;
   bool enabled_ = true;

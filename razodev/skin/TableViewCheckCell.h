@@ -6,6 +6,7 @@
 
 class TableViewCheckCell : public MGTableViewCheckCell {
  public:
-  QString offSliceName() const override { return QStringLiteral("Slice-picture-109_"); }
-  QString onSliceName() const override { return QStringLiteral("Slice-picture-113_"); }
+  TableViewCheckCell()
+      : MGTableViewCheckCell(QStringLiteral("Slice-picture-109_"),
+                             QStringLiteral("Slice-picture-113_")) {}
 };

@@ -1,15 +1,13 @@
 #include "TableViewCheckCellDelegate.h"
 
-#include "UIManager.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 
-TableViewCheckCellDelegate::TableViewCheckCellDelegate(QObject* parent, std::unique_ptr<MGTableViewCheckCell> cell)
-    : QStyledItemDelegate(parent), cell_(cell ? std::move(cell) : std::make_unique<TableViewCheckCell>()) {}
+TableViewCheckCellDelegate::TableViewCheckCellDelegate(QObject* parent, const MGTableViewCheckCell& cell)
+    : QStyledItemDelegate(parent), cell_(cell) {}
 
 MGTableViewCheckCell TableViewCheckCellDelegate::cellForIndex(const QModelIndex& index) const {
-  MGTableViewCheckCell cell(*cell_);
+  MGTableViewCheckCell cell(cell_);
   const QVariant v = index.data(Qt::CheckStateRole);
   cell.setHidden(!v.isValid());
   const auto s = v.value<Qt::CheckState>();
@@ -20,11 +18,7 @@ MGTableViewCheckCell TableViewCheckCellDelegate::cellForIndex(const QModelIndex&
 
 void TableViewCheckCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
-  const MGTableViewCheckCell cell = cellForIndex(index);
-  // The copy keeps the state but its slices come from the delegate's cell.
-  const QImage picture = UIManager::sliceNamedInMain(cell.state() == 0 ? cell_->offSliceName() : cell_->onSliceName());
-  if (picture.isNull()) return;
-  cell.drawWithFrame(painter, QRectF(option.rect), picture);
+  cellForIndex(index).drawWithFrame(painter, QRectF(option.rect));
 }
 
 QSize TableViewCheckCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

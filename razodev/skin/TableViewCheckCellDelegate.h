@@ -7,15 +7,13 @@
 
 #include <QStyledItemDelegate>
 
-#include <memory>
-
 class TableViewCheckCellDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  // `cell` gives the slices (a TableViewCheckCell when null).
+  // `cell` gives the slices every row's cell draws.
   explicit TableViewCheckCellDelegate(QObject* parent = nullptr,
-                                      std::unique_ptr<MGTableViewCheckCell> cell = nullptr);
+                                      const MGTableViewCheckCell& cell = TableViewCheckCell());
 
   // The cell set up for an index: state, hidden, enabled.
   MGTableViewCheckCell cellForIndex(const QModelIndex& index) const;
@@ -26,5 +24,5 @@ class TableViewCheckCellDelegate : public QStyledItemDelegate {
                    const QModelIndex& index) override;
 
  private:
-  std::unique_ptr<MGTableViewCheckCell> cell_;
+  MGTableViewCheckCell cell_;
 };

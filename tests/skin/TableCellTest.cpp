@@ -322,6 +322,10 @@ TEST(TableCheckCell, HitTestsAndCopies) {
   const MGTableViewCheckCell copy(cell);
   EXPECT_FALSE(copy.hidden());
   EXPECT_EQ(copy.state(), 1);
+  // A plain copy of the twin keeps the twin's slices.
+  TableViewCheckCell twin;
+  twin.setState(1);
+  EXPECT_EQ(MGTableViewCheckCell(twin).sliceNameForState(), QStringLiteral("Slice-picture-113_"));
 }
 
 TEST(TableCheckCellDelegate, ClickTogglesOnlyShownEnabledCells) {
