@@ -13,13 +13,3 @@ QRectF VerticalCenteredTextFieldCell::titleRectForBounds(const QRectF& bounds) c
   t.setHeight(height);
   return t;
 }
-
-void VerticalCenteredTextFieldCell::drawInteriorWithFrame(QPainter* painter,
-                                                          const QRectF& frame) const {
-  if (!painter) return;
-  const QRectF t = titleRectForBounds(frame);
-  if (!stringValue().isEmpty())
-    drawText(painter, t, stringValue(), textColor());
-  else if (!placeholderString().isEmpty())
-    drawText(painter, t, placeholderString(), effectivePlaceholderColor());
-}

@@ -9,7 +9,7 @@ class VerticalCenteredTextFieldCell : public SkinTextFieldCell {
   VerticalCenteredTextFieldCell() = default;
 
   // The standard title rectangle starting at the height that centres the
-  // value, shortened by as much as it moved down.
+  // value, shortened by as much as it moved down. The inherited interior
+  // drawing puts the value (or the placeholder) in it.
   QRectF titleRectForBounds(const QRectF& bounds) const override;
-  void drawInteriorWithFrame(QPainter* painter, const QRectF& frame) const override;
 };
