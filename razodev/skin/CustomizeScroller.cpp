@@ -19,8 +19,9 @@ const QString CustomizeScroller::kKnobHighlightSlice = QStringLiteral("scroller_
 
 namespace {
 
+// Both orientations share the two knob slices; only the track differs.
 struct SliceCache {
-  QImage vBackground, vKnob, vKnobHighlight, hBackground, hKnob, hKnobHighlight;
+  QImage vBackground, hBackground, knob, knobHighlight;
 };
 
 // The slices, taken once; taken again while the atlas is not registered yet.
@@ -28,16 +29,14 @@ SliceCache slices() {
   static QMutex lock;
   static SliceCache cache;
   QMutexLocker locker(&lock);
-  if (cache.vKnob.isNull()) {
+  if (cache.knob.isNull()) {
     UIManager::ensureRegistered();
     SlicesManager* m = SlicesManager::defaultManager();
     const QString& atlas = CustomizeScroller::kAtlas;
     cache.vBackground = m->sliceNamed(CustomizeScroller::kVerticalTrackSlice, atlas);
-    cache.vKnob = m->sliceNamed(CustomizeScroller::kKnobSlice, atlas);
-    cache.vKnobHighlight = m->sliceNamed(CustomizeScroller::kKnobHighlightSlice, atlas);
     cache.hBackground = m->sliceNamed(CustomizeScroller::kHorizontalTrackSlice, atlas);
-    cache.hKnob = m->sliceNamed(CustomizeScroller::kKnobSlice, atlas);
-    cache.hKnobHighlight = m->sliceNamed(CustomizeScroller::kKnobHighlightSlice, atlas);
+    cache.knob = m->sliceNamed(CustomizeScroller::kKnobSlice, atlas);
+    cache.knobHighlight = m->sliceNamed(CustomizeScroller::kKnobHighlightSlice, atlas);
   }
   return cache;
 }
@@ -71,8 +70,8 @@ CustomizeScroller::CustomizeScroller(const QRect& frame, QWidget* parent) : QScr
 void CustomizeScroller::initImage() {
   if (!increase_.isNull()) return;
   const SliceCache cache = slices();
-  knob_ = isHorizontal() ? cache.hKnob : cache.vKnob;
-  knobHighlight_ = isHorizontal() ? cache.hKnobHighlight : cache.vKnobHighlight;
+  knob_ = cache.knob;
+  knobHighlight_ = cache.knobHighlight;
 }
 
 QImage CustomizeScroller::bkImage() const {
