@@ -82,10 +82,10 @@ TEST(ImagePopUpCustomCell, ThreePartBezelFromTheCellsImages) {
 }
 
 TEST(ImagePopUpCustomCell, ShippedFallbackImagesResolve) {
+  // The build paints these into its resources: a missing one is a fault.
   for (const char* name : {"Big_PopUpLeft", "Big_PopUpMiddle", "Big_PopUpRight"}) {
     const QImage image = platform::imageNamed(QString::fromLatin1(name));
-    if (image.isNull())
-      GTEST_SKIP() << "the application's art is not in this build's resources: " << name;
+    ASSERT_FALSE(image.isNull()) << name;
     EXPECT_GT(image.width(), 0);
   }
   const QVector<QImage>& f = CustomPopUpButtonCell::fallbackImages();
