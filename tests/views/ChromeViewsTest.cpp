@@ -22,6 +22,7 @@
 #include "IM_Logger.h"
 #include "ImageBackgroundView.h"
 #include "RoundBackgroundView.h"
+#include "ThreePartImageDrawer.h"
 #include "Workspace.h"
 
 namespace {
@@ -142,11 +143,13 @@ TEST(ImageBackgroundViewTest, GeometryOfTheImageAndTheStrip) {
   // Larger than the view: centred, overflowing on both sides.
   EXPECT_EQ(ImageBackgroundView::imageRect({20, 20}, {40, 30}, false), QRectF(-10, -5, 40, 30));
 
-  auto parts = ImageBackgroundView::threePartRects({100, 20}, 10, 6);
+  // The strip is the shared horizontal three-part drawing over the bounds.
+  auto parts = ThreePartImageDrawer::pieceRects({0, 0, 100, 20}, {10, 20}, {6, 20}, false);
   EXPECT_EQ(parts[0], QRectF(0, 0, 10, 20));
   EXPECT_EQ(parts[1], QRectF(10, 0, 84, 20));
   EXPECT_EQ(parts[2], QRectF(94, 0, 6, 20));
-  parts = ImageBackgroundView::threePartRects({8, 20}, 10, 6);  // caps narrowed alike
+  parts = ThreePartImageDrawer::pieceRects({0, 0, 8, 20}, {10, 20}, {6, 20},
+                                           false);  // caps narrowed alike
   EXPECT_DOUBLE_EQ(parts[0].width() + parts[2].width(), 8);
   EXPECT_DOUBLE_EQ(parts[1].width(), 0);
 }
