@@ -2,16 +2,8 @@
 
 #include <QPainter>
 
+#include "ImageCanvas.h"
 #include "ThreePartImageDrawer.h"
-
-namespace {
-
-QSizeF pointSize(const QImage& image) {
-  const qreal dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
-  return QSizeF(image.width() / dpr, image.height() / dpr);
-}
-
-}  // namespace
 
 ImageBackgroundView::ImageBackgroundView(QWidget* parent) : QWidget(parent) {}
 
@@ -46,6 +38,7 @@ void ImageBackgroundView::paintEvent(QPaintEvent*) {
   }
   if (backgroundImage_.isNull()) return;
   // The centred rectangle is symmetric, so it is the same top-down.
-  painter.drawImage(imageRect(r.size(), pointSize(backgroundImage_), isSourceOverMode_),
-                    backgroundImage_);
+  painter.drawImage(
+      imageRect(r.size(), imagecanvas::pointSize(backgroundImage_), isSourceOverMode_),
+      backgroundImage_);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Bundle.h"
+#include "ImageCanvas.h"
 #include "ImageReflectedImage.h"
 #include "VuvavadorFunctions.h"
 
@@ -73,9 +74,8 @@ void MusicCoverImageView::paintEvent(QPaintEvent*) {
   const QSizeF durationSize(metrics.horizontalAdvance(duration), metrics.height());
 
   const QImage reflection = reflectedImage(musicCoverImg_, 0.5f);
-  const qreal dpr = musicCoverImg_.devicePixelRatio() > 0 ? musicCoverImg_.devicePixelRatio() : 1.0;
-  const QSizeF coverSize(musicCoverImg_.width() / dpr, musicCoverImg_.height() / dpr);
-  const Layout l = coverLayout(size(), coverSize, nameSize, durationSize);
+  const Layout l =
+      coverLayout(size(), imagecanvas::pointSize(musicCoverImg_), nameSize, durationSize);
 
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(l.cover, musicCoverImg_);
