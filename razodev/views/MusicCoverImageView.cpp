@@ -12,6 +12,11 @@
 
 MusicCoverImageView::MusicCoverImageView(QWidget* parent) : IM_PlayerCoverView(parent) {}
 
+void MusicCoverImageView::setMusicCoverImg(const QImage& image) {
+  musicCoverImg_ = image;
+  reflection_ = reflectedImage(image, 0.5f);
+}
+
 QFont MusicCoverImageView::titleFont() {
   QFont font = QApplication::font();
   font.setPixelSize(18);
@@ -73,13 +78,12 @@ void MusicCoverImageView::paintEvent(QPaintEvent*) {
   const QSizeF nameSize(metrics.horizontalAdvance(name), metrics.height());
   const QSizeF durationSize(metrics.horizontalAdvance(duration), metrics.height());
 
-  const QImage reflection = reflectedImage(musicCoverImg_, 0.5f);
   const Layout l =
       coverLayout(size(), imagecanvas::pointSize(musicCoverImg_), nameSize, durationSize);
 
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(l.cover, musicCoverImg_);
-  painter.drawImage(l.reflection, reflection);
+  painter.drawImage(l.reflection, reflection_);
 
   painter.setFont(font);
   painter.setPen(Qt::white);
