@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
-#include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <optional>
@@ -19,10 +17,10 @@
 #include "EditBackgroundView.h"
 #include "EditBackgroundViewDelegate.h"
 #include "GradientBackgroundBox.h"
-#include "IM_Logger.h"
 #include "ImageBackgroundView.h"
 #include "RoundBackgroundView.h"
 #include "ThreePartImageDrawer.h"
+#include "ViewsLogCapture.h"
 #include "Workspace.h"
 
 namespace {
@@ -204,21 +202,11 @@ class ClickImageViewTest : public ::testing::Test {
   void SetUp() override {
     opener_ = std::make_shared<platform::Workspace::RecordingOpener>();
     platform::Workspace::setOpener(opener_);
-    ASSERT_TRUE(logDir_.isValid());
-    logPath_ = logDir_.filePath(QStringLiteral("views.log"));
-    IM_Logger::share().setLogFilePath(logPath_);
   }
-  void TearDown() override {
-    IM_Logger::share().setLogFilePath(QString());
-    platform::Workspace::setOpener(nullptr);
-  }
-  QString log() const {
-    QFile f(logPath_);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  void TearDown() override { platform::Workspace::setOpener(nullptr); }
+  QString log() const { return log_.text(); }
   std::shared_ptr<platform::Workspace::RecordingOpener> opener_;
-  QTemporaryDir logDir_;
-  QString logPath_;
+  ViewsLogCapture log_;
 };
 
 TEST_F(ClickImageViewTest, OpensOnlyWebAddressesThroughTheDesktop) {
