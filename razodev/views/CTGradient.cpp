@@ -35,10 +35,14 @@ std::pair<size_t, size_t> stopsAround(const std::vector<CTGradientElement>& stop
   return {s1, s2};
 }
 
+// The colour at t between stop colours a at pa and b at pb: a up to pa, b
+// from pb on, mixed straight in between.
 CTGradient::Components mix(const CTGradient::Components& a, float pa,
                            const CTGradient::Components& b, float pb, float t) {
+  if (pa >= t) return a;
+  if (t >= pb) return b;
   CTGradient::Components out{};
-  const float f = (t - pa) / (pb - pa);  // only called with pa < t < pb
+  const float f = (t - pa) / (pb - pa);  // pa < t < pb: no division by zero
   for (int i = 0; i < 4; ++i) out[i] = a[i] + (b[i] - a[i]) * f;
   return out;
 }
@@ -62,14 +66,7 @@ CTGradient::Components chromatic(const std::vector<CTGradientElement>& stops, fl
   }
   if (!inverse && c1[0] > c2[0]) c2[0] += 360;  // the hue rises
   if (inverse && c2[0] > c1[0]) c1[0] += 360;   // the hue falls
-  CTGradient::Components out;
-  if (s1.position >= t) {
-    out = c1;
-  } else if (t >= s2.position) {
-    out = c2;
-  } else {
-    out = mix(c1, s1.position, c2, s2.position, t);
-  }
+  CTGradient::Components out = mix(c1, s1.position, c2, s2.position, t);
   CTGradient::transformHSV_RGB(out.data());
   return out;
 }
@@ -86,8 +83,6 @@ CTGradient::Components CTGradient::linearEvaluation(const std::vector<CTGradient
   const auto [i1, i2] = stopsAround(stops, t);
   const CTGradientElement& s1 = stops[i1];
   const CTGradientElement& s2 = stops[i2];
-  if (s1.position >= t) return componentsOf(s1);
-  if (t >= s2.position) return componentsOf(s2);
   return mix(componentsOf(s1), s1.position, componentsOf(s2), s2.position, t);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "IM_Logger.h"
+#include "ImageCanvas.h"
 #include "LinkOpener.h"
 
 ClickImageView::ClickImageView(QWidget* parent) : QWidget(parent) {
@@ -22,8 +23,7 @@ void ClickImageView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  const qreal dpr = image_.devicePixelRatio() > 0 ? image_.devicePixelRatio() : 1.0;
-  const QSizeF natural(image_.width() / dpr, image_.height() / dpr);
+  const QSizeF natural = imagecanvas::pointSize(image_);
   const qreal scale =
       std::min<qreal>({1.0, width() / natural.width(), height() / natural.height()});
   const QSizeF drawn = natural * scale;

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
-#include <QVector>
 #include <QWidget>
 
 class ImageBackgroundView : public QWidget {
@@ -34,10 +33,6 @@ class ImageBackgroundView : public QWidget {
   // when stretched, else the image's own size centred (overflowing a smaller
   // view on both sides).
   static QRectF imageRect(const QSizeF& bounds, const QSizeF& imageSize, bool sourceOver);
-  // The three pieces of a horizontal strip across `bounds`: the caps at their
-  // own widths (narrowed alike when together wider than the view), the middle
-  // stretched between them; all the full height of the view.
-  static QVector<QRectF> threePartRects(const QSizeF& bounds, qreal leftWidth, qreal rightWidth);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

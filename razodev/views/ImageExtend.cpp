@@ -18,17 +18,27 @@ QPainter* begin(QPainter& painter) {
   return &painter;
 }
 
+// The centred part of a picture of `picture` points that has the proportions
+// of `target`, its size worked out on `measured` (the picture's size, or that
+// size cut to whole points): the whole of it when the proportions agree.
+QRectF centredCrop(const QSizeF& picture, const QSizeF& measured, const QSizeF& target) {
+  const qreal rx = measured.width() / target.width(), ry = measured.height() / target.height();
+  QSizeF crop = measured;
+  if (rx != ry)
+    crop = rx > ry ? QSizeF(ry * target.width(), measured.height())
+                   : QSizeF(measured.width(), rx * target.height());
+  return QRectF((picture.width() - crop.width()) / 2, (picture.height() - crop.height()) / 2,
+                crop.width(), crop.height());
+}
+
 }  // namespace
 
 QImage compositeThumbnail(const QImage& image, const QSizeF& size, const QImage& maskImage) {
   if (image.isNull() || !hasArea(size)) return QImage();
   const qreal w = size.width(), h = size.height();
   const QSizeF src = pointSize(image);
-  const qreal wi = std::trunc(src.width()), hi = std::trunc(src.height());
-  const qreal rx = wi / w, ry = hi / h;
-  const QSizeF crop = rx > ry ? QSizeF(ry * w, hi) : QSizeF(wi, rx * h);
-  const QRectF source((src.width() - crop.width()) / 2, (src.height() - crop.height()) / 2,
-                      crop.width(), crop.height());
+  const QRectF source =
+      centredCrop(src, QSizeF(std::trunc(src.width()), std::trunc(src.height())), size);
   QImage out = newImage(size, scaleOf(image));
   if (out.isNull()) return out;
   QPainter painter(&out);
@@ -61,11 +71,7 @@ QImage prepareSquareThumbnail(const QImage& image, const QSizeF& imgSize) {
   const QSizeF size = hasArea(imgSize) ? imgSize : QSizeF(100, 100);
   const qreal w = size.width(), h = size.height();
   const QSizeF src = pointSize(image);
-  const qreal rx = src.width() / w, ry = src.height() / h;
-  QSizeF crop = src;
-  if (rx != ry) crop = rx > ry ? QSizeF(ry * w, src.height()) : QSizeF(src.width(), rx * h);
-  const QRectF source((src.width() - crop.width()) / 2, (src.height() - crop.height()) / 2,
-                      crop.width(), crop.height());
+  const QRectF source = centredCrop(src, src, size);
   QImage out = newImage(size, scaleOf(image));
   if (out.isNull()) return out;
   QPainter painter(&out);

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ImageCanvas.h"
 #include "ImageFrameDrawer.h"
 #include "MTImageViewDelegate.h"
 #include "UIManager.h"
@@ -32,19 +33,14 @@ QRectF MTImageView::toWidget(const QRectF& r) const {
 void MTImageView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter painter(this);
-  const qreal dpr = image_.devicePixelRatio() > 0 ? image_.devicePixelRatio() : 1.0;
-  painter.drawImage(toWidget(imageRect(QSizeF(image_.width() / dpr, image_.height() / dpr))),
-                    image_);
+  painter.drawImage(toWidget(imageRect(imagecanvas::pointSize(image_))), image_);
   painter.setPen(QPen(outlineColor(), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   if (isChildrenNode_) {
     const QImage badge = UIManager::sliceNamedInMain(playlistBadgeSliceName());
-    if (!badge.isNull()) {
-      const qreal bdpr = badge.devicePixelRatio() > 0 ? badge.devicePixelRatio() : 1.0;
-      painter.drawImage(
-          toWidget(badgeRect(size(), QSizeF(badge.width() / bdpr, badge.height() / bdpr))), badge);
-    }
+    if (!badge.isNull())
+      painter.drawImage(toWidget(badgeRect(size(), imagecanvas::pointSize(badge))), badge);
   }
 }
 

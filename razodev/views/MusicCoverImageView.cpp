@@ -6,10 +6,16 @@
 #include <algorithm>
 
 #include "Bundle.h"
+#include "ImageCanvas.h"
 #include "ImageReflectedImage.h"
 #include "VuvavadorFunctions.h"
 
 MusicCoverImageView::MusicCoverImageView(QWidget* parent) : IM_PlayerCoverView(parent) {}
+
+void MusicCoverImageView::setMusicCoverImg(const QImage& image) {
+  musicCoverImg_ = image;
+  reflection_ = reflectedImage(image, 0.5f);
+}
 
 QFont MusicCoverImageView::titleFont() {
   QFont font = QApplication::font();
@@ -72,14 +78,12 @@ void MusicCoverImageView::paintEvent(QPaintEvent*) {
   const QSizeF nameSize(metrics.horizontalAdvance(name), metrics.height());
   const QSizeF durationSize(metrics.horizontalAdvance(duration), metrics.height());
 
-  const QImage reflection = reflectedImage(musicCoverImg_, 0.5f);
-  const qreal dpr = musicCoverImg_.devicePixelRatio() > 0 ? musicCoverImg_.devicePixelRatio() : 1.0;
-  const QSizeF coverSize(musicCoverImg_.width() / dpr, musicCoverImg_.height() / dpr);
-  const Layout l = coverLayout(size(), coverSize, nameSize, durationSize);
+  const Layout l =
+      coverLayout(size(), imagecanvas::pointSize(musicCoverImg_), nameSize, durationSize);
 
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(l.cover, musicCoverImg_);
-  painter.drawImage(l.reflection, reflection);
+  painter.drawImage(l.reflection, reflection_);
 
   painter.setFont(font);
   painter.setPen(Qt::white);

@@ -17,9 +17,9 @@ class MusicCoverImageView : public IM_PlayerCoverView {
 
   explicit MusicCoverImageView(QWidget* parent = nullptr);
 
-  // Stored only; the next drawing uses it.
+  // Stored only (with its reflection); the next drawing uses it.
   QImage musicCoverImg() const { return musicCoverImg_; }
-  void setMusicCoverImg(const QImage& image) { musicCoverImg_ = image; }
+  void setMusicCoverImg(const QImage& image);
 
   // The area the last drawing covered (cover, reflection and texts); empty
   // before the first drawing.
@@ -54,5 +54,6 @@ class MusicCoverImageView : public IM_PlayerCoverView {
 
  private:
   QImage musicCoverImg_;
+  QImage reflection_;  // of the cover, made once when the cover is set
   QRectF regionRect_;
 };

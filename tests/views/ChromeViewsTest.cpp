@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
-#include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <optional>
@@ -19,9 +17,10 @@
 #include "EditBackgroundView.h"
 #include "EditBackgroundViewDelegate.h"
 #include "GradientBackgroundBox.h"
-#include "IM_Logger.h"
 #include "ImageBackgroundView.h"
 #include "RoundBackgroundView.h"
+#include "ThreePartImageDrawer.h"
+#include "ViewsLogCapture.h"
 #include "Workspace.h"
 
 namespace {
@@ -142,11 +141,13 @@ TEST(ImageBackgroundViewTest, GeometryOfTheImageAndTheStrip) {
   // Larger than the view: centred, overflowing on both sides.
   EXPECT_EQ(ImageBackgroundView::imageRect({20, 20}, {40, 30}, false), QRectF(-10, -5, 40, 30));
 
-  auto parts = ImageBackgroundView::threePartRects({100, 20}, 10, 6);
+  // The strip is the shared horizontal three-part drawing over the bounds.
+  auto parts = ThreePartImageDrawer::pieceRects({0, 0, 100, 20}, {10, 20}, {6, 20}, false);
   EXPECT_EQ(parts[0], QRectF(0, 0, 10, 20));
   EXPECT_EQ(parts[1], QRectF(10, 0, 84, 20));
   EXPECT_EQ(parts[2], QRectF(94, 0, 6, 20));
-  parts = ImageBackgroundView::threePartRects({8, 20}, 10, 6);  // caps narrowed alike
+  parts = ThreePartImageDrawer::pieceRects({0, 0, 8, 20}, {10, 20}, {6, 20},
+                                           false);  // caps narrowed alike
   EXPECT_DOUBLE_EQ(parts[0].width() + parts[2].width(), 8);
   EXPECT_DOUBLE_EQ(parts[1].width(), 0);
 }
@@ -201,21 +202,11 @@ class ClickImageViewTest : public ::testing::Test {
   void SetUp() override {
     opener_ = std::make_shared<platform::Workspace::RecordingOpener>();
     platform::Workspace::setOpener(opener_);
-    ASSERT_TRUE(logDir_.isValid());
-    logPath_ = logDir_.filePath(QStringLiteral("views.log"));
-    IM_Logger::share().setLogFilePath(logPath_);
   }
-  void TearDown() override {
-    IM_Logger::share().setLogFilePath(QString());
-    platform::Workspace::setOpener(nullptr);
-  }
-  QString log() const {
-    QFile f(logPath_);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  void TearDown() override { platform::Workspace::setOpener(nullptr); }
+  QString log() const { return log_.text(); }
   std::shared_ptr<platform::Workspace::RecordingOpener> opener_;
-  QTemporaryDir logDir_;
-  QString logPath_;
+  ViewsLogCapture log_;
 };
 
 TEST_F(ClickImageViewTest, OpensOnlyWebAddressesThroughTheDesktop) {
