@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "BackgroundView.h"
-#include "LinkOpener.h"
 #include "MacOSXManager.h"
 #include "OVTextFieldURL.h"
 #include "UIManager.h"
@@ -240,11 +239,7 @@ void OVWarningBox::windowDidResignKey() {
 void OVWarningBox::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Space:
-      if (isVisible() && hasLink()) {
-        LinkOpener::openWebURL(
-            LinkOpener::urlFromLinkValue(QString::fromUtf8(stParameter_.str_url_c)));
-        if (stParameter_.bClickURLtoClose) setVisible(false);
-      }
+      if (isVisible()) textC_->openLink();  // the link line holds the record's address
       break;
     case Qt::Key_Escape:
     case Qt::Key_Return:
