@@ -15,10 +15,7 @@ MenuItemView::MenuItemView(const QRect& frame, QWidget* parent) : MenuItemView(p
   setGeometry(frame);
 }
 
-MenuItemView::~MenuItemView() {
-  target_ = nullptr;
-  selector_ = nullptr;
-}
+MenuItemView::~MenuItemView() = default;
 
 void MenuItemView::setTitle(const QString& title) {
   title_ = title;
