@@ -20,6 +20,7 @@ struct TextLayout {
   QSizeF used{0, 0};    // the lines that fit, less a trailing empty line
   qreal fitBottom = 0;  // bottom of the last line that fits (trailing one included)
   int lines = 0;        // lines that fit
+  qreal allHeight = 0;  // every line whatever the height, less a trailing empty line
 };
 
 bool usable(qreal extent) { return std::isfinite(extent) && extent > 0; }
@@ -36,7 +37,8 @@ TextLayout layOut(const QTextDocument& text, qreal width, qreal height) {
 
   const QTextBlock last = doc->lastBlock();
   const bool trailingEmpty = last.isValid() && last != doc->firstBlock() && last.length() <= 1;
-  qreal usedWidth = 0, usedBottom = 0;
+  qreal usedWidth = 0;
+  bool fits = true;
   for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
     const QTextLayout* lines = block.layout();
     if (!lines) continue;
@@ -44,13 +46,16 @@ TextLayout layOut(const QTextDocument& text, qreal width, qreal height) {
     for (int i = 0; i < lines->lineCount(); ++i) {
       const QTextLine line = lines->lineAt(i);
       const qreal bottom = blockRect.top() + line.y() + line.height();
-      if (height < kNoLimit && bottom > height + 1e-6) return out;  // no room for more lines
+      // No room for this line, nor for any after it.
+      if (height < kNoLimit && bottom > height + 1e-6) fits = false;
+      const bool counted = !(trailingEmpty && block == last);
+      if (counted) out.allHeight = bottom;
+      if (!fits) continue;
       ++out.lines;
       out.fitBottom = bottom;
-      if (trailingEmpty && block == last) continue;
+      if (!counted) continue;
       usedWidth = std::max(usedWidth, blockRect.left() + line.x() + line.naturalTextWidth());
-      usedBottom = bottom;
-      out.used = QSizeF(usedWidth, usedBottom);
+      out.used = QSizeF(usedWidth, bottom);
     }
   }
   return out;
@@ -94,9 +99,11 @@ qreal widthForHeight(const QTextDocument& text, qreal height) {
 void drawCenteredVerticallyInRect(const QTextDocument& text, QPainter* painter,
                                   const QRectF& rect) {
   if (!painter) return;
-  const qreal t = heightForWidth(text, rect.width());
+  // One layout gives both the lines that fit and the height of the whole
+  // text, which centres the block.
   const TextLayout laid = layOut(text, rect.width(), rect.height());
   if (laid.lines == 0) return;
+  const qreal t = laid.allHeight;
   const qreal clipWidth = rect.width() >= kNoLimit ? laid.used.width() + 1 : rect.width();
   painter->save();
   painter->translate(rect.x(), rect.y() + rect.height() * 0.5 - t * 0.5);

@@ -271,7 +271,6 @@ void EditMenu::selectItemWithValue(const QString& title) {
   for (EditMenuItem* r : liveItems()) {
     if (r->title() == title) {
       r->highlight();
-      r->update();
       return;
     }
   }

@@ -1,22 +1,12 @@
 #include "EditMenuItem.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include "EditMenu.h"
 #include "MenuTitleText.h"
+#include "TextFieldFont.h"
 #include "UIManager.h"
-
-namespace {
-
-QFont systemFont(int pixelSize) {
-  QFont f = QApplication::font();
-  f.setPixelSize(pixelSize);
-  return f;
-}
-
-}  // namespace
 
 EditMenuItem* EditMenuItem::initWithTitle(const QString& title, QObject* target, SkinAction action,
                                           QWidget* parent) {
@@ -35,7 +25,7 @@ EditMenuItem::EditMenuItem(const QString& title, QObject* target, SkinAction act
       target_(target),
       action_(std::move(action)),
       separator_(separator),
-      titleFont_(systemFont(13)),
+      titleFont_(systemFontOfSize(13)),
       titleColor_(QColor::fromRgbF(87 / 255.0, 87 / 255.0, 87 / 255.0)) {
   setFocusPolicy(Qt::ClickFocus);
   if (separator_) {
@@ -53,7 +43,7 @@ EditMenuItem::EditMenuItem(const QString& title, QObject* target, SkinAction act
 EditMenuItem::~EditMenuItem() = default;
 
 QSizeF EditMenuItem::measureTitle(const QString& title) {
-  return MenuTitleText::boundingSize(title, systemFont(11), QSizeF(200, 25));
+  return MenuTitleText::boundingSize(title, systemFontOfSize(11), QSizeF(200, 25));
 }
 
 void EditMenuItem::setTitle(const QString& title) {
@@ -149,7 +139,7 @@ void EditMenuItem::paintEvent(QPaintEvent*) {
   }
   titleRect_.moveLeft(titleXAfterImage(imageSize.width()));
   if (!title_.isEmpty()) {
-    QFont font = titleFont_.value_or(systemFont(12));
+    QFont font = titleFont_.value_or(systemFontOfSize(12));
     MenuTitleText::draw(&p, toWidget(titleRect_), title_, font, look.text);
   }
 }

@@ -1,16 +1,15 @@
 #include "FontExtension.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
-#include <cmath>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
+#include "TextFieldFont.h"
 
 namespace {
 
@@ -87,9 +86,7 @@ QFont customFontWithName(const QString& name, const QString& type, qreal size) {
   auto cached = fontCache().constFind(key);
   if (cached != fontCache().constEnd()) return *cached;
 
-  QFont font = QApplication::font();
-  if (std::isfinite(size) && size > 0)
-    font.setPixelSize(std::max(1, int(std::lround(std::min(size, 4096.0)))));
+  QFont font = systemFontOfSize(size);
 
   const QString path = fontFilePath(name, type);
   const LoadedFace face = path.isEmpty() ? LoadedFace() : loadFace(path);

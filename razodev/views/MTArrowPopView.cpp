@@ -1,6 +1,5 @@
 #include "MTArrowPopView.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -8,6 +7,7 @@
 
 #include "ImageNamed.h"
 #include "MTArrowPopViewDelegate.h"
+#include "TextFieldFont.h"
 #include "ThreePartImageDrawer.h"
 #include "UIManager.h"
 
@@ -82,9 +82,7 @@ void MTArrowPopView::paintEvent(QPaintEvent*) {
   else
     p.fillRect(bounds, Qt::white);
 
-  QFont font = QApplication::font();
-  font.setPixelSize(13);
-  p.setFont(font);
+  p.setFont(systemFontOfSize(13));
   const QColor selected = palette().color(QPalette::Active, QPalette::Highlight);
   for (int i = 0; i < rowStringArray_.size(); ++i) {
     const QRectF band = rowRect(i, width());

@@ -1,22 +1,20 @@
 #include "MTPopUpButtonCell.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include "CustomPopUpButtonCell.h"
 #include "ImageNamed.h"
+#include "TextFieldFont.h"
 #include "ThreePartImageDrawer.h"
 
 namespace {
 
 PopUpTitleAttributes menuAttributes(const QColor& color) {
-  QFont f = QApplication::font();
-  f.setPixelSize(12);
   PopUpTitleAttributes a;
-  a.font = f;
+  a.font = systemFontOfSize(12);
   a.color = color;
   return a;
 }

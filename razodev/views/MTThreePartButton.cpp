@@ -1,15 +1,14 @@
 #include "MTThreePartButton.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
+#include "TextFieldFont.h"
 #include "ThreePartImageDrawer.h"
 
 MTThreePartButton::MTThreePartButton(QWidget* parent) : QAbstractButton(parent) {
-  textFont_ = QApplication::font();
-  textFont_.setPixelSize(13);
+  textFont_ = systemFontOfSize(13);
   titleStyle_ = {textFont_, foreColor_, backColor_, textAlignment_};
 }
 

@@ -1,20 +1,10 @@
 #include "MenuItemView.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "MenuTitleText.h"
-
-namespace {
-
-QFont titleFont() {
-  QFont f = QApplication::font();
-  f.setPixelSize(11);
-  return f;
-}
-
-}  // namespace
+#include "TextFieldFont.h"
 
 MenuItemView::MenuItemView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
@@ -25,10 +15,7 @@ MenuItemView::MenuItemView(const QRect& frame, QWidget* parent) : MenuItemView(p
   setGeometry(frame);
 }
 
-MenuItemView::~MenuItemView() {
-  target_ = nullptr;
-  selector_ = nullptr;
-}
+MenuItemView::~MenuItemView() = default;
 
 void MenuItemView::setTitle(const QString& title) {
   title_ = title;
@@ -68,7 +55,7 @@ QColor MenuItemView::backgroundColor(bool enabled, bool selected, bool hovered) 
 QColor MenuItemView::titleColor() { return QColor(52, 49, 58); }
 
 QSizeF MenuItemView::measureTitle(const QString& title) {
-  return MenuTitleText::boundingSize(title, titleFont(), QSizeF(200, 26));
+  return MenuTitleText::boundingSize(title, systemFontOfSize(11), QSizeF(200, 26));
 }
 
 QRectF MenuItemView::iconRect(qreal rowHeight, const QSizeF& iconSize) {
@@ -98,7 +85,7 @@ void MenuItemView::paintEvent(QPaintEvent*) {
   if (!title_.isEmpty()) {
     const qreal iconWidth = icon_.isNull() ? 0 : icon_.deviceIndependentSize().width();
     const QRectF r = titleRect(height(), iconWidth, measureTitle(title_));
-    MenuTitleText::draw(&p, toWidget(r), title_, titleFont(), titleColor());
+    MenuTitleText::draw(&p, toWidget(r), title_, systemFontOfSize(11), titleColor());
   }
 }
 

@@ -1,6 +1,5 @@
 #include "NSCategoryItemView.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -8,17 +7,11 @@
 #include <cmath>
 
 #include "ImageNamed.h"
+#include "TextFieldFont.h"
 
 namespace {
 
 QImage named(const char* name) { return platform::imageNamed(QString::fromLatin1(name)); }
-
-QFont systemFont(qreal pixelSize, bool bold = false) {
-  QFont f = QApplication::font();
-  f.setPixelSize(std::max(1, qRound(pixelSize)));
-  f.setBold(bold);
-  return f;
-}
 
 }  // namespace
 
@@ -72,7 +65,11 @@ QRectF NSCategoryItemView::labelRect(const QSizeF& b, qreal, const QSizeF& measu
   return QRectF(QPointF(50, (b.height() - measured.height()) * 0.5), measured);
 }
 
-QFont NSCategoryItemView::labelFont(bool selected) { return systemFont(12, selected); }
+QFont NSCategoryItemView::labelFont(bool selected) {
+  QFont f = systemFontOfSize(12);
+  f.setBold(selected);
+  return f;
+}
 
 QString NSCategoryItemView::recordNumberBgImageName(bool selected, bool sharedYellow) {
   if (selected) return QStringLiteral("RecordCountBgs");
@@ -215,7 +212,7 @@ void NSCategoryItemView::paintEvent(QPaintEvent*) {
     // The first line hangs from the element's top edge: its baseline one
     // ascender (0.77 em, whatever the font's own line spacing) below it,
     // centred across the element and not clipped to it.
-    const QFont font = systemFont(drawnFontSize_);
+    const QFont font = systemFontOfSize(drawnFontSize_);
     p.setFont(font);
     const qreal w = QFontMetricsF(font).horizontalAdvance(recordLayer_.text);
     p.drawText(QPointF(r.center().x() - w / 2, r.top() + 0.77 * drawnFontSize_), recordLayer_.text);

@@ -20,9 +20,12 @@ void OVTextFieldURL::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   const QPointF p = event->position();
-  if (p.x() >= 0 && p.x() < width() && p.y() >= 0 && p.y() < height()) {
-    LinkOpener::openWebURL(LinkOpener::urlFromLinkValue(url_));
-    if (isClickToClose_) window()->setVisible(false);
-  }
+  if (p.x() >= 0 && p.x() < width() && p.y() >= 0 && p.y() < height()) openLink();
   event->accept();
+}
+
+void OVTextFieldURL::openLink() {
+  if (url_.isEmpty()) return;
+  LinkOpener::openWebURL(LinkOpener::urlFromLinkValue(url_));
+  if (isClickToClose_) window()->setVisible(false);
 }

@@ -23,6 +23,10 @@ class OVTextFieldURL : public QLabel {
   QString url() const { return url_; }
   bool isClickToClose() const { return isClickToClose_; }
 
+  // Opens the address (nothing without one), then hides the window when
+  // asked to: what a click on the line does.
+  void openLink();
+
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 

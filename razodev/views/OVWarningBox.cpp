@@ -1,6 +1,5 @@
 #include "OVWarningBox.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,9 +9,9 @@
 #include <cmath>
 
 #include "BackgroundView.h"
-#include "LinkOpener.h"
 #include "MacOSXManager.h"
 #include "OVTextFieldURL.h"
+#include "TextFieldFont.h"
 #include "UIManager.h"
 #include "WindowAccessoryView.h"
 #include "WindowCommon.h"
@@ -49,17 +48,12 @@ QString textOf(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QStri
 }  // namespace
 
 QFont OVWarningBox::headerFont() {
-  QFont f = QApplication::font();
-  f.setPixelSize(15);
+  QFont f = systemFontOfSize(15);
   f.setBold(true);
   return f;
 }
 
-QFont OVWarningBox::textFont() {
-  QFont f = QApplication::font();
-  f.setPixelSize(13);
-  return f;
-}
+QFont OVWarningBox::textFont() { return systemFontOfSize(13); }
 
 qreal OVWarningBox::widthForTexts(qreal widest, qreal defaultTextWidth, qreal defaultWindowWidth) {
   if (std::isfinite(widest) && widest > defaultTextWidth)
@@ -122,8 +116,7 @@ void OVWarningBox::setupTitleBar() {
   titleLabel_ = new QLabel(titleStrip_);
   titleLabel_->setTextFormat(Qt::PlainText);
   titleLabel_->setAlignment(Qt::AlignCenter);
-  QFont f = QApplication::font();
-  f.setPixelSize(13);
+  QFont f = systemFontOfSize(13);
   f.setBold(true);
   titleLabel_->setFont(f);
   setTextColor(titleLabel_, Qt::white);
@@ -240,11 +233,7 @@ void OVWarningBox::windowDidResignKey() {
 void OVWarningBox::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Space:
-      if (isVisible() && hasLink()) {
-        LinkOpener::openWebURL(
-            LinkOpener::urlFromLinkValue(QString::fromUtf8(stParameter_.str_url_c)));
-        if (stParameter_.bClickURLtoClose) setVisible(false);
-      }
+      if (isVisible()) textC_->openLink();  // the link line holds the record's address
       break;
     case Qt::Key_Escape:
     case Qt::Key_Return:

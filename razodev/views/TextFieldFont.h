@@ -1,9 +1,12 @@
 #pragma once
 // A font shortcut for text fields (the text field font category).
 
+#include <QFont>
 #include <QWidget>
 
-// Sets the widget's font to the application font at `size` logical pixels
-// (rounded; a size that is not a positive number keeps the application
-// font's own size). Nothing for no widget.
+// The application font at `size` logical pixels (rounded; a size that is
+// not a positive number keeps the application font's own size).
+QFont systemFontOfSize(qreal size);
+
+// Sets the widget's font to systemFontOfSize(size). Nothing for no widget.
 void systemFontOfSize(QWidget* field, qreal size);

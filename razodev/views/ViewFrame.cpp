@@ -6,15 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-int wholePoints(qreal v) {
-  if (!std::isfinite(v)) return 0;
-  return int(std::lround(std::clamp(v, -1.0e7, 1.0e7)));
-}
-
-}  // namespace
-
 QRectF unflippedFrame(const QWidget* view) {
   if (!view) return QRectF();
   if (view->isWindow() || !view->parentWidget()) return windowFrame(view);
@@ -29,7 +20,7 @@ void setUnflippedFrameOrigin(QWidget* view, const QPointF& origin) {
     return;
   }
   const qreal qtY = view->parentWidget()->height() - origin.y() - view->height();
-  view->move(wholePoints(origin.x()), wholePoints(qtY));
+  view->move(toWholePoints(origin.x()), toWholePoints(qtY));
 }
 
 qreal minX(const QWidget* view) { return unflippedFrame(view).x(); }
@@ -91,6 +82,6 @@ void frameToFit(QWidget* view) {
   const qreal titleWidth =
       std::ceil(QFontMetricsF(button->font()).horizontalAdvance(button->text()));
   const QRectF fitted = frameToFitTitle(QRectF(button->geometry()), titleWidth);
-  button->setGeometry(wholePoints(fitted.x()), button->y(), wholePoints(fitted.width()),
+  button->setGeometry(toWholePoints(fitted.x()), button->y(), toWholePoints(fitted.width()),
                       button->height());
 }

@@ -3,15 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QFile>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "Bundle.h"
+#include "LocalizedResources.h"
 #include "MenuAddItem.h"
 #include "MenuItemView.h"
 #include "MenuLocalized.h"
@@ -169,32 +166,14 @@ TEST(MenuAddItemTest, TagsActionsAndTargets) {
 class MenuLocalizedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(res.isValid());
-    const QString original = platform::Bundle::main().resourcePath();
-    ASSERT_FALSE(original.isEmpty());
-    ASSERT_TRUE(QFile::copy(original + Q("/Info.plist"), res.path() + Q("/Info.plist")));
-    ASSERT_TRUE(testsupport::writeFile(res.path() + Q("/en.lproj/Localizable.strings"),
-                                       "\"x\" = \"x\";\n"));
-    ASSERT_TRUE(testsupport::writeFile(
-        res.path() + Q("/fr.lproj/Localizable.strings"),
-        "\"File\" = \"Fichier\";\n\"Open\" = \"Ouvrir\";\n\"Recent\" = \"R\xc3\xa9"
-        "cent\";\n"
-        "\"Clear\" = \"Effacer\";\n\"More\" = \"Plus\";\n\"Deep\" = \"Profond\";\n"
-        "\"Fichier\" = \"WRONG\";\n\"Plus\" = \"WRONG\";\n"));
-    resources.emplace("RAZODEV_RESOURCES");
-    language.emplace("LANGUAGE");
-    ::setenv("RAZODEV_RESOURCES", QFile::encodeName(res.path()).constData(), 1);
-    ::setenv("LANGUAGE", "fr", 1);
-    platform::Bundle::main().reload();
+    ASSERT_NO_FATAL_FAILURE(french.make(
+        "fr", {{Q("fr.lproj/Localizable.strings"),
+                "\"File\" = \"Fichier\";\n\"Open\" = \"Ouvrir\";\n\"Recent\" = \"R\xc3\xa9"
+                "cent\";\n"
+                "\"Clear\" = \"Effacer\";\n\"More\" = \"Plus\";\n\"Deep\" = \"Profond\";\n"
+                "\"Fichier\" = \"WRONG\";\n\"Plus\" = \"WRONG\";\n"}}));
   }
-  void TearDown() override {
-    resources.reset();
-    language.reset();
-    platform::Bundle::main().reload();
-  }
-  QTemporaryDir res;
-  std::optional<testsupport::EnvGuard> resources;
-  std::optional<testsupport::EnvGuard> language;
+  testsupport::LocalizedResources french;
 };
 
 TEST_F(MenuLocalizedTest, TranslatesEveryDepthOnce) {

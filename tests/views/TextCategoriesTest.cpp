@@ -62,6 +62,29 @@ TEST(FontExtensionTest, BundleFirstCachedByNameAndSize) {
   platform::Bundle::main().reload();
 }
 
+TEST(FontExtensionTest, AFileIsReadOnceForEverySize) {
+  const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!QFile::exists(dejavu)) GTEST_SKIP() << "no DejaVu font to ship";
+  QTemporaryDir resources;
+  ASSERT_TRUE(resources.isValid());
+  {
+    testsupport::EnvGuard guard("RAZODEV_RESOURCES");
+    qputenv("RAZODEV_RESOURCES", QFile::encodeName(resources.path()));
+    platform::Bundle::main().reload();
+    const QString shipped = resources.path() + QStringLiteral("/OnceReadFace.ttf");
+    ASSERT_TRUE(QFile::copy(dejavu, shipped));
+    EXPECT_EQ(QFontInfo(customTTFFontWithName(QStringLiteral("OnceReadFace"), 14)).family(),
+              QStringLiteral("DejaVu Sans"));
+    // The file now holds no font: a new size still gets the face read before.
+    ASSERT_TRUE(QFile::remove(shipped));
+    ASSERT_TRUE(testsupport::writeFile(shipped, "not a font"));
+    const QFont other = customTTFFontWithName(QStringLiteral("OnceReadFace"), 22);
+    EXPECT_EQ(QFontInfo(other).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(other.pixelSize(), 22);
+  }
+  platform::Bundle::main().reload();
+}
+
 TEST(FontExtensionTest, MissingFilesAndOddSizesGiveTheApplicationFont) {
   const QFont missing = customFontWithName(QStringLiteral("NoSuchFace"), QStringLiteral("ttf"), 11);
   EXPECT_EQ(missing.family(), QApplication::font().family());

@@ -31,12 +31,6 @@ void setButtonHint(QWidget* window, Qt::WindowType hint, bool hidden) {
   if (visible) top->show();
 }
 
-// Screen coordinates are kept within a range that converts to int safely.
-int toScreenInt(qreal v) {
-  if (!std::isfinite(v)) return 0;
-  return int(std::lround(std::clamp(v, -1.0e7, 1.0e7)));
-}
-
 // trunc(difference) / 2 with an integer division toward zero.
 qreal halfDifference(qreal whole, qreal part) {
   const qreal d = whole - part;
@@ -46,6 +40,11 @@ qreal halfDifference(qreal whole, qreal part) {
 }
 
 }  // namespace
+
+int toWholePoints(qreal v) {
+  if (!std::isfinite(v)) return 0;
+  return int(std::lround(std::clamp(v, -1.0e7, 1.0e7)));
+}
 
 void standardWinBtnHidden(QWidget* window, int kind, bool hidden) {
   switch (kind) {
@@ -106,9 +105,9 @@ void setWindowFrameOrigin(QWidget* window, const QPointF& origin) {
 void setWindowFrame(QWidget* window, const QRectF& frame) {
   if (!window) return;
   const QRectF qt = flipScreenRect(frame, mainScreenBottom());
-  const int w = std::max(0, toScreenInt(qt.width()));
-  const int h = std::max(0, toScreenInt(qt.height()));
-  window->setGeometry(toScreenInt(qt.x()), toScreenInt(qt.y()), w, h);
+  const int w = std::max(0, toWholePoints(qt.width()));
+  const int h = std::max(0, toWholePoints(qt.height()));
+  window->setGeometry(toWholePoints(qt.x()), toWholePoints(qt.y()), w, h);
 }
 
 QPointF centeredOrigin(const QRectF& reference, const QSizeF& size) {

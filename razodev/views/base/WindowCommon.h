@@ -42,6 +42,10 @@ qreal height(const QWidget* widget);
 
 // ---- Screen coordinates ----
 
+// A coordinate rounded to whole points, kept within +-1e7 so that it
+// converts to int safely; 0 for a value that is not a number.
+int toWholePoints(qreal v);
+
 // Converts a rectangle between unflipped screen coordinates and Qt's
 // top-down ones (the conversion is its own inverse); `mainScreenBottom` is
 // the Qt y coordinate just below the main screen (its top plus its height).
