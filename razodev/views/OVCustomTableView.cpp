@@ -428,12 +428,14 @@ void OVCustomTableView::mouseMoveEvent(QMouseEvent* event) {
 void OVCustomTableView::mouseMoved(QMouseEvent* event) {
   mouseOverView_ = true;
   if (!delegate_) return;
-  mouseOverRow_ = rowAt(event->position().toPoint().y());
-  if (mouseOverRow_ == lastOverRow_) return;
-  const bool redraw = delegate_->implements(OVCustomTableViewDelegate::WillDisplayCell);
-  if (redraw && lastOverRow_ >= 0) markRowForRedraw(lastOverRow_);
-  lastOverRow_ = mouseOverRow_;
-  if (redraw && mouseOverRow_ >= 0) markRowForRedraw(mouseOverRow_);
+  const int row = rowAt(event->position().toPoint().y());
+  if (row == mouseOverRow_) return;
+  const int previous = mouseOverRow_;
+  mouseOverRow_ = row;
+  if (delegate_->implements(OVCustomTableViewDelegate::WillDisplayCell)) {
+    if (previous >= 0) markRowForRedraw(previous);
+    if (row >= 0) markRowForRedraw(row);
+  }
   if (delegate_->implements(OVCustomTableViewDelegate::MouseEnterAtRow))
     delegate_->tableViewMouseEnterAtRow(this, mouseOverRow_);
 }
@@ -442,7 +444,6 @@ void OVCustomTableView::mouseExited(QEvent* event) {
   mouseOverView_ = false;
   if (mouseOverRow_ >= 0) markRowForRedraw(mouseOverRow_);
   mouseOverRow_ = -1;
-  lastOverRow_ = -1;
   if (delegate_) delegate_->tableViewMouseExist(this, event);
 }
 

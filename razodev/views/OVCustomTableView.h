@@ -214,8 +214,8 @@ class OVCustomTableView : public QTableView {
   QImage emptyRowImage_;
   bool tracking_ = false;
   bool mouseOverView_ = false;
+  // The row under the mouse at the last movement (-1: none).
   int mouseOverRow_ = -1;
-  int lastOverRow_ = -1;
   QPointer<QMenu> menu_;
   QMetaObject::Connection selectionConnection_;
   QMetaObject::Connection headerConnection_;
