@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <memory>
 
 #include "CircleAnimationView.h"
 #include "CircleImageView.h"
-#include "IM_Logger.h"
 #include "SimpleHUDView.h"
 #include "SpinningProgressIndicator.h"
 #include "TestSupport.h"
-#include "ViewsLogCapture.h"
 #include "ThinProgressView.h"
+#include "ViewsLogCapture.h"
 
 namespace {
 
