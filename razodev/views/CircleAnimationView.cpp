@@ -5,8 +5,6 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "IM_Logger.h"
-
 QEasingCurve CircleAnimationView::easeInEaseOut() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -44,22 +42,8 @@ void CircleAnimationView::startAnimating() {
   // A view without a parent would open a window of its own.
   if (parentWidget()) show();
   animateCircle_->show();
-  auto* turn = new QVariantAnimation(this);
-  turn->setObjectName(rotationKey());
-  turn->setStartValue(0.0);
-  turn->setEndValue(2 * M_PI);
-  turn->setDuration(kTurnMilliseconds);
-  turn->setEasingCurve(easeInEaseOut());
-  turn->setLoopCount(-1);
-  connect(turn, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& value) { animateCircle_->setRotation(value.toDouble()); });
-  connect(turn, &QAbstractAnimation::stateChanged, this,
-          [](QAbstractAnimation::State now, QAbstractAnimation::State) {
-            if (now == QAbstractAnimation::Running) IM_Logger::share().info("animationDidStart");
-            if (now == QAbstractAnimation::Stopped) IM_Logger::share().info("animationDidStop");
-          });
-  rotation_ = turn;
-  turn->start();
+  rotation_ = animateCircle_->newTurn(this, 0.0, 2 * M_PI, kTurnMilliseconds, easeInEaseOut());
+  rotation_->start();
 }
 
 void CircleAnimationView::stopAnimating() {

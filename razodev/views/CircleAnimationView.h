@@ -22,7 +22,7 @@ class CircleAnimationView : public QWidget {
 
  public:
   static constexpr int kTurnMilliseconds = 3000;
-  static QString rotationKey() { return QStringLiteral("rotate"); }
+  static QString rotationKey() { return RotatingImageLayer::rotationKey(); }
   // The standard ease-in-ease-out timing.
   static QEasingCurve easeInEaseOut();
 

@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <cmath>
 
-#include "IM_Logger.h"
-
 CircleImageView::CircleImageView(QWidget* parent) : QWidget(parent) {}
 
 CircleImageView::~CircleImageView() {
@@ -35,33 +33,17 @@ void CircleImageView::startAnimating() {
   if (parentWidget()) show();
   if (rotation_) return;
   imageLayer_->setGeometry(rect());
-  auto* turn = new QVariantAnimation(this);
-  turn->setObjectName(rotationKey());
-  // From a full turn back to none: clockwise on screen.
-  turn->setStartValue(2 * M_PI);
-  turn->setEndValue(0.0);
-  turn->setDuration(kTurnMilliseconds);
-  turn->setEasingCurve(QEasingCurve::Linear);
-  turn->setLoopCount(-1);
-  connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    if (imageLayer_) imageLayer_->setRotation(value.toDouble());
-  });
-  connect(turn, &QAbstractAnimation::stateChanged, this,
-          [this](QAbstractAnimation::State now, QAbstractAnimation::State) {
-            if (now == QAbstractAnimation::Running) IM_Logger::share().info("animationDidStart");
-            if (now == QAbstractAnimation::Stopped) animationDidStop();
-          });
-  rotation_ = turn;
-  turn->start();
+  // From a full turn back to none: clockwise on screen. A turn that stops
+  // hides the view and is discarded.
+  rotation_ =
+      imageLayer_->newTurn(this, 2 * M_PI, 0.0, kTurnMilliseconds, QEasingCurve::Linear, [this] {
+        hide();
+        removeRotation();
+      });
+  rotation_->start();
 }
 
 void CircleImageView::stopAnimating() { hide(); }
-
-void CircleImageView::animationDidStop() {
-  IM_Logger::share().info("animationDidStop");
-  hide();
-  removeRotation();
-}
 
 void CircleImageView::removeRotation() {
   if (!rotation_) return;

@@ -19,7 +19,7 @@ class CircleImageView : public QWidget {
 
  public:
   static constexpr int kTurnMilliseconds = 1000;
-  static QString rotationKey() { return QStringLiteral("rotate"); }
+  static QString rotationKey() { return RotatingImageLayer::rotationKey(); }
 
   explicit CircleImageView(QWidget* parent = nullptr);
   ~CircleImageView() override;
@@ -42,7 +42,6 @@ class CircleImageView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void animationDidStop();
   void removeRotation();
 
   QImage image_;

@@ -8,11 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Bundle.h"
 #include "CTBadge.h"
@@ -428,12 +428,14 @@ void OVCustomTableView::mouseMoveEvent(QMouseEvent* event) {
 void OVCustomTableView::mouseMoved(QMouseEvent* event) {
   mouseOverView_ = true;
   if (!delegate_) return;
-  mouseOverRow_ = rowAt(event->position().toPoint().y());
-  if (mouseOverRow_ == lastOverRow_) return;
-  const bool redraw = delegate_->implements(OVCustomTableViewDelegate::WillDisplayCell);
-  if (redraw && lastOverRow_ >= 0) markRowForRedraw(lastOverRow_);
-  lastOverRow_ = mouseOverRow_;
-  if (redraw && mouseOverRow_ >= 0) markRowForRedraw(mouseOverRow_);
+  const int row = rowAt(event->position().toPoint().y());
+  if (row == mouseOverRow_) return;
+  const int previous = mouseOverRow_;
+  mouseOverRow_ = row;
+  if (delegate_->implements(OVCustomTableViewDelegate::WillDisplayCell)) {
+    if (previous >= 0) markRowForRedraw(previous);
+    if (row >= 0) markRowForRedraw(row);
+  }
   if (delegate_->implements(OVCustomTableViewDelegate::MouseEnterAtRow))
     delegate_->tableViewMouseEnterAtRow(this, mouseOverRow_);
 }
@@ -442,15 +444,34 @@ void OVCustomTableView::mouseExited(QEvent* event) {
   mouseOverView_ = false;
   if (mouseOverRow_ >= 0) markRowForRedraw(mouseOverRow_);
   mouseOverRow_ = -1;
-  lastOverRow_ = -1;
   if (delegate_) delegate_->tableViewMouseExist(this, event);
 }
 
 // --- clicks ---
 
-void OVCustomTableView::logMouseDownException(const QString& what) {
-  IM_Logger::share().error(mouseDownExceptionFormat().arg(what));
+namespace {
+
+// Runs one click handler inside the exception guard. `handle` sets its flag
+// once it has handed the event to the standard handling; a failure inside is
+// logged, and the standard handling (`standard`) then runs unless it already
+// has.
+template <class Handle, class Standard>
+void guardClick(Handle handle, Standard standard) {
+  bool standardDone = false;
+  QString failure;
+  try {
+    handle(standardDone);
+    return;
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  } catch (...) {
+    failure = QStringLiteral("unknown exception");
+  }
+  IM_Logger::share().error(OVCustomTableView::mouseDownExceptionFormat().arg(failure));
+  if (!standardDone) standard();
 }
+
+}  // namespace
 
 bool OVCustomTableView::sendToCell(QMouseEvent* event) {
   if (!cellClickIndex_.isValid() || !model()) return false;
@@ -463,11 +484,15 @@ bool OVCustomTableView::sendToCell(QMouseEvent* event) {
   return cellDelegate->editorEvent(event, model(), option, index);
 }
 
-bool OVCustomTableView::hitsCheckBox(const QModelIndex& index, const QPointF& pos) const {
-  if (selectionMode() != MultiSelection && selectionMode() != ExtendedSelection) return false;
+QModelIndex OVCustomTableView::checkBoxAt(const QPointF& pos) const {
+  if (selectionMode() != MultiSelection && selectionMode() != ExtendedSelection) return {};
+  const QModelIndex index = indexAt(pos.toPoint());
+  if (!index.isValid()) return {};
   auto* check = dynamic_cast<TableViewCheckCellDelegate*>(itemDelegateForIndex(index));
-  return check && (check->cellForIndex(index).hitTest(pos, QRectF(visualRect(index))) &
-                   MGTableViewCheckCell::kHitCheckBox);
+  if (check && (check->cellForIndex(index).hitTest(pos, QRectF(visualRect(index))) &
+                MGTableViewCheckCell::kHitCheckBox))
+    return index;
+  return {};
 }
 
 void OVCustomTableView::beginCheckBoxClick(const QModelIndex& index, QMouseEvent* event) {
@@ -490,35 +515,22 @@ void OVCustomTableView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   clickRow_ = -1;
-  clickBaseHandled_ = false;
   cellClickIndex_ = QPersistentModelIndex();
   cellClickToCell_ = false;
   pressPos_ = event->position().toPoint();
-  try {
-    const QPoint pos = event->position().toPoint();
-    const int row = rowAt(pos.y());
-    const int column = columnAt(pos.x());
-    bool checkClick = false;
-    if (row >= 0 && column >= 0 && model()) {
-      const QModelIndex index = model()->index(row, column, rootIndex());
-      if (hitsCheckBox(index, event->position())) {
-        checkClick = true;
-        selectRows(toggledRows(selectedRows(), row));
-        beginCheckBoxClick(index, event);
-      }
-    }
-    if (!checkClick) {
-      clickBaseHandled_ = true;
-      QTableView::mousePressEvent(event);
-    }
-    clickRow_ = row;
-  } catch (const std::exception& e) {
-    logMouseDownException(QString::fromUtf8(e.what()));
-    if (!clickBaseHandled_) QTableView::mousePressEvent(event);
-  } catch (...) {
-    logMouseDownException(QStringLiteral("unknown exception"));
-    if (!clickBaseHandled_) QTableView::mousePressEvent(event);
-  }
+  guardClick(
+      [&](bool& standardDone) {
+        const int row = rowAt(pressPos_.y());
+        if (const QModelIndex box = checkBoxAt(event->position()); box.isValid()) {
+          selectRows(toggledRows(selectedRows(), row));
+          beginCheckBoxClick(box, event);
+        } else {
+          standardDone = true;
+          QTableView::mousePressEvent(event);
+        }
+        clickRow_ = row;
+      },
+      [&] { QTableView::mousePressEvent(event); });
 }
 
 void OVCustomTableView::mouseReleaseEvent(QMouseEvent* event) {
@@ -526,32 +538,26 @@ void OVCustomTableView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::RightButton) QTableView::mouseReleaseEvent(event);
     return;
   }
-  bool baseHandled = false;
-  try {
-    if (cellClickIndex_.isValid()) {
-      if (cellClickToCell_) {
-        const QModelIndex index = cellClickIndex_;
-        sendToCell(event);
-        const QVariant after = index.data(Qt::CheckStateRole);
-        if (after != cellClickValueBefore_ && delegate_ &&
-            delegate_->implements(OVCustomTableViewDelegate::SetObjectValue))
-          delegate_->tableViewSetObjectValue(this, after, index.column(), index.row());
-      }
-      cellClickIndex_ = QPersistentModelIndex();
-    } else {
-      baseHandled = true;
-      QTableView::mouseReleaseEvent(event);
-    }
-    const int row = clickRow_;
-    clickRow_ = -1;
-    if (row >= 0 && extenalDelegate_) extenalDelegate_->tableViewDidClickedRow(this, row);
-  } catch (const std::exception& e) {
-    logMouseDownException(QString::fromUtf8(e.what()));
-    if (!baseHandled) QTableView::mouseReleaseEvent(event);
-  } catch (...) {
-    logMouseDownException(QStringLiteral("unknown exception"));
-    if (!baseHandled) QTableView::mouseReleaseEvent(event);
-  }
+  guardClick(
+      [&](bool& standardDone) {
+        if (cellClickIndex_.isValid()) {
+          if (cellClickToCell_) {
+            const QModelIndex index = cellClickIndex_;
+            sendToCell(event);
+            const QVariant after = index.data(Qt::CheckStateRole);
+            if (after != cellClickValueBefore_ && delegate_ &&
+                delegate_->implements(OVCustomTableViewDelegate::SetObjectValue))
+              delegate_->tableViewSetObjectValue(this, after, index.column(), index.row());
+          }
+          cellClickIndex_ = QPersistentModelIndex();
+        } else {
+          standardDone = true;
+          QTableView::mouseReleaseEvent(event);
+        }
+        const int row = std::exchange(clickRow_, -1);
+        if (row >= 0 && extenalDelegate_) extenalDelegate_->tableViewDidClickedRow(this, row);
+      },
+      [&] { QTableView::mouseReleaseEvent(event); });
 }
 
 void OVCustomTableView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -559,31 +565,22 @@ void OVCustomTableView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     return;
   }
-  bool baseHandled = false;
-  try {
-    const QPoint pos = event->position().toPoint();
-    const int row = rowAt(pos.y());
-    // A second click on a check box goes to the box (when cells take values)
-    // like the first; the selection is toggled only by single clicks.
-    bool onCheckBox = false;
-    if (row >= 0 && model()) {
-      const QModelIndex index = indexAt(pos);
-      onCheckBox = hitsCheckBox(index, event->position());
-      if (onCheckBox) beginCheckBoxClick(index, event);
-    }
-    if (!onCheckBox) {
-      baseHandled = true;
-      QTableView::mouseDoubleClickEvent(event);
-    }
-    if (extenalDelegate_) extenalDelegate_->tableViewDoubleClickRow(this, row);
-    clickRow_ = row;
-  } catch (const std::exception& e) {
-    logMouseDownException(QString::fromUtf8(e.what()));
-    if (!baseHandled) QTableView::mouseDoubleClickEvent(event);
-  } catch (...) {
-    logMouseDownException(QStringLiteral("unknown exception"));
-    if (!baseHandled) QTableView::mouseDoubleClickEvent(event);
-  }
+  guardClick(
+      [&](bool& standardDone) {
+        const int row = rowAt(event->position().toPoint().y());
+        // A second click on a check box goes to the box (when cells take
+        // values) like the first; the selection is toggled only by single
+        // clicks.
+        if (const QModelIndex box = checkBoxAt(event->position()); box.isValid()) {
+          beginCheckBoxClick(box, event);
+        } else {
+          standardDone = true;
+          QTableView::mouseDoubleClickEvent(event);
+        }
+        if (extenalDelegate_) extenalDelegate_->tableViewDoubleClickRow(this, row);
+        clickRow_ = row;
+      },
+      [&] { QTableView::mouseDoubleClickEvent(event); });
 }
 
 void OVCustomTableView::selectRows(const QList<int>& rows) {

@@ -195,11 +195,10 @@ class OVCustomTableView : public QTableView {
   void postSelectionDidChange();
   void connectSelectionModel();
   void setUpHeaderCells();
-  void logMouseDownException(const QString& what);
   bool sendToCell(QMouseEvent* event);
-  // A click at `pos` on the check box of a check column, while several rows
-  // may be selected.
-  bool hitsCheckBox(const QModelIndex& index, const QPointF& pos) const;
+  // The cell whose check box a click at `pos` hits, while several rows may
+  // be selected; otherwise an invalid index.
+  QModelIndex checkBoxAt(const QPointF& pos) const;
   // Remembers the check-box cell under a click and, when the delegate takes
   // cell values, hands the click to the cell.
   void beginCheckBoxClick(const QModelIndex& index, QMouseEvent* event);
@@ -214,8 +213,8 @@ class OVCustomTableView : public QTableView {
   QImage emptyRowImage_;
   bool tracking_ = false;
   bool mouseOverView_ = false;
+  // The row under the mouse at the last movement (-1: none).
   int mouseOverRow_ = -1;
-  int lastOverRow_ = -1;
   QPointer<QMenu> menu_;
   QMetaObject::Connection selectionConnection_;
   QMetaObject::Connection headerConnection_;
@@ -224,7 +223,6 @@ class OVCustomTableView : public QTableView {
   // The click being handled: the row it reports, and the check-box cell it
   // went to (if any).
   int clickRow_ = -1;
-  bool clickBaseHandled_ = false;
   QPersistentModelIndex cellClickIndex_;
   bool cellClickToCell_ = false;
   QVariant cellClickValueBefore_;

@@ -226,23 +226,22 @@ void OVToolBar::selectItemWithItemIdentifier(const QString& identifier) {
     return;
   OVToolBarItem* found = toolBarItemWithIdentifier(identifier);
   if (!found) return;
-  if (!found->isEnabled()) {
+  if (found->isEnabled())
+    makeSelected(found);
+  else
     layoutToolBar();
-    return;
-  }
-  if (selectedItem_) selectedItem_->setSelected(false);
-  found->setSelected(true);
-  selectedItem_ = found;
-  layoutToolBar();
 }
 
 void OVToolBar::selectItemWithTag(int tag) {
   if (barType_ == 1) return;
   OVToolBarItem* found = toolBarItemWithTag(tag);
-  if (!found || !found->isEnabled()) return;
+  if (found && found->isEnabled()) makeSelected(found);
+}
+
+void OVToolBar::makeSelected(OVToolBarItem* item) {
   if (selectedItem_) selectedItem_->setSelected(false);
-  found->setSelected(true);
-  selectedItem_ = found;
+  item->setSelected(true);
+  selectedItem_ = item;
   layoutToolBar();
 }
 

@@ -185,6 +185,8 @@ class OVToolBar : public QWidget {
  private:
   bool isRow() const { return directionMode_ == 1; }
   void clampShowCount();
+  // The selection moves from the selected item to `item`.
+  void makeSelected(OVToolBarItem* item);
   // Bar coordinates to widget coordinates and back.
   QRectF toWidget(const QRectF& r) const;
   QPointF fromWidget(const QPointF& p) const;

@@ -1,8 +1,11 @@
 #include "RotatingImageLayer.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+
+#include "IM_Logger.h"
 
 RotatingImageLayer::RotatingImageLayer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -16,6 +19,28 @@ void RotatingImageLayer::setImage(const QImage& image) {
 void RotatingImageLayer::setRotation(qreal radians) {
   rotation_ = radians;
   update();
+}
+
+QVariantAnimation* RotatingImageLayer::newTurn(QObject* owner, qreal from, qreal to,
+                                               int milliseconds, const QEasingCurve& curve,
+                                               std::function<void()> stopped) {
+  auto* turn = new QVariantAnimation(owner);
+  turn->setObjectName(rotationKey());
+  turn->setStartValue(from);
+  turn->setEndValue(to);
+  turn->setDuration(milliseconds);
+  turn->setEasingCurve(curve);
+  turn->setLoopCount(-1);
+  connect(turn, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { setRotation(value.toDouble()); });
+  connect(turn, &QAbstractAnimation::stateChanged, owner,
+          [stopped = std::move(stopped)](QAbstractAnimation::State now, QAbstractAnimation::State) {
+            if (now == QAbstractAnimation::Running) IM_Logger::share().info("animationDidStart");
+            if (now != QAbstractAnimation::Stopped) return;
+            IM_Logger::share().info("animationDidStop");
+            if (stopped) stopped();
+          });
+  return turn;
 }
 
 QRectF RotatingImageLayer::imageRect(const QRectF& bounds, const QSizeF& imageSize) {

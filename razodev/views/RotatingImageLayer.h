@@ -4,8 +4,12 @@
 // proportions, and centred. The rotation is in radians, counter-clockwise
 // on screen for positive values.
 
+#include <QEasingCurve>
 #include <QImage>
 #include <QWidget>
+#include <functional>
+
+class QVariantAnimation;
 
 class RotatingImageLayer : public QWidget {
   Q_OBJECT
@@ -20,6 +24,16 @@ class RotatingImageLayer : public QWidget {
 
   // Where a picture of `imageSize` is drawn in `bounds` before turning.
   static QRectF imageRect(const QRectF& bounds, const QSizeF& imageSize);
+
+  // The name of a turn.
+  static QString rotationKey() { return QStringLiteral("rotate"); }
+  // A new turn of this picture, not yet started: from `from` to `to`
+  // radians every `milliseconds`, repeated forever, named rotationKey() and
+  // owned by `owner`. Its start and its stop are logged ("animationDidStart",
+  // "animationDidStop"); `stopped`, when given, runs after the stop line.
+  // Both run only while `owner` exists.
+  QVariantAnimation* newTurn(QObject* owner, qreal from, qreal to, int milliseconds,
+                             const QEasingCurve& curve, std::function<void()> stopped = {});
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -69,7 +69,16 @@ void ShowTipMessage::ensureWindow() {
                    });
 }
 
-void ShowTipMessage::showView(QWidget* view) {
+MAAttachedWindow* ShowTipMessage::aim(const QPointF& point, QWidget* window) {
+  ensureWindow();
+  MAAttachedWindow* w = tipWindow_.get();
+  w->hide();
+  w->setInWindow(window);
+  w->setPoint(point);
+  return w;
+}
+
+void ShowTipMessage::present(QWidget* view, bool takeFocus) {
   MAAttachedWindow* w = tipWindow_.get();
   if (foreignView_ && foreignView_ != view) {
     foreignView_->hide();
@@ -80,24 +89,21 @@ void ShowTipMessage::showView(QWidget* view) {
   if (view->parentWidget() != w) view->setParent(w);
   view->show();
   w->setTipView(view);
+  w->setPointSide(w->point(), MAAttachedWindow::MAPositionBottom);
+  w->setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
+  w->show();
+  w->raise();
+  if (takeFocus) w->activateWindow();
 }
 
 void ShowTipMessage::showTipWithStringPoint(const QString& text, const QPointF& point,
                                             QWidget* window) {
-  ensureWindow();
-  MAAttachedWindow* w = tipWindow_.get();
-  w->hide();
-  w->setInWindow(window);
-  w->setPoint(point);
+  MAAttachedWindow* w = aim(point, window);
   w->setBorderWidth(kTextBorderWidth);
   w->setCornerRadius(kTextCornerRadius);
   tipTextField_->setText(text);
   tipTextField_->resize(fieldSizeFor(*tipTextField_, text, QSizeF(1000, 20)));
-  showView(tipTextField_);
-  w->setPointSide(point, MAAttachedWindow::MAPositionBottom);
-  w->setAttribute(Qt::WA_ShowWithoutActivating, true);
-  w->show();
-  w->raise();
+  present(tipTextField_, false);
 }
 
 QPointF ShowTipMessage::anchorUnderControl(QWidget* control) {
@@ -109,36 +115,16 @@ QPointF ShowTipMessage::anchorUnderControl(QWidget* control) {
 
 void ShowTipMessage::showTipWithStringSendControl(const QString& text, QWidget* control) {
   if (!control) return;
-  ensureWindow();
-  MAAttachedWindow* w = tipWindow_.get();
-  w->hide();
-  const QPointF point = anchorUnderControl(control);
-  w->setInWindow(control->window());
-  w->setPoint(point);
+  aim(anchorUnderControl(control), control->window());
   tipTextField_->setText(text);
   tipTextField_->resize(fieldSizeFor(*tipTextField_, text, QSizeF(50, 20)));
-  showView(tipTextField_);
-  w->setPointSide(point, MAAttachedWindow::MAPositionBottom);
-  w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-  w->show();
-  w->raise();
-  w->activateWindow();
+  present(tipTextField_, true);
 }
 
 void ShowTipMessage::showTipWithView(QWidget* view, QWidget* control) {
   if (!view || !control) return;
-  ensureWindow();
-  MAAttachedWindow* w = tipWindow_.get();
-  w->hide();
-  const QPointF point = anchorUnderControl(control);
-  w->setInWindow(control->window());
-  w->setPoint(point);
-  showView(view);
-  w->setPointSide(point, MAAttachedWindow::MAPositionBottom);
-  w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-  w->show();
-  w->raise();
-  w->activateWindow();
+  aim(anchorUnderControl(control), control->window());
+  present(view, true);
 }
 
 void ShowTipMessage::closeTipWindow() {

@@ -45,8 +45,12 @@ class ShowTipMessage {
   ~ShowTipMessage();
 
   void ensureWindow();
-  // Puts `view` into the bubble in place of what it showed.
-  void showView(QWidget* view);
+  // Hides the bubble (made on first use) and aims it at `point`, measured
+  // from the bottom-left corner of `window` (on the screen when null).
+  MAAttachedWindow* aim(const QPointF& point, QWidget* window);
+  // Puts `view` into the bubble in place of what it showed and shows the
+  // bubble below its point; with `takeFocus` it becomes the active window.
+  void present(QWidget* view, bool takeFocus);
   // The middle of the control's bottom edge, from the bottom-left corner of
   // the control's window.
   static QPointF anchorUnderControl(QWidget* control);

@@ -49,6 +49,13 @@ QPointF arrowTip(const QPainterPath& path, int side) {
 
 QColor px(const QImage& img, int x, int y) { return QColor::fromRgba(img.pixel(x, y)); }
 
+// Shows `window` at `geometry` on the screen; true once it is exposed.
+bool showAt(QWidget& window, const QRect& geometry) {
+  window.setGeometry(geometry);
+  window.show();
+  return QTest::qWaitForWindowExposed(&window);
+}
+
 // A view that paints nothing, so the bubble shows through it.
 std::unique_ptr<QWidget> plainView(int w, int h) {
   auto v = std::make_unique<QWidget>();
@@ -264,9 +271,7 @@ TEST_F(AttachedWindowTest, RadiusAndMarginSettersClampAndPlaceAgain) {
 
 TEST_F(AttachedWindowTest, FollowsItsParentWindowWhenItMovesOrResizes) {
   QWidget parent;
-  parent.setGeometry(100, 100, 400, 300);
-  parent.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  ASSERT_TRUE(showAt(parent, QRect(100, 100, 400, 300)));
   // 150 up from the parent's bottom edge.
   auto w = W::initWithView(plainView(100, 40).release(), QPointF(200, 150), &parent,
                            W::MAPositionBottom, 0.0);
@@ -306,9 +311,7 @@ TEST_F(AttachedWindowTest, EscapePostsResignKeyAndLeavesTheWindowOpen) {
 
 TEST_F(AttachedWindowTest, CloseGoesToTheParentWindow) {
   QWidget parent;
-  parent.setGeometry(100, 100, 300, 200);
-  parent.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  ASSERT_TRUE(showAt(parent, QRect(100, 100, 300, 200)));
   auto w = W::initWithView(plainView(60, 30).release(), QPointF(100, 100), &parent,
                            W::MAPositionTop, 0.0);
   w->show();
@@ -347,9 +350,7 @@ TEST(ShowTipMessageTest, SharedAndMadeOnFirstUse) {
 
 TEST(ShowTipMessageTest, TextAtAPointHangsBelowItAndReads) {
   QWidget host;
-  host.setGeometry(50, 60, 300, 200);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(showAt(host, QRect(50, 60, 300, 200)));
   ShowTipMessage* tip = ShowTipMessage::share();
   tip->showTipWithStringPoint(QStringLiteral("Crop"), QPointF(100, 50), &host);
   MAAttachedWindow* w = tip->tipWindow();
@@ -385,11 +386,9 @@ TEST(ShowTipMessageTest, TextAtAPointHangsBelowItAndReads) {
 
 TEST(ShowTipMessageTest, UnderAControlAndWithAViewOfItsOwn) {
   QWidget host;
-  host.setGeometry(40, 40, 300, 200);
   QWidget control(&host);
   control.setGeometry(40, 30, 80, 24);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(showAt(host, QRect(40, 40, 300, 200)));
   ShowTipMessage* tip = ShowTipMessage::share();
 
   // Measured 50 wide: a longer text wraps into a taller field.

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
-#include <QPainter>
 #include <climits>
 
 #include "CTBadge.h"
-#include "IM_Logger.h"
-#include "TestSupport.h"
 #include "ViewsLogCapture.h"
 
 namespace {

@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <memory>
 
 #include "CircleAnimationView.h"
 #include "CircleImageView.h"
-#include "IM_Logger.h"
 #include "SimpleHUDView.h"
 #include "SpinningProgressIndicator.h"
 #include "TestSupport.h"
-#include "ViewsLogCapture.h"
 #include "ThinProgressView.h"
+#include "ViewsLogCapture.h"
 
 namespace {
 
@@ -284,12 +281,23 @@ TEST(ProgressViewRotationTest, PictureFitsWithoutDividingByEmptySizes) {
   EXPECT_TRUE(RotatingImageLayer::imageRect({0, 0, 0, 0}, {16, 16}).isEmpty());
   // An empty view or picture paints nothing and keeps running.
   QWidget page;
-  auto* view = new CircleImageView(&page);
-  view->resize(0, 0);
-  view->setImage(QImage());
-  view->startAnimating();
-  EXPECT_NE(view->rotationAnimation(), nullptr);
-  EXPECT_TRUE(render(page).size().isValid());
+  page.resize(40, 40);
+  auto* emptyView = new CircleImageView(&page);
+  emptyView->resize(0, 0);
+  emptyView->setImage(square(Qt::red, 40));
+  auto* noPicture = new CircleImageView(&page);
+  noPicture->resize(40, 40);
+  noPicture->setImage(QImage());
+  for (CircleImageView* view : {emptyView, noPicture}) {
+    view->startAnimating();
+    EXPECT_NE(view->rotationAnimation(), nullptr);
+  }
+  const QImage img = render(page);
+  int painted = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (px(img, x, y).alpha() != 0) ++painted;
+  EXPECT_EQ(painted, 0);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -15,7 +14,6 @@
 
 #include "CustomHighLightTableView.h"
 #include "CustomTableViewDelegate.h"
-#include "IM_Logger.h"
 #include "NotificationCenter.h"
 #include "OVCustomTableItemBottomLineView.h"
 #include "OVCustomTableLineView.h"
@@ -24,7 +22,6 @@
 #include "OVCustomTableViewDelegate.h"
 #include "OVTableHeaderView.h"
 #include "TableViewCheckCellDelegate.h"
-#include "TestSupport.h"
 #include "ViewsLogCapture.h"
 
 namespace {
@@ -122,6 +119,21 @@ class RecordingTable : public OVCustomTableView {
     redrawn.push_back(row);
     OVCustomTableView::markRowForRedraw(row);
   }
+};
+
+// A table of makeTable() with both receivers at hand: the external one
+// attached, the hover one for the test to attach once it has chosen its
+// operations. The receivers are made before the table and so outlive it: the
+// table never holds a receiver that is gone.
+template <class Table = OVCustomTableView>
+struct TableWithReceivers {
+  explicit TableWithReceivers(int rows) : table(makeTable<Table>(model, rows)) {
+    table->setExtenalDelegate(&ext);
+  }
+  HoverRecorder hover;
+  ExternalRecorder ext;
+  QStandardItemModel model;
+  std::unique_ptr<Table> table;
 };
 
 void moveTo(QWidget* viewport, const QPoint& pos) {
@@ -292,9 +304,9 @@ TEST(TableDrawingTest, LineSubclassesMarkTheirRows) {
 TEST(TableHoverTest, ReportsRowsAndRedrawsOnlyForCellPreparingDelegates) {
   for (bool prepares : {true, false}) {
     SCOPED_TRACE(prepares);
-    QStandardItemModel model;
-    auto t = makeTable<RecordingTable>(model, 3);
-    HoverRecorder hover;
+    TableWithReceivers<RecordingTable> f(3);
+    RecordingTable* t = f.table.get();
+    HoverRecorder& hover = f.hover;
     if (!prepares) hover.ops = OVCustomTableViewDelegate::MouseEnterAtRow;
     EXPECT_FALSE(t->hasTrackingArea());
     t->setDelegate(&hover);
@@ -323,36 +335,30 @@ TEST(TableHoverTest, ReportsRowsAndRedrawsOnlyForCellPreparingDelegates) {
     EXPECT_EQ(t->mouseOverRow(), -1);
     EXPECT_EQ(hover.exits, 1);
     EXPECT_EQ(t->redrawn, std::vector<int>{0});  // the row left behind, always
-    t->setDelegate(nullptr);
   }
 
   // No hover reports wanted, or a disabled table: the mouse is not followed.
-  QStandardItemModel model;
-  auto t = makeTable<RecordingTable>(model, 3);
-  HoverRecorder hover;
-  hover.ops = OVCustomTableViewDelegate::WillDisplayCell;
-  t->setDelegate(&hover);
+  TableWithReceivers<RecordingTable> f(3);
+  RecordingTable* t = f.table.get();
+  f.hover.ops = OVCustomTableViewDelegate::WillDisplayCell;
+  t->setDelegate(&f.hover);
   EXPECT_FALSE(t->hasTrackingArea());
-  hover.ops |= OVCustomTableViewDelegate::MouseEnterAtRow;
-  t->setDelegate(&hover);
+  f.hover.ops |= OVCustomTableViewDelegate::MouseEnterAtRow;
+  t->setDelegate(&f.hover);
   t->setEnabled(false);
   EXPECT_FALSE(t->hasTrackingArea());
   t->setEnabled(true);
   EXPECT_TRUE(t->hasTrackingArea());
-  t->setDelegate(nullptr);
 }
 
 TEST(TableHoverTest, DelegatePaintsTheHoverRowFromPreparedCells) {
-  QStandardItemModel model;
-  auto t = makeTable(model, 3);
-  HoverRecorder hover;
-  t->setDelegate(&hover);
-  moveTo(t->viewport(), inRow(1));
-  const QImage img = shot(*t);
-  EXPECT_GT(hover.displayedCells, 0);
+  TableWithReceivers f(3);
+  f.table->setDelegate(&f.hover);
+  moveTo(f.table->viewport(), inRow(1));
+  const QImage img = shot(*f.table);
+  EXPECT_GT(f.hover.displayedCells, 0);
   EXPECT_EQ(px(img, 150, kRow + 10), QColor(255, 200, 0));
   EXPECT_EQ(px(img, 150, 10), QColor(255, 255, 255));
-  t->setDelegate(nullptr);
 }
 
 TEST(TableRightClickTest, SelectionRule) {
@@ -418,11 +424,9 @@ TEST(TableRightClickTest, NoMenuWithASheetAndNonePoppedForAnEmptySelection) {
   EXPECT_FALSE(menu.isVisible());
 }
 
-struct CheckTable {
-  QStandardItemModel model;
-  std::unique_ptr<OVCustomTableView> table;
-  explicit CheckTable(QAbstractItemView::SelectionMode mode) {
-    table = makeTable(model, 4);
+// Four rows whose first column is a check-box column.
+struct CheckTable : TableWithReceivers<> {
+  explicit CheckTable(QAbstractItemView::SelectionMode mode) : TableWithReceivers(4) {
     for (int r = 0; r < 4; ++r) {
       model.item(r, 0)->setCheckable(true);
       model.item(r, 0)->setCheckState(Qt::Unchecked);
@@ -440,11 +444,9 @@ TEST(TableCheckBoxTest, ClickTogglesTheRowInTheSelection) {
   for (bool takesValues : {false, true}) {
     SCOPED_TRACE(takesValues);
     CheckTable f(QAbstractItemView::ExtendedSelection);
-    HoverRecorder d;
+    HoverRecorder& d = f.hover;
     d.ops = takesValues ? OVCustomTableViewDelegate::SetObjectValue : 0u;
     f.table->setDelegate(&d);
-    ExternalRecorder ext;
-    f.table->setExtenalDelegate(&ext);
     f.table->selectRow(0);
 
     QTest::mouseClick(f.table->viewport(), Qt::LeftButton, {}, inRow(2, 50));
@@ -454,7 +456,7 @@ TEST(TableCheckBoxTest, ClickTogglesTheRowInTheSelection) {
       EXPECT_EQ(d.values, (std::vector<std::tuple<int, int, int>>{{Qt::Checked, 0, 2}}));
     else
       EXPECT_TRUE(d.values.empty());
-    EXPECT_EQ(ext.clicked, std::vector<int>{2});
+    EXPECT_EQ(f.ext.clicked, std::vector<int>{2});
 
     QTest::mouseClick(f.table->viewport(), Qt::LeftButton, {}, inRow(2, 50));
     EXPECT_EQ(f.table->selectedRows(), QList<int>{0});
@@ -463,8 +465,6 @@ TEST(TableCheckBoxTest, ClickTogglesTheRowInTheSelection) {
     // Outside the check column a click selects as usual.
     QTest::mouseClick(f.table->viewport(), Qt::LeftButton, {}, inRow(3, 150));
     EXPECT_EQ(f.table->selectedRows(), QList<int>{3});
-    f.table->setDelegate(nullptr);
-    f.table->setExtenalDelegate(nullptr);
   }
 
   // Single selection: no toggling; the click goes to the check box alone.
@@ -476,86 +476,71 @@ TEST(TableCheckBoxTest, ClickTogglesTheRowInTheSelection) {
 }
 
 TEST(TableKeysTest, DeleteKeysReportTheSelectedRowsAndArrowsDoNothing) {
-  QStandardItemModel model;
-  auto t = makeTable(model, 4);
-  ExternalRecorder ext;
-  t->setExtenalDelegate(&ext);
+  TableWithReceivers f(4);
+  OVCustomTableView* t = f.table.get();
   t->setSelectionMode(QAbstractItemView::MultiSelection);
   t->selectRow(3);
   t->selectRow(1);
-  QTest::keyClick(t.get(), Qt::Key_Backspace);
-  QTest::keyClick(t.get(), Qt::Key_Delete);
-  EXPECT_EQ(ext.deleted, (std::vector<QList<int>>{{1, 3}, {1, 3}}));
+  QTest::keyClick(t, Qt::Key_Backspace);
+  QTest::keyClick(t, Qt::Key_Delete);
+  EXPECT_EQ(f.ext.deleted, (std::vector<QList<int>>{{1, 3}, {1, 3}}));
   const QModelIndex current = t->currentIndex();
-  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_A})
-    QTest::keyClick(t.get(), key);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_A}) QTest::keyClick(t, key);
   EXPECT_EQ(t->selectedRows(), (QList<int>{1, 3}));
   EXPECT_EQ(t->currentIndex(), current);
-  EXPECT_EQ(ext.deleted.size(), 2u);
-  t->setExtenalDelegate(nullptr);
+  EXPECT_EQ(f.ext.deleted.size(), 2u);
 }
 
 TEST(TableClickTest, ClicksDoubleClicksAndWheelReachTheExternalDelegate) {
-  QStandardItemModel model;
-  auto t = makeTable(model, 20);
-  ExternalRecorder ext;
-  t->setExtenalDelegate(&ext);
+  TableWithReceivers f(20);
+  OVCustomTableView* t = f.table.get();
   QWidget* vp = t->viewport();
 
   QTest::mouseClick(vp, Qt::LeftButton, {}, inRow(1));
-  EXPECT_EQ(ext.clicked, std::vector<int>{1});
+  EXPECT_EQ(f.ext.clicked, std::vector<int>{1});
   EXPECT_EQ(t->selectedRows(), QList<int>{1});
 
-  ext.clicked.clear();
+  f.ext.clicked.clear();
   QTest::mousePress(vp, Qt::LeftButton, {}, inRow(2));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, inRow(2));
   QTest::mouseDClick(vp, Qt::LeftButton, {}, inRow(2));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, inRow(2));
-  EXPECT_EQ(ext.doubleClicked, std::vector<int>{2});
-  EXPECT_EQ(ext.clicked, (std::vector<int>{2, 2}));
+  EXPECT_EQ(f.ext.doubleClicked, std::vector<int>{2});
+  EXPECT_EQ(f.ext.clicked, (std::vector<int>{2, 2}));
 
   // Wheel: reported before the table scrolls.
   const int before = t->verticalScrollBar()->value();
   QWheelEvent wheel(QPointF(100, 50), vp->mapToGlobal(QPointF(100, 50)), QPoint(), QPoint(0, -120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(vp, &wheel);
-  ASSERT_EQ(ext.scrollValueAtWheel.size(), 1u);
-  EXPECT_EQ(ext.scrollValueAtWheel[0], before);
+  ASSERT_EQ(f.ext.scrollValueAtWheel.size(), 1u);
+  EXPECT_EQ(f.ext.scrollValueAtWheel[0], before);
   EXPECT_GT(t->verticalScrollBar()->value(), before);
-  t->setExtenalDelegate(nullptr);
 }
 
 TEST(TableClickTest, DoubleClickBelowTheRowsReportsMinusOneOnly) {
-  QStandardItemModel model;
-  auto t = makeTable(model, 2);
-  ExternalRecorder ext;
-  t->setExtenalDelegate(&ext);
+  TableWithReceivers f(2);
+  OVCustomTableView* t = f.table.get();
   QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, inRow(4));
   QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, inRow(4));
-  EXPECT_EQ(ext.doubleClicked, std::vector<int>{-1});
-  EXPECT_TRUE(ext.clicked.empty());
-  t->setExtenalDelegate(nullptr);
+  EXPECT_EQ(f.ext.doubleClicked, std::vector<int>{-1});
+  EXPECT_TRUE(f.ext.clicked.empty());
 }
 
 TEST(TableClickTest, FailureWhileHandlingAClickIsLogged) {
-  QStandardItemModel model;
-  auto t = makeTable(model, 3);
-  ExternalRecorder ext;
-  ext.throwOnClick = true;
-  t->setExtenalDelegate(&ext);
+  TableWithReceivers f(3);
+  OVCustomTableView* t = f.table.get();
+  f.ext.throwOnClick = true;
   ViewsLogCapture log;
   QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, inRow(2));
   EXPECT_TRUE(log.text().contains(QStringLiteral("OVCustomTableView mouseDown exception:boom")))
       << log.text().toStdString();
   EXPECT_EQ(t->selectedRows(), QList<int>{2});
-  t->setExtenalDelegate(nullptr);
 }
 
 TEST(TableDragTest, RowAndSeveralRowPictures) {
-  QStandardItemModel model;
-  auto t = makeTable(model, 4);
-  ExternalRecorder ext;
-  t->setExtenalDelegate(&ext);
+  TableWithReceivers f(4);
+  OVCustomTableView* t = f.table.get();
   QWidget rowView;
   rowView.resize(50, 10);
   rowView.setAutoFillBackground(true);
@@ -564,7 +549,7 @@ TEST(TableDragTest, RowAndSeveralRowPictures) {
   rowView.setPalette(pal);
 
   EXPECT_TRUE(t->imageForRow(1).isNull());  // no view yet
-  ext.rowView = &rowView;
+  f.ext.rowView = &rowView;
   const QImage one = t->imageForRow(1);
   ASSERT_FALSE(one.isNull());
   EXPECT_EQ(one.deviceIndependentSize(), QSizeF(200, kRow));
@@ -576,15 +561,15 @@ TEST(TableDragTest, RowAndSeveralRowPictures) {
 
   // One row: only with row views announced.
   EXPECT_TRUE(t->dragImageForRows({1}).isNull());
-  ext.ops = CustomTableViewDelegate::ItemViewAtIndex;
+  f.ext.ops = CustomTableViewDelegate::ItemViewAtIndex;
   EXPECT_EQ(t->dragImageForRows({1}).deviceIndependentSize(), QSizeF(200, kRow));
 
   // Several rows: the delegate's picture at 0.8 with a badge reading 3.
   QImage blue(120, 60, QImage::Format_ARGB32);
   blue.fill(QColor(0, 0, 255));
-  ext.rowsPicture = blue;
+  f.ext.rowsPicture = blue;
   EXPECT_TRUE(t->dragImageForRows({0, 1, 3}).isNull());
-  ext.ops |= CustomTableViewDelegate::DragImageForRowsWithIndexes;
+  f.ext.ops |= CustomTableViewDelegate::DragImageForRowsWithIndexes;
   const QImage three = t->dragImageForRows({0, 1, 3});
   ASSERT_EQ(three.size(), QSize(120, 60));
   const QColor faded = px(three, 5, 55);
@@ -596,7 +581,6 @@ TEST(TableDragTest, RowAndSeveralRowPictures) {
   EXPECT_GT(badge.red(), 200);
   EXPECT_EQ(badge.alpha(), 255);
   EXPECT_EQ(px(three, 120 - 30, 6).red(), 0);
-  t->setExtenalDelegate(nullptr);
 }
 
 TEST(TableDragTest, DropHighlightGeometry) {
