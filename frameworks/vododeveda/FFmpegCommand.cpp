@@ -1511,7 +1511,7 @@ void Builder::addChapters(QStringList& out) {
 
 void Builder::addOutputOptions() {
   QStringList& args = job_.arguments;
-  if (videoEncoder_.hardware) args << QStringLiteral("-vaapi_device") << WorkingVaapiDevice();
+  if (videoEncoder_.hardware) args << QStringLiteral("-vaapi_device") << videoEncoder_.device;
   args << inputArgs_;
   if (!graph_.isEmpty()) args << QStringLiteral("-filter_complex") << graph_.text();
   if (videoOut_) args << QStringLiteral("-map") << videoMap_;
