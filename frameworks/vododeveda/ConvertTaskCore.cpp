@@ -2,6 +2,7 @@
 
 #include "IM_Logger.h"
 #include "MainThread.h"
+#include "PathProblem.h"
 #include "UserDefaults.h"
 #include "Vododeveda.h"
 
@@ -88,18 +89,17 @@ bool checkSource(const IM_MediaItem& source, const QString& output, QString* rea
     return false;
   }
   if (isDVDSource(source)) return true;  // read through the DVD reader; it gives its own reasons
-  const QFileInfo fi(path);
-  if (!fi.exists()) {
-    *reason = QStringLiteral("The source file does not exist: %1").arg(path);
+  // The errno of stat() and open() names the cause (a link loop is not a missing file).
+  if (const QString problem = PathReachProblem(path, QStringLiteral("source file")); !problem.isEmpty()) {
+    *reason = QStringLiteral("%1: %2").arg(problem, path);
     return false;
   }
-  if (fi.isDir()) {
+  if (QFileInfo(path).isDir()) {
     *reason = QStringLiteral("The source is a folder, not a media file: %1").arg(path);
     return false;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    *reason = QStringLiteral("The source file cannot be read: %1 (%2)").arg(path, f.errorString());
+  if (const QString problem = PathReadProblem(path, QStringLiteral("source file")); !problem.isEmpty()) {
+    *reason = QStringLiteral("%1: %2").arg(problem, path);
     return false;
   }
   if (sameFile(path, output)) {
@@ -125,8 +125,8 @@ bool checkOutput(const QString& output, QString* reason) {
   }
   const QString dir = fi.absolutePath();
   const QFileInfo di(dir);
-  if (!di.exists()) {
-    *reason = QStringLiteral("The output folder does not exist: %1").arg(dir);
+  if (const QString problem = PathReachProblem(dir, QStringLiteral("output folder")); !problem.isEmpty()) {
+    *reason = QStringLiteral("%1: %2").arg(problem, dir);
     return false;
   }
   if (!di.isDir()) {

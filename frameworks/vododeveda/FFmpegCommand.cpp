@@ -7,6 +7,7 @@
 #include "EncoderTable.h"
 #include "FFmpegArgEscape.h"
 #include "IM_Logger.h"
+#include "PathProblem.h"
 #include "SubtitleText.h"
 #include "VuvavadorFunctions.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numeric>
 
@@ -551,9 +553,14 @@ bool Builder::resolveSource() {
     }
   } else {
     const QFileInfo fi(path);
-    if (!fi.exists())
-      return fail(QStringLiteral("The source file \"%1\" cannot be found. It may have been moved or deleted.")
-                      .arg(QDir::toNativeSeparators(path)));
+    const QString subject = QStringLiteral("source file");
+    if (const QString problem = PathReachProblem(path, subject); !problem.isEmpty()) {
+      if (problem == PathErrorSentence(ENOENT, subject, false))
+        return fail(QStringLiteral("The source file \"%1\" cannot be found. It may have been moved or deleted.")
+                        .arg(QDir::toNativeSeparators(path)));
+      // A link loop, a file on the path, a name too long: said as such.
+      return fail(QStringLiteral("%1: \"%2\".").arg(problem, QDir::toNativeSeparators(path)));
+    }
     if (!fi.isFile() && !fi.isSymLink())
       return fail(QStringLiteral("The source \"%1\" is not a file.").arg(QDir::toNativeSeparators(path)));
     sourcePath_ = fi.absoluteFilePath();
