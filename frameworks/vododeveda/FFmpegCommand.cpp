@@ -3,6 +3,7 @@
 #include "CodecFourCC.h"
 #include "DVDFunctions.h"
 #include "DVDTitleStream.h"
+#include "EncodeParamAuto.h"
 #include "EncoderSupport.h"
 #include "EncoderTable.h"
 #include "FFmpegArgEscape.h"
@@ -385,6 +386,8 @@ class Builder {
       : item_(item), info_(*item.mediaInfo()), options_(options) {
     job_.outputPath = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
     params_ = options.forcedParams ? *options.forcedParams : *item.encodeParam();
+    // Merge segments keep the merge's record as it is, so that they join.
+    if (!options.forcedParams) resolveAutomaticFields();
   }
 
   FFmpegJob build();
@@ -395,6 +398,7 @@ class Builder {
     return false;
   }
 
+  void resolveAutomaticFields();
   bool resolveSource();
   bool resolveSections();
   bool resolveStreams();
@@ -499,6 +503,38 @@ FFmpegJob Builder::build() {
     IM_Logger::share().error(QStringLiteral("BuildConversionJob %1: %2").arg(item_.mediaPath(), job_.error));
   }
   return job_;
+}
+
+// Automatic fields (encAutoFlag) that the application has not fitted to
+// this source hold placeholders (a catalogue entry's 1920x1080 at 5 Mb/s for
+// "Same as source"), never values to encode with. They become "not set",
+// which the steps below resolve from the source: the picture's own size
+// after the edits, the source's frame rate, sample rate and channel count;
+// bit rates are left to the encoder's quality mode or follow the source's
+// (see addVideoCodecOptions). A part the item copies keeps the stream's own
+// parameters.
+void Builder::resolveAutomaticFields() {
+  const int open = params_.encAutoFlag & ~item_.fittedAutoMask();
+  if (open == 0) return;
+  tagVideoEncParam& v = params_.video;
+  tagAudioEncParam& a = params_.audio;
+  if (!info_.bDecVideoStreamLossless) {
+    if (IsAutomaticOfMask(open, kEncAutoResolution)) v.nWidth = v.nHeight = 0;
+    if (IsAutomaticOfMask(open, kEncAutoFrameRate)) v.dFrameRate = 0;
+    if (IsAutomaticOfMask(open, kEncAutoVideoBitrate)) {
+      v.nBitrate = 0;
+      v.nMaxBitrate = 0;
+      v.bIsVBR = 0;
+    }
+  }
+  if (!info_.bDecAudioStreamLossless) {
+    if (IsAutomaticOfMask(open, kEncAutoSampleRate)) a.nSampleRate = 0;
+    if (IsAutomaticOfMask(open, kEncAutoChannels)) a.nChannels = 0;
+    if (IsAutomaticOfMask(open, kEncAutoAudioBitrate)) {
+      a.nBitrate = 0;
+      a.nMaxBitrate = 0;
+    }
+  }
 }
 
 bool Builder::resolveSource() {
