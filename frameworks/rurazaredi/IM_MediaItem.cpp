@@ -496,6 +496,7 @@ void IM_MediaItem::copyFrom(const IM_MediaItem& o) {
   std::memcpy(&info_, &o.info_, sizeof info_);
   std::memcpy(encodeParam_.get(), o.encodeParam_.get(), sizeof(tagEncodeParamEx));
   formatId_ = o.formatId_;
+  fittedAutoMask_ = o.fittedAutoMask_;
   videoInfo_ = o.videoInfo_;
   audioInfo_ = o.audioInfo_;
   decMode_ = o.decMode_;
@@ -556,6 +557,7 @@ void IM_MediaItem::applyEncSettingOfMediaItem(const IM_MediaItem& parent) {
   if (&parent == this) return;
   std::memcpy(encodeParam_.get(), parent.encodeParam_.get(), sizeof(tagEncodeParamEx));
   formatId_ = parent.formatId_;
+  fittedAutoMask_ = 0;  // fitted to the other item's source, not to this one
   info_.nOutputWidth = parent.info_.nOutputWidth;
   info_.nOutputHeight = parent.info_.nOutputHeight;
   info_.bDecVideoStreamLossless = parent.info_.bDecVideoStreamLossless;
@@ -597,6 +599,7 @@ double IM_MediaItem::trimBegin() const {
 
 void IM_MediaItem::setEncodeParam(const tagEncodeParamEx* param) {
   if (param == encodeParam_.get()) return;
+  fittedAutoMask_ = 0;
   if (param)
     std::memcpy(encodeParam_.get(), param, sizeof(tagEncodeParamEx));
   else

@@ -114,6 +114,12 @@ class IM_MediaItem : public platform::Coding {
   tagEncodeParamEx* encodeParam() { return encodeParam_.get(); }
   const tagEncodeParamEx* encodeParam() const { return encodeParam_.get(); }
   void setEncodeParam(const tagEncodeParamEx* param);  // copies; nullptr clears (zeroed record)
+  // The automatic fields of the record (kEncAuto* bits) whose values have
+  // been fitted to this item's source (Smart-Fit). The engine takes every
+  // other automatic field from the source itself. A record set anew, or
+  // taken from another item, starts with none fitted.
+  int fittedAutoMask() const { return fittedAutoMask_; }
+  void setFittedAutoMask(int mask) { fittedAutoMask_ = mask; }
   int formatId() const { return formatId_; }
   void setFormatId(int id) { formatId_ = id; }
 
@@ -251,6 +257,7 @@ class IM_MediaItem : public platform::Coding {
   tagMediaInfo info_{};
   std::unique_ptr<tagEncodeParamEx> encodeParam_;
   int formatId_ = 0;
+  int fittedAutoMask_ = 0;
   tagVideoInfo videoInfo_{};
   tagAudioInfo audioInfo_{};
   int decMode_ = 0;

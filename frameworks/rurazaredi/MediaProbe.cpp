@@ -2,6 +2,7 @@
 
 #include "CodecFourCC.h"
 #include "IM_Logger.h"
+#include "PathProblem.h"
 #include "ProbeLanguage.h"
 
 extern "C" {
@@ -22,6 +23,8 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -343,9 +346,10 @@ bool hasUsableStream(const AVFormatContext* ctx) {
 QString openErrorText(int err, const InterruptState& state) {
   if (state.cancelled) return kErrCancelled;
   if (state.timedOut) return kErrTimeout;
-  if (err == AVERROR(EACCES) || err == AVERROR(EPERM)) return kErrUnreadable;
-  if (err == AVERROR(ENOENT)) return kErrNotExist;
   if (err == AVERROR(EISDIR)) return kErrFolder;
+  // The file changed between the checks and the opening: name the cause.
+  for (const int e : {ENOENT, EACCES, EPERM, ELOOP, ENOTDIR, ENAMETOOLONG, EIO})
+    if (err == AVERROR(e)) return PathErrorSentence(e, QStringLiteral("file"), true) + QLatin1Char('.');
   return kErrNotMedia;
 }
 
@@ -420,35 +424,38 @@ void ProbeInstallFFmpegLogging() {
 OVMediaFileInfoPtr ProbeMediaFile(const QString& path, const ProbeOptions& options) {
   auto info = std::make_shared<OVMediaFileInfo>();
   info->setFilePath(path);
-  const QFileInfo fi(path);
-  if (path.isEmpty() || !fi.exists()) {
+  if (path.isEmpty()) {
     info->setErrorString(kErrNotExist);
     return info;
   }
-  if (fi.isDir()) {
+  // The errno of stat() names the cause: a link loop is not a missing file.
+  struct stat st {};
+  if (const QString problem = PathReachProblem(path, QStringLiteral("file"), &st); !problem.isEmpty()) {
+    info->setErrorString(problem + QLatin1Char('.'));
+    return info;
+  }
+  const QFileInfo fi(path);
+  if (S_ISDIR(st.st_mode)) {
     info->setErrorString(kErrFolder);
     return info;
   }
   // Pipes and devices could block the reader for good.
-  if (!fi.isFile()) {
+  if (!S_ISREG(st.st_mode)) {
     info->setErrorString(kErrNotRegular);
     return info;
   }
-  info->setFileSize(fi.size());
-  if (fi.size() == 0) {
+  info->setFileSize(qint64(st.st_size));
+  if (st.st_size == 0) {
     info->setErrorString(kErrEmpty);
     return info;
   }
-  {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-      info->setErrorString(kErrUnreadable);
-      return info;
-    }
+  if (const QString problem = PathReadProblem(path, QStringLiteral("file")); !problem.isEmpty()) {
+    info->setErrorString(problem + QLatin1Char('.'));
+    return info;
   }
   // "file:" keeps names with a colon from reading as other protocols.
   const QByteArray url = "file:" + QFile::encodeName(fi.absoluteFilePath());
-  probeInto(*info, url, nullptr, fi.size(), options);
+  probeInto(*info, url, nullptr, qint64(st.st_size), options);
   if (!info->creationTime().isValid()) {
     const QDateTime birth = fi.birthTime();
     info->setCreationTime(birth.isValid() ? birth : fi.lastModified());

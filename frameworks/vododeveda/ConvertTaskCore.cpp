@@ -1,7 +1,9 @@
 #include "ConvertTaskCore.h"
 
+#include "FFmpegMessages.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
+#include "PathProblem.h"
 #include "UserDefaults.h"
 #include "Vododeveda.h"
 
@@ -88,18 +90,17 @@ bool checkSource(const IM_MediaItem& source, const QString& output, QString* rea
     return false;
   }
   if (isDVDSource(source)) return true;  // read through the DVD reader; it gives its own reasons
-  const QFileInfo fi(path);
-  if (!fi.exists()) {
-    *reason = QStringLiteral("The source file does not exist: %1").arg(path);
+  // The errno of stat() and open() names the cause (a link loop is not a missing file).
+  if (const QString problem = PathReachProblem(path, QStringLiteral("source file")); !problem.isEmpty()) {
+    *reason = QStringLiteral("%1: %2").arg(problem, path);
     return false;
   }
-  if (fi.isDir()) {
+  if (QFileInfo(path).isDir()) {
     *reason = QStringLiteral("The source is a folder, not a media file: %1").arg(path);
     return false;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    *reason = QStringLiteral("The source file cannot be read: %1 (%2)").arg(path, f.errorString());
+  if (const QString problem = PathReadProblem(path, QStringLiteral("source file")); !problem.isEmpty()) {
+    *reason = QStringLiteral("%1: %2").arg(problem, path);
     return false;
   }
   if (sameFile(path, output)) {
@@ -125,8 +126,8 @@ bool checkOutput(const QString& output, QString* reason) {
   }
   const QString dir = fi.absolutePath();
   const QFileInfo di(dir);
-  if (!di.exists()) {
-    *reason = QStringLiteral("The output folder does not exist: %1").arg(dir);
+  if (const QString problem = PathReachProblem(dir, QStringLiteral("output folder")); !problem.isEmpty()) {
+    *reason = QStringLiteral("%1: %2").arg(problem, dir);
     return false;
   }
   if (!di.isDir()) {
@@ -154,27 +155,8 @@ void syncFile(const QString& path) {
   ::close(fd);
 }
 
-// The last few meaningful lines of ffmpeg's messages.
-QString lastLines(const QByteArray& tail, int count) {
-  QStringList lines;
-  const QStringList all = QString::fromLocal8Bit(tail).split(QLatin1Char('\n'));
-  for (auto it = all.crbegin(); it != all.crend() && lines.size() < count; ++it) {
-    const QString line = it->trimmed();
-    if (!line.isEmpty()) lines.prepend(line);
-  }
-  return lines.join(QStringLiteral(" | "));
-}
-
-// The first line of the tail holding one of `needles` (lower case).
-QString lineWith(const QByteArray& tail, std::initializer_list<const char*> needles) {
-  const QStringList all = QString::fromLocal8Bit(tail).split(QLatin1Char('\n'));
-  for (const QString& line : all) {
-    const QString lower = line.toLower();
-    for (const char* n : needles)
-      if (lower.contains(QLatin1String(n))) return line.trimmed();
-  }
-  return QString();
-}
+// The last few meaningful lines of ffmpeg's messages (its bookkeeping left out).
+QString lastLines(const QByteArray& tail, int count) { return FFmpegMessageSummary(tail, count); }
 
 }  // namespace
 
@@ -902,19 +884,9 @@ QString ConvertTaskCore::describeFailure(const TaskRunner::Result& r, const Plan
               .arg(Vododeveda::ffmpegProgram(), r.startError);
   } else if (lower.contains(QLatin1String("no space left on device")) || folderIsFull(dir)) {
     why = QStringLiteral("Not enough space on the disk for the output file in %1.").arg(dir);
-  } else if (const QString line = lineWith(r.errorTail, {"unknown encoder", "encoder not found",
-                                                         "no such encoder", "unrecognized option 'c:"});
-             !line.isEmpty()) {
-    why = QStringLiteral("This FFmpeg has no encoder for the chosen format (%1).").arg(line);
-  } else if (lower.contains(QLatin1String("read-only file system")) ||
-             (lower.contains(QLatin1String("permission denied")) && lower.contains(dir.toLower()))) {
-    why = QStringLiteral("The output folder cannot be written: %1").arg(dir);
-  } else if (!lineWith(r.errorTail, {"invalid data found when processing input", "could not find codec parameters",
-                                     "moov atom not found", "does not contain any stream",
-                                     "error opening input", "no such file or directory",
-                                     "invalid argument", "end of file"})
-                  .isEmpty()) {
-    why = QStringLiteral("The source cannot be read or decoded.");
+  } else if (const QString cause = FFmpegFailureCause(r.errorTail, r.crashed ? -1 : r.exitCode, dir);
+             !cause.isEmpty()) {
+    why = cause;
   } else if (r.crashed) {
     why = QStringLiteral("ffmpeg stopped unexpectedly.");
   } else {

@@ -2,6 +2,7 @@
 
 #include "CodecFourCC.h"
 #include "EncoderSupport.h"
+#include "HardwareEncoderProbe.h"
 #include "IM_Logger.h"
 #include "VuvavadorFunctions.h"
 
@@ -10,13 +11,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <QDir>
-#include <QHash>
-#include <QMutex>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <mutex>
 
 namespace {
 
@@ -176,56 +170,6 @@ QString firstAvailable(const char* const* names, std::size_t count) {
   return {};
 }
 
-// ---------------------------------------------------------------------------
-// Hardware encoding (VA-API): a render node whose driver really encodes.
-
-QString ffmpegProgramPath() {
-  const QString found = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  return found.isEmpty() ? QStringLiteral("ffmpeg") : found;
-}
-
-// Encodes a few frames of a test picture with `encoder` on `device` in a
-// child ffmpeg; true when that worked within the time limit.
-bool vaapiEncodeWorks(const QString& device, const QString& encoder) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(ffmpegProgramPath(),
-          {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-           QStringLiteral("error"), QStringLiteral("-vaapi_device"), device, QStringLiteral("-f"),
-           QStringLiteral("lavfi"), QStringLiteral("-i"),
-           QStringLiteral("testsrc=size=320x240:rate=25:duration=0.4"), QStringLiteral("-vf"),
-           QStringLiteral("format=nv12,hwupload"), QStringLiteral("-c:v"), encoder,
-           QStringLiteral("-frames:v"), QStringLiteral("8"), QStringLiteral("-f"),
-           QStringLiteral("null"), QStringLiteral("-")});
-  if (!p.waitForStarted(5000)) return false;
-  if (!p.waitForFinished(15000)) {
-    p.kill();
-    p.waitForFinished(2000);
-    IM_Logger::share().info(QStringLiteral("VA-API test of %1 on %2 timed out").arg(encoder, device));
-    return false;
-  }
-  const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  if (!ok)
-    IM_Logger::share().info(QStringLiteral("VA-API test of %1 on %2 failed: %3")
-                                .arg(encoder, device, QString::fromLocal8Bit(p.readAll()).trimmed()));
-  return ok;
-}
-
-QMutex g_hardwareLock;
-QHash<QString, bool> g_hardwareWorks;  // encoder name -> tested on the device
-
-bool hardwareEncoderWorks(const QString& encoder) {
-  const QString device = WorkingVaapiDevice();
-  if (device.isEmpty() || !EncoderIsAvailable(encoder)) return false;
-  if (encoder == QLatin1String("h264_vaapi")) return true;  // the device test encodes H.264
-  QMutexLocker l(&g_hardwareLock);
-  auto it = g_hardwareWorks.constFind(encoder);
-  if (it != g_hardwareWorks.constEnd()) return *it;
-  const bool works = vaapiEncodeWorks(device, encoder);
-  g_hardwareWorks.insert(encoder, works);
-  return works;
-}
-
 // Containers whose muxer answers nothing about codecs (no tag table), with
 // what they carry.
 struct KnownCarriage {
@@ -281,12 +225,18 @@ EncoderChoice VideoEncoderFor(uint32_t videoFourCC, bool hardwareAllowed) {
     const AVCodecID id = CodecIDFromFourCC(videoFourCC);
     if (id == AV_CODEC_ID_NONE || avcodec_get_type(id) != AVMEDIA_TYPE_VIDEO) return {};
     const AVCodec* c = avcodec_find_encoder(id);
-    return c && c->name ? EncoderChoice{QString::fromLatin1(c->name), false} : EncoderChoice{};
+    return c && c->name ? EncoderChoice{QString::fromLatin1(c->name), false, {}} : EncoderChoice{};
   }
-  if (hardwareAllowed)
-    for (const char* hw : r->hardware)
-      if (hw && hardwareEncoderWorks(QString::fromLatin1(hw))) return {QString::fromLatin1(hw), true};
-  return {firstAvailable(r->encoders, std::size(r->encoders)), false};
+  if (hardwareAllowed && r->hardware[0]) {
+    // Never waits: until the probe has answered, encoding is in software.
+    const HardwareEncoderProbe::Answer hw = HardwareEncoderProbe::share().lookup();
+    for (const char* name : r->hardware) {
+      const QString encoder = QString::fromLatin1(name ? name : "");
+      if (!encoder.isEmpty() && hw.encoders.contains(encoder) && EncoderIsAvailable(encoder))
+        return {encoder, true, hw.device};
+    }
+  }
+  return {firstAvailable(r->encoders, std::size(r->encoders)), false, {}};
 }
 
 EncoderChoice AudioEncoderFor(uint32_t audioFourCC) {
@@ -295,9 +245,9 @@ EncoderChoice AudioEncoderFor(uint32_t audioFourCC) {
     const AVCodecID id = CodecIDFromFourCC(audioFourCC);
     if (id == AV_CODEC_ID_NONE || avcodec_get_type(id) != AVMEDIA_TYPE_AUDIO) return {};
     const AVCodec* c = avcodec_find_encoder(id);
-    return c && c->name ? EncoderChoice{QString::fromLatin1(c->name), false} : EncoderChoice{};
+    return c && c->name ? EncoderChoice{QString::fromLatin1(c->name), false, {}} : EncoderChoice{};
   }
-  return {firstAvailable(r->encoders, std::size(r->encoders)), false};
+  return {firstAvailable(r->encoders, std::size(r->encoders)), false, {}};
 }
 
 bool HasVideoEncoder(uint32_t videoFourCC) { return !VideoEncoderFor(videoFourCC, false).encoder.isEmpty(); }
@@ -331,25 +281,14 @@ bool ContainerAccepts(uint32_t containerFourCC, uint32_t codecFourCC) {
   return codec == format->video_codec || codec == format->audio_codec;
 }
 
-QString WorkingVaapiDevice() {
-  static QString device;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!EncoderIsAvailable(QStringLiteral("h264_vaapi"))) return;
-    const QDir dri(QStringLiteral("/dev/dri"));
-    const QStringList nodes = dri.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files,
-                                            QDir::Name);
-    for (const QString& node : nodes) {
-      const QString path = dri.filePath(node);
-      if (vaapiEncodeWorks(path, QStringLiteral("h264_vaapi"))) {
-        IM_Logger::share().info(QStringLiteral("Hardware encoding: VA-API on %1").arg(path));
-        device = path;
-        return;
-      }
-    }
-    IM_Logger::share().info(QStringLiteral("Hardware encoding: no working VA-API device"));
-  });
-  return device;
+QString WorkingVaapiDevice() { return HardwareEncoderProbe::share().lookup().device; }
+
+QStringList HardwareVideoEncoders() {
+  QStringList names;
+  for (const auto& r : kVideoCodecs)
+    for (const char* hw : r.hardware)
+      if (hw && !names.contains(QLatin1String(hw))) names << QString::fromLatin1(hw);
+  return names;
 }
 
 // ---------------------------------------------------------------------------

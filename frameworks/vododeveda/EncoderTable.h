@@ -10,13 +10,15 @@
 struct EncoderChoice {
   QString encoder;      // ffmpeg encoder name ("libx264"); "" none available
   bool hardware = false;
+  QString device;       // hardware: the render node it encodes on
 };
 
 // Container FourCC ('MMP4', 'MOV ', 'MKV ', 'AVI ', 'mpg2', …) → ffmpeg muxer
 // name; "" when unknown.
 QString MuxerForContainer(uint32_t containerFourCC);
 // The encoder for a codec FourCC, preferring a working hardware encoder when
-// allowed; "" when FFmpeg has none.
+// allowed and the hardware probe has found one (it is never waited for);
+// "" when FFmpeg has none.
 EncoderChoice VideoEncoderFor(uint32_t videoFourCC, bool hardwareAllowed);
 EncoderChoice AudioEncoderFor(uint32_t audioFourCC);
 // True when this FFmpeg can encode the code (checkCodec, value lists).
@@ -24,5 +26,8 @@ bool HasVideoEncoder(uint32_t videoFourCC);
 bool HasAudioEncoder(uint32_t audioFourCC);
 // True when the container can carry a stream of that codec (stream copy).
 bool ContainerAccepts(uint32_t containerFourCC, uint32_t codecFourCC);
-// A VA-API device that really encodes (tested once per process); "" none.
+// The VA-API device that really encodes as known now (see
+// HardwareEncoderProbe; never waits); "" none or not known yet.
 QString WorkingVaapiDevice();
+// The hardware encoders the table may choose ("h264_vaapi", …).
+QStringList HardwareVideoEncoders();

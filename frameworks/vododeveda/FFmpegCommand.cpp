@@ -3,10 +3,12 @@
 #include "CodecFourCC.h"
 #include "DVDFunctions.h"
 #include "DVDTitleStream.h"
+#include "EncodeParamAuto.h"
 #include "EncoderSupport.h"
 #include "EncoderTable.h"
 #include "FFmpegArgEscape.h"
 #include "IM_Logger.h"
+#include "PathProblem.h"
 #include "SubtitleText.h"
 #include "VuvavadorFunctions.h"
 
@@ -16,6 +18,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numeric>
 
@@ -383,6 +386,8 @@ class Builder {
       : item_(item), info_(*item.mediaInfo()), options_(options) {
     job_.outputPath = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
     params_ = options.forcedParams ? *options.forcedParams : *item.encodeParam();
+    // Merge segments keep the merge's record as it is, so that they join.
+    if (!options.forcedParams) resolveAutomaticFields();
   }
 
   FFmpegJob build();
@@ -393,6 +398,7 @@ class Builder {
     return false;
   }
 
+  void resolveAutomaticFields();
   bool resolveSource();
   bool resolveSections();
   bool resolveStreams();
@@ -499,6 +505,38 @@ FFmpegJob Builder::build() {
   return job_;
 }
 
+// Automatic fields (encAutoFlag) that the application has not fitted to
+// this source hold placeholders (a catalogue entry's 1920x1080 at 5 Mb/s for
+// "Same as source"), never values to encode with. They become "not set",
+// which the steps below resolve from the source: the picture's own size
+// after the edits, the source's frame rate, sample rate and channel count;
+// bit rates are left to the encoder's quality mode or follow the source's
+// (see addVideoCodecOptions). A part the item copies keeps the stream's own
+// parameters.
+void Builder::resolveAutomaticFields() {
+  const int open = params_.encAutoFlag & ~item_.fittedAutoMask();
+  if (open == 0) return;
+  tagVideoEncParam& v = params_.video;
+  tagAudioEncParam& a = params_.audio;
+  if (!info_.bDecVideoStreamLossless) {
+    if (IsAutomaticOfMask(open, kEncAutoResolution)) v.nWidth = v.nHeight = 0;
+    if (IsAutomaticOfMask(open, kEncAutoFrameRate)) v.dFrameRate = 0;
+    if (IsAutomaticOfMask(open, kEncAutoVideoBitrate)) {
+      v.nBitrate = 0;
+      v.nMaxBitrate = 0;
+      v.bIsVBR = 0;
+    }
+  }
+  if (!info_.bDecAudioStreamLossless) {
+    if (IsAutomaticOfMask(open, kEncAutoSampleRate)) a.nSampleRate = 0;
+    if (IsAutomaticOfMask(open, kEncAutoChannels)) a.nChannels = 0;
+    if (IsAutomaticOfMask(open, kEncAutoAudioBitrate)) {
+      a.nBitrate = 0;
+      a.nMaxBitrate = 0;
+    }
+  }
+}
+
 bool Builder::resolveSource() {
   muxer_ = MuxerForContainer(params_.dwFourCC);
   if (muxer_.isEmpty()) {
@@ -551,9 +589,14 @@ bool Builder::resolveSource() {
     }
   } else {
     const QFileInfo fi(path);
-    if (!fi.exists())
-      return fail(QStringLiteral("The source file \"%1\" cannot be found. It may have been moved or deleted.")
-                      .arg(QDir::toNativeSeparators(path)));
+    const QString subject = QStringLiteral("source file");
+    if (const QString problem = PathReachProblem(path, subject); !problem.isEmpty()) {
+      if (problem == PathErrorSentence(ENOENT, subject, false))
+        return fail(QStringLiteral("The source file \"%1\" cannot be found. It may have been moved or deleted.")
+                        .arg(QDir::toNativeSeparators(path)));
+      // A link loop, a file on the path, a name too long: said as such.
+      return fail(QStringLiteral("%1: \"%2\".").arg(problem, QDir::toNativeSeparators(path)));
+    }
     if (!fi.isFile() && !fi.isSymLink())
       return fail(QStringLiteral("The source \"%1\" is not a file.").arg(QDir::toNativeSeparators(path)));
     sourcePath_ = fi.absoluteFilePath();
@@ -1511,7 +1554,7 @@ void Builder::addChapters(QStringList& out) {
 
 void Builder::addOutputOptions() {
   QStringList& args = job_.arguments;
-  if (videoEncoder_.hardware) args << QStringLiteral("-vaapi_device") << WorkingVaapiDevice();
+  if (videoEncoder_.hardware) args << QStringLiteral("-vaapi_device") << videoEncoder_.device;
   args << inputArgs_;
   if (!graph_.isEmpty()) args << QStringLiteral("-filter_complex") << graph_.text();
   if (videoOut_) args << QStringLiteral("-map") << videoMap_;

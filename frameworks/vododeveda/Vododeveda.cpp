@@ -1,5 +1,6 @@
 #include "Vododeveda.h"
 
+#include "HardwareEncoderProbe.h"
 #include "IM_Logger.h"
 
 #include <QMutex>
@@ -83,3 +84,5 @@ void Vododeveda::setFFmpegProgram(const QString& program) {
   QMutexLocker l(&g_lock);
   g_ffmpegProgram = program;
 }
+
+void Vododeveda::startHardwareEncoderProbe() { HardwareEncoderProbe::share().start(); }

@@ -37,4 +37,7 @@ class Vododeveda {
   // The ffmpeg program the tasks run ("ffmpeg" from PATH unless set).
   static QString ffmpegProgram();
   static void setFFmpegProgram(const QString& program);
+  // Starts finding out, in the background, which hardware encoders of that
+  // program work here (see HardwareEncoderProbe); returns at once.
+  static void startHardwareEncoderProbe();
 };

@@ -218,6 +218,8 @@ void AppDelegate::instanceMainWindowCtrl() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   setMediaInterfaceLogPath();
+  // On a worker thread; until it answers, conversions encode in software.
+  Vododeveda::startHardwareEncoderProbe();
   initEncodeFormatManger();
   instanceMainWindowCtrl();
   DAZGaCollectManager::collectAppStart();

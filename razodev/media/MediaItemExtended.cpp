@@ -337,7 +337,11 @@ int encAutoFlag(const IM_MediaItem& item) {
 }
 
 void setEncAutoFlag(IM_MediaItem& item, int flag) {
-  if (tagEncodeParamEx* param = item.encodeParam()) param->encAutoFlag = flag;
+  if (tagEncodeParamEx* param = item.encodeParam()) {
+    // A field that changes between automatic and set by hand is fitted anew.
+    item.setFittedAutoMask(item.fittedAutoMask() & ~(param->encAutoFlag ^ flag));
+    param->encAutoFlag = flag;
+  }
 }
 
 bool isAutomaticOfEncParam(const IM_MediaItem& item, int bit) {
@@ -345,6 +349,8 @@ bool isAutomaticOfEncParam(const IM_MediaItem& item, int bit) {
 }
 
 void setEncParam(IM_MediaItem& item, int bit, bool automatic) {
+  if (IsAutomaticOfEncParam(item.encodeParam(), bit) != automatic)
+    item.setFittedAutoMask(item.fittedAutoMask() & ~bit);
   SetAutomaticOfEncParam(item.encodeParam(), bit, automatic);
 }
 

@@ -435,4 +435,7 @@ void autoAdjustEncodeParam(IM_MediaItem& item, int mask) {
   infoLog(videoLine("调整之后", streams, working));
   infoLog(audioLine("调整之后", streams, working));
   std::memcpy(target, &working, sizeof working);
+  // These fields now hold values for this source; the engine takes them as
+  // they are instead of following the source itself.
+  item.setFittedAutoMask(item.fittedAutoMask() | (mask & 0x7E));
 }

@@ -527,6 +527,42 @@ TEST_F(SmartFitTest, NoRuleLeavesTheRecordUntouched) {
   }
 }
 
+// The engine follows the source for every automatic field not fitted to
+// it; what Smart-Fit has fitted is marked on the item so that it is kept.
+TEST_F(SmartFitTest, FittedFieldsAreMarkedForTheEngine) {
+  setSource(*item_, Source());
+  EXPECT_EQ(item_->fittedAutoMask(), 0);
+  setSmartFitRuleTable(QVariantMap{{QStringLiteral("RuleKeyOfFileFormat"), QVariantMap{}}});
+  autoAdjustEncodeParam(*item_, 126);
+  EXPECT_EQ(item_->fittedAutoMask(), 0) << "nothing was fitted without a rule";
+
+  setSmartFitRuleTable(ruleTable(entries("FrameRates", {"{1,24}"}), entries("Channels", {"1"})));
+  autoAdjustEncodeParam(*item_, 112);
+  EXPECT_EQ(item_->fittedAutoMask(), 112);
+  autoAdjustEncodeParam(*item_, 126);
+  EXPECT_EQ(item_->fittedAutoMask(), 126);
+
+  // A field turned to "set by hand" and back is fitted anew; the others keep their mark.
+  setEncParam(*item_, kEncAutoResolution, false);
+  EXPECT_EQ(item_->fittedAutoMask(), 126 & ~kEncAutoResolution);
+  setEncParam(*item_, kEncAutoResolution, true);
+  EXPECT_EQ(item_->fittedAutoMask(), 126 & ~kEncAutoResolution);
+  setEncParam(*item_, kEncAutoFrameRate, true);  // already automatic: still fitted
+  EXPECT_EQ(item_->fittedAutoMask(), 126 & ~kEncAutoResolution);
+  setEncAutoFlag(*item_, 126 & ~kEncAutoChannels);
+  EXPECT_EQ(item_->fittedAutoMask(), 126 & ~kEncAutoResolution & ~kEncAutoChannels);
+
+  // A copy keeps the mark; a record set anew or taken from another item has none.
+  EXPECT_EQ(item_->copy()->fittedAutoMask(), item_->fittedAutoMask());
+  const IM_MediaItemPtr other = makeItem();
+  other->setFittedAutoMask(126);
+  other->applyEncSettingOfMediaItem(*item_);
+  EXPECT_EQ(other->fittedAutoMask(), 0);
+  const tagEncodeParamEx same = record();
+  item_->setEncodeParam(&same);
+  EXPECT_EQ(item_->fittedAutoMask(), 0);
+}
+
 TEST_F(SmartFitTest, ZeroBasesAndZeroSizesDivideByNothing) {
   struct Row {
     const char* rule;

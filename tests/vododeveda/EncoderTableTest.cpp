@@ -4,6 +4,7 @@
 #include "CodecFourCC.h"
 #include "EncoderSupport.h"
 #include "EncoderTable.h"
+#include "HardwareEncoderProbe.h"
 #include "VuvavadorFunctions.h"
 
 #include <gtest/gtest.h>
@@ -132,13 +133,15 @@ TEST(EncoderTable, EncoderLimitsComeFromLibavcodec) {
 }
 
 TEST(EncoderTable, HardwareOnlyWhenADeviceReallyEncodes) {
+  // The machine's own nodes and ffmpeg; the probe's answer is awaited here
+  // only so that the checks below see it.
+  HardwareEncoderProbe::share().start();
+  ASSERT_TRUE(HardwareEncoderProbe::share().waitUntilIdle(120000));
   QElapsedTimer t;
   t.start();
   const QString device = WorkingVaapiDevice();
-  const qint64 first = t.restart();
   EXPECT_EQ(WorkingVaapiDevice(), device);  // answered once per process
   EXPECT_LT(t.elapsed(), 50);
-  (void)first;
   const bool haveNodes =
       !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
   if (!haveNodes) {
@@ -152,6 +155,7 @@ TEST(EncoderTable, HardwareOnlyWhenADeviceReallyEncodes) {
   } else {
     EXPECT_TRUE(h264.hardware);
     EXPECT_EQ(h264.encoder, QStringLiteral("h264_vaapi"));
+    EXPECT_EQ(h264.device, device);
   }
   // Codes without a hardware encoder stay in software.
   EXPECT_FALSE(VideoEncoderFor(cc("MP4V"), true).hardware);
