@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRunnable>
@@ -23,6 +24,8 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 // Cached pictures are named
 //   <source>_<time ms>_<program>_<W>x<H>[_a].jpg
@@ -64,9 +67,21 @@ QFileInfo versionFile(const QString& path) {
   return fi;
 }
 
-// "" when the source cannot be found.
+// Whether the path names something a picture may be read from: a regular
+// file, or a DVD title on a folder, an image or a drive. FIFOs, sockets and
+// character devices are never opened (reading one could wait for ever).
+bool isPictureSource(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0) return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  QString dvd;
+  int title = 0;
+  if (!SplitDVDTitlePath(path, &dvd, &title) || ::stat(QFile::encodeName(dvd).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
+// "" when the source cannot be found or read.
 QString sourceKey(const QString& path) {
-  if (path.isEmpty()) return {};
+  if (path.isEmpty() || !isPictureSource(path)) return {};
   const QFileInfo fi = versionFile(path);
   if (!fi.exists()) return {};
   QCryptographicHash hash(QCryptographicHash::Sha1);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,12 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +101,24 @@ QString copyTo(const QString& source, const QString& target) {
   QFile::remove(target);
   return QFile::copy(source, target) ? target : QString();
 }
+
+// Opens each FIFO for writing and closes it again: a reader waiting in
+// open() then goes on (and reads the end). Nothing happens where no reader
+// waits.
+void releaseWaitingReaders(const QStringList& fifos) {
+  for (const QString& fifo : fifos) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Sets free, when the scope ends, readers a faulty build left in open().
+struct FifoRelease {
+  QStringList fifos;
+  ~FifoRelease() { releaseWaitingReaders(fifos); }
+};
+
+bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 
 class ThumbnailCenterTest : public ::testing::Test {
  protected:
@@ -284,6 +308,53 @@ TEST_F(ThumbnailCenterTest, RequestsFromOtherThreadsAreAnsweredOnTheMainThread) 
   EXPECT_EQ(center_.decodeCount(), 4u);
 }
 
+TEST_F(ThumbnailCenterTest, SpecialFilesAnswerAtOnceAndHoldUpNoOtherRequest) {
+  // More FIFOs than the center has workers.
+  const int count = std::max(8, QThread::idealThreadCount());
+  FifoRelease release;
+  for (int i = 0; i < count; ++i) {
+    const QString fifo = tmp(QStringLiteral("pipe%1.mp4").arg(i));
+    ASSERT_TRUE(makeFifo(fifo));
+    release.fifos << fifo;
+  }
+  const QString disc = tmp("disc.iso");
+  ASSERT_TRUE(makeFifo(disc));
+  release.fifos << disc;
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("good.mp4"));
+  ASSERT_FALSE(mp4.isEmpty());
+
+  std::vector<Answer> special;
+  RecordingTarget specialTarget(&special);
+  RecordingTarget good;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < count; ++i) {
+    if (i % 2)
+      center_.thumbnailWithMediaPath(release.fifos[i], &specialTarget, QSize(240, 135));
+    else
+      center_.thumbnailWithMediaPath(release.fifos[i], &specialTarget, 0, 1.0);
+  }
+  center_.thumbnailWithDVDPath(disc + QStringLiteral(":1"), &specialTarget, 2.0, 1, -1);
+  center_.thumbnailWithMediaPath(mp4, &good, QSize(240, 135));
+
+  ASSERT_TRUE(testsupport::waitFor([&] { return !good.answers.empty(); }, 10000)) << "the good file waited";
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, -1, -1).isEmpty());
+  // Every FIFO request has its one answer, with no picture.
+  ASSERT_TRUE(testsupport::waitFor([&] { return special.size() >= size_t(count + 1); }, 2000));
+  EXPECT_TRUE(center_.waitUntilIdle(2000));
+  EXPECT_EQ(special.size(), size_t(count + 1));
+  QStringList answered;
+  for (const Answer& a : special) answered << a.path;
+  answered.sort();
+  QStringList asked = release.fifos.mid(0, count);
+  asked << disc + QStringLiteral(":1");
+  asked.sort();
+  EXPECT_EQ(answered, asked);
+  for (const QString& path : asked) EXPECT_TRUE(center_.pickThumbnailWithMediaPath(path, -1, -1).isEmpty());
+  EXPECT_EQ(center_.decodeCount(), 1u);
+}
+
 TEST_F(ThumbnailCenterTest, DVDTitlePictures) {
   const QString folder = testsupport::fixtureDvdFolder();
   const QString iso = testsupport::fixtureDvdIso();
@@ -379,6 +450,40 @@ TEST(MediaDecoderTest, KeyFramesFromTheIndex) {
   double shown = -1;
   EXPECT_FALSE(decoder.frameAt(1.2, QSize(160, 90), &shown).isNull());
   EXPECT_NEAR(shown, 1.2, 0.001);
+}
+
+TEST(MediaDecoderTest, OnlyRegularFilesAreOpened) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("pipe.mp4");
+  ASSERT_TRUE(makeFifo(fifo));
+  FifoRelease release{{fifo}};
+  const QString folder = dir.filePath("folder.mp4");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+    SCOPED_TRACE(path.toStdString());
+    // On a thread of its own: a faulty build waits in open() until the FIFO is set free.
+    std::atomic<bool> done{false};
+    bool opened = true;
+    std::thread worker([&] {
+      MediaDecoder decoder;
+      decoder.setTimeLimit(5000);
+      opened = decoder.open(path);
+      done = true;
+    });
+    const bool quick = testsupport::waitFor([&] { return done.load(); }, 3000);
+    if (!quick) releaseWaitingReaders({fifo});
+    worker.join();
+    EXPECT_TRUE(quick) << "open() waited";
+    EXPECT_FALSE(opened);
+  }
+  // A regular file still opens, also through a link.
+  const QString link = dir.filePath("link.mp4");
+  ASSERT_TRUE(QFile::link(testsupport::fixtureMp4(), link));
+  MediaDecoder decoder;
+  ASSERT_TRUE(decoder.open(link)) << decoder.errorString().toStdString();
+  ASSERT_TRUE(decoder.openVideo());
+  EXPECT_FALSE(decoder.frameAt(1.0, QSize(160, 90)).isNull());
 }
 
 TEST(MediaDecoderTest, CancelledAndTimedOutWorkEndsAtOnce) {
