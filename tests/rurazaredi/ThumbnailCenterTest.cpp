@@ -308,6 +308,98 @@ TEST_F(ThumbnailCenterTest, RequestsFromOtherThreadsAreAnsweredOnTheMainThread) 
   EXPECT_EQ(center_.decodeCount(), 4u);
 }
 
+// Bytes of the pictures in the cache folder.
+qint64 cacheBytes(const ThumbnailCenter& center) {
+  qint64 total = 0;
+  for (const QFileInfo& fi : QDir(center.cacheFolder()).entryInfoList({"*.jpg"}, QDir::Files)) total += fi.size();
+  return total;
+}
+
+struct CacheLimitScope {
+  explicit CacheLimitScope(qint64 bytes) : saved(ThumbnailCenter::cacheSizeLimit()) {
+    ThumbnailCenter::setCacheSizeLimit(bytes);
+  }
+  ~CacheLimitScope() { ThumbnailCenter::setCacheSizeLimit(saved); }
+  qint64 saved;
+};
+
+TEST_F(ThumbnailCenterTest, TheCacheStaysWithinItsLimitDroppingTheLeastRecentlyUsed) {
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("bounded.mp4"));
+  ASSERT_FALSE(mp4.isEmpty());
+  RecordingTarget target;
+  auto pictureAt = [&](double seconds) {
+    center_.thumbnailWithMediaPath(mp4, &target, 0, seconds);
+    return center_.waitUntilIdle(20000);
+  };
+  // What one picture takes, to size the limit at a few of them.
+  ASSERT_TRUE(pictureAt(0.0));
+  const QString first = center_.pickThumbnailWithMediaPath(mp4, 0.0, -1);
+  ASSERT_FALSE(first.isEmpty());
+  const qint64 limit = QFileInfo(first).size() * 6;
+  CacheLimitScope scope(limit);
+
+  for (int i = 1; i <= 30; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(pictureAt(i * 0.05));
+    // The first picture is asked for again and again: it is the one most
+    // recently used whenever the cache is full.
+    ASSERT_TRUE(pictureAt(0.0));
+    EXPECT_LE(cacheBytes(center_), limit);
+  }
+  EXPECT_EQ(center_.decodeCount(), 31u) << "the first picture came from the cache every time";
+  EXPECT_EQ(center_.pickThumbnailWithMediaPath(mp4, 0.0, -1), first);
+  EXPECT_TRUE(QFileInfo::exists(first));
+  // The newest other picture is kept, the oldest ones are gone.
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.5, -1).isEmpty());
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(mp4, 0.05, -1).isEmpty());
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(mp4, 0.1, -1).isEmpty());
+  EXPECT_EQ(target.answers.size(), 61u);
+
+  // Looking a picture up counts as using it too.
+  const QString kept = center_.pickThumbnailWithMediaPath(mp4, 1.45, -1);
+  ASSERT_FALSE(kept.isEmpty());
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(pictureAt(2.0 + i * 0.05));
+    EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.45, -1).isEmpty()) << i;
+  }
+  EXPECT_LE(cacheBytes(center_), limit);
+}
+
+TEST_F(ThumbnailCenterTest, PicturesOfAnEarlierRunGoInTheOrderOfTheirLastUse) {
+  testsupport::EnvGuard guard("XDG_CACHE_HOME");
+  const QString caches = tmp("earlier-run");
+  ASSERT_EQ(::setenv("XDG_CACHE_HOME", QFile::encodeName(caches).constData(), 1), 0);
+  const QString folder = center_.cacheFolder();
+  ASSERT_TRUE(folder.startsWith(caches));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // Ten pictures left by an earlier run. The last use is the access time;
+  // the one made last (newest change time) was used longest ago.
+  constexpr int kOld = 10;
+  QStringList old;
+  const time_t base = time(nullptr) - 100000;
+  for (int i = 0; i < kOld; ++i) {
+    const QString file = folder + QStringLiteral("/%1_%2_-1_240x135.jpg").arg(QString(24, QChar('a' + i))).arg(i);
+    ASSERT_TRUE(testsupport::writeFile(file, QByteArray(2000, 'j')));
+    const struct timespec times[2] = {{base + i * 100, 0}, {base + (kOld - i) * 100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    old << file;
+  }
+  CacheLimitScope scope(15000);
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("later.mp4"));
+  RecordingTarget target;
+  center_.thumbnailWithMediaPath(mp4, &target, 0, 1.0);
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.0, -1).isEmpty());
+  EXPECT_LE(cacheBytes(center_), 15000);
+
+  // What is left of them are the ones used last.
+  int firstKept = kOld;
+  while (firstKept > 0 && QFileInfo::exists(old[firstKept - 1])) --firstKept;
+  for (int i = 0; i < firstKept; ++i) EXPECT_FALSE(QFileInfo::exists(old[i])) << i;
+  EXPECT_LT(firstKept, kOld) << "every old picture went";
+  EXPECT_GT(firstKept, kOld / 2) << "too few went";
+}
+
 TEST_F(ThumbnailCenterTest, SpecialFilesAnswerAtOnceAndHoldUpNoOtherRequest) {
   // More FIFOs than the center has workers.
   const int count = std::max(8, QThread::idealThreadCount());
