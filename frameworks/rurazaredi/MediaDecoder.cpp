@@ -10,9 +10,14 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,6 +38,7 @@ std::atomic<quint64> g_framesMade{0};
 
 // Packets read in one operation before the input counts as damaged.
 constexpr int kMaxPacketsPerPicture = 60000;
+constexpr int kInputBufferSize = 64 * 1024;
 
 QString avError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -57,6 +63,10 @@ struct MediaDecoder::Impl {
   QString path;
   AVFormatContext* fmt = nullptr;
   DVDTitleFormatContextPtr titleFmt;  // owns fmt for a DVD title
+  // A plain file is opened here and read through our own input context, so
+  // that nothing but the regular file checked is ever read.
+  int fd = -1;
+  AVIOContext* input = nullptr;
   QString error;
 
   // Video.
@@ -96,6 +106,56 @@ struct MediaDecoder::Impl {
     return static_cast<Impl*>(opaque)->stopRequested() ? 1 : 0;
   }
 
+  static int readInput(void* opaque, uint8_t* buf, int size) {
+    auto* self = static_cast<Impl*>(opaque);
+    if (self->stopRequested()) return AVERROR_EXIT;
+    for (;;) {
+      const ssize_t n = ::read(self->fd, buf, size_t(size));
+      if (n > 0) return int(n);
+      if (n == 0) return AVERROR_EOF;
+      if (errno != EINTR) return AVERROR(errno);
+    }
+  }
+  static int64_t seekInput(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<Impl*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+      struct stat st;
+      return ::fstat(self->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(self->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+  }
+
+  // Opens a plain file for reading without waiting (a FIFO or device would
+  // block in open()) and checks that what was opened is a regular file.
+  bool openInput(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(QStringLiteral("cannot open %1: %2").arg(file, avError(AVERROR(errno))));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      closeInput();
+      return fail(QStringLiteral("cannot open %1: not a regular file").arg(file));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kInputBufferSize));
+    if (buffer) input = avio_alloc_context(buffer, kInputBufferSize, 0, this, &readInput, nullptr, &seekInput);
+    if (!input) {
+      av_free(buffer);
+      closeInput();
+      return fail(QStringLiteral("out of memory"));
+    }
+    return true;
+  }
+  void closeInput() {
+    if (input) {
+      av_freep(&input->buffer);
+      avio_context_free(&input);
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
   void closeVideo() {
     avcodec_free_context(&vctx);
     sws_freeContext(sws);
@@ -122,6 +182,7 @@ struct MediaDecoder::Impl {
     } else {
       avformat_close_input(&fmt);
     }
+    closeInput();  // a context of our own outlives the format's
     demuxEnded = false;
     readAny = false;
   }
@@ -344,6 +405,11 @@ bool MediaDecoder::open(const QString& path) {
   QString dvd;
   int title = 0;
   if (!QFileInfo::exists(path) && SplitDVDTitlePath(path, &dvd, &title)) {
+    // A disc is a folder, an image or a drive; anything else could block.
+    struct stat st;
+    if (::stat(QFile::encodeName(dvd).constData(), &st) != 0 ||
+        !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+      return d->fail(QStringLiteral("cannot open %1: no DVD there").arg(path));
     QString error;
     d->titleFmt = DVDTitleStream::openFormatContext(path, &error);
     if (!d->titleFmt) return d->fail(error.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : error);
@@ -356,13 +422,20 @@ bool MediaDecoder::open(const QString& path) {
     }
     return true;
   }
+  if (!d->openInput(path)) return false;
   AVFormatContext* fmt = avformat_alloc_context();
-  if (!fmt) return d->fail(QStringLiteral("out of memory"));
+  if (!fmt) {
+    d->closeInput();
+    return d->fail(QStringLiteral("out of memory"));
+  }
   fmt->interrupt_callback.callback = &Impl::interruptCallback;
   fmt->interrupt_callback.opaque = d.get();
+  fmt->pb = d->input;
+  // The name still tells the format prober the file's extension.
   const QByteArray name = QFile::encodeName(path);
   int rc = avformat_open_input(&fmt, name.constData(), nullptr, nullptr);
-  if (rc < 0) {  // fmt was freed
+  if (rc < 0) {  // fmt was freed, our input context was not
+    d->closeInput();
     return d->fail(QStringLiteral("cannot open %1: %2").arg(path, avError(rc)));
   }
   d->fmt = fmt;

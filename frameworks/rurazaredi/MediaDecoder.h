@@ -2,7 +2,9 @@
 // In-process decoding of single pictures and of audio levels for the
 // thumbnail, snapshot and waveform services (internal to Rurazaredi).
 //
-// A decoder opens a media file, or a DVD title given as "<dvd path>:<n>",
+// A decoder opens a media file (a regular file: FIFOs, devices and the like
+// are refused at once, never waited on), or a DVD title given as
+// "<dvd path>:<n>" (a folder, an image or a drive),
 // picks a video and/or audio stream and then either decodes the picture
 // nearest a time, scaled to fit a box (display aspect and rotation
 // honoured), or the whole audio as mono float samples.

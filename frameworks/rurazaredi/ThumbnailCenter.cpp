@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRunnable>
@@ -24,16 +26,32 @@
 #include <set>
 #include <unordered_map>
 
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // Cached pictures are named
 //   <source>_<time ms>_<program>_<W>x<H>[_a].jpg
 // where <source> is a hash of the source path, its size and its change time
 // (so a changed file is never answered with an old picture), and "_a" marks
 // a picture taken at the time the center chose itself.
+//
+// The folder is read once per process into an index by source; a lookup
+// asks the index and then checks the one file it names (the media list may
+// have moved it away). The folder is kept under a size limit: when a new
+// picture takes it over, the pictures used least recently are removed. A
+// picture's last use is its access time, set when it is looked up, so the
+// order survives a restart.
 
 namespace {
 
 constexpr int kDecodeTimeLimitMs = 20000;
 constexpr int kJpegQuality = 85;
+constexpr qint64 kDefaultCacheLimit = qint64(256) << 20;
+// A use is written to the file's access time at most this often.
+constexpr qint64 kUseStampIntervalMs = 60000;
 const QSize kLevelZeroSize(240, 135);
 
 std::mutex g_centersMutex;
@@ -64,9 +82,21 @@ QFileInfo versionFile(const QString& path) {
   return fi;
 }
 
-// "" when the source cannot be found.
+// Whether the path names something a picture may be read from: a regular
+// file, or a DVD title on a folder, an image or a drive. FIFOs, sockets and
+// character devices are never opened (reading one could wait for ever).
+bool isPictureSource(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0) return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  QString dvd;
+  int title = 0;
+  if (!SplitDVDTitlePath(path, &dvd, &title) || ::stat(QFile::encodeName(dvd).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
+// "" when the source cannot be found or read.
 QString sourceKey(const QString& path) {
-  if (path.isEmpty()) return {};
+  if (path.isEmpty() || !isPictureSource(path)) return {};
   const QFileInfo fi = versionFile(path);
   if (!fi.exists()) return {};
   QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -77,8 +107,10 @@ QString sourceKey(const QString& path) {
 }
 
 struct CacheName {
+  QString source;
   qint64 ms = 0;
   int program = -1;
+  QString size;  // "<W>x<H>"
   bool chosenTime = false;
 };
 
@@ -87,11 +119,14 @@ bool parseName(const QString& fileName, CacheName* out) {
   if (!fileName.endsWith(QLatin1String(".jpg"))) return false;
   const QStringList parts = fileName.chopped(4).split(QLatin1Char('_'));
   if (parts.size() < 4 || parts.size() > 5) return false;
+  if (parts.size() == 5 && parts[4] != QLatin1String("a")) return false;
   bool ok1 = false, ok2 = false;
+  out->source = parts[0];
   out->ms = parts[1].toLongLong(&ok1);
   out->program = parts[2].toInt(&ok2);
-  out->chosenTime = parts.size() == 5 && parts[4] == QLatin1String("a");
-  return ok1 && ok2;
+  out->size = parts[3];
+  out->chosenTime = parts.size() == 5;
+  return ok1 && ok2 && !out->source.isEmpty();
 }
 
 QString sizeText(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
@@ -162,27 +197,310 @@ namespace {
 
 QString cacheDir() { return platform::Paths::caches() + QStringLiteral("/Razodev/Thumbnails"); }
 
-// An existing picture for the job, "" when none. `chosenMs` receives the
-// time of a picture taken at the center's choice.
-QString findCached(const QString& source, double time, int program, const QSize& size, qint64* chosenMs) {
-  const QString dir = cacheDir();
-  const QString tail = QStringLiteral("_%1_%2").arg(program).arg(sizeText(size));
-  if (time >= 0) {
-    const QString base = dir + QLatin1Char('/') + source + QLatin1Char('_') + QString::number(toMs(time)) + tail;
-    for (const QString& candidate : {base + QStringLiteral(".jpg"), base + QStringLiteral("_a.jpg")})
-      if (QFileInfo(candidate).isFile()) return candidate;
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 msOf(const struct timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; }
+
+// The pictures of the cache folder, shared by every center of the process.
+// Reading the folder takes only the names; a picture's size, change and
+// access times are read when a lookup considers it, and for all pictures
+// once, off the lock, before the first eviction.
+class CacheIndex {
+ public:
+  static CacheIndex& shared() {
+    static auto* index = new CacheIndex;  // workers may still use it at the end of the process
+    return *index;
+  }
+
+  void setLimit(qint64 bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = bytes;
+  }
+  qint64 limit() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return limit_;
+  }
+
+  // An existing picture for the request, "" when none. `chosenMs` receives
+  // the time of a picture taken at the center's choice.
+  QString find(const QString& source, double time, int program, const QSize& size, qint64* chosenMs) {
+    const QString dir = cacheDir();
+    const QString sizeName = sizeText(size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadLocked(dir);
+    const qint64 wantedMs = time >= 0 ? toMs(time) : -1;
+    auto matches = [&](const Entry& e) {
+      if (e.name.program != program || e.name.size != sizeName) return false;
+      return wantedMs >= 0 ? e.name.ms == wantedMs : e.name.chosenTime;
+    };
+    if (Entry* e = bestLocked(source, matches)) {
+      if (chosenMs) *chosenMs = e->name.ms;
+      return pathOf(e->file);
+    }
+    if (wantedMs < 0) return {};
+    // Written by another process since the folder was read: its name is known.
+    const QString base = QStringLiteral("%1_%2_%3_%4").arg(source).arg(wantedMs).arg(program).arg(sizeName);
+    for (const QString& file : {base + QStringLiteral(".jpg"), base + QStringLiteral("_a.jpg")}) {
+      struct stat st;
+      if (!statFile(file, &st)) continue;
+      if (Entry* e = insertLocked(file, st)) useLocked(*e);
+      return pathOf(file);
+    }
     return {};
   }
-  const QStringList names = QDir(dir).entryList({source + QStringLiteral("_*") + tail + QStringLiteral("_a.jpg")},
-                                                QDir::Files, QDir::Time);
-  for (const QString& name : names) {
-    CacheName parsed;
-    if (!parseName(name, &parsed)) continue;
-    if (chosenMs) *chosenMs = parsed.ms;
-    return dir + QLatin1Char('/') + name;
+
+  // The newest picture of the source at the time (any for -1) and program
+  // (any for -1); "" when none.
+  QString pick(const QString& source, double time, int program) {
+    const QString dir = cacheDir();
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadLocked(dir);
+    const qint64 wantedMs = time >= 0 ? toMs(time) : -1;
+    Entry* e = bestLocked(source, [&](const Entry& e) {
+      return (wantedMs < 0 || e.name.ms == wantedMs) && (program == -1 || e.name.program == program);
+    });
+    return e ? pathOf(e->file) : QString();
   }
-  return {};
-}
+
+  // A picture just written to the folder; when the folder is over its limit
+  // the pictures used least recently are removed (never this one).
+  void added(const QString& file) {
+    const QString dir = cacheDir();
+    struct stat st;
+    if (::stat(QFile::encodeName(dir + QLatin1Char('/') + file).constData(), &st) != 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    loadLocked(dir);
+    if (Entry* e = insertLocked(file, st)) useLocked(*e);
+    if (!sizesKnown_) {
+      if (sizing_) return;  // another worker reads them; it evicts
+      readAllSizes(lock, dir);
+    }
+    const std::vector<QString> victims = evictLocked(file);
+    lock.unlock();
+    for (const QString& victim : victims) ::unlink(QFile::encodeName(dir + QLatin1Char('/') + victim).constData());
+  }
+
+ private:
+  struct Entry {
+    QString file;
+    CacheName name;
+    bool known = false;      // size and times read
+    qint64 bytes = 0;
+    qint64 modifiedMs = 0;
+    qint64 usedMs = 0;       // last use: the access time, or a use in this process
+    quint64 usedOrder = 0;   // uses in this process, in order (0: none)
+    qint64 stampedMs = 0;    // when a use was last written to the file
+  };
+
+  QString pathOf(const QString& file) const { return dir_ + QLatin1Char('/') + file; }
+  bool statFile(const QString& file, struct stat* st) const {
+    return ::stat(QFile::encodeName(pathOf(file)).constData(), st) == 0 && S_ISREG(st->st_mode);
+  }
+
+  void setFacts(Entry& e, const struct stat& st) {
+    if (e.known && sizesKnown_) total_ -= e.bytes;
+    e.bytes = qint64(st.st_size);
+    e.modifiedMs = msOf(st.st_mtim);
+    if (e.usedOrder == 0) {
+      e.usedMs = msOf(st.st_atim);
+      e.stampedMs = e.usedMs;
+    }
+    e.known = true;
+    if (sizesKnown_) total_ += e.bytes;
+  }
+
+  // Reads the folder's names once (again when the folder changed, as in
+  // tests that move the caches).
+  void loadLocked(const QString& dir) {
+    if (loaded_ && dir == dir_) return;
+    bySource_.clear();
+    total_ = 0;
+    sizesKnown_ = false;
+    dir_ = dir;
+    loaded_ = true;
+    ++generation_;
+    DIR* folder = ::opendir(QFile::encodeName(dir).constData());
+    if (!folder) {
+      sizesKnown_ = true;  // nothing there yet
+      return;
+    }
+    while (const dirent* item = ::readdir(folder)) {
+      if (item->d_type != DT_REG && item->d_type != DT_UNKNOWN) continue;
+      const size_t length = std::strlen(item->d_name);
+      if (length < 5 || std::strcmp(item->d_name + length - 4, ".jpg") != 0) continue;
+      const QString file = QFile::decodeName(item->d_name);
+      CacheName name;
+      if (parseName(file, &name)) bySource_[name.source].append(Entry{file, name});
+    }
+    ::closedir(folder);
+  }
+
+  // Reads size and times of every picture not yet read, without holding the
+  // lock (a lookup may come in meanwhile), then evicts from then on.
+  void readAllSizes(std::unique_lock<std::mutex>& lock, const QString& dir) {
+    sizing_ = true;
+    const quint64 generation = generation_;
+    std::vector<QString> files;
+    for (const QList<Entry>& entries : std::as_const(bySource_))
+      for (const Entry& e : entries)
+        if (!e.known) files.push_back(e.file);
+    lock.unlock();
+    std::vector<std::pair<bool, struct stat>> facts(files.size());
+    const QByteArray folder = QFile::encodeName(dir);
+    if (const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+      for (size_t i = 0; i < files.size(); ++i)
+        facts[i].first = ::fstatat(dirFd, QFile::encodeName(files[i]).constData(), &facts[i].second, 0) == 0 &&
+                         S_ISREG(facts[i].second.st_mode);
+      ::close(dirFd);
+    }
+    lock.lock();
+    sizing_ = false;
+    if (generation != generation_) return;
+    for (size_t i = 0; i < files.size(); ++i) {
+      CacheName name;
+      if (!parseName(files[i], &name)) continue;
+      auto found = bySource_.find(name.source);
+      if (found == bySource_.end()) continue;
+      for (qsizetype j = 0; j < found->size(); ++j) {
+        Entry& e = (*found)[j];
+        if (e.file != files[i] || e.known) continue;
+        if (facts[i].first)
+          setFacts(e, facts[i].second);
+        else
+          found->removeAt(j);
+        break;
+      }
+      if (found->isEmpty()) bySource_.erase(found);
+    }
+    total_ = 0;
+    for (const QList<Entry>& entries : std::as_const(bySource_))
+      for (const Entry& e : entries) total_ += e.bytes;
+    sizesKnown_ = true;
+  }
+
+  Entry* insertLocked(const QString& file, const struct stat& st) {
+    CacheName name;
+    if (!parseName(file, &name)) return nullptr;
+    QList<Entry>& entries = bySource_[name.source];
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; });
+    if (it == entries.end()) {
+      entries.append(Entry{file, name});
+      it = std::prev(entries.end());
+    }
+    setFacts(*it, st);
+    return &*it;
+  }
+
+  void removeLocked(QList<Entry>& entries, qsizetype index) {
+    if (sizesKnown_ && entries[index].known) total_ -= entries[index].bytes;
+    entries.removeAt(index);
+  }
+
+  // The newest matching picture that is still there, marked as used;
+  // entries whose file is gone are dropped on the way. Pictures whose
+  // times are known cost no stat but the one of the answer.
+  template <typename Match>
+  Entry* bestLocked(const QString& source, Match match) {
+    auto found = bySource_.find(source);
+    if (found == bySource_.end()) return nullptr;
+    QList<Entry>& entries = *found;
+    Entry* answer = nullptr;
+    while (!answer) {
+      qsizetype best = -1;
+      bool checked = false;  // the best one was read just now
+      for (qsizetype i = 0; i < entries.size();) {
+        Entry& e = entries[i];
+        if (!match(e)) {
+          ++i;
+          continue;
+        }
+        bool fresh = false;
+        if (!e.known) {
+          struct stat st;
+          if (!statFile(e.file, &st)) {
+            removeLocked(entries, i);
+            if (best > i) --best;
+            continue;
+          }
+          setFacts(e, st);
+          fresh = true;
+        }
+        if (best < 0 || e.modifiedMs > entries[best].modifiedMs) {
+          best = i;
+          checked = fresh;
+        }
+        ++i;
+      }
+      if (best < 0) break;
+      struct stat st;
+      if (checked || statFile(entries[best].file, &st)) {
+        if (!checked) setFacts(entries[best], st);
+        answer = &entries[best];
+      } else {
+        removeLocked(entries, best);  // moved away or removed: look again
+      }
+    }
+    if (entries.isEmpty()) {
+      bySource_.erase(found);
+      return nullptr;
+    }
+    if (answer) useLocked(*answer);
+    return answer;
+  }
+
+  void useLocked(Entry& e) {
+    const qint64 now = nowMs();
+    e.usedMs = std::max(now, e.usedMs);
+    e.usedOrder = ++useClock_;
+    if (now - e.stampedMs < kUseStampIntervalMs) return;
+    e.stampedMs = now;
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(pathOf(e.file)).constData(), times, 0);
+  }
+
+  // Takes the least recently used pictures out of the index until the
+  // folder is back under nine tenths of its limit; `keep` stays. Answers the
+  // files to remove.
+  std::vector<QString> evictLocked(const QString& keep) {
+    std::vector<QString> victims;
+    if (!sizesKnown_ || limit_ <= 0 || total_ <= limit_) return victims;
+    struct Candidate {
+      qint64 usedMs;
+      quint64 usedOrder;
+      QString source, file;
+    };
+    std::vector<Candidate> candidates;
+    for (auto it = bySource_.cbegin(); it != bySource_.cend(); ++it)
+      for (const Entry& e : *it)
+        if (e.file != keep) candidates.push_back({e.usedMs, e.usedOrder, it.key(), e.file});
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+      return a.usedMs != b.usedMs ? a.usedMs < b.usedMs : a.usedOrder < b.usedOrder;
+    });
+    const qint64 target = limit_ - limit_ / 10;
+    for (const Candidate& c : candidates) {
+      if (total_ <= target) break;
+      auto found = bySource_.find(c.source);
+      for (qsizetype i = 0; i < found->size(); ++i) {
+        if ((*found)[i].file != c.file) continue;
+        removeLocked(*found, i);
+        break;
+      }
+      if (found->isEmpty()) bySource_.erase(found);
+      victims.push_back(c.file);
+    }
+    return victims;
+  }
+
+  mutable std::mutex mutex_;
+  QString dir_;
+  bool loaded_ = false;
+  quint64 generation_ = 0;                 // folder readings
+  QHash<QString, QList<Entry>> bySource_;  // source hash -> its pictures
+  bool sizesKnown_ = false;                // every entry's size is read and in total_
+  bool sizing_ = false;                    // a worker is reading them
+  qint64 total_ = 0;                       // bytes of the indexed pictures
+  qint64 limit_ = kDefaultCacheLimit;
+  quint64 useClock_ = 0;
+};
 
 }  // namespace
 
@@ -211,7 +529,7 @@ class ThumbnailCenter::Impl::Runner : public QRunnable {
   double make() {
     const Job& job = *job_;
     qint64 chosenMs = -1;
-    if (!findCached(job.source, job.time, job.program, job.size, &chosenMs).isEmpty())
+    if (!CacheIndex::shared().find(job.source, job.time, job.program, job.size, &chosenMs).isEmpty())
       return job.time >= 0 ? job.time : chosenMs / 1000.0;
 
     MediaDecoder decoder;
@@ -254,9 +572,12 @@ class ThumbnailCenter::Impl::Runner : public QRunnable {
                              .arg(job.program)
                              .arg(sizeText(job.size), job.time < 0 ? QStringLiteral("_a") : QString());
     QSaveFile file(dir + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG", kJpegQuality) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG", kJpegQuality) || !file.commit()) {
       IM_Logger::share().error("ThumbnailCenter: cannot write %s: %s", qPrintable(file.fileName()),
                                qPrintable(file.errorString()));
+      return time;
+    }
+    CacheIndex::shared().added(name);
     return time;
   }
 
@@ -295,6 +616,9 @@ ThumbnailCenter::~ThumbnailCenter() {
 }
 
 QString ThumbnailCenter::cacheFolder() const { return cacheDir(); }
+
+void ThumbnailCenter::setCacheSizeLimit(qint64 bytes) { CacheIndex::shared().setLimit(bytes); }
+qint64 ThumbnailCenter::cacheSizeLimit() { return CacheIndex::shared().limit(); }
 
 quint64 ThumbnailCenter::decodeCount() const { return d->shared->decodes.load(); }
 
@@ -356,17 +680,7 @@ void ThumbnailCenter::thumbnailWithDVDPath(const QString& titlePath, ThumbnailTa
 QString ThumbnailCenter::pickThumbnailWithMediaPath(const QString& path, double thumbnailTime, int programID) const {
   const QString source = sourceKey(path);
   if (source.isEmpty()) return {};
-  const QString dir = cacheDir();
-  const QStringList names = QDir(dir).entryList({source + QStringLiteral("_*.jpg")}, QDir::Files, QDir::Time);
-  const qint64 wantedMs = thumbnailTime >= 0 ? toMs(thumbnailTime) : -1;
-  for (const QString& name : names) {
-    CacheName parsed;
-    if (!parseName(name, &parsed)) continue;
-    if (wantedMs >= 0 && parsed.ms != wantedMs) continue;
-    if (programID != -1 && parsed.program != programID) continue;
-    return dir + QLatin1Char('/') + name;
-  }
-  return {};
+  return CacheIndex::shared().pick(source, thumbnailTime, programID);
 }
 
 void ThumbnailCenter::detachTarget(ThumbnailTarget* target) {

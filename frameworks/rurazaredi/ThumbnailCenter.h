@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of media files and DVD titles, made on worker threads and cached
-// on disk (one JPEG per source, time and program). Every request is answered
+// on disk (one JPEG per source, time and program; the pictures used least
+// recently make room when the cache is full). Every request is answered
 // exactly once on the main thread through the target — also when no picture
 // could be made (pickThumbnailWithMediaPath() then names none).
 
@@ -40,6 +41,10 @@ class ThumbnailCenter {
   void detachTarget(ThumbnailTarget* target);
 
   QString cacheFolder() const;
+  // The most the picture cache keeps on disk (bytes, for all centers of the
+  // process); the pictures used least recently go first.
+  static void setCacheSizeLimit(qint64 bytes);
+  static qint64 cacheSizeLimit();
   // Pictures decoded (not found in the cache) since the center was made.
   quint64 decodeCount() const;
   // Blocks (running the event loop) until no request is pending.

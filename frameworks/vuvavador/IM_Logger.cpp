@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,6 +21,9 @@ struct LoggerState {
   std::mutex mutex;
   std::FILE* file = nullptr;  // nullptr: standard error
   QString path;
+  qint64 size = 0;  // bytes in the file
+  qint64 maxBytes = IM_Logger::kDefaultMaxFileBytes;
+  int keptFiles = IM_Logger::kDefaultKeptFiles;
 };
 
 LoggerState& state() {
@@ -49,6 +54,35 @@ QString formatArgs(const char* format, va_list args) {
   return QString::fromUtf8(big.data(), needed);
 }
 
+QByteArray encodedPath(const QString& path) { return QFile::encodeName(path); }
+
+qint64 fileSize(std::FILE* file) {
+  struct stat st;
+  return ::fstat(::fileno(file), &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+// Moves the full file aside ("<path>.1", older ones one number up, the
+// oldest dropped) and starts a new one. Called with the lock held.
+void rotateLocked(LoggerState& s) {
+  std::fclose(s.file);
+  s.file = nullptr;
+  const QByteArray base = encodedPath(s.path);
+  auto numbered = [&base](int n) { return base + '.' + QByteArray::number(n); };
+  if (s.keptFiles > 0) {
+    for (int n = s.keptFiles - 1; n >= 1; --n) ::rename(numbered(n).constData(), numbered(n + 1).constData());
+    ::rename(base.constData(), numbered(1).constData());
+  } else {
+    ::unlink(base.constData());
+  }
+  s.file = std::fopen(base.constData(), "ae");
+  s.size = s.file ? fileSize(s.file) : 0;
+  if (!s.file) {
+    const QByteArray note = "IM_Logger: cannot reopen " + base + " after rotating it\n";
+    std::fwrite(note.constData(), 1, std::size_t(note.size()), stderr);
+    s.path.clear();
+  }
+}
+
 }  // namespace
 
 IM_Logger::IM_Logger() = default;
@@ -69,9 +103,11 @@ void IM_Logger::log(Level level, const QString& text) {
 
   LoggerState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.file && s.maxBytes > 0 && s.size > 0 && s.size + line.size() > s.maxBytes) rotateLocked(s);
   std::FILE* out = s.file ? s.file : stderr;
   std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
   std::fflush(out);
+  if (s.file) s.size += line.size();
 }
 
 void IM_Logger::logv(Level level, const char* format, va_list args) {
@@ -109,6 +145,13 @@ QString IM_Logger::logFilePath() const {
   return s.path;
 }
 
+void IM_Logger::setRotation(qint64 maxFileBytes, int keptFiles) {
+  LoggerState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.maxBytes = maxFileBytes;
+  s.keptFiles = std::max(0, keptFiles);
+}
+
 bool IM_Logger::setLogFilePath(const QString& path) {
   LoggerState& s = state();
   if (path.isEmpty()) {
@@ -134,6 +177,7 @@ bool IM_Logger::setLogFilePath(const QString& path) {
   if (s.file) std::fclose(s.file);
   s.file = file;
   s.path = absolute;
+  s.size = fileSize(file);
   return true;
 }
 

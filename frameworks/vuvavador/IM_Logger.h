@@ -27,12 +27,19 @@ class IM_Logger {
   void log(Level level, const QString& text);
   void logv(Level level, const char* format, va_list args);
 
+  // A log file that would grow past this size is first renamed to "<path>.1"
+  // (an older ".1" to ".2" and so on, the oldest beyond keptFiles dropped).
+  static constexpr qint64 kDefaultMaxFileBytes = 4 << 20;
+  static constexpr int kDefaultKeptFiles = 3;
+
   // The file lines go to; "" while none is set.
   QString logFilePath() const;
   // Opens (appending, creating folders) the file; false when it cannot be opened
   // (lines then keep going where they went before). An empty path closes the
   // file: lines go to standard error again.
   bool setLogFilePath(const QString& path);
+  // Rotation limits; maxFileBytes <= 0 lets the file grow without end.
+  void setRotation(qint64 maxFileBytes, int keptFiles);
 
  private:
   IM_Logger();

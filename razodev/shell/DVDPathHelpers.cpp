@@ -114,6 +114,12 @@ bool isSubPath(const QString& parent, const QString& path) {
   }
 }
 
-bool isOSOfLion() { return true; }
+bool isOSOfLion(const platform::SystemInfo::OsVersion& version) {
+  if (version.known) return true;
+  IM_Logger::share().error("osVersion Error");
+  return false;
+}
+
+bool isOSOfLion() { return isOSOfLion(platform::SystemInfo::osVersion()); }
 
 bool isFolderAvailableAsOutputFolder() { return false; }

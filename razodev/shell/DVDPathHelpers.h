@@ -3,6 +3,7 @@
 // optical discs and the running system.
 
 #include "DriveList.h"
+#include "SystemInfo.h"
 
 #include <QImage>
 #include <QString>
@@ -31,9 +32,11 @@ bool IsDVDDiscPath(const QString& path);
 // component at a time, at most 20 times). False when either is null.
 bool isSubPath(const QString& parent, const QString& path);
 
-// Whether the system is new enough for the features that needed macOS 10.7;
-// every Linux system we run on is.
+// Whether the system is new enough for the features that needed macOS 10.7:
+// every Linux system we run on is, once its version can be read. A version
+// that cannot be read is logged ("osVersion Error") and answers false.
 bool isOSOfLion();
+bool isOSOfLion(const platform::SystemInfo::OsVersion& version);
 
 // Whether the folder may serve as an output folder; always false.
 bool isFolderAvailableAsOutputFolder();

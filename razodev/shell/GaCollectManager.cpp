@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUserClientIdentifier = QStringLiteral("UserClientIdentifier");
@@ -28,6 +30,11 @@ QUrl g_defaultServiceURL;
 
 QString infoString(const QString& key) {
   return platform::Bundle::main().objectForInfoDictionaryKey(key).toString();
+}
+
+// One "key=value" pair of an application/x-www-form-urlencoded body.
+QString formPair(const QString& key, const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
 }
 
 const QHash<QString, QString>& languageTable() {
@@ -71,9 +78,14 @@ void GaCollectManager::start() {
   appPid_ = infoString(QStringLiteral("PID"));
   if (appPid_.isEmpty()) appPid_ = QStringLiteral("746");
   appVersion_ = infoString(QStringLiteral("CFBundleVersion"));
-  preParamStr_ = QStringLiteral("v=1&tid=%1&cid=%2&cd1=Buy&cd2=%3&cd3=%4&t=event")
-                     .arg(infoString(QStringLiteral("AnalyticsTrackingID")), userIdentifier_,
-                          appVersion_, appPid_);
+  preParamStr_ = QStringList{formPair(QStringLiteral("v"), QStringLiteral("1")),
+                             formPair(QStringLiteral("tid"), infoString(QStringLiteral("AnalyticsTrackingID"))),
+                             formPair(QStringLiteral("cid"), userIdentifier_),
+                             formPair(QStringLiteral("cd1"), QStringLiteral("Buy")),
+                             formPair(QStringLiteral("cd2"), appVersion_),
+                             formPair(QStringLiteral("cd3"), appPid_),
+                             formPair(QStringLiteral("t"), QStringLiteral("event"))}
+                     .join(QLatin1Char('&'));
   loadData();
   sendDataToGoogleAnalytics({getDicWith(QStringLiteral("Version"), QStringLiteral("test"))});
 }
@@ -100,7 +112,12 @@ void GaCollectManager::sendAnalyticsWithEvents(const GaEventList& events) {
   {
     QMutexLocker lock(&waitLock_);
     waitSendEventArray_ += events;
-    if (waitSendEventArray_.size() >= kBatchThreshold) batch.swap(waitSendEventArray_);
+    if (waitSendEventArray_.size() - heldBack_ >= kBatchThreshold) {
+      batch.swap(waitSendEventArray_);
+      heldBack_ = 0;
+    } else {
+      trimWaitingLocked();
+    }
   }
   if (!batch.isEmpty()) sendDataToGoogleAnalytics(batch);
 }
@@ -122,8 +139,26 @@ QString GaCollectManager::hitLine(const GaEvent& event) const {
   if (event.isEmpty()) return {};
   QString line = preParamStr_;
   for (auto it = event.cbegin(); it != event.cend(); ++it)
-    line += QStringLiteral("&%1=%2").arg(it.key(), it.value().toString());
+    line += QLatin1Char('&') + formPair(it.key(), it.value().toString());
   return line;
+}
+
+void GaCollectManager::trimWaitingLocked() {
+  const qsizetype excess = waitSendEventArray_.size() - kMaxKeptEvents;
+  if (excess <= 0) return;
+  waitSendEventArray_.remove(0, excess);
+  heldBack_ = std::max(0, heldBack_ - int(excess));
+}
+
+void GaCollectManager::keepUndelivered(const GaEventList& events) {
+  GaEventList kept;
+  for (const GaEvent& e : events)
+    if (!e.isEmpty()) kept << e;
+  if (kept.isEmpty()) return;
+  QMutexLocker lock(&waitLock_);
+  waitSendEventArray_ = kept + waitSendEventArray_;
+  heldBack_ += int(kept.size());
+  trimWaitingLocked();
 }
 
 void GaCollectManager::sendDataToGoogleAnalytics(const GaEventList& events) {
@@ -157,9 +192,16 @@ void GaCollectManager::post(const GaEventList& events) {
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec();
-  const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-  if (!answered) IM_Logger::share().info("sendDataToGoogleAnalytics: Failed --参数错误");
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const int code = status.isValid() ? status.toInt() : 0;
+  if (!status.isValid()) {
+    IM_Logger::share().info("sendDataToGoogleAnalytics: Failed --参数错误");
+    IM_Logger::share().info(QStringLiteral("sendDataToGoogleAnalytics: %1").arg(reply->errorString()));
+  } else if (code < 200 || code > 299) {
+    IM_Logger::share().info(QStringLiteral("sendDataToGoogleAnalytics: the service answered %1").arg(code));
+  }
   delete reply;
+  if (code < 200 || code > 299) keepUndelivered(events);
 }
 
 QString GaCollectManager::cacheFilePath() {
@@ -192,6 +234,7 @@ void GaCollectManager::loadData() {
       if (v.typeId() == QMetaType::QVariantMap) loaded << v.toMap();
     QMutexLocker lock(&waitLock_);
     waitSendEventArray_ += loaded;
+    trimWaitingLocked();
   }
   QFile::remove(path);
 }

@@ -3,9 +3,15 @@
 //
 // Events wait in memory until ten or more have gathered and then go out in
 // one request (/collect for a single record, /batch otherwise, lines joined
-// by CR LF). Events still waiting when the application quits are written to
-// "ga.data" in the application-support folder and sent with the next batch
-// after the following start.
+// by CR LF; keys and values form-encoded). Events still waiting when the
+// application quits are written to "ga.data" in the application-support
+// folder and sent with the next batch after the following start.
+//
+// Only a 2xx answer counts as delivered: the records of a request that was
+// refused, failed or answered otherwise go back to the front of the waiting
+// list (and so into ga.data at quit) and travel with the next batch, which
+// ten new records start. At most kMaxKeptEvents records are kept; beyond
+// that the oldest are dropped.
 //
 // The service address and the property id come from the information list
 // ("AnalyticsServiceURL", "AnalyticsTrackingID"); with no address nothing is
@@ -25,6 +31,10 @@ using GaEventList = QList<GaEvent>;
 
 class GaCollectManager {
  public:
+  // Records kept for a later try at most (waiting, loaded or not delivered);
+  // beyond it the oldest are dropped.
+  static constexpr int kMaxKeptEvents = 1000;
+
   static GaCollectManager& shareGaCollectManager();
 
   static GaEvent getDicWith(const QString& category, const QString& action,
@@ -58,7 +68,7 @@ class GaCollectManager {
   bool isFirstTimeRunApp() const { return isFirstTimeRunApp_; }
   QString preParamString() const { return preParamStr_; }
 
-  // The hit line of one record ("" for an empty record).
+  // The hit line of one record ("" for an empty record), form-encoded.
   QString hitLine(const GaEvent& event) const;
   // Path of ga.data.
   static QString cacheFilePath();
@@ -80,6 +90,9 @@ class GaCollectManager {
   GaCollectManager();
   void start();
   void post(const GaEventList& events);
+  // Puts records that were not delivered back in front of the waiting list.
+  void keepUndelivered(const GaEventList& events);
+  void trimWaitingLocked();
 
   QString appVersion_;
   QString userIdentifier_;
@@ -89,6 +102,9 @@ class GaCollectManager {
   QThreadPool sendQueue_;
   mutable QMutex waitLock_;
   GaEventList waitSendEventArray_;
+  // How many records at the front of the waiting list came back from failed
+  // posts; they do not count towards the next batch.
+  int heldBack_ = 0;
   mutable QMutex urlLock_;
   QUrl serviceURL_;
 };

@@ -118,21 +118,58 @@ TEST_F(SnapshotStreamTest, AnUnreadableSourceAnswersAPlaceholderInsteadOfWaiting
   IM_SnapshotStreamMgr::commonSnapshotStreamMgr().UninitThumbDecodeOfMediaItem(item);
 }
 
+// Threads of this process.
+int threadCount() {
+  for (const QByteArray& line : testsupport::readFile(QStringLiteral("/proc/self/status")).split('\n'))
+    if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+  return -1;
+}
+
 TEST_F(SnapshotStreamTest, StreamsEndWhileDecodingAndWithTheirItems) {
   IM_SnapshotStreamMgr manager;
-  for (int i = 0; i < 3; ++i) {
-    auto item = itemFor(testsupport::fixtureMkv(), 640, 360, 3.0);
+  const int threadsBefore = threadCount();
+  ASSERT_GT(threadsBefore, 0);
+  auto busyStream = [&manager](const IM_MediaItemPtr& item) {
     QSize size(79, 49);
     auto stream = manager.snapshotStreamOfMediaItem(item, &size);
     EXPECT_EQ(size, QSize(87, 49));
     for (qint64 t = 0; t < 3000; t += 300) stream->thumbnailAtTime(t, 3000, true);
-    if (i == 0) manager.UninitThumbDecodeOfMediaItem(item);
-    // The item goes away with its stream still busy; the next call lets go of it.
+    return stream;
+  };
+
+  // Let go while decoding: the stream ends with its last user.
+  {
+    auto item = itemFor(testsupport::fixtureMkv(), 640, 360, 3.0);
+    auto stream = busyStream(item);
+    std::weak_ptr<IM_SnapshotStream> watch = stream;
+    manager.UninitThumbDecodeOfMediaItem(item);
+    EXPECT_FALSE(watch.expired());  // still used here
+    stream.reset();
+    EXPECT_TRUE(watch.expired()) << "the manager kept a freed stream";
   }
+
+  // Items that go away with their streams busy: the manager's next call
+  // lets go of their streams.
+  std::vector<std::weak_ptr<IM_SnapshotStream>> orphans;
+  {
+    std::vector<IM_MediaItemPtr> items;
+    for (int i = 0; i < 2; ++i) {
+      items.push_back(itemFor(testsupport::fixtureMkv(), 640, 360, 3.0));
+      orphans.push_back(busyStream(items.back()));
+    }
+  }
+  for (const auto& orphan : orphans) EXPECT_FALSE(orphan.expired()) << "kept until the next call";
   QSize size;
   auto item = itemFor(testsupport::fixtureMp4(), 0, 0, 2.0);
   auto stream = manager.snapshotStreamOfMediaItem(item, &size);
   EXPECT_EQ(size, QSize(79, 49));  // neither size nor shape known: the usual size
+  for (const auto& orphan : orphans) EXPECT_TRUE(orphan.expired()) << "a stream outlived its item";
+
+  // No thread of theirs is left running.
+  stream.reset();
+  manager.UninitThumbDecodeOfMediaItem(item);
+  EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() <= threadsBefore; }, 5000))
+      << threadCount() << " threads, " << threadsBefore << " before";
 }
 
 }  // namespace

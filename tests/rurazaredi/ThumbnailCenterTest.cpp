@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,12 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +101,24 @@ QString copyTo(const QString& source, const QString& target) {
   QFile::remove(target);
   return QFile::copy(source, target) ? target : QString();
 }
+
+// Opens each FIFO for writing and closes it again: a reader waiting in
+// open() then goes on (and reads the end). Nothing happens where no reader
+// waits.
+void releaseWaitingReaders(const QStringList& fifos) {
+  for (const QString& fifo : fifos) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Sets free, when the scope ends, readers a faulty build left in open().
+struct FifoRelease {
+  QStringList fifos;
+  ~FifoRelease() { releaseWaitingReaders(fifos); }
+};
+
+bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 
 class ThumbnailCenterTest : public ::testing::Test {
  protected:
@@ -284,6 +308,145 @@ TEST_F(ThumbnailCenterTest, RequestsFromOtherThreadsAreAnsweredOnTheMainThread) 
   EXPECT_EQ(center_.decodeCount(), 4u);
 }
 
+// Bytes of the pictures in the cache folder.
+qint64 cacheBytes(const ThumbnailCenter& center) {
+  qint64 total = 0;
+  for (const QFileInfo& fi : QDir(center.cacheFolder()).entryInfoList({"*.jpg"}, QDir::Files)) total += fi.size();
+  return total;
+}
+
+struct CacheLimitScope {
+  explicit CacheLimitScope(qint64 bytes) : saved(ThumbnailCenter::cacheSizeLimit()) {
+    ThumbnailCenter::setCacheSizeLimit(bytes);
+  }
+  ~CacheLimitScope() { ThumbnailCenter::setCacheSizeLimit(saved); }
+  qint64 saved;
+};
+
+TEST_F(ThumbnailCenterTest, TheCacheStaysWithinItsLimitDroppingTheLeastRecentlyUsed) {
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("bounded.mp4"));
+  ASSERT_FALSE(mp4.isEmpty());
+  RecordingTarget target;
+  auto pictureAt = [&](double seconds) {
+    center_.thumbnailWithMediaPath(mp4, &target, 0, seconds);
+    return center_.waitUntilIdle(20000);
+  };
+  // What one picture takes, to size the limit at a few of them.
+  ASSERT_TRUE(pictureAt(0.0));
+  const QString first = center_.pickThumbnailWithMediaPath(mp4, 0.0, -1);
+  ASSERT_FALSE(first.isEmpty());
+  const qint64 limit = QFileInfo(first).size() * 6;
+  CacheLimitScope scope(limit);
+
+  for (int i = 1; i <= 30; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(pictureAt(i * 0.05));
+    // The first picture is asked for again and again: it is the one most
+    // recently used whenever the cache is full.
+    ASSERT_TRUE(pictureAt(0.0));
+    EXPECT_LE(cacheBytes(center_), limit);
+  }
+  EXPECT_EQ(center_.decodeCount(), 31u) << "the first picture came from the cache every time";
+  EXPECT_EQ(center_.pickThumbnailWithMediaPath(mp4, 0.0, -1), first);
+  EXPECT_TRUE(QFileInfo::exists(first));
+  // The newest other picture is kept, the oldest ones are gone.
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.5, -1).isEmpty());
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(mp4, 0.05, -1).isEmpty());
+  EXPECT_TRUE(center_.pickThumbnailWithMediaPath(mp4, 0.1, -1).isEmpty());
+  EXPECT_EQ(target.answers.size(), 61u);
+
+  // Looking a picture up counts as using it too.
+  const QString kept = center_.pickThumbnailWithMediaPath(mp4, 1.45, -1);
+  ASSERT_FALSE(kept.isEmpty());
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(pictureAt(2.0 + i * 0.05));
+    EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.45, -1).isEmpty()) << i;
+  }
+  EXPECT_LE(cacheBytes(center_), limit);
+}
+
+TEST_F(ThumbnailCenterTest, PicturesOfAnEarlierRunGoInTheOrderOfTheirLastUse) {
+  testsupport::EnvGuard guard("XDG_CACHE_HOME");
+  const QString caches = tmp("earlier-run");
+  ASSERT_EQ(::setenv("XDG_CACHE_HOME", QFile::encodeName(caches).constData(), 1), 0);
+  const QString folder = center_.cacheFolder();
+  ASSERT_TRUE(folder.startsWith(caches));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // Ten pictures left by an earlier run. The last use is the access time;
+  // the one made last (newest change time) was used longest ago.
+  constexpr int kOld = 10;
+  QStringList old;
+  const time_t base = time(nullptr) - 100000;
+  for (int i = 0; i < kOld; ++i) {
+    const QString file = folder + QStringLiteral("/%1_%2_-1_240x135.jpg").arg(QString(24, QChar('a' + i))).arg(i);
+    ASSERT_TRUE(testsupport::writeFile(file, QByteArray(2000, 'j')));
+    const struct timespec times[2] = {{base + i * 100, 0}, {base + (kOld - i) * 100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    old << file;
+  }
+  CacheLimitScope scope(15000);
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("later.mp4"));
+  RecordingTarget target;
+  center_.thumbnailWithMediaPath(mp4, &target, 0, 1.0);
+  ASSERT_TRUE(center_.waitUntilIdle(20000));
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, 1.0, -1).isEmpty());
+  EXPECT_LE(cacheBytes(center_), 15000);
+
+  // What is left of them are the ones used last.
+  int firstKept = kOld;
+  while (firstKept > 0 && QFileInfo::exists(old[firstKept - 1])) --firstKept;
+  for (int i = 0; i < firstKept; ++i) EXPECT_FALSE(QFileInfo::exists(old[i])) << i;
+  EXPECT_LT(firstKept, kOld) << "every old picture went";
+  EXPECT_GT(firstKept, kOld / 2) << "too few went";
+}
+
+TEST_F(ThumbnailCenterTest, SpecialFilesAnswerAtOnceAndHoldUpNoOtherRequest) {
+  // More FIFOs than the center has workers.
+  const int count = std::max(8, QThread::idealThreadCount());
+  FifoRelease release;
+  for (int i = 0; i < count; ++i) {
+    const QString fifo = tmp(QStringLiteral("pipe%1.mp4").arg(i));
+    ASSERT_TRUE(makeFifo(fifo));
+    release.fifos << fifo;
+  }
+  const QString disc = tmp("disc.iso");
+  ASSERT_TRUE(makeFifo(disc));
+  release.fifos << disc;
+  const QString mp4 = copyTo(testsupport::fixtureMp4(), tmp("good.mp4"));
+  ASSERT_FALSE(mp4.isEmpty());
+
+  std::vector<Answer> special;
+  RecordingTarget specialTarget(&special);
+  RecordingTarget good;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < count; ++i) {
+    if (i % 2)
+      center_.thumbnailWithMediaPath(release.fifos[i], &specialTarget, QSize(240, 135));
+    else
+      center_.thumbnailWithMediaPath(release.fifos[i], &specialTarget, 0, 1.0);
+  }
+  center_.thumbnailWithDVDPath(disc + QStringLiteral(":1"), &specialTarget, 2.0, 1, -1);
+  center_.thumbnailWithMediaPath(mp4, &good, QSize(240, 135));
+
+  ASSERT_TRUE(testsupport::waitFor([&] { return !good.answers.empty(); }, 10000)) << "the good file waited";
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, -1, -1).isEmpty());
+  // Every FIFO request has its one answer, with no picture.
+  ASSERT_TRUE(testsupport::waitFor([&] { return special.size() >= size_t(count + 1); }, 2000));
+  EXPECT_TRUE(center_.waitUntilIdle(2000));
+  EXPECT_EQ(special.size(), size_t(count + 1));
+  QStringList answered;
+  for (const Answer& a : special) answered << a.path;
+  answered.sort();
+  QStringList asked = release.fifos.mid(0, count);
+  asked << disc + QStringLiteral(":1");
+  asked.sort();
+  EXPECT_EQ(answered, asked);
+  for (const QString& path : asked) EXPECT_TRUE(center_.pickThumbnailWithMediaPath(path, -1, -1).isEmpty());
+  EXPECT_EQ(center_.decodeCount(), 1u);
+}
+
 TEST_F(ThumbnailCenterTest, DVDTitlePictures) {
   const QString folder = testsupport::fixtureDvdFolder();
   const QString iso = testsupport::fixtureDvdIso();
@@ -379,6 +542,40 @@ TEST(MediaDecoderTest, KeyFramesFromTheIndex) {
   double shown = -1;
   EXPECT_FALSE(decoder.frameAt(1.2, QSize(160, 90), &shown).isNull());
   EXPECT_NEAR(shown, 1.2, 0.001);
+}
+
+TEST(MediaDecoderTest, OnlyRegularFilesAreOpened) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("pipe.mp4");
+  ASSERT_TRUE(makeFifo(fifo));
+  FifoRelease release{{fifo}};
+  const QString folder = dir.filePath("folder.mp4");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+    SCOPED_TRACE(path.toStdString());
+    // On a thread of its own: a faulty build waits in open() until the FIFO is set free.
+    std::atomic<bool> done{false};
+    bool opened = true;
+    std::thread worker([&] {
+      MediaDecoder decoder;
+      decoder.setTimeLimit(5000);
+      opened = decoder.open(path);
+      done = true;
+    });
+    const bool quick = testsupport::waitFor([&] { return done.load(); }, 3000);
+    if (!quick) releaseWaitingReaders({fifo});
+    worker.join();
+    EXPECT_TRUE(quick) << "open() waited";
+    EXPECT_FALSE(opened);
+  }
+  // A regular file still opens, also through a link.
+  const QString link = dir.filePath("link.mp4");
+  ASSERT_TRUE(QFile::link(testsupport::fixtureMp4(), link));
+  MediaDecoder decoder;
+  ASSERT_TRUE(decoder.open(link)) << decoder.errorString().toStdString();
+  ASSERT_TRUE(decoder.openVideo());
+  EXPECT_FALSE(decoder.frameAt(1.0, QSize(160, 90)).isNull());
 }
 
 TEST(MediaDecoderTest, CancelledAndTimedOutWorkEndsAtOnce) {

@@ -1,5 +1,7 @@
 #include "Bundle.h"
 #include "DVDPathHelpers.h"
+#include "IM_Logger.h"
+#include "SystemInfo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +139,34 @@ TEST(DVDPathHelpers, IsSubPath) {
 }
 
 TEST(DVDPathHelpers, SystemAnswers) {
+  // The answer comes from the system's version as the system states it.
+  const auto running = platform::SystemInfo::osVersion();
+  ASSERT_TRUE(running.known);
   EXPECT_TRUE(isOSOfLion());
+
+  const QString log = testsupport::homeDir() + "/system-answers.log";
+  ASSERT_TRUE(IM_Logger::share().setLogFilePath(log));
+  const struct {
+    const char* name;
+    QByteArray osRelease;
+    QString kernel;
+    bool answer;
+  } cases[] = {
+      {"os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n", "6.1.0-18-amd64", true},
+      {"kernel only", "NAME=Arch\n", "6.7.4-arch1-1", true},
+      {"nothing readable", "", "", false},
+      {"no numbers", "VERSION_ID=rolling\n", "unknown", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto version = platform::SystemInfo::osVersionFrom(c.osRelease, c.kernel);
+    const qsizetype before = testsupport::readFile(log).count("osVersion Error");
+    EXPECT_EQ(isOSOfLion(version), c.answer);
+    // A version that cannot be read is logged.
+    EXPECT_EQ(testsupport::readFile(log).count("osVersion Error"), before + (c.answer ? 0 : 1));
+  }
+  IM_Logger::share().setLogFilePath(QString());
+
   EXPECT_FALSE(isFolderAvailableAsOutputFolder());
 }
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
 
 using testsupport::HttpRequest;
 using testsupport::LoopbackHttpServer;
@@ -37,6 +39,42 @@ struct AnalyticsFixture : ::testing::Test {
     return server.requests().value(index);
   }
 };
+
+// Decodes an application/x-www-form-urlencoded line into its pairs, in order.
+QList<std::pair<QString, QString>> formPairs(const QByteArray& line) {
+  auto decode = [](QByteArray part) {
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+  };
+  QList<std::pair<QString, QString>> pairs;
+  for (const QByteArray& field : line.split('&')) {
+    const qsizetype eq = field.indexOf('=');
+    if (eq < 0)
+      pairs.append({decode(field), QString()});
+    else
+      pairs.append({decode(field.left(eq)), decode(field.mid(eq + 1))});
+  }
+  return pairs;
+}
+
+std::string describe(const GaEventList& list) {
+  QStringList out;
+  for (const GaEvent& e : list) {
+    QStringList fields;
+    for (auto it = e.cbegin(); it != e.cend(); ++it) fields << it.key() + '=' + it.value().toString();
+    out << '{' + fields.join(',') + '}';
+  }
+  return out.join(' ').toStdString();
+}
+
+// An address on which nothing listens.
+QUrl refusingURL() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return {};
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+}
 
 GaEventList events(int n, const QString& action = "Act") {
   GaEventList list;
@@ -117,6 +155,140 @@ TEST_F(AnalyticsFixture, WaitingRecordsSurviveAQuitThroughGaData) {
   client->loadData();
   EXPECT_FALSE(QFile::exists(GaCollectManager::cacheFilePath()));
   EXPECT_EQ(client->waitingEvents().size(), 7);
+}
+
+TEST_F(AnalyticsFixture, KeysAndValuesArriveExactlyAsGiven) {
+  const GaEvent awkward{{"ec", "Rock & Roll"},
+                        {"ea", "a=b+c"},
+                        {"el", "100% sure?#frag"},
+                        {"ev", QString::fromUtf8("Ünïcödé € 日本 \r\nline")}};
+  client->sendDataToGoogleAnalytics({awkward});
+  const HttpRequest r = waitForRequest(1);
+  EXPECT_EQ(r.path, "/collect");
+  EXPECT_EQ(r.headers.value("content-type"), "application/x-www-form-urlencoded");
+  // One line: nothing in a value may start a new hit.
+  EXPECT_FALSE(r.body.contains('\n'));
+  EXPECT_FALSE(r.body.contains(' '));
+
+  QMap<QString, QString> seen;
+  QStringList keys;
+  for (const auto& [key, value] : formPairs(r.body)) {
+    keys << key;
+    seen.insert(key, value);
+  }
+  EXPECT_EQ(keys.join(' ').toStdString(), "v tid cid cd1 cd2 cd3 t ea ec el ev");
+  EXPECT_EQ(seen.value("cid"), client->userIdentifier());
+  EXPECT_EQ(seen.value("t"), "event");
+  for (auto it = awkward.cbegin(); it != awkward.cend(); ++it)
+    EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toString().toStdString());
+}
+
+TEST_F(AnalyticsFixture, HitsTheServiceDidNotTakeAreKeptForALaterTry) {
+  const struct {
+    const char* name;
+    int status;        // the server's answer; 0: no server at the address
+    bool delivered;
+  } cases[] = {
+      {"server error", 500, false},
+      {"unavailable", 503, false},
+      {"not found", 404, false},
+      {"redirect without target", 302, false},
+      {"connection refused", 0, false},
+      {"ok", 200, true},
+      {"no content", 204, true},
+  };
+  const QUrl served = client->serviceURL();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Start from an empty waiting list: ten new records take all along.
+    client->setServiceURL(served);
+    server.setHandler(nullptr);
+    client->sendAnalyticsWithEvents(events(10, "Flush"));
+    client->waitForPosts();
+    ASSERT_TRUE(client->waitingEvents().isEmpty());
+
+    if (c.status == 0) {
+      const QUrl refused = refusingURL();
+      ASSERT_FALSE(refused.isEmpty());
+      client->setServiceURL(refused);
+    } else {
+      server.setHandler([status = c.status](const HttpRequest&) {
+        testsupport::HttpResponse response;
+        response.status = status;
+        response.reason = "Answer";
+        return response;
+      });
+    }
+    const int before = server.requestCount();
+    const GaEventList sent = events(3, QString::fromLatin1(c.name));
+    client->sendDataToGoogleAnalytics(sent);
+    client->waitForPosts();
+    if (c.status != 0) {
+      EXPECT_EQ(server.requestCount(), before + 1);
+    }
+
+    if (c.delivered) {
+      EXPECT_TRUE(client->waitingEvents().isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(client->waitingEvents() == sent) << describe(client->waitingEvents());
+    // A quit now writes them to ga.data, for the next start.
+    client->cacheData();
+    const auto saved = platform::PropertyList::readFile(GaCollectManager::cacheFilePath());
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->toList().size(), 3);
+    EXPECT_EQ(saved->toList().at(0).toMap(), sent.at(0));
+    QFile::remove(GaCollectManager::cacheFilePath());
+  }
+}
+
+TEST_F(AnalyticsFixture, KeptHitsGoOutWithTheNextBatchAndLeaveOnceTaken) {
+  server.setHandler([](const HttpRequest&) {
+    testsupport::HttpResponse response;
+    response.status = 500;
+    return response;
+  });
+  const GaEventList failed = events(2, "Failed");
+  client->sendDataToGoogleAnalytics(failed);
+  client->waitForPosts();
+  ASSERT_TRUE(client->waitingEvents() == failed) << describe(client->waitingEvents());
+
+  // Kept hits do not make a batch by themselves: ten new records do.
+  server.setHandler(nullptr);
+  client->sendAnalyticsWithEvents(events(9, "New"));
+  client->waitForPosts();
+  EXPECT_EQ(server.requestCount(), 2) << "nine new records wait, even with two kept ones";
+  client->sendAnalyticsWithEvent(events(1, "New").first());
+  const HttpRequest batch = waitForRequest(2);
+  client->waitForPosts();
+  const QList<QByteArray> lines = batch.body.split('\n');
+  ASSERT_EQ(lines.size(), 12);
+  EXPECT_TRUE(lines.first().contains("ea=Failed"));  // the oldest first
+  EXPECT_TRUE(lines.last().contains("ea=New"));
+  EXPECT_TRUE(client->waitingEvents().isEmpty());
+}
+
+TEST_F(AnalyticsFixture, KeptHitsAreBoundedDroppingTheOldest) {
+  const int limit = GaCollectManager::kMaxKeptEvents;
+  ASSERT_GT(limit, 10);
+  ASSERT_LT(limit, 100000);
+  const QUrl refused = refusingURL();
+  ASSERT_FALSE(refused.isEmpty());
+  client->setServiceURL(refused);
+  client->sendDataToGoogleAnalytics(events(limit + 7));
+  client->waitForPosts();
+  const GaEventList kept = client->waitingEvents();
+  ASSERT_EQ(kept.size(), limit);
+  EXPECT_EQ(kept.first().value("el"), "7");
+  EXPECT_EQ(kept.last().value("el"), QString::number(limit + 6));
+
+  // Records loaded from ga.data count against the same bound.
+  client->cacheData();
+  client->sendAnalyticsWithEvents(events(3, "Queued"));
+  client->loadData();
+  const GaEventList afterLoad = client->waitingEvents();
+  EXPECT_EQ(afterLoad.size(), limit);
+  EXPECT_EQ(afterLoad.last().value("el"), QString::number(limit + 6));
 }
 
 TEST_F(AnalyticsFixture, AppStartSendsMachineRecordsOnFirstRunOnly) {

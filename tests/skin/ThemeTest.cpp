@@ -67,19 +67,61 @@ TEST(ThemeManagerTest, SharedManagerAndLookups) {
   EXPECT_EQ(m->defaultTheme(), def);
 }
 
+// A theme that knows the key it was stored under.
+class KeyedTheme : public Theme {
+ public:
+  explicit KeyedTheme(QString key) : key_(std::move(key)) {}
+  const QString& key() const { return key_; }
+
+ private:
+  QString key_;
+};
+
 TEST(ThemeManagerTest, ConcurrentStoresAndReads) {
   ThemeManager* m = ThemeManager::share();
-  std::atomic<int> missing{0};
+  const auto def = m->defaultTheme();
+  constexpr int kShared = 7;
+  auto shared = [](int k) { return QStringLiteral("shared-%1").arg(k); };
+  // Each read answers the default theme (nothing stored under the key yet)
+  // or a theme stored under that very key.
+  std::atomic<int> wrong{0};
+  auto check = [&](const QString& key) {
+    const auto got = m->themeForKey(key);
+    if (got == def) return;
+    const auto* keyed = dynamic_cast<const KeyedTheme*>(got.get());
+    if (!keyed || keyed->key() != key) ++wrong;
+  };
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < 6; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) {
-        if (t % 2) m->setTheme(std::make_shared<Theme>(), QStringLiteral("k%1").arg(i % 7));
-        if (!m->themeForKey(QStringLiteral("k%1").arg(i % 5))) ++missing;
+      for (int i = 0; i < 3000; ++i) {
+        if (t % 2) {
+          m->setTheme(std::make_shared<KeyedTheme>(shared(i % kShared)), shared(i % kShared));
+          // Keys of its own make the table grow while others read it.
+          const QString own = QStringLiteral("own-%1-%2").arg(t).arg(i);
+          m->setTheme(std::make_shared<KeyedTheme>(own), own);
+          check(own);
+        }
+        check(shared((i * 3 + t) % kShared));
+        check(QStringLiteral("own-%1-%2").arg(t ^ 1).arg(i));
       }
     });
   for (auto& th : threads) th.join();
-  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  // Afterwards every key answers a theme stored under it.
+  for (int t = 1; t < 6; t += 2)
+    for (int i = 0; i < 3000; i += 97) {
+      const QString own = QStringLiteral("own-%1-%2").arg(t).arg(i);
+      const auto* keyed = dynamic_cast<const KeyedTheme*>(m->themeForKey(own).get());
+      ASSERT_NE(keyed, nullptr) << own.toStdString();
+      EXPECT_EQ(keyed->key(), own);
+    }
+  for (int k = 0; k < kShared; ++k) {
+    const auto* keyed = dynamic_cast<const KeyedTheme*>(m->themeForKey(shared(k)).get());
+    ASSERT_NE(keyed, nullptr) << k;
+    EXPECT_EQ(keyed->key(), shared(k));
+  }
+  EXPECT_EQ(m->defaultTheme(), def);
 }
 
 }  // namespace

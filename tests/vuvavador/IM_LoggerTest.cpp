@@ -19,8 +19,22 @@ QStringList readLines(const QString& path) {
 
 // Points the logger back at standard error when a test ends.
 struct LogFileReset {
-  ~LogFileReset() { IM_Logger::share().setLogFilePath(QString()); }
+  ~LogFileReset() {
+    IM_Logger::share().setLogFilePath(QString());
+    IM_Logger::share().setRotation(IM_Logger::kDefaultMaxFileBytes, IM_Logger::kDefaultKeptFiles);
+  }
 };
+
+// The numbers of "line <n>" lines of a file, in file order.
+QList<int> lineNumbers(const QString& path) {
+  static const QRegularExpression number(R"(\] line (\d+) )");
+  QList<int> numbers;
+  for (const QString& line : readLines(path)) {
+    const auto m = number.match(line);
+    if (m.hasMatch()) numbers << m.captured(1).toInt();
+  }
+  return numbers;
+}
 }  // namespace
 
 TEST(IM_Logger, InitLogCreatesTheFolder) {
@@ -125,4 +139,63 @@ TEST(IM_Logger, LogScopeWritesEnterAndLeave) {
   EXPECT_TRUE(lines[0].endsWith("] startConvert Enter"));
   EXPECT_TRUE(lines[1].endsWith("] inside"));
   EXPECT_TRUE(lines[2].endsWith("] startConvert Leave"));
+}
+
+TEST(IM_Logger, FullFilesAreRotatedKeepingTheNewestLines) {
+  LogFileReset reset;
+  const QString path = testsupport::homeDir() + "/rotate/engine.log";
+  constexpr qint64 kLimit = 4096;
+  constexpr int kKept = 3;
+  IM_Logger::share().setRotation(kLimit, kKept);
+  ASSERT_TRUE(Vuvavador::initLog(path));
+  const std::string payload(100, 'y');
+  constexpr int kLines = 400;  // about 40 files' worth
+  for (int i = 0; i < kLines; ++i) IM_Logger::share().info("line %d %s", i, payload.c_str());
+
+  // The current file and three older ones, each within the limit.
+  const QStringList files{path + ".3", path + ".2", path + ".1", path};
+  QList<int> numbers;
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_LE(QFileInfo(file).size(), kLimit);
+    numbers += lineNumbers(file);
+  }
+  EXPECT_FALSE(QFileInfo::exists(path + ".4"));
+  EXPECT_EQ(IM_Logger::share().logFilePath(), path);
+  // The newest line is in the current file, and from the oldest kept file
+  // on no line is missing or out of order.
+  ASSERT_FALSE(lineNumbers(path).isEmpty());
+  EXPECT_EQ(lineNumbers(path).last(), kLines - 1);
+  ASSERT_FALSE(numbers.isEmpty());
+  EXPECT_GT(numbers.first(), 0) << "the oldest lines were dropped";
+  for (int i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1);
+}
+
+TEST(IM_Logger, AnOversizedLogIsRotatedBeforeItsNextLine) {
+  LogFileReset reset;
+  const QString path = testsupport::homeDir() + "/big/engine.log";
+  const QByteArray old = QByteArray(IM_Logger::kDefaultMaxFileBytes + 10, 'o') + '\n';
+  ASSERT_TRUE(testsupport::writeFile(path, old));
+  ASSERT_TRUE(Vuvavador::initLog(path));
+  IM_Logger::share().info("line 1 after the start");
+  EXPECT_EQ(lineNumbers(path), QList<int>{1});
+  EXPECT_EQ(QFileInfo(path + ".1").size(), old.size());
+}
+
+TEST(IM_Logger, TheDefaultLimitIsAFewMegabytes) {
+  LogFileReset reset;
+  EXPECT_GE(IM_Logger::kDefaultMaxFileBytes, 1 << 20);
+  EXPECT_LE(IM_Logger::kDefaultMaxFileBytes, 16 << 20);
+  EXPECT_GE(IM_Logger::kDefaultKeptFiles, 1);
+  EXPECT_LE(IM_Logger::kDefaultKeptFiles, 9);
+  const QString path = testsupport::homeDir() + "/default/engine.log";
+  ASSERT_TRUE(Vuvavador::initLog(path));
+  const std::string payload(1000, 'z');
+  const int lines = int(IM_Logger::kDefaultMaxFileBytes / 1000) + 100;
+  for (int i = 0; i < lines; ++i) IM_Logger::share().info("line %d %s", i, payload.c_str());
+  EXPECT_TRUE(QFileInfo::exists(path + ".1"));
+  EXPECT_LE(QFileInfo(path).size(), IM_Logger::kDefaultMaxFileBytes);
+  EXPECT_EQ(lineNumbers(path).last(), lines - 1);
 }
