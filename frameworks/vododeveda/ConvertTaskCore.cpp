@@ -52,13 +52,20 @@ bool userDefaultOn(const QString& key) {
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// A hidden name beside `output` for work in progress; the real extension is
-// kept so that ffmpeg chooses the same muxer.
-QString temporaryPath(const QString& output, const QString& tag, const QString& extension) {
-  const QFileInfo fi(output);
-  const QString token = QString::number(QRandomGenerator::global()->generate(), 36);
-  return fi.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + fi.completeBaseName() + QLatin1Char('.') +
-         tag + QLatin1Char('-') + token + extension;
+// Longest extension of the output's name that the work files keep.
+constexpr qsizetype kMaxKeptExtensionBytes = 32;
+
+// A random word naming one task's work files.
+QString newToken() {
+  return QString::number(QRandomGenerator::global()->generate64() >> 20, 36);
+}
+
+// A short hidden name in `folder` for work in progress ("." token "." tag
+// extension). It does not grow with the output's own name, so every name the
+// file system takes for the output also leaves room for this one; the real
+// extension is kept so that ffmpeg chooses the same muxer.
+QString temporaryPath(const QString& folder, const QString& token, const QString& tag, const QString& extension) {
+  return folder + QStringLiteral("/.") + token + QLatin1Char('.') + tag + extension;
 }
 
 bool sameFile(const QString& source, const QString& output) {
@@ -528,10 +535,16 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
   if (!checkOutput(output, reason)) return false;
   output = QFileInfo(output).absoluteFilePath();
 
-  QString extension = QFileInfo(output).suffix();
-  extension = extension.isEmpty() ? ExtensionForContainer(item->encodeParam()->dwFourCC)
-                                   : QLatin1Char('.') + extension;
-  plan->temporaryOutput = temporaryPath(output, QStringLiteral("partial"), extension);
+  const QString suffix = QFileInfo(output).suffix();
+  const QString extension = suffix.isEmpty() || suffix.toUtf8().size() > kMaxKeptExtensionBytes
+                                ? ExtensionForContainer(item->encodeParam()->dwFourCC)
+                                : QLatin1Char('.') + suffix;
+  const QString outputFolder = QFileInfo(output).absolutePath();
+  QString token;
+  do {
+    token = newToken();
+  } while (QFileInfo::exists(temporaryPath(outputFolder, token, QStringLiteral("partial"), extension)));
+  plan->temporaryOutput = temporaryPath(outputFolder, token, QStringLiteral("partial"), extension);
   plan->isMerge = item->numberOfChildren() > 0 && !item->isDVDTitle();
 
   auto addJob = [&](const IM_MediaItem& source, const QString& target, const ConversionOptions& opts,
@@ -591,7 +604,7 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
       source->mediaInfo()->bDecVideoStreamLossless = 1;
       source->mediaInfo()->bDecAudioStreamLossless = 1;
     }
-    const QString segment = temporaryPath(output, QStringLiteral("part%1").arg(number), extension);
+    const QString segment = temporaryPath(outputFolder, token, QStringLiteral("part%1").arg(number), extension);
     if (!addJob(*source, segment, segmentOptions, true)) {
       *reason = QStringLiteral("Source %1 of the merge cannot be converted: %2").arg(number).arg(*reason);
       return false;
@@ -602,7 +615,7 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
     *reason = QStringLiteral("The merge has no sources.");
     return false;
   }
-  const QString listFile = temporaryPath(output, QStringLiteral("list"), QStringLiteral(".txt"));
+  const QString listFile = temporaryPath(outputFolder, token, QStringLiteral("list"), QStringLiteral(".txt"));
   plan->temporaryFiles << listFile;
   {
     QFile f(listFile);

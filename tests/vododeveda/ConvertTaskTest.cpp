@@ -121,6 +121,49 @@ TEST_F(ConvertTaskTest, ConvertsToEveryTargetFormat) {
   EXPECT_EQ(folderEntries(dir_.path()).size(), int(std::size(targets)));
 }
 
+// A name of exactly `bytes` bytes in UTF-8: `unit` repeated, padded with
+// ASCII, then the extension.
+QString nameOfBytes(const QString& unit, const QString& extension, int bytes) {
+  QString name;
+  const int room = bytes - int(extension.toUtf8().size());
+  while (int((name + unit).toUtf8().size()) <= room) name += unit;
+  while (int(name.toUtf8().size()) < room) name += QLatin1Char('x');
+  return name + extension;
+}
+
+TEST_F(ConvertTaskTest, OutputNamesOfTheLongestAllowedLengthConvert) {
+  // 255 bytes is the longest name the file system takes; the work in
+  // progress must not need a longer one.
+  const struct {
+    const char* what;
+    QString unit;
+  } cases[] = {
+      {"ASCII", QStringLiteral("a")},
+      {"two-byte letters", QString::fromUtf8("\xc3\xa9")},       // é
+      {"three-byte letters", QString::fromUtf8("\xe6\x97\xa5")},  // 日
+      {"four-byte letters", QString::fromUtf8("\xf0\x9f\x8e\xac")},  // 🎬
+  };
+  QStringList made;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = nameOfBytes(c.unit, QStringLiteral(".mp4"), 255);
+    ASSERT_EQ(name.toUtf8().size(), 255);
+    const QString output = out(name);
+    IM_ConvertTaskPtr task =
+        Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()), output, nullptr, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(QFileInfo(output).isFile());
+    EXPECT_NEAR(ffprobe(output).duration, 2.0, 0.1);
+    made << name;
+  }
+  QStringList left = folderEntries(dir_.path());
+  left.sort();
+  made.sort();
+  EXPECT_EQ(left, made);  // nothing else left behind
+}
+
 TEST_F(ConvertTaskTest, ReadsItsItemWhenItStartsNotWhenItIsMade) {
   // The download list makes the task from a file and then gives its item the
   // record; the record of that moment counts.
