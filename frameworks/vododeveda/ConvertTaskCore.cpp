@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -151,6 +152,64 @@ bool folderIsFull(const QString& dir) {
   struct statvfs s {};
   if (::statvfs(QFile::encodeName(dir).constData(), &s) != 0) return false;
   return qint64(s.f_bavail) * qint64(s.f_frsize) < kFullDiskBytes;
+}
+
+// The longest name (in bytes) a Linux file system takes.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// rename() that never replaces an existing file (EEXIST instead).
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+  const QByteArray a = QFile::encodeName(from);
+  const QByteArray b = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link fails on an existing name.
+  if (::link(a.constData(), b.constData()) == 0) {
+    ::unlink(a.constData());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // Nor hard links (FAT and the like): look first, then rename.
+  struct stat st {};
+  if (::lstat(b.constData(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(a.constData(), b.constData()) == 0;
+}
+
+// "name (converted).ext", "name (converted 2).ext", … shortened to fit.
+QString visibleNameFor(const QString& outputName, int number) {
+  const QFileInfo fi(outputName);
+  QString base = fi.completeBaseName();
+  const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+  const QString label =
+      number <= 1 ? QStringLiteral(" (converted)") : QStringLiteral(" (converted %1)").arg(number);
+  while (!base.isEmpty() && (base + label + suffix).toUtf8().size() > kMaxNameBytes) {
+    base.chop(1);
+    if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);  // never half a character
+  }
+  return base + label + suffix;
+}
+
+// A finished file that could not take the output's name: moved to a visible
+// name beside the output, never over anything there. Answers where the file
+// is now: that name, its work name when no new name was taken, or "" when
+// it is gone.
+QString keepFinishedFile(const QString& temporary, const QString& output) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(temporary).constData(), &st) != 0) return QString();
+  const QFileInfo fi(output);
+  for (int number = 1; number <= 50; ++number) {
+    const QString candidate = fi.absolutePath() + QLatin1Char('/') + visibleNameFor(fi.fileName(), number);
+    if (renameWithoutReplacing(temporary, candidate)) return candidate;
+    if (errno != EEXIST) {
+      IM_Logger::share().error(QStringLiteral("ConvertTask: the finished file %1 cannot be moved to %2: %3")
+                                   .arg(temporary, candidate, errnoText(errno)));
+      break;
+    }
+  }
+  return temporary;
 }
 
 // Flushes a finished file to the disk before it replaces anything.
@@ -834,8 +893,15 @@ void ConvertTaskCore::finishSuccess() {
   syncFile(temporary);
   // rename() replaces an existing file of that name in one step, and only now.
   if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
-    const QString reason =
-        QStringLiteral("The converted file could not be saved as %1: %2").arg(output, errnoText(errno));
+    const int err = errno;
+    // A finished encode is never thrown away: it stays beside the output.
+    const QString kept = keepFinishedFile(temporary, output);
+    {
+      QMutexLocker l(&lock_);
+      plan_.temporaryFiles.removeAll(temporary);
+    }
+    QString reason = QStringLiteral("The converted file could not be saved as %1: %2.").arg(output, errnoText(err));
+    if (!kept.isEmpty()) reason += QStringLiteral(" The finished file was kept as %1.").arg(kept);
     IM_Logger::share().error(QStringLiteral("ConvertTask: %1").arg(reason));
     complete(kConvertTaskFailed, reason);
     return;

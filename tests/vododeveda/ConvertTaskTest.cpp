@@ -273,6 +273,102 @@ TEST_F(ConvertTaskTest, CancelMidwayLeavesNoOutputAndKeepsAnExistingFile) {
   EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
 }
 
+TEST_F(ConvertTaskTest, FinishedFileIsKeptBesideATargetThatBecameAFolder) {
+  // The output name is taken by a folder while the conversion runs, so the
+  // finished file cannot take it: it must stay, under a visible name that
+  // fits the file system even beside the longest output name.
+  const QString longName = nameOfBytes(QString::fromUtf8("\xe6\x97\xa5"), QStringLiteral(".mp4"), 255);
+  const struct {
+    QString name;
+    QString keptName;
+  } cases[] = {
+      {QStringLiteral("became-a-folder.mp4"), QStringLiteral("became-a-folder (converted).mp4")},
+      // 83 three-byte letters and "xx" make the 255 bytes; 79 letters leave
+      // room for " (converted).mp4".
+      {longName, longName.left(79) + QStringLiteral(" (converted).mp4")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.name));
+    const QString output = out(c.name);
+    Recorder rec;
+    rec.hook = [&](IM_ConvertTask*, const QString& name) {
+      if (name == QLatin1String("start")) {
+        ASSERT_TRUE(QDir().mkpath(output));
+        ASSERT_TRUE(testsupport::writeFile(output + QStringLiteral("/inside.txt"), "the user's own"));
+      }
+    };
+    IM_ConvertTaskPtr task =
+        Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()), output, &rec, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 6u);
+    EXPECT_EQ(rec.events.last().state, 6u);
+    EXPECT_EQ(testsupport::readFile(output + QStringLiteral("/inside.txt")), QByteArray("the user's own"));
+
+    const QString kept = out(c.keptName);
+    EXPECT_LE(c.keptName.toUtf8().size(), 255);
+    QStringList left = folderEntries(dir_.path());
+    left.sort();
+    QStringList expected{c.name, c.keptName};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(task->lastErrorString().contains(output)) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("kept as ") + kept))
+        << qPrintable(task->lastErrorString());
+    const Probed p = ffprobe(kept, true);
+    ASSERT_TRUE(p.stream(QStringLiteral("video")));
+    EXPECT_NEAR(p.stream(QStringLiteral("video"))->frames, 50, 1.0);  // the whole 2 s
+    QDir(output).removeRecursively();
+    QFile::remove(kept);
+  }
+}
+
+TEST_F(ConvertTaskTest, FinishedFileKeepsItsWorkNameWhenTheFolderTurnsReadOnly) {
+  // Once the folder refuses every new name, the finished file stays under
+  // its hidden work name, and the error says where it is.
+  const QString folder = out(QStringLiteral("turns-read-only"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString output = folder + QStringLiteral("/clip.mp4");
+  bool mounted = false;
+  bool refused = false;
+  struct Unmount {
+    const QString& dir;
+    bool& mounted;
+    ~Unmount() {
+      if (mounted) unmount(dir);
+    }
+  } guard{folder, mounted};
+  Recorder rec;
+  rec.hook = [&](IM_ConvertTask* t, const QString& name) {
+    if (name != QLatin1String("progress") || mounted || refused || t->progressPercent() <= 0) return;
+    // ffmpeg keeps writing through the descriptor it opened before.
+    QByteArray err;
+    mounted = testsupport::runProgram(QStringLiteral("mount"), {"--bind", folder, folder}, nullptr, &err) == 0;
+    if (mounted)
+      refused = testsupport::runProgram(QStringLiteral("mount"), {"-o", "remount,bind,ro", folder, folder}, nullptr,
+                                        &err) != 0;
+    else
+      refused = true;
+  };
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(mediumFixture(), mp4Target(640, 360, 25)), output, &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  if (refused) GTEST_SKIP() << "a read-only bind mount was refused";
+  ASSERT_TRUE(mounted) << "the conversion ended before it reported progress";
+  unmount(folder);
+  mounted = false;
+
+  EXPECT_EQ(task->state(), 6u);
+  const QStringList left = folderEntries(folder);
+  ASSERT_EQ(left.size(), 1) << qPrintable(left.join(' '));
+  const QString kept = folder + QLatin1Char('/') + left.first();
+  EXPECT_TRUE(left.first().startsWith(QLatin1Char('.'))) << qPrintable(kept);
+  EXPECT_TRUE(left.first().endsWith(QLatin1String(".mp4"))) << qPrintable(kept);
+  EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("kept as ") + kept)) << qPrintable(task->lastErrorString());
+  EXPECT_NEAR(ffprobe(kept).duration, 6.0, 0.1);
+}
+
 TEST_F(ConvertTaskTest, IdleTaskControls) {
   Recorder rec;
   IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()),
