@@ -2,6 +2,8 @@
 
 #include "IM_Logger.h"
 #include "MainThread.h"
+#include "MediaProbe.h"
+#include "OutputLengthCheck.h"
 #include "UserDefaults.h"
 #include "Vododeveda.h"
 
@@ -210,6 +212,12 @@ QString keepFinishedFile(const QString& temporary, const QString& output) {
     }
   }
   return temporary;
+}
+
+// Seconds of media in a finished file; -1 unknown.
+double writtenLength(const QString& path) {
+  const OVMediaFileInfoPtr info = ProbeMediaFile(path);
+  return info && info->isValid() && info->duration() > 0 ? info->duration() : -1;
 }
 
 // Flushes a finished file to the disk before it replaces anything.
@@ -838,6 +846,31 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
   if (ok) {
     const QFileInfo fi(job.outputPath);
     if (!fi.exists() || fi.size() == 0) ok = false, noOutput = true;
+  }
+  if (ok) {
+    // Status 0 also when a source ran out early: the result must be as
+    // long as planned.
+    const double written = r.lastOutTime >= 0 ? r.lastOutTime : writtenLength(job.outputPath);
+    double expected = pj.expected;
+    if (pj.isConcat) {  // the parts as they came out
+      double parts = 0;
+      bool known = true;
+      for (const PlannedJob& other : plan_.jobs)
+        if (other.isSegment) {
+          known = known && other.written >= 0;
+          parts += other.written;
+        }
+      if (known) expected = parts;
+    }
+    const QString shortBy = OutputLengthCheck::judge(job, expected, written);
+    if (!shortBy.isEmpty()) {
+      IM_Logger::share().error(
+          QStringLiteral("ConvertTask: conversion to %1 failed: %2").arg(outputFile(), shortBy));
+      finish(kConvertTaskFailed, shortBy);
+      return;
+    }
+    QMutexLocker l(&lock_);
+    plan_.jobs[size_t(index)].written = written;
   }
   if (!ok) {
     const bool full = r.errorTail.toLower().contains("no space left on device") ||

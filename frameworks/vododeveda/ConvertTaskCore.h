@@ -91,6 +91,7 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
     bool isSegment = false;      // one source of a merge
     bool isConcat = false;       // the join of the segments
     double expected = 0;         // seconds of output
+    double written = -1;         // seconds it did write; -1 unknown or not run
   };
   struct Plan {
     std::vector<PlannedJob> jobs;

@@ -489,6 +489,17 @@ FFmpegJob Builder::build() {
     addOutputOptions();
     return job_.error.isEmpty();
   }();
+  if (ok) {
+    job_.sourcePath = sourcePath_;
+    job_.trimmed = !sections_.isEmpty();
+    job_.videoOrigin = !videoOut_ ? FFmpegJob::kNotWritten
+                       : blackVideo_ ? FFmpegJob::kGenerated
+                                     : FFmpegJob::kFromSource;
+    job_.audioOrigin = !audioOut_ ? FFmpegJob::kNotWritten
+                       : silentAudio_ ? FFmpegJob::kGenerated
+                       : !replacementAudio_.isEmpty() ? FFmpegJob::kFromOtherFile
+                                                      : FFmpegJob::kFromSource;
+  }
   if (!ok) {
     for (const QString& f : std::as_const(job_.temporaryFiles)) QFile::remove(f);
     job_.temporaryFiles.clear();

@@ -35,6 +35,13 @@ struct FFmpegJob {
   QString dvdTitlePath;
   qint64 dvdStartOffset = 0;
   double expectedDuration = 0;   // seconds of output, for progress
+  // Where the output's picture and sound come from, so that the length of a
+  // result can be judged against the source's own streams.
+  enum Origin : uint8_t { kNotWritten, kFromSource, kGenerated, kFromOtherFile };
+  QString sourcePath;            // the source file ("" for a DVD title fed through the input)
+  bool trimmed = false;          // parts of the source, not the whole of it
+  Origin videoOrigin = kNotWritten;
+  Origin audioOrigin = kNotWritten;
   QStringList temporaryFiles;    // to remove after the run (subtitle copies, lists)
   bool usesHardwareEncoder = false;
   bool copiesVideo = false;

@@ -369,6 +369,108 @@ TEST_F(ConvertTaskTest, FinishedFileKeepsItsWorkNameWhenTheFolderTurnsReadOnly) 
   EXPECT_NEAR(ffprobe(kept).duration, 6.0, 0.1);
 }
 
+// A copy of `fixture` cut off after `fraction` of its bytes.
+QString truncatedCopy(const QString& fixture, const QString& target, double fraction) {
+  const QByteArray all = testsupport::readFile(fixture);
+  if (all.isEmpty() || !testsupport::writeFile(target, all.left(qsizetype(all.size() * fraction)))) return {};
+  return target;
+}
+
+TEST_F(ConvertTaskTest, ResultMuchShorterThanItsSourceClaimsFails) {
+  // The sources' indexes promise 10 s, but only about the first half of the
+  // data is there. ffmpeg converts what it finds and exits with status 0.
+  const QString mp4 = testsupport::ffmpegFixture(
+      QStringLiteral("convert-indexed-first-10s.mp4"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-movflags", "+faststart"});
+  const QString mp3 = testsupport::ffmpegFixture(
+      QStringLiteral("convert-xing-10s.mp3"),
+      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:a", "libmp3lame", "-q:a", "2"});
+  const Target wav = {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 44100, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"};
+  const struct {
+    QString fixture;
+    QString name;
+    Target target;
+  } cases[] = {
+      {mp4, QStringLiteral("cut.mp4"), mp4Target()},
+      {mp3, QStringLiteral("cut.mp3"), wav},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.name));
+    ASSERT_FALSE(c.fixture.isEmpty());
+    const QString source = truncatedCopy(c.fixture, out(c.name), 0.5);
+    ASSERT_FALSE(source.isEmpty());
+    IM_MediaItemPtr item = itemWithRecord(source, c.target);
+    ASSERT_TRUE(item);
+    ASSERT_NEAR(item->length(), 10.0, 0.1);  // what the index says
+    Recorder rec;
+    const QString output = out(QStringLiteral("from-") + c.name + QLatin1String(c.target.extension));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, &rec, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 6u) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("shorter than planned")))
+        << qPrintable(task->lastErrorString());
+    EXPECT_EQ(rec.events.last().state, 6u);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{c.name});  // only the source is left
+    QFile::remove(source);
+  }
+}
+
+TEST_F(ConvertTaskTest, LengthCheckAcceptsEstimatedLengthsTrimsAndSingleKinds) {
+  // Results that are rightly shorter than the source's stated length.
+  const QString noHeaderMp3 = testsupport::ffmpegFixture(
+      // Silence, then noise: a variable bit rate the first frames do not
+      // show, and no header with the real frame count, so the stated length
+      // is a guess far above the real 12 s.
+      QStringLiteral("convert-vbr-no-header-12s.mp3"),
+      {"-f", "lavfi", "-i", "aevalsrc=if(lt(t\\,4)\\,0\\,random(0)-0.5):s=44100:d=12", "-c:a", "libmp3lame",
+       "-q:a", "2", "-write_xing", "0"});
+  const QString longerSound = testsupport::ffmpegFixture(
+      QStringLiteral("convert-picture-2s-sound-6s.mkv"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100:duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+       "yuv420p", "-c:a", "aac"});
+  const QString transportStream = testsupport::ffmpegFixture(
+      QStringLiteral("convert-4s.ts"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"});
+  const Target wav = {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 44100, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"};
+  Target silentMp4 = mp4Target();
+  struct Case {
+    const char* what;
+    QString source;
+    Target target;
+    std::function<void(IM_MediaItem&)> edit;
+    double length;  // of the result
+  };
+  const QList<Case> cases = {
+      {"stated length is a guess", noHeaderMp3, wav, nullptr, 12.0},
+      {"sound only from a longer picture", longerSound, wav, nullptr, 6.0},
+      {"picture only from a longer sound", longerSound, silentMp4,
+       [](IM_MediaItem& item) { item.encodeParam()->bAudioDisable = 1; }, 2.0},
+      {"a trimmed part", testsupport::fixtureMp4(), mp4Target(),
+       [](IM_MediaItem& item) { item.addTrimSection(TrimSection::initWithStart(0.5, 1.0)); }, 1.0},
+      {"transport stream", transportStream, mp4Target(), nullptr, 4.0},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.source.isEmpty());
+    IM_MediaItemPtr item = itemWithRecord(c.source, c.target);
+    ASSERT_TRUE(item);
+    if (c.edit) c.edit(*item);
+    const QString output = out(QStringLiteral("accepted%1%2").arg(++k).arg(QLatin1String(c.target.extension)));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, nullptr, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    EXPECT_NEAR(ffprobe(output).duration, c.length, 0.15);
+  }
+}
+
 TEST_F(ConvertTaskTest, IdleTaskControls) {
   Recorder rec;
   IM_ConvertTaskPtr task = Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()),
