@@ -1,5 +1,6 @@
 #include "ConvertTaskCore.h"
 
+#include "ConvertJournal.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
 #include "MediaProbe.h"
@@ -212,6 +213,53 @@ QString keepFinishedFile(const QString& temporary, const QString& output) {
     }
   }
   return temporary;
+}
+
+// A word of `length` letters and digits, as mkdtemp() makes them.
+QString randomWord(int length) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString word;
+  for (int i = 0; i < length; ++i)
+    word += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+  return word;
+}
+
+// A private folder in the temporary folder for the files a task writes for
+// ffmpeg; it and `workFiles` are listed in the journal before any of them
+// exists. "" when no folder can be made (the files then go straight into
+// the temporary folder, as single files).
+QString createTaskFolder(const QStringList& workFiles, QStringList* journaled) {
+  const QString base = QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-");
+  QString folder = base + randomWord(6);
+  ConvertJournal::add(workFiles, {folder});
+  *journaled << workFiles;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
+      *journaled << folder;
+      return folder;
+    }
+    const int err = errno;
+    ConvertJournal::remove({folder});
+    if (err != EEXIST) {
+      IM_Logger::share().error(QStringLiteral("ConvertTask: no work folder %1: %2").arg(folder, errnoText(err)));
+      return QString();
+    }
+    folder = base + randomWord(6);
+    ConvertJournal::add({}, {folder});
+  }
+  ConvertJournal::remove({folder});
+  return QString();
+}
+
+// Removes a run's work files and its folder, and takes off the journal
+// what is gone.
+void discardWork(const QStringList& files, const QString& folder, const QStringList& journaled) {
+  for (const QString& f : files) QFile::remove(f);
+  const bool folderGone = folder.isEmpty() || QDir(folder).removeRecursively();
+  QStringList gone;
+  for (const QString& p : journaled)
+    if (p == folder ? folderGone : !QFileInfo::exists(p)) gone << p;
+  ConvertJournal::remove(gone);
 }
 
 // Seconds of media in a finished file; -1 unknown.
@@ -614,6 +662,15 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
   plan->temporaryOutput = temporaryPath(outputFolder, token, QStringLiteral("partial"), extension);
   plan->isMerge = item->numberOfChildren() > 0 && !item->isDVDTitle();
 
+  // Every work file is listed before it exists, so that a later start can
+  // remove what an abrupt end leaves behind.
+  QStringList workFiles{plan->temporaryOutput};
+  if (plan->isMerge)
+    for (int number = 1; number <= item->numberOfChildren(); ++number)
+      workFiles << temporaryPath(outputFolder, token, QStringLiteral("part%1").arg(number), extension);
+  plan->temporaryFolder = createTaskFolder(workFiles, &plan->journaled);
+  options.temporaryFolder = plan->temporaryFolder;
+
   auto addJob = [&](const IM_MediaItem& source, const QString& target, const ConversionOptions& opts,
                     bool segment) -> bool {
     PlannedJob pj;
@@ -682,7 +739,13 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
     *reason = QStringLiteral("The merge has no sources.");
     return false;
   }
-  const QString listFile = temporaryPath(outputFolder, token, QStringLiteral("list"), QStringLiteral(".txt"));
+  const QString listFile = plan->temporaryFolder.isEmpty()
+                               ? temporaryPath(outputFolder, token, QStringLiteral("list"), QStringLiteral(".txt"))
+                               : plan->temporaryFolder + QStringLiteral("/parts.txt");
+  if (plan->temporaryFolder.isEmpty()) {
+    ConvertJournal::add({listFile}, {});
+    plan->journaled << listFile;
+  }
   plan->temporaryFiles << listFile;
   {
     QFile f(listFile);
@@ -723,16 +786,16 @@ void ConvertTaskCore::beginRun() {
   Plan plan;
   QString reason;
   const bool ok = preparePlan(&plan, &reason);
-  QStringList leftovers;
+  bool canceled;
   {
     QMutexLocker l(&lock_);
     supportAccelerate_ = plan.supportAccelerate;
     plan_ = plan;
-    if (ending_) leftovers = plan.temporaryFiles;  // canceled while the plan was made
+    canceled = ending_;  // canceled while the plan was made
   }
-  for (const QString& f : leftovers) QFile::remove(f);
-  if (!leftovers.isEmpty() || !ok) {
-    if (!ok) {
+  if (canceled) discardWork(plan.temporaryFiles, plan.temporaryFolder, plan.journaled);
+  if (canceled || !ok) {
+    if (!ok && !canceled) {
       IM_Logger::share().error(QStringLiteral("ConvertTask: cannot convert %1: %2").arg(outputFile(), reason));
       finish(kConvertTaskFailed, reason);
     }
@@ -933,6 +996,7 @@ void ConvertTaskCore::finishSuccess() {
       QMutexLocker l(&lock_);
       plan_.temporaryFiles.removeAll(temporary);
     }
+    ConvertJournal::remove({temporary});  // no later start may take it for a leftover
     QString reason = QStringLiteral("The converted file could not be saved as %1: %2.").arg(output, errnoText(err));
     if (!kept.isEmpty()) reason += QStringLiteral(" The finished file was kept as %1.").arg(kept);
     IM_Logger::share().error(QStringLiteral("ConvertTask: %1").arg(reason));
@@ -969,10 +1033,14 @@ void ConvertTaskCore::finish(unsigned finalState, const QString& reason) {
 void ConvertTaskCore::complete(unsigned finalState, const QString& reason) {
   std::shared_ptr<TaskRunner> r;
   QStringList files;
+  QString folder;
+  QStringList journaled;
   {
     QMutexLocker l(&lock_);
     r = std::move(runner_);
     files = plan_.temporaryFiles;
+    folder = plan_.temporaryFolder;
+    journaled = plan_.journaled;
   }
   if (r) {  // only when ending from outside the run (cancel, destruction)
     if (!r->waitForExit(0)) {
@@ -982,7 +1050,7 @@ void ConvertTaskCore::complete(unsigned finalState, const QString& reason) {
     r->joinFeeder();
     r.reset();
   }
-  for (const QString& f : files) QFile::remove(f);
+  discardWork(files, folder, journaled);
 
   Snapshot snap;
   std::shared_ptr<ConvertTaskHost> h;

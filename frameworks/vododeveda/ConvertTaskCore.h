@@ -97,6 +97,8 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
     std::vector<PlannedJob> jobs;
     QString temporaryOutput;
     QStringList temporaryFiles;  // every file the run may leave behind
+    QString temporaryFolder;     // the task's own folder in the temporary folder
+    QStringList journaled;       // what the journal lists for this run
     bool isMerge = false;
     bool supportAccelerate = false;
     bool chapters = false;       // a DVD title whose chapter marks are written

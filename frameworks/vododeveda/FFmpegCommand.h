@@ -24,6 +24,9 @@ struct ConversionOptions {
   // Merge segments: every source is encoded to exactly these output
   // parameters (the merge item's record) so the segments join by copying.
   const tagEncodeParamEx* forcedParams = nullptr;
+  // The folder for the files the job writes for ffmpeg (subtitle copies,
+  // chapter lists); "" puts them straight into the temporary folder.
+  QString temporaryFolder;
 };
 
 struct FFmpegJob {

@@ -1,5 +1,6 @@
 #include "Vododeveda.h"
 
+#include "ConvertJournal.h"
 #include "IM_Logger.h"
 
 #include <QMutex>
@@ -83,3 +84,5 @@ void Vododeveda::setFFmpegProgram(const QString& program) {
   QMutexLocker l(&g_lock);
   g_ffmpegProgram = program;
 }
+
+int Vododeveda::removeLeftoversOfEarlierRuns() { return ConvertJournal::removeLeftovers(); }
