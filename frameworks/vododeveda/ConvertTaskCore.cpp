@@ -436,6 +436,8 @@ qint64 ConvertTaskCore::childProcessId() const {
 }
 
 bool ConvertTaskCore::waitForFinished(int timeoutMs) {
+  // The events handled below may destroy the task that owns this core.
+  const std::shared_ptr<ConvertTaskCore> self = shared_from_this();
   QElapsedTimer timer;
   timer.start();
   auto done = [this] {
@@ -1137,14 +1139,19 @@ void ConvertTaskCore::post(Event event, const Snapshot& snap) {
 }
 
 void ConvertTaskCore::deliver(Event event, const Snapshot& snap) {
-  IM_ConvertTask* task;
+  // The task is held for the whole report, so a delegate may drop its last
+  // reference. It is taken under the lock: while owner_ is set, the task's
+  // destructor has not yet passed abandon(), so the task is still there to
+  // ask. A task whose last reference has gone (being destroyed, perhaps on
+  // another thread) gets no report.
+  std::shared_ptr<IM_ConvertTask> keep;
   {
     QMutexLocker l(&lock_);
-    task = owner_;
-    if (!task || silent_) return;
+    if (!owner_ || silent_) return;
+    keep = owner_->weak_from_this().lock();
   }
-  // Keeps the task alive while a delegate drops its last reference.
-  std::shared_ptr<IM_ConvertTask> keep = task->weak_from_this().lock();
+  if (!keep) return;
+  IM_ConvertTask* const task = keep.get();
   DeliveryContext ctx{this, snap, true, t_delivery};
   t_delivery = &ctx;
   struct Restore {

@@ -6,11 +6,15 @@
 
 #include "OVIFOFileInfo.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace convtest;
 
@@ -840,6 +844,73 @@ TEST_F(ConvertTaskTest, ADelegateMayDestroyItsTaskInsideAReport) {
   EXPECT_TRUE(ffmpegChildren().isEmpty());
   EXPECT_TRUE(folderEntries(dir_.path()).isEmpty()) << qPrintable(folderEntries(dir_.path()).join(' '));
   EXPECT_EQ(rec.count(QStringLiteral("end")), 0);  // a destroyed task reports nothing more
+}
+
+TEST_F(ConvertTaskTest, ADelegateMayDropTheLastReferenceWhileTheTaskIsWaitedFor) {
+  // waitForFinished() runs the event loop; a report inside it drops the
+  // only reference, so the task goes while its own wait still runs.
+  Recorder rec;
+  const QString output = out(QStringLiteral("dropped-while-waited.mp4"));
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(1280, 720, 25)), output, &rec, true);
+  bool dropped = false;
+  rec.hook = [&](IM_ConvertTask*, const QString& name) {
+    if (name == QLatin1String("progress") && !dropped) {
+      dropped = true;
+      task.reset();
+    }
+  };
+  IM_ConvertTask* waited = task.get();
+  task->start();
+  EXPECT_TRUE(waited->waitForFinished(kLong));  // returns once the task has gone
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(task);
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty()) << qPrintable(folderEntries(dir_.path()).join(' '));
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 0);
+}
+
+TEST_F(ConvertTaskTest, NoReportReachesADelegateWhileAnotherThreadDestroysTheTask) {
+  // The last reference goes on a worker thread while the task's end report
+  // waits on the main thread. The task is held in the middle of its
+  // destruction until the main thread has handled the report: no delegate
+  // may be handed a task that is being destroyed.
+  struct Gate {
+    std::atomic<bool> dying{false};
+    std::atomic<bool> handled{false};
+  };
+  class HeldTask : public IM_ConvertTask {
+   public:
+    HeldTask(const IM_MediaItemPtr& item, const QString& output, Gate* gate)
+        : IM_ConvertTask(item, output), gate_(gate) {}
+    ~HeldTask() override {
+      gate_->dying = true;
+      QDeadlineTimer deadline(10000);
+      while (!gate_->handled && !deadline.hasExpired()) QThread::msleep(1);
+    }
+
+   private:
+    Gate* gate_;
+  };
+
+  Gate gate;
+  Recorder rec;
+  bool calledWhileDying = false;
+  rec.hook = [&](IM_ConvertTask*, const QString&) { calledWhileDying = calledWhileDying || gate.dying; };
+  std::shared_ptr<IM_ConvertTask> task = std::make_shared<HeldTask>(
+      itemWithRecord(testsupport::fixtureMp4(), mp4Target()), out(QStringLiteral("never.mp4")), &gate);
+  task->addDelegate(&rec);
+  task->cancel();  // an idle task ends at once; its end report is queued
+  std::thread worker([t = std::move(task)]() mutable { t.reset(); });
+  QDeadlineTimer deadline(10000);  // no events meanwhile: the report stays queued
+  while (!gate.dying && !deadline.hasExpired()) QThread::yieldCurrentThread();
+  const bool dying = gate.dying;
+  QCoreApplication::processEvents();  // the report is delivered now
+  gate.handled = true;
+  worker.join();
+  ASSERT_TRUE(dying);
+  EXPECT_FALSE(calledWhileDying);
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 0);
 }
 
 TEST_F(ConvertTaskTest, DestroyingAPausedTaskStopsItsChild) {
