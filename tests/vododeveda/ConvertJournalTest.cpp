@@ -5,6 +5,7 @@
 
 #include "ConvertJournal.h"
 #include "ConvertTaskTestSupport.h"
+#include "OVIFOFileInfo.h"
 #include "PropertyList.h"
 
 #include <QDateTime>
@@ -255,6 +256,40 @@ TEST_F(ConvertJournalTest, ATaskListsItsWorkWhileItRunsAndTakesItOffAtTheEnd) {
   EXPECT_EQ(folders, 1);
   EXPECT_TRUE(journalPaths().isEmpty()) << qPrintable(journalPaths().join(' '));
   EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("merged.mp4")});
+}
+
+TEST_F(ConvertJournalTest, FilesWrittenForFfmpegLieInTheTasksOwnFolder) {
+  // A DVD title with chapter marks: the chapter list is written for ffmpeg.
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(dvd);
+  ASSERT_TRUE(info && info->isValid() && info->programInfos().count() > 0);
+  IM_MediaItemPtr title = IM_MediaItem::initDVDItemWithTitleInfo(info->programInfos().itemAtIndex(0), info);
+  ASSERT_TRUE(title && title->numberOfChildren() > 1);
+  title->setEncodeParam(makeRecord(mp4Target(320, 240, 30000.0 / 1001)).get());
+
+  Recorder rec;
+  QString folder;
+  QStringList inFolder;
+  rec.hook = [&](IM_ConvertTask*, const QString& name) {
+    if (name != QLatin1String("start")) return;
+    for (const QString& p : journalPaths())
+      if (QFileInfo(p).fileName().startsWith(QLatin1String("razodev-ffmpeg-"))) folder = p;
+    inFolder = folderEntries(folder);
+  };
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(title, path(QStringLiteral("title.mp4")), &rec, true);
+  task->setExportChapters(true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kConvertTimeoutMs));
+  ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+  EXPECT_EQ(ffprobe(path(QStringLiteral("title.mp4"))).chapters, title->numberOfChildren());
+
+  ASSERT_FALSE(folder.isEmpty());
+  EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir::tempPath());
+  ASSERT_EQ(inFolder.size(), 1) << qPrintable(inFolder.join(' '));
+  EXPECT_TRUE(inFolder.first().endsWith(QLatin1String(".ffmeta")));
+  EXPECT_FALSE(QFileInfo::exists(folder));  // removed as a whole
+  EXPECT_TRUE(journalPaths().isEmpty());
 }
 
 }  // namespace
