@@ -355,7 +355,7 @@ TEST_F(ConvertTaskTest, FinishedFileKeepsItsWorkNameWhenTheFolderTurnsReadOnly) 
       refused = true;
   };
   IM_ConvertTaskPtr task =
-      Vododeveda::createConvertTask(itemWithRecord(mediumFixture(), mp4Target(640, 360, 25)), output, &rec, true);
+      Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(1280, 720, 25)), output, &rec, true);
   task->start();
   ASSERT_TRUE(task->waitForFinished(kLong));
   if (refused) GTEST_SKIP() << "a read-only bind mount was refused";
@@ -370,7 +370,7 @@ TEST_F(ConvertTaskTest, FinishedFileKeepsItsWorkNameWhenTheFolderTurnsReadOnly) 
   EXPECT_TRUE(left.first().startsWith(QLatin1Char('.'))) << qPrintable(kept);
   EXPECT_TRUE(left.first().endsWith(QLatin1String(".mp4"))) << qPrintable(kept);
   EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("kept as ") + kept)) << qPrintable(task->lastErrorString());
-  EXPECT_NEAR(ffprobe(kept).duration, 6.0, 0.1);
+  EXPECT_NEAR(ffprobe(kept).duration, 40.0, 0.1);
 }
 
 // A copy of `fixture` cut off after `fraction` of its bytes.
