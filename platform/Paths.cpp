@@ -60,6 +60,7 @@ QString Paths::home() {
 
 QString Paths::applicationSupport() { return xdgOr("XDG_DATA_HOME", QStringLiteral(".local/share")); }
 QString Paths::logs() { return xdgOr("XDG_STATE_HOME", QStringLiteral(".local/state")); }
+QString Paths::state() { return xdgOr("XDG_STATE_HOME", QStringLiteral(".local/state")); }
 QString Paths::preferences() { return xdgOr("XDG_CONFIG_HOME", QStringLiteral(".config")); }
 QString Paths::caches() { return xdgOr("XDG_CACHE_HOME", QStringLiteral(".cache")); }
 QString Paths::movies() { return userDir("XDG_VIDEOS_DIR", QStringLiteral("Videos")); }

@@ -3,6 +3,7 @@
 //
 //   ~/Library/Application Support  -> $XDG_DATA_HOME   (~/.local/share)
 //   ~/Library/Logs                 -> $XDG_STATE_HOME  (~/.local/state)
+//   state kept between runs        -> $XDG_STATE_HOME  (~/.local/state)
 //   ~/Library/Preferences          -> $XDG_CONFIG_HOME (~/.config)
 //   ~/Library/Caches               -> $XDG_CACHE_HOME  (~/.cache)
 //   ~/Movies, ~/Music, ~/Pictures  -> XDG_VIDEOS_DIR, XDG_MUSIC_DIR, XDG_PICTURES_DIR
@@ -20,6 +21,9 @@ class Paths {
   static QString home();
   static QString applicationSupport();
   static QString logs();
+  // Where a program keeps what it must find again at its next start (what it
+  // was doing, what it left behind); the same folder as logs().
+  static QString state();
   static QString preferences();
   static QString caches();
   static QString movies();

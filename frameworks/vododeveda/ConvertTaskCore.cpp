@@ -1,8 +1,11 @@
 #include "ConvertTaskCore.h"
 
+#include "ConvertJournal.h"
 #include "FFmpegMessages.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
+#include "MediaProbe.h"
+#include "OutputLengthCheck.h"
 #include "PathProblem.h"
 #include "UserDefaults.h"
 #include "Vododeveda.h"
@@ -21,6 +24,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -54,13 +58,20 @@ bool userDefaultOn(const QString& key) {
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// A hidden name beside `output` for work in progress; the real extension is
-// kept so that ffmpeg chooses the same muxer.
-QString temporaryPath(const QString& output, const QString& tag, const QString& extension) {
-  const QFileInfo fi(output);
-  const QString token = QString::number(QRandomGenerator::global()->generate(), 36);
-  return fi.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + fi.completeBaseName() + QLatin1Char('.') +
-         tag + QLatin1Char('-') + token + extension;
+// Longest extension of the output's name that the work files keep.
+constexpr qsizetype kMaxKeptExtensionBytes = 32;
+
+// A random word naming one task's work files.
+QString newToken() {
+  return QString::number(QRandomGenerator::global()->generate64() >> 20, 36);
+}
+
+// A short hidden name in `folder` for work in progress ("." token "." tag
+// extension). It does not grow with the output's own name, so every name the
+// file system takes for the output also leaves room for this one; the real
+// extension is kept so that ffmpeg chooses the same muxer.
+QString temporaryPath(const QString& folder, const QString& token, const QString& tag, const QString& extension) {
+  return folder + QStringLiteral("/.") + token + QLatin1Char('.') + tag + extension;
 }
 
 bool sameFile(const QString& source, const QString& output) {
@@ -145,6 +156,117 @@ bool folderIsFull(const QString& dir) {
   struct statvfs s {};
   if (::statvfs(QFile::encodeName(dir).constData(), &s) != 0) return false;
   return qint64(s.f_bavail) * qint64(s.f_frsize) < kFullDiskBytes;
+}
+
+// The longest name (in bytes) a Linux file system takes.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// rename() that never replaces an existing file (EEXIST instead).
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+  const QByteArray a = QFile::encodeName(from);
+  const QByteArray b = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link fails on an existing name.
+  if (::link(a.constData(), b.constData()) == 0) {
+    ::unlink(a.constData());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // Nor hard links (FAT and the like): look first, then rename.
+  struct stat st {};
+  if (::lstat(b.constData(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(a.constData(), b.constData()) == 0;
+}
+
+// "name (converted).ext", "name (converted 2).ext", … shortened to fit.
+QString visibleNameFor(const QString& outputName, int number) {
+  const QFileInfo fi(outputName);
+  QString base = fi.completeBaseName();
+  const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+  const QString label =
+      number <= 1 ? QStringLiteral(" (converted)") : QStringLiteral(" (converted %1)").arg(number);
+  while (!base.isEmpty() && (base + label + suffix).toUtf8().size() > kMaxNameBytes) {
+    base.chop(1);
+    if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);  // never half a character
+  }
+  return base + label + suffix;
+}
+
+// A finished file that could not take the output's name: moved to a visible
+// name beside the output, never over anything there. Answers where the file
+// is now: that name, its work name when no new name was taken, or "" when
+// it is gone.
+QString keepFinishedFile(const QString& temporary, const QString& output) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(temporary).constData(), &st) != 0) return QString();
+  const QFileInfo fi(output);
+  for (int number = 1; number <= 50; ++number) {
+    const QString candidate = fi.absolutePath() + QLatin1Char('/') + visibleNameFor(fi.fileName(), number);
+    if (renameWithoutReplacing(temporary, candidate)) return candidate;
+    if (errno != EEXIST) {
+      IM_Logger::share().error(QStringLiteral("ConvertTask: the finished file %1 cannot be moved to %2: %3")
+                                   .arg(temporary, candidate, errnoText(errno)));
+      break;
+    }
+  }
+  return temporary;
+}
+
+// A word of `length` letters and digits, as mkdtemp() makes them.
+QString randomWord(int length) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString word;
+  for (int i = 0; i < length; ++i)
+    word += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+  return word;
+}
+
+// A private folder in the temporary folder for the files a task writes for
+// ffmpeg; it and `workFiles` are listed in the journal before any of them
+// exists. "" when no folder can be made (the files then go straight into
+// the temporary folder, as single files).
+QString createTaskFolder(const QStringList& workFiles, QStringList* journaled) {
+  const QString base = QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-");
+  QString folder = base + randomWord(6);
+  ConvertJournal::add(workFiles, {folder});
+  *journaled << workFiles;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
+      *journaled << folder;
+      return folder;
+    }
+    const int err = errno;
+    ConvertJournal::remove({folder});
+    if (err != EEXIST) {
+      IM_Logger::share().error(QStringLiteral("ConvertTask: no work folder %1: %2").arg(folder, errnoText(err)));
+      return QString();
+    }
+    folder = base + randomWord(6);
+    ConvertJournal::add({}, {folder});
+  }
+  ConvertJournal::remove({folder});
+  return QString();
+}
+
+// Removes a run's work files and its folder, and takes off the journal
+// what is gone.
+void discardWork(const QStringList& files, const QString& folder, const QStringList& journaled) {
+  for (const QString& f : files) QFile::remove(f);
+  const bool folderGone = folder.isEmpty() || QDir(folder).removeRecursively();
+  QStringList gone;
+  for (const QString& p : journaled)
+    if (p == folder ? folderGone : !QFileInfo::exists(p)) gone << p;
+  ConvertJournal::remove(gone);
+}
+
+// Seconds of media in a finished file; -1 unknown.
+double writtenLength(const QString& path) {
+  const OVMediaFileInfoPtr info = ProbeMediaFile(path);
+  return info && info->isValid() && info->duration() > 0 ? info->duration() : -1;
 }
 
 // Flushes a finished file to the disk before it replaces anything.
@@ -296,6 +418,8 @@ qint64 ConvertTaskCore::childProcessId() const {
 }
 
 bool ConvertTaskCore::waitForFinished(int timeoutMs) {
+  // The events handled below may destroy the task that owns this core.
+  const std::shared_ptr<ConvertTaskCore> self = shared_from_this();
   QElapsedTimer timer;
   timer.start();
   auto done = [this] {
@@ -510,11 +634,26 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
   if (!checkOutput(output, reason)) return false;
   output = QFileInfo(output).absoluteFilePath();
 
-  QString extension = QFileInfo(output).suffix();
-  extension = extension.isEmpty() ? ExtensionForContainer(item->encodeParam()->dwFourCC)
-                                   : QLatin1Char('.') + extension;
-  plan->temporaryOutput = temporaryPath(output, QStringLiteral("partial"), extension);
+  const QString suffix = QFileInfo(output).suffix();
+  const QString extension = suffix.isEmpty() || suffix.toUtf8().size() > kMaxKeptExtensionBytes
+                                ? ExtensionForContainer(item->encodeParam()->dwFourCC)
+                                : QLatin1Char('.') + suffix;
+  const QString outputFolder = QFileInfo(output).absolutePath();
+  QString token;
+  do {
+    token = newToken();
+  } while (QFileInfo::exists(temporaryPath(outputFolder, token, QStringLiteral("partial"), extension)));
+  plan->temporaryOutput = temporaryPath(outputFolder, token, QStringLiteral("partial"), extension);
   plan->isMerge = item->numberOfChildren() > 0 && !item->isDVDTitle();
+
+  // Every work file is listed before it exists, so that a later start can
+  // remove what an abrupt end leaves behind.
+  QStringList workFiles{plan->temporaryOutput};
+  if (plan->isMerge)
+    for (int number = 1; number <= item->numberOfChildren(); ++number)
+      workFiles << temporaryPath(outputFolder, token, QStringLiteral("part%1").arg(number), extension);
+  plan->temporaryFolder = createTaskFolder(workFiles, &plan->journaled);
+  options.temporaryFolder = plan->temporaryFolder;
 
   auto addJob = [&](const IM_MediaItem& source, const QString& target, const ConversionOptions& opts,
                     bool segment) -> bool {
@@ -573,7 +712,7 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
       source->mediaInfo()->bDecVideoStreamLossless = 1;
       source->mediaInfo()->bDecAudioStreamLossless = 1;
     }
-    const QString segment = temporaryPath(output, QStringLiteral("part%1").arg(number), extension);
+    const QString segment = temporaryPath(outputFolder, token, QStringLiteral("part%1").arg(number), extension);
     if (!addJob(*source, segment, segmentOptions, true)) {
       *reason = QStringLiteral("Source %1 of the merge cannot be converted: %2").arg(number).arg(*reason);
       return false;
@@ -584,7 +723,13 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
     *reason = QStringLiteral("The merge has no sources.");
     return false;
   }
-  const QString listFile = temporaryPath(output, QStringLiteral("list"), QStringLiteral(".txt"));
+  const QString listFile = plan->temporaryFolder.isEmpty()
+                               ? temporaryPath(outputFolder, token, QStringLiteral("list"), QStringLiteral(".txt"))
+                               : plan->temporaryFolder + QStringLiteral("/parts.txt");
+  if (plan->temporaryFolder.isEmpty()) {
+    ConvertJournal::add({listFile}, {});
+    plan->journaled << listFile;
+  }
   plan->temporaryFiles << listFile;
   {
     QFile f(listFile);
@@ -625,16 +770,16 @@ void ConvertTaskCore::beginRun() {
   Plan plan;
   QString reason;
   const bool ok = preparePlan(&plan, &reason);
-  QStringList leftovers;
+  bool canceled;
   {
     QMutexLocker l(&lock_);
     supportAccelerate_ = plan.supportAccelerate;
     plan_ = plan;
-    if (ending_) leftovers = plan.temporaryFiles;  // canceled while the plan was made
+    canceled = ending_;  // canceled while the plan was made
   }
-  for (const QString& f : leftovers) QFile::remove(f);
-  if (!leftovers.isEmpty() || !ok) {
-    if (!ok) {
+  if (canceled) discardWork(plan.temporaryFiles, plan.temporaryFolder, plan.journaled);
+  if (canceled || !ok) {
+    if (!ok && !canceled) {
       IM_Logger::share().error(QStringLiteral("ConvertTask: cannot convert %1: %2").arg(outputFile(), reason));
       finish(kConvertTaskFailed, reason);
     }
@@ -749,6 +894,31 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
     const QFileInfo fi(job.outputPath);
     if (!fi.exists() || fi.size() == 0) ok = false, noOutput = true;
   }
+  if (ok) {
+    // Status 0 also when a source ran out early: the result must be as
+    // long as planned.
+    const double written = r.lastOutTime >= 0 ? r.lastOutTime : writtenLength(job.outputPath);
+    double expected = pj.expected;
+    if (pj.isConcat) {  // the parts as they came out
+      double parts = 0;
+      bool known = true;
+      for (const PlannedJob& other : plan_.jobs)
+        if (other.isSegment) {
+          known = known && other.written >= 0;
+          parts += other.written;
+        }
+      if (known) expected = parts;
+    }
+    const QString shortBy = OutputLengthCheck::judge(job, expected, written);
+    if (!shortBy.isEmpty()) {
+      IM_Logger::share().error(
+          QStringLiteral("ConvertTask: conversion to %1 failed: %2").arg(outputFile(), shortBy));
+      finish(kConvertTaskFailed, shortBy);
+      return;
+    }
+    QMutexLocker l(&lock_);
+    plan_.jobs[size_t(index)].written = written;
+  }
   if (!ok) {
     const bool full = r.errorTail.toLower().contains("no space left on device") ||
                       folderIsFull(QFileInfo(job.outputPath).absolutePath());
@@ -803,8 +973,16 @@ void ConvertTaskCore::finishSuccess() {
   syncFile(temporary);
   // rename() replaces an existing file of that name in one step, and only now.
   if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
-    const QString reason =
-        QStringLiteral("The converted file could not be saved as %1: %2").arg(output, errnoText(errno));
+    const int err = errno;
+    // A finished encode is never thrown away: it stays beside the output.
+    const QString kept = keepFinishedFile(temporary, output);
+    {
+      QMutexLocker l(&lock_);
+      plan_.temporaryFiles.removeAll(temporary);
+    }
+    ConvertJournal::remove({temporary});  // no later start may take it for a leftover
+    QString reason = QStringLiteral("The converted file could not be saved as %1: %2.").arg(output, errnoText(err));
+    if (!kept.isEmpty()) reason += QStringLiteral(" The finished file was kept as %1.").arg(kept);
     IM_Logger::share().error(QStringLiteral("ConvertTask: %1").arg(reason));
     complete(kConvertTaskFailed, reason);
     return;
@@ -839,10 +1017,14 @@ void ConvertTaskCore::finish(unsigned finalState, const QString& reason) {
 void ConvertTaskCore::complete(unsigned finalState, const QString& reason) {
   std::shared_ptr<TaskRunner> r;
   QStringList files;
+  QString folder;
+  QStringList journaled;
   {
     QMutexLocker l(&lock_);
     r = std::move(runner_);
     files = plan_.temporaryFiles;
+    folder = plan_.temporaryFolder;
+    journaled = plan_.journaled;
   }
   if (r) {  // only when ending from outside the run (cancel, destruction)
     if (!r->waitForExit(0)) {
@@ -852,7 +1034,7 @@ void ConvertTaskCore::complete(unsigned finalState, const QString& reason) {
     r->joinFeeder();
     r.reset();
   }
-  for (const QString& f : files) QFile::remove(f);
+  discardWork(files, folder, journaled);
 
   Snapshot snap;
   std::shared_ptr<ConvertTaskHost> h;
@@ -929,14 +1111,19 @@ void ConvertTaskCore::post(Event event, const Snapshot& snap) {
 }
 
 void ConvertTaskCore::deliver(Event event, const Snapshot& snap) {
-  IM_ConvertTask* task;
+  // The task is held for the whole report, so a delegate may drop its last
+  // reference. It is taken under the lock: while owner_ is set, the task's
+  // destructor has not yet passed abandon(), so the task is still there to
+  // ask. A task whose last reference has gone (being destroyed, perhaps on
+  // another thread) gets no report.
+  std::shared_ptr<IM_ConvertTask> keep;
   {
     QMutexLocker l(&lock_);
-    task = owner_;
-    if (!task || silent_) return;
+    if (!owner_ || silent_) return;
+    keep = owner_->weak_from_this().lock();
   }
-  // Keeps the task alive while a delegate drops its last reference.
-  std::shared_ptr<IM_ConvertTask> keep = task->weak_from_this().lock();
+  if (!keep) return;
+  IM_ConvertTask* const task = keep.get();
   DeliveryContext ctx{this, snap, true, t_delivery};
   t_delivery = &ctx;
   struct Restore {

@@ -91,11 +91,14 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
     bool isSegment = false;      // one source of a merge
     bool isConcat = false;       // the join of the segments
     double expected = 0;         // seconds of output
+    double written = -1;         // seconds it did write; -1 unknown or not run
   };
   struct Plan {
     std::vector<PlannedJob> jobs;
     QString temporaryOutput;
     QStringList temporaryFiles;  // every file the run may leave behind
+    QString temporaryFolder;     // the task's own folder in the temporary folder
+    QStringList journaled;       // what the journal lists for this run
     bool isMerge = false;
     bool supportAccelerate = false;
     bool chapters = false;       // a DVD title whose chapter marks are written

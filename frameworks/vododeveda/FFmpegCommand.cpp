@@ -145,8 +145,10 @@ Rational reduced(qint64 n, qint64 d) {
 // ---------------------------------------------------------------------------
 // Temporary files written for ffmpeg (subtitle copies, chapter lists)
 
-bool writeTemporary(const QString& suffix, const QByteArray& data, FFmpegJob& job, QString* path) {
-  QTemporaryFile f(QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-XXXXXX") + suffix);
+bool writeTemporary(const QString& folder, const QString& suffix, const QByteArray& data, FFmpegJob& job,
+                    QString* path) {
+  QTemporaryFile f(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-XXXXXX") + suffix
+                                    : folder + QStringLiteral("/XXXXXX") + suffix);
   f.setAutoRemove(false);
   if (!f.open()) return false;
   const bool ok = f.write(data) == data.size() && f.flush();
@@ -495,6 +497,17 @@ FFmpegJob Builder::build() {
     addOutputOptions();
     return job_.error.isEmpty();
   }();
+  if (ok) {
+    job_.sourcePath = sourcePath_;
+    job_.trimmed = !sections_.isEmpty();
+    job_.videoOrigin = !videoOut_ ? FFmpegJob::kNotWritten
+                       : blackVideo_ ? FFmpegJob::kGenerated
+                                     : FFmpegJob::kFromSource;
+    job_.audioOrigin = !audioOut_ ? FFmpegJob::kNotWritten
+                       : silentAudio_ ? FFmpegJob::kGenerated
+                       : !replacementAudio_.isEmpty() ? FFmpegJob::kFromOtherFile
+                                                      : FFmpegJob::kFromSource;
+  }
   if (!ok) {
     for (const QString& f : std::as_const(job_.temporaryFiles)) QFile::remove(f);
     job_.temporaryFiles.clear();
@@ -990,8 +1003,9 @@ QString Builder::externalSubtitleFile() {
   if (suffix.isEmpty() || suffix.size() > 5 || !suffix.contains(QRegularExpression(QStringLiteral("^[a-z0-9]+$"))))
     suffix = QStringLiteral("srt");
   QString copy;
-  if (!writeTemporary(QStringLiteral(".") + suffix, text.toUtf8(), job_, &copy)) {
-    fail(QStringLiteral("A temporary copy of the subtitle file could not be written (%1).").arg(QDir::tempPath()));
+  if (!writeTemporary(options_.temporaryFolder, QStringLiteral(".") + suffix, text.toUtf8(), job_, &copy)) {
+    fail(QStringLiteral("A temporary copy of the subtitle file could not be written (%1).")
+             .arg(options_.temporaryFolder.isEmpty() ? QDir::tempPath() : options_.temporaryFolder));
     return {};
   }
   return copy;
@@ -1149,7 +1163,7 @@ void Builder::addChapterInput() {
     text += "title=" + FFmpegArgMetadataEscape(QStringLiteral("Chapter %1").arg(i + 1)).toUtf8() + "\n";
   }
   QString path;
-  if (!writeTemporary(QStringLiteral(".ffmeta"), text, job_, &path)) {
+  if (!writeTemporary(options_.temporaryFolder, QStringLiteral(".ffmeta"), text, job_, &path)) {
     IM_Logger::share().error(QStringLiteral("chapter list could not be written; converting without chapters"));
     return;
   }

@@ -24,6 +24,9 @@ struct ConversionOptions {
   // Merge segments: every source is encoded to exactly these output
   // parameters (the merge item's record) so the segments join by copying.
   const tagEncodeParamEx* forcedParams = nullptr;
+  // The folder for the files the job writes for ffmpeg (subtitle copies,
+  // chapter lists); "" puts them straight into the temporary folder.
+  QString temporaryFolder;
 };
 
 struct FFmpegJob {
@@ -35,6 +38,13 @@ struct FFmpegJob {
   QString dvdTitlePath;
   qint64 dvdStartOffset = 0;
   double expectedDuration = 0;   // seconds of output, for progress
+  // Where the output's picture and sound come from, so that the length of a
+  // result can be judged against the source's own streams.
+  enum Origin : uint8_t { kNotWritten, kFromSource, kGenerated, kFromOtherFile };
+  QString sourcePath;            // the source file ("" for a DVD title fed through the input)
+  bool trimmed = false;          // parts of the source, not the whole of it
+  Origin videoOrigin = kNotWritten;
+  Origin audioOrigin = kNotWritten;
   QStringList temporaryFiles;    // to remove after the run (subtitle copies, lists)
   bool usesHardwareEncoder = false;
   bool copiesVideo = false;

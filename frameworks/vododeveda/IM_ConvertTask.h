@@ -6,7 +6,10 @@
 // preparing, 3 converting, 4 paused while converting, 5 canceled, 6 failed,
 // 7 finished. The output is written under a temporary name in the output
 // folder and renamed into place only on success; a canceled or failed task
-// leaves no output behind. Delegate callbacks arrive on the main thread, in
+// leaves no partial output behind. A finished file that cannot take the
+// output's name is never removed: it stays beside it ("name (converted).ext",
+// or its hidden work name when the folder takes no new name), and the
+// task's error says where. Delegate callbacks arrive on the main thread, in
 // the order start, progress…, (chapters), (music library), end — a merge
 // task also reports each finished source.
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -129,11 +130,20 @@ void TaskRunner::start(const QString& program, const QStringList& arguments,
       return;
     }
     ::fcntl(feedFds[1], F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups; best effort
-    const int readEnd = feedFds[0];
-    // Runs in the child after Qt has set up its channels: the title's pipe
-    // becomes its standard input (dup2 drops close-on-exec on the copy).
-    process_->setChildProcessModifier([readEnd] { ::dup2(readEnd, STDIN_FILENO); });
   }
+  // Runs in the child after Qt has set up its channels. The child dies with
+  // this process, however it ends (the signal comes when the thread that
+  // started the child ends: that is the main thread). A parent that died
+  // before the signal was set has already been replaced: the child leaves.
+  // With a DVD title, the title's pipe becomes the standard input (dup2
+  // drops close-on-exec on the copy).
+  const pid_t parent = ::getpid();
+  const int readEnd = feedFds[0];
+  process_->setChildProcessModifier([parent, readEnd] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    if (readEnd >= 0) ::dup2(readEnd, STDIN_FILENO);
+  });
 
   // The connections only queue the work, so no handler ever runs inside a
   // signal of the process (and the process may be deleted by a handler).

@@ -6,9 +6,11 @@
 // there, and the two handlers are called there, never from inside a
 // QProcess signal. Stopping, continuing, terminating and waiting for the
 // child work from any thread through a pidfd, so a recycled process id is
-// never signalled. For a DVD title a thread of the runner writes the title's
-// bytes to the child's standard input, from a start offset, and closes it at
-// the end; a child that leaves early simply ends the feeding.
+// never signalled. The child is killed when this process ends, however it
+// ends, so no ffmpeg outlives the application. For a DVD title a thread of
+// the runner writes the title's bytes to the child's standard input, from a
+// start offset, and closes it at the end; a child that leaves early simply
+// ends the feeding.
 
 #include <QByteArray>
 #include <QString>

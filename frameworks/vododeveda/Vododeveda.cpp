@@ -1,5 +1,6 @@
 #include "Vododeveda.h"
 
+#include "ConvertJournal.h"
 #include "HardwareEncoderProbe.h"
 #include "IM_Logger.h"
 
@@ -86,3 +87,5 @@ void Vododeveda::setFFmpegProgram(const QString& program) {
 }
 
 void Vododeveda::startHardwareEncoderProbe() { HardwareEncoderProbe::share().start(); }
+
+int Vododeveda::removeLeftoversOfEarlierRuns() { return ConvertJournal::removeLeftovers(); }

@@ -34,6 +34,12 @@ class Vododeveda {
                                                      const QString& outputFile,
                                                      IM_ConvertTaskDelegate* delegate);
 
+  // At the application's start: removes the work files and folders that
+  // conversions of an earlier run left behind when it ended abruptly. Only
+  // what the conversion journal lists is touched, only for runs that have
+  // gone; nothing is searched for. Answers how many paths were removed.
+  static int removeLeftoversOfEarlierRuns();
+
   // The ffmpeg program the tasks run ("ffmpeg" from PATH unless set).
   static QString ffmpegProgram();
   static void setFFmpegProgram(const QString& program);

@@ -143,6 +143,11 @@ void AppDelegate::awakeFromNib() {
 
 void AppDelegate::applicationWillFinishLaunching() {
   runBugsplatApp();
+  // Work files of conversions that an earlier run left when it ended
+  // abruptly; cheap: only what the engine's journal lists is looked at.
+  const int leftovers = Vododeveda::removeLeftoversOfEarlierRuns();
+  if (leftovers > 0)
+    IM_Logger::share().info(QStringLiteral("removed %1 work files left by an earlier run").arg(leftovers));
   initOTComponentManager();
   DefaultValueConfiger::initDefaultProductFolder();
   logAppVersion();

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -37,11 +39,34 @@ bool hasRecord(const QVariantList& records, const QString& category, const QStri
 
 TEST(AppDelegate, LaunchSequenceAndTermination) {
   GaCollectManager::setDefaultServiceURL(QUrl());
+  // A work file of a conversion whose process has gone, listed in the
+  // engine's journal as that process left it.
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  const QString leftover = work.path() + "/.abc123.partial.mp4";
+  ASSERT_TRUE(testsupport::writeFile(leftover, "half a conversion"));
+  {
+    QProcess gone;
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForFinished());
+    QVariantMap entry{{"path", leftover},
+                      {"folder", false},
+                      {"pid", gone.processId()},
+                      {"started", qint64(1)},
+                      {"boot", QString::fromLatin1(testsupport::readFile("/proc/sys/kernel/random/boot_id").trimmed())},
+                      {"listed", QDateTime::currentDateTimeUtc()}};
+    const QString journal = platform::Paths::state() + "/Vododeveda/ConvertJournal.plist";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(journal).absolutePath()));
+    ASSERT_TRUE(platform::PropertyList::writeFile(journal, QVariantList{entry}, platform::PropertyList::Format::Xml));
+  }
+
   AppDelegate delegate;
   ASSERT_FALSE(delegate.checkAppDuplicate({})) << "the only copy must become the running one";
   AppDelegate::initialize();
   delegate.awakeFromNib();
   delegate.applicationWillFinishLaunching();
+
+  EXPECT_FALSE(QFileInfo::exists(leftover)) << "the work file of the earlier run is still there";
 
   auto& defaults = platform::UserDefaults::standard();
   EXPECT_EQ(defaults.stringForKey(KUDKeyFirstStartPID), "3571");

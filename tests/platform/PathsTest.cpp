@@ -15,6 +15,7 @@ TEST(Paths, FoldersFollowHomeAndXdgVariables) {
   EXPECT_EQ(Paths::home(), home);
   EXPECT_EQ(Paths::applicationSupport(), home + "/.local/share");
   EXPECT_EQ(Paths::logs(), home + "/.local/state");
+  EXPECT_EQ(Paths::state(), home + "/.local/state");
   EXPECT_EQ(Paths::preferences(), home + "/.config");
   EXPECT_EQ(Paths::movies(), home + "/Videos");
   EXPECT_EQ(Paths::music(), home + "/Music");
@@ -25,6 +26,12 @@ TEST(Paths, FoldersFollowHomeAndXdgVariables) {
   EXPECT_EQ(Paths::applicationSupport(), "/srv/data");
   ::setenv("XDG_DATA_HOME", "relative/ignored", 1);  // not absolute: the default applies
   EXPECT_EQ(Paths::applicationSupport(), home + "/.local/share");
+
+  EnvGuard s("XDG_STATE_HOME");
+  ::setenv("XDG_STATE_HOME", "/srv/state", 1);
+  EXPECT_EQ(Paths::state(), "/srv/state");
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(Paths::state(), home + "/.local/state");
 }
 
 TEST(Paths, UserDirsFileNamesTheMediaFolders) {

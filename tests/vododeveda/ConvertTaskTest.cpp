@@ -6,11 +6,15 @@
 
 #include "OVIFOFileInfo.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace convtest;
 
@@ -121,6 +125,49 @@ TEST_F(ConvertTaskTest, ConvertsToEveryTargetFormat) {
   EXPECT_EQ(folderEntries(dir_.path()).size(), int(std::size(targets)));
 }
 
+// A name of exactly `bytes` bytes in UTF-8: `unit` repeated, padded with
+// ASCII, then the extension.
+QString nameOfBytes(const QString& unit, const QString& extension, int bytes) {
+  QString name;
+  const int room = bytes - int(extension.toUtf8().size());
+  while (int((name + unit).toUtf8().size()) <= room) name += unit;
+  while (int(name.toUtf8().size()) < room) name += QLatin1Char('x');
+  return name + extension;
+}
+
+TEST_F(ConvertTaskTest, OutputNamesOfTheLongestAllowedLengthConvert) {
+  // 255 bytes is the longest name the file system takes; the work in
+  // progress must not need a longer one.
+  const struct {
+    const char* what;
+    QString unit;
+  } cases[] = {
+      {"ASCII", QStringLiteral("a")},
+      {"two-byte letters", QString::fromUtf8("\xc3\xa9")},       // é
+      {"three-byte letters", QString::fromUtf8("\xe6\x97\xa5")},  // 日
+      {"four-byte letters", QString::fromUtf8("\xf0\x9f\x8e\xac")},  // 🎬
+  };
+  QStringList made;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = nameOfBytes(c.unit, QStringLiteral(".mp4"), 255);
+    ASSERT_EQ(name.toUtf8().size(), 255);
+    const QString output = out(name);
+    IM_ConvertTaskPtr task =
+        Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()), output, nullptr, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(QFileInfo(output).isFile());
+    EXPECT_NEAR(ffprobe(output).duration, 2.0, 0.1);
+    made << name;
+  }
+  QStringList left = folderEntries(dir_.path());
+  left.sort();
+  made.sort();
+  EXPECT_EQ(left, made);  // nothing else left behind
+}
+
 TEST_F(ConvertTaskTest, ReadsItsItemWhenItStartsNotWhenItIsMade) {
   // The download list makes the task from a file and then gives its item the
   // record; the record of that moment counts.
@@ -228,6 +275,204 @@ TEST_F(ConvertTaskTest, CancelMidwayLeavesNoOutputAndKeepsAnExistingFile) {
   task->cancel();  // a stopped task ignores it
   spin(50);
   EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
+}
+
+TEST_F(ConvertTaskTest, FinishedFileIsKeptBesideATargetThatBecameAFolder) {
+  // The output name is taken by a folder while the conversion runs, so the
+  // finished file cannot take it: it must stay, under a visible name that
+  // fits the file system even beside the longest output name.
+  const QString longName = nameOfBytes(QString::fromUtf8("\xe6\x97\xa5"), QStringLiteral(".mp4"), 255);
+  const struct {
+    QString name;
+    QString keptName;
+  } cases[] = {
+      {QStringLiteral("became-a-folder.mp4"), QStringLiteral("became-a-folder (converted).mp4")},
+      // 83 three-byte letters and "xx" make the 255 bytes; 79 letters leave
+      // room for " (converted).mp4".
+      {longName, longName.left(79) + QStringLiteral(" (converted).mp4")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.name));
+    const QString output = out(c.name);
+    Recorder rec;
+    rec.hook = [&](IM_ConvertTask*, const QString& name) {
+      if (name == QLatin1String("start")) {
+        ASSERT_TRUE(QDir().mkpath(output));
+        ASSERT_TRUE(testsupport::writeFile(output + QStringLiteral("/inside.txt"), "the user's own"));
+      }
+    };
+    IM_ConvertTaskPtr task =
+        Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()), output, &rec, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 6u);
+    EXPECT_EQ(rec.events.last().state, 6u);
+    EXPECT_EQ(testsupport::readFile(output + QStringLiteral("/inside.txt")), QByteArray("the user's own"));
+
+    const QString kept = out(c.keptName);
+    EXPECT_LE(c.keptName.toUtf8().size(), 255);
+    QStringList left = folderEntries(dir_.path());
+    left.sort();
+    QStringList expected{c.name, c.keptName};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(task->lastErrorString().contains(output)) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("kept as ") + kept))
+        << qPrintable(task->lastErrorString());
+    const Probed p = ffprobe(kept, true);
+    ASSERT_TRUE(p.stream(QStringLiteral("video")));
+    EXPECT_NEAR(p.stream(QStringLiteral("video"))->frames, 50, 1.0);  // the whole 2 s
+    QDir(output).removeRecursively();
+    QFile::remove(kept);
+  }
+}
+
+TEST_F(ConvertTaskTest, FinishedFileKeepsItsWorkNameWhenTheFolderTurnsReadOnly) {
+  // Once the folder refuses every new name, the finished file stays under
+  // its hidden work name, and the error says where it is.
+  const QString folder = out(QStringLiteral("turns-read-only"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString output = folder + QStringLiteral("/clip.mp4");
+  bool mounted = false;
+  bool refused = false;
+  struct Unmount {
+    const QString& dir;
+    bool& mounted;
+    ~Unmount() {
+      if (mounted) unmount(dir);
+    }
+  } guard{folder, mounted};
+  Recorder rec;
+  rec.hook = [&](IM_ConvertTask* t, const QString& name) {
+    if (name != QLatin1String("progress") || mounted || refused || t->progressPercent() <= 0) return;
+    // ffmpeg keeps writing through the descriptor it opened before.
+    QByteArray err;
+    mounted = testsupport::runProgram(QStringLiteral("mount"), {"--bind", folder, folder}, nullptr, &err) == 0;
+    if (mounted)
+      refused = testsupport::runProgram(QStringLiteral("mount"), {"-o", "remount,bind,ro", folder, folder}, nullptr,
+                                        &err) != 0;
+    else
+      refused = true;
+  };
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(1280, 720, 25)), output, &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  if (refused) GTEST_SKIP() << "a read-only bind mount was refused";
+  ASSERT_TRUE(mounted) << "the conversion ended before it reported progress";
+  unmount(folder);
+  mounted = false;
+
+  EXPECT_EQ(task->state(), 6u);
+  const QStringList left = folderEntries(folder);
+  ASSERT_EQ(left.size(), 1) << qPrintable(left.join(' '));
+  const QString kept = folder + QLatin1Char('/') + left.first();
+  EXPECT_TRUE(left.first().startsWith(QLatin1Char('.'))) << qPrintable(kept);
+  EXPECT_TRUE(left.first().endsWith(QLatin1String(".mp4"))) << qPrintable(kept);
+  EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("kept as ") + kept)) << qPrintable(task->lastErrorString());
+  EXPECT_NEAR(ffprobe(kept).duration, 40.0, 0.1);
+}
+
+// A copy of `fixture` cut off after `fraction` of its bytes.
+QString truncatedCopy(const QString& fixture, const QString& target, double fraction) {
+  const QByteArray all = testsupport::readFile(fixture);
+  if (all.isEmpty() || !testsupport::writeFile(target, all.left(qsizetype(all.size() * fraction)))) return {};
+  return target;
+}
+
+TEST_F(ConvertTaskTest, ResultMuchShorterThanItsSourceClaimsFails) {
+  // The sources' indexes promise 10 s, but only about the first half of the
+  // data is there. ffmpeg converts what it finds and exits with status 0.
+  const QString mp4 = testsupport::ffmpegFixture(
+      QStringLiteral("convert-indexed-first-10s.mp4"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-movflags", "+faststart"});
+  const QString mp3 = testsupport::ffmpegFixture(
+      QStringLiteral("convert-xing-10s.mp3"),
+      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:a", "libmp3lame", "-q:a", "2"});
+  const Target wav = {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 44100, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"};
+  const struct {
+    QString fixture;
+    QString name;
+    Target target;
+  } cases[] = {
+      {mp4, QStringLiteral("cut.mp4"), mp4Target()},
+      {mp3, QStringLiteral("cut.mp3"), wav},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.name));
+    ASSERT_FALSE(c.fixture.isEmpty());
+    const QString source = truncatedCopy(c.fixture, out(c.name), 0.5);
+    ASSERT_FALSE(source.isEmpty());
+    IM_MediaItemPtr item = itemWithRecord(source, c.target);
+    ASSERT_TRUE(item);
+    ASSERT_NEAR(item->length(), 10.0, 0.1);  // what the index says
+    Recorder rec;
+    const QString output = out(QStringLiteral("from-") + c.name + QLatin1String(c.target.extension));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, &rec, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 6u) << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(task->lastErrorString().contains(QLatin1String("shorter than planned")))
+        << qPrintable(task->lastErrorString());
+    EXPECT_EQ(rec.events.last().state, 6u);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{c.name});  // only the source is left
+    QFile::remove(source);
+  }
+}
+
+TEST_F(ConvertTaskTest, LengthCheckAcceptsEstimatedLengthsTrimsAndSingleKinds) {
+  // Results that are rightly shorter than the source's stated length.
+  const QString noHeaderMp3 = testsupport::ffmpegFixture(
+      // Silence, then noise: a variable bit rate the first frames do not
+      // show, and no header with the real frame count, so the stated length
+      // is a guess far above the real 12 s.
+      QStringLiteral("convert-vbr-no-header-12s.mp3"),
+      {"-f", "lavfi", "-i", "aevalsrc=if(lt(t\\,4)\\,0\\,random(0)-0.5):s=44100:d=12", "-c:a", "libmp3lame",
+       "-q:a", "2", "-write_xing", "0"});
+  const QString longerSound = testsupport::ffmpegFixture(
+      QStringLiteral("convert-picture-2s-sound-6s.mkv"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100:duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+       "yuv420p", "-c:a", "aac"});
+  const QString transportStream = testsupport::ffmpegFixture(
+      QStringLiteral("convert-4s.ts"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"});
+  const Target wav = {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 44100, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"};
+  Target silentMp4 = mp4Target();
+  struct Case {
+    const char* what;
+    QString source;
+    Target target;
+    std::function<void(IM_MediaItem&)> edit;
+    double length;  // of the result
+  };
+  const QList<Case> cases = {
+      {"stated length is a guess", noHeaderMp3, wav, nullptr, 12.0},
+      {"sound only from a longer picture", longerSound, wav, nullptr, 6.0},
+      {"picture only from a longer sound", longerSound, silentMp4,
+       [](IM_MediaItem& item) { item.encodeParam()->bAudioDisable = 1; }, 2.0},
+      {"a trimmed part", testsupport::fixtureMp4(), mp4Target(),
+       [](IM_MediaItem& item) { item.addTrimSection(TrimSection::initWithStart(0.5, 1.0)); }, 1.0},
+      {"transport stream", transportStream, mp4Target(), nullptr, 4.0},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.source.isEmpty());
+    IM_MediaItemPtr item = itemWithRecord(c.source, c.target);
+    ASSERT_TRUE(item);
+    if (c.edit) c.edit(*item);
+    const QString output = out(QStringLiteral("accepted%1%2").arg(++k).arg(QLatin1String(c.target.extension)));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, nullptr, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    EXPECT_NEAR(ffprobe(output).duration, c.length, 0.15);
+  }
 }
 
 TEST_F(ConvertTaskTest, IdleTaskControls) {
@@ -599,6 +844,73 @@ TEST_F(ConvertTaskTest, ADelegateMayDestroyItsTaskInsideAReport) {
   EXPECT_TRUE(ffmpegChildren().isEmpty());
   EXPECT_TRUE(folderEntries(dir_.path()).isEmpty()) << qPrintable(folderEntries(dir_.path()).join(' '));
   EXPECT_EQ(rec.count(QStringLiteral("end")), 0);  // a destroyed task reports nothing more
+}
+
+TEST_F(ConvertTaskTest, ADelegateMayDropTheLastReferenceWhileTheTaskIsWaitedFor) {
+  // waitForFinished() runs the event loop; a report inside it drops the
+  // only reference, so the task goes while its own wait still runs.
+  Recorder rec;
+  const QString output = out(QStringLiteral("dropped-while-waited.mp4"));
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(itemWithRecord(longFixture(), mp4Target(1280, 720, 25)), output, &rec, true);
+  bool dropped = false;
+  rec.hook = [&](IM_ConvertTask*, const QString& name) {
+    if (name == QLatin1String("progress") && !dropped) {
+      dropped = true;
+      task.reset();
+    }
+  };
+  IM_ConvertTask* waited = task.get();
+  task->start();
+  EXPECT_TRUE(waited->waitForFinished(kLong));  // returns once the task has gone
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(task);
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  EXPECT_TRUE(folderEntries(dir_.path()).isEmpty()) << qPrintable(folderEntries(dir_.path()).join(' '));
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 0);
+}
+
+TEST_F(ConvertTaskTest, NoReportReachesADelegateWhileAnotherThreadDestroysTheTask) {
+  // The last reference goes on a worker thread while the task's end report
+  // waits on the main thread. The task is held in the middle of its
+  // destruction until the main thread has handled the report: no delegate
+  // may be handed a task that is being destroyed.
+  struct Gate {
+    std::atomic<bool> dying{false};
+    std::atomic<bool> handled{false};
+  };
+  class HeldTask : public IM_ConvertTask {
+   public:
+    HeldTask(const IM_MediaItemPtr& item, const QString& output, Gate* gate)
+        : IM_ConvertTask(item, output), gate_(gate) {}
+    ~HeldTask() override {
+      gate_->dying = true;
+      QDeadlineTimer deadline(10000);
+      while (!gate_->handled && !deadline.hasExpired()) QThread::msleep(1);
+    }
+
+   private:
+    Gate* gate_;
+  };
+
+  Gate gate;
+  Recorder rec;
+  bool calledWhileDying = false;
+  rec.hook = [&](IM_ConvertTask*, const QString&) { calledWhileDying = calledWhileDying || gate.dying; };
+  std::shared_ptr<IM_ConvertTask> task = std::make_shared<HeldTask>(
+      itemWithRecord(testsupport::fixtureMp4(), mp4Target()), out(QStringLiteral("never.mp4")), &gate);
+  task->addDelegate(&rec);
+  task->cancel();  // an idle task ends at once; its end report is queued
+  std::thread worker([t = std::move(task)]() mutable { t.reset(); });
+  QDeadlineTimer deadline(10000);  // no events meanwhile: the report stays queued
+  while (!gate.dying && !deadline.hasExpired()) QThread::yieldCurrentThread();
+  const bool dying = gate.dying;
+  QCoreApplication::processEvents();  // the report is delivered now
+  gate.handled = true;
+  worker.join();
+  ASSERT_TRUE(dying);
+  EXPECT_FALSE(calledWhileDying);
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 0);
 }
 
 TEST_F(ConvertTaskTest, DestroyingAPausedTaskStopsItsChild) {

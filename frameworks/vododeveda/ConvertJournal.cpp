@@ -1,0 +1,243 @@
+#include "ConvertJournal.h"
+
+#include "IM_Logger.h"
+#include "Paths.h"
+#include "PropertyList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kKeepUnreachableDays = 30;
+const char kFolderPrefix[] = "razodev-ffmpeg-";
+
+QMutex g_lock;  // this process's side of the journal's lock
+
+QByteArray readSmallFile(const char* path) {
+  QFile f(QString::fromLatin1(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(4096);
+}
+
+QString bootId() {
+  static const QString id = QString::fromLatin1(readSmallFile("/proc/sys/kernel/random/boot_id").trimmed());
+  return id;
+}
+
+// The exclusive lock every process holds while it reads and rewrites the list.
+class FileLock {
+ public:
+  explicit FileLock(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+QVariantList readEntries() {
+  const QString file = ConvertJournal::path();
+  if (!QFileInfo::exists(file)) return {};
+  QString error;
+  const std::optional<QVariant> root = platform::PropertyList::readFile(file, nullptr, &error);
+  if (!root || root->typeId() != QMetaType::QVariantList) {
+    IM_Logger::share().error(QStringLiteral("ConvertJournal: %1 cannot be read (%2); starting a new list")
+                                 .arg(file, error.isEmpty() ? QStringLiteral("not a list") : error));
+    return {};
+  }
+  return root->toList();
+}
+
+bool writeEntries(const QVariantList& entries) {
+  const QString file = ConvertJournal::path();
+  QString error;
+  if (entries.isEmpty()) {
+    if (!QFile::exists(file) || QFile::remove(file)) return true;
+    error = QStringLiteral("cannot be removed");
+  } else if (platform::PropertyList::writeFile(file, entries, platform::PropertyList::Format::Xml, &error)) {
+    return true;
+  }
+  IM_Logger::share().error(QStringLiteral("ConvertJournal: %1 cannot be written: %2").arg(file, error));
+  return false;
+}
+
+// Runs `change` on the entries under both locks and writes them back when
+// it says they changed.
+template <typename Change>
+bool update(Change change) {
+  QMutexLocker l(&g_lock);
+  const QString file = ConvertJournal::path();
+  if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+    IM_Logger::share().error(QStringLiteral("ConvertJournal: no folder for %1").arg(file));
+    return false;
+  }
+  FileLock lock(file + QStringLiteral(".lock"));
+  QVariantList entries = readEntries();
+  if (!change(entries)) return true;
+  return writeEntries(entries);
+}
+
+ConvertJournal::Owner ownerOf(const QVariantMap& entry) {
+  ConvertJournal::Owner o;
+  o.pid = entry.value(QStringLiteral("pid")).toLongLong();
+  o.started = entry.value(QStringLiteral("started"), -1).toLongLong();
+  o.boot = entry.value(QStringLiteral("boot")).toString();
+  return o;
+}
+
+bool ownedByMe(const struct stat& st) { return st.st_uid == ::geteuid(); }
+
+enum class Outcome { kRemoved, kGone, kRefused, kFailed, kUnreachable };
+
+// Removes one listed path, if it is still what was listed.
+Outcome removeListed(const QString& path, bool folder) {
+  const QFileInfo fi(path);
+  const QString name = fi.fileName();
+  if (!QDir::isAbsolutePath(path) || name.isEmpty() ||
+      (folder ? !name.startsWith(QLatin1String(kFolderPrefix)) : !name.startsWith(QLatin1Char('.'))))
+    return Outcome::kRefused;
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(native.constData(), &st) != 0) {
+    if (errno != ENOENT) return Outcome::kFailed;
+    // Its folder not there at all: a drive that is not connected now.
+    return QFileInfo(fi.absolutePath()).isDir() ? Outcome::kGone : Outcome::kUnreachable;
+  }
+  if (!ownedByMe(st)) return Outcome::kRefused;
+  if (folder) {
+    if (!S_ISDIR(st.st_mode)) return Outcome::kRefused;  // a link or a file took its name
+    return QDir(path).removeRecursively() ? Outcome::kRemoved : Outcome::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) return Outcome::kRefused;
+  return ::unlink(native.constData()) == 0 || errno == ENOENT ? Outcome::kRemoved : Outcome::kFailed;
+}
+
+}  // namespace
+
+QString ConvertJournal::path() {
+  return platform::Paths::state() + QStringLiteral("/Vododeveda/ConvertJournal.plist");
+}
+
+ConvertJournal::Owner ConvertJournal::processOwner(qint64 pid) {
+  Owner o;
+  o.pid = pid;
+  o.boot = bootId();
+  const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid).toLatin1().constData());
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return o;
+  // After "pid (name) ": state is field 3, the start time field 22.
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  if (fields.size() < 20) return o;
+  const char state = fields[0].isEmpty() ? '?' : fields[0].at(0);
+  if (state == 'Z' || state == 'X') return o;  // ended, not yet reaped
+  bool ok = false;
+  const qint64 started = fields[19].toLongLong(&ok);
+  if (ok) o.started = started;
+  return o;
+}
+
+ConvertJournal::Owner ConvertJournal::currentProcess() { return processOwner(::getpid()); }
+
+bool ConvertJournal::isAlive(const Owner& owner) {
+  if (owner.pid <= 0 || owner.started < 0) return false;
+  if (owner.boot != bootId()) return false;  // listed before the last boot
+  const Owner now = processOwner(owner.pid);
+  return now.started == owner.started;
+}
+
+bool ConvertJournal::add(const QStringList& files, const QStringList& folders) {
+  if (files.isEmpty() && folders.isEmpty()) return true;
+  const Owner me = currentProcess();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return update([&](QVariantList& entries) {
+    auto append = [&](const QString& p, bool folder) {
+      QVariantMap e;
+      e.insert(QStringLiteral("path"), p);
+      e.insert(QStringLiteral("folder"), folder);
+      e.insert(QStringLiteral("pid"), me.pid);
+      e.insert(QStringLiteral("started"), me.started);
+      e.insert(QStringLiteral("boot"), me.boot);
+      e.insert(QStringLiteral("listed"), now);
+      entries.append(e);
+    };
+    for (const QString& f : files) append(f, false);
+    for (const QString& d : folders) append(d, true);
+    return true;
+  });
+}
+
+bool ConvertJournal::remove(const QStringList& paths) {
+  if (paths.isEmpty()) return true;
+  const QSet<QString> gone(paths.cbegin(), paths.cend());
+  const qint64 me = ::getpid();
+  return update([&](QVariantList& entries) {
+    const qsizetype before = entries.size();
+    entries.removeIf([&](const QVariant& v) {
+      const QVariantMap e = v.toMap();
+      return e.value(QStringLiteral("pid")).toLongLong() == me && gone.contains(e.value(QStringLiteral("path")).toString());
+    });
+    return entries.size() != before;
+  });
+}
+
+int ConvertJournal::removeLeftovers() {
+  int removed = 0;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  update([&](QVariantList& entries) {
+    QVariantList kept;
+    for (const QVariant& v : std::as_const(entries)) {
+      const QVariantMap e = v.toMap();
+      if (isAlive(ownerOf(e))) {
+        kept.append(v);
+        continue;
+      }
+      const QString p = e.value(QStringLiteral("path")).toString();
+      const bool folder = e.value(QStringLiteral("folder")).toBool();
+      const QDateTime listed = e.value(QStringLiteral("listed")).toDateTime();
+      const bool old = !listed.isValid() || listed.daysTo(now) > kKeepUnreachableDays;
+      switch (removeListed(p, folder)) {
+        case Outcome::kRemoved:
+          ++removed;
+          IM_Logger::share().info(QStringLiteral("ConvertJournal: removed %1, left by an earlier run").arg(p));
+          break;
+        case Outcome::kGone:
+          break;
+        case Outcome::kRefused:
+          IM_Logger::share().error(
+              QStringLiteral("ConvertJournal: %1 is not what was listed; it is left alone").arg(p));
+          break;
+        case Outcome::kFailed:
+        case Outcome::kUnreachable:
+          if (!old) kept.append(v);  // tried again at a later start
+          break;
+      }
+    }
+    const bool changed = kept.size() != entries.size();
+    entries = kept;
+    return changed;
+  });
+  return removed;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The list of work files and folders that running conversions may leave
+// behind, kept in the state folder so that a later start can remove what a
+// run that ended abruptly (killed, crashed, power lost) left.
+//
+// Every entry names its owner: the process id, the process's start time
+// (clock ticks after boot, from /proc/<pid>/stat) and the boot id, so a
+// process id used again by another program never passes for the owner.
+// Paths are listed before they are created and taken off once they are gone
+// (or kept on purpose). At start-up only what the list names is removed, and
+// only for owners that have gone; nothing is searched for. The file is a
+// property list written atomically, under a lock shared by all processes of
+// the user.
+
+#include <QString>
+#include <QStringList>
+
+class ConvertJournal {
+ public:
+  // <state folder>/Vododeveda/ConvertJournal.plist
+  static QString path();
+
+  // Lists paths this process is about to create: work files, and folders
+  // that are removed as a whole. False (logged) when the list could not be
+  // written; the work may go on.
+  static bool add(const QStringList& files, const QStringList& folders);
+  // Takes paths off the list.
+  static bool remove(const QStringList& paths);
+
+  // Removes the paths listed for owners that have gone and takes them off
+  // the list; entries of living owners stay. A path is removed only when it
+  // is what was listed: a file whose name is hidden (".…"), a real folder
+  // named "razodev-ffmpeg-…", owned by this user. A path on a drive that is
+  // not there now stays listed for a later start (for at most 30 days).
+  // Answers how many paths were removed.
+  static int removeLeftovers();
+
+  // The owner entries of this process carry (for tests and logs).
+  struct Owner {
+    qint64 pid = 0;
+    qint64 started = -1;  // clock ticks after boot; -1 unknown
+    QString boot;         // /proc/sys/kernel/random/boot_id
+  };
+  static Owner currentProcess();
+  static Owner processOwner(qint64 pid);  // started -1 when the process is not there
+  static bool isAlive(const Owner& owner);
+};
