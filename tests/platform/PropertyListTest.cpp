@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -418,14 +419,65 @@ TEST(PropertyList, DamagedBinaryListsAreRefused) {
   // The builder makes valid lists when nothing is damaged.
   RawBplist ok({bytes({0xA2, 0x01, 0x02}), bytes({0x10, 0x05}), bytes({0x51, 'x'})});
   EXPECT_EQ(PropertyList::fromData(ok.build()).value(), QVariant(QVariantList{qint64(5), "x"}));
-  // Objects shared along 64 levels (2^64 paths) are read once each.
-  RawBplist diamond;
-  for (int i = 0; i < 64; ++i) diamond.objects << bytes({0xA2, i + 1, i + 1});
-  diamond.objects << bytes({0x51, 'z'});
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_TRUE(PropertyList::fromData(diamond.build()).has_value());
-  EXPECT_LT(timer.elapsed(), 2000);
+}
+
+namespace {
+
+// Arrays that each hold the next one twice by reference, ending in a string:
+// a few bytes per level, 2^levels strings once written out.
+RawBplist sharedChain(int levels) {
+  RawBplist chain;
+  for (int i = 0; i < levels; ++i) chain.objects << bytes({0xA2, i + 1, i + 1});
+  chain.objects << bytes({0x51, 'z'});
+  return chain;
+}
+
+}  // namespace
+
+TEST(PropertyList, SharedObjectsThatExpandBeyondReasonAreRefused) {
+  for (const int levels : {20, 30, 64}) {
+    const QByteArray data = sharedChain(levels).build();
+    if (levels == 20) {
+      EXPECT_EQ(data.size(), 123);
+    }
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(PropertyList::fromData(data, nullptr, &error).has_value()) << levels << " levels";
+    const qint64 us = timer.nsecsElapsed() / 1000;
+    EXPECT_TRUE(error.contains("expand")) << error.toStdString();
+    EXPECT_LT(us, 1000000) << levels << " levels";
+    std::printf("refusing %d shared levels (%lld bytes) took %lld us\n", levels,
+                static_cast<long long>(data.size()), static_cast<long long>(us));
+  }
+}
+
+TEST(PropertyList, SharedLeavesAndModestlySharedContainersAreRead) {
+  // One string referenced from 600,000 places: every reference is a byte of
+  // the file, so the tree is no larger than the file says.
+  const int many = 600000;
+  QByteArray array = bytes({0xAF, 0x12});
+  RawBplist::append(array, many, 4);
+  array += QByteArray(many, '\x01');
+  QString error;
+  const std::optional<QVariant> shared =
+      PropertyList::fromData(
+          RawBplist({array, bytes({0x55, 'h', 'e', 'l', 'l', 'o'})}).withSizes(1, 4).build(), nullptr, &error);
+  ASSERT_TRUE(shared.has_value()) << error.toStdString();
+  const QVariantList list = shared->toList();
+  ASSERT_EQ(list.size(), many);
+  EXPECT_EQ(list.front(), QVariant("hello"));
+  EXPECT_EQ(list.back(), QVariant("hello"));
+
+  // A dictionary holding one small array under two keys (Python's plistlib
+  // writes the same list object once), and a shallow shared chain.
+  const QVariantList small{qint64(1), "two"};
+  RawBplist twice({bytes({0xD2, 0x01, 0x02, 0x03, 0x03}), bytes({0x51, 'a'}), bytes({0x51, 'b'}),
+                   bytes({0xA2, 0x04, 0x05}), bytes({0x10, 0x01}), bytes({0x53, 't', 'w', 'o'})});
+  EXPECT_EQ(PropertyList::fromData(twice.build()).value(), QVariant(QVariantMap{{"a", small}, {"b", small}}));
+  const std::optional<QVariant> shallow = PropertyList::fromData(sharedChain(10).build());
+  ASSERT_TRUE(shallow.has_value());
+  EXPECT_EQ(PropertyList::toData(*shallow, Format::Xml).count("<string>z</string>"), 1024);
 }
 
 TEST(PropertyList, TruncatedOrMutatedDataNeverCrashes) {

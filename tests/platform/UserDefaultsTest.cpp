@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
 
@@ -200,6 +201,45 @@ TEST_F(UserDefaultsTest, ADamagedFileIsMovedAsideNotOverwritten) {
   UserDefaults::standard().setInteger(3, "z");
   EXPECT_EQ(fileContent(), (QVariantMap{{"z", qint64(3)}}));
   EXPECT_FALSE(QFile::exists(prefsFile() + ".corrupt"));
+}
+
+TEST_F(UserDefaultsTest, AFileOfSharedObjectsThatExpandsBeyondReasonIsDamaged) {
+  // { "k": a } where a holds b twice, b holds c twice, ... down to a string:
+  // a few bytes per level, 2^levels strings when written out again.
+  auto sharedChain = [](int levels) {
+    QList<QByteArray> objects{QByteArray("\xD1\x01\x02", 3), QByteArray("\x51k", 2)};
+    for (int i = 0; i < levels; ++i) objects << QByteArray("\xA2") + char(i + 3) + char(i + 3);
+    objects << QByteArray("\x51z", 2);
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray& o : objects) {
+      table += char(out.size());
+      out += o;
+    }
+    const int tableOffset = int(out.size());
+    out += table + QByteArray(6, '\0') + char(1) + char(1) + QByteArray(7, '\0') + char(objects.size()) +
+           QByteArray(16, '\0');
+    out[out.size() - 1] = char(tableOffset);
+    return out;
+  };
+  for (const int levels : {20, 30}) {
+    UserDefaults::resetStandardUserDefaults();
+    removeFiles();
+    const QByteArray damaged = sharedChain(levels);
+    ASSERT_TRUE(testsupport::writeFile(prefsFile(), damaged));
+    QElapsedTimer timer;
+    timer.start();
+    UserDefaults& d = UserDefaults::standard();
+    // Kept aside like any damaged file; the setting change below would
+    // otherwise write 2^levels strings.
+    ASSERT_FALSE(QFile::exists(prefsFile())) << levels << " levels";
+    EXPECT_EQ(testsupport::readFile(prefsFile() + ".corrupt"), damaged);
+    EXPECT_TRUE(d.persistentDomain().isEmpty());
+    d.setInteger(2, "y");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(fileContent(), (QVariantMap{{"y", qint64(2)}}));
+  }
 }
 
 TEST_F(UserDefaultsTest, TypedGettersConvert) {
