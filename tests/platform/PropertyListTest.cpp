@@ -16,9 +16,12 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include <sys/resource.h>
 
 using platform::PlistUID;
 using platform::PropertyList;
@@ -642,22 +645,74 @@ TEST(PropertyList, OldTextFormat) {
   EXPECT_TRUE(PropertyList::toData(QVariantMap(), Format::OpenStep).isEmpty());
 }
 
+namespace {
+
+// Lowers the largest file size this process may write (RLIMIT_FSIZE) for the
+// life of the object: writing past it fails with EFBIG instead of raising
+// SIGXFSZ. Works for any user, on any file system.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+}  // namespace
+
 TEST(PropertyList, FilesAreWrittenAtomically) {
   QTemporaryDir dir;
   const QString path = dir.filePath("prefs.plist");
   QString error;
-  ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap{{"k", "v"}}, Format::Xml, &error));
+  const QVariantMap old{{"k", "v"}, {"list", QVariantList{1, 2, 3}}};
+  ASSERT_TRUE(PropertyList::writeFile(path, old, Format::Xml, &error));
   const QByteArray before = testsupport::readFile(path);
-  // A value that cannot be written leaves the file as it was.
+
+  // The write itself fails part way: the file system takes 4 KiB of a
+  // 200 KiB list. The old file stays whole and no temporary is left.
+  const QVariantMap big{{"k", QString(200 * 1024, QLatin1Char('x'))}};
+  for (const Format format : {Format::Xml, Format::Binary}) {
+    error.clear();
+    bool written = true;
+    {
+      FileSizeLimit limit(4096);
+      ASSERT_TRUE(limit.ok());
+      written = PropertyList::writeFile(path, big, format, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains("prefs.plist")) << error.toStdString();
+    const QByteArray after = testsupport::readFile(path);
+    EXPECT_TRUE(after == before) << "the old file now holds " << after.size() << " bytes";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"prefs.plist"});
+  }
+  // Without the limit the same write goes through.
+  ASSERT_TRUE(PropertyList::writeFile(path, big, Format::Binary, &error)) << error.toStdString();
+  EXPECT_EQ(PropertyList::readFile(path).value(), QVariant(big));
+  ASSERT_TRUE(PropertyList::writeFile(path, old, Format::Xml, &error));
+
+  // A value that cannot be stored is refused before anything is written.
+  error.clear();
   EXPECT_FALSE(PropertyList::writeFile(path, QVariantMap{{"p", QPoint()}}, Format::Xml, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(testsupport::readFile(path), before);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"prefs.plist"});  // no temporaries left
   error.clear();
   EXPECT_FALSE(PropertyList::writeFile(dir.filePath("missing/x.plist"), QVariantMap(), Format::Binary, &error));
   EXPECT_FALSE(error.isEmpty());
   error.clear();
   EXPECT_FALSE(PropertyList::readFile(dir.filePath("none.plist"), nullptr, &error).has_value());
   EXPECT_TRUE(error.contains("none.plist"));
-  EXPECT_EQ(PropertyList::readFile(path).value(), QVariant(QVariantMap{{"k", "v"}}));
+  EXPECT_EQ(PropertyList::readFile(path).value(), QVariant(PropertyList::normalized(old).value()));
 }
