@@ -102,6 +102,7 @@ struct SingleInstance::Impl {
   std::unique_ptr<QLockFile> lock;
   QLocalServer* server = nullptr;
   QString lastError;
+  bool heldElsewhere = false;
 };
 
 SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), d(new Impl) {
@@ -133,11 +134,13 @@ QString SingleInstance::key() const { return d->key; }
 QString SingleInstance::lockFilePath() const { return d->lockPath; }
 QString SingleInstance::serverPath() const { return d->socketPath; }
 bool SingleInstance::isPrimary() const { return d->lock && d->lock->isLocked(); }
+bool SingleInstance::anotherInstanceRuns() const { return d->heldElsewhere; }
 QString SingleInstance::lastError() const { return d->lastError; }
 
 bool SingleInstance::tryBecomePrimary() {
   if (isPrimary()) return true;
   d->lastError.clear();
+  d->heldElsewhere = false;
 
   const QString dir = QFileInfo(d->lockPath).absolutePath();
   if (!QDir().mkpath(dir)) {
@@ -151,7 +154,10 @@ bool SingleInstance::tryBecomePrimary() {
   // never its age.
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) {
-    if (lock->error() != QLockFile::LockFailedError) {
+    // Only a lock that another live process holds means another copy runs.
+    if (lock->error() == QLockFile::LockFailedError) {
+      d->heldElsewhere = true;
+    } else {
       d->lastError = QStringLiteral("Cannot create the lock file %1.").arg(d->lockPath);
       qWarning("SingleInstance: %s", qPrintable(d->lastError));
     }

@@ -293,6 +293,36 @@ TEST(SingleInstance, MalformedMessagesAreRefusedAndThePrimaryKeepsWorking) {
   EXPECT_EQ(other.exitCode(), 0);
 }
 
+TEST(SingleInstance, OnlyALockHeldByAnotherProcessMeansAnotherInstanceRuns) {
+  const QString key = uniqueKey();
+  {
+    ToolPrimary primary;
+    ASSERT_TRUE(primary.start(key, 20, 0));
+    SingleInstance second(key);
+    EXPECT_FALSE(second.tryBecomePrimary());
+    EXPECT_TRUE(second.anotherInstanceRuns());
+    EXPECT_TRUE(second.lastError().isEmpty()) << second.lastError().toStdString();
+  }
+
+  // Runtime folders where no lock file can be made: one that cannot be
+  // created (its parent is a file) and one where nobody, root included, may
+  // create a file.
+  const QString blocker = testsupport::homeDir() + QStringLiteral("/not-a-folder");
+  ASSERT_TRUE(testsupport::writeFile(blocker, "x"));
+  for (const QString& runtime : {blocker + QStringLiteral("/run"), QStringLiteral("/proc")}) {
+    testsupport::EnvGuard guard("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    SingleInstance s(key);
+    EXPECT_FALSE(s.tryBecomePrimary()) << runtime.toStdString();
+    EXPECT_FALSE(s.anotherInstanceRuns()) << runtime.toStdString();
+    EXPECT_FALSE(s.lastError().isEmpty()) << runtime.toStdString();
+  }
+
+  SingleInstance free(uniqueKey());
+  ASSERT_TRUE(free.tryBecomePrimary());
+  EXPECT_FALSE(free.anotherInstanceRuns());
+}
+
 TEST(SingleInstance, SendingWithoutAPrimaryFailsAtOnce) {
   SingleInstance instance(uniqueKey());
   QString error;
