@@ -8,7 +8,8 @@
 // addresses: a plain list of strings) and, once the primary has acknowledged
 // them, exits. Taking the lock is atomic, so of several processes started at
 // the same moment exactly one becomes the primary. A lock left behind by a
-// primary that died is recognised (its process is gone) and taken over.
+// primary that died is recognised (its process is gone, or the file names
+// no owner and nobody holds it) and taken over.
 //
 // Wire format, both directions: a 4-byte big-endian length, then that many
 // bytes of UTF-8 JSON. The request is an array of strings; the reply is
