@@ -1,6 +1,12 @@
 // Binary property lists ("bplist00"): a header, the objects, a table of
 // object offsets and a 32-byte trailer. Every offset, count and reference
 // read from the data is checked before use.
+//
+// Objects may be referenced from several places. Each object is read once and
+// shared, but everything that later walks the value (writing it out as XML,
+// normalising it) sees the tree with every shared object written out in full.
+// A few hundred bytes of arrays that each hold the previous one twice describe
+// a tree of billions of values, so the reader bounds the size of that tree.
 
 #include "PlistCodec.h"
 #include "PropertyList.h"
@@ -17,6 +23,14 @@ namespace {
 
 constexpr qsizetype kHeaderSize = 8;
 constexpr qsizetype kTrailerSize = 32;
+
+// The largest tree a list may describe, counted with every shared object
+// written out in full. A tree where only strings, numbers and other leaves
+// are shared has one value per reference in the file, so files of any size
+// that do not share containers stay within twice their reference count;
+// the floors leave room for the occasional shared array or dictionary.
+constexpr quint64 kMinExpandedValues = quint64(1) << 19;
+constexpr quint64 kMinExpandedBytes = quint64(64) << 20;  // of strings and data
 
 quint64 readBE(const uchar* p, int n) {
   quint64 v = 0;
@@ -58,7 +72,18 @@ class BinaryReader {
   quint64 tableOffset_ = 0;
   qsizetype objectsEnd_ = 0;  // objects lie in [kHeaderSize, objectsEnd_)
   std::vector<uchar> inProgress_;
-  QHash<quint64, QVariant> cache_;
+  // The size of an object's tree with shared objects written out in full.
+  struct Expanded {
+    quint64 values = 0;
+    quint64 bytes = 0;
+  };
+  struct Cached {
+    QVariant value;
+    Expanded size;
+  };
+  QHash<quint64, Cached> cache_;
+  quint64 maxValues_ = 0;
+  quint64 maxBytes_ = 0;
   QString error_;
 
   std::optional<QVariant> fail(const QString& text) {
@@ -90,7 +115,26 @@ class BinaryReader {
     if (top >= numObjects_) return fail(QStringLiteral("top object out of range"));
     objectsEnd_ = qsizetype(tableOffset_);
     inProgress_.assign(size_t(numObjects_), 0);
-    return object(top, 0);
+    const quint64 referenceSlots = quint64(objectsEnd_ - kHeaderSize) / quint64(refSize_);
+    maxValues_ = qMax(kMinExpandedValues, 2 * referenceSlots + 1);
+    maxBytes_ = qMax(kMinExpandedBytes, 4 * quint64(size_));
+    Expanded size;
+    return object(top, 0, size);
+  }
+
+  // Adds a child's size to its container's; false (with the error set) once
+  // the tree passes the bounds. Each part is at most the bound, so the sum
+  // cannot overflow.
+  bool grow(Expanded& total, const Expanded& part) {
+    total.values += part.values;
+    total.bytes += part.bytes;
+    if (total.values > maxValues_ || total.bytes > maxBytes_) {
+      fail(QStringLiteral("shared objects expand to more than %1 values or %2 bytes")
+               .arg(maxValues_)
+               .arg(maxBytes_));
+      return false;
+    }
+    return true;
   }
 
   std::optional<quint64> objectOffset(quint64 index) {
@@ -120,23 +164,31 @@ class BinaryReader {
     return true;
   }
 
-  std::optional<QVariant> object(quint64 index, int depth) {
+  // Reads one object (once; later references share it) and sets `size` to
+  // the size of its tree.
+  std::optional<QVariant> object(quint64 index, int depth, Expanded& size) {
     if (depth > kMaxDepth) return fail(QStringLiteral("nested too deeply"));
     if (index >= numObjects_) return fail(QStringLiteral("object reference %1 out of range").arg(index));
     auto cached = cache_.constFind(index);
-    if (cached != cache_.cend()) return *cached;
+    if (cached != cache_.cend()) {
+      size = cached->size;
+      return cached->value;
+    }
     if (inProgress_[size_t(index)]) return fail(QStringLiteral("object %1 refers to itself").arg(index));
     const std::optional<quint64> off = objectOffset(index);
     if (!off) return fail(QStringLiteral("object %1 has an offset out of range").arg(index));
     inProgress_[size_t(index)] = 1;
-    std::optional<QVariant> v = parse(qsizetype(*off), depth);
+    size = Expanded{1, 0};
+    std::optional<QVariant> v = parse(qsizetype(*off), depth, size);
     inProgress_[size_t(index)] = 0;
     if (!v) return std::nullopt;
-    cache_.insert(index, *v);
+    cache_.insert(index, Cached{*v, size});
     return v;
   }
 
-  std::optional<QVariant> parse(qsizetype pos, int depth) {
+  // `size` comes in as one value of no bytes; strings and data add their
+  // bytes, containers their elements' sizes.
+  std::optional<QVariant> parse(qsizetype pos, int depth, Expanded& size) {
     const uchar marker = p_[pos];
     const int nib = marker & 0x0F;
     ++pos;
@@ -187,18 +239,21 @@ class BinaryReader {
       case 0x4: {  // data
         quint64 n = 0;
         if (!readCount(marker, pos, n) || !has(pos, n)) return fail(QStringLiteral("data runs past the end"));
+        size.bytes = n;
         return QVariant(QByteArray(reinterpret_cast<const char*>(p_ + pos), qsizetype(n)));
       }
       case 0x5: {  // ASCII string
         quint64 n = 0;
         if (!readCount(marker, pos, n) || !has(pos, n))
           return fail(QStringLiteral("string runs past the end"));
+        size.bytes = n;
         return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(p_ + pos), qsizetype(n)));
       }
       case 0x6: {  // UTF-16BE string, count in code units
         quint64 n = 0;
         if (!readCount(marker, pos, n) || n > quint64(objectsEnd_) || !has(pos, n * 2))
           return fail(QStringLiteral("string runs past the end"));
+        size.bytes = n * 2;
         QString s(qsizetype(n), Qt::Uninitialized);
         QChar* out = s.data();
         for (quint64 i = 0; i < n; ++i) out[i] = QChar(ushort(readBE(p_ + pos + 2 * i, 2)));
@@ -208,6 +263,7 @@ class BinaryReader {
         quint64 n = 0;
         if (!readCount(marker, pos, n) || !has(pos, n))
           return fail(QStringLiteral("string runs past the end"));
+        size.bytes = n;
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(p_ + pos), qsizetype(n)));
       }
       case 0x8: {  // UID of nib + 1 bytes
@@ -226,8 +282,9 @@ class BinaryReader {
         QVariantList list;
         list.reserve(qsizetype(n));
         for (quint64 i = 0; i < n; ++i) {
-          std::optional<QVariant> e = object(readBE(p_ + pos + i * refSize_, refSize_), depth + 1);
-          if (!e) return std::nullopt;
+          Expanded part;
+          std::optional<QVariant> e = object(readBE(p_ + pos + i * refSize_, refSize_), depth + 1, part);
+          if (!e || !grow(size, part)) return std::nullopt;
           list.append(*e);
         }
         return QVariant(list);
@@ -239,13 +296,14 @@ class BinaryReader {
           return fail(QStringLiteral("dictionary runs past the end"));
         QVariantMap map;
         for (quint64 i = 0; i < n; ++i) {
-          std::optional<QVariant> k = object(readBE(p_ + pos + i * refSize_, refSize_), depth + 1);
-          if (!k) return std::nullopt;
+          Expanded part;
+          std::optional<QVariant> k = object(readBE(p_ + pos + i * refSize_, refSize_), depth + 1, part);
+          if (!k || !grow(size, part)) return std::nullopt;
           if (k->metaType().id() != QMetaType::QString)
             return fail(QStringLiteral("dictionary key is not a string"));
           std::optional<QVariant> v =
-              object(readBE(p_ + pos + (n + i) * refSize_, refSize_), depth + 1);
-          if (!v) return std::nullopt;
+              object(readBE(p_ + pos + (n + i) * refSize_, refSize_), depth + 1, part);
+          if (!v || !grow(size, part)) return std::nullopt;
           map.insert(k->toString(), *v);
         }
         return QVariant(map);

@@ -3,6 +3,7 @@
 #include "Paths.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -33,6 +34,9 @@ namespace {
 constexpr int kMaxSocketPath = 100;
 // A connected client that sends nothing for this long is dropped.
 constexpr int kServerReadTimeoutMs = 10000;
+// A lock file younger than this may belong to a process that is taking the
+// lock right now and has not written its details yet.
+constexpr qint64 kFreshLockMs = 2000;
 
 QString sanitizedName(const QString& key, bool shortForm) {
   const QByteArray hash =
@@ -93,6 +97,22 @@ QByteArray replyJson(bool ack, const QString& error = QString()) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// Removes a lock file that names no owner and that nobody holds: one left
+// behind, empty or half written, by a process that died while taking the
+// lock. QLockFile judges an owner only by the details in the file, so such
+// a file would otherwise count as held for ever. A live owner holds a
+// native lock on its file, which removeStaleLockFile() respects.
+bool removeAbandonedLock(QLockFile& lock, const QString& path) {
+  qint64 pid = 0;
+  if (lock.getLockInfo(&pid, nullptr, nullptr)) return false;
+  const QFileInfo info(path);
+  if (!info.exists()) return true;  // gone meanwhile: try again
+  if (qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) < kFreshLockMs) return false;
+  if (!lock.removeStaleLockFile()) return false;
+  qWarning("SingleInstance: removed the abandoned lock file %s", qPrintable(path));
+  return true;
+}
+
 }  // namespace
 
 struct SingleInstance::Impl {
@@ -102,6 +122,7 @@ struct SingleInstance::Impl {
   std::unique_ptr<QLockFile> lock;
   QLocalServer* server = nullptr;
   QString lastError;
+  bool heldElsewhere = false;
 };
 
 SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), d(new Impl) {
@@ -133,11 +154,13 @@ QString SingleInstance::key() const { return d->key; }
 QString SingleInstance::lockFilePath() const { return d->lockPath; }
 QString SingleInstance::serverPath() const { return d->socketPath; }
 bool SingleInstance::isPrimary() const { return d->lock && d->lock->isLocked(); }
+bool SingleInstance::anotherInstanceRuns() const { return d->heldElsewhere; }
 QString SingleInstance::lastError() const { return d->lastError; }
 
 bool SingleInstance::tryBecomePrimary() {
   if (isPrimary()) return true;
   d->lastError.clear();
+  d->heldElsewhere = false;
 
   const QString dir = QFileInfo(d->lockPath).absolutePath();
   if (!QDir().mkpath(dir)) {
@@ -150,8 +173,14 @@ bool SingleInstance::tryBecomePrimary() {
   // Held for the life of the process: only a dead owner makes a lock stale,
   // never its age.
   lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) {
-    if (lock->error() != QLockFile::LockFailedError) {
+  bool locked = lock->tryLock(0);
+  if (!locked && lock->error() == QLockFile::LockFailedError && removeAbandonedLock(*lock, d->lockPath))
+    locked = lock->tryLock(0);
+  if (!locked) {
+    // Only a lock that another live process holds means another copy runs.
+    if (lock->error() == QLockFile::LockFailedError) {
+      d->heldElsewhere = true;
+    } else {
       d->lastError = QStringLiteral("Cannot create the lock file %1.").arg(d->lockPath);
       qWarning("SingleInstance: %s", qPrintable(d->lastError));
     }

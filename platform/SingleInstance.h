@@ -8,7 +8,8 @@
 // addresses: a plain list of strings) and, once the primary has acknowledged
 // them, exits. Taking the lock is atomic, so of several processes started at
 // the same moment exactly one becomes the primary. A lock left behind by a
-// primary that died is recognised (its process is gone) and taken over.
+// primary that died is recognised (its process is gone, or the file names
+// no owner and nobody holds it) and taken over.
 //
 // Wire format, both directions: a 4-byte big-endian length, then that many
 // bytes of UTF-8 JSON. The request is an array of strings; the reply is
@@ -18,8 +19,10 @@
 //
 //   SingleInstance instance(SingleInstance::keyForIdentifier(bundleId));
 //   if (!instance.tryBecomePrimary()) {
-//     instance.sendToPrimary(arguments, 5000, &error);
-//     return 0;                                   // the running copy has them
+//     if (!instance.anotherInstanceRuns())
+//       ...;                          // no lock to be had: run without one
+//     else if (instance.sendToPrimary(arguments, 5000, &error))
+//       return 0;                     // the running copy has them
 //   }
 //   connect(&instance, &SingleInstance::messageReceived, ...);
 //
@@ -54,6 +57,11 @@ class SingleInstance : public QObject {
   // e.g. after sendToPrimary() found that the primary has gone away.
   bool tryBecomePrimary();
   bool isPrimary() const;
+  // After tryBecomePrimary() returned false: true when another live process
+  // holds the lock, false when the lock could not be taken at all (the
+  // runtime folder cannot be created or written, ...; see lastError()), in
+  // which case no other copy is known to run.
+  bool anotherInstanceRuns() const;
 
   // Sends args to the primary instance and waits for its acknowledgement.
   // Connecting is retried until timeoutMs has passed, which covers a primary

@@ -4,26 +4,35 @@
 #include "Paths.h"
 #include "PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
-#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// How long after the first unsaved change the file is written. Changes made
+// meanwhile go out in the same write.
+constexpr std::chrono::milliseconds kWriteDelay{1000};
+
 struct ObserverEntry {
   QString key;
   UserDefaults::Observer handler;
-  std::atomic<bool> active{true};
+  bool active = true;  // guarded by Impl::mutex
 };
 using ObserverPtr = std::shared_ptr<ObserverEntry>;
 
@@ -33,10 +42,12 @@ struct Change {
   QVariant value;
 };
 
-void deliver(const std::vector<Change>& changes) {
-  for (const Change& c : changes)
-    if (c.observer->active.load() && c.observer->handler) c.observer->handler(c.key, c.value);
-}
+// The observer calls one change (or one initial call) brings, to be made on
+// the thread that made it.
+struct Batch {
+  std::thread::id owner;
+  std::vector<Change> changes;
+};
 
 // The user's languages the way the system lists them: "en-US", "fr".
 QVariantList systemLanguages() {
@@ -103,15 +114,6 @@ double leadingNumber(const QString& s) {
   return 0.0;
 }
 
-// The file's content: XML, or binary for the rare value XML cannot carry
-// (control characters in a string), so no stored value is ever refused for
-// the file format's sake.
-QByteArray serialize(const QVariantMap& domain, QString* error) {
-  QByteArray data = PropertyList::toData(domain, PropertyList::Format::Xml, error);
-  if (data.isEmpty()) data = PropertyList::toData(domain, PropertyList::Format::Binary, error);
-  return data;
-}
-
 }  // namespace
 
 struct UserDefaults::Impl {
@@ -125,6 +127,28 @@ struct UserDefaults::Impl {
   std::map<quint64, ObserverPtr> observers;
   quint64 nextToken = 1;
 
+  // Observer calls, in the order the changes were stored. One thread at a
+  // time delivers (`deliverer`); `running` is the observer being called.
+  std::deque<Batch> pending;
+  std::thread::id deliverer;
+  const ObserverEntry* running = nullptr;
+  std::condition_variable delivered;
+
+  // Writing: `generation` counts changes of the persistent domain,
+  // `savedGeneration` is the one last written. The writer thread writes
+  // kWriteDelay after the first unsaved change; fileMutex keeps writes
+  // (from it, synchronize(), quitting) one at a time, so an older snapshot
+  // never replaces a newer one.
+  quint64 generation = 0;
+  quint64 savedGeneration = 0;
+  bool writeScheduled = false;
+  std::chrono::steady_clock::time_point writeDue;
+  bool stopping = false;
+  std::condition_variable writerWake;
+  std::thread writer;
+  std::mutex fileMutex;
+  QMetaObject::Connection quitConnection;
+
   QVariant effective(const QString& key) const {
     auto it = persistent.constFind(key);
     if (it != persistent.cend()) return *it;
@@ -133,11 +157,64 @@ struct UserDefaults::Impl {
     return registration.value(key);
   }
 
+  // The observer calls for a key whose effective value was `before`; the
+  // lock is held.
   void collect(const QString& key, const QVariant& before, std::vector<Change>& out) const {
     const QVariant after = effective(key);
     if (after == before && after.metaType() == before.metaType()) return;
     for (const auto& [token, o] : observers)
       if (o->key == key) out.push_back({o, key, after});
+  }
+
+  // Queues observer calls behind those of earlier changes; the lock is held.
+  void enqueue(std::vector<Change>&& changes) {
+    if (!changes.empty()) pending.push_back({std::this_thread::get_id(), std::move(changes)});
+  }
+
+  // Makes this thread's queued observer calls, each once every earlier
+  // change has been delivered. Inside a handler (this thread is delivering)
+  // it returns at once: the delivery loop further up the stack makes them
+  // after the current call.
+  void deliverPending() {
+    const std::thread::id me = std::this_thread::get_id();
+    std::unique_lock lock(mutex);
+    if (deliverer == me) return;
+    auto haveMine = [&] {
+      for (const Batch& b : pending)
+        if (b.owner == me) return true;
+      return false;
+    };
+    while (haveMine()) {
+      delivered.wait(lock, [&] { return deliverer == std::thread::id() && pending.front().owner == me; });
+      Batch batch = std::move(pending.front());
+      pending.pop_front();
+      deliverer = me;
+      for (const Change& c : batch.changes) {
+        if (!c.observer->active || !c.observer->handler) continue;
+        running = c.observer.get();
+        lock.unlock();
+        try {
+          c.observer->handler(c.key, c.value);
+        } catch (const std::exception& e) {
+          qWarning("UserDefaults: observer of \"%s\" threw: %s", qPrintable(c.key), e.what());
+        } catch (...) {
+          qWarning("UserDefaults: observer of \"%s\" threw", qPrintable(c.key));
+        }
+        lock.lock();
+        running = nullptr;
+        delivered.notify_all();
+      }
+      deliverer = std::thread::id();
+      delivered.notify_all();
+    }
+  }
+
+  // Waits until no call of `entry` is under way on another thread; the lock
+  // is held. A call under way on this thread is the caller's own handler,
+  // which has begun already.
+  void waitForCallsOf(std::unique_lock<std::mutex>& lock, const ObserverEntry* entry) {
+    if (deliverer == std::this_thread::get_id()) return;
+    delivered.wait(lock, [&] { return running != entry; });
   }
 
   void load() {
@@ -169,46 +246,108 @@ struct UserDefaults::Impl {
     }
   }
 
-  // Writes serialized domain data to the file; the lock is held.
-  bool writeData(const QByteArray& data, QString* error) {
-    if (dropped) return true;
-    if (writeBlocked) {
-      if (error) *error = QStringLiteral("the damaged preferences file could not be moved aside");
+  // Asks for a write kWriteDelay from now unless one is due already; the
+  // lock is held. A steady stream of changes is still written every
+  // kWriteDelay, not put off for as long as it lasts.
+  void scheduleWrite() {
+    if (dropped || writeScheduled) return;
+    writeScheduled = true;
+    writeDue = std::chrono::steady_clock::now() + kWriteDelay;
+    if (!writer.joinable() && !stopping) writer = std::thread([this] { writerLoop(); });
+    writerWake.notify_all();
+  }
+
+  void writerLoop() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (!writeScheduled) {
+        writerWake.wait(lock);
+        continue;
+      }
+      // True when woken because it is over or a write made this one needless.
+      if (writerWake.wait_until(lock, writeDue, [&] { return stopping || !writeScheduled; })) continue;
+      lock.unlock();
+      flush(false);
+      lock.lock();
+    }
+  }
+
+  void stopWriter() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      writerWake.notify_all();
+    }
+    if (writer.joinable()) writer.join();
+  }
+
+  // Writes the persistent domain when it changed since the last write, or
+  // always with `force`. The disk work happens outside the lock: reading and
+  // changing values never waits for the disk.
+  bool flush(bool force) {
+    std::lock_guard fileLock(fileMutex);
+    QVariantMap snapshot;
+    quint64 snapshotGeneration = 0;
+    {
+      std::lock_guard lock(mutex);
+      writeScheduled = false;
+      writerWake.notify_all();
+      if (dropped) return true;
+      if (!force && generation == savedGeneration) return true;
+      if (writeBlocked) {
+        qWarning("UserDefaults: %s could not be moved aside; changes stay in memory", qPrintable(path));
+        return false;
+      }
+      snapshot = persistent;
+      snapshotGeneration = generation;
+    }
+    // XML, or binary for the rare value XML cannot carry (control characters
+    // in a string), so no stored value is ever refused for the format's sake.
+    QString error;
+    QByteArray data = PropertyList::toData(snapshot, PropertyList::Format::Xml, &error);
+    if (data.isEmpty()) data = PropertyList::toData(snapshot, PropertyList::Format::Binary, &error);
+    bool ok = !data.isEmpty();
+    if (ok) {
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QSaveFile f(path);
+      ok = f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+      if (!ok) error = f.errorString();
+    }
+    if (!ok) {
+      // The changes stay in memory; the next change or synchronize() retries.
+      qWarning("UserDefaults: cannot write %s: %s", qPrintable(path), qPrintable(error));
       return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-      if (error) *error = f.errorString();
-      return false;
-    }
+    std::lock_guard lock(mutex);
+    savedGeneration = qMax(savedGeneration, snapshotGeneration);
     return true;
   }
 
-  // Stores (or removes, for an invalid value) one key, writing the file.
+  // Stores (or removes, for an invalid value) one key; the file follows.
   void store(const QString& key, const QVariant& value) {
-    std::vector<Change> changes;
+    if (value.isValid()) {
+      // Refused now what the file could not hold (nesting deeper than a
+      // property list allows, counting the domain's own level), rather than
+      // at the next write, where it would hold up every other change.
+      QString error;
+      if (PropertyList::toData(QVariantMap{{key, value}}, PropertyList::Format::Binary, &error).isEmpty()) {
+        qWarning("UserDefaults: cannot store \"%s\": %s", qPrintable(key), qPrintable(error));
+        return;
+      }
+    }
     {
       std::lock_guard lock(mutex);
       if (!value.isValid() && !persistent.contains(key)) return;
       const QVariant before = effective(key);
-      QVariantMap next = persistent;
-      if (value.isValid()) next.insert(key, value);
-      else next.remove(key);
-      // A value the file cannot hold is refused; a disk failure keeps the
-      // change in memory and the next change or synchronize() retries.
-      QString error;
-      const QByteArray data = serialize(next, &error);
-      if (data.isEmpty()) {
-        qWarning("UserDefaults: cannot store \"%s\": %s", qPrintable(key), qPrintable(error));
-        return;
-      }
-      if (!writeData(data, &error))
-        qWarning("UserDefaults: cannot write %s: %s", qPrintable(path), qPrintable(error));
-      persistent = std::move(next);
+      if (value.isValid()) persistent.insert(key, value);
+      else persistent.remove(key);
+      ++generation;
+      scheduleWrite();
+      std::vector<Change> changes;
       collect(key, before, changes);
+      enqueue(std::move(changes));
     }
-    deliver(changes);
+    deliverPending();
   }
 };
 
@@ -227,6 +366,15 @@ Shared& shared() {
   return s;
 }
 
+// Run as the application object goes away, after the event loop and what
+// follows it (changes made while quitting) but while Qt is still whole; the
+// destructor at exit is the last resort.
+void flushAtApplicationEnd() {
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  if (s.current) s.current->synchronizeIfChanged();
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults() : d(std::make_unique<Impl>()) {
@@ -234,9 +382,20 @@ UserDefaults::UserDefaults() : d(std::make_unique<Impl>()) {
             QStringLiteral(".plist");
   d->global.insert(QStringLiteral("AppleLanguages"), systemLanguages());
   d->load();
+  // Emitted on the main thread as the event loop ends.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    d->quitConnection = QObject::connect(
+        app, &QCoreApplication::aboutToQuit, app, [impl = d.get()] { impl->flush(false); },
+        Qt::DirectConnection);
+  static std::once_flag postRoutine;
+  std::call_once(postRoutine, [] { qAddPostRoutine(flushAtApplicationEnd); });
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+  QObject::disconnect(d->quitConnection);
+  d->stopWriter();
+  d->flush(false);
+}
 
 UserDefaults& UserDefaults::standard() {
   Shared& s = shared();
@@ -249,13 +408,16 @@ void UserDefaults::resetStandardUserDefaults() {
   Shared& s = shared();
   std::lock_guard lock(s.mutex);
   if (!s.current) return;
+  Impl& d = *s.current->d;
   s.current->synchronize();
   {
-    std::lock_guard inner(s.current->d->mutex);
-    s.current->d->dropped = true;
-    for (auto& [token, o] : s.current->d->observers) o->active = false;
-    s.current->d->observers.clear();
+    std::lock_guard inner(d.mutex);
+    d.dropped = true;
+    for (auto& [token, o] : d.observers) o->active = false;
+    d.observers.clear();
   }
+  QObject::disconnect(d.quitConnection);
+  d.stopWriter();
   s.dropped.push_back(std::move(s.current));
 }
 
@@ -365,16 +527,17 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults) {
     std::optional<QVariant> v = PropertyList::normalized(it.value());
     clean.insert(it.key(), v ? *v : it.value());
   }
-  std::vector<Change> changes;
   {
     std::lock_guard lock(d->mutex);
     std::vector<std::pair<QString, QVariant>> before;
     for (auto it = clean.cbegin(); it != clean.cend(); ++it)
       before.emplace_back(it.key(), d->effective(it.key()));
     for (auto it = clean.cbegin(); it != clean.cend(); ++it) d->registration.insert(it.key(), *it);
+    std::vector<Change> changes;
     for (const auto& [key, value] : before) d->collect(key, value, changes);
+    d->enqueue(std::move(changes));
   }
-  deliver(changes);
+  d->deliverPending();
 }
 
 QVariantMap UserDefaults::registeredDefaults() const {
@@ -387,16 +550,14 @@ QVariantMap UserDefaults::persistentDomain() const {
   return d->persistent;
 }
 
+bool UserDefaults::synchronizeIfChanged() { return d->flush(false); }
+
 bool UserDefaults::synchronize() {
-  std::lock_guard lock(d->mutex);
-  if (d->persistent.isEmpty() && !QFileInfo::exists(d->path)) return !d->writeBlocked;
-  QString error;
-  const QByteArray data = serialize(d->persistent, &error);
-  if (data.isEmpty() || !d->writeData(data, &error)) {
-    qWarning("UserDefaults: cannot write %s: %s", qPrintable(d->path), qPrintable(error));
-    return false;
+  {
+    std::lock_guard lock(d->mutex);
+    if (d->persistent.isEmpty() && !QFileInfo::exists(d->path)) return !d->writeBlocked;
   }
-  return true;
+  return d->flush(true);
 }
 
 quint64 UserDefaults::addObserver(const QString& key, Observer handler, bool initial) {
@@ -404,23 +565,25 @@ quint64 UserDefaults::addObserver(const QString& key, Observer handler, bool ini
   entry->key = key;
   entry->handler = std::move(handler);
   quint64 token = 0;
-  QVariant current;
   {
     std::lock_guard lock(d->mutex);
     token = d->nextToken++;
     d->observers.emplace(token, entry);
-    current = d->effective(key);
+    // Queued with the changes, so the initial value comes before any later one.
+    if (initial) d->enqueue({{entry, key, d->effective(key)}});
   }
-  if (initial) deliver({{entry, key, current}});
+  if (initial) d->deliverPending();
   return token;
 }
 
 void UserDefaults::removeObserver(quint64 token) {
-  std::lock_guard lock(d->mutex);
+  std::unique_lock lock(d->mutex);
   auto it = d->observers.find(token);
   if (it == d->observers.end()) return;
-  it->second->active = false;
+  const ObserverPtr entry = it->second;
+  entry->active = false;
   d->observers.erase(it);
+  d->waitForCallsOf(lock, entry.get());
 }
 
 }  // namespace platform

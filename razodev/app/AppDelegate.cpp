@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -74,19 +75,50 @@ void AppDelegate::initialize() {
   Vododeveda::setUserDefaultsConvertedKeepMediaMetadataKey(KUDKeyConvertKeepMediaMetadata);
 }
 
+QStringList AppDelegate::openArgumentsFor(const QStringList& arguments, const QString& workingDirectory) {
+  static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+  const QDir base(workingDirectory);
+  QStringList out;
+  out.reserve(arguments.size());
+  for (const QString& a : arguments) {
+    if (a.isEmpty() || a.startsWith(QLatin1Char('-')) || address.match(a).hasMatch())
+      out << a;
+    else
+      out << QDir::cleanPath(base.absoluteFilePath(a));
+  }
+  return out;
+}
+
 bool AppDelegate::checkAppDuplicate(const QStringList& arguments) {
+  // The running copy has another working folder: file names go over absolute.
+  const QStringList open = openArgumentsFor(arguments, QDir::currentPath());
+  handOverStatus_ = 0;
   singleInstance_ = std::make_unique<platform::SingleInstance>(
       platform::SingleInstance::keyForIdentifier(platform::Bundle::main().bundleIdentifier()));
-  if (singleInstance_->tryBecomePrimary()) {
-    connect(singleInstance_.get(), &platform::SingleInstance::messageReceived, this,
-            &AppDelegate::receiveArguments);
-    pendingArguments_ = arguments;
-    return false;
-  }
   QString error;
-  if (!singleInstance_->sendToPrimary(arguments, 10000, &error))
-    std::fprintf(stderr, "razodev: another copy is running but did not answer: %s\n",
-                 qPrintable(error));
+  for (int attempt = 0;; ++attempt) {
+    if (singleInstance_->tryBecomePrimary()) {
+      connect(singleInstance_.get(), &platform::SingleInstance::messageReceived, this,
+              &AppDelegate::receiveArguments);
+      pendingArguments_ = open;
+      return false;
+    }
+    if (!singleInstance_->anotherInstanceRuns()) {
+      // No lock to be had, so nobody is known to run: start, only without
+      // the guard against a second copy.
+      IM_Logger::share().error(QStringLiteral("cannot make sure only one copy runs (%1); starting anyway")
+                                   .arg(singleInstance_->lastError()));
+      pendingArguments_ = open;
+      return false;
+    }
+    // A copy that is still there after a failed hand-over does not answer;
+    // one that went away meanwhile left the lock for us to take above.
+    if (attempt > 0) break;
+    if (singleInstance_->sendToPrimary(open, 10000, &error)) return true;
+  }
+  std::fprintf(stderr, "razodev: another copy is running but did not take the arguments: %s\n",
+               qPrintable(error));
+  handOverStatus_ = 1;
   return true;
 }
 
@@ -315,7 +347,7 @@ int AppDelegate::applicationMain(int argc, char** argv) {
 
   AppDelegate delegate;
   // A second copy hands its arguments over and exits before anything else.
-  if (delegate.checkAppDuplicate(app.arguments().mid(1))) return 0;
+  if (delegate.checkAppDuplicate(app.arguments().mid(1))) return delegate.handOverStatus();
 
   initialize();
   delegate.awakeFromNib();

@@ -46,9 +46,19 @@ class AppDelegate : public QObject,
   // The application's delegate once one exists.
   static AppDelegate* shared();
 
-  // Single instance. True when another copy runs: the arguments were handed
-  // to it and this process must exit before showing any window.
+  // Single instance. True when another copy runs: this process must exit
+  // before showing any window, with handOverStatus() as its exit status (0
+  // once the running copy has the arguments, 1 when it did not take them).
+  // False when this process is the one to run, also when no lock could be
+  // taken at all (logged). Arguments are made absolute (openArgumentsFor)
+  // before they are handed over or kept for openArgumentsReceived.
   bool checkAppDuplicate(const QStringList& arguments);
+  int handOverStatus() const { return handOverStatus_; }
+
+  // Command-line arguments as they are opened: file names absolute against
+  // the working folder they were given in (cleaned of "." and ".."); URLs
+  // ("scheme://..."), options ("-...") and empty arguments as they are.
+  static QStringList openArgumentsFor(const QStringList& arguments, const QString& workingDirectory);
 
   void awakeFromNib();
   void applicationWillFinishLaunching();
@@ -113,6 +123,7 @@ class AppDelegate : public QObject,
   std::unique_ptr<platform::CrashReporter> bugsplat_;
   std::unique_ptr<platform::SingleInstance> singleInstance_;
   QStringList pendingArguments_;
+  int handOverStatus_ = 0;
   bool launched_ = false;
   bool terminated_ = false;
 };

@@ -1,11 +1,13 @@
 #include "AppDelegate.h"
 
+#include "Bundle.h"
 #include "EncFormatMgr.h"
 #include "GaCollectManager.h"
 #include "MainWindowCtrl.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PropertyList.h"
+#include "SingleInstance.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
@@ -14,11 +16,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <csignal>
 
@@ -102,7 +109,135 @@ TEST(AppDelegate, LaunchSequenceAndTermination) {
   platform::NotificationCenter::defaultCenter().removeObserver(&quitNotifications);
 }
 
-TEST(AppDelegate, SecondStartHandsItsArgumentsToTheRunningCopy) {
+TEST(AppDelegate, FileArgumentsBecomeAbsoluteAndAddressesStayAsTheyAre) {
+  const QString wd = "/home/u/My Movies";
+  const struct {
+    QString given;
+    QString opened;
+  } cases[] = {
+      {"clip one.mp4", "/home/u/My Movies/clip one.mp4"},
+      {"./sub/../other.mkv", "/home/u/My Movies/other.mkv"},
+      {"../Music/song.mp3", "/home/u/Music/song.mp3"},
+      {"/media/disc/VIDEO_TS", "/media/disc/VIDEO_TS"},
+      {"/media//x/./y.mp4", "/media/x/y.mp4"},
+      {"odd:name.mp4", "/home/u/My Movies/odd:name.mp4"},
+      {"ravededa://aGVsbG8=", "ravededa://aGVsbG8="},
+      {"https://example.com/watch?v=1&t=2", "https://example.com/watch?v=1&t=2"},
+      {"http://127.0.0.1:8080/a b", "http://127.0.0.1:8080/a b"},
+      {"file:///tmp/a.mp4", "file:///tmp/a.mp4"},
+      {"--verbose", "--verbose"},
+      {"", ""},
+  };
+  QStringList given, expected;
+  for (const auto& c : cases) {
+    given << c.given;
+    expected << c.opened;
+  }
+  EXPECT_EQ(AppDelegate::openArgumentsFor(given, wd).join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+namespace {
+
+// A "razodev" started as a second copy from `workingDirectory`.
+struct SecondStart {
+  QProcess process;
+  QByteArray out, err;
+  int run(const QStringList& args, const QString& workingDirectory,
+          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    process.setWorkingDirectory(workingDirectory);
+    process.setProcessEnvironment(env);
+    process.start(testsupport::binDir() + "/razodev", args);
+    if (!process.waitForStarted(10000)) return -1;
+    // The primary may live in this process: keep its event loop turning.
+    if (!testsupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    out = process.readAllStandardOutput();
+    err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+};
+
+}  // namespace
+
+TEST(AppDelegate, SecondStartHandsCompleteAbsoluteArgumentsToTheRunningCopy) {
+  // This process is the running copy; its delegate is the receiving object.
+  AppDelegate running;
+  ASSERT_FALSE(running.checkAppDuplicate({}));
+  QList<QStringList> received;
+  QObject::connect(&running, &AppDelegate::openArgumentsReceived,
+                   [&](const QStringList& args) { received << args; });
+
+  const QString wd = testsupport::homeDir() + "/Movies here";
+  ASSERT_TRUE(QDir().mkpath(wd + "/sub"));
+  QElapsedTimer timer;
+  timer.start();
+  SecondStart second;
+  const int rc = second.run({"clip one.mp4", "sub/../other.mkv", "/media/disc/VIDEO_TS",
+                             "ravededa://aGVsbG8=", "https://example.com/watch?v=1"},
+                            wd);
+  EXPECT_EQ(rc, 0) << second.err.toStdString();
+  EXPECT_LT(timer.elapsed(), 10000);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !received.isEmpty(); }, 5000));
+  EXPECT_EQ(received.size(), 1);
+  const QStringList expected{wd + "/clip one.mp4", wd + "/other.mkv", "/media/disc/VIDEO_TS", "ravededa://aGVsbG8=",
+                             "https://example.com/watch?v=1"};
+  EXPECT_EQ(received.value(0).join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+TEST(AppDelegate, SecondStartThatCannotHandOverFailsWithAMessage) {
+  // A running copy (here: its lock and socket, played by this test) that
+  // refuses what it is sent.
+  platform::SingleInstance names(
+      platform::SingleInstance::keyForIdentifier(platform::Bundle::main().bundleIdentifier()));
+  QLockFile lock(names.lockFilePath());
+  lock.setStaleLockTime(0);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(names.lockFilePath()).absolutePath()));
+  ASSERT_TRUE(lock.tryLock(0));
+  QLocalServer server;
+  QLocalServer::removeServer(names.serverPath());
+  ASSERT_TRUE(server.listen(names.serverPath()));
+  QObject::connect(&server, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* s = server.nextPendingConnection()) {
+      const QByteArray reply = R"({"ack":false,"error":"busy"})";
+      QByteArray framed(4, 0);
+      qToBigEndian<quint32>(quint32(reply.size()), framed.data());
+      s->write(framed + reply);
+      s->flush();
+    }
+  });
+  SecondStart second;
+  EXPECT_EQ(second.run({"clip.mp4"}, testsupport::homeDir()), 1);
+  EXPECT_TRUE(second.err.contains("busy")) << second.err.toStdString();
+}
+
+TEST(AppDelegate, StartsWhenTheSingleInstanceLockCannotBeTaken) {
+  // A runtime folder that cannot exist (its parent is a file) used to count
+  // as "another copy runs": the program ended at once, status 0.
+  const QString blocker = testsupport::homeDir() + "/not-a-folder";
+  ASSERT_TRUE(testsupport::writeFile(blocker, "x"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", blocker + "/run");
+  const QString log = platform::Paths::logs() + "/Vuvavador/Razodev";
+  const qsizetype logStart = testsupport::readFile(log).size();
+
+  QProcess app;
+  app.setProcessEnvironment(env);
+  app.start(testsupport::binDir() + "/razodev", {});
+  ASSERT_TRUE(app.waitForStarted());
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return testsupport::readFile(log).mid(logStart).contains("load format items cost"); }, 20000))
+      << "the program did not launch; state " << int(app.state()) << ", status " << app.exitCode() << ": "
+      << app.readAllStandardError().toStdString();
+  EXPECT_EQ(app.state(), QProcess::Running);
+  EXPECT_TRUE(app.readAllStandardError().contains("starting anyway"));
+  app.kill();
+  app.waitForFinished(20000);
+}
+
+TEST(AppDelegate, SecondStartReachesTheRunningProgramAndTheSessionEndRunsTermination) {
   const QString program = testsupport::binDir() + "/razodev";
   ASSERT_TRUE(QFileInfo(program).isExecutable());
   const QString log = platform::Paths::logs() + "/Vuvavador/Razodev";
@@ -116,15 +251,15 @@ TEST(AppDelegate, SecondStartHandsItsArgumentsToTheRunningCopy) {
 
   QElapsedTimer timer;
   timer.start();
-  QByteArray out, err;
-  const int rc = testsupport::runProgram(program, {"/media/clip one.mp4", "ravededa://aGVsbG8="}, &out, &err, 15000);
-  EXPECT_EQ(rc, 0) << err.toStdString();
+  SecondStart second;
+  const int rc = second.run({"clip one.mp4", "ravededa://aGVsbG8="}, testsupport::homeDir());
+  EXPECT_EQ(rc, 0) << second.err.toStdString();
   EXPECT_LT(timer.elapsed(), 10000);
   EXPECT_EQ(first.state(), QProcess::Running) << "the first copy must keep running";
 
-  EXPECT_TRUE(testsupport::waitFor([&] {
-    return testsupport::readFile(log).contains("/media/clip one.mp4 | ravededa://aGVsbG8=");
-  }, 10000)) << testsupport::readFile(log).toStdString();
+  const QString line = testsupport::homeDir() + "/clip one.mp4 | ravededa://aGVsbG8=";
+  EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(log).contains(line.toUtf8()); }, 10000))
+      << testsupport::readFile(log).toStdString();
 
   // Ending the session (SIGTERM) still runs the termination steps.
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);

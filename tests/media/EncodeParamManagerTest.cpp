@@ -5,15 +5,20 @@
 #include "EncFormatMgr.h"
 #include "EncFormatMgrSocialNetworks.h"
 #include "FormatCategory.h"
+#include "FileReplacementCounter.h"
 #include "FormatItemFormatSelector.h"
+#include "Paths.h"
 #include "TestSupport.h"
+#include "PropertyList.h"
 #include "UserDefaults.h"
 #include "VuvavadorFunctions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -194,6 +199,35 @@ TEST_F(EncodeParamManagerTest, SelectingAFormatStoresTheLastUsedSettings) {
     m->saveUserDefineEncodeParam();
     EXPECT_DOUBLE_EQ(defaults.doubleForKey(kB + "LastUsedEnc/VideoFramerate"), expected) << rate;
   }
+}
+
+TEST_F(EncodeParamManagerTest, AFormatPickWritesThePreferencesOnce) {
+  auto& defaults = platform::UserDefaults::standard();
+  auto m = makeManager();
+  ASSERT_TRUE(defaults.synchronize());
+  const QString file = defaults.filePath();
+  ASSERT_TRUE(QDir().mkpath(platform::Paths::preferences()));
+  testsupport::FileReplacementCounter writes(file);
+  ASSERT_TRUE(writes.isValid());
+
+  QElapsedTimer timer;
+  timer.start();
+  m->selectedFormatForID(100062);
+  const qint64 pickUs = timer.nsecsElapsed() / 1000;
+  // Every setting of the pick is there at once; the file has not been
+  // rewritten for each of them.
+  EXPECT_EQ(stored(kB + "/LastUsedFormatID"), 100062);
+  EXPECT_EQ(stored(kB + "LastUsedEnc/EncAutoFlag"), 4);
+  const int duringPick = writes.count();
+  ASSERT_TRUE(defaults.synchronize());
+  const int afterSynchronize = writes.count();
+  std::printf("one format pick: %lld us, %d file writes during it, %d once synchronized\n",
+              static_cast<long long>(pickUs), duringPick, afterSynchronize);
+  EXPECT_EQ(duringPick, 0);
+  EXPECT_EQ(afterSynchronize, 1);
+  const QVariantMap onDisk = platform::PropertyList::readFile(file).value_or(QVariant()).toMap();
+  EXPECT_EQ(onDisk.value(kB + "/LastUsedFormatID"), QVariant(qint64(100062)));
+  EXPECT_EQ(onDisk.value(kB + "LastUsedEnc/VideoWidth"), QVariant(qint64(1920)));
 }
 
 TEST_F(EncodeParamManagerTest, WebAndDeviceQuestions) {

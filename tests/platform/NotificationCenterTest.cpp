@@ -210,12 +210,28 @@ TEST(NotificationCenter, PostOnMainThreadWithoutWaitingDeliversLaterOnMain) {
 }
 
 TEST(NotificationCenter, QueuedMainThreadPostOutlivingItsCentreIsDropped) {
-  auto center = std::make_unique<NotificationCenter>();
+  // A new centre is built in the very storage of the destroyed one, so a
+  // post that kept only the old centre's address would reach the new one.
+  alignas(NotificationCenter) unsigned char storage[sizeof(NotificationCenter)];
+  int owner = 0;
+  int oldCalls = 0;
+  auto* center = new (storage) NotificationCenter;
+  center->addObserver(&owner, "Gone", [&](const Notification&) { ++oldCalls; });
   std::thread worker([&] { center->postNotificationOnMainThread({"Gone", {}, {}}, false); });
   worker.join();
-  center.reset();
-  drainEvents();  // must not touch the destroyed centre
-  SUCCEED();
+  center->~NotificationCenter();
+
+  auto* successor = new (storage) NotificationCenter;
+  QStringList seen;
+  successor->addObserver(&owner, QString(), [&](const Notification& n) { seen << n.name; });
+  // Posted after the stale one, so delivered after it has been handled.
+  std::thread next([&] { successor->postNotificationOnMainThread({"Fresh", {}, {}}, false); });
+  next.join();
+  EXPECT_TRUE(testsupport::waitFor([&] { return seen.contains("Fresh"); }));
+  drainEvents();
+  EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(), "Fresh");
+  EXPECT_EQ(oldCalls, 0);
+  successor->~NotificationCenter();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,12 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include <sys/resource.h>
 
 using platform::PlistUID;
 using platform::PropertyList;
@@ -418,14 +422,65 @@ TEST(PropertyList, DamagedBinaryListsAreRefused) {
   // The builder makes valid lists when nothing is damaged.
   RawBplist ok({bytes({0xA2, 0x01, 0x02}), bytes({0x10, 0x05}), bytes({0x51, 'x'})});
   EXPECT_EQ(PropertyList::fromData(ok.build()).value(), QVariant(QVariantList{qint64(5), "x"}));
-  // Objects shared along 64 levels (2^64 paths) are read once each.
-  RawBplist diamond;
-  for (int i = 0; i < 64; ++i) diamond.objects << bytes({0xA2, i + 1, i + 1});
-  diamond.objects << bytes({0x51, 'z'});
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_TRUE(PropertyList::fromData(diamond.build()).has_value());
-  EXPECT_LT(timer.elapsed(), 2000);
+}
+
+namespace {
+
+// Arrays that each hold the next one twice by reference, ending in a string:
+// a few bytes per level, 2^levels strings once written out.
+RawBplist sharedChain(int levels) {
+  RawBplist chain;
+  for (int i = 0; i < levels; ++i) chain.objects << bytes({0xA2, i + 1, i + 1});
+  chain.objects << bytes({0x51, 'z'});
+  return chain;
+}
+
+}  // namespace
+
+TEST(PropertyList, SharedObjectsThatExpandBeyondReasonAreRefused) {
+  for (const int levels : {20, 30, 64}) {
+    const QByteArray data = sharedChain(levels).build();
+    if (levels == 20) {
+      EXPECT_EQ(data.size(), 123);
+    }
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(PropertyList::fromData(data, nullptr, &error).has_value()) << levels << " levels";
+    const qint64 us = timer.nsecsElapsed() / 1000;
+    EXPECT_TRUE(error.contains("expand")) << error.toStdString();
+    EXPECT_LT(us, 1000000) << levels << " levels";
+    std::printf("refusing %d shared levels (%lld bytes) took %lld us\n", levels,
+                static_cast<long long>(data.size()), static_cast<long long>(us));
+  }
+}
+
+TEST(PropertyList, SharedLeavesAndModestlySharedContainersAreRead) {
+  // One string referenced from 600,000 places: every reference is a byte of
+  // the file, so the tree is no larger than the file says.
+  const int many = 600000;
+  QByteArray array = bytes({0xAF, 0x12});
+  RawBplist::append(array, many, 4);
+  array += QByteArray(many, '\x01');
+  QString error;
+  const std::optional<QVariant> shared =
+      PropertyList::fromData(
+          RawBplist({array, bytes({0x55, 'h', 'e', 'l', 'l', 'o'})}).withSizes(1, 4).build(), nullptr, &error);
+  ASSERT_TRUE(shared.has_value()) << error.toStdString();
+  const QVariantList list = shared->toList();
+  ASSERT_EQ(list.size(), many);
+  EXPECT_EQ(list.front(), QVariant("hello"));
+  EXPECT_EQ(list.back(), QVariant("hello"));
+
+  // A dictionary holding one small array under two keys (Python's plistlib
+  // writes the same list object once), and a shallow shared chain.
+  const QVariantList small{qint64(1), "two"};
+  RawBplist twice({bytes({0xD2, 0x01, 0x02, 0x03, 0x03}), bytes({0x51, 'a'}), bytes({0x51, 'b'}),
+                   bytes({0xA2, 0x04, 0x05}), bytes({0x10, 0x01}), bytes({0x53, 't', 'w', 'o'})});
+  EXPECT_EQ(PropertyList::fromData(twice.build()).value(), QVariant(QVariantMap{{"a", small}, {"b", small}}));
+  const std::optional<QVariant> shallow = PropertyList::fromData(sharedChain(10).build());
+  ASSERT_TRUE(shallow.has_value());
+  EXPECT_EQ(PropertyList::toData(*shallow, Format::Xml).count("<string>z</string>"), 1024);
 }
 
 TEST(PropertyList, TruncatedOrMutatedDataNeverCrashes) {
@@ -590,22 +645,74 @@ TEST(PropertyList, OldTextFormat) {
   EXPECT_TRUE(PropertyList::toData(QVariantMap(), Format::OpenStep).isEmpty());
 }
 
+namespace {
+
+// Lowers the largest file size this process may write (RLIMIT_FSIZE) for the
+// life of the object: writing past it fails with EFBIG instead of raising
+// SIGXFSZ. Works for any user, on any file system.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+}  // namespace
+
 TEST(PropertyList, FilesAreWrittenAtomically) {
   QTemporaryDir dir;
   const QString path = dir.filePath("prefs.plist");
   QString error;
-  ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap{{"k", "v"}}, Format::Xml, &error));
+  const QVariantMap old{{"k", "v"}, {"list", QVariantList{1, 2, 3}}};
+  ASSERT_TRUE(PropertyList::writeFile(path, old, Format::Xml, &error));
   const QByteArray before = testsupport::readFile(path);
-  // A value that cannot be written leaves the file as it was.
+
+  // The write itself fails part way: the file system takes 4 KiB of a
+  // 200 KiB list. The old file stays whole and no temporary is left.
+  const QVariantMap big{{"k", QString(200 * 1024, QLatin1Char('x'))}};
+  for (const Format format : {Format::Xml, Format::Binary}) {
+    error.clear();
+    bool written = true;
+    {
+      FileSizeLimit limit(4096);
+      ASSERT_TRUE(limit.ok());
+      written = PropertyList::writeFile(path, big, format, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains("prefs.plist")) << error.toStdString();
+    const QByteArray after = testsupport::readFile(path);
+    EXPECT_TRUE(after == before) << "the old file now holds " << after.size() << " bytes";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"prefs.plist"});
+  }
+  // Without the limit the same write goes through.
+  ASSERT_TRUE(PropertyList::writeFile(path, big, Format::Binary, &error)) << error.toStdString();
+  EXPECT_EQ(PropertyList::readFile(path).value(), QVariant(big));
+  ASSERT_TRUE(PropertyList::writeFile(path, old, Format::Xml, &error));
+
+  // A value that cannot be stored is refused before anything is written.
+  error.clear();
   EXPECT_FALSE(PropertyList::writeFile(path, QVariantMap{{"p", QPoint()}}, Format::Xml, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(testsupport::readFile(path), before);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"prefs.plist"});  // no temporaries left
   error.clear();
   EXPECT_FALSE(PropertyList::writeFile(dir.filePath("missing/x.plist"), QVariantMap(), Format::Binary, &error));
   EXPECT_FALSE(error.isEmpty());
   error.clear();
   EXPECT_FALSE(PropertyList::readFile(dir.filePath("none.plist"), nullptr, &error).has_value());
   EXPECT_TRUE(error.contains("none.plist"));
-  EXPECT_EQ(PropertyList::readFile(path).value(), QVariant(QVariantMap{{"k", "v"}}));
+  EXPECT_EQ(PropertyList::readFile(path).value(), QVariant(PropertyList::normalized(old).value()));
 }

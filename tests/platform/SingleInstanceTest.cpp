@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -293,6 +294,36 @@ TEST(SingleInstance, MalformedMessagesAreRefusedAndThePrimaryKeepsWorking) {
   EXPECT_EQ(other.exitCode(), 0);
 }
 
+TEST(SingleInstance, OnlyALockHeldByAnotherProcessMeansAnotherInstanceRuns) {
+  const QString key = uniqueKey();
+  {
+    ToolPrimary primary;
+    ASSERT_TRUE(primary.start(key, 20, 0));
+    SingleInstance second(key);
+    EXPECT_FALSE(second.tryBecomePrimary());
+    EXPECT_TRUE(second.anotherInstanceRuns());
+    EXPECT_TRUE(second.lastError().isEmpty()) << second.lastError().toStdString();
+  }
+
+  // Runtime folders where no lock file can be made: one that cannot be
+  // created (its parent is a file) and one where nobody, root included, may
+  // create a file.
+  const QString blocker = testsupport::homeDir() + QStringLiteral("/not-a-folder");
+  ASSERT_TRUE(testsupport::writeFile(blocker, "x"));
+  for (const QString& runtime : {blocker + QStringLiteral("/run"), QStringLiteral("/proc")}) {
+    testsupport::EnvGuard guard("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    SingleInstance s(key);
+    EXPECT_FALSE(s.tryBecomePrimary()) << runtime.toStdString();
+    EXPECT_FALSE(s.anotherInstanceRuns()) << runtime.toStdString();
+    EXPECT_FALSE(s.lastError().isEmpty()) << runtime.toStdString();
+  }
+
+  SingleInstance free(uniqueKey());
+  ASSERT_TRUE(free.tryBecomePrimary());
+  EXPECT_FALSE(free.anotherInstanceRuns());
+}
+
 TEST(SingleInstance, SendingWithoutAPrimaryFailsAtOnce) {
   SingleInstance instance(uniqueKey());
   QString error;
@@ -320,4 +351,54 @@ TEST(SingleInstance, KeysMapToDistinctPathsInTheRuntimeFolder) {
     seen.append(s.lockFilePath());
     EXPECT_TRUE(s.tryBecomePrimary()) << k.toStdString() << " " << s.lastError().toStdString();
   }
+}
+
+TEST(SingleInstance, ALockFileLeftHalfWrittenIsTakenOver) {
+  // A copy that died between creating its lock file and writing into it
+  // leaves a file that names no owner and that nobody holds.
+  for (const QByteArray& content : {QByteArray(), QByteArray("\x01\x02garbage\n\n")}) {
+    SingleInstance s(uniqueKey());
+    ASSERT_TRUE(testsupport::writeFile(s.lockFilePath(), content));
+    {
+      QFile f(s.lockFilePath());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(s.tryBecomePrimary()) << s.lastError().toStdString();
+    EXPECT_TRUE(s.isPrimary());
+  }
+
+  // One just made may belong to a copy that is taking the lock right now.
+  SingleInstance fresh(uniqueKey());
+  ASSERT_TRUE(testsupport::writeFile(fresh.lockFilePath(), QByteArray()));
+  EXPECT_FALSE(fresh.tryBecomePrimary());
+  EXPECT_TRUE(fresh.anotherInstanceRuns());
+
+  // A live owner's lock is never taken, however old, even when what it
+  // wrote into the file cannot be read.
+  SingleInstance held(uniqueKey());
+  QLockFile owner(held.lockFilePath());
+  owner.setStaleLockTime(0);
+  ASSERT_TRUE(owner.tryLock(0));
+  ASSERT_TRUE(testsupport::writeFile(held.lockFilePath(), "\x01\x02garbage"));
+  {
+    QFile f(held.lockFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  }
+  EXPECT_FALSE(held.tryBecomePrimary());
+  EXPECT_TRUE(held.anotherInstanceRuns());
+  EXPECT_TRUE(QFileInfo::exists(held.lockFilePath()));
+
+  const QString key = uniqueKey();
+  ToolPrimary primary;
+  ASSERT_TRUE(primary.start(key, 20, 0));
+  SingleInstance second(key);
+  {
+    QFile f(second.lockFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  }
+  EXPECT_FALSE(second.tryBecomePrimary());
+  EXPECT_TRUE(second.anotherInstanceRuns());
 }

@@ -18,7 +18,9 @@ using platform::UserDefaults;
 
 namespace {
 
+// The file as it stands once pending changes are written.
 QVariantMap storedFile() {
+  EXPECT_TRUE(UserDefaults::standard().synchronize());
   const auto root = platform::PropertyList::readFile(UserDefaults::standard().filePath());
   return root ? root->toMap() : QVariantMap();
 }

@@ -15,9 +15,15 @@
 //   platform-testtool throw <message>
 //       Installs the crash reporter with a delegate that prints
 //       "delegate: <text>", then throws an uncaught std::runtime_error.
+//   platform-testtool defaults <quit|return> <key> <value>
+//       Stores the string in the user defaults, prints "stored", then either
+//       runs the event loop until a quit it has posted and ends at once with
+//       _Exit (no destructors run), or returns from main without an event
+//       loop (destructors run).
 
 #include "CrashReporter.h"
 #include "SingleInstance.h"
+#include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -27,6 +33,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -41,7 +48,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: platform-testtool single <key> <seconds> <quitAfter> [args...]\n"
                "       platform-testtool crash <signal|overflow> <attachment> [loud]\n"
-               "       platform-testtool throw <message>\n");
+               "       platform-testtool throw <message>\n"
+               "       platform-testtool defaults <quit|return> <key> <value>\n");
   return 2;
 }
 
@@ -131,6 +139,19 @@ int runThrow(const QStringList& a) {
   throw std::runtime_error(a[0].toStdString());
 }
 
+int runDefaults(QCoreApplication& app, const QStringList& a) {
+  if (a.size() != 3) return usage();
+  platform::UserDefaults::standard().setString(a[2], a[1]);
+  say("stored");
+  if (a[0] == QLatin1String("quit")) {
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    const int rc = app.exec();
+    std::fflush(stdout);
+    std::_Exit(rc);
+  }
+  return a[0] == QLatin1String("return") ? 0 : usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,5 +162,6 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("single")) return runSingle(app, args);
   if (command == QLatin1String("crash")) return runCrash(args);
   if (command == QLatin1String("throw")) return runThrow(args);
+  if (command == QLatin1String("defaults")) return runDefaults(app, args);
   return usage();
 }
