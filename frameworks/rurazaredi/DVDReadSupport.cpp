@@ -2,6 +2,7 @@
 
 #include "DriveList.h"
 #include "IM_Logger.h"
+#include "PathProblem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,8 +71,10 @@ bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString
   if (rawPath.isEmpty()) return fail(QStringLiteral("No DVD path was given."));
   const QString path = QDir::cleanPath(rawPath);
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-    return fail(QStringLiteral("\"%1\" does not exist.").arg(displayName(path)));
+  if (const QString problem = PathReachSentence(
+          path, QStringLiteral("DVD"), QStringLiteral("\"%1\" does not exist.").arg(displayName(path)), &st);
+      !problem.isEmpty())
+    return fail(problem);
 
   if (S_ISBLK(st.st_mode)) {
     source->kind = DVDReadSource::Kind::Device;

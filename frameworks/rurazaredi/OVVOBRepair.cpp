@@ -1,6 +1,7 @@
 #include "OVVOBRepair.h"
 
 #include "IM_Logger.h"
+#include "PathProblem.h"
 #include "Paths.h"
 #include "VOBPack.h"
 
@@ -143,8 +144,10 @@ bool VOBResync(VOBReader& reader, const std::atomic<bool>& stop) {
 
 bool OVVOBRepair::Impl::repair(qint64* read, qint64* dropped, QString* errorText, bool* stopped) {
   const QFileInfo srcInfo(src);
-  if (!srcInfo.exists()) {
-    *errorText = QStringLiteral("The file \"%1\" does not exist.").arg(src);
+  if (const QString problem =
+          PathReachSentence(src, QStringLiteral("file"), QStringLiteral("The file \"%1\" does not exist.").arg(src));
+      !problem.isEmpty()) {
+    *errorText = problem;
     return false;
   }
   if (!srcInfo.isFile()) {

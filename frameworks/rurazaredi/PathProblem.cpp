@@ -1,5 +1,6 @@
 #include "PathProblem.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -48,6 +49,13 @@ QString PathReachProblem(const QString& path, const QString& subject, struct sta
   if (err == ENOENT && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
     return QStringLiteral("The ") + subject + QStringLiteral(" is a symbolic link to something that does not exist");
   return PathErrorSentence(err, subject, false);
+}
+
+QString PathReachSentence(const QString& path, const QString& subject, const QString& missing, struct stat* st) {
+  const QString problem = PathReachProblem(path, subject, st);
+  if (problem.isEmpty()) return QString();
+  if (problem == PathErrorSentence(ENOENT, subject, false)) return missing;
+  return QStringLiteral("%1: \"%2\".").arg(problem, QDir::toNativeSeparators(path));
 }
 
 QString PathReadProblem(const QString& path, const QString& subject) {

@@ -20,6 +20,12 @@ QString PathErrorSentence(int err, const QString& subject, bool opening);
 // sentence. A symbolic link to nothing is told apart from a missing file.
 QString PathReachProblem(const QString& path, const QString& subject, struct stat* st = nullptr);
 
+// "" when stat() reaches `path`; `missing` when nothing is there; otherwise the cause's sentence with the path quoted after
+// it, ending in a full stop. For callers that keep their own wording for a
+// missing file and want every other cause said as such.
+QString PathReachSentence(const QString& path, const QString& subject, const QString& missing,
+                          struct stat* st = nullptr);
+
 // "" when `path` opens for reading, else the sentence. Opened without
 // blocking, so a pipe or device never holds the caller.
 QString PathReadProblem(const QString& path, const QString& subject);

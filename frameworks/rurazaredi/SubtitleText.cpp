@@ -1,5 +1,7 @@
 #include "SubtitleText.h"
 
+#include "PathProblem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -247,8 +249,13 @@ SubtitleText::Result SubtitleText::loadFile(const QString& path, const QString& 
   Result r;
   const QString name = QFileInfo(path).fileName();
   QFile file(path);
-  if (path.isEmpty() || !QFileInfo(path).isFile()) {
-    r.error = QStringLiteral("The subtitle file \"%1\" does not exist.").arg(path);
+  const QString missing = QStringLiteral("The subtitle file \"%1\" does not exist.").arg(path);
+  if (const QString problem = PathReachSentence(path, QStringLiteral("subtitle file"), missing); !problem.isEmpty()) {
+    r.error = problem;
+    return r;
+  }
+  if (!QFileInfo(path).isFile()) {
+    r.error = missing;
     return r;
   }
   if (!file.open(QIODevice::ReadOnly)) {

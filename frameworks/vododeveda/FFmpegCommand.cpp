@@ -602,14 +602,13 @@ bool Builder::resolveSource() {
     }
   } else {
     const QFileInfo fi(path);
-    const QString subject = QStringLiteral("source file");
-    if (const QString problem = PathReachProblem(path, subject); !problem.isEmpty()) {
-      if (problem == PathErrorSentence(ENOENT, subject, false))
-        return fail(QStringLiteral("The source file \"%1\" cannot be found. It may have been moved or deleted.")
-                        .arg(QDir::toNativeSeparators(path)));
-      // A link loop, a file on the path, a name too long: said as such.
-      return fail(QStringLiteral("%1: \"%2\".").arg(problem, QDir::toNativeSeparators(path)));
-    }
+    // A link loop, a file on the path, a name too long: said as such.
+    if (const QString problem = PathReachSentence(
+            path, QStringLiteral("source file"),
+            QStringLiteral("The source file \"%1\" cannot be found. It may have been moved or deleted.")
+                .arg(QDir::toNativeSeparators(path)));
+        !problem.isEmpty())
+      return fail(problem);
     if (!fi.isFile() && !fi.isSymLink())
       return fail(QStringLiteral("The source \"%1\" is not a file.").arg(QDir::toNativeSeparators(path)));
     sourcePath_ = fi.absoluteFilePath();
@@ -698,9 +697,12 @@ bool Builder::resolveStreams() {
     externalSubtitlePath_ = item_.externalSubtitlePath();
     useExternalSubtitle_ = item_.useExternalSubtitle() && !externalSubtitlePath_.isEmpty();
     if (item_.useExternalSubtitle() && !externalSubtitlePath_.isEmpty() && !QFileInfo(externalSubtitlePath_).isFile() &&
-        item_.externalSubtitleText(externalSubtitlePath_).isEmpty())
-      return fail(QStringLiteral("The subtitle file \"%1\" cannot be found.")
-                      .arg(QDir::toNativeSeparators(externalSubtitlePath_)));
+        item_.externalSubtitleText(externalSubtitlePath_).isEmpty()) {
+      const QString missing = QStringLiteral("The subtitle file \"%1\" cannot be found.")
+                                  .arg(QDir::toNativeSeparators(externalSubtitlePath_));
+      const QString problem = PathReachSentence(externalSubtitlePath_, QStringLiteral("subtitle file"), missing);
+      return fail(problem.isEmpty() ? missing : problem);
+    }
     if (!useExternalSubtitle_ && item_.indexOfSelectedSubtitle() >= 0 && program) {
       innerSubtitleIndex_ = item_.indexOfSelectedSubtitle();
       innerSubtitle_ = program->subPicStreamInfos().itemAtIndex(innerSubtitleIndex_);
@@ -715,9 +717,12 @@ bool Builder::resolveStreams() {
       if (w.bUseImage) {
         const QString image = item_.watermarkImagePath();
         if (!image.isEmpty()) {
-          if (!QFileInfo(image).isFile())
-            return fail(QStringLiteral("The watermark picture \"%1\" cannot be found.")
-                            .arg(QDir::toNativeSeparators(image)));
+          if (!QFileInfo(image).isFile()) {
+            const QString missing =
+                QStringLiteral("The watermark picture \"%1\" cannot be found.").arg(QDir::toNativeSeparators(image));
+            const QString problem = PathReachSentence(image, QStringLiteral("watermark picture"), missing);
+            return fail(problem.isEmpty() ? missing : problem);
+          }
           watermarkImage_ = true;
         }
       } else {

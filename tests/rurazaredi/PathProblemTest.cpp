@@ -1,10 +1,13 @@
 // Reasons for paths that cannot be used: each errno names its own cause,
 // and probing a media file passes the cause on instead of "does not exist".
 
+#include "DVDReadSupport.h"
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
 #include "OVMediaFileInfo.h"
+#include "OVVOBRepair.h"
 #include "PathProblem.h"
+#include "SubtitleText.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +109,41 @@ TEST_F(BadPaths, ReachAndReadChecksGiveTheSentenceOrNothing) {
   const QString fifo = path("pipe");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_EQ(PathReadProblem(fifo, QStringLiteral("file")), QString());
+}
+
+// The other readers of user paths say a link loop the same way and keep
+// their own sentence for a missing file.
+TEST_F(BadPaths, LoadersNameALinkLoopAndKeepTheirMissingSentence) {
+  auto subtitle = [](const QString& p) { return SubtitleText::loadFile(p, QString()).error; };
+  auto vobRepair = [this](const QString& p) {
+    auto repair = OVVOBRepair::initVobRepairWithSrcFileName(p, path("repaired.vob"));
+    if (!repair || !repair->startRepair() || !repair->waitForFinished(10000)) return QStringLiteral("(did not run)");
+    return repair->errorString();
+  };
+  auto dvd = [](const QString& p) {
+    DVDReadSource source;
+    QString error;
+    return DVDReadResolveSource(p, &source, &error) ? QStringLiteral("(resolved)") : error;
+  };
+  const struct {
+    const char* reader;
+    std::function<QString(const QString&)> load;
+    const char* loop;
+    const char* missing;
+  } rows[] = {
+      {"subtitle", subtitle, "The subtitle file cannot be reached: its path is a loop of symbolic links",
+       "does not exist"},
+      {"VOB repair", vobRepair, "The file cannot be reached: its path is a loop of symbolic links", "does not exist"},
+      {"DVD", dvd, "The DVD cannot be reached: its path is a loop of symbolic links", "does not exist"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.reader);
+    const QString loop = r.load(path("loop-a"));
+    EXPECT_TRUE(loop.startsWith(QLatin1String(r.loop))) << loop.toStdString();
+    EXPECT_TRUE(loop.contains(path("loop-a"))) << loop.toStdString();
+    const QString missing = r.load(path("missing.srt"));
+    EXPECT_TRUE(missing.contains(QLatin1String(r.missing))) << missing.toStdString();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -84,6 +86,38 @@ TEST_F(FailureReasonTest, CommandBuilderNamesALinkLoop) {
   EXPECT_TRUE(job.error.contains(QLatin1String("loop of symbolic links"))) << job.error.toStdString();
   item->setMediaPath(path("missing.mp4"));
   EXPECT_TRUE(BuildConversionJob(*item, path("out.part.mp4"), {}).error.contains(QLatin1String("cannot be found")));
+
+  // The files an edit adds: a subtitle file and a watermark picture.
+  const struct {
+    const char* what;
+    std::function<void(IM_MediaItem&, const QString&)> use;
+    const char* loop;
+  } rows[] = {
+      {"subtitle",
+       [](IM_MediaItem& i, const QString& p) {
+         i.setExternalSubtitlePath(p);
+         i.setUseExternalSubtitle(true);
+       },
+       "The subtitle file cannot be reached: its path is a loop of symbolic links"},
+      {"watermark",
+       [](IM_MediaItem& i, const QString& p) {
+         i.setEnableWatermark(true);
+         i.setUseImageWatermark(true);
+         StringToWChar(p, i.watermarkEffect()->szImagePath);
+       },
+       "The watermark picture cannot be reached: its path is a loop of symbolic links"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    IM_MediaItemPtr edited = itemWithRecord(testsupport::fixtureMp4(), mp4Target());
+    ASSERT_TRUE(edited);
+    r.use(*edited, path("loop-a"));
+    const QString error = BuildConversionJob(*edited, path("out.part.mp4"), {}).error;
+    EXPECT_TRUE(error.startsWith(QLatin1String(r.loop))) << error.toStdString();
+    r.use(*edited, path("missing.png"));
+    const QString missing = BuildConversionJob(*edited, path("out.part.mp4"), {}).error;
+    EXPECT_TRUE(missing.contains(QLatin1String("cannot be found"))) << missing.toStdString();
+  }
 }
 
 // A fake ffmpeg writes what a real one wrote on its way out; the reason
