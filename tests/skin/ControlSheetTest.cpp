@@ -37,7 +37,11 @@ TEST(ControlSheet, RendersEveryControlAtOneAndTwoTimes) {
     SCOPED_TRACE(scale);
     const QString out = dir.filePath(QStringLiteral("sheet-%1.png").arg(QLatin1String(scale)));
     QByteArray output;
-    ASSERT_EQ(testsupport::runProgram(program, {out, QStringLiteral("--scale"), QLatin1String(scale)}, &output), 0)
+    // Drawing the whole kit takes seconds, and several times that under the
+    // sanitizers on a machine busy with other tests.
+    ASSERT_EQ(testsupport::runProgram(program, {out, QStringLiteral("--scale"), QLatin1String(scale)}, &output,
+                                      nullptr, 120000),
+              0)
         << output.constData();
     QImage sheet(out);
     ASSERT_FALSE(sheet.isNull());
