@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -970,6 +971,15 @@ void ConvertTaskCore::finishSuccess() {
     output = QFileInfo(outputFile_).absoluteFilePath();
   }
   const QString temporary = plan_.temporaryOutput;
+  // Flushing a large file can take seconds on a busy or slow drive, and the
+  // main thread draws the application: the result is saved, and the task
+  // ends, on a worker thread. Nothing stops or pauses an ending task, and
+  // one that is destroyed meanwhile waits for the end (syncCancel).
+  const std::shared_ptr<ConvertTaskCore> self = shared_from_this();
+  QThreadPool::globalInstance()->start([self, temporary, output] { self->saveResult(temporary, output); });
+}
+
+void ConvertTaskCore::saveResult(const QString& temporary, const QString& output) {
   syncFile(temporary);
   // rename() replaces an existing file of that name in one step, and only now.
   if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
