@@ -217,39 +217,22 @@ QString keepFinishedFile(const QString& temporary, const QString& output) {
   return temporary;
 }
 
-// A word of `length` letters and digits, as mkdtemp() makes them.
-QString randomWord(int length) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QString word;
-  for (int i = 0; i < length; ++i)
-    word += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-  return word;
-}
-
 // A private folder in the temporary folder for the files a task writes for
 // ffmpeg; it and `workFiles` are listed in the journal before any of them
-// exists. "" when no folder can be made (the files then go straight into
-// the temporary folder, as single files).
+// exists. Its name ends in a fresh random word, so it is never taken: when
+// it cannot be made, "" (the files then go straight into the temporary
+// folder, as single files).
 QString createTaskFolder(const QStringList& workFiles, QStringList* journaled) {
-  const QString base = QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-");
-  QString folder = base + randomWord(6);
+  const QString folder = QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-") + newToken();
   ConvertJournal::add(workFiles, {folder});
   *journaled << workFiles;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
-      *journaled << folder;
-      return folder;
-    }
-    const int err = errno;
-    ConvertJournal::remove({folder});
-    if (err != EEXIST) {
-      IM_Logger::share().error(QStringLiteral("ConvertTask: no work folder %1: %2").arg(folder, errnoText(err)));
-      return QString();
-    }
-    folder = base + randomWord(6);
-    ConvertJournal::add({}, {folder});
+  if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
+    *journaled << folder;
+    return folder;
   }
+  const int err = errno;
   ConvertJournal::remove({folder});
+  IM_Logger::share().error(QStringLiteral("ConvertTask: no work folder %1: %2").arg(folder, errnoText(err)));
   return QString();
 }
 
