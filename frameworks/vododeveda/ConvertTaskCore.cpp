@@ -261,9 +261,6 @@ void syncFile(const QString& path) {
   ::close(fd);
 }
 
-// The last few meaningful lines of ffmpeg's messages (its bookkeeping left out).
-QString lastLines(const QByteArray& tail, int count) { return FFmpegMessageSummary(tail, count); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -910,7 +907,7 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
         r.feedError.isEmpty()) {
       IM_Logger::share().error(
           QStringLiteral("ConvertTask: the hardware encoder failed (%1); encoding in software")
-              .arg(lastLines(r.errorTail, 2)));
+              .arg(FFmpegMessageSummary(r.errorTail, 2)));
       {
         QMutexLocker l(&lock_);
         plan_.jobs[size_t(index)].usedFallback = true;
@@ -1075,7 +1072,7 @@ QString ConvertTaskCore::describeFailure(const TaskRunner::Result& r, const Plan
   else
     status = QStringLiteral(" (ffmpeg exit status %1").arg(r.exitCode);
   if (!status.isEmpty()) {
-    const QString tail = lastLines(r.errorTail, 4);
+    const QString tail = FFmpegMessageSummary(r.errorTail, 4);
     status += tail.isEmpty() ? QStringLiteral(")") : QStringLiteral(": %1)").arg(tail);
   }
   return why + status;
