@@ -4,6 +4,7 @@
 #include "IM_Logger.h"
 #include "Paths.h"
 #include "PropertyList.h"
+#include "TaskRunner.h"
 #include "Vododeveda.h"
 
 #include <QCoreApplication>
@@ -272,6 +273,8 @@ void HardwareEncoderProbe::run(QString program, QString nodeFolder, QString cach
 bool HardwareEncoderProbe::encodeWorks(const QString& program, const QString& device, const QString& encoder) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  // This worker waits for the encode, so it never ends before the child.
+  TaskRunner::endChildWithThisProcess(p);
   p.start(program,
           {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
            QStringLiteral("error"), QStringLiteral("-vaapi_device"), device, QStringLiteral("-f"),
