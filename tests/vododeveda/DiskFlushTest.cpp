@@ -78,16 +78,16 @@ constexpr int kLong = 180000;
 TEST(DiskFlush, TasksFlushTheirResultsButNeverOnTheMainThread) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  ASSERT_FALSE(testsupport::fixtureMp4().isEmpty());
-  ASSERT_FALSE(shortFixture().isEmpty());
+  const QString sources[] = {testsupport::fixtureMp4(), shortFixture()};  // made before the recording
+  for (const QString& source : sources) ASSERT_FALSE(source.isEmpty());
   FlushRecording recording;
 
   // Two tasks at once, so that each start and end rewrites the list of work
   // files instead of only making and removing it.
   const QStringList outputs{dir.filePath(QStringLiteral("a.mp4")), dir.filePath(QStringLiteral("b.mp4"))};
   QList<IM_ConvertTaskPtr> tasks{
-      Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()), outputs[0], nullptr),
-      Vododeveda::createConvertTask(itemWithRecord(shortFixture(), mp4Target()), outputs[1], nullptr)};
+      Vododeveda::createConvertTask(itemWithRecord(sources[0], mp4Target()), outputs[0], nullptr),
+      Vododeveda::createConvertTask(itemWithRecord(sources[1], mp4Target()), outputs[1], nullptr)};
   for (const IM_ConvertTaskPtr& task : tasks) task->start();
   for (const IM_ConvertTaskPtr& task : tasks) {
     ASSERT_TRUE(task->waitForFinished(kLong));
