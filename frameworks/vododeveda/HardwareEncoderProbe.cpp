@@ -3,6 +3,7 @@
 #include "EncoderTable.h"
 #include "IM_Logger.h"
 #include "Paths.h"
+#include "Process.h"
 #include "PropertyList.h"
 #include "TaskRunner.h"
 #include "Vododeveda.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QVariantMap>
 
@@ -29,17 +29,12 @@ constexpr int kEncodeLimitMs = 15000;
 constexpr int kPollMs = 50;
 constexpr qint64 kCacheFormat = 1;
 
-// The file the program name stands for ("ffmpeg" is looked up in PATH).
-QString programFile(const QString& program) {
-  if (program.contains(QLatin1Char('/'))) return QFileInfo(program).absoluteFilePath();
-  const QString found = QStandardPaths::findExecutable(program);
-  return found.isEmpty() ? program : found;
-}
-
 // What identifies the program's version without running it: a new build
-// or a replaced file changes its size, time or inode.
+// or a replaced file changes its size, time or inode. "ffmpeg" is looked up
+// in PATH.
 QString programKey(const QString& program) {
-  const QString file = programFile(program);
+  const QString found = platform::Process::findExecutable(program);
+  const QString file = found.isEmpty() ? program : found;
   struct stat st {};
   if (::stat(QFile::encodeName(file).constData(), &st) != 0) return QStringLiteral("%1 (missing)").arg(file);
   return QStringLiteral("%1 size %2 mtime %3.%4 inode %5:%6")
