@@ -405,11 +405,8 @@ bool MediaDecoder::open(const QString& path) {
   QString dvd;
   int title = 0;
   if (!QFileInfo::exists(path) && SplitDVDTitlePath(path, &dvd, &title)) {
-    // A disc is a folder, an image or a drive; anything else could block.
-    struct stat st;
-    if (::stat(QFile::encodeName(dvd).constData(), &st) != 0 ||
-        !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
-      return d->fail(QStringLiteral("cannot open %1: no DVD there").arg(path));
+    // The DVD reader takes only a folder, an image or a drive, and refuses
+    // anything else before opening it.
     QString error;
     d->titleFmt = DVDTitleStream::openFormatContext(path, &error);
     if (!d->titleFmt) return d->fail(error.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : error);

@@ -82,21 +82,10 @@ QFileInfo versionFile(const QString& path) {
   return fi;
 }
 
-// Whether the path names something a picture may be read from: a regular
-// file, or a DVD title on a folder, an image or a drive. FIFOs, sockets and
-// character devices are never opened (reading one could wait for ever).
-bool isPictureSource(const QString& path) {
-  struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) == 0) return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
-  QString dvd;
-  int title = 0;
-  if (!SplitDVDTitlePath(path, &dvd, &title) || ::stat(QFile::encodeName(dvd).constData(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
-}
-
-// "" when the source cannot be found or read.
+// "" when the source cannot be found. FIFOs, sockets and devices get a key
+// too: the decoder refuses them at once, without waiting on them.
 QString sourceKey(const QString& path) {
-  if (path.isEmpty() || !isPictureSource(path)) return {};
+  if (path.isEmpty()) return {};
   const QFileInfo fi = versionFile(path);
   if (!fi.exists()) return {};
   QCryptographicHash hash(QCryptographicHash::Sha1);

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -71,13 +72,37 @@ QVariantList readEntries() {
   return root->toList();
 }
 
+// Replaces the list in one step (a new file renamed over it), without
+// waiting for the disk: the list is rewritten on the main thread as tasks
+// start and end, and what it guards against is this process dying, after
+// which whatever was written is there to read. Called under both locks, so
+// the new file's name is ours alone.
+bool replaceList(const QString& file, const QByteArray& data, QString* error) {
+  const QString fresh = file + QStringLiteral(".new");
+  QFile f(fresh);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
+    *error = f.errorString();
+    f.close();
+    QFile::remove(fresh);
+    return false;
+  }
+  f.close();
+  if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()) != 0) {
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(fresh);
+    return false;
+  }
+  return true;
+}
+
 bool writeEntries(const QVariantList& entries) {
   const QString file = ConvertJournal::path();
   QString error;
   if (entries.isEmpty()) {
     if (!QFile::exists(file) || QFile::remove(file)) return true;
     error = QStringLiteral("cannot be removed");
-  } else if (platform::PropertyList::writeFile(file, entries, platform::PropertyList::Format::Xml, &error)) {
+  } else if (const QByteArray data = platform::PropertyList::toData(entries, platform::PropertyList::Format::Xml, &error);
+             !data.isEmpty() && replaceList(file, data, &error)) {
     return true;
   }
   IM_Logger::share().error(QStringLiteral("ConvertJournal: %1 cannot be written: %2").arg(file, error));

@@ -9,8 +9,9 @@
 // Paths are listed before they are created and taken off once they are gone
 // (or kept on purpose). At start-up only what the list names is removed, and
 // only for owners that have gone; nothing is searched for. The file is a
-// property list written atomically, under a lock shared by all processes of
-// the user.
+// property list replaced in one step, under a lock shared by all processes
+// of the user. It is not flushed to the disk: it is rewritten as tasks start
+// and end, and a power cut at worst leaves work files that are not removed.
 
 #include <QString>
 #include <QStringList>

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -216,39 +217,22 @@ QString keepFinishedFile(const QString& temporary, const QString& output) {
   return temporary;
 }
 
-// A word of `length` letters and digits, as mkdtemp() makes them.
-QString randomWord(int length) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QString word;
-  for (int i = 0; i < length; ++i)
-    word += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-  return word;
-}
-
 // A private folder in the temporary folder for the files a task writes for
 // ffmpeg; it and `workFiles` are listed in the journal before any of them
-// exists. "" when no folder can be made (the files then go straight into
-// the temporary folder, as single files).
+// exists. Its name ends in a fresh random word, so it is never taken: when
+// it cannot be made, "" (the files then go straight into the temporary
+// folder, as single files).
 QString createTaskFolder(const QStringList& workFiles, QStringList* journaled) {
-  const QString base = QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-");
-  QString folder = base + randomWord(6);
+  const QString folder = QDir::tempPath() + QStringLiteral("/razodev-ffmpeg-") + newToken();
   ConvertJournal::add(workFiles, {folder});
   *journaled << workFiles;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
-      *journaled << folder;
-      return folder;
-    }
-    const int err = errno;
-    ConvertJournal::remove({folder});
-    if (err != EEXIST) {
-      IM_Logger::share().error(QStringLiteral("ConvertTask: no work folder %1: %2").arg(folder, errnoText(err)));
-      return QString();
-    }
-    folder = base + randomWord(6);
-    ConvertJournal::add({}, {folder});
+  if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
+    *journaled << folder;
+    return folder;
   }
+  const int err = errno;
   ConvertJournal::remove({folder});
+  IM_Logger::share().error(QStringLiteral("ConvertTask: no work folder %1: %2").arg(folder, errnoText(err)));
   return QString();
 }
 
@@ -276,9 +260,6 @@ void syncFile(const QString& path) {
   ::fsync(fd);
   ::close(fd);
 }
-
-// The last few meaningful lines of ffmpeg's messages (its bookkeeping left out).
-QString lastLines(const QByteArray& tail, int count) { return FFmpegMessageSummary(tail, count); }
 
 }  // namespace
 
@@ -926,7 +907,7 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
         r.feedError.isEmpty()) {
       IM_Logger::share().error(
           QStringLiteral("ConvertTask: the hardware encoder failed (%1); encoding in software")
-              .arg(lastLines(r.errorTail, 2)));
+              .arg(FFmpegMessageSummary(r.errorTail, 2)));
       {
         QMutexLocker l(&lock_);
         plan_.jobs[size_t(index)].usedFallback = true;
@@ -970,6 +951,15 @@ void ConvertTaskCore::finishSuccess() {
     output = QFileInfo(outputFile_).absoluteFilePath();
   }
   const QString temporary = plan_.temporaryOutput;
+  // Flushing a large file can take seconds on a busy or slow drive, and the
+  // main thread draws the application: the result is saved, and the task
+  // ends, on a worker thread. Nothing stops or pauses an ending task, and
+  // one that is destroyed meanwhile waits for the end (syncCancel).
+  const std::shared_ptr<ConvertTaskCore> self = shared_from_this();
+  QThreadPool::globalInstance()->start([self, temporary, output] { self->saveResult(temporary, output); });
+}
+
+void ConvertTaskCore::saveResult(const QString& temporary, const QString& output) {
   syncFile(temporary);
   // rename() replaces an existing file of that name in one step, and only now.
   if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
@@ -1082,7 +1072,7 @@ QString ConvertTaskCore::describeFailure(const TaskRunner::Result& r, const Plan
   else
     status = QStringLiteral(" (ffmpeg exit status %1").arg(r.exitCode);
   if (!status.isEmpty()) {
-    const QString tail = lastLines(r.errorTail, 4);
+    const QString tail = FFmpegMessageSummary(r.errorTail, 4);
     status += tail.isEmpty() ? QStringLiteral(")") : QStringLiteral(": %1)").arg(tail);
   }
   return why + status;

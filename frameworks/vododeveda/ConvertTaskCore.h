@@ -112,6 +112,7 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
   void onProgress(TaskRunner* runner, int index, const TaskRunner::Progress& p);
   void onFinished(TaskRunner* runner, int index, const TaskRunner::Result& r);
   void finishSuccess();
+  void saveResult(const QString& temporary, const QString& output);  // on a worker thread
   bool claimEnd();
   void finish(unsigned finalState, const QString& reason);
   void complete(unsigned finalState, const QString& reason);

@@ -3,7 +3,9 @@
 #include "EncoderTable.h"
 #include "IM_Logger.h"
 #include "Paths.h"
+#include "Process.h"
 #include "PropertyList.h"
+#include "TaskRunner.h"
 #include "Vododeveda.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QVariantMap>
 
@@ -28,17 +29,12 @@ constexpr int kEncodeLimitMs = 15000;
 constexpr int kPollMs = 50;
 constexpr qint64 kCacheFormat = 1;
 
-// The file the program name stands for ("ffmpeg" is looked up in PATH).
-QString programFile(const QString& program) {
-  if (program.contains(QLatin1Char('/'))) return QFileInfo(program).absoluteFilePath();
-  const QString found = QStandardPaths::findExecutable(program);
-  return found.isEmpty() ? program : found;
-}
-
 // What identifies the program's version without running it: a new build
-// or a replaced file changes its size, time or inode.
+// or a replaced file changes its size, time or inode. "ffmpeg" is looked up
+// in PATH.
 QString programKey(const QString& program) {
-  const QString file = programFile(program);
+  const QString found = platform::Process::findExecutable(program);
+  const QString file = found.isEmpty() ? program : found;
   struct stat st {};
   if (::stat(QFile::encodeName(file).constData(), &st) != 0) return QStringLiteral("%1 (missing)").arg(file);
   return QStringLiteral("%1 size %2 mtime %3.%4 inode %5:%6")
@@ -272,6 +268,8 @@ void HardwareEncoderProbe::run(QString program, QString nodeFolder, QString cach
 bool HardwareEncoderProbe::encodeWorks(const QString& program, const QString& device, const QString& encoder) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  // This worker waits for the encode, so it never ends before the child.
+  TaskRunner::endChildWithThisProcess(p);
   p.start(program,
           {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
            QStringLiteral("error"), QStringLiteral("-vaapi_device"), device, QStringLiteral("-f"),

@@ -8,7 +8,8 @@
 // take it without running anything. A damaged cache file is probed again.
 //
 // Lookups never wait: until the answer is there they say "no hardware",
-// and conversions encode in software. A lookup for a program other than the
+// and conversions encode in software. A test encode ends with the
+// application, also when the application is killed. A lookup for a program other than the
 // one the answer was made for starts a new probe. Thread-safe.
 
 #include <QMutex>

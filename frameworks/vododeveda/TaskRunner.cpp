@@ -107,6 +107,18 @@ TaskRunner::~TaskRunner() {
   if (pidfd_ >= 0) ::close(pidfd_);
 }
 
+void TaskRunner::endChildWithThisProcess(QProcess& process, int standardInput) {
+  // Runs in the child after Qt has set up its channels. A parent that died
+  // before the signal was set has already been replaced: the child leaves.
+  // dup2 drops close-on-exec on the copy.
+  const pid_t parent = ::getpid();
+  process.setChildProcessModifier([parent, standardInput] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    if (standardInput >= 0) ::dup2(standardInput, STDIN_FILENO);
+  });
+}
+
 void TaskRunner::start(const QString& program, const QStringList& arguments,
                        const QString& dvdTitlePath, qint64 dvdOffset, ProgressHandler progress,
                        FinishedHandler finished) {
@@ -131,19 +143,9 @@ void TaskRunner::start(const QString& program, const QStringList& arguments,
     }
     ::fcntl(feedFds[1], F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups; best effort
   }
-  // Runs in the child after Qt has set up its channels. The child dies with
-  // this process, however it ends (the signal comes when the thread that
-  // started the child ends: that is the main thread). A parent that died
-  // before the signal was set has already been replaced: the child leaves.
-  // With a DVD title, the title's pipe becomes the standard input (dup2
-  // drops close-on-exec on the copy).
-  const pid_t parent = ::getpid();
-  const int readEnd = feedFds[0];
-  process_->setChildProcessModifier([parent, readEnd] {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    if (readEnd >= 0) ::dup2(readEnd, STDIN_FILENO);
-  });
+  // Started on the main thread; with a DVD title the title's pipe is the
+  // child's standard input.
+  endChildWithThisProcess(*process_, feedFds[0]);
 
   // The connections only queue the work, so no handler ever runs inside a
   // signal of the process (and the process may be deleted by a handler).

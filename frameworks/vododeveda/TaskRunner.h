@@ -44,6 +44,13 @@ class TaskRunner : public std::enable_shared_from_this<TaskRunner> {
   using FinishedHandler = std::function<void(const Result&)>;
 
   static std::shared_ptr<TaskRunner> create();
+
+  // Makes the child that `process` starts die with this process, however
+  // this one ends (killed, crashed): the kernel kills it when the thread that
+  // started it ends, so that thread must outlive the child (the main thread,
+  // or a worker that waits for it). A descriptor `standardInput` >= 0
+  // becomes the child's standard input. Takes the process's child modifier.
+  static void endChildWithThisProcess(QProcess& process, int standardInput = -1);
   ~TaskRunner();
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;

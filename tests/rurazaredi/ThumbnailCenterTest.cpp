@@ -552,7 +552,9 @@ TEST(MediaDecoderTest, OnlyRegularFilesAreOpened) {
   FifoRelease release{{fifo}};
   const QString folder = dir.filePath("folder.mp4");
   ASSERT_TRUE(QDir().mkpath(folder));
-  for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+  // Also as the disc of a DVD title: a disc is a folder, an image or a drive.
+  for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"),
+                              fifo + QStringLiteral(":1"), QStringLiteral("/dev/zero:1")}) {
     SCOPED_TRACE(path.toStdString());
     // On a thread of its own: a faulty build waits in open() until the FIFO is set free.
     std::atomic<bool> done{false};

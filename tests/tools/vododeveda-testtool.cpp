@@ -1,12 +1,17 @@
 // A helper program for the conversion engine tests: it plays an application
-// that is killed in the middle of a conversion.
+// that is killed in the middle of a conversion or of the hardware probe.
 //
 //   vododeveda-testtool convert <source> <output>
 //       Converts <source> to <output> (H.264/AAC in MP4, 1280x720) and
 //       prints "converting" once ffmpeg reports progress. Runs until it is
 //       killed; when the conversion ends first it prints "ended <state>" and
 //       exits 3.
+//   vododeveda-testtool probe <render node folder> <ffmpeg program>
+//       Starts the hardware encoder probe of the nodes with that program
+//       (remembering nothing) and prints "probing". Runs until it is killed;
+//       when the probe ends first it prints "ended" and exits 3.
 
+#include "HardwareEncoderProbe.h"
 #include "IM_ConvertTask.h"
 #include "OVMediaFileInfo.h"
 #include "Vododeveda.h"
@@ -14,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -27,8 +33,25 @@ void say(const QByteArray& line) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: vododeveda-testtool convert <source> <output>\n");
+  std::fprintf(stderr,
+               "usage: vododeveda-testtool convert <source> <output>\n"
+               "       vododeveda-testtool probe <render node folder> <ffmpeg program>\n");
   return 2;
+}
+
+int runProbe(QCoreApplication& app, const QString& nodes, const QString& program) {
+  Vododeveda::setFFmpegProgram(program);
+  HardwareEncoderProbe probe(nodes, QString());
+  probe.start();
+  say("probing");
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+    if (probe.isRunning()) return;
+    say("ended");
+    QCoreApplication::exit(3);
+  });
+  poll.start(50);
+  return app.exec();
 }
 
 class Reporter : public IM_ConvertTaskDelegate {
@@ -52,6 +75,7 @@ class Reporter : public IM_ConvertTaskDelegate {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
+  if (args.size() == 3 && args[0] == QLatin1String("probe")) return runProbe(app, args[1], args[2]);
   if (args.size() != 3 || args[0] != QLatin1String("convert")) return usage();
 
   const OVMediaFileInfoPtr info = OVMediaFileInfo::initWithMediaFilePath(args[1]);

@@ -19,9 +19,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <csignal>
 
 namespace {
 
@@ -217,6 +220,49 @@ TEST_F(ProbeTest, LookupsNeverWaitForARunningProbe) {
   probe.forget();
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_FALSE(probe.isRunning());
+}
+
+// True once the process has ended (gone, or a zombie nobody has reaped yet).
+bool processEnded(qint64 pid) {
+  const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0 || close + 2 >= stat.size()) return true;
+  const char state = stat.at(close + 2);
+  return state == 'Z' || state == 'X';
+}
+
+TEST_F(ProbeTest, ATestEncodeEndsWithTheApplication) {
+  // The application is killed while a test encode hangs, as on a stuck
+  // driver: the encode must not stay behind.
+  const QString tool = testsupport::binDir() + QStringLiteral("/vododeveda-testtool");
+  ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
+  addNode(QStringLiteral("renderD128"));
+  const QString pidFile = dir_.filePath(QStringLiteral("encode.pid"));
+  writeProgram({}, /*hang=*/true, "echo $$ > '" + QFile::encodeName(pidFile) + "'\n");
+
+  QProcess app;
+  app.start(tool, {QStringLiteral("probe"), nodes_, program_});
+  ASSERT_TRUE(app.waitForStarted());
+  qint64 encode = 0;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        encode = testsupport::readFile(pidFile).trimmed().toLongLong();
+        return encode > 0 || app.state() != QProcess::Running;
+      },
+      kProbeWaitMs));
+  ASSERT_GT(encode, 0) << app.readAllStandardOutput().constData() << app.readAllStandardError().constData();
+  struct KillLeftover {  // whatever happens below, the encode does not stay
+    qint64 pid;
+    ~KillLeftover() {
+      if (!processEnded(pid)) ::kill(pid_t(pid), SIGKILL);
+    }
+  } guard{encode};
+  ASSERT_FALSE(processEnded(encode));
+
+  ::kill(pid_t(app.processId()), SIGKILL);
+  ASSERT_TRUE(app.waitForFinished(10000));
+  EXPECT_TRUE(testsupport::waitFor([&] { return processEnded(encode); }, 2000))
+      << "the test encode " << encode << " outlived the application";
 }
 
 TEST_F(ProbeTest, TheEngineUsesTheHardwareEncoderOnceFound) {
