@@ -5,6 +5,7 @@
 #include "CMMenu.h"
 #include "CMMenuItem.h"
 #include "DefaultValueConfiger.h"
+#include "FSTabIndicator.h"
 #include "FileTests.h"
 #include "IM_Logger.h"
 #include "MGCheckButton.h"
@@ -34,6 +35,7 @@
 
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -268,6 +270,13 @@ void PreferenceWndCtr::buildWindow() {
   lineView_->setObjectName(QStringLiteral("lineView"));
   lineView_->setFixedHeight(2);
   fill(lineView_, kWindowGrey);
+  lineView_->installEventFilter(this);
+  lineTabView_ = new FSTabIndicator(QRect(kUnderlineInset, 0, kWindowWidth - 2 * kUnderlineInset, 2), kTabCount,
+                                    0, lineView_);
+  lineTabView_->setObjectName(QStringLiteral("lineTabView"));
+  lineTabView_->setColor(kWindowGrey);
+  lineTabView_->setIndicatorColor(QColor(255, 113, 0));
+  lineTabView_->moveToIndex(0, true);
 
   // 5. The tabs.
   tabView_ = new QStackedWidget;
@@ -737,6 +746,10 @@ bool PreferenceWndCtr::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close) {
     if (!windowShouldClose()) event->ignore();
   }
+  // The underline keeps its inset at both ends and its place at the bottom.
+  if (watched == lineView_ && event->type() == QEvent::Resize)
+    lineTabView_->setGeometry(kUnderlineInset, lineView_->height() - lineTabView_->height(),
+                              std::max(0, lineView_->width() - 2 * kUnderlineInset), lineTabView_->height());
   return QObject::eventFilter(watched, event);
 }
 
@@ -771,6 +784,7 @@ bool PreferenceWndCtr::toolBarShouldSelectItem(OVToolBar*, OVToolBarItem*) { ret
 void PreferenceWndCtr::toolBarItemChanged(OVToolBarItem* item) {
   if (!item) return;
   const int tag = item->tag();
+  lineTabView_->moveToIndex(quint32(std::max(tag, 0)), true);
   btnReset_->setVisible(tag == 1 || tag == 2);
   if (tag == 0) {
     tabView_->setCurrentIndex(0);

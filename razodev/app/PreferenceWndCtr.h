@@ -98,6 +98,7 @@ class PreferenceWndCtr : public QObject, public OVToolBarDelegate {
   // The identifier ("0" to "3") of the tab shown.
   QString selectedTabIdentifier() const;
   OVToolBar* toolBar() const { return toolBar_; }
+  FSTabIndicator* tabIndicator() const { return lineTabView_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,6 +128,7 @@ class PreferenceWndCtr : public QObject, public OVToolBarDelegate {
   QWidget* toolbarView_ = nullptr;
   OVToolBar* toolBar_ = nullptr;
   QWidget* lineView_ = nullptr;
+  FSTabIndicator* lineTabView_ = nullptr;
   QWidget* optBarView_ = nullptr;
   MGHoverButton* btnReset_ = nullptr;
   MGHoverButton* btnCancel_ = nullptr;

@@ -4,6 +4,7 @@
 #include "CMMenu.h"
 #include "CMMenuItem.h"
 #include "DefaultValueConfiger.h"
+#include "FSTabIndicator.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
@@ -165,6 +166,34 @@ class PreferenceWndCtrTest : public ::testing::Test {
     }
   }
 
+  // The orange bar has come to rest under the tool bar item of `tag`, and
+  // the window shows it there and nowhere else.
+  void expectUnderlineUnder(int tag) {
+    FSTabIndicator* line = ctr->tabIndicator();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([line] { return !line->isAnimating(); }, 2000));
+    EXPECT_EQ(line->optionIndex(), quint32(tag));
+    OVToolBar* bar = ctr->toolBar();
+    QWidget* w = ctr->window();
+    const QRect bg = line->indicatorView()->geometry();
+    const QRect barRect(line->indicatorView()->mapTo(w, QPoint(0, 0)), bg.size());
+    const QRectF f = bar->getItemFrame(bar->toolBarItemWithTag(tag));
+    const QPoint itemLeft = bar->mapTo(w, QPoint(int(f.x()), 0));
+    EXPECT_NEAR(barRect.left(), itemLeft.x(), 1) << "tag " << tag;
+    EXPECT_NEAR(barRect.width(), f.width(), 1) << "tag " << tag;
+    EXPECT_EQ(barRect.top(), bar->mapTo(w, QPoint(0, bar->height())).y()) << "right under the tool bar";
+
+    const QImage shot = w->grab().toImage();
+    const int y = barRect.top() + 1;
+    for (const auto& item : bar->allBarItem()) {
+      const QRectF g = bar->getItemFrame(item.get());
+      const int x = bar->mapTo(w, QPoint(int(g.x() + g.width() / 2), 0)).x();
+      const QColor expected = item->tag() == tag ? QColor(255, 113, 0) : QColor(221, 221, 221);
+      EXPECT_EQ(shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio()), expected)
+          << "under " << qPrintable(item->label()) << " with tag " << tag << " chosen";
+    }
+  }
+
   std::unique_ptr<PreferenceWndCtr> ctr;
 };
 
@@ -181,6 +210,7 @@ TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithFourTabsSwitchedByTheTo
   for (const auto& item : ctr->toolBar()->allBarItem()) labels << item->label();
   EXPECT_EQ(labels, (QStringList{"General", "Convert", "Download", "Location"}));
   EXPECT_EQ(ctr->selectedTabIdentifier(), "0");
+  expectUnderlineUnder(0);
   MGHoverButton* reset = control<MGHoverButton>("btnReset");
   EXPECT_FALSE(reset->isVisible()) << "Reset belongs to the Convert and Download tabs";
 
@@ -195,6 +225,7 @@ TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithFourTabsSwitchedByTheTo
     EXPECT_EQ(ctr->selectedTabIdentifier(), s.tab) << "tag " << s.tag;
     EXPECT_EQ(reset->isVisible(), s.resetShown) << "tag " << s.tag;
     EXPECT_TRUE(ctr->toolBar()->toolBarItemWithTag(s.tag)->isSelected());
+    expectUnderlineUnder(s.tag);
   }
 }
 
