@@ -201,6 +201,8 @@ void PreferenceWndCtr::buildWindow() {
   window_->setWindowTitle(tr("Preferences"));
   window_->setFixedSize(kWindowWidth, kWindowHeight);
   window_->installEventFilter(this);
+  // Closing the preferences never quits; the main window decides that.
+  window_->setAttribute(Qt::WA_QuitOnClose, false);
   fill(window_, kWindowGrey);
 
   // 1. The title strip.
@@ -327,6 +329,9 @@ QWidget* PreferenceWndCtr::buildGeneralTab() {
   btnCheckUpdate_ = makePullDown("btnCheckUpdate", 220);
   btnCheckUpdate_->setCmmenu(makeMenu(
       {{tr("Never"), 1}, {tr("Every Day"), 2}, {tr("Every Week"), 3}, {tr("Every Month"), 4}}));
+  // Until a stored value selects an item nothing is chosen: a value the
+  // list does not hold is not shown (nor stored) as its first item.
+  btnCheckUpdate_->setSelectedItem(nullptr);
 
   lblSubtitleDefaultEncoding_ = makeLabel(tr("Subtitle coding mode:"), "lblSubtitleDefaultEncoding");
   btnSubtitleDefaultEncoding_ = makePullDown("btnSubtitleDefaultEncoding", 300);
@@ -373,12 +378,14 @@ QWidget* PreferenceWndCtr::buildConvertTab() {
   lblExportContext_ = makeLabel(tr("Load contents in a DVD:"), "lblExportContext");
   btnExportContent_ = makePullDown("btnExportContent", 200);
   btnExportContent_->setCmmenu(makeMenu({{tr("Main Movies Only"), 0}, {tr("All Movies"), 1}}));
+  btnExportContent_->setSelectedItem(nullptr);
 
   lblConvertTask_ = makeLabel(tr("Maximum convert tasks:"), "lblConvertTask");
   btnConvertTask_ = makePullDown("btnConvertTask", 200);
   QList<QPair<QString, int>> counts;
   for (int i = 1; i <= 8; ++i) counts << qMakePair(QString::number(i), i);
   btnConvertTask_->setCmmenu(makeMenu(counts));
+  btnConvertTask_->setSelectedItem(nullptr);
 
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(60, 24, 60, 16);
@@ -406,6 +413,7 @@ QWidget* PreferenceWndCtr::buildDownloadTab() {
   QList<QPair<QString, int>> counts;
   for (int i = 1; i <= 8; ++i) counts << qMakePair(QString::number(i), i);
   btnSimultaneousTask_->setCmmenu(makeMenu(counts));
+  btnSimultaneousTask_->setSelectedItem(nullptr);
 
   chkYouTubeAutoMode_ = makeCheck(tr("1-Click Download Mode for YouTube:"), "chkYouTubeAutoMode");
 

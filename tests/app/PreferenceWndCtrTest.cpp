@@ -205,6 +205,7 @@ TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithFourTabsSwitchedByTheTo
   EXPECT_TRUE(w->isWindow());
   EXPECT_EQ(w->windowModality(), Qt::NonModal);
   EXPECT_EQ(w->windowTitle(), "Preferences");
+  EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose)) << "closing the preferences would quit the application";
 
   QStringList labels;
   for (const auto& item : ctr->toolBar()->allBarItem()) labels << item->label();
@@ -385,6 +386,26 @@ TEST_F(PreferenceWndCtrTest, OkWithoutChangesKeepsTheStoredSubtitleEncoding) {
   open();
   click("btnOK");
   EXPECT_EQ(UserDefaults::standard().integerForKey(KUDKeySubtitleDefaultEncoding), 1280);
+}
+
+TEST_F(PreferenceWndCtrTest, StoredChoicesTheListsDoNotHoldAreNeitherShownNorReplacedAsTheFirstItem) {
+  auto& d = UserDefaults::standard();
+  d.setInteger(9, KUDKeyGeneralCheckForUpdata);
+  d.setInteger(7, KUDKeyConvertExportContent);
+  d.setInteger(12, KUDKeyConvertTaskNumber);
+  d.setInteger(20, kUDKeyMaxDownlingTaskCount);
+  open();
+  for (const char* name : {"btnCheckUpdate", "btnExportContent", "btnConvertTask", "btnSimultaneousTask"})
+    EXPECT_EQ(shown(name), "") << name << " shows an item the stored value does not name";
+
+  click("btnOK");
+  // No choice is stored as none (-1), never as "Never": automatic update
+  // checks stay as they were.
+  EXPECT_EQ(d.integerForKey(KUDKeyGeneralCheckForUpdata), -1);
+  EXPECT_EQ(d.integerForKey(KUDKeyConvertExportContent), -1);
+  // Counts are left alone rather than replaced by 1 or by the no-selection tag.
+  EXPECT_EQ(d.integerForKey(KUDKeyConvertTaskNumber), 12);
+  EXPECT_EQ(d.integerForKey(kUDKeyMaxDownlingTaskCount), 20);
 }
 
 TEST_F(PreferenceWndCtrTest, CancelAndClosingStoreNothingAndReloadTheControls) {
