@@ -81,7 +81,9 @@ const QColor kTextColor(52, 49, 58);
 const QColor kWindowGrey(221, 221, 221);
 const QColor kTitleBlue(9, 141, 255);
 
-QString tr(const char* english) { return platform::LocalizedString(QString::fromUtf8(english)); }
+QString localized(const char* english) {
+  return platform::LocalizedString(QString::fromUtf8(english));
+}
 
 PreferenceWndCtr::FolderChooser& folderChooser() {
   static PreferenceWndCtr::FolderChooser chooser;
@@ -89,7 +91,7 @@ PreferenceWndCtr::FolderChooser& folderChooser() {
 }
 
 QString chooseFolderWithDialog(QWidget* parent, const QString& startFolder) {
-  return QFileDialog::getExistingDirectory(parent, tr("Choose Folder"), startFolder,
+  return QFileDialog::getExistingDirectory(parent, localized("Choose Folder"), startFolder,
                                            QFileDialog::ShowDirsOnly);
 }
 
@@ -169,7 +171,7 @@ QString localeDisplayName(const QString& identifier) {
   return QString(reinterpret_cast<const QChar*>(buffer), std::min<int32_t>(length, 256));
 }
 
-QString qualityFormat(bool audio) { return audio ? tr("%@Kbps") : tr("%@P"); }
+QString qualityFormat(bool audio) { return audio ? localized("%@Kbps") : localized("%@P"); }
 
 QString qualityTitle(const QString& format, const QString& value) {
   QString title = format;
@@ -198,7 +200,7 @@ void PreferenceWndCtr::showWindow() {
 void PreferenceWndCtr::buildWindow() {
   window_ = new QWidget(nullptr, Qt::Window);
   window_->setObjectName(QStringLiteral("PreferencesWindow"));
-  window_->setWindowTitle(tr("Preferences"));
+  window_->setWindowTitle(localized("Preferences"));
   window_->setFixedSize(kWindowWidth, kWindowHeight);
   window_->installEventFilter(this);
   // Closing the preferences never quits; the main window decides that.
@@ -211,7 +213,7 @@ void PreferenceWndCtr::buildWindow() {
   titleBar->setBackgroundColor(kTitleBlue, false);
   titleBar->setBoundsToMask(BackgroundView::MaskMinY);
   titleBarView_ = titleBar;
-  lblWindowTitle_ = new QLabel(tr("Preferences"), titleBarView_);
+  lblWindowTitle_ = new QLabel(localized("Preferences"), titleBarView_);
   lblWindowTitle_->setObjectName(QStringLiteral("lblWindowTitle"));
   lblWindowTitle_->setAlignment(Qt::AlignCenter);
   QFont titleFont = systemFont(13);
@@ -251,7 +253,7 @@ void PreferenceWndCtr::buildWindow() {
     int tag;
   } tabs[kTabCount] = {{"General", 0}, {"Convert", 1}, {"Download", 2}, {"Location", 3}};
   for (const auto& tab : tabs) {
-    const QString title = tr(tab.title);
+    const QString title = localized(tab.title);
     auto item = std::make_shared<OVToolBarItem>(title);
     item->setLabel(title);
     item->setTag(tab.tag);
@@ -265,7 +267,7 @@ void PreferenceWndCtr::buildWindow() {
     item->setAction([this](OVToolBarItem* sender) { toolBarItemChanged(sender); });
     toolBar_->addItem(item);
   }
-  toolBar_->selectItemWithItemIdentifier(tr("General"));
+  toolBar_->selectItemWithItemIdentifier(localized("General"));
 
   // 3. The underline.
   lineView_ = new QWidget;
@@ -294,9 +296,9 @@ void PreferenceWndCtr::buildWindow() {
   optBarView_->setObjectName(QStringLiteral("optBarView"));
   fill(optBarView_, kWindowGrey);
   optBarView_->setFixedHeight(56);
-  btnReset_ = makeButton(tr("Reset"), "btnReset", 2);
-  btnCancel_ = makeButton(tr("Cancel"), "btnCancel", 2);
-  btnOK_ = makeButton(tr("OK"), "btnOK", 3);
+  btnReset_ = makeButton(localized("Reset"), "btnReset", 2);
+  btnCancel_ = makeButton(localized("Cancel"), "btnCancel", 2);
+  btnOK_ = makeButton(localized("OK"), "btnOK", 3);
   for (MGHoverButton* b : {btnReset_, btnCancel_, btnOK_}) b->setFixedSize(96, 28);
   btnReset_->setAction([this](QObject*) { clickBtnReset(); });
   btnCancel_->setAction([this](QObject*) { clickBtnCancel(); });
@@ -323,24 +325,27 @@ void PreferenceWndCtr::buildWindow() {
 QWidget* PreferenceWndCtr::buildGeneralTab() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tabGeneral"));
-  btnPlayAlerSound_ = makeCheck(tr("Play sound on task finished"), "btnPlayAlerSound");
+  btnPlayAlerSound_ = makeCheck(localized("Play sound on task finished"), "btnPlayAlerSound");
 
-  lblCheckUpdate_ = makeLabel(tr("Check for update:"), "lblCheckUpdate");
+  lblCheckUpdate_ = makeLabel(localized("Check for update:"), "lblCheckUpdate");
   btnCheckUpdate_ = makePullDown("btnCheckUpdate", 220);
-  btnCheckUpdate_->setCmmenu(makeMenu(
-      {{tr("Never"), 1}, {tr("Every Day"), 2}, {tr("Every Week"), 3}, {tr("Every Month"), 4}}));
+  btnCheckUpdate_->setCmmenu(makeMenu({{localized("Never"), 1},
+                                       {localized("Every Day"), 2},
+                                       {localized("Every Week"), 3},
+                                       {localized("Every Month"), 4}}));
   // Until a stored value selects an item nothing is chosen: a value the
   // list does not hold is not shown (nor stored) as its first item.
   btnCheckUpdate_->setSelectedItem(nullptr);
 
-  lblSubtitleDefaultEncoding_ = makeLabel(tr("Subtitle coding mode:"), "lblSubtitleDefaultEncoding");
+  lblSubtitleDefaultEncoding_ =
+      makeLabel(localized("Subtitle coding mode:"), "lblSubtitleDefaultEncoding");
   btnSubtitleDefaultEncoding_ = makePullDown("btnSubtitleDefaultEncoding", 300);
   // Filled once; each load selects the stored encoding again.
   setSubTitleEncodingsMenuForUserDefaultWithButtonEx(btnSubtitleDefaultEncoding_);
   defaultEncodingItem_ = btnSubtitleDefaultEncoding_->selectedItem();
 
-  lblResetAllWarning_ = makeLabel(tr("Reset all dialog warnings:"), "lblResetAllWarning");
-  btnResetAllWarning_ = makeButton(tr("Reset Warnings"), "btnResetAllWarning", 1);
+  lblResetAllWarning_ = makeLabel(localized("Reset all dialog warnings:"), "lblResetAllWarning");
+  btnResetAllWarning_ = makeButton(localized("Reset Warnings"), "btnResetAllWarning", 1);
   btnResetAllWarning_->setFixedSize(140, 26);
   btnResetAllWarning_->setAction([this](QObject*) { resetWarningChange(); });
 
@@ -363,24 +368,27 @@ QWidget* PreferenceWndCtr::buildGeneralTab() {
 QWidget* PreferenceWndCtr::buildConvertTab() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tabConvert"));
-  chkSameAsSource_ = makeCheck(tr("Same As Source Folder"), "chkSameAsSource");
+  chkSameAsSource_ = makeCheck(localized("Same As Source Folder"), "chkSameAsSource");
   chkAddFilesToiTunes_ =
-      makeCheck(tr("Automatically add files to iTunes Library after conversion"), "chkAddFilesToiTunes");
-  chkOpenChapterOfDVD_ = makeCheck(tr("Keep Chapter Markers"), "chkOpenChapterOfDVD");
-  chkKeepMediaMetadata_ = makeCheck(tr("Keep Media Metadata"), "chkKeepMediaMetadata");
-  chkRemoveSrcFileItem_ = makeCheck(tr("Remove resource file after conversion"), "chkRemoveSrcFileItem");
+      makeCheck(localized("Automatically add files to iTunes Library after conversion"),
+                "chkAddFilesToiTunes");
+  chkOpenChapterOfDVD_ = makeCheck(localized("Keep Chapter Markers"), "chkOpenChapterOfDVD");
+  chkKeepMediaMetadata_ = makeCheck(localized("Keep Media Metadata"), "chkKeepMediaMetadata");
+  chkRemoveSrcFileItem_ =
+      makeCheck(localized("Remove resource file after conversion"), "chkRemoveSrcFileItem");
 
   splitLine1_ = new QWidget;
   splitLine1_->setObjectName(QStringLiteral("splitLine1"));
   splitLine1_->setFixedHeight(1);
   fill(splitLine1_, QColor(200, 200, 200));
 
-  lblExportContext_ = makeLabel(tr("Load contents in a DVD:"), "lblExportContext");
+  lblExportContext_ = makeLabel(localized("Load contents in a DVD:"), "lblExportContext");
   btnExportContent_ = makePullDown("btnExportContent", 200);
-  btnExportContent_->setCmmenu(makeMenu({{tr("Main Movies Only"), 0}, {tr("All Movies"), 1}}));
+  btnExportContent_->setCmmenu(
+      makeMenu({{localized("Main Movies Only"), 0}, {localized("All Movies"), 1}}));
   btnExportContent_->setSelectedItem(nullptr);
 
-  lblConvertTask_ = makeLabel(tr("Maximum convert tasks:"), "lblConvertTask");
+  lblConvertTask_ = makeLabel(localized("Maximum convert tasks:"), "lblConvertTask");
   btnConvertTask_ = makePullDown("btnConvertTask", 200);
   QList<QPair<QString, int>> counts;
   for (int i = 1; i <= 8; ++i) counts << qMakePair(QString::number(i), i);
@@ -408,35 +416,38 @@ QWidget* PreferenceWndCtr::buildConvertTab() {
 QWidget* PreferenceWndCtr::buildDownloadTab() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tabDownload"));
-  lblSimultaneousTask_ = makeLabel(tr("The maximum number of downloading tasks:"), "lblSimultaneousTask");
+  lblSimultaneousTask_ =
+      makeLabel(localized("The maximum number of downloading tasks:"), "lblSimultaneousTask");
   btnSimultaneousTask_ = makePullDown("btnSimultaneousTask", 120);
   QList<QPair<QString, int>> counts;
   for (int i = 1; i <= 8; ++i) counts << qMakePair(QString::number(i), i);
   btnSimultaneousTask_->setCmmenu(makeMenu(counts));
   btnSimultaneousTask_->setSelectedItem(nullptr);
 
-  chkYouTubeAutoMode_ = makeCheck(tr("1-Click Download Mode for YouTube:"), "chkYouTubeAutoMode");
+  chkYouTubeAutoMode_ =
+      makeCheck(localized("1-Click Download Mode for YouTube:"), "chkYouTubeAutoMode");
 
-  lblDownloadOption_ = makeLabel(tr("Download:"), "lblDownloadOption");
+  lblDownloadOption_ = makeLabel(localized("Download:"), "lblDownloadOption");
   popDownloadOption_ = makePullDown("popDownloadOption", 120);
-  popDownloadOption_->setCmmenu(
-      makeMenu({{tr("Video"), 0}, {tr("Audio"), 1}}, [this](CMMenuItem*) { downloadSelectionDidChange(); }));
-  lblQualityOption_ = makeLabel(tr("Quality:"), "lblQualityOption");
+  popDownloadOption_->setCmmenu(makeMenu({{localized("Video"), 0}, {localized("Audio"), 1}},
+                                         [this](CMMenuItem*) { downloadSelectionDidChange(); }));
+  lblQualityOption_ = makeLabel(localized("Quality:"), "lblQualityOption");
   popQualityOption_ = makePullDown("popQualityOption", 120);
   popQualityOption_->setCmmenu(std::make_shared<CMMenu>());
 
-  lblSubtitlesOption_ = makeLabel(tr("Subtitles:"), "lblSubtitlesOption");
+  lblSubtitlesOption_ = makeLabel(localized("Subtitles:"), "lblSubtitlesOption");
   popSubtitlesOption_ = makePullDown("popSubtitlesOption", 220);
   QList<QPair<QString, int>> languages;
   for (int i = 0; i < kSubtitleLanguageCount; ++i)
     languages << qMakePair(localeDisplayName(QString::fromLatin1(kSubtitleLanguageCodes[i])), i);
   popSubtitlesOption_->setCmmenu(makeMenu(languages));
 
-  chkAutoDownYouTubeCaptions_ =
-      makeCheck(tr("Auto download YouTube playlist Subtitles/CC"), "chkAutoDownYouTubeCaptions");
-  chkAutoResumeUnfinishTask_ =
-      makeCheck(tr("Automatically resume unfinished tasks on startup"), "chkAutoResumeUnfinishTask");
-  chkAutoMergeSubtitle_ = makeCheck(tr("Merge the subtitle/CC to the output video"), "chkAutoMergeSubtitle");
+  chkAutoDownYouTubeCaptions_ = makeCheck(localized("Auto download YouTube playlist Subtitles/CC"),
+                                          "chkAutoDownYouTubeCaptions");
+  chkAutoResumeUnfinishTask_ = makeCheck(
+      localized("Automatically resume unfinished tasks on startup"), "chkAutoResumeUnfinishTask");
+  chkAutoMergeSubtitle_ =
+      makeCheck(localized("Merge the subtitle/CC to the output video"), "chkAutoMergeSubtitle");
 
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(60, 20, 60, 12);
@@ -498,7 +509,7 @@ QWidget* PreferenceWndCtr::buildLocationTab() {
        &btnBurnedReset_, false},
   };
   for (const Row& r : rows) {
-    *r.label = makeLabel(tr(r.title), r.labelName);
+    *r.label = makeLabel(localized(r.title), r.labelName);
     auto* field = new QLineEdit;
     field->setObjectName(QString::fromLatin1(r.fieldName));
     // Folders come from the chooser, which checks them; typing could not.
@@ -508,8 +519,8 @@ QWidget* PreferenceWndCtr::buildLocationTab() {
     field->setFont(systemFont(13));
     field->setFixedHeight(24);
     *r.field = field;
-    *r.change = makeButton(tr("Change"), r.changeName, 1, r.changeTag);
-    *r.reset = makeButton(tr("Reset"), r.resetName, 1, r.changeTag + 1);
+    *r.change = makeButton(localized("Change"), r.changeName, 1, r.changeTag);
+    *r.reset = makeButton(localized("Reset"), r.resetName, 1, r.changeTag + 1);
     for (MGHoverButton* b : {*r.change, *r.reset}) b->setFixedSize(80, 24);
     const int changeTag = r.changeTag;
     (*r.change)->setAction([this, changeTag](QObject*) { clickLocationBtnChange(changeTag); });
@@ -855,9 +866,10 @@ void PreferenceWndCtr::clickLocationBtnChange(int tag) {
       chosen = path;
       break;
     }
-    MGMessageBox::warning(tr("It seems that you do not have enough privilege to save output files here, "
-                             "please select another one."),
-                          QString(), QString(), tr("OK"), QImage(), window_->frameGeometry());
+    MGMessageBox::warning(
+        localized("It seems that you do not have enough privilege to save output files here, "
+                  "please select another one."),
+        QString(), QString(), localized("OK"), QImage(), window_->frameGeometry());
     start = path;
   }
   if (!chosen.isEmpty()) field->setText(chosen);

@@ -5,6 +5,7 @@
 #include "CMMenuItem.h"
 #include "DefaultValueConfiger.h"
 #include "FSTabIndicator.h"
+#include "LocalizedResources.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
@@ -665,4 +666,30 @@ TEST_F(PreferenceWndCtrTest, MenuItemMakesOneWindowAndLoadsItEveryTime) {
   item->trigger();
   EXPECT_EQ(delegate.preferenceCtrl(), first);
   EXPECT_EQ(sound->state(), 0);
+}
+
+TEST_F(PreferenceWndCtrTest, TextsComeFromTheApplicationsStringTable) {
+  testsupport::LocalizedResources german;
+  ASSERT_NO_FATAL_FAILURE(german.make(
+      "de",
+      {{"de.lproj/Localizable.strings",
+        "\"Preferences\" = \"Einstellungen\";\n\"Download\" = \"Herunterladen\";\n"
+        "\"Check for update:\" = \"Nach Updates suchen:\";\n\"Every Day\" = \"T\xc3\xa4glich\";\n"
+        "\"Keep Chapter Markers\" = \"Kapitelmarken behalten\";\n\"%@P\" = \"%@p\";\n"
+        "\"Automatic\" = \"Automatisch\";\n\"OK\" = \"Gut\";\n"}}));
+  open();
+  QWidget* w = ctr->window();
+  EXPECT_EQ(w->windowTitle(), "Einstellungen");
+  EXPECT_EQ(control<QLabel>("lblWindowTitle")->text(), "Einstellungen");
+  EXPECT_EQ(ctr->toolBar()->toolBarItemWithTag(2)->label(), "Herunterladen");
+  EXPECT_EQ(control<QLabel>("lblCheckUpdate")->text(), "Nach Updates suchen:");
+  EXPECT_GE(pullDown("btnCheckUpdate")->indexOfItemWithTitle("T\u00e4glich"), 0);
+  EXPECT_EQ(check("chkOpenChapterOfDVD")->title(), "Kapitelmarken behalten");
+  EXPECT_EQ(shown("btnSubtitleDefaultEncoding"), "Automatisch");
+  EXPECT_EQ(control<MGHoverButton>("btnOK")->title(), "Gut");
+  EXPECT_EQ(pullDown("popQualityOption")->itemTitles().mid(0, 2), (QStringList{"720p", "2160p"}));
+  // The quality is stored as it is shown.
+  choose("popQualityOption", "1080p");
+  click("btnOK");
+  EXPECT_EQ(UserDefaults::standard().stringForKey(KUDKeyDesiredVideoResolution), "1080p");
 }
