@@ -70,12 +70,17 @@ constexpr int kSubtitleLanguageCount = int(std::size(kSubtitleLanguageCodes));
 // Tags of the Location buttons: Change odd, Reset even, by row.
 enum LocationTag { kDownloadedChange = 1, kRecordedChange = 3, kConvertedChange = 5, kBurnedChange = 7 };
 
-constexpr int kWindowWidth = 732;
-constexpr int kWindowHeight = 452;
+// Four tabs, but only three tool-bar items: the Download tab is never shown,
+// its controls are still loaded, reset and stored with the others. The
+// underline has one option per item and spans exactly the items, so the
+// Location item (tag 3) is its last option.
 constexpr int kTabCount = 4;
+constexpr int kToolBarItemCount = 3;
 constexpr qreal kToolBarItemWidth = 133;
 constexpr qreal kToolBarItemHeight = 48;
 constexpr int kUnderlineInset = 100;
+constexpr int kWindowWidth = 2 * kUnderlineInset + int(kToolBarItemCount * kToolBarItemWidth);
+constexpr int kWindowHeight = 452;
 
 const QColor kTextColor(52, 49, 58);
 const QColor kWindowGrey(221, 221, 221);
@@ -247,11 +252,11 @@ void PreferenceWndCtr::buildWindow() {
   toolBar_->setItemSize(QSizeF(kToolBarItemWidth, kToolBarItemHeight));
   toolBar_->setItemSpace(0);
   toolBar_->setDelegate(this);
-  toolBar_->setGeometry(kUnderlineInset, 0, int(kTabCount * kToolBarItemWidth), int(kToolBarItemHeight));
+  toolBar_->setGeometry(kUnderlineInset, 0, int(kToolBarItemCount * kToolBarItemWidth), int(kToolBarItemHeight));
   const struct {
     const char* title;
     int tag;
-  } tabs[kTabCount] = {{"General", 0}, {"Convert", 1}, {"Download", 2}, {"Location", 3}};
+  } tabs[kToolBarItemCount] = {{"General", 0}, {"Convert", 1}, {"Location", 3}};
   for (const auto& tab : tabs) {
     const QString title = localized(tab.title);
     auto item = std::make_shared<OVToolBarItem>(title);
@@ -275,7 +280,7 @@ void PreferenceWndCtr::buildWindow() {
   lineView_->setFixedHeight(2);
   fill(lineView_, kWindowGrey);
   lineView_->installEventFilter(this);
-  lineTabView_ = new FSTabIndicator(QRect(kUnderlineInset, 0, kWindowWidth - 2 * kUnderlineInset, 2), kTabCount,
+  lineTabView_ = new FSTabIndicator(QRect(kUnderlineInset, 0, kWindowWidth - 2 * kUnderlineInset, 2), kToolBarItemCount,
                                     0, lineView_);
   lineTabView_->setObjectName(QStringLiteral("lineTabView"));
   lineTabView_->setColor(kWindowGrey);

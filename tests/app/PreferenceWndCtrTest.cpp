@@ -18,6 +18,7 @@
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -136,6 +137,21 @@ class PreferenceWndCtrTest : public ::testing::Test {
   }
   void click(const char* name) { click(ctr->window()->findChild<QWidget*>(QString::fromLatin1(name))); }
 
+  // Changes a check box as the user does. The Download tab has no tool-bar
+  // item, so no user reaches its check boxes; they are flipped directly
+  // (the window still loads and stores them with the others).
+  void toggle(const char* name) {
+    auto* c = ctr->window()->findChild<MGCheckButton*>(QString::fromLatin1(name));
+    ASSERT_NE(c, nullptr) << name;
+    for (QWidget* p = c; p; p = p->parentWidget()) {
+      if (p->property("identifier").toString() == QLatin1String("2")) {
+        c->setState(c->state() ? 0 : 1);
+        return;
+      }
+    }
+    click(c);
+  }
+
   // Chooses the item with this title from a pull-down's menu.
   void choose(const char* name, const QString& title) {
     MGPullDownButton* p = pullDown(name);
@@ -173,7 +189,8 @@ class PreferenceWndCtrTest : public ::testing::Test {
     FSTabIndicator* line = ctr->tabIndicator();
     ASSERT_NE(line, nullptr);
     ASSERT_TRUE(testsupport::waitFor([line] { return !line->isAnimating(); }, 2000));
-    EXPECT_EQ(line->optionIndex(), quint32(tag));
+    // Location (tag 3) is the underline's last option: the index clamps.
+    EXPECT_EQ(line->optionIndex(), quint32(std::min(tag, 2)));
     OVToolBar* bar = ctr->toolBar();
     QWidget* w = ctr->window();
     const QRect bg = line->indicatorView()->geometry();
@@ -200,7 +217,7 @@ class PreferenceWndCtrTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithFourTabsSwitchedByTheToolBar) {
+TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithThreeVisibleTabsSwitchedByTheToolBar) {
   open();
   QWidget* w = ctr->window();
   EXPECT_TRUE(w->isWindow());
@@ -210,7 +227,8 @@ TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithFourTabsSwitchedByTheTo
 
   QStringList labels;
   for (const auto& item : ctr->toolBar()->allBarItem()) labels << item->label();
-  EXPECT_EQ(labels, (QStringList{"General", "Convert", "Download", "Location"}));
+  EXPECT_EQ(labels, (QStringList{"General", "Convert", "Location"})) << "the Download tab is never shown";
+  EXPECT_EQ(ctr->toolBar()->toolBarItemWithTag(2), nullptr);
   EXPECT_EQ(ctr->selectedTabIdentifier(), "0");
   expectUnderlineUnder(0);
   MGHoverButton* reset = control<MGHoverButton>("btnReset");
@@ -221,8 +239,8 @@ TEST_F(PreferenceWndCtrTest, WindowIsAnOrdinaryWindowWithFourTabsSwitchedByTheTo
     const char* tab;
     bool resetShown;
   };
-  for (const Step& s : {Step{1, "1", true}, Step{2, "2", true}, Step{3, "3", false}, Step{0, "0", false},
-                        Step{2, "2", true}}) {
+  for (const Step& s : {Step{1, "1", true}, Step{3, "3", false}, Step{0, "0", false}, Step{3, "3", false},
+                        Step{1, "1", true}}) {
     clickTab(s.tag);
     EXPECT_EQ(ctr->selectedTabIdentifier(), s.tab) << "tag " << s.tag;
     EXPECT_EQ(reset->isVisible(), s.resetShown) << "tag " << s.tag;
@@ -306,7 +324,7 @@ TEST_F(PreferenceWndCtrTest, OkStoresEveryTabAsTheTableSaysAndPostsOnce) {
   UpdateListener listener;
   open();
 
-  // Change something on every tab, the Download tab included.
+  // Change something on every tab, the hidden Download tab included.
   click("btnPlayAlerSound");
   choose("btnCheckUpdate", "Every Month");
   choose("btnSubtitleDefaultEncoding", "Japanese (Shift JIS)");
@@ -316,11 +334,11 @@ TEST_F(PreferenceWndCtrTest, OkStoresEveryTabAsTheTableSaysAndPostsOnce) {
   choose("btnExportContent", "Main Movies Only");
   choose("btnConvertTask", "3");
   choose("btnSimultaneousTask", "6");
-  click("chkYouTubeAutoMode");
+  toggle("chkYouTubeAutoMode");
   choose("popDownloadOption", "Audio");
   choose("popSubtitlesOption", "Japanese");
-  click("chkAutoDownYouTubeCaptions");
-  click("chkAutoResumeUnfinishTask");
+  toggle("chkAutoDownYouTubeCaptions");
+  toggle("chkAutoResumeUnfinishTask");
   PreferenceWndCtr::setFolderChooser([&](QWidget*, const QString&) { return folder.path(); });
   click("btnConvertChange");
   EXPECT_EQ(listener.count, 0) << "nothing is stored before OK";
@@ -421,7 +439,7 @@ TEST_F(PreferenceWndCtrTest, CancelAndClosingStoreNothingAndReloadTheControls) {
   for (const char* name : checks) {
     for (const char* way : {"Cancel", "close box"}) {
       const QString was = shown(name);
-      click(name);
+      toggle(name);
       ASSERT_NE(shown(name), was) << name;
       if (QString(way) == "Cancel")
         click("btnCancel");
@@ -673,7 +691,7 @@ TEST_F(PreferenceWndCtrTest, TextsComeFromTheApplicationsStringTable) {
   ASSERT_NO_FATAL_FAILURE(german.make(
       "de",
       {{"de.lproj/Localizable.strings",
-        "\"Preferences\" = \"Einstellungen\";\n\"Download\" = \"Herunterladen\";\n"
+        "\"Preferences\" = \"Einstellungen\";\n\"Location\" = \"Speicherort\";\n"
         "\"Check for update:\" = \"Nach Updates suchen:\";\n\"Every Day\" = \"T\xc3\xa4glich\";\n"
         "\"Keep Chapter Markers\" = \"Kapitelmarken behalten\";\n\"%@P\" = \"%@p\";\n"
         "\"Automatic\" = \"Automatisch\";\n\"OK\" = \"Gut\";\n"}}));
@@ -681,7 +699,8 @@ TEST_F(PreferenceWndCtrTest, TextsComeFromTheApplicationsStringTable) {
   QWidget* w = ctr->window();
   EXPECT_EQ(w->windowTitle(), "Einstellungen");
   EXPECT_EQ(control<QLabel>("lblWindowTitle")->text(), "Einstellungen");
-  EXPECT_EQ(ctr->toolBar()->toolBarItemWithTag(2)->label(), "Herunterladen");
+  ASSERT_NE(ctr->toolBar()->toolBarItemWithTag(3), nullptr);
+  EXPECT_EQ(ctr->toolBar()->toolBarItemWithTag(3)->label(), "Speicherort");
   EXPECT_EQ(control<QLabel>("lblCheckUpdate")->text(), "Nach Updates suchen:");
   EXPECT_GE(pullDown("btnCheckUpdate")->indexOfItemWithTitle("T\u00e4glich"), 0);
   EXPECT_EQ(check("chkOpenChapterOfDVD")->title(), "Kapitelmarken behalten");
