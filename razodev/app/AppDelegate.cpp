@@ -10,6 +10,7 @@
 #include "MainWindowCtrl.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
+#include "PreferenceWndCtr.h"
 #include "SingleInstance.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
@@ -136,6 +137,9 @@ void AppDelegate::awakeFromNib() {
   QMenu* app = mainMenu_->addMenu(infoString(QStringLiteral("CFBundleName")));
   menuAbout_ = app->addAction(localized("About Razodev"), this, &AppDelegate::clickAboutMenuItem);
   menuAbout_->setMenuRole(QAction::AboutRole);
+  menuPreference_ = app->addAction(localized("Preferences…"), this, &AppDelegate::clickPreferencesMenuItem);
+  menuPreference_->setShortcut(QKeySequence::Preferences);
+  menuPreference_->setMenuRole(QAction::PreferencesRole);
   menuNewFR_ = app->addAction(localized("New Feature Request"), this, &AppDelegate::clickNewFeatureRequestMenuItem);
   menuCheckUpdate_ = app->addAction(localized("Check for Updates..."), this, &AppDelegate::clickCheckUpdateMenuItem);
   app->addSeparator();
@@ -301,6 +305,12 @@ void AppDelegate::clickAboutMenuItem() {
                          .arg(name, localized("Version"), infoString(QStringLiteral("CFBundleShortVersionString")),
                               infoString(QStringLiteral("CFBundleVersion")),
                               infoString(QStringLiteral("NSHumanReadableCopyright")).toHtmlEscaped()));
+}
+
+void AppDelegate::clickPreferencesMenuItem() {
+  if (!preferenceCtrl_) preferenceCtrl_ = std::make_unique<PreferenceWndCtr>();
+  preferenceCtrl_->setupViewDefault();
+  preferenceCtrl_->showWindow();
 }
 
 void AppDelegate::clickNewFeatureRequestMenuItem() { OTComponentManager::share().openNewFeatureRequestURL(); }

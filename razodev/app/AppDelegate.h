@@ -16,6 +16,7 @@
 #include <memory>
 
 class MainWindowCtrl;
+class PreferenceWndCtr;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -76,6 +77,9 @@ class AppDelegate : public QObject,
 
   // Menu commands.
   void clickAboutMenuItem();
+  // Creates the preferences window on first use, loads it and shows it.
+  void clickPreferencesMenuItem();
+  PreferenceWndCtr* preferenceCtrl() const { return preferenceCtrl_.get(); }
   void clickNewFeatureRequestMenuItem();
   void clickCheckUpdateMenuItem();
   void clickOnlineHelpMenuItem();
@@ -109,6 +113,7 @@ class AppDelegate : public QObject,
   QPointer<QMenuBar> mainMenu_;
   QPointer<QMenu> menuExport_;
   QAction* menuAbout_ = nullptr;
+  QAction* menuPreference_ = nullptr;
   QAction* menuNewFR_ = nullptr;
   QAction* menuCheckUpdate_ = nullptr;
   QAction* munuQuitApp_ = nullptr;
@@ -120,6 +125,7 @@ class AppDelegate : public QObject,
   QAction* menuSupport_ = nullptr;
 
   std::unique_ptr<MainWindowCtrl> mainWinCtrl_;
+  std::unique_ptr<PreferenceWndCtr> preferenceCtrl_;
   std::unique_ptr<platform::CrashReporter> bugsplat_;
   std::unique_ptr<platform::SingleInstance> singleInstance_;
   QStringList pendingArguments_;

@@ -99,6 +99,11 @@ void DefaultValueConfiger::adaptToDownloadDefaultValue(QVariantMap& table) {
   // "FirstUsedDownloadModule" is named without a value: absent.
   table.insert(KUDKeyAlertWhenDeleteDownloadingItem, true);
   table.insert(kUDKeyAlertWhenDeleteAllDownlodingItem, true);
+  // The keys the download pages' delete confirmations actually read (and the
+  // warning reset of the preferences stores): without a registered YES they
+  // read NO and the confirmations never show.
+  table.insert(KUDKeyAlertWhenDeleteDownloading, true);
+  table.insert(KUDKeyAlertWhenDeleteAllDownloading, true);
   table.insert(KUDKeyDesiredVideoResolution, platform::LocalizedString(QStringLiteral("720P")));
   const QString language = CommonFunUI::localLanguage();
   if (!language.isEmpty()) table.insert(kDefaultSubtitleLanguageCode, language);

@@ -29,6 +29,10 @@ RAZODEV_UD_KEY(KUDKeyBurnDvdMenu, "BurnDvdMenu");
 RAZODEV_UD_KEY(KUDKeyBurnVideoExporterCustomizePath, "BurnVideoExporterCustomizePath");
 RAZODEV_UD_KEY(KUDKeyAlertWhenDeleteDownloadingItem, "AlertWhenDeleteDownloadingItem");
 RAZODEV_UD_KEY(kUDKeyAlertWhenDeleteAllDownlodingItem, "AlertWhenDeleteAllDownloadingItem");
+// What the download pages read before they delete a running download or all
+// of them: whether to ask first.
+RAZODEV_UD_KEY(KUDKeyAlertWhenDeleteDownloading, "AlertWhenDeleteDownloading");
+RAZODEV_UD_KEY(KUDKeyAlertWhenDeleteAllDownloading, "AlertWhenDeleteAllDownloading");
 RAZODEV_UD_KEY(KUDKeyDesiredVideoResolution, "DesiredVideoResolution");
 RAZODEV_UD_KEY(kDefaultSubtitleLanguageCode, "DefaultSubtitleLanguageCode");
 RAZODEV_UD_KEY(KUDKeyYouTubeAutoDownloadMode, "YouTubeAutoDownloadMode");

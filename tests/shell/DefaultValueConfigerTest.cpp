@@ -139,3 +139,23 @@ TEST(DefaultValueConfiger, OutputFoldersAreMigratedStoredAndCreated) {
   EXPECT_EQ(d.stringForKey(SNAPFOLDERPATH), home + "/My Snaps");
   EXPECT_FALSE(QFileInfo::exists(home + "/My Snaps"));
 }
+
+TEST(DefaultValueConfiger, DeleteConfirmationsOfDownloadsAskUntilTheUserSaysNo) {
+  DefaultValueConfiger::initDefaultValues();
+  auto& d = UserDefaults::standard();
+  // The keys the download pages read, beside the older "...Item" pair.
+  for (const QString& key : {KUDKeyAlertWhenDeleteDownloading, KUDKeyAlertWhenDeleteAllDownloading,
+                             KUDKeyAlertWhenDeleteDownloadingItem, kUDKeyAlertWhenDeleteAllDownlodingItem}) {
+    const QVariant registered = d.registeredDefaults().value(key);
+    EXPECT_EQ(registered.typeId(), QMetaType::Bool) << qPrintable(key) << " is not registered as a boolean";
+    EXPECT_TRUE(registered.toBool()) << qPrintable(key);
+    EXPECT_TRUE(d.boolForKey(key)) << qPrintable(key);
+    EXPECT_FALSE(d.hasPersistentValue(key)) << qPrintable(key);
+  }
+  // "Do not ask again" is the user's answer and wins over the table.
+  d.setBool(false, KUDKeyAlertWhenDeleteDownloading);
+  UserDefaults::resetStandardUserDefaults();
+  DefaultValueConfiger::initDefaultValues();
+  EXPECT_FALSE(UserDefaults::standard().boolForKey(KUDKeyAlertWhenDeleteDownloading));
+  EXPECT_TRUE(UserDefaults::standard().boolForKey(KUDKeyAlertWhenDeleteAllDownloading));
+}
