@@ -130,11 +130,9 @@ bool AdvertisementCtrl::zazSwitchWithURL(const QString& address, AdvertisementEr
   if (address.isEmpty()) return false;
   QMutexLocker lock(&g_lock);
   if (!g_cache) g_cache = new QHash<QString, bool>;
-  for (;;) {
-    const auto cached = g_cache->constFind(address);
-    if (cached != g_cache->constEnd()) return cached.value();
-    const std::shared_ptr<Flight> shared = g_inFlight.value(address);
-    if (!shared) break;
+  const auto cached = g_cache->constFind(address);
+  if (cached != g_cache->constEnd()) return cached.value();
+  if (const std::shared_ptr<Flight> shared = g_inFlight.value(address)) {
     // Another caller is asking already: its answer is this caller's too.
     while (!shared->finished) shared->done.wait(&g_lock);
     if (shared->haveResponse) return shared->answer;
