@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "AboutWindowCtrl.h"
+#include "AppIcon.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
@@ -24,7 +26,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
@@ -295,12 +296,8 @@ QWidget* AppDelegate::mainWindow() const { return mainWinCtrl_ ? mainWinCtrl_->w
 bool AppDelegate::isHasDVDBurn() const { return mainWinCtrl_ && mainWinCtrl_->isHasDVDBurnTask(); }
 
 void AppDelegate::clickAboutMenuItem() {
-  const QString name = CommonFunUI::bundleDisplayName();
-  QMessageBox::about(mainWindow(), localized("About Razodev"),
-                     QStringLiteral("<b>%1</b><br>%2 %3 (%4)<br><br>%5")
-                         .arg(name, localized("Version"), infoString(QStringLiteral("CFBundleShortVersionString")),
-                              infoString(QStringLiteral("CFBundleVersion")),
-                              infoString(QStringLiteral("NSHumanReadableCopyright")).toHtmlEscaped()));
+  if (!aboutWinCtrl_) aboutWinCtrl_ = std::make_unique<AboutWindowCtrl>();
+  aboutWinCtrl_->showWindow();
 }
 
 void AppDelegate::clickNewFeatureRequestMenuItem() { OTComponentManager::share().openNewFeatureRequestURL(); }
@@ -344,6 +341,8 @@ int AppDelegate::applicationMain(int argc, char** argv) {
   app.setApplicationVersion(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
   app.setOrganizationName(QStringLiteral("Zadovizo"));
   app.setDesktopFileName(QStringLiteral("razodev"));
+  // The icon the desktop entry names, from the bundle: every window shows it.
+  app.setWindowIcon(AppIcon::applicationIcon());
 
   AppDelegate delegate;
   // A second copy hands its arguments over and exits before anything else.

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class AboutWindowCtrl;
 class MainWindowCtrl;
 class QAction;
 class QMenu;
@@ -73,6 +74,8 @@ class AppDelegate : public QObject,
   bool isHasDVDBurn() const;
   QMenuBar* mainMenu() const { return mainMenu_; }
   platform::CrashReporter* crashReporter() const { return bugsplat_.get(); }
+  // Made on the first use of the About item.
+  AboutWindowCtrl* aboutWindowCtrl() const { return aboutWinCtrl_.get(); }
 
   // Menu commands.
   void clickAboutMenuItem();
@@ -120,6 +123,7 @@ class AppDelegate : public QObject,
   QAction* menuSupport_ = nullptr;
 
   std::unique_ptr<MainWindowCtrl> mainWinCtrl_;
+  std::unique_ptr<AboutWindowCtrl> aboutWinCtrl_;
   std::unique_ptr<platform::CrashReporter> bugsplat_;
   std::unique_ptr<platform::SingleInstance> singleInstance_;
   QStringList pendingArguments_;
