@@ -334,15 +334,20 @@ void AppDelegate::installTerminationSignals() {
   ::sigaction(SIGINT, &sa, nullptr);
 }
 
+void AppDelegate::setupApplication() {
+  const auto& bundle = platform::Bundle::main();
+  QCoreApplication::setApplicationName(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString());
+  QCoreApplication::setApplicationVersion(
+      bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
+  QCoreApplication::setOrganizationName(QStringLiteral("Zadovizo"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("razodev"));
+  // The icon the desktop entry names, from the bundle: every window shows it.
+  QGuiApplication::setWindowIcon(AppIcon::applicationIcon());
+}
+
 int AppDelegate::applicationMain(int argc, char** argv) {
   QApplication app(argc, argv);
-  const auto& bundle = platform::Bundle::main();
-  app.setApplicationName(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString());
-  app.setApplicationVersion(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
-  app.setOrganizationName(QStringLiteral("Zadovizo"));
-  app.setDesktopFileName(QStringLiteral("razodev"));
-  // The icon the desktop entry names, from the bundle: every window shows it.
-  app.setWindowIcon(AppIcon::applicationIcon());
+  setupApplication();
 
   AppDelegate delegate;
   // A second copy hands its arguments over and exits before anything else.

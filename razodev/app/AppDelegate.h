@@ -36,6 +36,9 @@ class AppDelegate : public QObject,
   // Process entry: creates the application and the delegate, runs launching
   // and the event loop; returns the process's exit status.
   static int applicationMain(int argc, char** argv);
+  // The application object's names from the bundle, the desktop entry's
+  // name and the window icon.
+  static void setupApplication();
 
   // Class initialisation: one-time preference reset, the defaults table, and
   // the engine's own defaults keys.
