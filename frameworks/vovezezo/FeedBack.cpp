@@ -99,7 +99,13 @@ FeedBack::FeedBack(QWidget* parent) : QDialog(parent) {
 }
 
 FeedBack::~FeedBack() {
-  if (reply_) reply_->abort();
+  // A post under way is given up, not failed: the reply's end must not
+  // reach a window that is going.
+  if (reply_) {
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->abort();
+  }
 }
 
 void FeedBack::buildWindow() {

@@ -1,5 +1,6 @@
 #include "FeedBack.h"
 
+#include "IM_Logger.h"
 #include "LoopbackHttpServer.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -327,6 +328,30 @@ TEST_F(FeedBackTest, CancelWhileSendingGivesUpQuietly) {
   QTest::qWait(100);
   EXPECT_EQ(sent, 0);
   EXPECT_TRUE(fb.errorText().isEmpty());
+}
+
+TEST_F(FeedBackTest, DestroyingTheWindowWhileSendingIsNoFailure) {
+  LoopbackHttpServer server([](const HttpRequest&) {
+    HttpResponse r;
+    r.delayMs = 3000;
+    return r;
+  });
+  const QString log = path("feedback.log");
+  ASSERT_TRUE(IM_Logger::share().setLogFilePath(log));
+  int sent = 0;
+  {
+    FeedBack fb;
+    fb.setServiceURL(server.url("/feedback"));
+    fb.show();
+    fill(fb);
+    QObject::connect(&fb, &FeedBack::reportSent, [&] { ++sent; });
+    ASSERT_TRUE(fb.send());
+    ASSERT_TRUE(server.waitForRequests(1));
+  }  // the window goes with the post under way
+  IM_Logger::share().setLogFilePath(QString());
+  EXPECT_EQ(sent, 0);
+  const QByteArray lines = testsupport::readFile(log);
+  EXPECT_FALSE(lines.contains("not posted")) << lines.toStdString();
 }
 
 TEST_F(FeedBackTest, WithoutAServiceTheReportIsWrittenAndShown) {
