@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "AboutWindowCtrl.h"
+#include "AppIcon.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
@@ -25,7 +27,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
@@ -299,12 +300,8 @@ QWidget* AppDelegate::mainWindow() const { return mainWinCtrl_ ? mainWinCtrl_->w
 bool AppDelegate::isHasDVDBurn() const { return mainWinCtrl_ && mainWinCtrl_->isHasDVDBurnTask(); }
 
 void AppDelegate::clickAboutMenuItem() {
-  const QString name = CommonFunUI::bundleDisplayName();
-  QMessageBox::about(mainWindow(), localized("About Razodev"),
-                     QStringLiteral("<b>%1</b><br>%2 %3 (%4)<br><br>%5")
-                         .arg(name, localized("Version"), infoString(QStringLiteral("CFBundleShortVersionString")),
-                              infoString(QStringLiteral("CFBundleVersion")),
-                              infoString(QStringLiteral("NSHumanReadableCopyright")).toHtmlEscaped()));
+  if (!aboutWinCtrl_) aboutWinCtrl_ = std::make_unique<AboutWindowCtrl>();
+  aboutWinCtrl_->showWindow();
 }
 
 void AppDelegate::clickPreferencesMenuItem() {
@@ -347,13 +344,20 @@ void AppDelegate::installTerminationSignals() {
   ::sigaction(SIGINT, &sa, nullptr);
 }
 
+void AppDelegate::setupApplication() {
+  const auto& bundle = platform::Bundle::main();
+  QCoreApplication::setApplicationName(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString());
+  QCoreApplication::setApplicationVersion(
+      bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
+  QCoreApplication::setOrganizationName(QStringLiteral("Zadovizo"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("razodev"));
+  // The icon the desktop entry names, from the bundle: every window shows it.
+  QGuiApplication::setWindowIcon(AppIcon::applicationIcon());
+}
+
 int AppDelegate::applicationMain(int argc, char** argv) {
   QApplication app(argc, argv);
-  const auto& bundle = platform::Bundle::main();
-  app.setApplicationName(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString());
-  app.setApplicationVersion(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
-  app.setOrganizationName(QStringLiteral("Zadovizo"));
-  app.setDesktopFileName(QStringLiteral("razodev"));
+  setupApplication();
 
   AppDelegate delegate;
   // A second copy hands its arguments over and exits before anything else.

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class AboutWindowCtrl;
 class MainWindowCtrl;
 class PreferenceWndCtr;
 class QAction;
@@ -36,6 +37,9 @@ class AppDelegate : public QObject,
   // Process entry: creates the application and the delegate, runs launching
   // and the event loop; returns the process's exit status.
   static int applicationMain(int argc, char** argv);
+  // The application object's names from the bundle, the desktop entry's
+  // name and the window icon.
+  static void setupApplication();
 
   // Class initialisation: one-time preference reset, the defaults table, and
   // the engine's own defaults keys.
@@ -74,6 +78,8 @@ class AppDelegate : public QObject,
   bool isHasDVDBurn() const;
   QMenuBar* mainMenu() const { return mainMenu_; }
   platform::CrashReporter* crashReporter() const { return bugsplat_.get(); }
+  // Made on the first use of the About item.
+  AboutWindowCtrl* aboutWindowCtrl() const { return aboutWinCtrl_.get(); }
 
   // Menu commands.
   void clickAboutMenuItem();
@@ -126,6 +132,7 @@ class AppDelegate : public QObject,
 
   std::unique_ptr<MainWindowCtrl> mainWinCtrl_;
   std::unique_ptr<PreferenceWndCtr> preferenceCtrl_;
+  std::unique_ptr<AboutWindowCtrl> aboutWinCtrl_;
   std::unique_ptr<platform::CrashReporter> bugsplat_;
   std::unique_ptr<platform::SingleInstance> singleInstance_;
   QStringList pendingArguments_;

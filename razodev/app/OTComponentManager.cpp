@@ -1,5 +1,6 @@
 #include "OTComponentManager.h"
 
+#include "ApplicationMainWindow.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
 #include "Didadadid.h"
@@ -7,6 +8,10 @@
 #include "OVHPHelper.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
+#include "Workspace.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <exception>
 
@@ -40,9 +45,21 @@ void OTComponentManager::initLanguageInfo() {
               {"es-419", "es"}, {"zh_HK", "hk"}, {"zh_TW", "hk"}, {"ja", "jp"}, {"pt", "pt"}};
 }
 
+QString OTComponentManager::languageNameForLocalization(const QHash<QString, QString>& table,
+                                                        const QString& localization) {
+  // "zh-TW", "zh_tw" and "zh_TW" are one localisation; so are the script
+  // name of Traditional Chinese and the table's Taiwan entry.
+  auto key = [](QString name) { return name.replace(QLatin1Char('-'), QLatin1Char('_')).toLower(); };
+  QString wanted = key(localization);
+  if (wanted == QLatin1String("zh_hant")) wanted = QStringLiteral("zh_tw");
+  for (auto it = table.cbegin(); it != table.cend(); ++it)
+    if (key(it.key()) == wanted) return it.value();
+  return QStringLiteral("en_us");
+}
+
 QString OTComponentManager::getCurrentLanguageName() const {
   const QStringList prefs = platform::Bundle::main().preferredLocalizations();
-  return lanDict_.value(prefs.value(0), QStringLiteral("en_us"));
+  return languageNameForLocalization(lanDict_, prefs.value(0));
 }
 
 void OTComponentManager::initCheckUpdateFirstTime() {
@@ -100,6 +117,44 @@ void OTComponentManager::autoSaveUpdateReserveHelp() {
 }
 
 void OTComponentManager::updaterWillRelaunchApplication(platform::Updater*) { autoSaveUpdateReserveHelp(); }
+
+void OTComponentManager::updaterDidFinishUpdateCheck(platform::Updater*, const platform::UpdateCheckResult& result) {
+  using Status = platform::UpdateCheckResult::Status;
+  if (!result.userInitiated && result.status != Status::UpdateAvailable) return;
+  const QString name = CommonFunUI::bundleDisplayName();
+  const QString mine =
+      platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString();
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QString text;
+  switch (result.status) {
+    case Status::UpdateAvailable:
+      text = platform::LocalizedString(QStringLiteral("A new version of %1 is available: %2. You have %3."))
+                 .arg(name, result.displayVersion, mine);
+      break;
+    case Status::UpToDate:
+      text = platform::LocalizedString(QStringLiteral("%1 %2 is the newest version.")).arg(name, mine);
+      break;
+    case Status::Failed:
+      icon = QMessageBox::Warning;
+      text = platform::LocalizedString(QStringLiteral("The check for updates failed: %1")).arg(result.error);
+      break;
+  }
+  if (updateMessage_) updateMessage_->close();
+  auto* box = new QMessageBox(icon, platform::LocalizedString(QStringLiteral("Software Update")), text,
+                              QMessageBox::NoButton, applicationMainWindow());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (result.status == Status::UpdateAvailable && result.pageUrl.isValid()) {
+    QPushButton* open =
+        box->addButton(platform::LocalizedString(QStringLiteral("Open Download Page")), QMessageBox::AcceptRole);
+    box->addButton(platform::LocalizedString(QStringLiteral("Later")), QMessageBox::RejectRole);
+    const QUrl page = result.pageUrl;
+    QObject::connect(open, &QPushButton::clicked, box, [page] { platform::Workspace::openURL(page); });
+  } else {
+    box->addButton(QMessageBox::Ok);
+  }
+  updateMessage_ = box;
+  box->open();
+}
 
 bool OTComponentManager::startHelper() { return OVHPHelper::share().startHelper(); }
 void OTComponentManager::stopHelper() { OVHPHelper::share().stopHelper(); }

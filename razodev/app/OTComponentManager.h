@@ -6,7 +6,9 @@
 #include "Updater.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -34,7 +36,11 @@ class OTComponentManager : public platform::UpdaterDelegate {
   platform::Updater& updater() { return *updaterCtl_; }
 
   void initLanguageInfo();
+  // The code of the first preferred localisation; "en_us" for one the table
+  // does not list. Localisation names compare without regard to case or to
+  // "-" and "_", and "zh-Hant" names the Traditional Chinese localisation.
   QString getCurrentLanguageName() const;
+  static QString languageNameForLocalization(const QHash<QString, QString>& table, const QString& localization);
 
   void initCheckUpdateFirstTime();
   void initCheckUpdate();
@@ -58,6 +64,11 @@ class OTComponentManager : public platform::UpdaterDelegate {
 
   // Updater delegate.
   void updaterWillRelaunchApplication(platform::Updater* updater) override;
+  // Tells the user what a check found: every result of a check the user
+  // asked for, and a new version found by the schedule.
+  void updaterDidFinishUpdateCheck(platform::Updater* updater, const platform::UpdateCheckResult& result) override;
+  // The window showing the last result while it is open.
+  QMessageBox* updateCheckMessageBox() const { return updateMessage_; }
 
   ~OTComponentManager() override;
 
@@ -68,4 +79,5 @@ class OTComponentManager : public platform::UpdaterDelegate {
   OTComponentManagerDelegate* delegate_ = nullptr;
   QHash<QString, QString> lanDict_;
   quint64 modeObserver_ = 0;
+  QPointer<QMessageBox> updateMessage_;
 };

@@ -1,0 +1,196 @@
+// The desktop entry, the icon theme and the installed layout.
+
+#include "AppDelegate.h"
+#include "AppIcon.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// The MIME types named by types that are media, or media containers the
+// shared MIME database files under "application/".
+bool isMediaType(const QString& name) {
+  static const QSet<QString> containers{"application/vnd.ms-asf", "application/mxf", "application/vnd.rn-realmedia"};
+  return name.startsWith("video/") || name.startsWith("audio/") || containers.contains(name);
+}
+
+// The values of one key of the entry's main group.
+QString entryValue(const QByteArray& entry, const QByteArray& key) {
+  for (const QByteArray& line : entry.split('\n'))
+    if (line.startsWith(key + "=")) return QString::fromUtf8(line.mid(key.size() + 1));
+  return {};
+}
+
+QByteArray sourceEntry() { return testsupport::readFile(testsupport::sourceDir() + "/razodev/app/razodev.desktop"); }
+
+// The extensions the suite opens, as the media type list gives them.
+QStringList mediaExtensions() {
+  const auto root = platform::PropertyList::readFile(testsupport::sourceDir() + "/resources/MediaType.plist");
+  QStringList out;
+  if (!root) return out;
+  for (const char* key : {"VideoTypeKey", "AudioTypeKey"})
+    for (const QVariant& v : root->toMap().value(key).toList()) out << v.toString();
+  return out;
+}
+
+struct ProgramRun {
+  int code = -1;
+  QByteArray out, err;
+};
+
+ProgramRun run(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs = 60000) {
+  ProgramRun r;
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) return r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return r;
+}
+
+}  // namespace
+
+// Types the database gives an extension for another kind of file: camcorder
+// ".mod" files are MPEG program streams, not tracker modules.
+const QSet<QString> kOtherKinds{"audio/x-mod"};
+
+TEST(DesktopEntry, OpensEveryMediaTypeTheSuiteListsAndTheLinkScheme) {
+  const QByteArray entry = sourceEntry();
+  ASSERT_FALSE(entry.isEmpty());
+  EXPECT_EQ(entryValue(entry, "Exec"), "razodev %U");
+  EXPECT_EQ(entryValue(entry, "Icon"), "razodev");
+  EXPECT_EQ(entryValue(entry, "Type"), "Application");
+  EXPECT_TRUE(entryValue(entry, "Categories").startsWith("AudioVideo;Video;"));
+  QStringList listed = entryValue(entry, "MimeType").split(';', Qt::SkipEmptyParts);
+  ASSERT_TRUE(listed.removeOne("x-scheme-handler/ravededa"));
+  const QSet<QString> listedSet(listed.begin(), listed.end());
+  EXPECT_EQ(listedSet.size(), listed.size()) << "a type is listed twice";
+
+  // Every extension whose media type the database knows opens with razodev,
+  // and the entry names no type that none of the extensions has.
+  const QStringList extensions = mediaExtensions();
+  ASSERT_GT(extensions.size(), 50);
+  QMimeDatabase db;
+  QSet<QString> derived;
+  for (const QString& ext : extensions) {
+    QStringList media;
+    for (const QMimeType& t : db.mimeTypesForFileName("x." + ext))
+      if (isMediaType(t.name()) && !kOtherKinds.contains(t.name())) media << t.name();
+    derived.unite(QSet<QString>(media.begin(), media.end()));
+    if (media.isEmpty()) continue;
+    bool covered = false;
+    for (const QString& m : media) covered = covered || listedSet.contains(m);
+    EXPECT_TRUE(covered) << "." << ext.toStdString() << " (" << media.join(", ").toStdString() << ") is not listed";
+  }
+  for (const QString& t : listed) EXPECT_TRUE(derived.contains(t)) << t.toStdString() << " is no type of a listed extension";
+}
+
+TEST(DesktopEntry, ApplicationWindowsShowTheBundlesIcon) {
+  AppDelegate::setupApplication();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "razodev");
+  EXPECT_EQ(QCoreApplication::applicationName(), "Razodev");
+  const QIcon icon = QGuiApplication::windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {48, 128, 256}) EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+  // The picture: a blue tile with a white sign in its middle, clear corners.
+  const QImage image = AppIcon::pixmap(256).toImage();
+  ASSERT_EQ(image.size(), QSize(256, 256));
+  EXPECT_EQ(image.pixelColor(128, 128), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+  const QColor tile = image.pixelColor(30, 128);
+  EXPECT_GT(tile.blue(), 200);
+  EXPECT_LT(tile.red(), 60);
+  QWidget window;
+  EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+// Installs the build into a new prefix and uses it as the desktop would.
+TEST(DesktopEntry, InstalledPrefixRegistersTheEntryAndRunsFromIt) {
+  const QString build = QFileInfo(testsupport::binDir() + "/..").canonicalFilePath();
+  QTemporaryDir prefixDir(QDir::tempPath() + "/razodev-install-XXXXXX");
+  ASSERT_TRUE(prefixDir.isValid());
+  const QString d = prefixDir.path();
+  const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+  const ProgramRun install = run(RAZODEV_CMAKE_COMMAND, {"--install", build, "--prefix", d}, base, 120000);
+  ASSERT_EQ(install.code, 0) << install.err.toStdString();
+
+  // The entry and the icons where the desktop looks for them.
+  const QString entry = d + "/share/applications/razodev.desktop";
+  ASSERT_TRUE(QFileInfo::exists(entry));
+  EXPECT_EQ(testsupport::readFile(entry), sourceEntry());
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    const QImage icon(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/razodev.png").arg(d).arg(size));
+    EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+  }
+  EXPECT_TRUE(testsupport::readFile(d + "/share/icons/hicolor/scalable/apps/razodev.svg").contains("<svg"));
+  EXPECT_TRUE(QFileInfo(d + "/bin/razodev").isExecutable());
+  EXPECT_TRUE(QFileInfo::exists(d + "/share/razodev/Info.plist"));
+  EXPECT_TRUE(QFileInfo::exists(d + "/share/razodev/AppIcon-48.png"));
+
+  const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
+  ASSERT_FALSE(validate.isEmpty()) << "desktop-file-utils is not installed";
+  const ProgramRun valid = run(validate, {entry}, base);
+  EXPECT_EQ(valid.code, 0) << valid.out.toStdString() << valid.err.toStdString();
+  EXPECT_EQ(valid.out + valid.err, "") << "the entry draws warnings";
+
+  // Made the default handler of the link scheme, the entry is what the
+  // desktop answers for it.
+  const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+  ASSERT_FALSE(xdgMime.isEmpty()) << "xdg-utils is not installed";
+  QProcessEnvironment desktop = base;
+  desktop.insert("XDG_DATA_HOME", d + "/share");
+  desktop.insert("XDG_CONFIG_HOME", d + "/config");
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+    desktop.remove(name);
+  ASSERT_TRUE(QDir().mkpath(d + "/config"));
+  // The installed entry is the scheme's only handler: found even before it
+  // is made the default.
+  const ProgramRun before = run(xdgMime, {"query", "default", "x-scheme-handler/ravededa"}, desktop);
+  EXPECT_EQ(before.out.trimmed(), "razodev.desktop") << before.err.toStdString();
+  const ProgramRun set = run(xdgMime, {"default", "razodev.desktop", "x-scheme-handler/ravededa"}, desktop);
+  ASSERT_EQ(set.code, 0) << set.err.toStdString();
+  const ProgramRun query = run(xdgMime, {"query", "default", "x-scheme-handler/ravededa"}, desktop);
+  EXPECT_EQ(query.code, 0) << query.err.toStdString();
+  EXPECT_EQ(query.out.trimmed(), "razodev.desktop");
+  EXPECT_TRUE(testsupport::readFile(d + "/config/mimeapps.list").contains("x-scheme-handler/ravededa=razodev.desktop"));
+
+  // The installed program finds its resources in share/razodev: it reads the
+  // information list and loads the format catalogue.
+  QProcessEnvironment app = base;
+  app.remove("RAZODEV_RESOURCES");
+  app.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess razodev;
+  razodev.setProcessEnvironment(app);
+  razodev.start(d + "/bin/razodev", {});
+  ASSERT_TRUE(razodev.waitForStarted(10000));
+  const QString log = platform::Paths::logs() + "/Vuvavador/Razodev";
+  const bool launched = testsupport::waitFor(
+      [&] { return testsupport::readFile(log).contains("load format items cost"); }, 30000);
+  razodev.terminate();
+  razodev.waitForFinished(20000);
+  const QByteArray err = razodev.readAllStandardError();
+  EXPECT_TRUE(launched) << err.toStdString();
+  EXPECT_TRUE(err.contains("Razodev version 3.0.0")) << err.toStdString();
+  EXPECT_FALSE(err.contains("no resources folder")) << err.toStdString();
+  EXPECT_FALSE(testsupport::readFile(log).contains("format catalogue not readable"));
+}
