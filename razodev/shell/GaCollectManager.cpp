@@ -78,8 +78,9 @@ void GaCollectManager::start() {
   appPid_ = infoString(QStringLiteral("PID"));
   if (appPid_.isEmpty()) appPid_ = QStringLiteral("746");
   appVersion_ = infoString(QStringLiteral("CFBundleVersion"));
+  gaId_ = infoString(QStringLiteral("AnalyticsTrackingID"));
   preParamStr_ = QStringList{formPair(QStringLiteral("v"), QStringLiteral("1")),
-                             formPair(QStringLiteral("tid"), infoString(QStringLiteral("AnalyticsTrackingID"))),
+                             formPair(QStringLiteral("tid"), gaId_),
                              formPair(QStringLiteral("cid"), userIdentifier_),
                              formPair(QStringLiteral("cd1"), QStringLiteral("Buy")),
                              formPair(QStringLiteral("cd2"), appVersion_),
@@ -277,8 +278,11 @@ QString GaCollectManager::getCurMacSystemVersion() {
 
 QString GaCollectManager::getCurrentLanguageName() {
   const QStringList prefs = platform::Bundle::main().preferredLocalizations();
-  const QString first = prefs.isEmpty() ? QString() : prefs.first();
-  return languageTable().value(first, QStringLiteral("en_us"));
+  return languageNameForLocalization(prefs.isEmpty() ? QString() : prefs.first());
+}
+
+QString GaCollectManager::languageNameForLocalization(const QString& localization) {
+  return languageTable().value(localization, QStringLiteral("en_us"));
 }
 
 QString GaCollectManager::getCurLanguageForMacOS() {

@@ -61,10 +61,15 @@ class GaCollectManager {
   static QString getCurMacSystemVersion();
   static QString getCurrentLanguageName();
   static QString getCurLanguageForMacOS();
+  // The code reported for a localisation ("en" -> "en_us", "ja" -> "jp", ...;
+  // "en_us" for one not in the table).
+  static QString languageNameForLocalization(const QString& localization);
 
   QString appVersion() const { return appVersion_; }
   QString userIdentifier() const { return userIdentifier_; }
   QString appPid() const { return appPid_; }
+  // The analytics property id sent as "tid" (information key "AnalyticsTrackingID").
+  QString gaId() const { return gaId_; }
   bool isFirstTimeRunApp() const { return isFirstTimeRunApp_; }
   QString preParamString() const { return preParamStr_; }
 
@@ -97,6 +102,7 @@ class GaCollectManager {
   QString appVersion_;
   QString userIdentifier_;
   QString appPid_;
+  QString gaId_;
   QString preParamStr_;
   bool isFirstTimeRunApp_ = true;
   QThreadPool sendQueue_;
