@@ -55,14 +55,25 @@ QStringList defaultsIn(const QString& file, const QString& type) {
 }  // namespace
 
 OTDataColleciton& OTDataColleciton::share() {
-  static OTDataColleciton* instance = new OTDataColleciton;  // lives for the process
-  return *instance;
+  // Destroyed with the process's static objects, before those the
+  // constructor makes first, so a report still running at exit finishes
+  // while they live and its counts reach the store the helper client
+  // writes last.
+  static OTDataColleciton instance;
+  return instance;
 }
+
+OTDataColleciton::~OTDataColleciton() { collectQueue_.waitForDone(); }
 
 OTDataColleciton::OTDataColleciton()
     : languageDict_{{"en", "en_us"}, {"it", "it"},    {"fr", "fr"},    {"de", "de"},
                     {"es", "es"},    {"es-419", "es"}, {"zh_HK", "hk"}, {"zh_TW", "hk"},
                     {"ja", "jp"},    {"pt", "pt"}} {
+  // What the first-run report uses, made before this object.
+  IM_Logger::share();
+  platform::Bundle::main();
+  platform::UserDefaults::standard();
+  OVHPHelper::share();
   collectQueue_.setObjectName(QStringLiteral("com.Zidivuv.Razodev.CollectData"));
   collectQueue_.setMaxThreadCount(1);
 }

@@ -109,6 +109,8 @@ class OTDataColleciton {
   // folders name for https (then http) web addresses, without ".desktop".
   static QString defaultBrowserFromMimeApps();
 
+ ~OTDataColleciton();
+
  private:
   OTDataColleciton();
   const QHash<QString, QString> languageDict_;

@@ -1,6 +1,7 @@
 #include "OTDataColleciton.h"
 
 #include "OVHPHelper.h"
+#include "OVHPUsageStore.h"
 #include "Paths.h"
 #include "SystemInfo.h"
 #include "TestSupport.h"
@@ -232,4 +233,37 @@ TEST(OTDataColleciton, FirstRunReportGoesToTheHelperClientOnce) {
   EXPECT_TRUE(countedBy([&] { o.collectSystemParam(); }).isEmpty());
   ::unsetenv("TZ");
   ::tzset();
+}
+
+TEST(OTDataColleciton, AReportStillRunningAtExitReachesTheStore) {
+  // The death test runs in a fresh copy of this program with a home of its
+  // own, so the file is named through the environment it inherits.
+  testsupport::EnvGuard storeVar("RAZODEV_TEST_EXIT_STORE");
+  if (qEnvironmentVariableIsEmpty("RAZODEV_TEST_EXIT_STORE")) {
+    const QString dir = testsupport::homeDir() + "/exit-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ::setenv("RAZODEV_TEST_EXIT_STORE", qPrintable(dir + "/UsageCounters.plist"), 1);
+  }
+  const QString path = qEnvironmentVariable("RAZODEV_TEST_EXIT_STORE");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The process ends right after queuing the report: the report finishes
+  // before the helper client writes its store for the last time.
+  EXPECT_EXIT(
+      {
+        OVHPHelper::share().setUsageStorePath(qEnvironmentVariable("RAZODEV_TEST_EXIT_STORE"));
+        OVHPHelper::share().waitForUsageCounts();
+        testsupport::writeFile(platform::Paths::preferences() + "/mimeapps.list",
+                               "[Default Applications]\nx-scheme-handler/https=firefox-esr.desktop\n");
+        platform::UserDefaults::standard().removeObjectForKey("IsFirstTimeRunDAZ");
+        OTDataColleciton::share().collectSystemParam();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  OVHPUsageStore store(path);
+  ASSERT_TRUE(store.load()) << path.toStdString();
+  QStringList targets;
+  for (const OVHPUsageCount& c : store.counts()) targets << c.target;
+  EXPECT_EQ(targets, (QStringList{"Browser", "MacType", "SysCountry", "SysLanguage", "SysOS", "SysResolution"}))
+      << describe(store.counts());
+  EXPECT_EQ(store.amount(Kind::AutoCreated, "Browser", "firefox-esr"), 1);
 }
