@@ -189,10 +189,21 @@ void GaCollectManager::post(const GaEventList& events) {
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QStringLiteral("application/x-www-form-urlencoded"));
   request.setTransferTimeout(kRequestTimeoutMs);
+  if (abortPosts_) {
+    keepUndelivered(events);
+    return;
+  }
   QNetworkReply* reply = nam.post(request, lines.join(QStringLiteral("\r\n")).toUtf8());
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
+  // The process may be ending (finishPosts): give up rather than wait.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, reply, [this, reply] {
+    if (abortPosts_) reply->abort();
+  });
+  watch.start(50);
+  if (!reply->isFinished()) loop.exec();
+  watch.stop();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int code = status.isValid() ? status.toInt() : 0;
   if (!status.isValid()) {
@@ -313,3 +324,11 @@ GaEventList GaCollectManager::waitingEvents() const {
 }
 
 void GaCollectManager::waitForPosts(int timeoutMs) { sendQueue_.waitForDone(timeoutMs); }
+
+void GaCollectManager::finishPosts(int timeoutMs) {
+  if (sendQueue_.waitForDone(timeoutMs)) return;
+  IM_Logger::share().info("analytics: ending the posts still running");
+  abortPosts_ = true;
+  sendQueue_.waitForDone();
+  abortPosts_ = false;
+}

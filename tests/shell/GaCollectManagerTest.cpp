@@ -275,6 +275,33 @@ TEST_F(AnalyticsFixture, KeptHitsGoOutWithTheNextBatchAndLeaveOnceTaken) {
   EXPECT_TRUE(client->waitingEvents().isEmpty());
 }
 
+TEST_F(AnalyticsFixture, AtTheEndNoPostOutlivesItsWait) {
+  // A service that takes the connection and never answers: the kernel
+  // accepts it for the listening socket, nobody reads the request.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  client->setServiceURL(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+  const GaEventList sent = events(2, "Stuck");
+  client->sendDataToGoogleAnalytics(sent);
+  ASSERT_TRUE(silent.waitForNewConnection(10000));
+  QThread::msleep(100);  // the request is written and waits for its answer
+
+  QElapsedTimer clock;
+  clock.start();
+  client->finishPosts(200);
+  // Well below the request's own time-out of thirty seconds.
+  EXPECT_LT(clock.elapsed(), 10000);
+  // The post has ended: its records are back for ga.data.
+  EXPECT_TRUE(client->waitingEvents() == sent) << describe(client->waitingEvents());
+
+  // Posts made afterwards run as before.
+  client->setServiceURL(server.url("/"));
+  const int before = server.requestCount();
+  client->sendDataToGoogleAnalytics(events(1, "After"));
+  client->waitForPosts();
+  EXPECT_EQ(server.requestCount(), before + 1);
+}
+
 TEST_F(AnalyticsFixture, KeptHitsAreBoundedDroppingTheOldest) {
   const int limit = GaCollectManager::kMaxKeptEvents;
   ASSERT_GT(limit, 10);
