@@ -1,14 +1,19 @@
 #include "OVHPHelper.h"
 
+#include "Bundle.h"
 #include "IM_Logger.h"
+#include "OVHPUsageStore.h"
+#include "Paths.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,8 +27,6 @@
 extern char** environ;
 
 namespace {
-QString counterKey(const QString& group, const QString& key) { return group + QChar(0x1f) + key; }
-
 int pidfdOpen(pid_t pid) {
 #ifdef SYS_pidfd_open
   return int(::syscall(SYS_pidfd_open, pid, 0));
@@ -98,6 +101,27 @@ OVHPHelper& OVHPHelper::share() {
   return instance;
 }
 
+OVHPHelper::OVHPHelper() {
+  // Made first, so the logger outlives this object's last write at exit.
+  IM_Logger::share();
+  worker_.setMaxThreadCount(1);
+  worker_.setExpiryTimeout(-1);
+}
+
+OVHPHelper::~OVHPHelper() {
+  // The process is ending: whatever is still waiting goes to the file.
+  worker_.waitForDone();
+  std::shared_ptr<OVHPUsageStore> store;
+  {
+    QMutexLocker l(&lock_);
+    store = store_;
+  }
+  if (store) {
+    store->load();
+    store->save();
+  }
+}
+
 QString OVHPHelper::helperProgramPath() const {
   {
     QMutexLocker l(&lock_);
@@ -165,6 +189,8 @@ bool OVHPHelper::startHelper() {
   Process::watch(process);
   QMutexLocker l(&lock_);
   helper_ = std::move(process);
+  // The counts that waited for a helper can go once the link reaches it.
+  if (link_) scheduleWorkLocked();
   return true;
 }
 
@@ -177,17 +203,121 @@ void OVHPHelper::stopHelper() {
   if (process) process->signal(SIGTERM);
 }
 
-void OVHPHelper::commIncreaseDataCollect(const QString& group, const QString& key) {
-  if (group.isEmpty() || key.isEmpty()) return;
+// ---- usage counts -----------------------------------------------------------
+
+QString OVHPHelper::defaultUsageStorePath() {
+  QString name = platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
+  if (name.isEmpty()) name = QCoreApplication::applicationName();
+  if (name.isEmpty()) name = QStringLiteral("Zivezoz");
+  return platform::Paths::applicationSupport() + QLatin1Char('/') + name +
+         QStringLiteral("/UsageCounters.plist");
+}
+
+std::shared_ptr<OVHPUsageStore> OVHPHelper::store() const {
   QMutexLocker l(&lock_);
-  ++counters_[counterKey(group, key)];
+  if (!store_) store_ = std::make_shared<OVHPUsageStore>(defaultUsageStorePath());
+  return store_;
+}
+
+QString OVHPHelper::usageStorePath() const { return store()->path(); }
+
+void OVHPHelper::setUsageStorePath(const QString& path) {
+  auto next = std::make_shared<OVHPUsageStore>(path.isEmpty() ? defaultUsageStorePath() : path);
+  std::shared_ptr<OVHPUsageStore> previous;
+  {
+    QMutexLocker l(&lock_);
+    previous.swap(store_);
+    store_ = next;
+    if (previous)
+      worker_.start([previous] {
+        previous->load();
+        previous->save();
+      });
+    scheduleWorkLocked();
+  }
+}
+
+void OVHPHelper::count(OVHPUsageCount::Kind kind, const QString& target, const QString& key) {
+  if (target.isEmpty() || key.isEmpty()) return;
+  if (!store()->add(kind, target, key)) return;
+  QMutexLocker l(&lock_);
+  scheduleWorkLocked();
+}
+
+void OVHPHelper::commIncreaseDataCollect(const QString& group, const QString& key) {
+  count(OVHPUsageCount::Kind::Common, group, key);
 }
 
 void OVHPHelper::autoCreatedIncreaseDataCollect(const QString& target, const QString& key) {
-  commIncreaseDataCollect(target, key);
+  count(OVHPUsageCount::Kind::AutoCreated, target, key);
+}
+
+void OVHPHelper::customStringDataCollect(const QString& target, const QString& value) {
+  count(OVHPUsageCount::Kind::CustomString, target, value);
 }
 
 int OVHPHelper::counter(const QString& group, const QString& key) const {
+  const qint64 n = usageCount(OVHPUsageCount::Kind::Common, group, key) +
+                   usageCount(OVHPUsageCount::Kind::AutoCreated, group, key);
+  return int(std::min<qint64>(n, std::numeric_limits<int>::max()));
+}
+
+qint64 OVHPHelper::usageCount(OVHPUsageCount::Kind kind, const QString& target,
+                              const QString& key) const {
+  return store()->amount(kind, target, key);
+}
+
+QList<OVHPUsageCount> OVHPHelper::usageCounts() const { return store()->counts(); }
+
+void OVHPHelper::setHelperLink(std::shared_ptr<OVHPHelperLink> link) {
   QMutexLocker l(&lock_);
-  return counters_.value(counterKey(group, key));
+  link_ = std::move(link);
+  if (link_) scheduleWorkLocked();
+}
+
+void OVHPHelper::handOverUsageCounts() {
+  QMutexLocker l(&lock_);
+  scheduleWorkLocked();
+}
+
+bool OVHPHelper::waitForUsageCounts(int timeoutMs) { return worker_.waitForDone(timeoutMs); }
+
+bool OVHPHelper::synchronizeUsageCounts(int timeoutMs) {
+  handOverUsageCounts();
+  return waitForUsageCounts(timeoutMs);
+}
+
+void OVHPHelper::scheduleWorkLocked() {
+  // One pass at a time is enough: a pass that has not begun yet sees every
+  // count made before it begins.
+  if (workScheduled_) return;
+  workScheduled_ = true;
+  worker_.start([this] { work(); });
+}
+
+void OVHPHelper::work() {
+  std::shared_ptr<OVHPUsageStore> store;
+  std::shared_ptr<OVHPHelperLink> link;
+  {
+    QMutexLocker l(&lock_);
+    workScheduled_ = false;
+    if (!store_) store_ = std::make_shared<OVHPUsageStore>(defaultUsageStorePath());
+    store = store_;
+    link = link_;
+  }
+  store->load();
+  if (link) {
+    try {
+      const QList<OVHPUsageCount> waiting = store->counts();
+      if (!waiting.isEmpty() && link->isAlive()) {
+        for (const OVHPUsageCount& c : waiting) {
+          if (!link->collectData(c)) break;
+          store->subtract({c});
+        }
+      }
+    } catch (const std::exception& e) {
+      IM_Logger::share().error("usage counts: the helper link failed: %s", e.what());
+    }
+  }
+  store->save();
 }

@@ -373,6 +373,10 @@ int AppDelegate::applicationMain(int argc, char** argv) {
     if (delegate.applicationShouldTerminate()) delegate.applicationWillTerminate();
   });
   const int rc = app.exec();
-  GaCollectManager::shareGaCollectManager().waitForPosts(5000);
+  // No post may outlive the process's objects; the records of those ended
+  // here join ga.data with the rest.
+  GaCollectManager& analytics = GaCollectManager::shareGaCollectManager();
+  analytics.finishPosts(5000);
+  analytics.cacheData();
   return rc;
 }

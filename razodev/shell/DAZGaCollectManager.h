@@ -4,6 +4,10 @@
 //
 // "Page" below is the category chosen by the edit-list flag: "Edit" when
 // true, "Convert" when false.
+//
+// The conversion-info event of one media item (collectConvertInfo) reads the
+// item's extensions and so lives with the media items
+// (razodev/media/DAZGaCollectManagerConvert.h).
 
 #include "GaCollectManager.h"
 

@@ -78,8 +78,9 @@ void GaCollectManager::start() {
   appPid_ = infoString(QStringLiteral("PID"));
   if (appPid_.isEmpty()) appPid_ = QStringLiteral("746");
   appVersion_ = infoString(QStringLiteral("CFBundleVersion"));
+  gaId_ = infoString(QStringLiteral("AnalyticsTrackingID"));
   preParamStr_ = QStringList{formPair(QStringLiteral("v"), QStringLiteral("1")),
-                             formPair(QStringLiteral("tid"), infoString(QStringLiteral("AnalyticsTrackingID"))),
+                             formPair(QStringLiteral("tid"), gaId_),
                              formPair(QStringLiteral("cid"), userIdentifier_),
                              formPair(QStringLiteral("cd1"), QStringLiteral("Buy")),
                              formPair(QStringLiteral("cd2"), appVersion_),
@@ -188,10 +189,21 @@ void GaCollectManager::post(const GaEventList& events) {
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QStringLiteral("application/x-www-form-urlencoded"));
   request.setTransferTimeout(kRequestTimeoutMs);
+  if (abortPosts_) {
+    keepUndelivered(events);
+    return;
+  }
   QNetworkReply* reply = nam.post(request, lines.join(QStringLiteral("\r\n")).toUtf8());
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
+  // The process may be ending (finishPosts): give up rather than wait.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, reply, [this, reply] {
+    if (abortPosts_) reply->abort();
+  });
+  watch.start(50);
+  if (!reply->isFinished()) loop.exec();
+  watch.stop();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int code = status.isValid() ? status.toInt() : 0;
   if (!status.isValid()) {
@@ -277,8 +289,11 @@ QString GaCollectManager::getCurMacSystemVersion() {
 
 QString GaCollectManager::getCurrentLanguageName() {
   const QStringList prefs = platform::Bundle::main().preferredLocalizations();
-  const QString first = prefs.isEmpty() ? QString() : prefs.first();
-  return languageTable().value(first, QStringLiteral("en_us"));
+  return languageNameForLocalization(prefs.isEmpty() ? QString() : prefs.first());
+}
+
+QString GaCollectManager::languageNameForLocalization(const QString& localization) {
+  return languageTable().value(localization, QStringLiteral("en_us"));
 }
 
 QString GaCollectManager::getCurLanguageForMacOS() {
@@ -309,3 +324,11 @@ GaEventList GaCollectManager::waitingEvents() const {
 }
 
 void GaCollectManager::waitForPosts(int timeoutMs) { sendQueue_.waitForDone(timeoutMs); }
+
+void GaCollectManager::finishPosts(int timeoutMs) {
+  if (sendQueue_.waitForDone(timeoutMs)) return;
+  IM_Logger::share().info("analytics: ending the posts still running");
+  abortPosts_ = true;
+  sendQueue_.waitForDone();
+  abortPosts_ = false;
+}

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 
 using GaEvent = QVariantMap;   // "ec", "ea", "el", "ev" -> text
@@ -61,10 +62,15 @@ class GaCollectManager {
   static QString getCurMacSystemVersion();
   static QString getCurrentLanguageName();
   static QString getCurLanguageForMacOS();
+  // The code reported for a localisation ("en" -> "en_us", "ja" -> "jp", ...;
+  // "en_us" for one not in the table).
+  static QString languageNameForLocalization(const QString& localization);
 
   QString appVersion() const { return appVersion_; }
   QString userIdentifier() const { return userIdentifier_; }
   QString appPid() const { return appPid_; }
+  // The analytics property id sent as "tid" (information key "AnalyticsTrackingID").
+  QString gaId() const { return gaId_; }
   bool isFirstTimeRunApp() const { return isFirstTimeRunApp_; }
   QString preParamString() const { return preParamStr_; }
 
@@ -81,8 +87,12 @@ class GaCollectManager {
   static void setDefaultServiceURL(const QUrl& url);
   // Snapshot of the waiting list.
   GaEventList waitingEvents() const;
-  // Blocks until every queued post has finished (tests, and the end of the process).
+  // Blocks until every queued post has finished (tests).
   void waitForPosts(int timeoutMs = 30000);
+  // At the end of the process: waits up to timeoutMs for the posts, then
+  // ends those still running (their records go back to the waiting list) and
+  // returns once no post runs, so none outlives the objects it uses.
+  void finishPosts(int timeoutMs);
 
   ~GaCollectManager();
 
@@ -97,6 +107,7 @@ class GaCollectManager {
   QString appVersion_;
   QString userIdentifier_;
   QString appPid_;
+  QString gaId_;
   QString preParamStr_;
   bool isFirstTimeRunApp_ = true;
   QThreadPool sendQueue_;
@@ -105,6 +116,7 @@ class GaCollectManager {
   // How many records at the front of the waiting list came back from failed
   // posts; they do not count towards the next batch.
   int heldBack_ = 0;
+  std::atomic<bool> abortPosts_{false};
   mutable QMutex urlLock_;
   QUrl serviceURL_;
 };

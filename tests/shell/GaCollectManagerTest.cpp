@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostAddress>
+#include <QScreen>
 #include <QTcpServer>
+#include <QThread>
+
+#include <ctime>
 
 using testsupport::HttpRequest;
 using testsupport::LoopbackHttpServer;
@@ -268,6 +275,33 @@ TEST_F(AnalyticsFixture, KeptHitsGoOutWithTheNextBatchAndLeaveOnceTaken) {
   EXPECT_TRUE(client->waitingEvents().isEmpty());
 }
 
+TEST_F(AnalyticsFixture, AtTheEndNoPostOutlivesItsWait) {
+  // A service that takes the connection and never answers: the kernel
+  // accepts it for the listening socket, nobody reads the request.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  client->setServiceURL(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+  const GaEventList sent = events(2, "Stuck");
+  client->sendDataToGoogleAnalytics(sent);
+  ASSERT_TRUE(silent.waitForNewConnection(10000));
+  QThread::msleep(100);  // the request is written and waits for its answer
+
+  QElapsedTimer clock;
+  clock.start();
+  client->finishPosts(200);
+  // Well below the request's own time-out of thirty seconds.
+  EXPECT_LT(clock.elapsed(), 10000);
+  // The post has ended: its records are back for ga.data.
+  EXPECT_TRUE(client->waitingEvents() == sent) << describe(client->waitingEvents());
+
+  // Posts made afterwards run as before.
+  client->setServiceURL(server.url("/"));
+  const int before = server.requestCount();
+  client->sendDataToGoogleAnalytics(events(1, "After"));
+  client->waitForPosts();
+  EXPECT_EQ(server.requestCount(), before + 1);
+}
+
 TEST_F(AnalyticsFixture, KeptHitsAreBoundedDroppingTheOldest) {
   const int limit = GaCollectManager::kMaxKeptEvents;
   ASSERT_GT(limit, 10);
@@ -300,6 +334,140 @@ TEST_F(AnalyticsFixture, AppStartSendsMachineRecordsOnFirstRunOnly) {
   EXPECT_TRUE(body.contains("&ea=Open"));
   EXPECT_TRUE(body.contains("&ea=SysScreenSize"));
   EXPECT_TRUE(body.contains("&ea=SysLanguage"));
+}
+
+// A later run: the client identifier stored by an earlier run is used, the
+// start-up still posts ("Version", "test"), and the start event goes alone.
+TEST(GaCollectManagerLaterRun, StoredIdentifierNoMachineRecords) {
+  platform::UserDefaults::standard().setString("earlier-run-client", "UserClientIdentifier");
+  LoopbackHttpServer server;
+  GaCollectManager::setDefaultServiceURL(server.url("/"));
+  GaCollectManager& client = GaCollectManager::shareGaCollectManager();
+  EXPECT_FALSE(client.isFirstTimeRunApp());
+  EXPECT_EQ(client.userIdentifier(), "earlier-run-client");
+  EXPECT_TRUE(GaCollectManager::getSystemParam().isEmpty());
+
+  ASSERT_TRUE(server.waitForRequests(1));
+  const HttpRequest version = server.requests().first();
+  EXPECT_EQ(version.path, "/collect");
+  EXPECT_TRUE(version.body.contains("&cid=earlier-run-client&"));
+  EXPECT_TRUE(version.body.contains("&ec=Version"));
+
+  DAZGaCollectManager::collectAppStart();
+  ASSERT_TRUE(server.waitForRequests(2));
+  const HttpRequest open = server.requests().at(1);
+  EXPECT_EQ(open.path, "/collect");
+  EXPECT_FALSE(open.body.contains('\n'));
+  EXPECT_TRUE(open.body.contains("&ea=Open"));
+  EXPECT_FALSE(open.body.contains("SysScreenSize"));
+  client.waitForPosts();
+}
+
+// The records a previous run left in ga.data wait for the next batch; the
+// file is gone once they are loaded.
+TEST(GaCollectManagerNextStart, LoadsWhatThePreviousRunLeft) {
+  const GaEventList left = events(3, "Left");
+  QVariantList stored;
+  for (const GaEvent& e : left) stored << e;
+  const QString path = GaCollectManager::cacheFilePath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  ASSERT_TRUE(platform::PropertyList::writeFile(path, stored, platform::PropertyList::Format::Xml));
+
+  LoopbackHttpServer server;
+  GaCollectManager::setDefaultServiceURL(server.url("/"));
+  GaCollectManager& client = GaCollectManager::shareGaCollectManager();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(client.waitingEvents() == left) << describe(client.waitingEvents());
+  ASSERT_TRUE(server.waitForRequests(1));
+  client.waitForPosts();
+  EXPECT_EQ(server.requestCount(), 1) << "loaded records are not posted at once";
+
+  client.sendAnalyticsWithEvents(events(7, "New"));
+  ASSERT_TRUE(server.waitForRequests(2));
+  const QList<QByteArray> lines = server.requests().at(1).body.split('\n');
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_TRUE(lines.first().contains("ea=Left"));
+  EXPECT_TRUE(lines.last().contains("ea=New"));
+  client.waitForPosts();
+}
+
+// Quitting with nothing waiting leaves an empty array, which the next start
+// loads (nothing) and removes.
+TEST(GaCollectManagerNextStart, AnEmptyArrayRoundTrips) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  GaCollectManager& client = GaCollectManager::shareGaCollectManager();
+  ASSERT_TRUE(client.waitingEvents().isEmpty());
+  client.cacheData();
+  const auto saved = platform::PropertyList::readFile(GaCollectManager::cacheFilePath());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->typeId(), QMetaType::QVariantList);
+  EXPECT_TRUE(saved->toList().isEmpty());
+  client.loadData();
+  EXPECT_FALSE(QFile::exists(GaCollectManager::cacheFilePath()));
+  EXPECT_TRUE(client.waitingEvents().isEmpty());
+}
+
+// Posts run on the operation queue: at most five at once, none on the main
+// thread, which is never held up by a slow service.
+TEST_F(AnalyticsFixture, AtMostFivePostsRunAtOnceOffTheMainThread) {
+  constexpr int kDelayMs = 4000;
+  server.setHandler([](const HttpRequest&) {
+    testsupport::HttpResponse response;
+    response.delayMs = kDelayMs;
+    return response;
+  });
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < 8; ++i) client->sendDataToGoogleAnalytics(events(1, QString::number(i)));
+  EXPECT_LT(timer.elapsed(), kDelayMs / 2) << "queueing a post waited for the service";
+
+  // The main thread does not run its event loop here: the posts need none of it.
+  const QDeadlineTimer deadline(kDelayMs / 2);
+  while (server.requestCount() < 1 + 5 && !deadline.hasExpired()) QThread::msleep(10);
+  ASSERT_EQ(server.requestCount(), 1 + 5);
+  QThread::msleep(300);
+  EXPECT_EQ(server.requestCount(), 1 + 5) << "a sixth post ran beside five unanswered ones";
+  ASSERT_TRUE(server.waitForRequests(1 + 8, 3 * kDelayMs));
+  client->waitForPosts();
+}
+
+TEST(GaCollectManagerMachine, LanguageTable) {
+  const struct {
+    const char* localization;
+    const char* reported;
+  } cases[] = {{"en", "en_us"}, {"it", "it"},    {"fr", "fr"},    {"de", "de"},
+               {"es", "es"},    {"es-419", "es"}, {"zh_HK", "hk"}, {"zh_TW", "hk"},
+               {"ja", "jp"},    {"pt", "pt"},     {"ar", "ar"},    {"nl", "en_us"},
+               {"", "en_us"},   {"pt_BR", "en_us"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GaCollectManager::languageNameForLocalization(c.localization), c.reported)
+        << c.localization;
+  // The bundle has English only.
+  EXPECT_EQ(GaCollectManager::getCurrentLanguageName(), "en_us");
+}
+
+TEST(GaCollectManagerMachine, SystemLanguageTimeZoneAndScreen) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setObject(QVariantList{"fr-CA", "en-US"}, "AppleLanguages");
+  EXPECT_EQ(GaCollectManager::getCurLanguageForMacOS(), "fr-CA");
+  defaults.setObject(QVariantList{}, "AppleLanguages");
+  EXPECT_EQ(GaCollectManager::getCurLanguageForMacOS(), "ERROR");
+
+  {
+    testsupport::EnvGuard tz("TZ");
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
+    EXPECT_EQ(GaCollectManager::getCountryFromTimeZone(), "Asia/Tokyo");
+  }
+  ::tzset();
+
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  ASSERT_FALSE(screen.isEmpty());
+  EXPECT_EQ(GaCollectManager::getSystemPix(),
+            QString::number(screen.width()) + '*' + QString::number(screen.height()));
+  EXPECT_FALSE(GaCollectManager::getCurMacType().isEmpty());
+  const QString version = GaCollectManager::getCurMacSystemVersion();
+  EXPECT_TRUE(version == "ERROR" || version.front().isDigit()) << version.toStdString();
 }
 
 TEST(DAZGaCollectManager, EventCatalogue) {
