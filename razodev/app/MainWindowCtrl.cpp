@@ -399,7 +399,8 @@ bool MainWindowCtrl::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     if (w->isWindow() && w != window_ && w->windowModality() == Qt::WindowModal && w->parentWidget() &&
         w->parentWidget()->window() == window_) {
-      const QRect placed = positionForSheet(w->frameGeometry());
+      // pos() and move() both measure the window's frame.
+      const QRect placed = positionForSheet(QRect(w->pos(), w->frameGeometry().size()));
       w->move(placed.topLeft());
     }
   }
