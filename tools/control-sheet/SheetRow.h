@@ -43,3 +43,6 @@ void addToolBarViewRows(std::vector<SheetRow>& rows); // tool bar, attached wind
 void addTableViewRows(std::vector<SheetRow>& rows);   // custom table view, count badges, progress and animation views
 void addMenuViewRows(std::vector<SheetRow>& rows);    // menu window, menu item views, category items, arrow pop view, pop-up cell
 void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning box, window and text helpers
+
+// Rows of the media kit's views.
+void addTabViewRows(std::vector<SheetRow>& rows);  // tab view and its animated underline

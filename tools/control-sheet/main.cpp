@@ -563,6 +563,7 @@ int main(int argc, char** argv) {
   addTableViewRows(rows);
   addMenuViewRows(rows);
   addPopupViewRows(rows);
+  addTabViewRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
