@@ -9,6 +9,7 @@
 #include "DataAdditions.h"
 #include "DownloadModulePage.h"
 #include "DownloadQueue.h"
+#include "FSTabIndicator.h"
 #include "GolobFun.h"
 #include "IM_Logger.h"
 #include "MAAttachedWindow.h"
@@ -240,10 +241,12 @@ MainWindowCtrl::MainWindowCtrl() {
   setupWindowTitle();
   setupButtons();
   setupMainToolBar();
+  setupTabIndicator();
   gotoConvertView();
   gotoToolboxView(false);
   setupMediaBrowser();
   QTimer::singleShot(dvdStartDelayMs_, this, [this] { loadExistingDVDBackground(); });
+  lineTabView_->hide();
 }
 
 MainWindowCtrl::~MainWindowCtrl() {
@@ -334,6 +337,14 @@ void MainWindowCtrl::setupMainToolBar() {
   layoutMainToolBarFrame();
 }
 
+void MainWindowCtrl::setupTabIndicator() {
+  lineTabView_ = new FSTabIndicator(QRect(mainToolBar_->x(), 0, mainToolBar_->width(), kLineHeight), lineView_);
+  lineTabView_->setObjectName(QStringLiteral("lineTabView"));
+  lineTabView_->setColor(Qt::white);
+  lineTabView_->setIndicatorColor(QColor(10, 58, 162));
+  lineTabView_->moveToPoint(QRectF(QPointF(0, 0), mainToolBar_->itemSize()), true);
+}
+
 std::shared_ptr<OVToolBarItem> MainWindowCtrl::toolBarItemWithIdentifier(const QString& identifier,
                                                                          const QString& label, int tag) {
   auto item = std::make_shared<OVToolBarItem>(identifier);
@@ -372,6 +383,8 @@ void MainWindowCtrl::layoutMainToolBarFrame() {
   mainToolBar_->setGeometry(x, 0, width, headerView_->height());
   mainToolBar_->setVisible(count > 0);
   mainToolBar_->layoutToolBar();
+  // The underline follows the tool bar across the window.
+  if (lineTabView_) lineTabView_->setGeometry(x, 0, width, kLineHeight);
 }
 
 void MainWindowCtrl::layoutHeaderAccessories() {
@@ -448,6 +461,7 @@ void MainWindowCtrl::gotoDownloadView() {
   ModulePage* p = ensurePage(ModulePageRegistry::kDownload);
   if (!p) return;
   showPage(ModulePageRegistry::kDownload, p);
+  lineTabView_->moveToPoint(toolBarItemFrame(ModulePageRegistry::kDownload), true);
 }
 
 void MainWindowCtrl::gotoToolboxView(bool show) {
@@ -499,6 +513,7 @@ QRectF MainWindowCtrl::toolBarItemFrame(int tag) const {
 
 void MainWindowCtrl::toolBarItemChanged(OVToolBarItem* sender) {
   if (!sender) return;
+  lineTabView_->moveToPoint(toolBarItemFrame(sender->tag()), true);
   switch (sender->tag()) {
     case ModulePageRegistry::kDownload:
       gotoDownloadView();
@@ -700,7 +715,9 @@ void MainWindowCtrl::importMediasFromMediaBrowers(const QVariantList& items) {
 // ---- Sheets ---------------------------------------------------------------------------------------
 
 QRect MainWindowCtrl::positionForSheet(const QRect& rect) const {
-  const int top = lineView_->mapToGlobal(QPoint(0, 0)).y();
+  // From the body's top, raised by the underline's height: the bottom of
+  // the header.
+  const int top = boxWinBody_->mapToGlobal(QPoint(0, 0)).y() - lineTabView_->height();
   return QRect(rect.x(), top, rect.width(), rect.height());
 }
 

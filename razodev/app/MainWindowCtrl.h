@@ -32,6 +32,7 @@
 
 class AddToTaskAnimationWnd;
 class AutoLoadDVDPrompt;
+class FSTabIndicator;
 class BackgroundView;
 class MAAttachedWindow;
 class MainMenuTarget;
@@ -67,6 +68,10 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   QWidget* bodyView() const;
   QWidget* headerView() const;
   OVToolBar* mainToolBar() const { return mainToolBar_; }
+  // The underline of the selected tool-bar item, in the white line below
+  // the header; hidden once the window is set up (the tool bar marks the
+  // selected item itself).
+  FSTabIndicator* lineTabView() const { return lineTabView_; }
   MGHoverButton* feedbackButton() const { return btnFeedback_; }
   // Where the when-finished control goes: an empty strip in the header,
   // left of the feedback button, with a horizontal layout.
@@ -225,6 +230,7 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   void setupWindowTitle();
   void setupButtons();
   void setupMainToolBar();
+  void setupTabIndicator();
   void setupMediaBrowser();
   void layoutMainToolBarFrame();
   void layoutHeaderAccessories();
@@ -246,6 +252,7 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   QLabel* lblWinTitle_ = nullptr;
   QWidget* boxWinBody_ = nullptr;
   OVToolBar* mainToolBar_ = nullptr;
+  FSTabIndicator* lineTabView_ = nullptr;
   MGHoverButton* btnFeedback_ = nullptr;
   QWidget* whenFinishedHolder_ = nullptr;
   QHBoxLayout* whenFinishedLayout_ = nullptr;

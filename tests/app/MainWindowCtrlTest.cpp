@@ -7,6 +7,7 @@
 #include "AddToTaskAnimationWnd.h"
 #include "AutoLoadDVDPrompt.h"
 #include "FakePages.h"
+#include "FSTabIndicator.h"
 #include "MainMenuTarget.h"
 #include "MAAttachedWindow.h"
 #include "MGHoverButton.h"
@@ -171,6 +172,16 @@ TEST_F(MainWindowTest, AtStartTheBodyShowsTheConvertPageAndItsItemIsSelected) {
   EXPECT_GT(ctrl->feedbackButton()->x(), bar->geometry().right());
   EXPECT_LE(ctrl->whenFinishedHolder()->geometry().right(), ctrl->feedbackButton()->x());
   EXPECT_EQ(ctrl->window()->windowTitle(), "Razodev");
+
+  // The underline of the selected item spans the tool bar in the white line
+  // below the header, and is hidden once the window is set up.
+  FSTabIndicator* line = ctrl->lineTabView();
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_EQ(line->geometry(), QRect(bar->x(), 0, bar->width(), MainWindowCtrl::kLineHeight));
+  EXPECT_EQ(line->parentWidget()->geometry().top(), ctrl->headerView()->geometry().bottom() + 1);
+  EXPECT_EQ(line->indicatorColor(), QColor(10, 58, 162));
+  EXPECT_EQ(line->color(), QColor(Qt::white));
 }
 
 TEST_F(MainWindowTest, ClicksOnTheToolBarSwitchPages) {
@@ -184,6 +195,11 @@ TEST_F(MainWindowTest, ClicksOnTheToolBarSwitchPages) {
   EXPECT_EQ(pages.edit.startShowView, 1);
   EXPECT_EQ(bar->selectedItem()->tag(), 5);
   EXPECT_EQ(ctrl->currentPage(), ctrl->page(ModulePageRegistry::kEdit));
+  // The underline moves under the clicked item.
+  FSTabIndicator* line = ctrl->lineTabView();
+  ASSERT_TRUE(testsupport::waitFor([&] { return !line->isAnimating(); }, 2000));
+  EXPECT_EQ(line->indicatorView()->x(), qRound(bar->getItemFrame(bar->toolBarItemWithTag(5)).x()));
+  EXPECT_EQ(line->indicatorView()->width(), MainWindowCtrl::kToolBarItemWidth);
 
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, itemCentre(0));
   EXPECT_EQ(ctrl->contentView(), pages.convert.view);
