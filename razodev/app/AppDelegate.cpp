@@ -5,6 +5,7 @@
 #include "DAZGaCollectManager.h"
 #include "DefaultValueConfiger.h"
 #include "EncFormatMgr.h"
+#include "FirstPaintReporter.h"
 #include "GaCollectManager.h"
 #include "IM_Logger.h"
 #include "MainMenuTarget.h"
@@ -270,6 +271,7 @@ void AppDelegate::instanceMainWindowCtrl() {
   // Addresses and files of this start and of later starts.
   connect(this, &AppDelegate::openArgumentsReceived, mainWinCtrl_.get(), &MainWindowCtrl::openArguments);
   QMainWindow* w = mainWinCtrl_->window();
+  FirstPaintReporter::installIfRequested(w);
   w->show();
   w->raise();
   w->activateWindow();
