@@ -5,6 +5,10 @@
 //                              launch: the program writes its defaults)
 //   startup_to_window_warm_ms  the same in a HOME a previous run has already
 //                              set up (an ordinary later launch)
+//   startup_cpu_ms             processor time (user + system) the program
+//                              used up to its first paint (fresh HOME runs);
+//                              less moved by other load on the machine than
+//                              the wall-clock figures
 //   idle_rss_mb                resident memory of the program with the main
 //                              window shown and nothing loaded, once it has
 //                              settled (fresh HOME runs)
@@ -29,6 +33,8 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +65,24 @@ double residentMb(qint64 pid) {
   return -1;
 }
 
+// User + system processor time of a process in milliseconds; -1 when it
+// cannot be read.
+double cpuMs(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0) return -1;
+  // Fields 14 (utime) and 15 (stime) are the 12th and 13th after the name.
+  const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  bool okUser = false, okSystem = false;
+  const double ticks = fields.at(11).toDouble(&okUser) + fields.at(12).toDouble(&okSystem);
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (!okUser || !okSystem || perSecond <= 0) return -1;
+  return ticks * 1000.0 / double(perSecond);
+}
+
 QProcessEnvironment environmentFor(const QString& home) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", home);
@@ -74,6 +98,7 @@ QProcessEnvironment environmentFor(const QString& home) {
 
 struct Run {
   double toWindowMs = -1;
+  double cpuMs = -1;
   double rssMb = -1;
 };
 
@@ -102,6 +127,7 @@ Run runOnce(const QString& program, const QString& home, int settleMs) {
     const auto m = kReport.match(QString::fromUtf8(err));
     if (m.hasMatch()) {
       run.toWindowMs = (m.captured(1).toLongLong() - startedNs) / 1e6;
+      run.cpuMs = cpuMs(p.processId());
       break;
     }
   }
@@ -154,7 +180,7 @@ int main(int argc, char** argv) {
   // and libraries in the page cache alike.
   runOnce(program, work.filePath("warmup"), 0);
 
-  std::vector<double> fresh, warm, rss;
+  std::vector<double> fresh, warm, cpu, rss;
   const QString warmHome = work.filePath("warm");
   runOnce(program, warmHome, 0);  // sets the warm HOME up
   for (int i = 0; i < runs; ++i) {
@@ -162,14 +188,16 @@ int main(int argc, char** argv) {
     const Run f = runOnce(program, work.filePath(QStringLiteral("fresh-%1").arg(i)), settleMs);
     if (f.toWindowMs >= 0) fresh.push_back(f.toWindowMs);
     if (f.rssMb >= 0) rss.push_back(f.rssMb);
+    if (f.cpuMs >= 0) cpu.push_back(f.cpuMs);
     const Run w = runOnce(program, warmHome, 0);
     if (w.toWindowMs >= 0) warm.push_back(w.toWindowMs);
-    std::fprintf(stderr, "run %d: fresh %.1f ms, %.1f MB; warm %.1f ms\n", i + 1, f.toWindowMs, f.rssMb,
-                 w.toWindowMs);
+    std::fprintf(stderr, "run %d: fresh %.1f ms (cpu %.0f ms), %.1f MB; warm %.1f ms\n", i + 1, f.toWindowMs,
+                 f.cpuMs, f.rssMb, w.toWindowMs);
   }
   if (fresh.empty() || rss.empty()) return 1;
   std::printf("startup_to_window_ms: %.1f\n", median(fresh));
   std::printf("startup_to_window_warm_ms: %.1f\n", median(warm));
+  std::printf("startup_cpu_ms: %.1f\n", median(cpu));
   std::printf("idle_rss_mb: %.1f\n", median(rss));
   return 0;
 }
