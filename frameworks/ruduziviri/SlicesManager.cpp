@@ -60,13 +60,38 @@ struct SlicesManager::Atlas {
   QString name;
   QString imagePath;
   QString image2xPath;  // "" when the atlas has no usable 2x bitmap
+  QSize imageSize;      // of the 1x bitmap, read from its header
   QVector<SliceInfo> slices;
   QHash<QString, int> index;
-  QImage image;          // decoded at registration
 
-  QMutex imageLock;      // guards the lazily decoded 2x bitmap
+  // The bitmaps are decoded when a slice is first cut from them: the
+  // application registers every atlas at start but draws from few of them
+  // for a long while, and decoding them all would hold its window up.
+  QMutex imageLock;
+  bool imageTried = false;
+  QImage image;
   bool image2xTried = false;
   QImage image2x;
+
+  QImage bitmap1x() {
+    QMutexLocker locker(&imageLock);
+    if (!imageTried) {
+      imageTried = true;
+      QImageReader reader(imagePath);
+      QImage decoded = reader.read();
+      if (decoded.isNull()) {
+        IM_Logger::share().error(QStringLiteral("Slices: cannot decode %1 (%2); atlas %3 draws nothing")
+                                     .arg(imagePath, reader.errorString(), name));
+      } else if (decoded.size() != imageSize) {
+        IM_Logger::share().error(QStringLiteral("Slices: %1 changed size since it was registered; atlas %2 draws nothing")
+                                     .arg(imagePath, name));
+      } else {
+        decoded.setDevicePixelRatio(1.0);
+        image = decoded;
+      }
+    }
+    return image;
+  }
 
   QImage bitmap2x() {
     QMutexLocker locker(&imageLock);
@@ -77,7 +102,7 @@ struct SlicesManager::Atlas {
       if (decoded.isNull()) {
         IM_Logger::share().error(QStringLiteral("Slices: cannot decode %1 (%2); using the 1x bitmap of atlas %3")
                                      .arg(image2xPath, reader.errorString(), name));
-      } else if (decoded.size() != image.size() * 2) {
+      } else if (decoded.size() != imageSize * 2) {
         IM_Logger::share().error(QStringLiteral("Slices: %1 is not twice the size of the 1x bitmap; ignored")
                                      .arg(image2xPath));
       } else {
@@ -142,15 +167,15 @@ bool SlicesManager::addConfigFile(const QString& path) {
           return false;
         }
         atlas->imagePath = folder.filePath(image);
+        // Only the header now; the pixels are decoded on first use.
         QImageReader reader(atlas->imagePath);
-        atlas->image = reader.read();
-        if (atlas->image.isNull()) {
+        imageSize = reader.canRead() ? reader.size() : QSize();
+        if (!imageSize.isValid() || imageSize.isEmpty()) {
           log.error(QStringLiteral("Slices: %1: cannot read the bitmap %2: %3")
                         .arg(path, atlas->imagePath, reader.errorString()));
           return false;
         }
-        atlas->image.setDevicePixelRatio(1.0);
-        imageSize = atlas->image.size();
+        atlas->imageSize = imageSize;
         const QString image2x = attrs.value(QLatin1String("image2x")).toString().trimmed();
         if (!image2x.isEmpty()) {
           const QString p2 = folder.filePath(image2x);
@@ -274,7 +299,9 @@ QImage SlicesManager::sliceNamed(const QString& name, const QString& atlasName, 
       return cut;
     }
   }
-  QImage cut = atlas->image.copy(slice.rect);
+  const QImage small = atlas->bitmap1x();
+  if (small.isNull()) return QImage();
+  QImage cut = small.copy(slice.rect);
   cut.setDevicePixelRatio(1.0);
   return cut;
 }

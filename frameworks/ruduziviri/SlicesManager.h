@@ -24,7 +24,9 @@
 // the 1x bitmap, or whose caps do not fit inside it, is skipped with a log
 // line, as is a second slice of a name already used; the rest of the atlas
 // is registered. A description that is not well-formed XML, has another root
-// element or names no readable 1x bitmap registers nothing.
+// element or names no readable 1x bitmap registers nothing. Registration reads
+// only the bitmaps' headers; their pixels are decoded when the first slice is
+// cut from them (a bitmap that then fails to decode gives null slices, logged).
 
 #include <QImage>
 #include <QMargins>

@@ -7,8 +7,10 @@
 #include "DAZGaCollectManager.h"
 #include "DefaultValueConfiger.h"
 #include "EncFormatMgr.h"
+#include "FirstPaintReporter.h"
 #include "GaCollectManager.h"
 #include "IM_Logger.h"
+#include "MainMenuTarget.h"
 #include "MainWindowCtrl.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
@@ -158,9 +160,28 @@ void AppDelegate::awakeFromNib() {
   });
   munuPaste_->setShortcut(QKeySequence::Paste);
 
-  // Filled by the pages that export; the upload commands go to the current page.
+  // The upload commands go to the current page's target; the main window
+  // says which of them it can take before the menu shows.
   menuExport_ = mainMenu_->addMenu(localized("Export"));
-  menuExport_->menuAction()->setVisible(false);
+  const struct {
+    const char* title;
+    const char* action;
+  } exports[] = {
+      {"Uploading to YouTube...", MainMenuTarget::kClickUploadingToYouTube},
+      {"Uploading to Facebook...", MainMenuTarget::kClickUploadingToFacebook},
+      {"Uploading to Vimeo...", MainMenuTarget::kClickUploadingToVimeo},
+  };
+  for (const auto& e : exports) {
+    const QString action = QString::fromLatin1(e.action);
+    QAction* item = menuExport_->addAction(localized(e.title), this, [this, action] {
+      if (mainWinCtrl_) mainWinCtrl_->performMainMenuAction(action);
+    });
+    item->setData(action);
+  }
+  connect(menuExport_, &QMenu::aboutToShow, this, [this] {
+    for (QAction* item : menuExport_->actions())
+      item->setEnabled(mainWinCtrl_ && mainWinCtrl_->validateMenuItem(item->data().toString()));
+  });
 
   QMenu* window = mainMenu_->addMenu(localized("Window"));
   menuMinimize_ = window->addAction(localized("Minimize"), [this] {
@@ -252,7 +273,10 @@ void AppDelegate::initEncodeFormatManger() {
 void AppDelegate::instanceMainWindowCtrl() {
   mainWinCtrl_ = std::make_unique<MainWindowCtrl>();
   if (mainMenu_) mainWinCtrl_->setMainMenu(mainMenu_);
+  // Addresses and files of this start and of later starts.
+  connect(this, &AppDelegate::openArgumentsReceived, mainWinCtrl_.get(), &MainWindowCtrl::openArguments);
   QMainWindow* w = mainWinCtrl_->window();
+  FirstPaintReporter::installIfRequested(w);
   w->show();
   w->raise();
   w->activateWindow();

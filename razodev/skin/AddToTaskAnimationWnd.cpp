@@ -155,6 +155,7 @@ void AddToTaskAnimationWnd::animateImage(const QImage& image, const QRectF& from
   group->start(QAbstractAnimation::KeepWhenStopped);
   show();
   raise();
+  emit flightStarted(from, to);
 }
 
 void AddToTaskAnimationWnd::animationDidStop(QAbstractAnimation* animation) {

@@ -69,6 +69,10 @@ class AddToTaskAnimationWnd : public QWidget {
   // The picture flown when none is given: a 40-point orange circle.
   static QImage defaultDotImage();
 
+ signals:
+  // A flight began between the two rectangles given to animateImage().
+  void flightStarted(const QRectF& from, const QRectF& to);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

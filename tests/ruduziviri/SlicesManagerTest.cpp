@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,59 @@ TEST_F(SlicesManagerTest, MissingFilesAreRefused) {
   testsupport::writeFile(dir.path() + "/x/BadPng.png", "not a png at all");
   EXPECT_FALSE(sm()->addConfigFile(bad));
   EXPECT_TRUE(sm()->atlasNames().isEmpty());
+}
+
+// Registration reads only the bitmaps' headers (the program registers every
+// atlas at start and draws from few of them); the pixels are decoded when the
+// first slice is cut. What is in the file at that moment is what is drawn,
+// and a bitmap that cannot be decoded then gives null slices, not a crash.
+TEST_F(SlicesManagerTest, PixelsAreDecodedWhenTheFirstSliceIsCut) {
+  struct Case {
+    const char* label;
+    std::function<void(const QString& png)> changeBitmap;
+    bool drawn;
+    QColor barLeft;  // pixel (0, 0) of "bar" when drawn
+  };
+  const QColor kMagenta(255, 0, 255);
+  const std::vector<Case> cases{
+      {"unchanged", [](const QString&) {}, true, kRed},
+      {"repainted at the same size",
+       [&](const QString& png) {
+         QImage other(64, 32, QImage::Format_ARGB32_Premultiplied);
+         other.fill(kMagenta);
+         ASSERT_TRUE(other.save(png));
+       },
+       true, kMagenta},
+      {"replaced by a bitmap of another size",
+       [&](const QString& png) {
+         QImage other(32, 32, QImage::Format_ARGB32_Premultiplied);
+         other.fill(kMagenta);
+         ASSERT_TRUE(other.save(png));
+       },
+       false, {}},
+      {"cut short after its header",
+       [](const QString& png) {
+         QByteArray bytes = testsupport::readFile(png);
+         ASSERT_GT(bytes.size(), 60);
+         testsupport::writeFile(png, bytes.left(40));
+       },
+       false, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString name = QStringLiteral("Lazy%1").arg(n++);
+    const QString folder = dir.path() + "/" + name;
+    ASSERT_TRUE(sm()->addConfigFile(writeAtlas(folder, name, false)));
+    c.changeBitmap(folder + "/" + name + ".png");
+    const QImage bar = sm()->sliceNamed("bar", name, 1);
+    EXPECT_EQ(!bar.isNull(), c.drawn);
+    if (c.drawn && !bar.isNull()) EXPECT_EQ(px(bar, 0, 0), c.barLeft);
+    // Once decoded (or failed), the atlas answers the same from then on.
+    const QImage again = sm()->sliceNamed("tb", name, 1);
+    EXPECT_EQ(!again.isNull(), c.drawn);
+    EXPECT_TRUE(sm()->hasAtlas(name));
+  }
 }
 
 TEST_F(SlicesManagerTest, ReRegistrationReplacesTheAtlas) {

@@ -159,6 +159,20 @@ void paintIconButton(Ctx& c) {
     drawGlyph(c.p, c.glyph(), box.adjusted(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.15, -box.height() * 0.2), Qt::white);
     return;
   }
+  if (c.tone() == QLatin1String("white")) {
+    // A white glyph for a coloured ground (the main window's header); the
+    // pointer and the press lighten the ground behind it.
+    glyph = st == QLatin1String("down") ? QColor(225, 225, 225) : QColor(255, 255, 255);
+    if (st == QLatin1String("disabled")) glyph = QColor(255, 255, 255, 110);
+    if (st == QLatin1String("hover") || st == QLatin1String("down")) {
+      c.p.setPen(Qt::NoPen);
+      c.p.setBrush(QColor(255, 255, 255, st == QLatin1String("down") ? 70 : 40));
+      c.p.drawRoundedRect(box, radius, radius);
+    }
+    const qreal inset = box.width() * (box.width() >= 28 ? 0.2 : 0.14);
+    drawGlyph(c.p, c.glyph(), box.adjusted(inset, inset, -inset, -inset), glyph);
+    return;
+  }
   if (st == QLatin1String("hover")) {
     c.p.setPen(Qt::NoPen);
     c.p.setBrush(QColor(9, 141, 255, 28));

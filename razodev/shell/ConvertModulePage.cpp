@@ -1,0 +1,3 @@
+#include "ConvertModulePage.h"
+
+ConvertModulePage::~ConvertModulePage() = default;

@@ -1,0 +1,3 @@
+#include "DownloadModulePage.h"
+
+DownloadModulePage::~DownloadModulePage() = default;

@@ -1,0 +1,3 @@
+#include "DownloadQueue.h"
+
+DownloadQueue::~DownloadQueue() = default;

@@ -1,0 +1,3 @@
+#include "ModulePage.h"
+
+ModulePage::~ModulePage() = default;
