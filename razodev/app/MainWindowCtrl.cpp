@@ -1,6 +1,7 @@
 #include "MainWindowCtrl.h"
 
 #include "AddToTaskAnimationWnd.h"
+#include "AppDelegate.h"
 #include "AutoLoadDVDPrompt.h"
 #include "BackgroundView.h"
 #include "Bundle.h"
@@ -10,6 +11,7 @@
 #include "DownloadModulePage.h"
 #include "DownloadQueue.h"
 #include "FSTabIndicator.h"
+#include "FeedBack.h"
 #include "GolobFun.h"
 #include "IM_Logger.h"
 #include "MAAttachedWindow.h"
@@ -21,6 +23,7 @@
 #include "NotificationCenter.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
+#include "Paths.h"
 #include "PageHandOver.h"
 #include "UIManager.h"
 
@@ -679,13 +682,21 @@ void MainWindowCtrl::dvdAutoLoadDVDCtrDidDetectDVDQuit(const QVariant& object) {
 
 // ---- Feedback --------------------------------------------------------------------------------
 
+FeedBack* MainWindowCtrl::feedbackWindow() const { return feedback_; }
+
 void MainWindowCtrl::clickFeedback() {
-  // TO BE WIRED with the feedback window (FeedBack): make it on first use;
-  // give it the product log paths with addProductLogPaths() (the "LogName"
-  // log, the foundation's log AppDelegate::mediaInterfaceLogPath(),
-  // GolobFun::downloadFailedLogPath() and the screen recorder's log), then
-  // addDownloadFailedURL(GolobFun::getLastFailedURLS()), resetFeedback(),
-  // place it over the main window's frame and run it application-modal.
+  if (!feedback_) feedback_ = new FeedBack(window());
+  const QString logs = platform::Paths::logs();
+  const QString logName = platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("LogName")).toString();
+  QStringList paths;
+  if (!logName.isEmpty()) paths << logs + QLatin1Char('/') + logName;
+  paths << AppDelegate::mediaInterfaceLogPath() << GolobFun::downloadFailedLogPath()
+        << logs + QStringLiteral("/ScreenRecordForMac.log");
+  feedback_->addProductLogPaths(paths);
+  feedback_->addDownloadFailedURL(GolobFun::getLastFailedURLS());
+  feedback_->resetFeedback();
+  feedback_->setFrameOriginWithParentRect(window()->frameGeometry());
+  feedback_->runModal();
 }
 
 // ---- Media browser ----------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 
 class AddToTaskAnimationWnd;
 class AutoLoadDVDPrompt;
+class FeedBack;
 class FSTabIndicator;
 class BackgroundView;
 class MAAttachedWindow;
@@ -138,9 +139,10 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   void dvdAutoLoadDVDCtrDidDetectDVDQuit(const QVariant& object) override;
 
   // ---- Feedback ----------------------------------------------------------------------
-  // TO BE WIRED by the feedback window's integration: opens the feedback
-  // window (see the body).
+  // Opens the feedback window (made once, kept) with the product logs and
+  // the last failed downloads attached, application-modal over the window.
   void clickFeedback();
+  FeedBack* feedbackWindow() const;
 
   // ---- Media browser (no media-browser window exists: dormant) --------------------
   void clickMediaBrowers();
@@ -254,6 +256,7 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   OVToolBar* mainToolBar_ = nullptr;
   FSTabIndicator* lineTabView_ = nullptr;
   MGHoverButton* btnFeedback_ = nullptr;
+  QPointer<FeedBack> feedback_;
   QWidget* whenFinishedHolder_ = nullptr;
   QHBoxLayout* whenFinishedLayout_ = nullptr;
   QWidget* deviceBubbleView_ = nullptr;

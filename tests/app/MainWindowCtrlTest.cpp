@@ -5,9 +5,12 @@
 #include "MainWindowCtrl.h"
 
 #include "AddToTaskAnimationWnd.h"
+#include "AppDelegate.h"
 #include "AutoLoadDVDPrompt.h"
 #include "FakePages.h"
 #include "FSTabIndicator.h"
+#include "FeedBack.h"
+#include "GolobFun.h"
 #include "MainMenuTarget.h"
 #include "MAAttachedWindow.h"
 #include "MGHoverButton.h"
@@ -16,6 +19,7 @@
 #include "NotificationCenter.h"
 #include "OVToolBar.h"
 #include "PageHandOver.h"
+#include "Paths.h"
 #include "SystemPower.h"
 #include "TestSupport.h"
 
@@ -23,11 +27,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -573,4 +582,63 @@ TEST_F(MainWindowTest, AConnectedDeviceIsAnnouncedInABubbleBelowTheToolBar) {
   EXPECT_NEAR(bubble.center().x(), ctrl->mainToolBar()->mapToGlobal(ctrl->mainToolBar()->rect().center()).x(), 2);
   ctrl->hiddenTipsWindow();
   EXPECT_FALSE(ctrl->deviceBubbleWin()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheFeedbackButtonOpensTheFeedbackWindowWithTheLogsAndFailedDownloads) {
+  // A failed download, with the engine's log of it.
+  ASSERT_TRUE(QDir().mkpath(GolobFun::downloadEngineLogFolder()));
+  QFile engineLog(GolobFun::downloadEngineLogFolder() + "/log-1-core.log");
+  ASSERT_TRUE(engineLog.open(QIODevice::WriteOnly));
+  engineLog.write("ERROR: the server answered 403 Forbidden\n");
+  engineLog.close();
+  ASSERT_TRUE(GolobFun::recordDowbloadFailedLog(QStringLiteral("log-1"), QStringLiteral("https://example.org/v/1")));
+  makeWindow();
+  QWidget* main = ctrl->window();
+  // Centred on the (offscreen) screen, so keeping the window on the screen
+  // does not move it off the centre.
+  const QRect screen = main->screen()->availableGeometry();
+  main->setGeometry(QRect(0, 0, 700, 520).translated(screen.center() - QPoint(350, 260)));
+
+  struct Seen {
+    bool shown = false;
+    Qt::WindowModality modality = Qt::NonModal;
+    QStringList logs;
+    QString failed;
+    QPoint centre;
+    QString message;
+  };
+  Seen first, second;
+  auto look = [this](Seen* seen) {
+    QTimer::singleShot(0, [this, seen] {
+      FeedBack* fb = ctrl->feedbackWindow();
+      if (!fb) return;
+      seen->shown = fb->isVisible();
+      seen->modality = fb->windowModality();
+      seen->logs = fb->productLogPaths();
+      seen->failed = fb->downloadFailedURL();
+      seen->centre = fb->frameGeometry().center();
+      seen->message = fb->messageField()->toPlainText();
+      fb->messageField()->setPlainText(QStringLiteral("left over"));
+      fb->reject();
+    });
+  };
+  look(&first);
+  QTest::mouseClick(ctrl->feedbackButton(), Qt::LeftButton);
+  ASSERT_NE(ctrl->feedbackWindow(), nullptr);
+  EXPECT_TRUE(first.shown);
+  EXPECT_EQ(first.modality, Qt::ApplicationModal);
+  const QString logs = platform::Paths::logs();
+  EXPECT_TRUE(first.logs.contains(AppDelegate::mediaInterfaceLogPath())) << first.logs.join('\n').toStdString();
+  EXPECT_TRUE(first.logs.contains(GolobFun::downloadFailedLogPath()));
+  EXPECT_TRUE(first.logs.contains(logs + "/ScreenRecordForMac.log"));
+  EXPECT_TRUE(first.failed.contains("https://example.org/v/1")) << first.failed.toStdString();
+  EXPECT_LE((first.centre - main->frameGeometry().center()).manhattanLength(), 4);
+
+  // The second time it is the same window, with a fresh form.
+  FeedBack* made = ctrl->feedbackWindow();
+  look(&second);
+  ctrl->clickFeedback();
+  EXPECT_EQ(ctrl->feedbackWindow(), made);
+  EXPECT_TRUE(second.shown);
+  EXPECT_EQ(second.message, QString()) << "the message of the last time is still there";
 }
