@@ -43,3 +43,4 @@ void addToolBarViewRows(std::vector<SheetRow>& rows); // tool bar, attached wind
 void addTableViewRows(std::vector<SheetRow>& rows);   // custom table view, count badges, progress and animation views
 void addMenuViewRows(std::vector<SheetRow>& rows);    // menu window, menu item views, category items, arrow pop view, pop-up cell
 void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning box, window and text helpers
+void addWhenFinishedRows(std::vector<SheetRow>& rows); // when-finished menu, countdown, run badge
