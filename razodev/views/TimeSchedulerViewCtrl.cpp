@@ -119,6 +119,9 @@ bool TimeSchedulerViewCtrl::isMenuShown() const { return timeScheduleWindow_ && 
 
 void TimeSchedulerViewCtrl::showTimeScheduler(const QPointF& point) {
   QWidget* mainWindow = applicationMainWindow();
+  // Without a registered main window the active window stands in for it;
+  // the menu itself never does.
+  if (timeScheduleWindow_ && mainWindow == timeScheduleWindow_.get()) mainWindow = timeScheduleWindow_->inWindow();
   if (!timeScheduleWindow_) {
     timeScheduleWindow_ = MAAttachedWindow::initWithView(view_, point, mainWindow, kMenuSide, kMenuDistance);
     if (!timeScheduleWindow_) return;
@@ -154,8 +157,9 @@ void TimeSchedulerViewCtrl::showTimeSchedulerForButton(QWidget* button) {
   if (!button) return;
   QWidget* window = applicationMainWindow();
   if (!window) window = button->window();
-  // The middle of the button's top edge, from the window's bottom-left corner.
-  const QPoint top = button->mapTo(window, QPoint(button->width() / 2, 0));
+  // The middle of the button's top edge, from the window's bottom-left corner
+  // (through the screen: the button need not lie in that window).
+  const QPoint top = window->mapFromGlobal(button->mapToGlobal(QPoint(button->width() / 2, 0)));
   showTimeScheduler(QPointF(top.x(), window->height() - top.y()));
 }
 

@@ -247,4 +247,47 @@ TEST(TimeSchedulerViewCtrl, PageButtonOpensTheMenuAboveItsTopEdge) {
   menu.hiddenTimeSchedulerWindow();
 }
 
+TEST(TimeSchedulerViewCtrl, ButtonInAnotherWindowIsPlacedThroughTheScreen) {
+  MainWindow main;
+  main.window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window));
+  QWidget page;
+  page.setGeometry(300, 200, 200, 100);
+  MGHoverButton* button = new MGHoverButton(&page);
+  button->setGeometry(10, 20, 24, 24);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  TimeSchedulerViewCtrl menu;
+  menu.showTimeSchedulerForButton(button);
+  ASSERT_NE(menu.timeScheduleWindow(), nullptr);
+  EXPECT_EQ(menu.timeScheduleWindow()->inWindow(), &main.window);
+  // The button's top middle on the screen, in the main window's points.
+  const QPoint onScreen = button->mapToGlobal(QPoint(12, 0));
+  const QPoint inMain = main.window.mapFromGlobal(onScreen);
+  EXPECT_EQ(menu.timeScheduleWindow()->point(), QPointF(inMain.x(), main.window.height() - inMain.y()));
+  menu.hiddenTimeSchedulerWindow();
+}
+
+TEST(TimeSchedulerViewCtrl, ShownAgainWhileActiveStaysOnTheWindowBelow) {
+  // No main window registered: the active window stands in for it, but the
+  // menu, when it is the active window itself, never becomes its own anchor.
+  QWidget window;
+  window.setGeometry(100, 100, 600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  TimeSchedulerViewCtrl menu;
+  menu.showTimeScheduler(QPointF(50, 30));
+  MAAttachedWindow* bubble = menu.timeScheduleWindow();
+  ASSERT_NE(bubble, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(bubble));
+  ASSERT_EQ(QApplication::activeWindow(), bubble);
+  menu.showTimeScheduler(QPointF(300, 30));
+  EXPECT_EQ(bubble->inWindow(), &window);
+  const QPoint anchor = window.mapToGlobal(QPoint(300, window.height() - 30));
+  EXPECT_LT(bubble->geometry().bottom(), anchor.y());
+  EXPECT_GE(bubble->geometry().left(), anchor.x() - 30);
+  menu.hiddenTimeSchedulerWindow();
+}
+
 }  // namespace
