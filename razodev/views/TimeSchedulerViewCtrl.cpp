@@ -117,11 +117,16 @@ void TimeSchedulerViewCtrl::removeDelegate(TimeSchedulerDelegate* delegate) {
 
 bool TimeSchedulerViewCtrl::isMenuShown() const { return timeScheduleWindow_ && timeScheduleWindow_->isVisible(); }
 
-void TimeSchedulerViewCtrl::showTimeScheduler(const QPointF& point) {
+QWidget* TimeSchedulerViewCtrl::anchorWindow() const {
   QWidget* mainWindow = applicationMainWindow();
   // Without a registered main window the active window stands in for it;
   // the menu itself never does.
   if (timeScheduleWindow_ && mainWindow == timeScheduleWindow_.get()) mainWindow = timeScheduleWindow_->inWindow();
+  return mainWindow;
+}
+
+void TimeSchedulerViewCtrl::showTimeScheduler(const QPointF& point) {
+  QWidget* mainWindow = anchorWindow();
   if (!timeScheduleWindow_) {
     timeScheduleWindow_ = MAAttachedWindow::initWithView(view_, point, mainWindow, kMenuSide, kMenuDistance);
     if (!timeScheduleWindow_) return;
@@ -155,7 +160,7 @@ void TimeSchedulerViewCtrl::showTimeScheduler(const QPointF& point) {
 
 void TimeSchedulerViewCtrl::showTimeSchedulerForButton(QWidget* button) {
   if (!button) return;
-  QWidget* window = applicationMainWindow();
+  QWidget* window = anchorWindow();
   if (!window) window = button->window();
   // The middle of the button's top edge, from the window's bottom-left corner
   // (through the screen: the button need not lie in that window).

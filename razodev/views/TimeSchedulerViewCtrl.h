@@ -109,6 +109,8 @@ class TimeSchedulerViewCtrl : public QObject {
 
  private:
   void awakeFromNib();
+  // The window the menu attaches to: the main window, never the menu.
+  QWidget* anchorWindow() const;
   MenuItemView* makeRow(const QString& title, int tag, const QString& icon, const QString& alterIcon, int index);
   std::vector<MenuItemView*> rows() const;
 

@@ -287,6 +287,16 @@ TEST(TimeSchedulerViewCtrl, ShownAgainWhileActiveStaysOnTheWindowBelow) {
   const QPoint anchor = window.mapToGlobal(QPoint(300, window.height() - 30));
   EXPECT_LT(bubble->geometry().bottom(), anchor.y());
   EXPECT_GE(bubble->geometry().left(), anchor.x() - 30);
+
+  // A page button pressed while the menu is still the active window: the
+  // point is taken in the window below, not in the menu.
+  MGHoverButton* button = new MGHoverButton(&window);
+  button->setGeometry(400, 360, 24, 24);
+  button->show();
+  ASSERT_EQ(QApplication::activeWindow(), bubble);
+  menu.showTimeSchedulerForButton(button);
+  EXPECT_EQ(bubble->inWindow(), &window);
+  EXPECT_EQ(bubble->point(), QPointF(412, window.height() - 360));
   menu.hiddenTimeSchedulerWindow();
 }
 
