@@ -117,6 +117,19 @@ TEST(SystemPower, TearDownReleasesTheDisplayLock) {
   EXPECT_EQ(recorder->heldCount(), 0);
 }
 
+TEST(SystemPower, TestsNeverReachTheMachinesLogind) {
+  // A test that forgets the recording back end must not power off or
+  // suspend the machine it runs on: the system bus is out of reach.
+  const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_TRUE(address.startsWith("unix:path=" + testsupport::homeDir() + "/")) << address.toStdString();
+  EXPECT_FALSE(QDBusConnection::systemBus().isConnected());
+  // Only a harmless request is tried here: an idle lock.
+  LogindPowerBackend backend;
+  QString error;
+  EXPECT_EQ(backend.inhibit("idle", "Razodev", "test", &error), 0u);
+  EXPECT_FALSE(error.isEmpty());
+}
+
 // ---------------------------------------------------------------------------
 // logind back end against a stand-in logind on a private bus
 
