@@ -3,7 +3,9 @@
 // new one starts over a running one.
 
 #include "MGHoverButton.h"
+#include "MenuItemView.h"
 #include "TestSupport.h"
+#include "TimeSchedulerViewCtrl.h"
 #include "TimingAlertWnd.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,29 @@ TEST_F(TimingAlertWndTest, CancelStopsTheCountWithoutActing) {
   EXPECT_FALSE(alert.isCounting());
   testsupport::waitFor([] { return false; }, 300);
   EXPECT_TRUE(recorder.executed.empty());
+}
+
+TEST_F(TimingAlertWndTest, TheModeMenuNeitherChangesNorIsChangedByARunningCount) {
+  // The count acts on the mode it was started with, whatever the menu says
+  // meanwhile; a cancelled count leaves the menu's choice in place. The
+  // shared menu, as the main window uses it (each test runs in a process of
+  // its own under CTest).
+  TimeSchedulerViewCtrl& menu = TimeSchedulerViewCtrl::share();
+  menu.itemViewShutDown()->setIsSelected(true);
+  menu.menuItemClick(menu.itemViewShutDown());
+  alert.countDownByCode(menu.timeMode(), 30, &main);
+  for (int i = 0; i < 3; ++i) alert.startCountingDown();
+  menu.itemViewQuitSelf()->setIsSelected(true);
+  menu.menuItemClick(menu.itemViewQuitSelf());
+  for (int i = 3; i < 31; ++i) alert.startCountingDown();
+  EXPECT_EQ(recorder.executed, std::vector<int>{TimeSchedulerViewCtrl::kModeShutdown});
+
+  alert.countDownByCode(menu.timeMode(), 30, &main);
+  alert.startCountingDown();
+  alert.clickCancelButton();
+  EXPECT_EQ(recorder.cancelled, 1);
+  EXPECT_EQ(menu.timeMode(), TimeSchedulerViewCtrl::kModeQuit);
+  EXPECT_EQ(recorder.executed.size(), 1u);
 }
 
 TEST_F(TimingAlertWndTest, CommitActsAtOnce) {
