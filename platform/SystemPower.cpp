@@ -1,12 +1,15 @@
 #include "SystemPower.h"
 
 #include <QAtomicInteger>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QMutexLocker>
 #include <QtDebug>
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -49,7 +52,9 @@ struct LogindPowerBackend::Impl {
   }
 
   // Calls a logind manager method; on failure answers false with the reason.
-  bool call(const QString& method, const QVariantList& args, QDBusMessage* reply, QString* error) {
+  // An interactive call lets logind ask the user for authorisation.
+  bool call(const QString& method, const QVariantList& args, QDBusMessage* reply, QString* error,
+            bool interactive = false) {
     QDBusConnection connection = bus();
     if (!connection.isConnected()) {
       const QString why = connection.lastError().message();
@@ -62,6 +67,7 @@ struct LogindPowerBackend::Impl {
     QDBusMessage message =
         QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager, method);
     message.setArguments(args);
+    message.setInteractiveAuthorizationAllowed(interactive);
     QDBusMessage answer = connection.call(message, QDBus::Block, kCallTimeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage) {
       const QString why = answer.errorMessage().isEmpty() ? answer.errorName() : answer.errorMessage();
@@ -70,6 +76,48 @@ struct LogindPowerBackend::Impl {
     }
     if (reply) *reply = answer;
     return true;
+  }
+
+  // The block inhibitors of other processes that hold off `what` ("shutdown"
+  // or "sleep"), each as a line naming who holds it and why. Our own locks
+  // are left out: they keep others from powering off while we work, not the
+  // action the user chose for when our work is done. Empty when logind lists
+  // none or cannot list them (it then checks them itself).
+  QStringList blockingInhibitors(const QString& what) {
+    QDBusMessage reply;
+    QString why;
+    if (!call(QStringLiteral("ListInhibitors"), {}, &reply, &why)) return {};
+    const QVariantList args = reply.arguments();
+    if (args.isEmpty() || !args.first().canConvert<QDBusArgument>()) return {};
+    const QDBusArgument list = args.first().value<QDBusArgument>();
+    if (list.currentSignature() != QLatin1String("a(ssssuu)")) return {};
+    const quint32 self = static_cast<quint32>(::getpid());
+    QStringList blocking;
+    list.beginArray();
+    while (!list.atEnd()) {
+      QString kinds, who, reason, mode;
+      quint32 uid = 0, pid = 0;
+      list.beginStructure();
+      list >> kinds >> who >> reason >> mode >> uid >> pid;
+      list.endStructure();
+      if (mode != QLatin1String("block") || pid == self) continue;
+      if (!kinds.split(QLatin1Char(':')).contains(what)) continue;
+      blocking << QStringLiteral("\"%1\" (process %2, user %3): %4").arg(who).arg(pid).arg(uid).arg(reason);
+    }
+    list.endArray();
+    return blocking;
+  }
+
+  // Shutdown and sleep: refused while another program blocks them, else
+  // asked of logind, which may ask the user to authorise it and still checks
+  // the inhibitors itself. Never forced past a block.
+  bool act(const QString& method, const QString& what, const QString& actionText, QString* error) {
+    const QStringList blocking = blockingInhibitors(what);
+    if (!blocking.isEmpty()) {
+      setError(error, QStringLiteral("%1 is held off by %2").arg(actionText, blocking.join(QStringLiteral("; "))));
+      return false;
+    }
+    return call(method, {true}, nullptr, error, true);
   }
 };
 
@@ -91,7 +139,7 @@ LogindPowerBackend::~LogindPowerBackend() {
 
 bool LogindPowerBackend::powerOff(QString* error) {
   QString why;
-  const bool ok = d->call(QStringLiteral("PowerOff"), {false}, nullptr, &why);
+  const bool ok = d->act(QStringLiteral("PowerOff"), QStringLiteral("shutdown"), QStringLiteral("Shutting down"), &why);
   if (!ok) qWarning("%s", qUtf8Printable(why));
   setError(error, why);
   return ok;
@@ -99,7 +147,7 @@ bool LogindPowerBackend::powerOff(QString* error) {
 
 bool LogindPowerBackend::suspend(QString* error) {
   QString why;
-  const bool ok = d->call(QStringLiteral("Suspend"), {false}, nullptr, &why);
+  const bool ok = d->act(QStringLiteral("Suspend"), QStringLiteral("sleep"), QStringLiteral("Going to sleep"), &why);
   if (!ok) qWarning("%s", qUtf8Printable(why));
   setError(error, why);
   return ok;

@@ -30,9 +30,13 @@ class PowerBackend {
   virtual void release(quint64 handle) = 0;
 };
 
-// org.freedesktop.login1: PowerOff and Suspend without interactive
-// authorisation, and "block" inhibitor locks held as the file descriptors
-// logind hands out.
+// org.freedesktop.login1: PowerOff and Suspend as a user's session asks for
+// them (interactive: logind may have the user authorise the action), never
+// forced past an inhibitor. While another program holds a "block" inhibitor
+// on shutdown (for PowerOff) or sleep (for Suspend) the request is refused
+// with a text naming it, as `systemctl poweroff` does; logind checks the
+// inhibitors again itself. Also "block" inhibitor locks held as the file
+// descriptors logind hands out.
 class LogindPowerBackend : public PowerBackend {
  public:
   // Talks to logind on the system bus, or on the bus at busAddress.

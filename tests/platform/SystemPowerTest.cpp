@@ -9,7 +9,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusContext>
+#include <QDBusMetaType>
 #include <QDBusUnixFileDescriptor>
 #include <QMutex>
 #include <QMutexLocker>
@@ -115,8 +117,47 @@ TEST(SystemPower, TearDownReleasesTheDisplayLock) {
   EXPECT_EQ(recorder->heldCount(), 0);
 }
 
+TEST(SystemPower, TestsNeverReachTheMachinesLogind) {
+  // A test that forgets the recording back end must not power off or
+  // suspend the machine it runs on: the system bus is out of reach.
+  const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_TRUE(address.startsWith("unix:path=" + testsupport::homeDir() + "/")) << address.toStdString();
+  EXPECT_FALSE(QDBusConnection::systemBus().isConnected());
+  // Only a harmless request is tried here: an idle lock.
+  LogindPowerBackend backend;
+  QString error;
+  EXPECT_EQ(backend.inhibit("idle", "Razodev", "test", &error), 0u);
+  EXPECT_FALSE(error.isEmpty());
+}
+
 // ---------------------------------------------------------------------------
 // logind back end against a stand-in logind on a private bus
+
+namespace {
+
+// One entry of logind's ListInhibitors answer, a(ssssuu).
+struct ListedInhibitor {
+  QString what, who, why, mode;
+  quint32 uid = 0, pid = 0;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ListedInhibitor)
+
+QDBusArgument& operator<<(QDBusArgument& arg, const ListedInhibitor& e) {
+  arg.beginStructure();
+  arg << e.what << e.who << e.why << e.mode << e.uid << e.pid;
+  arg.endStructure();
+  return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, ListedInhibitor& e) {
+  arg.beginStructure();
+  arg >> e.what >> e.who >> e.why >> e.mode >> e.uid >> e.pid;
+  arg.endStructure();
+  return arg;
+}
 
 namespace {
 
@@ -136,6 +177,16 @@ class FakeLogind : public QObject, protected QDBusContext {
     QMutexLocker lock(&mutex_);
     denied_ = denied;
   }
+  // What ListInhibitors answers.
+  void setListed(const QList<ListedInhibitor>& listed) {
+    QMutexLocker lock(&mutex_);
+    listed_ = listed;
+  }
+  // Whether the last power call's message allowed interactive authorisation.
+  bool lastAllowedInteraction() const {
+    QMutexLocker lock(&mutex_);
+    return lastInteractive_;
+  }
   // Our end of the last lock handed out.
   int lastPeer() const {
     QMutexLocker lock(&mutex_);
@@ -143,8 +194,13 @@ class FakeLogind : public QObject, protected QDBusContext {
   }
 
  public slots:
-  void PowerOff(bool interactive) { record(QString("PowerOff(%1)").arg(interactive ? "true" : "false")); }
-  void Suspend(bool interactive) { record(QString("Suspend(%1)").arg(interactive ? "true" : "false")); }
+  void PowerOff(bool interactive) { power(QString("PowerOff(%1)").arg(interactive ? "true" : "false")); }
+  void Suspend(bool interactive) { power(QString("Suspend(%1)").arg(interactive ? "true" : "false")); }
+  QList<ListedInhibitor> ListInhibitors() {
+    QMutexLocker lock(&mutex_);
+    calls_ << "ListInhibitors";
+    return listed_;
+  }
   QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
                                   const QString& mode) {
     if (!record(QString("Inhibit(%1|%2|%3|%4)").arg(what, who, why, mode))) return {};
@@ -160,6 +216,13 @@ class FakeLogind : public QObject, protected QDBusContext {
   }
 
  private:
+  void power(const QString& call) {
+    {
+      QMutexLocker lock(&mutex_);
+      lastInteractive_ = message().isInteractiveAuthorizationAllowed();
+    }
+    record(call);
+  }
   bool record(const QString& call) {
     QMutexLocker lock(&mutex_);
     calls_ << call;
@@ -170,6 +233,8 @@ class FakeLogind : public QObject, protected QDBusContext {
   QStringList calls_;
   std::vector<int> peers_;
   bool denied_ = false;
+  QList<ListedInhibitor> listed_;
+  bool lastInteractive_ = false;
 };
 
 // True once every copy of the other end of the socket is closed.
@@ -194,6 +259,8 @@ struct PrivateBus : ::testing::Test {
     address = QString::fromUtf8(daemon.readLine().trimmed());
     ASSERT_FALSE(address.isEmpty());
 
+    qDBusRegisterMetaType<ListedInhibitor>();
+    qDBusRegisterMetaType<QList<ListedInhibitor>>();
     serviceThread.start();
     logind = new FakeLogind;
     logind->moveToThread(&serviceThread);
@@ -218,18 +285,67 @@ struct PrivateBus : ::testing::Test {
 
 }  // namespace
 
-TEST_F(PrivateBus, LogindReceivesPowerOffAndSuspendWithoutInteraction) {
+TEST_F(PrivateBus, LogindReceivesInteractivePowerOffAndSuspend) {
   LogindPowerBackend backend(address);
   QString error = "stale";
   EXPECT_TRUE(backend.powerOff(&error));
   EXPECT_TRUE(error.isEmpty());
+  EXPECT_TRUE(logind->lastAllowedInteraction());
   EXPECT_TRUE(backend.suspend(&error));
-  EXPECT_EQ(logind->calls(), QStringList({"PowerOff(false)", "Suspend(false)"}));
+  EXPECT_TRUE(logind->lastAllowedInteraction());
+  // The inhibitors are looked at before each request.
+  EXPECT_EQ(logind->calls(),
+            QStringList({"ListInhibitors", "PowerOff(true)", "ListInhibitors", "Suspend(true)"}));
 
   SystemPower power;
   power.setBackend(std::make_shared<LogindPowerBackend>(address));
   EXPECT_TRUE(power.sendSystemEvent(SystemPower::SleepEvent));
-  EXPECT_EQ(logind->calls().last(), "Suspend(false)");
+  EXPECT_EQ(logind->calls().last(), "Suspend(true)");
+  EXPECT_TRUE(power.sendSystemEvent(SystemPower::ShutDownEvent));
+  EXPECT_EQ(logind->calls().last(), "PowerOff(true)");
+}
+
+TEST_F(PrivateBus, BlockInhibitorsOfOtherProgramsHoldOffTheAction) {
+  const quint32 self = quint32(::getpid());
+  const quint32 other = self + 1;
+  // Locks that do not concern the action, or are our own, change nothing.
+  logind->setListed({
+      {"idle", "Screen saver", "Playing", "block", 1000, other},
+      {"shutdown:sleep", "Updater", "Installing", "delay", 0, other},
+      {"sleep", "Razodev", "Converting media", "block", 1000, self},
+  });
+  LogindPowerBackend backend(address);
+  QString error;
+  EXPECT_TRUE(backend.powerOff(&error)) << error.toStdString();
+  EXPECT_TRUE(backend.suspend(&error)) << error.toStdString();
+
+  struct Case {
+    QString what;
+    bool powerOffHeld, suspendHeld;
+  };
+  const std::vector<Case> cases = {
+      {"shutdown", true, false},
+      {"sleep", false, true},
+      {"idle:shutdown:sleep", true, true},
+      {"handle-power-key", false, false},
+  };
+  for (const Case& c : cases) {
+    logind->setListed({{c.what, "Disc Burner", "Burning a disc", "block", 1000, other}});
+    const int before = logind->calls().size();
+    error.clear();
+    EXPECT_EQ(backend.powerOff(&error), !c.powerOffHeld) << c.what.toStdString();
+    if (c.powerOffHeld) {
+      EXPECT_TRUE(error.contains("Disc Burner") && error.contains("Burning a disc")) << error.toStdString();
+      EXPECT_FALSE(logind->calls().mid(before).contains("PowerOff(true)"));  // never asked, never forced
+    }
+    error.clear();
+    EXPECT_EQ(backend.suspend(&error), !c.suspendHeld) << c.what.toStdString();
+    if (c.suspendHeld) {
+      EXPECT_TRUE(error.contains("Disc Burner")) << error.toStdString();
+      EXPECT_FALSE(logind->calls().mid(before).contains("Suspend(true)"));
+    }
+  }
+  EXPECT_FALSE(logind->calls().join(",").contains("false"));
 }
 
 TEST_F(PrivateBus, InhibitorLockIsHeldUntilReleased) {

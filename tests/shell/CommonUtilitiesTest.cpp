@@ -1,5 +1,6 @@
 #include "AppPathConfiger.h"
 #include "CommonUtilities.h"
+#include "IM_Logger.h"
 #include "MaxLengthFormatter.h"
 #include "OVCommon.h"
 #include "Paths.h"
@@ -83,6 +84,17 @@ TEST_F(PowerTest, SystemEventsGoToThePowerBackEnd) {
 
   power->setFailure(Q("not allowed"));
   EXPECT_EQ(SendAppleEventToSystemProcess(kAESleep), -2);
+}
+
+TEST_F(PowerTest, RefusedSystemEventIsLoggedWithTheReason) {
+  const QString log = testsupport::homeDir() + Q("/power.log");
+  ASSERT_TRUE(IM_Logger::share().setLogFilePath(log));
+  power->setFailure(Q("Shutting down is held off by \"Disc Burner\" (process 42, user 1000): Burning"));
+  EXPECT_EQ(SendAppleEventToSystemProcess(kAEShutDown), -2);
+  IM_Logger::share().setLogFilePath(QString());
+  const QString text = QString::fromUtf8(testsupport::readFile(log));
+  EXPECT_TRUE(text.contains(Q("SendAppleEventToSystemProcess"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(Q("held off by \"Disc Burner\""))) << text.toStdString();
 }
 
 TEST(CommonUtilities, Md5OfFiles) {

@@ -43,6 +43,10 @@ void makeTemporaryHome() {
   ::unsetenv("XDG_MUSIC_DIR");
   ::unsetenv("XDG_PICTURES_DIR");
   if (!std::getenv("QT_QPA_PLATFORM")) setEnv("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+  // No test reaches the machine's system bus: logind there would really power
+  // off or suspend the machine for a test that forgot the recording power
+  // back end. Tests that need a bus start a private one.
+  setEnv("DBUS_SYSTEM_BUS_ADDRESS", QStringLiteral("unix:path=") + home + QStringLiteral("/.run/no-system-bus"));
 }
 }  // namespace
 

@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
@@ -55,6 +56,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -423,6 +425,11 @@ int main(int argc, char** argv) {
       output = QString::fromLocal8Bit(a);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Controls driven into their states may record a choice in the user
+  // defaults (the when-finished menu does): the sheet keeps its own settings
+  // folder, so the user's settings are never touched.
+  QTemporaryDir settings;
+  if (settings.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
   QApplication app(argc, argv);
   UIManager::ensureRegistered();
 
@@ -564,6 +571,7 @@ int main(int argc, char** argv) {
   addMenuViewRows(rows);
   addPopupViewRows(rows);
   addTabViewRows(rows);
+  addWhenFinishedRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
