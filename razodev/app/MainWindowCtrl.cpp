@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "AutoLoadDVDPrompt.h"
 #include "BackgroundView.h"
+#include "CommonUtilities.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
 #include "ConvertModulePage.h"
@@ -25,9 +26,12 @@
 #include "OVToolBarItem.h"
 #include "Paths.h"
 #include "PageHandOver.h"
+#include "TimeSchedulerViewCtrl.h"
+#include "TimingAlertWnd.h"
 #include "UIManager.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -254,6 +258,8 @@ MainWindowCtrl::MainWindowCtrl() {
 
 MainWindowCtrl::~MainWindowCtrl() {
   stopDVDWait();
+  TimeSchedulerViewCtrl::share().removeDelegate(this);
+  if (timingAlertWnd_) timingAlertWnd_->setDelegate(nullptr);
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (qApp) qApp->removeEventFilter(this);
   if (autoLoadDVDCtr_) autoLoadDVDCtr_->setDelegate(nullptr);
@@ -314,6 +320,20 @@ void MainWindowCtrl::setupButtons() {
   whenFinishedLayout_ = new QHBoxLayout(whenFinishedHolder_);
   whenFinishedLayout_->setContentsMargins(0, 0, 0, 0);
   whenFinishedLayout_->setSpacing(6);
+  btnTimeSchedule_ = new MGHoverButton(whenFinishedHolder_);
+  btnTimeSchedule_->setObjectName(QStringLiteral("btnTimeSchedule"));
+  btnTimeSchedule_->setFixedSize(24, 24);
+  whenFinishedLayout_->addWidget(btnTimeSchedule_);
+  TimeSchedulerViewCtrl& scheduler = TimeSchedulerViewCtrl::share();
+  scheduler.setupTimeSchedulerUI(btnTimeSchedule_);
+  scheduler.addDelegate(this);
+  connect(btnTimeSchedule_, &QAbstractButton::clicked, this, [this] { clickTimeSchedule(); });
+}
+
+void MainWindowCtrl::clickTimeSchedule() { TimeSchedulerViewCtrl::share().showTimeSchedulerForButton(btnTimeSchedule_); }
+
+void MainWindowCtrl::timeSchedulerValueDidChange(TimeSchedulerViewCtrl* scheduler) {
+  if (scheduler && btnTimeSchedule_) scheduler->setupTimeSchedulerUI(btnTimeSchedule_);
 }
 
 void MainWindowCtrl::setupMainToolBar() {
@@ -825,24 +845,89 @@ bool MainWindowCtrl::isHasTask() const {
 
 // ---- When-finished action ----------------------------------------------------------------------
 
+namespace {
+
+std::function<void()>& applicationTerminator() {
+  static std::function<void()> terminator;
+  return terminator;
+}
+
+// Ends a dialog or closes a window the way its own close box would.
+void endWindow(QWidget* w) {
+  if (auto* dialog = qobject_cast<QDialog*>(w))
+    dialog->reject();
+  else
+    w->close();
+}
+
+}  // namespace
+
+void MainWindowCtrl::setApplicationTerminator(std::function<void()> terminator) {
+  applicationTerminator() = std::move(terminator);
+}
+
 void MainWindowCtrl::showTimingWnd() {
   if (isHasTask()) return;
   MacOSXManager::enabledPowersave(true);
-  // TO BE WIRED with the when-finished scheduler: read
-  // TimeSchedulerViewCtrl::share().timeMode(); for 2 (shut down), 3 (sleep)
-  // and 4 (quit) make the TimingAlertWnd on first use with this controller
-  // as its delegate, end a sheet on the main window, set the window's
-  // opacity to 1 when it is 0, stop a running modal loop and close its
-  // window, bring the main window to the front and call
-  // countDownByCode(mode, 30, window()). Other modes end here.
+  const int mode = TimeSchedulerViewCtrl::share().timeMode();
+  if (mode != TimeSchedulerViewCtrl::kModeShutdown && mode != TimeSchedulerViewCtrl::kModeSleep &&
+      mode != TimeSchedulerViewCtrl::kModeQuit)
+    return;
+
+  if (!timingAlertWnd_) {
+    timingAlertWnd_ = new TimingAlertWnd(this);
+    timingAlertWnd_->setDelegate(this);
+  }
+  QWidget* countdown = timingAlertWnd_->window();
+  // A sheet on the main window ends; the countdown's own sheet is left to
+  // it (a new count replaces a running one).
+  const auto children = window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) {
+    if (child != countdown && child->isWindow() && child->isVisible() && child->windowModality() == Qt::WindowModal)
+      endWindow(child);
+  }
+  if (window_->windowOpacity() == 0) window_->setWindowOpacity(1);
+  // A modal window in the way (a message box, a dialog) ends too.
+  for (int guard = 0; guard < 16; ++guard) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == countdown) break;
+    endWindow(modal);
+    if (QApplication::activeModalWidget() == modal) modal->hide();
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  timingAlertWnd_->countDownByCode(mode, 30, window_);
 }
 
 void MainWindowCtrl::excuteTaskRightNowByCode(int code) {
-  // TO BE WIRED with the when-finished scheduler: 4 stops and closes any
-  // modal window, closes the main window and quits the application; 3 sends
-  // kAESleep and 2 kAEShutDown with SendAppleEventToSystemProcess(); other
-  // codes do nothing.
-  (void)code;
+  switch (code) {
+    case TimeSchedulerViewCtrl::kModeQuit: {
+      for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        endWindow(modal);
+        if (QApplication::activeModalWidget() == modal) modal->hide();
+      }
+      window_->close();
+      IM_Logger::share().info("when finished: quitting the application");
+      if (applicationTerminator())
+        applicationTerminator()();
+      else
+        QCoreApplication::quit();
+      break;
+    }
+    case TimeSchedulerViewCtrl::kModeSleep:
+      IM_Logger::share().info("when finished: suspending the machine");
+      SendAppleEventToSystemProcess(kAESleep);
+      break;
+    case TimeSchedulerViewCtrl::kModeShutdown:
+      IM_Logger::share().info("when finished: powering off the machine");
+      SendAppleEventToSystemProcess(kAEShutDown);
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- Export menu ---------------------------------------------------------------------------------

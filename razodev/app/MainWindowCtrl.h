@@ -17,6 +17,8 @@
 
 #include "AutoLoadDVDPromptDelegate.h"
 #include "OVToolBarDelegate.h"
+#include "TimeSchedulerDelegate.h"
+#include "TimingAlertWndDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +35,8 @@
 class AddToTaskAnimationWnd;
 class AutoLoadDVDPrompt;
 class FeedBack;
+class TimeSchedulerViewCtrl;
+class TimingAlertWnd;
 class FSTabIndicator;
 class BackgroundView;
 class MAAttachedWindow;
@@ -51,7 +55,11 @@ namespace platform {
 struct Notification;
 }
 
-class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoadDVDPromptDelegate {
+class MainWindowCtrl : public QObject,
+                       public OVToolBarDelegate,
+                       public AutoLoadDVDPromptDelegate,
+                       public TimingAlertWndDelegate,
+                       public TimeSchedulerDelegate {
   Q_OBJECT
 
  public:
@@ -74,9 +82,13 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   // selected item itself).
   FSTabIndicator* lineTabView() const { return lineTabView_; }
   MGHoverButton* feedbackButton() const { return btnFeedback_; }
-  // Where the when-finished control goes: an empty strip in the header,
-  // left of the feedback button, with a horizontal layout.
+  // The when-finished control: a strip in the header left of the feedback
+  // button holding the button that opens the "When task is complete" menu
+  // and shows the current choice by its look.
   QWidget* whenFinishedHolder() const { return whenFinishedHolder_; }
+  MGHoverButton* timeScheduleButton() const { return btnTimeSchedule_; }
+  void clickTimeSchedule();
+  void timeSchedulerValueDidChange(TimeSchedulerViewCtrl* scheduler) override;
 
   void setWindowTitle(const QString& title);
   // Hands the main menu to the window (the window owns it afterwards).
@@ -175,12 +187,18 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
 
   // ---- When-finished action ----------------------------------------------------------
   // Handler of "TimeForScheduledTask": nothing while any page has work;
-  // otherwise power saving is allowed again and the when-finished countdown
-  // starts (TO BE WIRED, see the body).
+  // otherwise power saving is allowed again and, for the modes shut down,
+  // sleep and quit, the 30-second countdown starts on the main window (a
+  // sheet or a modal window in the way is ended first).
   void showTimingWnd();
-  // The countdown window's call when it ran out or the user confirmed
-  // (TO BE WIRED, see the body).
-  void excuteTaskRightNowByCode(int code);
+  // The countdown window's call when it ran out or the user confirmed:
+  // 4 closes the modal windows and the main window and quits; 3 suspends
+  // and 2 powers off the machine through the system; others do nothing.
+  void excuteTaskRightNowByCode(int code) override;
+  TimingAlertWnd* timingAlertWnd() const { return timingAlertWnd_; }
+  // How the application is ended for mode 4 (QCoreApplication::quit unless
+  // replaced; tests record it). An empty function puts the default back.
+  static void setApplicationTerminator(std::function<void()> terminator);
 
   // ---- Export menu -------------------------------------------------------------------
   // The actions forwarded to the current page's target (MainMenuTarget).
@@ -257,6 +275,8 @@ class MainWindowCtrl : public QObject, public OVToolBarDelegate, public AutoLoad
   FSTabIndicator* lineTabView_ = nullptr;
   MGHoverButton* btnFeedback_ = nullptr;
   QPointer<FeedBack> feedback_;
+  MGHoverButton* btnTimeSchedule_ = nullptr;
+  TimingAlertWnd* timingAlertWnd_ = nullptr;
   QWidget* whenFinishedHolder_ = nullptr;
   QHBoxLayout* whenFinishedLayout_ = nullptr;
   QWidget* deviceBubbleView_ = nullptr;

@@ -15,6 +15,7 @@
 #include "MAAttachedWindow.h"
 #include "MGHoverButton.h"
 #include "MacOSXManager.h"
+#include "MenuItemView.h"
 #include "ModulePageRegistry.h"
 #include "NotificationCenter.h"
 #include "OVToolBar.h"
@@ -22,6 +23,8 @@
 #include "Paths.h"
 #include "SystemPower.h"
 #include "TestSupport.h"
+#include "TimeSchedulerViewCtrl.h"
+#include "TimingAlertWnd.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -641,4 +645,166 @@ TEST_F(MainWindowTest, TheFeedbackButtonOpensTheFeedbackWindowWithTheLogsAndFail
   EXPECT_EQ(ctrl->feedbackWindow(), made);
   EXPECT_TRUE(second.shown);
   EXPECT_EQ(second.message, QString()) << "the message of the last time is still there";
+}
+
+namespace {
+
+// Chooses a mode in the shared "When task is complete" menu as a click on
+// its row does.
+void chooseWhenFinished(int mode) {
+  TimeSchedulerViewCtrl& menu = TimeSchedulerViewCtrl::share();
+  MenuItemView* row = nullptr;
+  switch (mode) {
+    case TimeSchedulerViewCtrl::kModeDoNothing: row = menu.itemViewDoNothing(); break;
+    case TimeSchedulerViewCtrl::kModeShutdown: row = menu.itemViewShutDown(); break;
+    case TimeSchedulerViewCtrl::kModeSleep: row = menu.itemViewSleep(); break;
+    case TimeSchedulerViewCtrl::kModeQuit: row = menu.itemViewQuitSelf(); break;
+  }
+  ASSERT_NE(row, nullptr);
+  row->setIsSelected(true);
+  menu.menuItemClick(row);
+  ASSERT_EQ(menu.timeMode(), mode);
+}
+
+class WhenFinishedTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    platform::SystemPower::share().setBackend(power);
+    MainWindowCtrl::setApplicationTerminator([this] { ++quits; });
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    MainWindowCtrl::setApplicationTerminator({});
+    platform::SystemPower::share().setBackend(nullptr);
+  }
+  // The countdown's 31 ticks, by hand (the test is the clock).
+  void runOutTheCount() {
+    TimingAlertWnd* alert = ctrl->timingAlertWnd();
+    ASSERT_NE(alert, nullptr);
+    for (int i = 0; i < 31 && alert->isCounting(); ++i) alert->startCountingDown();
+  }
+  QStringList powerActions() const {
+    QStringList actions;
+    for (const QString& call : power->calls())
+      if (call == "powerOff" || call == "suspend") actions << call;
+    return actions;
+  }
+
+  std::shared_ptr<platform::RecordingPowerBackend> power = std::make_shared<platform::RecordingPowerBackend>();
+  int quits = 0;
+};
+
+}  // namespace
+
+TEST_F(WhenFinishedTest, TheCountdownEndsInTheChosenActionOnlyWhenNothingRuns) {
+  struct Case {
+    int mode;
+    QStringList actions;
+    int quits;
+  };
+  const Case cases[] = {
+      {TimeSchedulerViewCtrl::kModeDoNothing, {}, 0},
+      {TimeSchedulerViewCtrl::kModeShutdown, {"powerOff"}, 0},
+      {TimeSchedulerViewCtrl::kModeSleep, {"suspend"}, 0},
+      {TimeSchedulerViewCtrl::kModeQuit, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    makeWindow();
+    ctrl->gotoEditView(true);
+    ctrl->gotoConvertView();
+    power->clearCalls();
+    quits = 0;
+    chooseWhenFinished(c.mode);
+
+    // An edit still runs: the signal of the list that ended changes nothing.
+    pages.edit.hasTask = true;
+    platform::NotificationCenter::defaultCenter().postNotificationName("TimeForScheduledTask");
+    EXPECT_TRUE(!ctrl->timingAlertWnd() || !ctrl->timingAlertWnd()->isCounting());
+
+    pages.edit.hasTask = false;
+    platform::NotificationCenter::defaultCenter().postNotificationName("TimeForScheduledTask");
+    const bool counts = !c.actions.isEmpty() || c.quits;
+    ASSERT_EQ(ctrl->timingAlertWnd() && ctrl->timingAlertWnd()->isCounting(), counts);
+    if (counts) {
+      EXPECT_EQ(ctrl->timingAlertWnd()->code(), c.mode);
+      EXPECT_TRUE(ctrl->timingAlertWnd()->window()->isVisible());
+      EXPECT_EQ(ctrl->timingAlertWnd()->window()->parentWidget(), ctrl->window()) << "a sheet on the main window";
+      EXPECT_TRUE(powerActions().isEmpty()) << "acted before the count ran out";
+      runOutTheCount();
+    }
+    EXPECT_EQ(powerActions(), c.actions);
+    EXPECT_EQ(quits, c.quits);
+    EXPECT_EQ(ctrl->window()->isVisible(), c.quits == 0) << "quitting closes the main window";
+    ctrl.reset();
+  }
+}
+
+TEST_F(WhenFinishedTest, CancelKeepsTheModeAndANewSignalCountsAgain) {
+  makeWindow();
+  chooseWhenFinished(TimeSchedulerViewCtrl::kModeShutdown);
+  platform::NotificationCenter::defaultCenter().postNotificationName("TimeForScheduledTask");
+  TimingAlertWnd* alert = ctrl->timingAlertWnd();
+  ASSERT_TRUE(alert && alert->isCounting());
+  alert->startCountingDown();
+  QTest::mouseClick(alert->btnCancel(), Qt::LeftButton);
+  EXPECT_FALSE(alert->isCounting());
+  EXPECT_FALSE(alert->window()->isVisible());
+  EXPECT_EQ(TimeSchedulerViewCtrl::share().timeMode(), TimeSchedulerViewCtrl::kModeShutdown);
+  EXPECT_TRUE(powerActions().isEmpty());
+
+  // The next list that ends starts the count again, from 30.
+  platform::NotificationCenter::defaultCenter().postNotificationName("TimeForScheduledTask");
+  ASSERT_TRUE(alert->isCounting());
+  EXPECT_EQ(alert->duration(), 30);
+  QTest::mouseClick(alert->btnCommitNow(), Qt::LeftButton);
+  EXPECT_EQ(powerActions(), QStringList{"powerOff"});
+}
+
+TEST_F(WhenFinishedTest, SheetsAndModalWindowsInTheWayEndBeforeTheCount) {
+  makeWindow();
+  chooseWhenFinished(TimeSchedulerViewCtrl::kModeSleep);
+  // A sheet on the main window and an application-modal box, as a question
+  // left open by the user would be.
+  auto* sheet = new QDialog(ctrl->window());
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->show();
+  QPointer<QDialog> box = new QDialog;
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  int boxResult = -1;
+  QObject::connect(box, &QDialog::finished, [&](int r) { boxResult = r; });
+  box->show();
+  ASSERT_EQ(QApplication::activeModalWidget(), box.data());
+  ctrl->window()->setWindowOpacity(0);
+
+  platform::NotificationCenter::defaultCenter().postNotificationName("TimeForScheduledTask");
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(boxResult, int(QDialog::Rejected));
+  EXPECT_EQ(ctrl->window()->windowOpacity(), 1.0);
+  ASSERT_TRUE(ctrl->timingAlertWnd() && ctrl->timingAlertWnd()->isCounting());
+  EXPECT_TRUE(ctrl->timingAlertWnd()->window()->isVisible());
+  QApplication::processEvents();
+  EXPECT_TRUE(box.isNull());
+}
+
+TEST_F(WhenFinishedTest, TheHeaderButtonShowsTheChoiceAndOpensTheMenu) {
+  makeWindow();
+  MGHoverButton* button = ctrl->timeScheduleButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  const QRect b(button->mapTo(ctrl->window(), QPoint(0, 0)), button->size());
+  EXPECT_TRUE(QRect(ctrl->headerView()->mapTo(ctrl->window(), QPoint(0, 0)), ctrl->headerView()->size()).contains(b));
+  EXPECT_LE(b.right(), ctrl->feedbackButton()->mapTo(ctrl->window(), QPoint(0, 0)).x());
+
+  for (int mode : {TimeSchedulerViewCtrl::kModeSleep, TimeSchedulerViewCtrl::kModeQuit}) {
+    chooseWhenFinished(mode);
+    EXPECT_EQ(button->normalSliceName(),
+              TimeSchedulerViewCtrl::buttonSlicesForMode(mode).split(',').value(0))
+        << "mode " << mode;
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(TimeSchedulerViewCtrl::share().isMenuShown());
+  TimeSchedulerViewCtrl::share().hiddenTimeSchedulerWindow();
 }
