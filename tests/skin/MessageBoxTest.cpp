@@ -5,6 +5,7 @@
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
+#include "ModalWatch.h"
 #include "OVUrlLabel.h"
 #include "Workspace.h"
 
@@ -21,18 +22,9 @@
 
 namespace {
 
-// Runs `action` on the modal box as soon as it is up.
+// Runs `action` on the modal message box as soon as it is up.
 void whenBoxShows(std::function<void(MGMessageBox*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    action(box);
-  });
-  timer->start();
+  testsupport::whenModalShows<MGMessageBox>(std::move(action));
 }
 
 void click(QWidget* button) {
