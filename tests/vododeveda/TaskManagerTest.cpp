@@ -290,6 +290,9 @@ TEST_F(TaskManagerTest, RemoveAndClearCancelSilently) {
   a->addDelegate(&taskRec);
   manager_->start();
   ASSERT_TRUE(testsupport::waitFor([&] { return a->progressPercent() > 0 && b->progressPercent() > 0; }, kLong));
+  // b is held so that it is still unfinished when it is cleared, however
+  // long stopping a takes on a busy machine (a finished output is kept).
+  b->pause();
   manager_->removeTask(a);
   EXPECT_EQ(manager_->count(), 1);
   EXPECT_EQ(manager_->indexOfTask(a), -1);
