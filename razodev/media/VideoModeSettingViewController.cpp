@@ -1,5 +1,6 @@
 #include "VideoModeSettingViewController.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
@@ -154,6 +155,7 @@ void VideoModeSettingViewController::buildPlainView() {
 
   viewModeBox_ = new DAZBox(view_);
   viewModeBox_->setGeometry(kViewModeBoxFrame);
+  viewModeBox_->contentView()->installEventFilter(this);
   normalModeView_ = makePage(viewModeBox_->contentView(), {0, 1}, modeButtons_);
   stereoModeView_ = makePage(viewModeBox_->contentView(), {2, 3, 4, 5}, modeButtons_);
   normalModeBtn_ = makeCheckButton(viewModeBox_->contentView(), QStringLiteral("VRNormal"));
@@ -238,6 +240,7 @@ void VideoModeSettingViewController::initVideoEditViewStyle() {
                height)
           .toRect());
   QWidget* content = editVideoModeBox_->contentView();
+  content->installEventFilter(this);
   editNormalModeView_ = makePage(content, {0, 1}, editModeButtons_);
   editStereoModeView_ = makePage(content, {2, 3, 4, 5}, editModeButtons_);
   for (int mode = 0; mode < kModeCount; ++mode) {
@@ -337,22 +340,36 @@ void VideoModeSettingViewController::isNormalModeView(bool normal) {
   MGCheckButton* normalTab = isDark() ? editNormalModeBtn_.data() : normalModeBtn_.data();
   MGCheckButton* stereoTab = isDark() ? editStereoModeBtn_.data() : stereoModeBtn_.data();
   if (!box || !normalPage || !stereoPage) return;
-  QWidget* content = box->contentView();
-  // Bottom-up: the plain pages keep their own size, the dark ones take the
-  // content view's width and three quarters of its height; both sit at the
-  // content view's origin, its bottom-left corner.
-  const QSizeF size = isDark() ? QSizeF(content->width(), content->height() * 0.75)
-                               : QSizeF(normalModeView_->size());
-  const QRect frame = flipRect(QRectF(QPointF(0, 0), size), content->height()).toRect();
   QWidget* chosen = normal ? normalPage : stereoPage;
   QWidget* other = normal ? stereoPage : normalPage;
   other->hide();
-  chosen->setGeometry(frame);
-  layoutPage(chosen);
+  placePage(chosen);
   chosen->show();
   chosen->raise();
   if (normalTab) normalTab->setState(normal ? 1 : 0);
   if (stereoTab) stereoTab->setState(normal ? 0 : 1);
+}
+
+void VideoModeSettingViewController::placePage(QWidget* page) {
+  QWidget* content = page ? page->parentWidget() : nullptr;
+  if (!content) return;
+  // Bottom-up: the plain pages keep their own size, the dark ones take the
+  // content view's width and three quarters of its height; both sit at the
+  // content view's origin, its bottom-left corner.
+  const QSizeF size = isDark() ? QSizeF(content->width(), content->height() * 0.75)
+                               : QSizeF(kPageSize);
+  page->setGeometry(flipRect(QRectF(QPointF(0, 0), size), content->height()).toRect());
+  layoutPage(page);
+}
+
+bool VideoModeSettingViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The group box lays its content view out when it is shown or resized:
+  // the page shown follows.
+  if (event->type() == QEvent::Resize) {
+    QWidget* page = shownPage();
+    if (page && page->parentWidget() == watched) placePage(page);
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void VideoModeSettingViewController::setVideoModeBtnByMode(int mode) {

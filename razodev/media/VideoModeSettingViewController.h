@@ -155,12 +155,16 @@ class VideoModeSettingViewController : public QObject {
   // view loads.
   QWidget* shownPage() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void loadView();
   void buildPlainView();
   QWidget* makePage(QWidget* parent, const QList<int>& modes,
                     std::array<QPointer<VRIMageRadioButton>, kModeCount>& buttons);
   static void layoutPage(QWidget* page);
+  void placePage(QWidget* page);
   MGCheckButton* makeCheckButton(QWidget* parent, const QString& title);
   MGHoverButton* makeInfoButton(QWidget* parent, const QString& tip);
   MGHoverButton* makeTitledButton(QWidget* parent, const QString& title);
