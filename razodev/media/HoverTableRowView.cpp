@@ -94,11 +94,6 @@ void HoverTableRowView::leaveEvent(QEvent* event) {
   setMouseInside(false);
 }
 
-void HoverTableRowView::showEvent(QShowEvent* event) {
-  TableRowView::showEvent(event);
-  updateTrackingAreas();
-}
-
 void HoverTableRowView::resizeEvent(QResizeEvent* event) {
   TableRowView::resizeEvent(event);
   if (isSelected() || mouseInside_)

@@ -46,8 +46,9 @@ class HoverTableRowView : public TableRowView {
   bool mouseInside() const { return mouseInside_; }
   Q_INVOKABLE void setMouseInside(bool inside);
 
-  // Reads where the pointer is now and sets the hover state from it (used
-  // when the row has been placed, moved or shown under a still pointer).
+  // Reads where the pointer is now and sets the hover state from it (the
+  // table calls it when rows have moved under a still pointer; showing and
+  // hiding a row under the pointer enters and leaves it by itself).
   void updateTrackingAreas() override;
 
   // Colours as six-digit hexadecimal text with a leading "#" or "0X"
@@ -76,7 +77,6 @@ class HoverTableRowView : public TableRowView {
  protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   // A selected or hovered row is redrawn whole; any other only its separator.
   void resizeEvent(QResizeEvent* event) override;
 

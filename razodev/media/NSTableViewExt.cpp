@@ -228,6 +228,7 @@ void NSTableViewExt::layoutRows() {
         ++it;
       }
     }
+    QList<int> madeRows;
     for (int row = first; row <= last && generation == generation_; ++row) {
       if (shown_.count(row)) continue;
       ShownRow made = makeRow(row);
@@ -237,12 +238,17 @@ void NSTableViewExt::layoutRows() {
         break;
       }
       shown_.emplace(row, made);
+      madeRows << row;
     }
     if (generation != generation_) {
       layoutAgain_ = true;
       continue;
     }
     for (auto& [row, shown] : shown_) placeRow(row, shown);
+    // A row that comes into sight under a still pointer hovers at once.
+    for (int row : madeRows)
+      if (auto it = shown_.find(row); it != shown_.end() && it->second.rowView)
+        it->second.rowView->updateTrackingAreas();
   } while (layoutAgain_);
   layingOut_ = false;
   trimPools();
@@ -299,6 +305,8 @@ void NSTableViewExt::recycleRow(ShownRow& shown) {
   rowView->setParent(poolHolder_);
   rowView->setRow(-1);
   rowView->setSelected(false);
+  // Out of sight: no longer under the pointer.
+  rowView->updateTrackingAreas();
   if (shown.ownRowView)
     rowViewPool_.append(rowView);
   else

@@ -271,7 +271,7 @@ void VideoModeSettingViewController::initVideoEditViewStyle() {
 
   delete resetBtnWhite_;
   resetBtnBlack_ = new MGHoverButton(view_);
-  resetBtnBlack_->setButtonDisplayType(1);
+  resetBtnBlack_->setButtonDisplayType(3);
   resetBtnBlack_->setTitle(localized(QStringLiteral("Reset")));
   resetBtnBlack_->setTextColor(Qt::white);
   resetBtnBlack_->setGeometry(
@@ -279,7 +279,7 @@ void VideoModeSettingViewController::initVideoEditViewStyle() {
   resetBtnBlack_->setAction([this](QObject* sender) { clickReset(sender); });
   delete apply2AllBtnWhite_;
   apply2AllBtnBlack_ = new MGHoverButton(view_);
-  apply2AllBtnBlack_->setButtonDisplayType(1);
+  apply2AllBtnBlack_->setButtonDisplayType(3);
   apply2AllBtnBlack_->setTitle(localized(QStringLiteral("Apply to all")));
   apply2AllBtnBlack_->setTextColor(Qt::white);
   apply2AllBtnBlack_->setGeometry(

@@ -251,6 +251,23 @@ TEST(HoverTableViewTest, PointerOverARowHoversItAndTellsItsCell) {
   QTRY_VERIFY(other->mouseInside());
 }
 
+TEST(HoverTableViewTest, RowsScrolledUnderAStillPointerTakeTheHover) {
+  Table t(200);
+  QTest::mouseMove(t.table->viewport(), QPoint(50, 30));
+  QTRY_VERIFY(qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(1))->mouseInside());
+  // Ten rows down: row 11 lies under the pointer now, row 1 went out of sight.
+  t.table->verticalScrollBar()->setValue(200);
+  auto* under = qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(11));
+  ASSERT_NE(under, nullptr);
+  EXPECT_TRUE(under->mouseInside());
+  EXPECT_EQ(t.table->rowViewAtRow(1), nullptr);
+  for (int row = 10; row <= 14; ++row) {
+    auto* view = qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(row));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->mouseInside(), row == 11) << row;
+  }
+}
+
 TEST(HoverTableViewTest, AClickSelectsFirstThenReportsTheRow) {
   Table t;
   t.click(t.rowCentre(2));
