@@ -1,0 +1,5 @@
+#include "EncodingPopUpButtonCell.h"
+
+bool EncodingPopUpButtonCell::acceptsSelectionOfItemAtIndex(int index, int count) const {
+  return index == -1 || (index >= 0 && index < count);
+}
