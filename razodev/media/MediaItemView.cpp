@@ -37,7 +37,9 @@ void skinButton(MGHoverButton* b, const QString& normal, const QString& hover, c
 
 QString slice(int number) { return QStringLiteral("Slice-picture-%1_").arg(number, 2, 10, QLatin1Char('0')); }
 
-void skinPullDown(MGPullDownButton* b) {
+}  // namespace
+
+void MediaItemView::skinPullDown(MGPullDownButton* b) {
   MGPullDownButtonCell* cell = b->cell();
   cell->setIconStyle(0);
   cell->setDrawMode(2);
@@ -56,6 +58,8 @@ void skinPullDown(MGPullDownButton* b) {
   b->setTitleColor(MediaItemView::darkColor());
   b->setFont(systemFontOfSize(12));
 }
+
+namespace {
 
 void showControl(QWidget* w, const MediaItemViewState::Control& c) {
   w->setVisible(!c.hidden);

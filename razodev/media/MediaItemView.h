@@ -78,6 +78,9 @@ class MediaItemView : public QWidget {
   QRect progressTextFrame() const;  // in the view's coordinates
   int blackBoxX() const;
 
+  // The look of the row's pull-downs (audio track, subtitle).
+  static void skinPullDown(MGPullDownButton* button);
+
   // Colours of the row.
   static QColor darkColor() { return QColor(52, 49, 58); }
   static QColor blueColor() { return QColor(9, 141, 255); }

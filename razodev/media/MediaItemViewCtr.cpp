@@ -5,6 +5,7 @@
 #include "CMMenuItem.h"
 #include "GolobFun.h"
 #include "IM_Logger.h"
+#include "LoadSubtitleManager.h"
 #include "MGHoverButton.h"
 #include "MGPullDownButton.h"
 #include "MediaItemExtended.h"
@@ -67,6 +68,8 @@ std::unique_ptr<MediaItemViewCtr> MediaItemViewCtr::initWithMediaItem(const IM_M
 
 MediaItemViewCtr::~MediaItemViewCtr() {
   unbindView();
+  if (subtitleManager_) subtitleManager_->setDelegate(nullptr);
+  subtitleManager_.reset();
   ownView_.reset();
 }
 
@@ -842,7 +845,13 @@ void MediaItemViewCtr::initSubtitleStreams() {
   isInitSubtitle_ = true;
   if (!subTitleMGPopBtn_) {
     subTitleMGPopBtn_ = std::make_unique<MGPullDownButton>();
+    MediaItemView::skinPullDown(subTitleMGPopBtn_.get());
     subTitleMGPopBtn_->hide();
+  }
+  // The previous manager lets its menu go before the next one binds.
+  if (subtitleManager_) {
+    subtitleManager_->setDelegate(nullptr);
+    subtitleManager_.reset();
   }
   if (!hasVideo()) {
     subTitleMGPopBtn_->setCmmenu(nullptr);
@@ -851,6 +860,9 @@ void MediaItemViewCtr::initSubtitleStreams() {
     sync();
     return;
   }
+  subtitleManager_ = LoadSubtitleManager::shareManager();
+  subtitleManager_->setDelegate(this);
+  subtitleManager_->setSubTitleMenuWithMediaItemEx(mediaItem_, subTitleMGPopBtn_.get());
   state_.subtitlePullDown.enabled = !locked_;
   sync();
 }

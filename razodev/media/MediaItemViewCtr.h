@@ -23,6 +23,7 @@
 #include "CMMenuTarget.h"
 #include "IM_ConvertTask.h"
 #include "IM_MediaItem.h"
+#include "LoadSubtitleManagerDelegate.h"
 #include "MediaItemViewState.h"
 #include "TWEditTitleDelegate.h"
 #include "TitleFormatter.h"
@@ -38,6 +39,7 @@
 #include <vector>
 
 class CMMenuItem;
+class LoadSubtitleManager;
 class MGPullDownButton;
 class MediaItemView;
 class MediaItemViewCtrDelegate;
@@ -45,7 +47,8 @@ class MediaItemViewCtrDelegate;
 class MediaItemViewCtr : public QObject,
                          public IM_ConvertTaskDelegate,
                          public TWEditTitleDelegate,
-                         public CMMenuTarget {
+                         public CMMenuTarget,
+                         public LoadSubtitleManagerDelegate {
   Q_OBJECT
  public:
   enum Status : int {
@@ -155,6 +158,8 @@ class MediaItemViewCtr : public QObject,
   // The row's subtitle pull-down (made by initSubtitleStreams), lent to the
   // bound view.
   MGPullDownButton* subtitlePullDown() const { return subTitleMGPopBtn_.get(); }
+  // The manager of the subtitle menu (a new one for each build).
+  LoadSubtitleManager* subtitleManager() const { return subtitleManager_.get(); }
 
   // ---- actions (buttons and menus of the view) ----
   void clickPauseOrResume();
@@ -214,8 +219,8 @@ class MediaItemViewCtr : public QObject,
   void menuWillOpen(CMMenu* menu) override;
   void menuDidClose(CMMenu* menu) override;
 
-  // ---- the subtitle manager ----
-  void loadSubTitleDidChange();
+  // ---- LoadSubtitleManagerDelegate ----
+  void loadSubTitleDidChange() override;
 
   static QString formatTextOfPath(const QString& path);
 
@@ -261,6 +266,8 @@ class MediaItemViewCtr : public QObject,
   TitleFormatter titleFormatter_;
   CMMenuPtr audioMenu_;
   std::unique_ptr<MGPullDownButton> subTitleMGPopBtn_;
+  // After the pull-down: it goes first and takes its menu from the pull-down.
+  std::unique_ptr<LoadSubtitleManager> subtitleManager_;
   MediaItemView* view_ = nullptr;
   std::unique_ptr<MediaItemView> ownView_;
 };

@@ -18,6 +18,7 @@
 #include "CustomerProgressView.h"
 #include "EncFormatMgr.h"
 #include "MGHoverButton.h"
+#include "LoadSubtitleManager.h"
 #include "MGPullDownButton.h"
 #include "MediaItemExtended.h"
 #include "MediaItemInfoBox.h"
@@ -835,6 +836,57 @@ TEST(MediaItemRowChapterTest, OneRowPerChapter) {
   Fixture plain;
   EXPECT_TRUE(plain.row->showChapters().empty());
   EXPECT_FALSE(plain.row->isCanShowChapter());
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- subtitles
+
+TEST(MediaItemRowSubtitleTest, TheRowsSubtitleMenuAndItsChanges) {
+  QTemporaryDir dir;
+  const QString movie = dir.path() + QStringLiteral("/clip.mp4");
+  ASSERT_TRUE(testsupport::writeFile(movie, "not read"));
+  ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/clip.srt"),
+                                     "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n"));
+  Fixture f(makeItem(movie));
+  EXPECT_FALSE(f.row->isInitSubtitle());
+  const int before =
+      OVHPHelper::share().counter(QStringLiteral("VideoSubtitle"), QStringLiteral("main_addsubtile"));
+  f.row->initSubtitleStreams();
+  ASSERT_TRUE(f.row->subtitleManager());
+  MGPullDownButton* pull = f.row->subtitlePullDown();
+  ASSERT_TRUE(pull && pull->cmmenu());
+  // The file beside the source is taken by itself; the list hears of it and
+  // the row counts as edited.
+  EXPECT_TRUE(f.item->useExternalSubtitle());
+  EXPECT_EQ(pull->titleOfSelectedItem(), QStringLiteral("clip.srt"));
+  EXPECT_EQ(f.list.count("subtitle"), 1);
+  EXPECT_TRUE(f.row->hasEdited());
+  EXPECT_EQ(OVHPHelper::share().counter(QStringLiteral("VideoSubtitle"), QStringLiteral("main_addsubtile")),
+            before + 1);
+  EXPECT_TRUE(f.s().subtitlePullDown.enabled);
+
+  // "No Subtitle" from the menu.
+  pull->cmmenu()->performActionForItemAtIndex(0);
+  EXPECT_FALSE(f.item->useExternalSubtitle());
+  EXPECT_EQ(f.list.count("subtitle"), 2);
+
+  // The pull-down goes with the row into whichever view shows it.
+  Shown shown(f.row.get());
+  EXPECT_EQ(pull->parentWidget(), shown.view->subTitleView());
+  EXPECT_TRUE(pull->isVisible());
+  EXPECT_EQ(pull->geometry(), shown.view->subtitlePullDownFrame());
+  f.row->unbindView();
+  EXPECT_EQ(pull->parentWidget(), nullptr);
+
+  // Building again makes a new manager and keeps the choice.
+  f.row->updateMediaItem();
+  EXPECT_NE(f.row->subtitleManager(), nullptr);
+  EXPECT_FALSE(f.item->useExternalSubtitle()) << "No Subtitle stays chosen";
+  f.row->setIsConvertOrBurn(true);
+  EXPECT_FALSE(f.s().subtitlePullDown.enabled);
 }
 
 }  // namespace
