@@ -26,6 +26,7 @@
 #include "MediaItemViewCtr.h"
 #include "MediaTestItems.h"
 #include "OVHPHelper.h"
+#include "OVHPUsageCount.h"
 #include "RowTestSupport.h"
 #include "TWEditTitle.h"
 #include "TestSupport.h"
@@ -887,6 +888,50 @@ TEST(MediaItemRowSubtitleTest, TheRowsSubtitleMenuAndItsChanges) {
   EXPECT_FALSE(f.item->useExternalSubtitle()) << "No Subtitle stays chosen";
   f.row->setIsConvertOrBurn(true);
   EXPECT_FALSE(f.s().subtitlePullDown.enabled);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- usage counters of a source
+
+TEST(MediaItemRowUsageTest, SourceFactsAreCountedInBands) {
+  using Kind = OVHPUsageCount::Kind;
+  OVHPHelper& helper = OVHPHelper::share();
+  const auto common = [&](const char* key) { return helper.counter(QStringLiteral("InResolution"), QString::fromLatin1(key)); };
+  const auto autoCount = [&](const char* target, const QString& key) {
+    return helper.usageCount(Kind::AutoCreated, QString::fromLatin1(target), key);
+  };
+  struct Case {
+    int width, height;
+    const char* band;
+  } cases[] = {
+      {640, 480, "In_Less640_480"},           {720, 480, "In_Less640_480"},
+      {1280, 720, "In_Inter720_480_1280_720"}, {1920, 1080, "In_Inter1280_720_1920_1080"},
+      {3840, 2160, "Other"},                  {721, 400, "Other"},
+  };
+  Row row;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.band);
+    IM_MediaItemPtr item = makeItem();
+    item->mediaInfo()->nWidth = c.width;
+    item->mediaInfo()->nHeight = c.height;
+    const QString resolution = srcResolution(*item);
+    ASSERT_EQ(resolution, QStringLiteral("%1*%2").arg(c.width).arg(c.height));
+    const int before = common(c.band);
+    const qint64 resolutionBefore = autoCount("InputResolution", resolution);
+    const qint64 rateBefore = autoCount("InputVideoRate", QStringLiteral("inbetween5000kb_10000kb"));
+    const qint64 encoderBefore = autoCount("InputVideoEncoder", QStringLiteral("H264"));
+    const qint64 audioBefore = autoCount("InputAudiobitrate", QStringLiteral("AAC"));
+    row.DataCollect(*item);
+    EXPECT_EQ(common(c.band), before + 1);
+    EXPECT_EQ(autoCount("InputResolution", resolution), resolutionBefore + 1);
+    // The 8 Mb/s H.264 stream and the AAC sound of the made item.
+    EXPECT_EQ(autoCount("InputVideoRate", QStringLiteral("inbetween5000kb_10000kb")), rateBefore + 1);
+    EXPECT_EQ(autoCount("InputVideoEncoder", QStringLiteral("H264")), encoderBefore + 1);
+    EXPECT_EQ(autoCount("InputAudiobitrate", QStringLiteral("AAC")), audioBefore + 1);
+  }
 }
 
 }  // namespace
