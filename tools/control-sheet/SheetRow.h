@@ -49,3 +49,4 @@ void addTabViewRows(std::vector<SheetRow>& rows);  // tab view and its animated 
 void addWhenFinishedRows(std::vector<SheetRow>& rows);  // when-finished menu, countdown, run badge
 void addEncSettingRows(std::vector<SheetRow>& rows);  // group box, floating tip, encoding settings window and dialogs
 void addSplitViewRows(std::vector<SheetRow>& rows);  // hover tables, split view, VR video mode window
+void addMediaRowRows(std::vector<SheetRow>& rows);     // list row of a media item in each status and list kind

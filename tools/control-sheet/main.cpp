@@ -574,6 +574,7 @@ int main(int argc, char** argv) {
   addWhenFinishedRows(rows);
   addEncSettingRows(rows);
   addSplitViewRows(rows);
+  addMediaRowRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {

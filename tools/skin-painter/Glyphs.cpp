@@ -103,6 +103,8 @@ const std::map<QString, Draw>& table() {
       {"zoom-out", [](QPainter& p, Pen& k) { k.line(2); p.drawEllipse(QPointF(10, 10), 6.5, 6.5); p.drawLine(QPointF(15, 15), QPointF(20.5, 20.5)); p.drawLine(QPointF(7, 10), QPointF(13, 10)); }},
       {"list", [](QPainter& p, Pen& k) { k.line(2); for (int i = 0; i < 3; ++i) p.drawLine(QPointF(5, 7 + i * 5), QPointF(19, 7 + i * 5)); }},
       {"cloud", [](QPainter& p, Pen& k) { k.fill(); QPainterPath s; s.addEllipse(QPointF(9, 13), 5, 5); s.addEllipse(QPointF(14, 10), 6, 6); s.addRoundedRect(QRectF(4, 13, 17, 5.5), 2.7, 2.7); p.drawPath(s.simplified()); }},
+      {"link-up", [](QPainter& p, Pen& k) { k.line(2.4); p.drawRoundedRect(QRectF(7.5, 9, 9, 12), 4.5, 4.5); p.drawLine(QPointF(12, 2), QPointF(12, 12)); }},
+      {"link-down", [](QPainter& p, Pen& k) { k.line(2.4); p.drawRoundedRect(QRectF(7.5, 3, 9, 12), 4.5, 4.5); p.drawLine(QPointF(12, 12), QPointF(12, 22)); }},
       {"move", [](QPainter& p, Pen& k) { k.line(1.8); p.drawLine(QPointF(12, 4), QPointF(12, 20)); p.drawLine(QPointF(4, 12), QPointF(20, 12)); k.fill(); arrowHead(p, {12, 2.5}, -90, 4); arrowHead(p, {12, 21.5}, 90, 4); arrowHead(p, {2.5, 12}, 180, 4); arrowHead(p, {21.5, 12}, 0, 4); }},
       {"trim-left", [](QPainter& p, Pen& k) { k.line(2); p.drawLine(QPointF(8, 4), QPointF(8, 20)); p.drawLine(QPointF(11, 12), QPointF(19, 12)); k.fill(); arrowHead(p, {21, 12}, 0, 4); arrowHead(p, {10, 12}, 180, 4); }},
       {"trim-right", [](QPainter& p, Pen& k) { k.line(2); p.drawLine(QPointF(16, 4), QPointF(16, 20)); p.drawLine(QPointF(5, 12), QPointF(13, 12)); k.fill(); arrowHead(p, {3, 12}, 180, 4); arrowHead(p, {14, 12}, 0, 4); }},
