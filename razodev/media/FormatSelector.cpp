@@ -76,9 +76,12 @@ void FormatSelector::buildWindow(QWidget* parentWindow) {
   window->resize(controller->size());
   controller->move(0, 0);
   window->installEventFilter(this);
-  connect(window, &QObject::destroyed, this, [this] {
-    // The page's window took the picker with it.
-    if (!window_) show_ = false;
+  connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+    // The page's window took the picker with it (or a closed one went).
+    if (window_ && window_ != gone) return;
+    window_ = nullptr;
+    viewController_ = nullptr;
+    show_ = false;
   });
   window_ = window;
   viewController_ = controller;
