@@ -47,3 +47,4 @@ void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning
 // Rows of the media kit's views.
 void addTabViewRows(std::vector<SheetRow>& rows);  // tab view and its animated underline
 void addWhenFinishedRows(std::vector<SheetRow>& rows);  // when-finished menu, countdown, run badge
+void addFormatSelectorRows(std::vector<SheetRow>& rows);  // format picker: tabs, search, Recently, custom row
