@@ -2,8 +2,10 @@
 
 #include "Bundle.h"
 #include "DAZGaCollectManager.h"
+#include "EncSettingWindowCtl.h"
 #include "FormatItemFormatSelector.h"
 #include "IM_Logger.h"
+#include "MGMessageBox.h"
 #include "UserDefaults.h"
 #include "VuvavadorFunctions.h"
 
@@ -14,13 +16,17 @@
 
 namespace {
 
+// By default the real settings window and the application's warning box.
 EncodeSettingsWindowFactory& windowFactory() {
-  static EncodeSettingsWindowFactory factory;
+  static EncodeSettingsWindowFactory factory = [] { return std::make_unique<EncSettingWindowCtl>(); };
   return factory;
 }
 
 EnCodecParamsManager::MessageHook& messageHook() {
-  static EnCodecParamsManager::MessageHook hook;
+  static EnCodecParamsManager::MessageHook hook = [](const QString& text, const QRect& frame) {
+    MGMessageBox::warning(text, QString(QLatin1String("")), QString(QLatin1String("")),
+                          platform::LocalizedString(QStringLiteral("OK")), QImage(), frame);
+  };
   return hook;
 }
 

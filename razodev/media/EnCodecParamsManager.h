@@ -71,10 +71,12 @@ class EnCodecParamsManager : public EncodeSettingsWindowDelegate {
   EnCodecParamsManagerDelegate* delegate() const { return delegate_; }
   void setDelegate(EnCodecParamsManagerDelegate* delegate) { delegate_ = delegate; }
 
-  // Where the settings windows come from (nullptr factory: no window opens).
+  // Where the settings windows come from: EncSettingWindowCtl until another
+  // factory is set (nullptr factory: no window opens).
   static void setSettingsWindowFactory(EncodeSettingsWindowFactory factory);
   // How the duplicate-name warning is shown: text and the window's frame.
-  // Without a hook the warning is logged.
+  // By default the application's warning box (MGMessageBox::warning); with
+  // the hook set to nullptr the warning is logged.
   using MessageHook = std::function<void(const QString& text, const QRect& frame)>;
   static void setMessageHook(MessageHook hook);
   // B: the bundle's "CFBundleName".

@@ -18,7 +18,7 @@
 #include <QTextBlockFormat>
 #include <QWidget>
 
-class QTextBrowser;
+#include <QTextBrowser>
 
 class FloatTipView : public QWidget {
   Q_OBJECT
