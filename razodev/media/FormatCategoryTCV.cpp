@@ -25,6 +25,14 @@ bool FormatCategoryTCV::rowSelectionOf(const QWidget* cell, bool* inRow) {
   return row && row->isSelected();
 }
 
+void FormatCategoryTCV::colourText(QLabel* label, const QColor& color) {
+  // A label in a table draws with the text role of the view it sits on.
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::Text, color);
+  label->setPalette(p);
+}
+
 FormatCategoryTCV::FormatCategoryTCV(QWidget* parent) : QWidget(parent) {
   setObjectName(identifier());
   imageView_ = new QLabel(this);
@@ -58,9 +66,7 @@ void FormatCategoryTCV::applyLook(bool selected) {
   const QImage icon = iconName_.isEmpty() ? QImage()
                                           : UIManager::sliceNamed(iconSliceName(iconName_, selected), iconAtlas());
   imageView_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
-  QPalette p = textField_->palette();
-  p.setColor(QPalette::WindowText, selected ? accentColor() : textColor());
-  textField_->setPalette(p);
+  colourText(textField_, selected ? accentColor() : textColor());
 }
 
 void FormatCategoryTCV::resizeEvent(QResizeEvent* event) {

@@ -29,6 +29,8 @@ class FormatCategoryTCV : public QWidget {
   // the icon name followed by "-Alt" while the row is selected.
   static QString iconAtlas() { return QStringLiteral("FormatIcons"); }
   static QString iconSliceName(const QString& iconName, bool selected);
+  // Gives a text label of a cell its colour.
+  static void colourText(QLabel* label, const QColor& color);
 
 
   explicit FormatCategoryTCV(QWidget* parent = nullptr);

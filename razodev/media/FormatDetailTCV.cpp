@@ -131,10 +131,7 @@ void FormatDetailTCV::setBackgroundStyle(int style) {
 }
 
 void FormatDetailTCV::colourLabel(QLabel* label, bool selected) {
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText,
-             selected ? FormatCategoryTCV::accentColor() : FormatCategoryTCV::textColor());
-  label->setPalette(p);
+  FormatCategoryTCV::colourText(label, selected ? FormatCategoryTCV::accentColor() : FormatCategoryTCV::textColor());
 }
 
 void FormatDetailTCV::applyLook(bool selected) {

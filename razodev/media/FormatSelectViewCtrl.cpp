@@ -35,6 +35,7 @@
 #include <QResizeEvent>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <exception>
@@ -147,6 +148,14 @@ void FormatSelectViewCtrl::buildInterface() {
   tblvFormatList_->setVerticalScrollBar(srlFormat_);
   tblvFormatList_->setFrameShape(QFrame::NoFrame);
 
+  // Each table fills its pane; the split view sizes the panes.
+  for (QWidget* pane : {inspectorView_, formatPane_}) {
+    auto* fill = new QVBoxLayout(pane);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSpacing(0);
+  }
+  inspectorView_->layout()->addWidget(tblvCategoryList_);
+  formatPane_->layout()->addWidget(tblvFormatList_);
   splitView_->addSubview(inspectorView_);
   splitView_->addSubview(formatPane_);
 
@@ -247,8 +256,10 @@ void FormatSelectViewCtrl::layoutParts() {
   theShadow_->setGeometry(0, listsTop, w, listsHeight);
   splitView_->setGeometry(0, listsTop, w, listsHeight);
   noteView_->setGeometry(0, listsTop, w, listsHeight);
-  tblvCategoryList_->setGeometry(inspectorView_->rect());
-  tblvFormatList_->setGeometry(formatPane_->rect());
+  // The left pane keeps its fixed width (unless "Recently" collapsed it).
+  if (!collapsed_ && splitView_->subviewCount() == 2 &&
+      splitView_->positionOfDividerAtIndex(0) != kCategoryPaneWidth)
+    splitView_->setPositionOfDividerAtIndex(kCategoryPaneWidth, 0);
 
   bottomBar_->setGeometry(0, h - bottomBarHeight_, w, bottomBarHeight_);
   btnAddCustom_->setGeometry(kMargin, (kBottomBarHeight - kAddCustomButtonHeight) / 2, addCustomBtnWidth_,
@@ -261,7 +272,6 @@ void FormatSelectViewCtrl::layoutParts() {
   lblNote_->setGeometry(0, noteTop + picture.height() + 8, w, 22);
 }
 
-// The panes' tables fill their panes; the split view sizes the panes.
 void FormatSelectViewCtrl::setBottomBarHeight(int height) {
   if (height == bottomBarHeight_) return;
   bottomBarHeight_ = height;

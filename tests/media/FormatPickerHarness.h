@@ -22,6 +22,7 @@
 #include "FormatSelectViewCtrl.h"
 #include "FormatSelector.h"
 #include "HoverTableView.h"
+#include "TableRowView.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "WindowCommon.h"
@@ -157,6 +158,23 @@ class FormatPickerHarness : public ::testing::Test {
   static QPoint rowPoint(NSTableViewExt* table, int row) {
     table->scrollRowToVisible(row);
     return table->viewportPointFromTable(table->rectOfRow(row).center());
+  }
+  // Moves the pointer (through the window system) onto `row` and waits
+  // until the row's hover state has reached its cell; false when it did not.
+  static bool hoverRow(NSTableViewExt* table, int row) {
+    table->scrollRowToVisible(row);
+    settle();  // the rows are placed for the new scroll position
+    const QPoint at = table->viewportPointFromTable(table->rectOfRow(row).center());
+    QWidget* window = table->window();
+    const QPoint inWindow = table->viewport()->mapTo(window, at);
+    // From the tab strip above the lists onto the row, as a pointer comes.
+    QTest::mouseMove(window->windowHandle(), QPoint(inWindow.x(), 5));
+    QTest::mouseMove(window->windowHandle(), inWindow + QPoint(0, 1));
+    QTest::mouseMove(window->windowHandle(), inWindow);
+    return testsupport::waitFor([&] {
+      auto* cell = qobject_cast<FormatDetailTCV*>(table->viewAtColumn(0, row));
+      return cell && cell->mouseInside();
+    }, 2000);
   }
   static void clickRow(NSTableViewExt* table, int row) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(table, row));

@@ -95,16 +95,13 @@ TEST_F(FormatSelectorCellsTest, TheDeleteButtonFollowsThePointerOverCustomAndRec
   const int builtInRow = rowOfFormat(104);
 
   // The pointer over a row: its hover row tells the cell.
-  QTest::mouseMove(table->viewport(), rowPoint(table, customRow));
+  ASSERT_TRUE(hoverRow(table, customRow));
   auto* customRowView = qobject_cast<HoverTableRowView*>(table->rowViewAtRow(customRow));
   ASSERT_NE(customRowView, nullptr);
-  customRowView->setMouseInside(true);
+  EXPECT_TRUE(customRowView->mouseInside());
   EXPECT_FALSE(formatCell(customRow)->btnDelete()->isHidden());
-  customRowView->setMouseInside(false);
+  ASSERT_TRUE(hoverRow(table, builtInRow));
   EXPECT_TRUE(formatCell(customRow)->btnDelete()->isHidden()) << "hidden again when the pointer leaves";
-  auto* builtInRowView = qobject_cast<HoverTableRowView*>(table->rowViewAtRow(builtInRow));
-  ASSERT_NE(builtInRowView, nullptr);
-  builtInRowView->setMouseInside(true);
   EXPECT_TRUE(formatCell(builtInRow)->btnDelete()->isHidden()) << "never for a built-in format";
 
   // On "Recently" every entry can be removed.
@@ -116,8 +113,7 @@ TEST_F(FormatSelectorCellsTest, TheDeleteButtonFollowsThePointerOverCustomAndRec
   auto* recent = qobject_cast<RecentlyTCV*>(formatCell(0));
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(recent->objectName(), "recently table cell view");
-  EXPECT_TRUE(recent->btnDelete()->isHidden());
-  recent->setMouseInside(true);
+  ASSERT_TRUE(hoverRow(v->tblvFormatList(), 0));
   EXPECT_FALSE(recent->btnDelete()->isHidden());
 }
 
@@ -128,6 +124,8 @@ TEST_F(FormatSelectorCellsTest, ButtonsShowTheirMouseOverImageAndTheSelectedRowK
   ASSERT_NE(v, nullptr);
   HoverTableView* table = v->tblvFormatList();
   const int row = rowOfFormat(custom->iD());
+  table->scrollRowToVisible(row);
+  settle();
   FormatDetailTCV* cell = formatCell(row);
   ASSERT_NE(cell, nullptr);
   EXPECT_TRUE(sameImage(cell->btnModify()->image(), mainSlice("Slice-picture-459_")));
@@ -135,9 +133,11 @@ TEST_F(FormatSelectorCellsTest, ButtonsShowTheirMouseOverImageAndTheSelectedRowK
   EXPECT_TRUE(sameImage(cell->btnDelete()->alternateImage(), mainSlice("Slice-Delete-Pressed")));
 
   // The real pointer moves onto the settings button.
-  const QPoint onModify = cell->btnModify()->mapTo(table->viewport(), cell->btnModify()->rect().center());
-  QTest::mouseMove(table->viewport(), onModify);
-  QTest::mouseMove(cell->btnModify(), cell->btnModify()->rect().center());
+  QWidget* window = selector().window();
+  const QPoint onModify = window->mapFromGlobal(cell->btnModify()->mapToGlobal(cell->btnModify()->rect().center()));
+  // Through the window system, so that the pointer enters the button.
+  QTest::mouseMove(window->windowHandle(), onModify - QPoint(30, 0));
+  QTest::mouseMove(window->windowHandle(), onModify);
   ASSERT_TRUE(testsupport::waitFor([&] { return cell->mouseInSideModifyBtn(); }, 2000));
   EXPECT_TRUE(sameImage(cell->btnModify()->image(), mainSlice("Slice-picture-461_")));
 

@@ -241,11 +241,9 @@ TEST_F(FormatSelectorTest, RecentlyCollapsesTheLeftPaneAndListsNewestFirst) {
   // Removing an entry from the list with its delete button.
   QTest::mouseClick(v->tabview(), Qt::LeftButton, Qt::NoModifier,
                     v->tabview()->items().at(0)->tabRect().center().toPoint());
-  const QPoint middle = rowPoint(v->tblvFormatList(), 1);
-  QTest::mouseMove(v->tblvFormatList()->viewport(), middle);
+  ASSERT_TRUE(hoverRow(v->tblvFormatList(), 1));
   RecentlyTCV* second = qobject_cast<RecentlyTCV*>(formatCell(1));
   ASSERT_NE(second, nullptr);
-  second->setMouseInside(true);
   ASSERT_FALSE(second->btnDelete()->isHidden()) << "every recent entry may be removed";
   QTest::mouseClick(second->btnDelete(), Qt::LeftButton);
   EXPECT_EQ(recentIds(), (QList<int>{511, 103}));
@@ -304,11 +302,11 @@ TEST_F(FormatSelectorTest, CreateCustomMakesAFormatAndShowsItSelected) {
   FormatDetailTCV* custom = formatCell(rowOfFormat(made->iD()));
   FormatDetailTCV* builtIn = formatCell(rowOfFormat(47));
   ASSERT_TRUE(custom && builtIn);
-  QTest::mouseMove(v->tblvFormatList()->viewport(), rowPoint(v->tblvFormatList(), rowOfFormat(made->iD())));
-  custom->setMouseInside(true);
-  builtIn->setMouseInside(true);
+  ASSERT_TRUE(hoverRow(v->tblvFormatList(), rowOfFormat(made->iD())));
   EXPECT_FALSE(custom->btnDelete()->isHidden());
+  ASSERT_TRUE(hoverRow(v->tblvFormatList(), rowOfFormat(47)));
   EXPECT_TRUE(builtIn->btnDelete()->isHidden());
+  EXPECT_TRUE(custom->btnDelete()->isHidden()) << "gone with the pointer";
 }
 
 TEST_F(FormatSelectorTest, ARowsSettingsButtonOpensThatFormatsSettings) {
@@ -369,8 +367,8 @@ TEST_F(FormatSelectorTest, DeletingACustomFormatPostsItsReplacement) {
     ASSERT_NE(v, nullptr);
     const int row = rowOfFormat(made->iD());
     ASSERT_GE(row, 0);
+    ASSERT_TRUE(hoverRow(v->tblvFormatList(), row));
     FormatDetailTCV* cell = formatCell(row);
-    cell->setMouseInside(true);
     ASSERT_FALSE(cell->btnDelete()->isHidden());
     QTest::mouseClick(cell->btnDelete(), Qt::LeftButton);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
