@@ -158,6 +158,10 @@ void FormatSelectViewCtrl::buildInterface() {
   formatPane_->layout()->addWidget(tblvFormatList_);
   splitView_->addSubview(inspectorView_);
   splitView_->addSubview(formatPane_);
+  // The panes get their final size only when the view is first laid out
+  // or shown; the selected rows are brought into sight again then.
+  tblvCategoryList_->viewport()->installEventFilter(this);
+  tblvFormatList_->viewport()->installEventFilter(this);
 
   bottomBar_ = new BackgroundView(this);
   btnAddCustom_ = new MGHoverButton(bottomBar_);
@@ -236,6 +240,15 @@ void FormatSelectViewCtrl::setupTheme() {
   lblNote_->setPalette(p);
   const QImage note = UIManager::sliceNamed(QStringLiteral("illustration-NotMatched"), QStringLiteral("illustration"));
   imgNote_->setPixmap(note.isNull() ? QPixmap() : QPixmap::fromImage(note));
+}
+
+bool FormatSelectViewCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    for (NSTableViewExt* table : {static_cast<NSTableViewExt*>(tblvCategoryList_), static_cast<NSTableViewExt*>(tblvFormatList_)})
+      if (table && watched == table->viewport() && table->selectedRow() >= 0)
+        scrollRowToVisibleAnimation(table, table->selectedRow(), false);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void FormatSelectViewCtrl::resizeEvent(QResizeEvent* event) {

@@ -176,6 +176,8 @@ class FormatSelectViewCtrl : public QWidget,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Keeps the selected rows in sight when the tables get their size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildInterface();
