@@ -48,4 +48,5 @@ void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning
 void addTabViewRows(std::vector<SheetRow>& rows);  // tab view and its animated underline
 void addWhenFinishedRows(std::vector<SheetRow>& rows);  // when-finished menu, countdown, run badge
 void addEncSettingRows(std::vector<SheetRow>& rows);  // group box, floating tip, encoding settings window and dialogs
+void addSplitViewRows(std::vector<SheetRow>& rows);  // hover tables, split view, VR video mode window
 void addFormatSelectorRows(std::vector<SheetRow>& rows);  // format picker: tabs, search, Recently, custom row

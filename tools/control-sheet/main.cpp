@@ -573,6 +573,7 @@ int main(int argc, char** argv) {
   addTabViewRows(rows);
   addWhenFinishedRows(rows);
   addEncSettingRows(rows);
+  addSplitViewRows(rows);
   addFormatSelectorRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.

@@ -520,6 +520,85 @@ void paintFrame(Ctx& c) {
   }
 }
 
+// A VR video layout: the eye pictures of the source (one for 2D, two side by
+// side for left-right, two stacked for top-bottom), each a half dome for 180
+// degrees or a whole globe for 360, with the layout's caption below. The
+// selected state is drawn in the accent colour on a light blue card.
+void paintVRMode(Ctx& c) {
+  const bool selected = c.s.state == QLatin1String("selected");
+  const QString layout = c.s.hint(QStringLiteral("layout"));
+  const bool whole = c.s.hint(QStringLiteral("span")) == QLatin1String("360");
+  const QRectF card = c.inner().adjusted(0.5, 0.5, -0.5, -0.5);
+  if (selected)
+    roundedBox(c, card, 6, QColor(236, 245, 255), QColor(218, 235, 255), kAccent);
+  else
+    roundedBox(c, card, 6, QColor(252, 252, 253), QColor(238, 240, 244), kBorder);
+  const QColor ink = selected ? kAccent : QColor(108, 118, 134);
+  const qreal captionHeight = 14;
+  const QRectF picture = card.adjusted(7, 6, -7, -(captionHeight + 2));
+  QList<QRectF> eyes;
+  if (layout == QLatin1String("lr")) {
+    const qreal w = (picture.width() - 3) / 2;
+    eyes << QRectF(picture.left(), picture.top(), w, picture.height())
+         << QRectF(picture.right() - w, picture.top(), w, picture.height());
+  } else if (layout == QLatin1String("tb")) {
+    const qreal h = (picture.height() - 3) / 2;
+    eyes << QRectF(picture.left(), picture.top(), picture.width(), h)
+         << QRectF(picture.left(), picture.bottom() - h, picture.width(), h);
+  } else {
+    eyes << picture;
+  }
+  for (const QRectF& eye : eyes) {
+    if (eyes.size() > 1) {
+      QColor paneFill = ink;
+      paneFill.setAlpha(selected ? 34 : 22);
+      c.p.setPen(Qt::NoPen);
+      c.p.setBrush(paneFill);
+      c.p.drawRoundedRect(eye, 2, 2);
+    }
+    const qreal radius = qMin(eye.width(), whole ? eye.height() : eye.height() * 2) / 2 - 1.5;
+    if (radius <= 0) continue;
+    QPen pen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    c.p.setBrush(Qt::NoBrush);
+    c.p.setPen(pen);
+    if (whole) {
+      const QPointF centre = eye.center();
+      c.p.drawEllipse(centre, radius, radius);
+      pen.setWidthF(0.8);
+      c.p.setPen(pen);
+      c.p.drawEllipse(centre, radius, radius * 0.35);
+      c.p.drawEllipse(centre, radius * 0.4, radius);
+    } else {
+      // The dome stands on the eye picture's bottom edge.
+      const QPointF base(eye.center().x(), eye.bottom() - 1.5);
+      const QRectF full(base.x() - radius, base.y() - radius, 2 * radius, 2 * radius);
+      QPainterPath dome;
+      dome.moveTo(base.x() - radius, base.y());
+      dome.arcTo(full, 180, -180);
+      dome.closeSubpath();
+      c.p.drawPath(dome);
+      pen.setWidthF(0.8);
+      c.p.setPen(pen);
+      QPainterPath meridian;
+      const QRectF inner(base.x() - radius * 0.4, base.y() - radius, radius * 0.8, 2 * radius);
+      meridian.moveTo(base.x() - radius * 0.4, base.y());
+      meridian.arcTo(inner, 180, -180);
+      c.p.drawPath(meridian);
+      QPainterPath parallel;
+      parallel.moveTo(base.x() - radius * 0.84, base.y() - radius * 0.55);
+      parallel.lineTo(base.x() + radius * 0.84, base.y() - radius * 0.55);
+      c.p.drawPath(parallel);
+    }
+  }
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(9);
+  font.setBold(selected);
+  c.p.setFont(font);
+  c.p.setPen(selected ? kAccent : kText);
+  const QRectF caption(card.left(), card.bottom() - captionHeight - 1, card.width(), captionHeight);
+  c.p.drawText(caption, Qt::AlignCenter, c.s.hint(QStringLiteral("label")));
+}
+
 void paintFormat(Ctx& c) {
   const bool selected = c.s.state == QLatin1String("selected");
   const QString label = c.s.hint(QStringLiteral("label"));
@@ -721,6 +800,7 @@ QImage SlicePainter::paint(const SliceSpec& slice, int scale) {
   else if (k == QLatin1String("picture")) paintPicture(c);
   else if (k == QLatin1String("frame")) paintFrame(c);
   else if (k == QLatin1String("format")) paintFormat(c);
+  else if (k == QLatin1String("vrmode")) paintVRMode(c);
   else if (k == QLatin1String("scrolltrack")) paintScrollTrack(c);
   else if (k == QLatin1String("scrollcap")) paintScrollCap(c);
   else if (k == QLatin1String("scrollknob")) paintScrollKnob(c);
