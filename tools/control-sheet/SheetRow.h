@@ -50,3 +50,4 @@ void addWhenFinishedRows(std::vector<SheetRow>& rows);  // when-finished menu, c
 void addEncSettingRows(std::vector<SheetRow>& rows);  // group box, floating tip, encoding settings window and dialogs
 void addSplitViewRows(std::vector<SheetRow>& rows);  // hover tables, split view, VR video mode window
 void addMediaRowRows(std::vector<SheetRow>& rows);     // list row of a media item in each status and list kind
+void addFormatSelectorRows(std::vector<SheetRow>& rows);  // format picker: tabs, search, Recently, custom row

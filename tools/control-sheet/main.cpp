@@ -575,6 +575,7 @@ int main(int argc, char** argv) {
   addEncSettingRows(rows);
   addSplitViewRows(rows);
   addMediaRowRows(rows);
+  addFormatSelectorRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
