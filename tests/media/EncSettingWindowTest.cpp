@@ -177,10 +177,12 @@ TEST_F(EncSettingWindowTest, BuiltInVideoFormatOpensWithQualityGroupAndItsOwnVal
     EXPECT_EQ(s->btnCreateCustom()->title(), "Create");
     EXPECT_EQ(s->edtTitle()->text(), "MP4-custom0");
     EXPECT_EQ(s->lblTitle()->text(), "Create Custom");
-    // "Custom" quality is on: its slice is the "on" one, the others "off".
-    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-183_");
-    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-120_");
-    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-128_");
+    // "Custom" quality is on: it shows its chosen-segment slice, the others not.
+    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-278_");
+    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-118_");
+    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-129_");
+    EXPECT_EQ(s->btnCustomized()->textColor(), QColor(61, 57, 58));
+    EXPECT_EQ(s->btnSmallSize()->textColor(), QColor(52, 49, 58));
     EXPECT_EQ(s->pdbVideoEncoder()->titleOfSelectedItem(), "H.264");
     EXPECT_EQ(s->pdbVideoResolution()->titleOfSelectedItem(), "1280*720");
     EXPECT_EQ(s->pdbVideoFrameRate()->titleOfSelectedItem(), smartFit());
@@ -418,12 +420,12 @@ TEST_F(EncSettingWindowTest, QualityPresetsPickTheLargestTheSmallestOrTheFormats
     click(s->btnHighQuality());
     EXPECT_EQ(s->pdbVideoBitRate()->titleOfSelectedItem(), numeric.last());
     EXPECT_EQ(s->encodeParam()->video.nBitrate, numeric.last().split(' ').first().toInt() * 1000);
-    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-118_");
-    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-278_");
+    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-120_");
+    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-183_");
     click(s->btnSmallSize());
     EXPECT_EQ(s->pdbVideoBitRate()->titleOfSelectedItem(), numeric.first());
-    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-129_");
-    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-120_");
+    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-128_");
+    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-118_");
     click(s->btnCustomized());
     EXPECT_EQ(s->pdbVideoBitRate()->titleOfSelectedItem(), "4000 kbps");
     EXPECT_EQ(s->encodeParam()->video.nBitrate, 4000000);
