@@ -283,6 +283,15 @@ TEST(HoverTableViewTest, AClickSelectsFirstThenReportsTheRow) {
   EXPECT_EQ(t.delegate.selectionChanges, 1);
 }
 
+TEST(HoverTableViewTest, AClickOnACellsTextCountsAsAClickOnItsRow) {
+  Table t;
+  RecordingCell* cell = t.cell(3);
+  ASSERT_NE(cell, nullptr);
+  QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
+  EXPECT_EQ(t.delegate.clicks, QList<int>{3});
+  EXPECT_EQ(t.table->selectedRow(), 3);
+}
+
 TEST(HoverTableViewTest, AClickBelowTheRowsReportsNothingAndClearsTheSelection) {
   Table t(3);
   t.table->selectRow(1);
