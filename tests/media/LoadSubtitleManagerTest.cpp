@@ -27,6 +27,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -522,6 +523,8 @@ class SubtitlePanelTest : public LoadSubtitleManagerTest {
 
 TEST_F(SubtitlePanelTest, ALegacyEncodedFileIsReadWithTheChosenEncoding) {
   const QString file = path("subs/russian.srt");
+  ASSERT_TRUE(write("subs/LOUD.SRT", srtOf({"Upper-case name"}).toUtf8()));
+  ASSERT_TRUE(write("subs/notes.txt", QByteArray("not a subtitle")));
   const QByteArray bytes = encodeAs("windows-1251", srtOf(kRussian));
   ASSERT_FALSE(bytes.isEmpty());
   ASSERT_TRUE(testsupport::writeFile(file, bytes));
@@ -550,6 +553,18 @@ TEST_F(SubtitlePanelTest, ALegacyEncodedFileIsReadWithTheChosenEncoding) {
   ASSERT_TRUE(panel);
   ASSERT_TRUE(testsupport::waitFor([panel] { return panel->isVisible(); }));
   EXPECT_EQ(QDir(panel->directory()).absolutePath(), QDir(path("subs")).absolutePath());
+  // It lists subtitle files whatever the case of their extension, and no others.
+  auto* model = panel->findChild<QFileSystemModel*>();
+  ASSERT_TRUE(model);
+  const auto listed = [&] {
+    QStringList names;
+    const QModelIndex folder = model->index(path("subs"));
+    for (int i = 0; i < model->rowCount(folder); ++i) names << model->fileName(model->index(i, 0, folder));
+    names.sort();
+    return names;
+  };
+  EXPECT_TRUE(testsupport::waitFor([&] { return listed() == QStringList{"LOUD.SRT", "russian.srt"}; }))
+      << listed().join(", ").toStdString();
   EXPECT_EQ(button->titleOfSelectedItem(), "Add Subtitles") << "the button shows the entry while it runs";
   auto* buttons = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   ASSERT_TRUE(buttons);

@@ -47,3 +47,4 @@ void addPopupViewRows(std::vector<SheetRow>& rows);   // pop-up windows, warning
 // Rows of the media kit's views.
 void addTabViewRows(std::vector<SheetRow>& rows);  // tab view and its animated underline
 void addWhenFinishedRows(std::vector<SheetRow>& rows);  // when-finished menu, countdown, run badge
+void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and menu, file dialog, media information

@@ -572,6 +572,7 @@ int main(int argc, char** argv) {
   addPopupViewRows(rows);
   addTabViewRows(rows);
   addWhenFinishedRows(rows);
+  addSubtitleRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
