@@ -30,6 +30,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -677,6 +678,40 @@ TEST_F(LoadSubtitleManagerTest, WithAModalWindowUpTheDialogRunsModally) {
   EXPECT_TRUE(item->externalSubtitleText(file).contains(kJapanese.first()));
   EXPECT_EQ(button->titleOfSelectedItem(), "song.srt");
   EXPECT_EQ(UserDefaults::standard().stringForKey(LoadSubtitleManager::kDefaultOpenSubtitlePathKey), dir.path());
+}
+
+TEST_F(SubtitlePanelTest, AManagerGoingAwayTakesItsOpenDialogWithIt) {
+  // As a sheet: the dialog closes with the manager; the item stays as it was.
+  addSubtitles();
+  QPointer<QFileDialog> sheet = manager->openPanel();
+  ASSERT_TRUE(sheet);
+  manager->setDelegate(nullptr);
+  manager.reset();
+  EXPECT_FALSE(sheet) << "the dialog went with its manager";
+  EXPECT_FALSE(item->useExternalSubtitle());
+
+  // Run modally (a modal window is up): the run ends and nothing is touched
+  // after the manager has gone.
+  manager = LoadSubtitleManager::shareManager();
+  manager->setDelegate(&delegate);
+  manager->setSubTitleMenuWithMediaItemEx(item, button);
+  QDialog modal(&host);
+  bool returned = false;
+  QTimer::singleShot(0, &modal, [&] {
+    testsupport::whenModalShows<QFileDialog>([&](QFileDialog* panel) {
+      EXPECT_EQ(panel, manager->openPanel());
+      manager->setDelegate(nullptr);
+      manager.reset();
+    });
+    addSubtitles();
+    returned = true;
+    modal.done(0);
+  });
+  modal.exec();
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(manager);
+  EXPECT_FALSE(item->useExternalSubtitle());
+  EXPECT_EQ(delegate.changes, 0);
 }
 
 }  // namespace
