@@ -186,6 +186,14 @@ TEST_F(LoadSubtitleManagerTest, InnerStreamsAreListedAndChosenThroughTheMenu) {
   manager->setSubTitleMenuWithMediaItemEx(item, &button);
   EXPECT_EQ(markedTitles(button.cmmenu()), QStringList{streams[0]});
   EXPECT_EQ(button.titleOfSelectedItem(), streams[0]);
+
+  // Another item without video: no menu, and the first item's entry is not
+  // shown for it.
+  manager->setSubTitleMenuWithMediaItemEx(mediatest::makeItem(path("song.mp3"), 30, false), &button);
+  EXPECT_FALSE(button.cmmenu());
+  EXPECT_FALSE(manager->selectedItem());
+  EXPECT_EQ(button.title(), "");
+  EXPECT_EQ(delegate.changes, 2);
   manager->setDelegate(nullptr);
 }
 
