@@ -68,12 +68,12 @@ QString panelStartFolder() {
   return QFileInfo(movies).isDir() ? movies : platform::Paths::home();
 }
 
-// "Subtitle files (*.srt *.SRT ...)": names match case-sensitively in the
-// dialog, so both spellings of each extension are listed.
+// "Subtitle Files (*.srt *.ass ...)"; the dialog matches the patterns
+// without regard to case.
 QString subtitleNameFilter() {
   QStringList patterns;
   for (const QString& ext : IM_MediaItem::arrayOfSupportedExternalSubtitleExtensions())
-    patterns << QStringLiteral("*.") + ext.toLower() << QStringLiteral("*.") + ext.toUpper();
+    patterns << QStringLiteral("*.") + ext.toLower();
   return QStringLiteral("%1 (%2)").arg(localized("Subtitle Files"), patterns.join(QLatin1Char(' ')));
 }
 
@@ -384,6 +384,7 @@ void LoadSubtitleManager::clickLoadSubtitleEx(CMMenuItem* entry) {
   dialog->setObjectName(QStringLiteral("LoadSubtitlePanel"));
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::DontResolveSymlinks, true);
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setLabelText(QFileDialog::Accept, localized("Load Subtitle"));

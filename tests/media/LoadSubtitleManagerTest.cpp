@@ -27,8 +27,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +186,14 @@ TEST_F(LoadSubtitleManagerTest, InnerStreamsAreListedAndChosenThroughTheMenu) {
   manager->setSubTitleMenuWithMediaItemEx(item, &button);
   EXPECT_EQ(markedTitles(button.cmmenu()), QStringList{streams[0]});
   EXPECT_EQ(button.titleOfSelectedItem(), streams[0]);
+
+  // Another item without video: no menu, and the first item's entry is not
+  // shown for it.
+  manager->setSubTitleMenuWithMediaItemEx(mediatest::makeItem(path("song.mp3"), 30, false), &button);
+  EXPECT_FALSE(button.cmmenu());
+  EXPECT_FALSE(manager->selectedItem());
+  EXPECT_EQ(button.title(), "");
+  EXPECT_EQ(delegate.changes, 2);
   manager->setDelegate(nullptr);
 }
 
@@ -522,6 +532,8 @@ class SubtitlePanelTest : public LoadSubtitleManagerTest {
 
 TEST_F(SubtitlePanelTest, ALegacyEncodedFileIsReadWithTheChosenEncoding) {
   const QString file = path("subs/russian.srt");
+  ASSERT_TRUE(write("subs/LOUD.SRT", srtOf({"Upper-case name"}).toUtf8()));
+  ASSERT_TRUE(write("subs/notes.txt", QByteArray("not a subtitle")));
   const QByteArray bytes = encodeAs("windows-1251", srtOf(kRussian));
   ASSERT_FALSE(bytes.isEmpty());
   ASSERT_TRUE(testsupport::writeFile(file, bytes));
@@ -550,6 +562,18 @@ TEST_F(SubtitlePanelTest, ALegacyEncodedFileIsReadWithTheChosenEncoding) {
   ASSERT_TRUE(panel);
   ASSERT_TRUE(testsupport::waitFor([panel] { return panel->isVisible(); }));
   EXPECT_EQ(QDir(panel->directory()).absolutePath(), QDir(path("subs")).absolutePath());
+  // It lists subtitle files whatever the case of their extension, and no others.
+  auto* model = panel->findChild<QFileSystemModel*>();
+  ASSERT_TRUE(model);
+  const auto listed = [&] {
+    QStringList names;
+    const QModelIndex folder = model->index(path("subs"));
+    for (int i = 0; i < model->rowCount(folder); ++i) names << model->fileName(model->index(i, 0, folder));
+    names.sort();
+    return names;
+  };
+  EXPECT_TRUE(testsupport::waitFor([&] { return listed() == QStringList{"LOUD.SRT", "russian.srt"}; }))
+      << listed().join(", ").toStdString();
   EXPECT_EQ(button->titleOfSelectedItem(), "Add Subtitles") << "the button shows the entry while it runs";
   auto* buttons = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   ASSERT_TRUE(buttons);
@@ -662,6 +686,40 @@ TEST_F(LoadSubtitleManagerTest, WithAModalWindowUpTheDialogRunsModally) {
   EXPECT_TRUE(item->externalSubtitleText(file).contains(kJapanese.first()));
   EXPECT_EQ(button->titleOfSelectedItem(), "song.srt");
   EXPECT_EQ(UserDefaults::standard().stringForKey(LoadSubtitleManager::kDefaultOpenSubtitlePathKey), dir.path());
+}
+
+TEST_F(SubtitlePanelTest, AManagerGoingAwayTakesItsOpenDialogWithIt) {
+  // As a sheet: the dialog closes with the manager; the item stays as it was.
+  addSubtitles();
+  QPointer<QFileDialog> sheet = manager->openPanel();
+  ASSERT_TRUE(sheet);
+  manager->setDelegate(nullptr);
+  manager.reset();
+  EXPECT_FALSE(sheet) << "the dialog went with its manager";
+  EXPECT_FALSE(item->useExternalSubtitle());
+
+  // Run modally (a modal window is up): the run ends and nothing is touched
+  // after the manager has gone.
+  manager = LoadSubtitleManager::shareManager();
+  manager->setDelegate(&delegate);
+  manager->setSubTitleMenuWithMediaItemEx(item, button);
+  QDialog modal(&host);
+  bool returned = false;
+  QTimer::singleShot(0, &modal, [&] {
+    testsupport::whenModalShows<QFileDialog>([&](QFileDialog* panel) {
+      EXPECT_EQ(panel, manager->openPanel());
+      manager->setDelegate(nullptr);
+      manager.reset();
+    });
+    addSubtitles();
+    returned = true;
+    modal.done(0);
+  });
+  modal.exec();
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(manager);
+  EXPECT_FALSE(item->useExternalSubtitle());
+  EXPECT_EQ(delegate.changes, 0);
 }
 
 }  // namespace

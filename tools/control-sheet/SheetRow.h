@@ -51,3 +51,4 @@ void addEncSettingRows(std::vector<SheetRow>& rows);  // group box, floating tip
 void addSplitViewRows(std::vector<SheetRow>& rows);  // hover tables, split view, VR video mode window
 void addMediaRowRows(std::vector<SheetRow>& rows);     // list row of a media item in each status and list kind
 void addFormatSelectorRows(std::vector<SheetRow>& rows);  // format picker: tabs, search, Recently, custom row
+void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and menu, file dialog, media information

@@ -576,6 +576,7 @@ int main(int argc, char** argv) {
   addSplitViewRows(rows);
   addMediaRowRows(rows);
   addFormatSelectorRows(rows);
+  addSubtitleRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
