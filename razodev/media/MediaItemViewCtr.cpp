@@ -70,7 +70,7 @@ MediaItemViewCtr::~MediaItemViewCtr() {
   unbindView();
   if (subtitleManager_) subtitleManager_->setDelegate(nullptr);
   subtitleManager_.reset();
-  ownView_.reset();
+  delete ownView_.data();
 }
 
 void MediaItemViewCtr::init() {
@@ -1062,10 +1062,10 @@ void MediaItemViewCtr::getRate(const IM_MediaItem& item) {
 // ---------------------------------------------------------------- the view
 
 MediaItemView* MediaItemViewCtr::loadView(QWidget* parent) {
-  if (!ownView_) ownView_ = std::make_unique<MediaItemView>(parent);
+  if (!ownView_) ownView_ = new MediaItemView(parent);
   else if (parent && ownView_->parentWidget() != parent) ownView_->setParent(parent);
-  bindView(ownView_.get());
-  return ownView_.get();
+  bindView(ownView_.data());
+  return ownView_.data();
 }
 
 void MediaItemViewCtr::bindView(MediaItemView* view) {
