@@ -17,6 +17,8 @@
 #include "VuvavadorFunctions.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 
 #include <cmath>
@@ -37,6 +39,16 @@ QImage loadPicture(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
   return reader.read();
+}
+
+// The placeholder pictures, shared by every row (a row shows the same
+// picture, not a copy of it).
+QImage placeholderPicture(const QString& name) {
+  static QHash<QString, QImage> cache;
+  const QString key = name + QLatin1Char('@') + QString::number(qApp ? qApp->devicePixelRatio() : 1.0);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.insert(key, UIManager::sliceNamedInIllustration(name));
+  return *it;
 }
 
 QString coverPicturePath(const IM_MediaItem& item) {
@@ -185,9 +197,9 @@ void MediaItemViewCtr::updateThumbnailFromItem() {
     return;
   }
   if (it.hasVideo()) {
-    if (it.thumbnailPath().isEmpty()) state_.thumbnail = UIManager::sliceNamedInIllustration(kPlaceholderVideo);
+    if (it.thumbnailPath().isEmpty()) state_.thumbnail = placeholderPicture(kPlaceholderVideo);
   } else {
-    state_.thumbnail = UIManager::sliceNamedInIllustration(kPlaceholderAudio);
+    state_.thumbnail = placeholderPicture(kPlaceholderAudio);
   }
 }
 
@@ -594,7 +606,7 @@ void MediaItemViewCtr::setWillDelete() {
 
 void MediaItemViewCtr::setThunmbnailPath(const QString& path) {
   if (path.isNull()) {
-    state_.thumbnail = UIManager::sliceNamedInIllustration(kPlaceholderVideo);
+    state_.thumbnail = placeholderPicture(kPlaceholderVideo);
     sync();
     return;
   }
@@ -1003,8 +1015,8 @@ void MediaItemViewCtr::metaDataInfoCtrlShowNameDidChanged(QObject* editor, const
 
 void MediaItemViewCtr::metaDataInfoCtrlId3PictureDidChanged(QObject* editor, const QImage& image) {
   (void)editor;
-  const bool placeholder = image == UIManager::sliceNamedInIllustration(kPlaceholderVideo) ||
-                           image == UIManager::sliceNamedInIllustration(kPlaceholderAudio);
+  const bool placeholder = image == placeholderPicture(kPlaceholderVideo) ||
+                           image == placeholderPicture(kPlaceholderAudio);
   if (!image.isNull() && !placeholder)
     state_.thumbnail = image;
   else
