@@ -211,7 +211,11 @@ int main(int argc, char** argv) {
   std::printf("rows_1000_rss_mb: %.1f\n", rssMb);
   std::printf("row_scroll_frame_ms: %.2f\n", median(scroll));
 #ifdef RAZODEV_HAS_FORMAT_SELECTOR_OPEN
-  std::printf("format_selector_open_ms: %.1f\n", formatSelectorOpenMs());
+  const double selectorMs = formatSelectorOpenMs();
+  if (selectorMs >= 0)
+    std::printf("format_selector_open_ms: %.1f\n", selectorMs);
+  else
+    std::fprintf(stderr, "the format selector did not paint\n");
 #endif
   return 0;
 }
