@@ -992,11 +992,7 @@ void MediaItemViewCtr::controlTextDidEndEditing(TWEditTitle* field) {
   }
   if (delegate_) {
     const std::optional<bool> accepted = delegate_->mediaitemDidChange(this, typed);
-    if (accepted && *accepted && mediaItem_) {
-      mediaItem_->setDstTitle(typed);
-      const QString ext = QFileInfo(mediaItem_->dstName()).suffix();
-      if (!ext.isEmpty() && !typed.isEmpty()) mediaItem_->setDstName(typed + QLatin1Char('.') + ext);
-    }
+    if (accepted && *accepted) setDisplayName(typed);
   }
   leave();
 }
