@@ -1,8 +1,9 @@
 // Figures of the media pages' user interface, offscreen:
 //   rows_1000_create_ms   1,000 list rows of real probed items made, handed to
 //                         a shown list and laid out (median of the runs)
-//   rows_1000_rss_mb      resident memory those rows and their list add
-//                         (median of the runs)
+//   rows_1000_rss_mb      resident memory those rows and their list add, in
+//                         the first run after a small warm-up (later runs
+//                         reuse what the earlier ones freed)
 //   row_scroll_frame_ms   one scroll step of that list and its repaint
 //                         (median of all steps of all runs)
 //   format_selector_open_ms  opening the format selector, when this build
@@ -15,6 +16,7 @@
 
 #include "Bundle.h"
 #include "EncFormatMgr.h"
+#include "IM_Logger.h"
 #include "IM_MediaItem.h"
 #include "MediaItemListView.h"
 #include "MediaItemView.h"
@@ -105,7 +107,7 @@ struct RunResult {
   std::vector<double> scrollMs;
 };
 
-RunResult runOnce(const QList<IM_MediaItemPtr>& probed) {
+RunResult runOnce(const QList<IM_MediaItemPtr>& probed, int count = kRows) {
   RunResult result;
   QWidget window;
   window.resize(MediaItemView::kMinimumWidth + 40, 760);
@@ -115,8 +117,8 @@ RunResult runOnce(const QList<IM_MediaItemPtr>& probed) {
   QApplication::processEvents();
   // The items exist before the rows: a list is handed items the loader made.
   std::vector<IM_MediaItemPtr> items;
-  items.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) {
+  items.reserve(count);
+  for (int i = 0; i < count; ++i) {
     IM_MediaItemPtr item = probed.at(i % probed.size())->copy();
     item->setDstTitle(item->dstTitle() + QStringLiteral(" %1").arg(i));
     items.push_back(item);
@@ -127,7 +129,7 @@ RunResult runOnce(const QList<IM_MediaItemPtr>& probed) {
   QElapsedTimer timer;
   timer.start();
   std::vector<std::unique_ptr<MediaItemViewCtr>> rows;
-  rows.reserve(kRows);
+  rows.reserve(count);
   QList<MediaItemViewCtr*> pointers;
   for (const IM_MediaItemPtr& item : items) {
     auto row = MediaItemViewCtr::initWithMediaItem(item);
@@ -170,6 +172,8 @@ int main(int argc, char** argv) {
   QTemporaryDir temp;
   if (work.isEmpty()) work = temp.path();
 
+  // Log lines go to a file of the work folder, not between the figures.
+  IM_Logger::share().setLogFilePath(work + QStringLiteral("/media_ui_bench.log"));
   const QStringList files = makeFiles(work + QStringLiteral("/clips"));
   if (files.isEmpty()) return 1;
   EncFormatMgr& catalogue = EncFormatMgr::sharedManager(
@@ -193,18 +197,25 @@ int main(int argc, char** argv) {
     probed << item;
   }
 
-  std::vector<double> create, rss, scroll;
+  // Skin atlases, fonts and styles load once, with the first rows shown.
+  runOnce(probed, 12);
+  std::vector<double> create, scroll;
+  double rssMb = 0;
   for (int r = 0; r < runs; ++r) {
     const RunResult result = runOnce(probed);
     create.push_back(result.createMs);
-    rss.push_back(result.rssMb);
+    if (r == 0) rssMb = result.rssMb;
     scroll.insert(scroll.end(), result.scrollMs.begin(), result.scrollMs.end());
   }
   std::printf("rows_1000_create_ms: %.1f\n", median(create));
-  std::printf("rows_1000_rss_mb: %.1f\n", median(rss));
+  std::printf("rows_1000_rss_mb: %.1f\n", rssMb);
   std::printf("row_scroll_frame_ms: %.2f\n", median(scroll));
 #ifdef RAZODEV_HAS_FORMAT_SELECTOR_OPEN
-  std::printf("format_selector_open_ms: %.1f\n", formatSelectorOpenMs());
+  const double selectorMs = formatSelectorOpenMs();
+  if (selectorMs >= 0)
+    std::printf("format_selector_open_ms: %.1f\n", selectorMs);
+  else
+    std::fprintf(stderr, "the format selector did not paint\n");
 #endif
   return 0;
 }

@@ -211,9 +211,14 @@ void MediaItemView::applyKindLook(int viewType) {
   layoutParts();
 }
 
-int MediaItemView::blackBoxX() const { return width() - 190; }
+int MediaItemView::blackBoxX() const { return width() - 170; }
 
-QRect MediaItemView::thumbnailFrame() const { return QRect(17, 12, 180, 126); }
+QRect MediaItemView::thumbnailFrame() const {
+  // The edit list's picture is larger; the convert and burn lists leave the
+  // room to the track menus.
+  if (lookKind_ == 2) return QRect(17, 12, 180, 126);
+  return QRect(17, 14, 160, 122);
+}
 
 QRect MediaItemView::editFlagFrame() const { return QRect(blackBoxX() - 36, 15, 16, 16); }
 
@@ -227,13 +232,20 @@ QRect MediaItemView::statusTextFrame() const {
 
 QRect MediaItemView::smartBadgeFrame() const { return QRect(blackBoxX() + 112, 99, 16, 16); }
 
+int MediaItemView::pullDownWidth() const {
+  if (lookKind_ != 0) return 145;
+  // Audio and subtitle share what the VR pop-up and the metadata button leave.
+  const int spare = subTitleView_->width() - 5 - 3 * 6 - 110 - 26;
+  return qBound(90, spare / 2, 160);
+}
+
 QRect MediaItemView::lockUpFrame() const { return QRect(101, 0, 12, 12); }
 
 QRect MediaItemView::lockBelowFrame() const { return QRect(101, kRowHeight - 12, 12, 12); }
 
 QRect MediaItemView::subtitlePullDownFrame() const {
-  if (lookKind_ == 0) return QRect(123, 1, 112, 24);
-  return QRect(156, 1, 145, 24);
+  const int w = pullDownWidth();
+  return QRect(5 + w + 6, 1, w, 24);
 }
 
 QRect MediaItemView::progressTextFrame() const {
@@ -243,7 +255,7 @@ QRect MediaItemView::progressTextFrame() const {
 
 void MediaItemView::layoutParts() {
   const int W = width();
-  const int x0 = 211;
+  const int x0 = thumbnailFrame().right() + 15;
   const int right = blackBoxX() - 16;  // end of the parameter column
   lblDisplayName_->setGeometry(x0, 10, qMax(40, right - x0 - 24), 24);
 
@@ -272,15 +284,10 @@ void MediaItemView::layoutParts() {
     btnCrop_->setGeometry(right - 68, 110, 30, 30);
     btnEffect_->setGeometry(right - 34, 110, 30, 30);
   }
-  if (lookKind_ == 0) {
-    audioTrackMGPopBtn_->setGeometry(5, 1, 112, 24);
-    vrModePopBtn_->setGeometry(241, 1, 92, 24);
-    btnMetaData_->setGeometry(339, 1, 26, 24);
-  } else {
-    audioTrackMGPopBtn_->setGeometry(5, 1, 145, 24);
-    vrModePopBtn_->setGeometry(307, 1, 92, 24);
-    btnMetaData_->setGeometry(405, 1, 26, 24);
-  }
+  const int pull = pullDownWidth();
+  audioTrackMGPopBtn_->setGeometry(5, 1, pull, 24);
+  vrModePopBtn_->setGeometry(5 + 2 * (pull + 6), 1, 110, 24);
+  btnMetaData_->setGeometry(vrModePopBtn_->geometry().right() + 7, 1, 26, 24);
   audioTrackPopBtn_->setGeometry(audioTrackMGPopBtn_->geometry());
   if (controller_) {
     if (MGPullDownButton* subtitle = controller_->subtitlePullDown(); subtitle && subtitle->parentWidget() == subTitleView_)

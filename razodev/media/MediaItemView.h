@@ -96,6 +96,7 @@ class MediaItemView : public QWidget {
 
  private:
   void layoutParts();
+  int pullDownWidth() const;
   void applyKindLook(int viewType);
   void fillVRPopUp(const MediaItemViewState& state);
 

@@ -17,6 +17,8 @@
 #include "VuvavadorFunctions.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 
 #include <cmath>
@@ -37,6 +39,16 @@ QImage loadPicture(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
   return reader.read();
+}
+
+// The placeholder pictures, shared by every row (a row shows the same
+// picture, not a copy of it).
+QImage placeholderPicture(const QString& name) {
+  static QHash<QString, QImage> cache;
+  const QString key = name + QLatin1Char('@') + QString::number(qApp ? qApp->devicePixelRatio() : 1.0);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.insert(key, UIManager::sliceNamedInIllustration(name));
+  return *it;
 }
 
 QString coverPicturePath(const IM_MediaItem& item) {
@@ -70,7 +82,7 @@ MediaItemViewCtr::~MediaItemViewCtr() {
   unbindView();
   if (subtitleManager_) subtitleManager_->setDelegate(nullptr);
   subtitleManager_.reset();
-  ownView_.reset();
+  delete ownView_.data();
 }
 
 void MediaItemViewCtr::init() {
@@ -185,9 +197,9 @@ void MediaItemViewCtr::updateThumbnailFromItem() {
     return;
   }
   if (it.hasVideo()) {
-    if (it.thumbnailPath().isEmpty()) state_.thumbnail = UIManager::sliceNamedInIllustration(kPlaceholderVideo);
+    if (it.thumbnailPath().isEmpty()) state_.thumbnail = placeholderPicture(kPlaceholderVideo);
   } else {
-    state_.thumbnail = UIManager::sliceNamedInIllustration(kPlaceholderAudio);
+    state_.thumbnail = placeholderPicture(kPlaceholderAudio);
   }
 }
 
@@ -594,7 +606,7 @@ void MediaItemViewCtr::setWillDelete() {
 
 void MediaItemViewCtr::setThunmbnailPath(const QString& path) {
   if (path.isNull()) {
-    state_.thumbnail = UIManager::sliceNamedInIllustration(kPlaceholderVideo);
+    state_.thumbnail = placeholderPicture(kPlaceholderVideo);
     sync();
     return;
   }
@@ -980,11 +992,7 @@ void MediaItemViewCtr::controlTextDidEndEditing(TWEditTitle* field) {
   }
   if (delegate_) {
     const std::optional<bool> accepted = delegate_->mediaitemDidChange(this, typed);
-    if (accepted && *accepted && mediaItem_) {
-      mediaItem_->setDstTitle(typed);
-      const QString ext = QFileInfo(mediaItem_->dstName()).suffix();
-      if (!ext.isEmpty() && !typed.isEmpty()) mediaItem_->setDstName(typed + QLatin1Char('.') + ext);
-    }
+    if (accepted && *accepted) setDisplayName(typed);
   }
   leave();
 }
@@ -1003,8 +1011,8 @@ void MediaItemViewCtr::metaDataInfoCtrlShowNameDidChanged(QObject* editor, const
 
 void MediaItemViewCtr::metaDataInfoCtrlId3PictureDidChanged(QObject* editor, const QImage& image) {
   (void)editor;
-  const bool placeholder = image == UIManager::sliceNamedInIllustration(kPlaceholderVideo) ||
-                           image == UIManager::sliceNamedInIllustration(kPlaceholderAudio);
+  const bool placeholder = image == placeholderPicture(kPlaceholderVideo) ||
+                           image == placeholderPicture(kPlaceholderAudio);
   if (!image.isNull() && !placeholder)
     state_.thumbnail = image;
   else
@@ -1062,10 +1070,10 @@ void MediaItemViewCtr::getRate(const IM_MediaItem& item) {
 // ---------------------------------------------------------------- the view
 
 MediaItemView* MediaItemViewCtr::loadView(QWidget* parent) {
-  if (!ownView_) ownView_ = std::make_unique<MediaItemView>(parent);
+  if (!ownView_) ownView_ = new MediaItemView(parent);
   else if (parent && ownView_->parentWidget() != parent) ownView_->setParent(parent);
-  bindView(ownView_.get());
-  return ownView_.get();
+  bindView(ownView_.data());
+  return ownView_.data();
 }
 
 void MediaItemViewCtr::bindView(MediaItemView* view) {

@@ -269,5 +269,6 @@ class MediaItemViewCtr : public QObject,
   // After the pull-down: it goes first and takes its menu from the pull-down.
   std::unique_ptr<LoadSubtitleManager> subtitleManager_;
   MediaItemView* view_ = nullptr;
-  std::unique_ptr<MediaItemView> ownView_;
+  // The view loadView made; a parent widget may delete it first.
+  QPointer<MediaItemView> ownView_;
 };

@@ -83,11 +83,11 @@ TEST(MediaItemListViewTest, OnlyRowsInSightHaveViews) {
   EXPECT_FALSE(shown->convertStausButton()->isVisible());
   EXPECT_EQ(shown->geometry().top(), 0);
 
-  // Scrolling all the way makes no new views.
-  const int views = r.view->numberOfViews();
+  // Scrolling all the way needs no more views than rows fit in sight, a
+  // row cut at either edge included.
   for (int v = 0; v <= r.view->verticalScrollBar()->maximum(); v += 97) r.view->verticalScrollBar()->setValue(v);
   r.view->verticalScrollBar()->setValue(r.view->verticalScrollBar()->maximum());
-  EXPECT_EQ(r.view->numberOfViews(), views);
+  EXPECT_LE(r.view->numberOfViews(), 500 / MediaItemListView::rowHeight() + 2);
   EXPECT_TRUE(r.rows.last()->view());
   EXPECT_EQ(r.view->viewOfRow(999)->lblDisplayName()->text(), QStringLiteral("clip 999"));
 }

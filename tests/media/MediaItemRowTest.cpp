@@ -373,11 +373,20 @@ TEST(MediaItemRowValuesTest, SourceFormatFromThePath) {
 }
 
 TEST(MediaItemRowValuesTest, SourceAndTargetValues) {
-  Fixture f;
+  QTemporaryDir dir;
+  const QString source = dir.path() + QStringLiteral("/clip.mov");
+  ASSERT_TRUE(testsupport::writeFile(source, QByteArray(1500000, 'x')));
+  Fixture f(makeItem(source));
+  tagEncodeParamEx param = *f.item->encodeParam();
+  param.video.nWidth = 1280;
+  param.video.nHeight = 720;
+  f.row->setEncodeParam(param);
+  EXPECT_EQ(f.s().targetResolution.text, QStringLiteral("1280*720"));
+  EXPECT_FALSE(f.s().targetResolution.hidden);
   EXPECT_EQ(f.s().title, QStringLiteral("clip"));
   EXPECT_EQ(f.s().originalResolution.text, QStringLiteral("1920*1080"));
   EXPECT_FALSE(f.s().originalResolution.hidden);
-  EXPECT_EQ(f.s().originalSize.text, QStringLiteral("1.0 MB"));
+  EXPECT_EQ(f.s().originalSize.text, QStringLiteral("1.5 MB"));
   EXPECT_EQ(f.s().originalTime.text, GetTimeString(60.0));
   EXPECT_EQ(f.s().targetFormat.text, QStringLiteral("MP4"));
   EXPECT_EQ(f.s().targetTime.text, GetTimeString(60.0));
@@ -387,7 +396,7 @@ TEST(MediaItemRowValuesTest, SourceAndTargetValues) {
   f.item->addTrimSection(std::make_shared<TrimSection>(0.0, 15.0));
   f.row->setIsSmartCovert(true);
   f.row->setMediaItem(f.item);
-  EXPECT_EQ(f.s().targetSize.text, QStringLiteral("250.0 KB"));
+  EXPECT_EQ(f.s().targetSize.text, QStringLiteral("375.0 KB"));
   EXPECT_EQ(f.s().smartBadgeSlice, QStringLiteral("Slice-picture-197_"));
   f.row->setIsSmartCovert(false);
   EXPECT_EQ(f.s().smartBadgeSlice, QStringLiteral("Slice-picture-193_"));
@@ -395,7 +404,7 @@ TEST(MediaItemRowValuesTest, SourceAndTargetValues) {
   f.item->setLength(0);
   f.row->setIsSmartCovert(true);
   f.row->setMediaItem(f.item);
-  EXPECT_EQ(f.s().targetSize.text, QStringLiteral("1.0 MB"));
+  EXPECT_EQ(f.s().targetSize.text, QStringLiteral("1.5 MB"));
 }
 
 TEST(MediaItemRowValuesTest, AnItemWithoutVideo) {
@@ -424,6 +433,8 @@ TEST(MediaItemRowValuesTest, AnItemWithoutVideo) {
 TEST(MediaItemRowValuesTest, VideoSwitchedOffByTheEncodeRecord) {
   Fixture f;
   tagEncodeParamEx param = *f.item->encodeParam();
+  param.video.nWidth = 640;
+  param.video.nHeight = 360;
   param.bVideoDisable = 1;
   f.row->setEncodeParam(param);
   EXPECT_EQ(f.list.calls, QStringList{"reset"});

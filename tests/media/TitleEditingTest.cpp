@@ -216,12 +216,14 @@ TEST(TWEditTitleTest, LabelAndFieldLooks) {
   EXPECT_FALSE(f.title->hasFrame());
   EXPECT_EQ(f.title->palette().color(QPalette::Text), QColor(52, 49, 58));
 
+  f.title->setText(QStringLiteral("Ab"));
   f.title->setIsEditable(true);
+  f.title->deselect();
   EXPECT_TRUE(f.title->hasFrame());
   EXPECT_EQ(f.title->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(f.title->palette().color(QPalette::Text), QColor(Qt::black));
   const QImage field = f.title->grab().toImage();
-  EXPECT_EQ(field.pixelColor(field.width() / 2, field.height() - 5).rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(field.pixelColor(field.width() - 20, field.height() / 2).rgb(), QColor(Qt::white).rgb());
 }
 
 }  // namespace

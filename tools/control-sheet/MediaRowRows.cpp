@@ -6,6 +6,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "Bundle.h"
@@ -40,10 +41,20 @@ QImage landscape(const QColor& sky, const QColor& hill) {
   return img;
 }
 
+QTemporaryDir& workFolder() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
 // An item as the prober makes it: 1920x1080 H.264 with two sound tracks, or
-// a song without picture.
-IM_MediaItemPtr makeItem(const QString& path, const QString& title, double seconds, bool video,
+// a song without picture. Its source is a sparse file of a plausible size.
+IM_MediaItemPtr makeItem(const QString& name, const QString& title, double seconds, bool video,
                          const QImage& picture = QImage()) {
+  const QString path = workFolder().path() + QLatin1Char('/') + name;
+  {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.resize(video ? qint64(seconds * 1.05e6) : qint64(seconds * 24000));
+  }
   auto program = std::make_shared<ProgramInfo>();
   program->setID(1);
   program->setMediaLength(seconds);
@@ -97,18 +108,17 @@ QImage shootRow(MediaItemViewCtr* row) {
 }  // namespace
 
 void addMediaRowRows(std::vector<SheetRow>& rows) {
-  static QTemporaryDir work;
   if (!EncFormatMgr::sharedManager())
     EncFormatMgr::sharedManager(
         platform::Bundle::main().pathForResource(QStringLiteral("Format"), QStringLiteral("pro")),
-        work.path() + QStringLiteral("/CustomFormat2.pro"));
+        workFolder().path() + QStringLiteral("/CustomFormat2.pro"));
   const QImage meadow = landscape(QColor(86, 150, 222), QColor(74, 150, 76));
   const QImage dusk = landscape(QColor(232, 128, 84), QColor(90, 70, 110));
 
   // A convert-list row after the list set it up, brought into a status.
   const auto convertRow = [&](int status, const std::function<void(MediaItemViewCtr*)>& more = {}) {
     auto row = MediaItemViewCtr::initWithMediaItem(
-        makeItem(QStringLiteral("/home/me/Videos/Beach day.mov"), QStringLiteral("Beach day"), 184.5, true,
+        makeItem(QStringLiteral("Beach day.mov"), QStringLiteral("Beach day"), 184.5, true,
                  meadow));
     row->setMergerAll(false);
     row->setSmartConvertHidden(false);
@@ -159,7 +169,7 @@ void addMediaRowRows(std::vector<SheetRow>& rows) {
       r->setMergerAll(true);
     });
     row.cells.push_back({QStringLiteral("merged, middle"), shootRow(merged.get())});
-    IM_MediaItemPtr vr = makeItem(QStringLiteral("/home/me/Videos/Dome.mp4"), QStringLiteral("Dome"), 62, true, dusk);
+    IM_MediaItemPtr vr = makeItem(QStringLiteral("Dome.mp4"), QStringLiteral("Dome"), 62, true, dusk);
     setVRMode(*vr, 3);
     auto vrRow = MediaItemViewCtr::initWithMediaItem(vr);
     vrRow->setMergerAll(false);
@@ -170,12 +180,12 @@ void addMediaRowRows(std::vector<SheetRow>& rows) {
   {
     SheetRow row{QStringLiteral("List row (edit list, edited; burn list)"), {}};
     auto edit = MediaItemViewCtr::initWithMediaItem(
-        makeItem(QStringLiteral("/home/me/Videos/Party.mkv"), QStringLiteral("Party"), 1260, true, dusk));
+        makeItem(QStringLiteral("Party.mkv"), QStringLiteral("Party"), 1260, true, dusk));
     edit->setIsEdit(true);
     edit->setHasEdited();
     row.cells.push_back({QStringLiteral("edit list, edited"), shootRow(edit.get())});
     auto burn = MediaItemViewCtr::initWithMediaItem(
-        makeItem(QStringLiteral("/home/me/Videos/Wedding.mp4"), QStringLiteral("Wedding"), 3725, true, meadow));
+        makeItem(QStringLiteral("Wedding.mp4"), QStringLiteral("Wedding"), 3725, true, meadow));
     burn->setIsBurn(true);
     burn->setMergerAll(false);
     burn->initSubtitleStreams();
@@ -185,7 +195,7 @@ void addMediaRowRows(std::vector<SheetRow>& rows) {
   {
     SheetRow row{QStringLiteral("List row (song, title being edited)"), {}};
     auto song = MediaItemViewCtr::initWithMediaItem(
-        makeItem(QStringLiteral("/home/me/Music/Morning song.mp3"), QStringLiteral("Morning song"), 214, false));
+        makeItem(QStringLiteral("Morning song.mp3"), QStringLiteral("Morning song"), 214, false));
     song->setMergerAll(false);
     song->initSubtitleStreams();
     row.cells.push_back({QStringLiteral("song"), shootRow(song.get())});
