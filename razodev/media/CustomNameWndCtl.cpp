@@ -31,7 +31,6 @@ CustomNameWndCtl::CustomNameWndCtl(QWidget* parent) : QDialog(parent) {
   txtEncSaveName_->setObjectName(QStringLiteral("txtEncSaveName"));
   txtEncSaveName_->setFont(f);
   txtEncSaveName_->setGeometry(20, 42, 360, 26);
-  connect(txtEncSaveName_, &QLineEdit::returnPressed, this, [this] { clickBtnOK(btnOK_); });
 
   btnCancel_ = new MGHoverButton(this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));

@@ -932,11 +932,14 @@ void EncSettingWindowCtl::adjustWndFrame(const QRect& frame, bool animation) {
 
 // ---- quality ----------------------------------------------------------------------
 
+// Each button has a pair of slices; the skin paints "window-120_",
+// "window-278_" and "window-128_" as the chosen segment (the other pages'
+// segment buttons use them so), so the button that is on shows those.
 QString EncSettingWindowCtl::segmentSliceName(int tag, int state) {
   switch (tag) {
-    case kHighQuality: return state ? QStringLiteral("window-118_") : QStringLiteral("window-120_");
-    case kCustomQuality: return state ? QStringLiteral("window-183_") : QStringLiteral("window-278_");
-    case kSmallSize: return state ? QStringLiteral("window-129_") : QStringLiteral("window-128_");
+    case kHighQuality: return state ? QStringLiteral("window-120_") : QStringLiteral("window-118_");
+    case kCustomQuality: return state ? QStringLiteral("window-278_") : QStringLiteral("window-183_");
+    case kSmallSize: return state ? QStringLiteral("window-128_") : QStringLiteral("window-129_");
     default: return QString();
   }
 }

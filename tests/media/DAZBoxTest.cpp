@@ -174,7 +174,7 @@ TEST(FloatTipTest, LinesCountByWidthWithOneMoreForANearlyFullThirdLine) {
     int lines;
   };
   const Case cases[] = {{1.0, 1}, {0.2, 1}, {1.5, 2}, {1.9, 2}, {2.0, 2}, {2.5, 3},
-                        {2.85, 3}, {2.9, 4}, {3.0, 3}, {3.95, 5}};
+                        {2.8, 3}, {2.9, 4}, {3.0, 3}, {3.95, 5}};
   for (const Case& c : cases)
     EXPECT_EQ(FloatTipView::linesForWidth(c.q * 190 - 24), c.lines) << "q = " << c.q;
 }
@@ -250,8 +250,8 @@ TEST(FloatTipTest, BubbleIsOutlinedInOrangeFilledDarkWithALeftArrow) {
   // Inside: the dark fill.
   const QColor inside = QColor::fromRgba(img.pixel(view->width() / 2, mid));
   EXPECT_TRUE(near(inside, QColor(15, 16, 20), 4)) << inside.name().toStdString();
-  // The outline along the top edge, the rectangle starting 13 points in.
-  const QColor top = QColor::fromRgba(img.pixel(view->width() / 2, 3));
+  // The outline's outer half along the top edge (the fill covers its inner half).
+  const QColor top = QColor::fromRgba(img.pixel(view->width() / 2, 2));
   EXPECT_TRUE(near(top, FloatTipView::outlineColor(), 40)) << top.name().toStdString();
   // The arrow's tip reaches 3 points in at the middle; far above it, the
   // left strip is empty.

@@ -164,7 +164,11 @@ TEST_F(EncSettingWindowTest, BuiltInVideoFormatOpensWithQualityGroupAndItsOwnVal
   EXPECT_EQ(w->height(), 498 + 22);
   EXPECT_EQ(w->width(), 540);
 
-  const int code = run(w.get(), [](EncSettingWindowCtl* s) {
+  // Without a main window it opens on the screen.
+  EXPECT_TRUE(mainScreenFrame().contains(windowFrame(w.get()))) << w->geometry().x() << "," << w->geometry().y();
+  const QString sampleRate = QStringLiteral("%1 Hz").arg(rec->audio.nSampleRate);
+  const QString audioRate = QStringLiteral("%1 kbps").arg(rec->audio.nBitrate / 1000);
+  const int code = run(w.get(), [&](EncSettingWindowCtl* s) {
     EXPECT_TRUE(s->boxQuality()->isVisible());
     EXPECT_TRUE(s->boxVideo()->isVisible());
     EXPECT_EQ(s->boxAudio()->title(), "");
@@ -173,10 +177,12 @@ TEST_F(EncSettingWindowTest, BuiltInVideoFormatOpensWithQualityGroupAndItsOwnVal
     EXPECT_EQ(s->btnCreateCustom()->title(), "Create");
     EXPECT_EQ(s->edtTitle()->text(), "MP4-custom0");
     EXPECT_EQ(s->lblTitle()->text(), "Create Custom");
-    // "Custom" quality is on: its slice is the "on" one, the others "off".
-    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-183_");
-    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-120_");
-    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-128_");
+    // "Custom" quality is on: it shows its chosen-segment slice, the others not.
+    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-278_");
+    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-118_");
+    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-129_");
+    EXPECT_EQ(s->btnCustomized()->textColor(), QColor(61, 57, 58));
+    EXPECT_EQ(s->btnSmallSize()->textColor(), QColor(52, 49, 58));
     EXPECT_EQ(s->pdbVideoEncoder()->titleOfSelectedItem(), "H.264");
     EXPECT_EQ(s->pdbVideoResolution()->titleOfSelectedItem(), "1280*720");
     EXPECT_EQ(s->pdbVideoFrameRate()->titleOfSelectedItem(), smartFit());
@@ -186,8 +192,8 @@ TEST_F(EncSettingWindowTest, BuiltInVideoFormatOpensWithQualityGroupAndItsOwnVal
     EXPECT_FALSE(s->btnVEncAdvanced()->isVisible());
     EXPECT_EQ(s->pdbAudioEncoder()->titleOfSelectedItem(), "AAC");
     EXPECT_EQ(s->pdbAudioChannels()->titleOfSelectedItem(), "Stereo");
-    EXPECT_EQ(s->pdbAudioSampleRate()->titleOfSelectedItem(), "44100 Hz");
-    EXPECT_EQ(s->pdbAudioBitRate()->titleOfSelectedItem(), "128 kbps");
+    EXPECT_EQ(s->pdbAudioSampleRate()->titleOfSelectedItem(), sampleRate);
+    EXPECT_EQ(s->pdbAudioBitRate()->titleOfSelectedItem(), audioRate);
     // Items carry their list's key; "Smart Fit" is followed by a separator.
     const CMMenuPtr rates = s->pdbVideoResolution()->cmmenu();
     EXPECT_EQ(rates->itemAtIndex(0)->title(), smartFit());
@@ -336,15 +342,20 @@ TEST_F(EncSettingWindowTest, CustomBoxesSetTheWidthAndEmptyFieldsLeaveTheRecord)
     EXPECT_EQ(s->width(), 645);
     choose(s->pdbAudioBitRate(), "Custom");
     EXPECT_EQ(s->width(), 645);
-    // A plain video bit rate: the audio box keeps the window wide.
+    type(s->audioBitrateTextField(), "100");
+    // A plain video bit rate commits the typed audio rate, which keeps its
+    // box and the window wide.
     choose(s->pdbVideoBitRate(), "2000 kbps");
     EXPECT_FALSE(s->isCustomInputBoxShown(W::kBoxVideoBitrate));
+    EXPECT_EQ(s->encodeParam()->audio.nBitrate, 100000);
+    EXPECT_TRUE(s->isCustomInputBoxShown(W::kBoxAudioBitrate));
+    EXPECT_EQ(s->pdbAudioBitRate()->titleOfSelectedItem(), "Custom");
     EXPECT_EQ(s->width(), 645);
     // The last wide box gone: back to 540, its text kept.
-    type(s->audioBitrateTextField(), "96");
     choose(s->pdbAudioBitRate(), "128 kbps");
     EXPECT_EQ(s->width(), 540);
     EXPECT_FALSE(s->audioBitrateTextField()->isVisible());
+    EXPECT_EQ(s->audioBitrateTextField()->text(), "100");
     // The frame-rate box never widens.
     choose(s->pdbVideoFrameRate(), "Custom");
     EXPECT_EQ(s->width(), 540);
@@ -366,14 +377,18 @@ TEST_F(EncSettingWindowTest, CustomBoxesSetTheWidthAndEmptyFieldsLeaveTheRecord)
 }
 
 TEST_F(EncSettingWindowTest, StoredValuesOutsideTheListsOpenTheirCustomBoxes) {
+  // A custom format (no quality preset runs when it opens) with odd values.
   auto rec = defaultsOf(kHD720);
+  const FormatItemPtr mine = catalogue_->addCustomFormatFromItem(item(kHD720), "Odd", rec.get(), QVariant());
+  ASSERT_TRUE(mine);
   rec->video.nWidth = 1279;
   rec->video.nHeight = 719;
   rec->video.nBitrate = 4321000;
   SetAutomaticOfEncParam(rec.get(), kEncAutoFrameRate, false);
   rec->video.dFrameRate = 17.5;
   rec->audio.nChannels = 4;   // not one of 1, 2, 6
-  auto w = open(kHD720, rec.get());
+  auto w = std::make_unique<EncSettingWindowCtl>();
+  w->setFormatItem(mine, rec.get());
   EXPECT_EQ(w->width(), 645);
   run(w.get(), [](EncSettingWindowCtl* s) {
     EXPECT_EQ(s->pdbVideoResolution()->titleOfSelectedItem(), "Custom");
@@ -405,12 +420,12 @@ TEST_F(EncSettingWindowTest, QualityPresetsPickTheLargestTheSmallestOrTheFormats
     click(s->btnHighQuality());
     EXPECT_EQ(s->pdbVideoBitRate()->titleOfSelectedItem(), numeric.last());
     EXPECT_EQ(s->encodeParam()->video.nBitrate, numeric.last().split(' ').first().toInt() * 1000);
-    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-118_");
-    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-278_");
+    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-120_");
+    EXPECT_EQ(s->btnCustomized()->normalSliceName(), "window-183_");
     click(s->btnSmallSize());
     EXPECT_EQ(s->pdbVideoBitRate()->titleOfSelectedItem(), numeric.first());
-    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-129_");
-    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-120_");
+    EXPECT_EQ(s->btnSmallSize()->normalSliceName(), "window-128_");
+    EXPECT_EQ(s->btnHighQuality()->normalSliceName(), "window-118_");
     click(s->btnCustomized());
     EXPECT_EQ(s->pdbVideoBitRate()->titleOfSelectedItem(), "4000 kbps");
     EXPECT_EQ(s->encodeParam()->video.nBitrate, 4000000);

@@ -19,6 +19,7 @@
 #include "EncFormatMgr.h"
 #include "EncSettingWindowCtl.h"
 #include "FloatTipView.h"
+#include "MGCheckButton.h"
 #include "MGPullDownButton.h"
 #include "ProfileLevelWndCtl.h"
 #include "QuestionMaskWndCtl.h"
@@ -138,8 +139,9 @@ void addEncSettingRows(std::vector<SheetRow>& rows) {
           catalogue->addCustomFormatFromItem(video, QStringLiteral("My 720p"), rec.get(), QVariant());
       EncSettingWindowCtl w;
       w.setFormatItem(mine, rec.get());
+      w.enableAudioCheckBtn()->setState(0);
       w.clickEnableAudioBtn();
-      row.cells.push_back({QStringLiteral("custom format (Save)"), windowShot(&w)});
+      row.cells.push_back({QStringLiteral("custom format, audio off"), windowShot(&w)});
     }
     rows.push_back(row);
   }
