@@ -25,17 +25,22 @@ constexpr int kPaintTimeoutMs = 5000;
 double g_first = -1;
 std::vector<double> g_opens;
 
-// Notes the end of the first paint of the watched window: the paint of a
-// window and all its views runs in one pass, so a call queued from its
-// first paint event runs right after that pass.
+// Notes the end of the picker window's first paint: the paint of a window
+// and all its views runs in one pass, so a call queued from the first paint
+// event of any of its widgets runs right after that pass. Watches the whole
+// application, as the window may be painted before the request returns.
 class FirstPaintWatch : public QObject {
  public:
   explicit FirstPaintWatch(const QElapsedTimer* clock) : clock_(clock) {}
   double paintedAtMs = -1;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !queued_) {
-      queued_ = true;
-      QTimer::singleShot(0, this, [this] { paintedAtMs = double(clock_->nsecsElapsed()) / 1e6; });
+      auto* widget = qobject_cast<QWidget*>(watched);
+      QWidget* picker = FormatSelector::sharedFormatSelector().window();
+      if (widget && picker && widget->window() == picker) {
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] { paintedAtMs = double(clock_->nsecsElapsed()) / 1e6; });
+      }
     }
     return QObject::eventFilter(watched, event);
   }
@@ -64,16 +69,14 @@ double openOnce(QWidget* page) {
   const QRectF screen = mainScreenFrame();
   QElapsedTimer clock;
   FirstPaintWatch watch(&clock);
+  qApp->installEventFilter(&watch);
   clock.start();
   selector.popupAtLocation(QPointF(40, screen.height() - 40), page);
-  QWidget* window = selector.window();
-  if (!window) return -1;
-  window->installEventFilter(&watch);
   QElapsedTimer limit;
   limit.start();
-  while (watch.paintedAtMs < 0 && limit.elapsed() < kPaintTimeoutMs)
+  while (selector.window() && watch.paintedAtMs < 0 && limit.elapsed() < kPaintTimeoutMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  if (QWidget* w = selector.window()) w->removeEventFilter(&watch);
+  qApp->removeEventFilter(&watch);
   const double ms = watch.paintedAtMs;
   selector.dismiss();
   settle();
