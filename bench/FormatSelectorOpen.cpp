@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "EncFormatMgr.h"
+#include "FormatSelectViewCtrl.h"
 #include "FormatSelector.h"
 #include "WindowCommon.h"
 
