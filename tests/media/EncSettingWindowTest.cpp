@@ -30,6 +30,7 @@
 #include "FormatCategory.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
+#include "MGMessageBox.h"
 #include "MGPullDownButton.h"
 #include "ModalWatch.h"
 #include "QuestionMaskWndCtl.h"
@@ -631,4 +632,25 @@ TEST_F(EncSettingWindowTest, FirstOpeningShowsTheHelpOnceAndTheHelpButtonShowsIt
     click(s->btnQuestion());
   });
   EXPECT_TRUE(shownAgain);
+}
+
+TEST_F(EncSettingWindowTest, ATakenNameShowsTheWarningBoxOverTheWindow) {
+  EnCodecParamsManager::setMessageHook(&EnCodecParamsManager::showWarningBox);
+  EnCodecParamsManager manager(catalogue_.get());
+  QString warning;
+  bool stayedOpen = false;
+  whenModalShows<EncSettingWindowCtl>([&](EncSettingWindowCtl* s) {
+    s->edtTitle()->setText("HD 1080P");
+    whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      warning = box->messageTextField()->text();
+      click(box->defaultButtion());
+    });
+    click(s->btnCreateCustom());
+    stayedOpen = s->isVisible();
+    click(s->btnCancel());
+  });
+  manager.editFormatForID(kHD720, false);
+  EXPECT_EQ(warning, "An item with the same name already exists, please use a different name.");
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(manager.currentFormatID(), kHD720);
 }
