@@ -170,6 +170,7 @@ TEST_F(EncSettingWindowTest, BuiltInVideoFormatOpensWithQualityGroupAndItsOwnVal
   const QString sampleRate = QStringLiteral("%1 Hz").arg(rec->audio.nSampleRate);
   const QString audioRate = QStringLiteral("%1 kbps").arg(rec->audio.nBitrate / 1000);
   const int code = run(w.get(), [&](EncSettingWindowCtl* s) {
+    EXPECT_TRUE(mainScreenFrame().contains(windowFrame(s)));
     EXPECT_TRUE(s->boxQuality()->isVisible());
     EXPECT_TRUE(s->boxVideo()->isVisible());
     EXPECT_EQ(s->boxAudio()->title(), "");
