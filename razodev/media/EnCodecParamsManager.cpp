@@ -23,10 +23,7 @@ EncodeSettingsWindowFactory& windowFactory() {
 }
 
 EnCodecParamsManager::MessageHook& messageHook() {
-  static EnCodecParamsManager::MessageHook hook = [](const QString& text, const QRect& frame) {
-    MGMessageBox::warning(text, QString(QLatin1String("")), QString(QLatin1String("")),
-                          platform::LocalizedString(QStringLiteral("OK")), QImage(), frame);
-  };
+  static EnCodecParamsManager::MessageHook hook = &EnCodecParamsManager::showWarningBox;
   return hook;
 }
 
@@ -53,6 +50,11 @@ void EnCodecParamsManager::setSettingsWindowFactory(EncodeSettingsWindowFactory 
 }
 
 void EnCodecParamsManager::setMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
+
+void EnCodecParamsManager::showWarningBox(const QString& text, const QRect& frame) {
+  MGMessageBox::warning(text, QString(QLatin1String("")), QString(QLatin1String("")),
+                        platform::LocalizedString(QStringLiteral("OK")), QImage(), frame);
+}
 
 QString EnCodecParamsManager::userDefaultsPrefix() {
   return platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();

@@ -79,6 +79,8 @@ class EnCodecParamsManager : public EncodeSettingsWindowDelegate {
   // the hook set to nullptr the warning is logged.
   using MessageHook = std::function<void(const QString& text, const QRect& frame)>;
   static void setMessageHook(MessageHook hook);
+  // The default hook: the warning box over the frame, with the button "OK".
+  static void showWarningBox(const QString& text, const QRect& frame);
   // B: the bundle's "CFBundleName".
   static QString userDefaultsPrefix();
 

@@ -30,6 +30,7 @@
 #include "FormatCategory.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
+#include "MGMessageBox.h"
 #include "MGPullDownButton.h"
 #include "ModalWatch.h"
 #include "QuestionMaskWndCtl.h"
@@ -169,6 +170,7 @@ TEST_F(EncSettingWindowTest, BuiltInVideoFormatOpensWithQualityGroupAndItsOwnVal
   const QString sampleRate = QStringLiteral("%1 Hz").arg(rec->audio.nSampleRate);
   const QString audioRate = QStringLiteral("%1 kbps").arg(rec->audio.nBitrate / 1000);
   const int code = run(w.get(), [&](EncSettingWindowCtl* s) {
+    EXPECT_TRUE(mainScreenFrame().contains(windowFrame(s)));
     EXPECT_TRUE(s->boxQuality()->isVisible());
     EXPECT_TRUE(s->boxVideo()->isVisible());
     EXPECT_EQ(s->boxAudio()->title(), "");
@@ -631,4 +633,25 @@ TEST_F(EncSettingWindowTest, FirstOpeningShowsTheHelpOnceAndTheHelpButtonShowsIt
     click(s->btnQuestion());
   });
   EXPECT_TRUE(shownAgain);
+}
+
+TEST_F(EncSettingWindowTest, ATakenNameShowsTheWarningBoxOverTheWindow) {
+  EnCodecParamsManager::setMessageHook(&EnCodecParamsManager::showWarningBox);
+  EnCodecParamsManager manager(catalogue_.get());
+  QString warning;
+  bool stayedOpen = false;
+  whenModalShows<EncSettingWindowCtl>([&](EncSettingWindowCtl* s) {
+    s->edtTitle()->setText("HD 1080P");
+    whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      warning = box->messageTextField()->text();
+      click(box->defaultButtion());
+    });
+    click(s->btnCreateCustom());
+    stayedOpen = s->isVisible();
+    click(s->btnCancel());
+  });
+  manager.editFormatForID(kHD720, false);
+  EXPECT_EQ(warning, "An item with the same name already exists, please use a different name.");
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(manager.currentFormatID(), kHD720);
 }
