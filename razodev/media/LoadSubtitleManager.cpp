@@ -424,8 +424,17 @@ void LoadSubtitleManager::clickLoadSubtitleEx(CMMenuItem* entry) {
   } else {
     // A sheet on the parent window; the manager hears its end unless it has
     // gone by then (the dialog goes with it).
+    // The end is handled once the dialog's own done() has returned: a load
+    // failure opens a warning box, and the dialog must not be torn down
+    // under its accept() while that box runs.
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this, finish);
+    QPointer<QFileDialog> guard(dialog);
+    connect(
+        dialog, &QDialog::finished, this,
+        [guard, finish](int result) {
+          if (guard) finish(result);
+        },
+        Qt::QueuedConnection);
     dialog->open();
   }
 }

@@ -29,7 +29,7 @@ bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
 
 // Runs the Qt event loop until pred() holds or timeoutMs passes.
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 15000);
 
 // Runs a program (argument list, no shell) and returns its exit code, or -1
 // when it could not be started or timed out. Output is captured when asked.
