@@ -64,7 +64,7 @@ TEST_P(FirstPaintReport, TheRunningProgramReportsItsFirstPaintOnlyWhenAsked) {
   QElapsedTimer waited;
   waited.start();
   // Long enough for the window to show even under the sanitizers.
-  while (waited.elapsed() < 15000 && p.state() == QProcess::Running) {
+  while (waited.elapsed() < 45000 && p.state() == QProcess::Running) {
     p.waitForReadyRead(100);
     err += p.readAllStandardError();
     m = kLine.match(QString::fromUtf8(err));
