@@ -54,7 +54,7 @@ class FormatSelectViewCtrl : public QWidget,
   static constexpr int kAudioCategoryID = 8;
 
   // Geometry (points).
-  static constexpr int kViewWidth = 580;
+  static constexpr int kViewWidth = 560;
   static constexpr int kViewHeight = 440;
   static constexpr int kTabBarHeight = 40;
   static constexpr int kTabWidth = 76;

@@ -36,6 +36,8 @@ FormatSelector::~FormatSelector() {
   if (enCodecParamsManager_) enCodecParamsManager_->setDelegate(nullptr);
 }
 
+FormatSelectViewCtrl* FormatSelector::viewController() const { return viewController_; }
+
 int FormatSelector::fadeOutDuration() { return g_fadeOutMs; }
 void FormatSelector::setFadeOutDuration(int ms) { g_fadeOutMs = ms; }
 

@@ -82,7 +82,7 @@ class FormatSelector : public QObject, public FormatSelectViewCtrlDelegate, publ
 
   // The picker window and its view while one exists, else null.
   QWidget* window() const { return window_; }
-  FormatSelectViewCtrl* viewController() const { return viewController_; }
+  FormatSelectViewCtrl* viewController() const;
   bool isShowing() const { return show_; }
   bool canDidmiss() const { return canDidmiss_; }
   EnCodecParamsManager* enCodecParamsManager() const { return enCodecParamsManager_.get(); }

@@ -276,6 +276,9 @@ TEST_F(FormatSelectorTest, CreateCustomMakesAFormatAndShowsItSelected) {
   script_.whileRunning = [&] {
     openWhileRunning = selector().isShowing();
     mayCloseWhileRunning = selector().canDidmiss();
+    // The dialog takes the focus from the picker, which must stay.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(selector().window(), &deactivate);
   };
   QTest::mouseClick(v->btnAddCustom(), Qt::LeftButton);
   EXPECT_EQ(script_.runs, 0) << "the dialog starts after the click was handled";
