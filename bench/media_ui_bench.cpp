@@ -6,8 +6,8 @@
 //                         reuse what the earlier ones freed)
 //   row_scroll_frame_ms   one scroll step of that list and its repaint
 //                         (median of all steps of all runs)
-//   format_selector_open_ms  opening the format selector, when this build
-//                         holds its measurement (FormatSelectorOpen.h)
+//   format_selector_open_ms  from the request to the format selector's
+//                         first paint, with the whole catalogue (median)
 //
 // A few clips are made with ffmpeg and probed once; every row gets its own
 // copy of one of those items, in the catalogue's default format.
@@ -23,10 +23,7 @@
 #include "MediaItemViewCtr.h"
 #include "OVMediaFileInfo.h"
 
-#if __has_include("FormatSelectorOpen.h")
 #include "FormatSelectorOpen.h"
-#define RAZODEV_HAS_FORMAT_SELECTOR_OPEN 1
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -210,12 +207,10 @@ int main(int argc, char** argv) {
   std::printf("rows_1000_create_ms: %.1f\n", median(create));
   std::printf("rows_1000_rss_mb: %.1f\n", rssMb);
   std::printf("row_scroll_frame_ms: %.2f\n", median(scroll));
-#ifdef RAZODEV_HAS_FORMAT_SELECTOR_OPEN
   const double selectorMs = formatSelectorOpenMs();
   if (selectorMs >= 0)
     std::printf("format_selector_open_ms: %.1f\n", selectorMs);
   else
     std::fprintf(stderr, "the format selector did not paint\n");
-#endif
   return 0;
 }
