@@ -58,6 +58,7 @@ QDialog* VideoModeSettingWndCtrl::window() {
 void VideoModeSettingWndCtrl::loadWindow() {
   if (window_) return;
   window_ = new QDialog();
+  windowObject_ = window_.data();
   window_->setObjectName(QStringLiteral("VideoModeSettingWndCtrl"));
   window_->setWindowTitle(platform::Bundle::main().localizedString(windowTitle()));
   window_->setAutoFillBackground(true);
@@ -117,15 +118,19 @@ bool VideoModeSettingWndCtrl::windowShouldClose(QWidget*) {
 }
 
 bool VideoModeSettingWndCtrl::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_) {
+  // Compared as plain objects, and the dialog found by its meta-object: the
+  // window's last events arrive while it is being torn down and no longer
+  // is a dialog.
+  QDialog* dialog = watched == windowObject_ ? qobject_cast<QDialog*>(watched) : nullptr;
+  if (dialog) {
     if (event->type() == QEvent::Close) {
-      windowShouldClose(window_);
+      windowShouldClose(dialog);
       event->accept();
       return true;
     }
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      windowShouldClose(window_);
+      windowShouldClose(dialog);
       return true;
     }
   }

@@ -83,6 +83,7 @@ class VideoModeSettingWndCtrl : public QObject {
   int projection_ = 0;
   VideoModeSettingDelegate* delegate_ = nullptr;
   QPointer<QDialog> window_;
+  QObject* windowObject_ = nullptr;  // the same window, for event filtering only
   QPointer<BackgroundView> titleBarView_;
   QPointer<QLabel> lblWindowTitle_;
   VideoModeSettingViewController* viewController_ = nullptr;
