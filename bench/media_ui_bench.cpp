@@ -53,11 +53,11 @@ bool run(const QString& program, const QStringList& args) {
 
 // A phone video, a camera clip with two sound tracks and a song.
 QStringList makeFiles(const QString& dir) {
-  struct Spec {
+  struct Clip {
     const char* name;
     QStringList args;
   };
-  const Spec specs[] = {
+  const Clip clips[] = {
       {"phone.mp4",
        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=3", "-f", "lavfi", "-i",
         "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
@@ -70,7 +70,7 @@ QStringList makeFiles(const QString& dir) {
   };
   QDir().mkpath(dir);
   QStringList files;
-  for (const Spec& s : specs) {
+  for (const Clip& s : clips) {
     const QString path = dir + QLatin1Char('/') + QLatin1String(s.name);
     QStringList args{"-y", "-nostdin", "-v", "error"};
     args << s.args << path;

@@ -11,8 +11,11 @@
 #include <QList>
 #include <memory>
 
+// The colour model of a GraphicsColor.
+enum class ColorModel { Invalid, Rgb, ExtendedRgb, Hsv, Hsl, Cmyk };
+
 struct GraphicsColor {
-  QColor::Spec space = QColor::Invalid;
+  ColorModel model = ColorModel::Invalid;
   QList<float> components;
 };
 using GraphicsColorRef = std::shared_ptr<const GraphicsColor>;

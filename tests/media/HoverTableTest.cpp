@@ -480,21 +480,21 @@ TEST(ColorCGColorTest, ColoursGoThereAndBack) {
 
   const GraphicsColorRef rgb = CGColor(QColor(52, 129, 254, 128));
   ASSERT_NE(rgb, nullptr);
-  EXPECT_EQ(rgb->space, QColor::Rgb);
+  EXPECT_EQ(rgb->model, ColorModel::Rgb);
   ASSERT_EQ(rgb->components.size(), 4);
   EXPECT_NEAR(rgb->components[1], 129 / 255.0, 1e-6);
   EXPECT_EQ(colorWithCGColor(rgb), QColor(52, 129, 254, 128));
 
   // A CMYK colour keeps its own model there and comes back as RGB.
   const GraphicsColorRef cmyk = CGColor(QColor::fromCmykF(0, 1, 1, 0));
-  EXPECT_EQ(cmyk->space, QColor::Cmyk);
+  EXPECT_EQ(cmyk->model, ColorModel::Cmyk);
   EXPECT_EQ(cmyk->components.size(), 5);
   const QColor back = colorWithCGColor(cmyk);
-  EXPECT_EQ(back.spec(), QColor::Rgb);
+  EXPECT_EQ(back, back.toRgb());  // an RGB colour: equality includes the model
   EXPECT_EQ(back, QColor(255, 0, 0));
 
   EXPECT_EQ(colorWithCGColor(CGColor(QColor::fromHsv(-1, 0, 128))).red(), 128);
-  auto broken = std::make_shared<GraphicsColor>(GraphicsColor{QColor::Rgb, {2.0f, 0, 0}});
+  auto broken = std::make_shared<GraphicsColor>(GraphicsColor{ColorModel::Rgb, {2.0f, 0, 0}});
   EXPECT_FALSE(colorWithCGColor(broken).isValid());
 }
 
