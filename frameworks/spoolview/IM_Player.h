@@ -1,0 +1,85 @@
+#pragma once
+// The media-item player: plays one IM_MediaItem (a file, or a DVD title or
+// chapter through our DVD reader) into a view, through libmpv. Used by
+// previews that step through lists of items. In trims play mode only the
+// item's kept trim sections are played, back to back, on a "virtual" time
+// line from 0 to virtualLength(); real times are times in the source.
+//
+// Main thread only; reports reach the delegate on the main thread. The
+// environment variable SPOOLVIEW_AO overrides the sound output ("null" in
+// tests).
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "IM_MediaItem.h"
+
+class IM_PlayerDelegate;
+
+class IM_Player : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit IM_Player(QObject* parent = nullptr);
+  ~IM_Player() override;
+
+  // Makes the picture view at rect inside view (it resizes with view).
+  void createPlayerRect(const QRect& rect, QWidget* view);
+  // The picture view; nullptr before createPlayerRect().
+  QWidget* playerView() const;
+
+  IM_PlayerDelegate* delegate() const;
+  void setDelegate(IM_PlayerDelegate* delegate);  // not owned
+
+  // Silent: no sound, no reports (used to rest on a picture).
+  void setSilentMode(bool silent);
+  bool silentMode() const;
+  void setTrimsPlayMode(bool on);
+  bool trimsPlayMode() const;
+  // When on, the end of the item starts it again.
+  void setRepeatPlayMode(bool on);
+  void setDecodeVideo(bool video, bool audio);
+  // 0..100.
+  void setVolume(int volume);
+  int volume() const;
+
+  IM_MediaItemPtr mediaItem() const;
+  // Hands the player an item (nullptr unloads); playback starts with play().
+  void setMediaItem(const IM_MediaItemPtr& item);
+  // The item's trim sections changed: the virtual time line is rebuilt at
+  // the current position.
+  void updateTrimsInfo();
+
+  bool isPlay() const;
+  bool isPause() const;
+  bool isStop() const;
+  void play();
+  void pause();
+  void resume();
+  void stop();
+  // One frame forward / back (pauses).
+  void forward();
+  void backwark();
+
+  // While seeking, positions are reported as asked, not as decoded.
+  void setSeeking(bool seeking);
+  void seekRealPlayTime(double seconds);
+  void seekVirtualPlayTime(double seconds);
+  double realProgressTime() const;
+  double virtualProgressTime() const;
+  double length() const;         // the item's length in seconds
+  double virtualLength() const;  // the kept time in trims play mode, else length()
+
+  // Writes the picture being shown to path; format 1 is JPEG, 2 PNG. False
+  // when there is no picture or the file cannot be written; an existing file
+  // is never replaced.
+  bool snapToFile(const QString& path, int format);
+
+ protected:
+  struct Private;
+  std::unique_ptr<Private> d;
+};
