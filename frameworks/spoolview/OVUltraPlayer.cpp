@@ -103,6 +103,7 @@ struct OVUltraPlayer::Private {
   bool playRequested = false;
   bool startedReported = false;
   bool errorReported = false;
+  bool infoReported = false;
   bool seekPending = false;
   bool seekStarted = false;  // the core began a seek after our last request
   double seekTarget = 0;
@@ -338,6 +339,9 @@ void OVUltraPlayer::Private::onFileLoaded() {
     h();
     if (!alive || gen != generation) return;
   }
+  // Loading the file again after stop() tells nothing new.
+  if (infoReported) return;
+  infoReported = true;
   report([](OVUltraPlayerDelegate* d) { d->mediaInfoDidLoaded(); });
 }
 
@@ -562,6 +566,7 @@ void OVUltraPlayer::close() {
   d->playRequested = false;
   d->startedReported = false;
   d->errorReported = false;
+  d->infoReported = false;
   d->seekPending = false;
   d->seekStarted = false;
   d->seeksOutstanding = 0;

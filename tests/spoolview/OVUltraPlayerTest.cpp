@@ -410,6 +410,7 @@ TEST(OVUltraPlayer, StopReportsAndNothingFollowsClose) {
   // Playing again after a stop starts the file over.
   player.play();
   ASSERT_TRUE(waitFor([&] { return rec.count("started") == 2; }, kWaitMs)) << waitText(rec).toStdString();
+  EXPECT_EQ(rec.count("info"), 1);
 
   // Reports already queued when close() comes are dropped.
   player.pause();
