@@ -43,6 +43,8 @@ void makeTemporaryHome() {
   ::unsetenv("XDG_MUSIC_DIR");
   ::unsetenv("XDG_PICTURES_DIR");
   if (!std::getenv("QT_QPA_PLATFORM")) setEnv("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+  // Players make no sound in tests (and need no sound device).
+  setEnv("SPOOLVIEW_AO", QStringLiteral("null"));
   // No test reaches the machine's system bus: logind there would really power
   // off or suspend the machine for a test that forgot the recording power
   // back end. Tests that need a bus start a private one.

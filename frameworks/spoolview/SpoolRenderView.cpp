@@ -1,0 +1,53 @@
+#include "SpoolRenderView.h"
+
+#include "SpoolSwRenderer.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+SpoolRenderView::SpoolRenderView(QWidget* parent) : QWidget(parent) {
+  // Every pixel is painted here: no background fill by Qt first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  setMinimumSize(1, 1);
+}
+
+SpoolRenderView::~SpoolRenderView() = default;
+
+void SpoolRenderView::setRenderer(SpoolSwRenderer* renderer) {
+  if (renderer_ == renderer) return;
+  if (renderer_) disconnect(renderer_, nullptr, this, nullptr);
+  renderer_ = renderer;
+  if (renderer_) {
+    connect(renderer_, &SpoolSwRenderer::frameReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    pushSize();
+  }
+  update();
+}
+
+SpoolSwRenderer* SpoolRenderView::renderer() const { return renderer_; }
+
+QSize SpoolRenderView::deviceSize() const {
+  const qreal dpr = devicePixelRatioF();
+  return QSize(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+}
+
+void SpoolRenderView::pushSize() {
+  if (renderer_) renderer_->setTargetSize(deviceSize());
+}
+
+void SpoolRenderView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!renderer_ || !renderer_->paint(&painter, rect())) painter.fillRect(rect(), Qt::black);
+}
+
+void SpoolRenderView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  pushSize();
+}
+
+bool SpoolRenderView::event(QEvent* event) {
+  if (event->type() == QEvent::ScreenChangeInternal) pushSize();
+  return QWidget::event(event);
+}

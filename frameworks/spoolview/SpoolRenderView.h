@@ -1,0 +1,37 @@
+#pragma once
+// The widget a player's pictures are shown in: it paints the latest image
+// of a SpoolSwRenderer (black where there is none, or between players) and
+// tells the renderer its size in device pixels, so pictures are made at the
+// size they are shown at. It repaints only when a new image is ready.
+//
+// The renderer belongs to a player core that may come and go (one per
+// opened file) while the view stays in its window; the view only watches it.
+
+#include <QPointer>
+#include <QWidget>
+
+class SpoolSwRenderer;
+
+class SpoolRenderView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SpoolRenderView(QWidget* parent = nullptr);
+  ~SpoolRenderView() override;
+
+  // The renderer to show (nullptr: black). Not owned.
+  void setRenderer(SpoolSwRenderer* renderer);
+  SpoolSwRenderer* renderer() const;
+
+  // Size in device pixels of the area pictures are drawn into.
+  QSize deviceSize() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void pushSize();
+  QPointer<SpoolSwRenderer> renderer_;
+};
