@@ -104,6 +104,7 @@ struct OVUltraPlayer::Private {
   bool startedReported = false;
   bool errorReported = false;
   bool seekPending = false;
+  bool seekStarted = false;  // the core began a seek after our last request
   double seekTarget = 0;
   int seeksOutstanding = 0;
   QHash<quint64, MarkerKind> markers;
@@ -294,6 +295,9 @@ bool OVUltraPlayer::open(const QString& path, int programID, int playType, int s
   SpoolMpvSession* s = d->session;
   connect(s, &SpoolMpvSession::fileLoaded, this, [this] { d->onFileLoaded(); });
   connect(s, &SpoolMpvSession::playbackRestarted, this, [this] { d->onRestart(); });
+  connect(s, &SpoolMpvSession::seekStarted, this, [this] {
+    if (d->seekPending && d->seeksOutstanding == 0) d->seekStarted = true;
+  });
   connect(s, &SpoolMpvSession::fileEnded, this, [this](int reason, int err) { d->onEnded(reason, err); });
   connect(s, &SpoolMpvSession::propertyChanged, this,
           [this](const QString& name, const QVariant& value) { d->onProperty(name, value); });
@@ -339,8 +343,11 @@ void OVUltraPlayer::Private::onFileLoaded() {
 
 void OVUltraPlayer::Private::onRestart() {
   restarted = true;
-  if (seekPending && seeksOutstanding == 0) {
+  // Only the restart that ends our latest seek counts (not, say, the first
+  // picture of the file arriving after a seek was asked for).
+  if (seekPending && seekStarted && seeksOutstanding == 0) {
     seekPending = false;
+    seekStarted = false;
     whenPictureShown(MarkerKind::SeekDone);
   }
   if (playRequested && !startedReported) whenPictureShown(MarkerKind::Started);
@@ -511,6 +518,7 @@ void OVUltraPlayer::seek(double seconds) {
   if (d->duration > 0) target = qMin(target, d->duration);
   d->seekTarget = target;
   d->seekPending = true;
+  d->seekStarted = false;
   const quint64 id = d->session->commandAsync(
       {QStringLiteral("seek"), QString::number(target, 'f', 3), QStringLiteral("absolute+exact")});
   if (id) {
@@ -555,6 +563,7 @@ void OVUltraPlayer::close() {
   d->startedReported = false;
   d->errorReported = false;
   d->seekPending = false;
+  d->seekStarted = false;
   d->seeksOutstanding = 0;
   d->markers.clear();
   d->subtitleAdds.clear();
