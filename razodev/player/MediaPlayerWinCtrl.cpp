@@ -842,8 +842,11 @@ void MediaPlayerWinCtrl::clickVideoMode() {
   settings.setProjection(oldProjection);
   settings.setDelegate(dynamic_cast<VideoModeSettingDelegate*>(listDelegate_));
   QPointer<MediaPlayerWinCtrl> self(this);
+  videoModeSettings_ = &settings;
   const int code = settings.runModal(window_);
-  if (!self || code != VideoModeSettingWndCtrl::kAbortCode) return;
+  if (!self) return;
+  videoModeSettings_ = nullptr;
+  if (code != VideoModeSettingWndCtrl::kAbortCode) return;
   item = currentMediaItem();
   if (!item) return;
   const int projection = settings.projection();

@@ -56,6 +56,7 @@ class QLabel;
 class QPropertyAnimation;
 class QTimer;
 class QWidget;
+class VideoModeSettingWndCtrl;
 
 class MediaPlayerWinCtrl : public QObject,
                            public OVUltraPlayerDelegate,
@@ -259,6 +260,8 @@ class MediaPlayerWinCtrl : public QObject,
   const QStringList& subtitles() const { return subtitles_; }
   // The file dialog of "Add Subtitles" or "Set Snapshot Folder" while open.
   QFileDialog* openPanel() const;
+  // The VR video mode window while clickVideoMode() runs it; else nullptr.
+  VideoModeSettingWndCtrl* videoModeSettings() const { return videoModeSettings_; }
   // Whether the play button's action is clickPlay() (play state).
   bool playButtonInPlayState() const { return playButtonPlayState_; }
 
@@ -357,6 +360,7 @@ class MediaPlayerWinCtrl : public QObject,
   bool holdingDisplay_ = false;
   QPointer<QFileDialog> openPanel_;
   QPropertyAnimation* controlBarAnimation_ = nullptr;
+  VideoModeSettingWndCtrl* videoModeSettings_ = nullptr;
   std::function<qint64()> idleClock_;
   qint64 lastEventTime_ = 0;
   QPointF lastDragPoint_;
