@@ -60,16 +60,21 @@ void HoverButton::paintEvent(QPaintEvent*) {
   painter.drawImage(target, shown);
 }
 
+void HoverButton::setMouseInside(bool inside) {
+  if (inside == mouseInside_) return;
+  mouseInside_ = inside;
+  if (inside && !hoverImage_.isNull()) originImage_ = image_;
+  update();
+}
+
 void HoverButton::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
-  mouseInside_ = true;
-  update();
+  setMouseInside(true);
 }
 
 void HoverButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
-  mouseInside_ = false;
-  update();
+  setMouseInside(false);
 }
 
 void HoverButton::changeEvent(QEvent* event) {

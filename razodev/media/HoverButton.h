@@ -6,6 +6,10 @@
 //
 // The image is drawn at its size in points, centred in the button; a click
 // (press and release inside) sends the action with the button as sender.
+//
+// Entering the button with a hover image set keeps a copy of the image shown
+// until then (originImage); the image itself is never replaced, so an image
+// set while the pointer is inside is the one shown after it leaves.
 
 #include <QAbstractButton>
 #include <QImage>
@@ -34,6 +38,13 @@ class HoverButton : public QAbstractButton {
 
   // Whether the pointer is over the button.
   bool mouseInside() const { return mouseInside_; }
+  // Acts only on a change: entering with a hover image keeps the image as
+  // originImage and shows the hover image; leaving shows the image again;
+  // then the button redraws. Pointer moves call it.
+  void setMouseInside(bool inside);
+  // The image the button showed when the pointer last entered it with a
+  // hover image set (null before that).
+  QImage originImage() const { return originImage_; }
 
   // The image the button shows now: the alternate image while on or held
   // down (when it has one); else the hover image while the pointer is over
@@ -52,6 +63,7 @@ class HoverButton : public QAbstractButton {
   QImage image_;
   QImage alternateImage_;
   QImage hoverImage_;
+  QImage originImage_;
   bool mouseInside_ = false;
   SkinAction action_;
 };

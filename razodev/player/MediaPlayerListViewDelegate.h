@@ -1,0 +1,17 @@
+#pragma once
+// What a MediaPlayerListView reports. Optional (empty by default). The list
+// holds its delegate without owning it; a delegate detaches itself before
+// it goes away.
+
+class MediaPlayerListView;
+
+class MediaPlayerListViewDelegate {
+ public:
+  virtual ~MediaPlayerListViewDelegate() = default;
+  // A press on a row that is not a separator; `row` counts every row,
+  // separators included.
+  virtual void listViewItemDidClicked(MediaPlayerListView* listView, int row) {
+    (void)listView;
+    (void)row;
+  }
+};
