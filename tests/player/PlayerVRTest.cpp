@@ -3,6 +3,7 @@
 #include "IM_EffectPlayer.h"
 #include "MGCheckButton.h"
 #include "MediaItemExtended.h"
+#include "MediaPlayerBackgroundView.h"
 #include "MediaPlayerProgressIndicator.h"
 #include "MediaProbe.h"
 #include "ModalWatch.h"
