@@ -1,0 +1,606 @@
+#include "IM_Player.h"
+
+#include "DVDFunctions.h"
+#include "DVDTitleStream.h"
+#include "IM_Logger.h"
+#include "IM_PlayerDelegate.h"
+#include "IM_PlayerPrivate.h"
+#include "SpoolDVDSource.h"
+#include "SpoolRenderView.h"
+#include "SpoolSwRenderer.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+// Progress reports while playing: a few a second.
+constexpr int kProgressIntervalMs = 200;
+
+// Keeps the picture view placed inside its host as the host resizes.
+class HostWatcher : public QObject {
+ public:
+  HostWatcher(QObject* parent, std::function<void()> onResize)
+      : QObject(parent), onResize_(std::move(onResize)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) onResize_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> onResize_;
+};
+
+QString seconds(double s) { return QString::number(std::max(0.0, s), 'f', 6); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The core
+
+bool IM_Player::Private::ensureSession() {
+  if (session && session->isValid()) return true;
+  session = std::make_unique<SpoolMpvSession>();
+  SpoolMpvOptions options;
+  options.keepOpen = true;
+  options.startPaused = true;
+  options.volume = volume;
+  QString error;
+  if (!session->initialize(options, &error)) {
+    IM_Logger::share().error("IM_Player: %s", qPrintable(error));
+    session.reset();
+    return false;
+  }
+  SpoolMpvSession* s = session.get();
+  QObject::connect(s, &SpoolMpvSession::fileStarted, owner, [this] { onFileStarted(); });
+  QObject::connect(s, &SpoolMpvSession::fileLoaded, owner, [this] { onFileLoaded(); });
+  QObject::connect(s, &SpoolMpvSession::seekStarted, owner, [this] { onSeekStarted(); });
+  QObject::connect(s, &SpoolMpvSession::fileEnded, owner, [this](int reason, int error) { onFileEnded(reason, error); });
+  QObject::connect(s, &SpoolMpvSession::playbackRestarted, owner, [this] { onPlaybackRestarted(); });
+  QObject::connect(s, &SpoolMpvSession::propertyChanged, owner,
+                   [this](const QString& name, const QVariant& value) { onPropertyChanged(name, value); });
+  s->observe(QStringLiteral("time-pos"));
+  s->observe(QStringLiteral("eof-reached"));
+  // The renderer must exist before a file with pictures is loaded.
+  if (SpoolSwRenderer* renderer = s->renderer(); renderer && view) view->setRenderer(renderer);
+  applyFlags();
+  return true;
+}
+
+void IM_Player::Private::applyFlags() {
+  if (!session) return;
+  session->setProperty(QStringLiteral("mute"), silent);
+  session->setProperty(QStringLiteral("volume"), qint64(volume));
+  session->setProperty(QStringLiteral("loop-file"), repeat ? QStringLiteral("inf") : QStringLiteral("no"));
+  session->setProperty(QStringLiteral("vid"), decodeVideo ? QStringLiteral("auto") : QStringLiteral("no"));
+  session->setProperty(QStringLiteral("aid"), decodeAudio ? QStringLiteral("auto") : QStringLiteral("no"));
+}
+
+bool IM_Player::Private::isDVD() const {
+  return item && (item->mediaType() != IM_MediaItem::kMediaTypeFile || item->isDVDTitle() || item->isDVDChapter());
+}
+
+double IM_Player::Private::firstTimestamp() {
+  if (!item) return 0;
+  if (!isDVD()) {
+    const ProgramInfoPtr program = item->programInfo();
+    return program && std::isfinite(program->startTime()) ? std::max(0.0, program->startTime()) : 0.0;
+  }
+  // A title's program stream rarely starts at 0; its information files do
+  // not say where, so the stream's first time stamps are read (once).
+  const QString path = item->mediaPath();
+  if (const auto it = firstTimestamps.constFind(path); it != firstTimestamps.cend()) return it.value();
+  double first = 0;
+  QString error;
+  if (DVDTitleFormatContextPtr ctx = DVDTitleStream::openFormatContext(path, &error)) {
+    if (ctx->start_time != AV_NOPTS_VALUE) first = std::max(0.0, double(ctx->start_time) / AV_TIME_BASE);
+  } else {
+    IM_Logger::share().error("IM_Player: DVD title %s: %s", qPrintable(path), qPrintable(error));
+  }
+  firstTimestamps.insert(path, first);
+  return first;
+}
+
+QString IM_Player::Private::mediaUrl() const {
+  if (!item) return {};
+  const QString path = item->mediaPath();
+  if (isDVD()) {
+    QString dvdPath;
+    int title = 0;
+    if (SplitDVDTitlePath(path, &dvdPath, &title)) return SpoolDVDSource::url(dvdPath, title);
+  }
+  return path;
+}
+
+void IM_Player::Private::rebuildTimeLine() {
+  timeLine = item ? TrimTimeLine(*item, trims) : TrimTimeLine();
+}
+
+void IM_Player::Private::load(double virtualStart) {
+  if (!item || !ensureSession()) return;
+  const QString media = mediaUrl();
+  if (media.startsWith(QLatin1String(SpoolDVDSource::kProtocol)) && !dvdProtocol)
+    dvdProtocol = SpoolDVDSource::install(session.get());
+  const double offset = item->isDVDChapter() ? std::max(0.0, item->begin()) : 0.0;
+  const bool direct = timeLine.isWhole() && offset < TrimTimeLine::kMinPartLength;
+  url = timeLine.playUrl(media, offset, direct ? 0.0 : firstTimestamp());
+  const double length = timeLine.virtualLength();
+  virtualStart = std::clamp(virtualStart, 0.0, length > 0 ? length : std::max(0.0, virtualStart));
+  if (effects) applyFilterOption();
+  session->setProperty(QStringLiteral("pause"), state != State::Playing);
+  // A program stream has no index: exact seeks begin a little earlier so
+  // that they do not land after the place asked for.
+  session->setProperty(QStringLiteral("hr-seek-demuxer-offset"), isDVD() ? 0.6 : 0.0);
+  loaded = true;
+  fileActive = false;
+  atEnd = false;
+  seekTarget = -1;
+  position = virtualStart;
+  loadStart = (!direct || virtualStart > 0) ? virtualStart : -1;
+  startSeekAwaited = false;
+  if (!session->loadFile(url)) {
+    IM_Logger::share().error("IM_Player: the core refused to load %s", qPrintable(url));
+    loaded = false;
+  }
+}
+
+void IM_Player::Private::unload() {
+  if (session && loaded) session->commandAsync({QStringLiteral("stop")});
+  loaded = false;
+  fileActive = false;
+  seekTarget = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Events of the core
+
+void IM_Player::Private::onFileStarted() {
+  if (!loaded || fileActive) return;
+  // Only the start of what was loaded last makes its end count; an earlier
+  // file that was replaced ends with "stop" and is of no interest. A file
+  // that failed at once has no path any more by the time this runs.
+  const QString path = session->property(QStringLiteral("path")).toString();
+  if (path.isEmpty() || path == url) fileActive = true;
+}
+
+void IM_Player::Private::onFileLoaded() {
+  if (!fileActive || loadStart < 0) return;
+  seekTarget = loadStart;
+  loadStart = -1;
+  startSeekAwaited = true;
+  startSeekRunning = true;
+  session->commandAsync({QStringLiteral("seek"), seconds(seekTarget), QStringLiteral("absolute+exact")});
+}
+
+void IM_Player::Private::onSeekStarted() { startSeekAwaited = false; }
+
+void IM_Player::Private::onFileEnded(int reason, int error) {
+  if (!fileActive) return;
+  fileActive = false;
+  if (reason == SpoolMpvSession::kEndError) {
+    IM_Logger::share().error("IM_Player: %s cannot be played: %s", qPrintable(item ? item->mediaPath() : url),
+                             qPrintable(SpoolMpvSession::errorText(error)));
+    loaded = false;
+    const bool wasRunning = state != State::Stopped;
+    state = State::Stopped;
+    startReportDue = false;
+    if (wasRunning) queueStopReport();
+  } else if (reason == SpoolMpvSession::kEndEof) {
+    loaded = false;
+    reachEnd();
+  }
+}
+
+void IM_Player::Private::onPlaybackRestarted() {
+  // Before the start seek: the picture the address began with.
+  if (!loaded || !fileActive || loadStart >= 0 || startSeekAwaited) return;
+  if (effects && filterCommandsAhead) {
+    // A seek made a new filter chain from the option: turn it again.
+    for (const auto& [name, value] : vr.commands())
+      session->commandAsync({QStringLiteral("vf-command"), VRViewFilter::label(), name, value});
+  }
+  // The start seek of a load is no seek of the caller's.
+  const bool seekDone = seekTarget >= 0 && !startSeekRunning;
+  seekTarget = -1;
+  startSeekRunning = false;
+  const double pos = session->propertyDouble(QStringLiteral("time-pos"), position);
+  if (std::isfinite(pos)) position = std::max(0.0, pos);
+  if (startReportDue) {
+    reportStart();
+    return;
+  }
+  if (seekDone) reportProgress(true);
+}
+
+void IM_Player::Private::onPropertyChanged(const QString& name, const QVariant& value) {
+  if (!loaded) return;
+  if (name == QLatin1String("time-pos")) {
+    // Not the times of a file that was replaced, nor of one resting on its
+    // last picture.
+    if (!fileActive || (state == State::Stopped && atEnd)) return;
+    bool ok = false;
+    const double pos = value.toDouble(&ok);
+    if (!ok || !std::isfinite(pos)) return;
+    position = std::max(0.0, pos);
+    if (state == State::Playing && seekTarget < 0) reportProgress(false);
+  } else if (name == QLatin1String("eof-reached")) {
+    // Only a playing item ends; a paused one rests at its last picture
+    // (e.g. after a seek to the end) until it is played on.
+    if (value.toBool() && state == State::Playing && !repeat) reachEnd();
+  }
+}
+
+void IM_Player::Private::reachEnd() {
+  if (state == State::Stopped && atEnd) return;
+  const bool wasRunning = state != State::Stopped;
+  state = State::Stopped;
+  atEnd = true;
+  startReportDue = false;
+  position = timeLine.virtualLength();
+  startAt = 0;
+  if (!wasRunning) return;
+  reportProgress(true);
+  queueStopReport();
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+void IM_Player::Private::reportStart() {
+  startReportDue = false;
+  if (silent || !delegate) return;
+  QPointer<IM_Player> self(owner);
+  delegate->playerDidStartPlay(owner);
+  if (self) reportProgress(true);
+}
+
+void IM_Player::Private::reportProgress(bool force) {
+  // Nothing before the first picture is reported.
+  if (silent || !delegate || startReportDue) return;
+  if (!force && lastProgressReport.isValid() && lastProgressReport.elapsed() < kProgressIntervalMs) return;
+  lastProgressReport.restart();
+  delegate->playerDidChangedProgress(owner);
+}
+
+void IM_Player::Private::queueStopReport() {
+  if (silent) return;
+  // After the caller's own call has returned, and not once the player plays
+  // again or is gone.
+  const quint64 gen = generation;
+  QMetaObject::invokeMethod(
+      owner,
+      [this, gen] {
+        if (gen != generation || state != State::Stopped || silent || !delegate) return;
+        delegate->playerDidStop(owner);
+      },
+      Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// The VR view (IM_EffectPlayer)
+
+QString IM_Player::Private::wantedFilter() const { return effects ? vr.filterOption() : QString(); }
+
+void IM_Player::Private::applyFilterOption() {
+  if (!session) return;
+  const QString wanted = wantedFilter();
+  filterCommandsAhead = false;
+  if (wanted == appliedFilter) return;
+  if (!session->setProperty(QStringLiteral("vf"), wanted)) {
+    IM_Logger::share().error("IM_Player: the picture filter %s was refused", qPrintable(wanted));
+    return;
+  }
+  appliedFilter = wanted;
+  appliedChain = effects ? vr.chainOption() : QString();
+}
+
+void IM_Player::Private::updateFilter() {
+  if (!session || !loaded) return;
+  const QString wanted = wantedFilter();
+  if (wanted == appliedFilter) {
+    filterCommandsAhead = false;
+    return;
+  }
+  // While pictures flow, the running filter takes the new direction with the
+  // next picture; a new chain would stall playback for a moment. Paused, only
+  // a new chain shows the change (the core draws the picture again).
+  if (state == State::Playing && fileActive && vr.turns() && !appliedFilter.isEmpty() &&
+      vr.chainOption() == appliedChain) {
+    for (const auto& [name, value] : vr.commands())
+      session->commandAsync({QStringLiteral("vf-command"), VRViewFilter::label(), name, value});
+    filterCommandsAhead = true;
+    return;
+  }
+  applyFilterOption();
+}
+
+void IM_Player::Private::layoutView() {
+  if (!view || !host) return;
+  const QRect r = host->rect().marginsRemoved(margins);
+  view->setGeometry(r.isValid() ? r : QRect());
+}
+
+// ---------------------------------------------------------------------------
+// IM_Player
+
+IM_Player::IM_Player(QObject* parent) : QObject(parent), d(new Private) { d->owner = this; }
+
+IM_Player::~IM_Player() {
+  d->delegate = nullptr;
+  // The core (and its renderer) go before the view that shows its pictures.
+  if (d->view) d->view->setRenderer(nullptr);
+  d->session.reset();
+  delete d->view.data();
+}
+
+void IM_Player::createPlayerRect(const QRect& rect, QWidget* view) {
+  if (!view) return;
+  if (d->view) {
+    // A second call moves the picture view.
+    if (d->host) d->host->removeEventFilter(findChild<HostWatcher*>());
+  } else {
+    d->view = new SpoolRenderView(view);
+  }
+  d->host = view;
+  d->view->setParent(view);
+  const QSize hs = view->size();
+  // The rect keeps its distances from the host's edges as the host resizes;
+  // a rect over the whole host (or a host not laid out yet) fills it.
+  if (hs.isEmpty() || (rect.left() <= 0 && rect.top() <= 0 && rect.right() >= hs.width() - 1 &&
+                       rect.bottom() >= hs.height() - 1)) {
+    d->margins = QMargins();
+    if (hs.isEmpty() && rect.isValid()) d->view->setGeometry(rect);
+  } else {
+    d->margins = QMargins(std::max(0, rect.left()), std::max(0, rect.top()),
+                          std::max(0, hs.width() - rect.right() - 1), std::max(0, hs.height() - rect.bottom() - 1));
+  }
+  auto* watcher = findChild<HostWatcher*>();
+  if (!watcher) watcher = new HostWatcher(this, [this] {
+    d->layoutView();
+    if (d->aspectTimer) d->aspectTimer->start();
+  });
+  view->installEventFilter(watcher);
+  if (!hs.isEmpty()) d->layoutView();
+  d->view->show();
+  if (d->ensureSession())
+    if (SpoolSwRenderer* renderer = d->session->renderer()) d->view->setRenderer(renderer);
+}
+
+QWidget* IM_Player::playerView() const { return d->view.data(); }
+
+IM_PlayerDelegate* IM_Player::delegate() const { return d->delegate; }
+void IM_Player::setDelegate(IM_PlayerDelegate* delegate) { d->delegate = delegate; }
+
+void IM_Player::setSilentMode(bool silent) {
+  d->silent = silent;
+  if (d->session) d->session->setProperty(QStringLiteral("mute"), silent);
+}
+bool IM_Player::silentMode() const { return d->silent; }
+
+void IM_Player::setTrimsPlayMode(bool on) {
+  if (d->trims == on) return;
+  d->trims = on;
+  updateTrimsInfo();
+}
+bool IM_Player::trimsPlayMode() const { return d->trims; }
+
+void IM_Player::setRepeatPlayMode(bool on) {
+  d->repeat = on;
+  if (d->session) d->session->setProperty(QStringLiteral("loop-file"), on ? QStringLiteral("inf") : QStringLiteral("no"));
+}
+
+void IM_Player::setDecodeVideo(bool video, bool audio) {
+  d->decodeVideo = video;
+  d->decodeAudio = audio;
+  if (!d->session) return;
+  d->session->setProperty(QStringLiteral("vid"), video ? QStringLiteral("auto") : QStringLiteral("no"));
+  d->session->setProperty(QStringLiteral("aid"), audio ? QStringLiteral("auto") : QStringLiteral("no"));
+}
+
+void IM_Player::setVolume(int volume) {
+  d->volume = std::clamp(volume, 0, 100);
+  if (d->session) d->session->setProperty(QStringLiteral("volume"), qint64(d->volume));
+}
+int IM_Player::volume() const { return d->volume; }
+
+IM_MediaItemPtr IM_Player::mediaItem() const { return d->item; }
+
+void IM_Player::setMediaItem(const IM_MediaItemPtr& item) {
+  if (item == d->item) return;
+  // The item in hand is let go without a report: the caller chose another.
+  ++d->generation;
+  d->unload();
+  d->state = Private::State::Stopped;
+  d->startReportDue = false;
+  d->atEnd = false;
+  d->item = item;
+  d->position = d->startAt = 0;
+  d->rebuildTimeLine();
+  if (d->effects) {
+    d->vr.resetDirection();
+    if (item) {
+      d->vr.setShowMode(item->vrModeForPlayer());
+      d->vr.setProjectMode(item->vrProjectForPlayer());
+      d->vr.setSourceSize(QSize(item->width(), item->height()));
+    }
+  }
+  if (d->session && !item)
+    if (SpoolSwRenderer* renderer = d->session->renderer()) renderer->clear();
+}
+
+void IM_Player::updateTrimsInfo() {
+  const double real = realProgressTime();
+  d->rebuildTimeLine();
+  const double virt = d->timeLine.realToVirtual(real);
+  if (d->loaded && d->state != Private::State::Stopped) {
+    d->load(virt);  // the same place on the new time line, playing or paused as before
+  } else {
+    d->unload();
+    d->position = d->startAt = d->atEnd ? 0 : virt;
+  }
+}
+
+bool IM_Player::isPlay() const { return d->state == Private::State::Playing; }
+bool IM_Player::isPause() const { return d->state == Private::State::Paused; }
+bool IM_Player::isStop() const { return d->state == Private::State::Stopped; }
+
+void IM_Player::play() {
+  if (!d->item) return;
+  if (d->state == Private::State::Paused) {
+    resume();
+    return;
+  }
+  if (d->state == Private::State::Playing) return;
+  ++d->generation;
+  d->state = Private::State::Playing;
+  // A silent play (resting on a picture) never reports its start, even
+  // when silent mode ends before the picture comes.
+  d->startReportDue = !d->silent;
+  d->lastProgressReport.invalidate();
+  const double start = d->atEnd ? 0 : d->startAt;
+  d->startAt = 0;
+  d->load(start);
+  if (!d->loaded) {
+    d->state = Private::State::Stopped;
+    d->startReportDue = false;
+    d->queueStopReport();
+  }
+}
+
+void IM_Player::pause() {
+  if (d->state != Private::State::Playing) return;
+  d->state = Private::State::Paused;
+  if (d->session) d->session->setProperty(QStringLiteral("pause"), true);
+  // Turned by commands only: give the paused picture its filter for good.
+  if (d->effects && d->filterCommandsAhead) d->applyFilterOption();
+}
+
+void IM_Player::resume() {
+  if (d->state != Private::State::Paused || !d->session) return;
+  ++d->generation;
+  if (d->session->property(QStringLiteral("eof-reached")).toBool() && !d->repeat) {
+    // Resting on the last picture: playing on is the end.
+    d->state = Private::State::Playing;
+    d->reachEnd();
+    return;
+  }
+  d->state = Private::State::Playing;
+  d->session->setProperty(QStringLiteral("pause"), false);
+}
+
+void IM_Player::stop() {
+  if (d->state == Private::State::Stopped && !d->loaded) return;
+  const bool wasRunning = d->state != Private::State::Stopped;
+  d->unload();
+  d->state = Private::State::Stopped;
+  d->startReportDue = false;
+  d->atEnd = false;
+  d->position = d->startAt = 0;
+  if (wasRunning) d->queueStopReport();
+}
+
+void IM_Player::forward() {
+  if (!d->loaded || !d->session) return;
+  if (d->state == Private::State::Playing) pause();
+  d->seekTarget = -1;
+  d->session->commandAsync({QStringLiteral("frame-step")});
+}
+
+void IM_Player::backwark() {
+  if (!d->loaded || !d->session) return;
+  if (d->state == Private::State::Playing) pause();
+  if (d->effects) d->applyFilterOption();  // the step back makes a new chain
+  d->seekTarget = -1;
+  d->session->commandAsync({QStringLiteral("frame-back-step")});
+}
+
+void IM_Player::setSeeking(bool seeking) {
+  d->seekingMode = seeking;
+  d->askedPosition = -1;
+}
+
+void IM_Player::seekRealPlayTime(double seconds) {
+  if (!std::isfinite(seconds)) return;
+  seekVirtualPlayTime(d->timeLine.realToVirtual(std::max(0.0, seconds)));
+}
+
+void IM_Player::seekVirtualPlayTime(double seconds) {
+  if (!std::isfinite(seconds) || !d->item) return;
+  const double length = virtualLength();
+  seconds = std::clamp(seconds, 0.0, length > 0 ? length : std::max(0.0, seconds));
+  d->position = seconds;
+  if (!d->loaded || !d->session) {
+    // Stopped: the next play() starts here.
+    d->startAt = seconds;
+    d->atEnd = false;
+    return;
+  }
+  if (d->effects) d->applyFilterOption();  // the seek makes a new chain
+  d->seekTarget = seconds;
+  d->startSeekRunning = false;
+  d->askedPosition = seconds;
+  d->session->commandAsync({QStringLiteral("seek"), ::seconds(seconds), QStringLiteral("absolute+exact")});
+}
+
+double IM_Player::realProgressTime() const { return d->timeLine.virtualToReal(virtualProgressTime()); }
+
+double IM_Player::virtualProgressTime() const {
+  if (d->seekTarget >= 0) return d->seekTarget;
+  if (d->seekingMode && d->askedPosition >= 0) return d->askedPosition;
+  if (!d->loaded) return d->atEnd ? d->timeLine.virtualLength() : d->startAt;
+  return d->position;
+}
+
+double IM_Player::length() const { return d->item ? std::max(0.0, d->item->length()) : 0.0; }
+
+double IM_Player::virtualLength() const {
+  if (!d->item) return 0;
+  return d->trims ? d->timeLine.virtualLength() : length();
+}
+
+bool IM_Player::snapToFile(const QString& path, int format) {
+  if (path.isEmpty() || (format != 1 && format != 2)) return false;
+  if (!d->loaded || !d->session || !d->decodeVideo || (d->item && !d->item->hasVideo())) return false;
+  const QFileInfo target(path);
+  if (target.exists() || target.isSymLink()) {
+    IM_Logger::share().error("IM_Player: snapshot %s exists; not replaced", qPrintable(path));
+    return false;
+  }
+  const QDir folder = target.absoluteDir();
+  if (!folder.exists()) return false;
+  // Written beside the target under a private name, then linked to its name
+  // only when no file took that name meanwhile.
+  QTemporaryDir scratch(folder.absoluteFilePath(QStringLiteral(".snapshot-XXXXXX")));
+  if (!scratch.isValid()) return false;
+  const QString temp = scratch.filePath(format == 1 ? QStringLiteral("snap.jpg") : QStringLiteral("snap.png"));
+  const int rc = d->session->command({QStringLiteral("screenshot-to-file"), temp, QStringLiteral("video")});
+  if (rc < 0 || !QFileInfo(temp).isFile() || QFileInfo(temp).size() <= 0) {
+    IM_Logger::share().error("IM_Player: no picture for snapshot %s: %s", qPrintable(path),
+                             qPrintable(SpoolMpvSession::errorText(rc)));
+    return false;
+  }
+  const QByteArray from = QFile::encodeName(temp);
+  const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+  int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = ::link(from.constData(), to.constData());
+  if (moved != 0) {
+    IM_Logger::share().error("IM_Player: snapshot %s cannot be written: %s", qPrintable(path), strerror(errno));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The inner state of IM_Player, shared with IM_EffectPlayer (which adds the
+// VR view's filter to the pictures). Not part of the library's surface.
+
+#include "IM_Player.h"
+#include "SpoolMpvSession.h"
+#include "TrimTimeLine.h"
+#include "VRViewFilter.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+
+class SpoolRenderView;
+
+struct IM_Player::Private {
+  // What the player is doing as its callers see it.
+  enum class State { Stopped, Playing, Paused };
+
+  IM_Player* owner = nullptr;
+  std::unique_ptr<SpoolMpvSession> session;
+  bool dvdProtocol = false;
+
+  QPointer<SpoolRenderView> view;
+  QPointer<QWidget> host;  // the view the picture view sits in
+  QMargins margins;        // of the picture view inside host
+
+  IM_PlayerDelegate* delegate = nullptr;
+  IM_MediaItemPtr item;
+  TrimTimeLine timeLine;
+
+  bool silent = false;
+  bool trims = false;
+  bool repeat = false;
+  bool decodeVideo = true;
+  bool decodeAudio = true;
+  int volume = 100;
+
+  State state = State::Stopped;
+  // The core has our item loaded (from load() until stop() or failure).
+  bool loaded = false;
+  // START_FILE of the current load was seen: its END_FILE counts.
+  bool fileActive = false;
+  QString url;                 // what was loaded last
+  double position = 0;         // virtual seconds last decoded
+  double startAt = 0;          // virtual seconds the next load starts at
+  double seekTarget = -1;      // virtual seconds asked and not yet shown; -1 none
+  bool seekingMode = false;    // setSeeking(true)
+  double askedPosition = -1;   // the last seek asked in seeking mode
+  bool atEnd = false;          // stopped because the end was reached
+  bool startReportDue = false; // play() was called: report the first picture
+  // Where a load starts is reached by an exact seek once the file is
+  // loaded (an address's own start lands on a key picture); pictures before
+  // that seek are not reported.
+  double loadStart = -1;       // the seek to make when the file is loaded; -1 none
+  bool startSeekAwaited = false;  // that seek was asked and has not begun
+  bool startSeekRunning = false;  // that seek is the one under way
+  QHash<QString, double> firstTimestamps;  // DVD titles' first time stamps
+  quint64 generation = 0;      // bumped by play(): older queued reports drop
+  QElapsedTimer lastProgressReport;
+
+  // The effect player's VR view (only when effects is true).
+  bool effects = false;
+  VRViewFilter vr;
+  QString appliedFilter;       // the "vf" value the core has
+  QString appliedChain;        // its chain (VRViewFilter::chainOption())
+  bool filterCommandsAhead = false;  // the running filter was turned by commands
+  QTimer* filterTimer = nullptr;     // gathers turns into one update
+  QTimer* aspectTimer = nullptr;     // rebuilds the flat view after resizes
+
+  // --- the core -----------------------------------------------------------
+  bool ensureSession();
+  void applyFlags();
+  QString mediaUrl() const;
+  void rebuildTimeLine();
+  void load(double virtualStart);
+  void unload();
+
+  // --- events of the core (main thread) ------------------------------------
+  bool isDVD() const;
+  double firstTimestamp();
+  void onFileStarted();
+  void onFileLoaded();
+  void onSeekStarted();
+  void onFileEnded(int reason, int error);
+  void onPlaybackRestarted();
+  void onPropertyChanged(const QString& name, const QVariant& value);
+  void reachEnd();
+
+  // --- reports -------------------------------------------------------------
+  void reportStart();
+  void reportProgress(bool force);
+  void queueStopReport();
+
+  // --- the VR view ---------------------------------------------------------
+  QString wantedFilter() const;
+  // Gives the core the current filter: a new chain, or commands to the
+  // running one while playing.
+  void updateFilter();
+  void applyFilterOption();
+  void layoutView();
+};
