@@ -104,6 +104,7 @@ struct OVUltraPlayer::Private {
   bool startedReported = false;
   bool errorReported = false;
   bool infoReported = false;
+  bool eofReached = false;  // the core rests at the end of the file
   bool seekPending = false;
   bool seekStarted = false;  // the core began a seek after our last request
   double seekTarget = 0;
@@ -371,6 +372,7 @@ void OVUltraPlayer::Private::onEnded(int reason, int error) {
 }
 
 void OVUltraPlayer::Private::onProperty(const QString& name, const QVariant& value) {
+  if (name == QLatin1String("eof-reached")) eofReached = value.toBool();
   if (name == QLatin1String("eof-reached") && value.toBool()) {
     if (status != kStatusPlaying) return;
     status = kStatusEnded;
@@ -513,6 +515,13 @@ void OVUltraPlayer::resume() {
   d->session->setPropertyAsync(QStringLiteral("pause"), false);
   if (d->startedReported) d->progressTimer.start();
   d->report([](OVUltraPlayerDelegate* dg) { dg->mediaPlayDidResume(); });
+  if (d->eofReached && !d->seekPending && d->session->property(QStringLiteral("eof-reached")).toBool()) {
+    // The end came while paused: playing on from there ends the file.
+    d->status = kStatusEnded;
+    d->progressTimer.stop();
+    d->lastPosition = d->duration;
+    d->report([](OVUltraPlayerDelegate* dg) { dg->mediaPlayDidEnd(); });
+  }
 }
 
 void OVUltraPlayer::seek(double seconds) {
@@ -567,6 +576,7 @@ void OVUltraPlayer::close() {
   d->startedReported = false;
   d->errorReported = false;
   d->infoReported = false;
+  d->eofReached = false;
   d->seekPending = false;
   d->seekStarted = false;
   d->seeksOutstanding = 0;

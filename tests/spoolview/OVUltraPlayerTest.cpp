@@ -548,3 +548,19 @@ TEST(OVUltraPlayer, DvdTitleByNumberSeeks) {
   player.play();
   ASSERT_TRUE(waitFor([&] { return rec.has("end"); }, kWaitMs)) << waitText(rec).toStdString();
 }
+
+TEST(OVUltraPlayer, ResumingAfterASeekToTheEndEndsTheFile) {
+  OVUltraPlayer player;
+  PlayerRecorder rec;
+  ASSERT_TRUE(openAndPlay(player, rec, redThenBlueClip()));
+  ASSERT_TRUE(waitFor([&] { return rec.has("started"); }, kWaitMs));
+  // As the window does when the seek bar is dragged to its end.
+  player.pause();
+  player.seek(player.duration());
+  ASSERT_TRUE(waitFor([&] { return rec.has("seek"); }, kWaitMs)) << waitText(rec).toStdString();
+  EXPECT_FALSE(rec.has("end"));
+  player.resume();
+  ASSERT_TRUE(waitFor([&] { return rec.has("end"); }, 5000)) << waitText(rec).toStdString();
+  EXPECT_EQ(player.playStatus(), OVUltraPlayer::kStatusEnded);
+  EXPECT_EQ(rec.count("end"), 1);
+}
