@@ -317,7 +317,6 @@ bool OVUltraPlayer::open(const QString& path, int programID, int playType, int s
     // A title is an MPEG program stream: no need to guess the format.
     perFile = QStringLiteral("demuxer-lavf-format=mpeg");
   }
-  if (d->audioStream >= 0) s->setProperty(QStringLiteral("aid"), qint64(d->audioStream + 1));
   d->url = url;
   d->perFileOptions = perFile;
   if (s->loadFile(url, perFile) == 0) {
@@ -385,7 +384,15 @@ void OVUltraPlayer::Private::onProperty(const QString& name, const QVariant& val
 void OVUltraPlayer::Private::onReply(quint64 id, int error) {
   if (seekReplies.remove(id)) {
     seeksOutstanding = qMax(0, seeksOutstanding - 1);
-    if (error < 0) IM_Logger::share().error("OVUltraPlayer: seek refused: %s", qPrintable(SpoolMpvSession::errorText(error)));
+    if (error < 0) {
+      IM_Logger::share().error("OVUltraPlayer: seek refused: %s", qPrintable(SpoolMpvSession::errorText(error)));
+      // Nothing moves: the seek is over where the picture already is, so
+      // the caller does not wait for it.
+      if (seekPending && !seekStarted && seeksOutstanding == 0) {
+        seekPending = false;
+        whenPictureShown(MarkerKind::SeekDone);
+      }
+    }
     return;
   }
   auto sub = subtitleAdds.find(id);
@@ -563,6 +570,7 @@ void OVUltraPlayer::close() {
   delete d->session;
   d->session = nullptr;
   d->status = kStatusIdle;
+  d->audioStream = -1;
   d->path.clear();
   d->url.clear();
   d->perFileOptions.clear();
