@@ -22,6 +22,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // How often the position is reported while playing.
@@ -180,6 +182,14 @@ struct OVUltraPlayer::Private {
         break;
       }
     }
+  }
+
+  // Track changes wait for the file's first picture: the core can stall
+  // for good when a track is switched while it is still starting the file.
+  QList<std::function<void()>> trackChanges;
+  void whenStarted(std::function<void()> change) {
+    if (restarted) change();
+    else trackChanges.append(std::move(change));
   }
 
   void onFileLoaded();
@@ -347,6 +357,8 @@ void OVUltraPlayer::Private::onFileLoaded() {
 
 void OVUltraPlayer::Private::onRestart() {
   restarted = true;
+  const QList<std::function<void()>> changes = std::exchange(trackChanges, {});
+  for (const auto& change : changes) change();
   // Only the restart that ends our latest seek counts (not, say, the first
   // picture of the file arriving after a seek was asked for).
   if (seekPending && seekStarted && seeksOutstanding == 0) {
@@ -430,15 +442,20 @@ void OVUltraPlayer::setHostWnd(quintptr handle) { d->hostWnd = handle; }
 void OVUltraPlayer::setAudioStreamID(int streamId) {
   d->audioStream = streamId < 0 ? -1 : streamId;
   if (!d->session) return;
-  if (d->audioStream < 0) d->session->setPropertyAsync(QStringLiteral("aid"), QStringLiteral("auto"));
-  else d->session->setPropertyAsync(QStringLiteral("aid"), qint64(d->audioStream + 1));
+  d->whenStarted([this, gen = d->generation] {
+    if (gen != d->generation || !d->session) return;
+    if (d->audioStream < 0) d->session->setPropertyAsync(QStringLiteral("aid"), QStringLiteral("auto"));
+    else d->session->setPropertyAsync(QStringLiteral("aid"), qint64(d->audioStream + 1));
+  });
 }
 
 int OVUltraPlayer::audioStreamID() const { return d->audioStream; }
 
 void OVUltraPlayer::setSubtitleStream(int streamId, const QString& file) {
   if (!d->session) return;
-  d->applySubtitle(streamId, file);
+  d->whenStarted([this, gen = d->generation, streamId, file] {
+    if (gen == d->generation && d->session) d->applySubtitle(streamId, file);
+  });
 }
 
 void OVUltraPlayer::Private::applySubtitle(int streamId, const QString& file) {
@@ -589,6 +606,7 @@ void OVUltraPlayer::close() {
   d->seekStarted = false;
   d->seeksOutstanding = 0;
   d->markers.clear();
+  d->trackChanges.clear();
   d->subtitleAdds.clear();
   d->externalTracks.clear();
   d->seekReplies.clear();

@@ -201,14 +201,18 @@ TEST(OVUltraPlayer, SwitchesBetweenTwoAudioTracks) {
   OVUltraPlayer player;
   PlayerRecorder rec;
   player.setDelegate(&rec);
+  // Set up in the open handler as the player window does: audio stream,
+  // subtitle, then play.
   ASSERT_TRUE(player.open(mkv, -1, OVUltraPlayer::kPlayTypeLocal, OVUltraPlayer::kSourceTypeFile, [&] {
     player.setAudioStreamID(1);
+    player.setSubtitleStream(0, QString());
     player.play();
   }));
   ASSERT_TRUE(waitFor([&] { return rec.has("started"); }, kWaitMs));
   SpoolMpvSession* core = sessionOf(player);
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(player.audioStreamID(), 1);
+  EXPECT_TRUE(waitFor([&] { return core->property("sid").toLongLong() == 1; }, 5000));
   ASSERT_TRUE(waitFor([&] { return core->property("current-tracks/audio/lang").toString() == "fre"; }, 5000))
       << core->property("current-tracks/audio/lang").toString().toStdString();
   // Back to the first track while playing.
