@@ -165,6 +165,18 @@ TEST(IM_Player, SeeksOnTheRealAndTheVirtualTimeLine) {
   s.player.resume();
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); })) << s.rec.trace();
   EXPECT_TRUE(s.player.isStop());
+
+  // Stopped at the end, a seek shows its picture without playing on, and
+  // play() starts there.
+  s.player.seekVirtualPlayTime(0.3);
+  EXPECT_TRUE(waitForColour(s.view(), 'g'));
+  idle(400);
+  EXPECT_TRUE(s.player.isStop());
+  EXPECT_NEAR(s.player.virtualProgressTime(), 0.3, 0.05);
+  s.rec.events.clear();
+  s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); })) << s.rec.trace();
+  EXPECT_NEAR(s.rec.events.first().real, 1.3, 0.1);
 }
 
 TEST(IM_Player, SilentModeRestsOnAPictureWithoutReports) {
