@@ -266,8 +266,9 @@ void IM_Player::Private::reachEnd() {
   position = timeLine.virtualLength();
   startAt = 0;
   if (!wasRunning) return;
+  QPointer<IM_Player> self(owner);
   reportProgress(true);
-  queueStopReport();
+  if (self) queueStopReport();  // the receiver may have released the player
 }
 
 // ---------------------------------------------------------------------------
