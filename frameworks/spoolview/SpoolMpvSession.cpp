@@ -202,7 +202,11 @@ bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error)
   set("input-vo-keyboard", QStringLiteral("no"));
   set("osc", QStringLiteral("no"));
   set("osd-level", QStringLiteral("0"));
+  // None of the core's own scripts: they cost start-up time and threads.
   set("load-scripts", QStringLiteral("no"));
+  set("load-stats-overlay", QStringLiteral("no"));
+  set("load-osd-console", QStringLiteral("no"));
+  set("load-auto-profiles", QStringLiteral("no"));
   set("ytdl", QStringLiteral("no"));
   set("idle", QStringLiteral("yes"));
   set("keep-open", options.keepOpen ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -233,7 +237,10 @@ bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error)
     return false;
   }
   d->core = core;
-  mpv_request_log_messages(core, "error");
+  // The core's own messages go to our log at debug level; SPOOLVIEW_LOG
+  // ("warn", "info", "v", ...) asks for more than errors.
+  const QByteArray logLevel = qgetenv("SPOOLVIEW_LOG");
+  mpv_request_log_messages(core, logLevel.isEmpty() ? "error" : logLevel.constData());
   mpv_set_wakeup_callback(core, &SpoolMpvSession::wakeup, d.get());
   return true;
 }
@@ -372,7 +379,11 @@ void SpoolMpvSession::drainEvents() {
         break;
       case MPV_EVENT_LOG_MESSAGE: {
         const auto* msg = static_cast<const mpv_event_log_message*>(event->data);
-        IM_Logger::share().debug("spoolview: [%s] %s", msg->prefix, QByteArray(msg->text).trimmed().constData());
+        const QByteArray text = QByteArray(msg->text).trimmed();
+        if (qEnvironmentVariableIsEmpty("SPOOLVIEW_LOG"))
+          IM_Logger::share().debug("spoolview: [%s] %s", msg->prefix, text.constData());
+        else
+          IM_Logger::share().info("spoolview: [%s] %s", msg->prefix, text.constData());
         break;
       }
       case MPV_EVENT_SHUTDOWN:
