@@ -52,3 +52,6 @@ void addSplitViewRows(std::vector<SheetRow>& rows);  // hover tables, split view
 void addMediaRowRows(std::vector<SheetRow>& rows);     // list row of a media item in each status and list kind
 void addFormatSelectorRows(std::vector<SheetRow>& rows);  // format picker: tabs, search, Recently, custom row
 void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and menu, file dialog, media information
+
+// Rows of the player window's views.
+void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control strip and sliders, pop-up list, small views
