@@ -55,3 +55,5 @@ void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and me
 
 // Rows of the player.
 void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus
+// Rows of the player window's views.
+void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control strip and sliders, pop-up list, small views

@@ -578,6 +578,7 @@ int main(int argc, char** argv) {
   addFormatSelectorRows(rows);
   addSubtitleRows(rows);
   addPlayerWindowRows(rows);
+  addPlayerRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
