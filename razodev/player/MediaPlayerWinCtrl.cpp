@@ -908,7 +908,10 @@ void MediaPlayerWinCtrl::leaveFullScreen() {
 void MediaPlayerWinCtrl::windowDidEnterFullScreen() {
   fullScreen_ = true;
   setFullscreenButtonImages(1);
+  // The picture takes the whole screen: no title strip.
   titleBarView_->hide();
+  windowedMargins_ = window_->contentsMargins();
+  window_->setContentsMargins(0, 0, 0, 0);
   contentView_->setMouseTracking(true);
   lastEventTime_ = idleClock_();
   autoHideControllerTimer_->start();
@@ -917,6 +920,7 @@ void MediaPlayerWinCtrl::windowDidEnterFullScreen() {
 void MediaPlayerWinCtrl::windowDidExitFullScreen() {
   fullScreen_ = false;
   setFullscreenButtonImages(2);
+  window_->setContentsMargins(windowedMargins_);
   titleBarView_->show();
   titleBarView_->raise();
   contentView_->setMouseTracking(false);

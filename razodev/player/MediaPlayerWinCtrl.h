@@ -29,6 +29,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -358,6 +359,7 @@ class MediaPlayerWinCtrl : public QObject,
   bool controlBarHidden_ = false;
   bool fullScreen_ = false;
   bool holdingDisplay_ = false;
+  QMargins windowedMargins_;
   QPointer<QFileDialog> openPanel_;
   QPropertyAnimation* controlBarAnimation_ = nullptr;
   VideoModeSettingWndCtrl* videoModeSettings_ = nullptr;

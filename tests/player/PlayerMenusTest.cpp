@@ -4,6 +4,7 @@
 #include "MediaPlayerControlBarView.h"
 #include "MediaPlayerListView.h"
 #include "ModalWatch.h"
+#include "BackgroundView.h"
 #include "OVHoverButton.h"
 #include "Paths.h"
 #include "PopupWindow.h"
@@ -304,6 +305,9 @@ TEST_F(PlayerMenusTest, FullScreenHidesTheBarAfterFiveIdleSecondsButNotUnderAShe
 
   QTest::mouseDClick(content, Qt::LeftButton, {}, content->rect().center());
   ASSERT_TRUE(ctrl->isFullScreen());
+  // The picture takes the whole window: no title strip.
+  EXPECT_FALSE(ctrl->titleBarView()->isVisible());
+  EXPECT_TRUE(testsupport::waitFor([&] { return content->y() == 0; }));
   EXPECT_TRUE(ctrl->fullscreenButton()->image() == UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-629_")));
   EXPECT_TRUE(barAtBottom());
   now += 4999;
@@ -336,6 +340,8 @@ TEST_F(PlayerMenusTest, FullScreenHidesTheBarAfterFiveIdleSecondsButNotUnderAShe
   // Escape leaves full screen and the bar is back.
   QTest::keyClick(ctrl->window(), Qt::Key_Escape);
   EXPECT_FALSE(ctrl->isFullScreen());
+  EXPECT_TRUE(ctrl->titleBarView()->isVisible());
+  EXPECT_TRUE(testsupport::waitFor([&] { return content->y() == 22; }));
   EXPECT_FALSE(ctrl->isControlBarHidden());
   EXPECT_TRUE(ctrl->fullscreenButton()->image() == UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-208_")));
   EXPECT_TRUE(barAtBottom());
