@@ -1082,7 +1082,7 @@ bool MediaPlayerWinCtrl::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (dragTracking_ && (mouse->buttons() & Qt::LeftButton)) {
           const QPointF p = mouse->position();
-          if (contentView_->rect().contains(p.toPoint())) {
+          if (p != lastDragPoint_ && contentView_->rect().contains(p.toPoint())) {
             mouseDraggedBy(p.x() - lastDragPoint_.x(), p.y() - lastDragPoint_.y());
           }
           lastDragPoint_ = p;

@@ -107,7 +107,11 @@ TEST_F(PlayerVRTest, AVRItemPlaysThroughTheEffectPlayer) {
 }
 
 TEST_F(PlayerVRTest, DraggingTurnsTheViewAndTheWheelZoomStaysInItsRange) {
-  ASSERT_TRUE(playVR(vrItem(panoramaClip(), 1)));
+  // A flat view in the direction turned to.
+  IM_MediaItemPtr item = vrItem(panoramaClip(), 1);
+  ASSERT_TRUE(item);
+  item->setVrProjectForPlayer(1);
+  ASSERT_TRUE(playVR(item));
   QWidget* content = ctrl->contentView();
   ASSERT_NE(ctrl->videoPlayer()->effectPlayerView(), nullptr);
   // The view of the player playing now (a player may make a new one).
