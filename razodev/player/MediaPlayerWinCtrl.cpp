@@ -470,6 +470,20 @@ void MediaPlayerWinCtrl::setPlayButtonStateON(bool on) {
   }
 }
 
+void MediaPlayerWinCtrl::setTitleText(const QString& name) {
+  titleText_ = name;
+  window_->setWindowTitle(name.isEmpty() ? localized(QStringLiteral("Player")) : name);
+  layoutTitle();
+}
+
+void MediaPlayerWinCtrl::layoutTitle() {
+  lblWindowTitle_->setGeometry(titleBarView_->rect().adjusted(8, 0, -8, 0));
+  // A long name loses its middle, not its extension.
+  lblWindowTitle_->setText(
+      lblWindowTitle_->fontMetrics().elidedText(titleText_, Qt::ElideMiddle, std::max(0, lblWindowTitle_->width())));
+  lblWindowTitle_->setToolTip(titleText_);
+}
+
 void MediaPlayerWinCtrl::setIdleClock(std::function<qint64()> clock) {
   if (!clock) return;
   idleClock_ = std::move(clock);
@@ -631,7 +645,7 @@ void MediaPlayerWinCtrl::playItemWithDevice(const MediaPlayerItemPtr& item, cons
                });
   if (guard.data() != ultraPlayer_) return;  // an error report already moved on
 
-  lblWindowTitle_->setText(QFileInfo(item->filePath()).fileName());
+  setTitleText(QFileInfo(item->filePath()).fileName());
   setSeekValue(0);
   durationLabel_->setText(GetTimeString(player->duration()));
   snapButton_->setEnabled(player->videoEnabled() && !device);
@@ -787,7 +801,7 @@ void MediaPlayerWinCtrl::playItemByMPlayer(const IM_MediaItemPtr& item) {
   removeRenderView();
   controlBar_->raise();
 
-  lblWindowTitle_->setText(QFileInfo(item->dstName()).fileName());
+  setTitleText(QFileInfo(item->dstName()).fileName());
   videoPlayer_->setVolume(sliderVolume());
   setSeekValue(0);
   durationLabel_->setText(GetTimeString(item->length()));
@@ -1058,6 +1072,11 @@ bool MediaPlayerWinCtrl::eventFilter(QObject* watched, QEvent* event) {
       default:
         break;
     }
+    return false;
+  }
+
+  if (watched == titleBarView_) {
+    if (type == QEvent::Resize) layoutTitle();
     return false;
   }
 
@@ -1474,6 +1493,9 @@ void MediaPlayerWinCtrl::clickOpenSnapFolder(const QString& path) {
 // ---- pop-up lists -----------------------------------------------------------------------------
 
 void MediaPlayerWinCtrl::showPopupList(MediaPlayerListView* list) {
+  // One list at a time in the pop-up window.
+  for (MediaPlayerListView* other : {castDevicesListView_, subtitleListView_, snapshotListView_})
+    if (other && other != list) other->hide();
   const QSize size = list->size();
   popupWindow_->resize(size);
   list->move(0, 0);

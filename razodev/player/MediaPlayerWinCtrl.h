@@ -271,6 +271,8 @@ class MediaPlayerWinCtrl : public QObject,
 
  private:
   void loadWindow();
+  void setTitleText(const QString& name);
+  void layoutTitle();
   void buildControlBar();
   void layoutContent();
   void layoutControlBar();
@@ -360,6 +362,7 @@ class MediaPlayerWinCtrl : public QObject,
   bool fullScreen_ = false;
   bool holdingDisplay_ = false;
   QMargins windowedMargins_;
+  QString titleText_;
   QPointer<QFileDialog> openPanel_;
   QPropertyAnimation* controlBarAnimation_ = nullptr;
   VideoModeSettingWndCtrl* videoModeSettings_ = nullptr;

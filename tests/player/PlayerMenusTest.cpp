@@ -90,6 +90,13 @@ TEST_F(PlayerMenusTest, AFileWithoutSubtitlesOffersNoSubtitleSelectedAndAddSubti
   EXPECT_FALSE(ctrl->popupWindow()->isFakeMenuRunning());
   EXPECT_EQ(ctrl->playItem()->selectedInnerSubtitleId(), -1);
   EXPECT_TRUE(ctrl->playItem()->selectedExternalSubtitle().isEmpty());
+
+  // The snapshot menu then shows alone in the pop-up, which fits it.
+  MediaPlayerListView* snapshots = openSnapshotMenu();
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(snapshots->isVisible());
+  EXPECT_EQ(ctrl->popupWindow()->size(), snapshots->size());
+  ctrl->popupWindow()->endFakeMenu();
 }
 
 TEST_F(PlayerMenusTest, RowsSwitchBetweenExternalInnerAndNoSubtitle) {
