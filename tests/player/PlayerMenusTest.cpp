@@ -187,6 +187,13 @@ TEST_F(PlayerMenusTest, SnapshotsAreNumberedInAFolderMadeFirstAndNothingIsOverwr
   QTest::keyClick(ctrl->window(), Qt::Key_Space);
   ASSERT_TRUE(testsupport::waitFor([&] { return status() == OVUltraPlayer::kStatusPaused; }));
 
+  // The picture fills the video area of the window.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    const QImage shown = ctrl->window()->grab().toImage();
+    const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 3);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+  }));
+
   const QString folder = MediaPlayerWinCtrl::defaultSnapFolder();
   EXPECT_EQ(folder, QDir(platform::Paths::pictures()).filePath(QStringLiteral("Razodev")));
   ASSERT_FALSE(QFileInfo::exists(folder));
