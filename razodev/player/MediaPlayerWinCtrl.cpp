@@ -470,6 +470,20 @@ void MediaPlayerWinCtrl::setPlayButtonStateON(bool on) {
   }
 }
 
+void MediaPlayerWinCtrl::setTitleText(const QString& name) {
+  titleText_ = name;
+  window_->setWindowTitle(name.isEmpty() ? localized(QStringLiteral("Player")) : name);
+  layoutTitle();
+}
+
+void MediaPlayerWinCtrl::layoutTitle() {
+  lblWindowTitle_->setGeometry(titleBarView_->rect().adjusted(8, 0, -8, 0));
+  // A long name loses its middle, not its extension.
+  lblWindowTitle_->setText(
+      lblWindowTitle_->fontMetrics().elidedText(titleText_, Qt::ElideMiddle, std::max(0, lblWindowTitle_->width())));
+  lblWindowTitle_->setToolTip(titleText_);
+}
+
 void MediaPlayerWinCtrl::setIdleClock(std::function<qint64()> clock) {
   if (!clock) return;
   idleClock_ = std::move(clock);
@@ -631,7 +645,7 @@ void MediaPlayerWinCtrl::playItemWithDevice(const MediaPlayerItemPtr& item, cons
                });
   if (guard.data() != ultraPlayer_) return;  // an error report already moved on
 
-  lblWindowTitle_->setText(QFileInfo(item->filePath()).fileName());
+  setTitleText(QFileInfo(item->filePath()).fileName());
   setSeekValue(0);
   durationLabel_->setText(GetTimeString(player->duration()));
   snapButton_->setEnabled(player->videoEnabled() && !device);
@@ -787,7 +801,7 @@ void MediaPlayerWinCtrl::playItemByMPlayer(const IM_MediaItemPtr& item) {
   removeRenderView();
   controlBar_->raise();
 
-  lblWindowTitle_->setText(QFileInfo(item->dstName()).fileName());
+  setTitleText(QFileInfo(item->dstName()).fileName());
   videoPlayer_->setVolume(sliderVolume());
   setSeekValue(0);
   durationLabel_->setText(GetTimeString(item->length()));
@@ -908,7 +922,10 @@ void MediaPlayerWinCtrl::leaveFullScreen() {
 void MediaPlayerWinCtrl::windowDidEnterFullScreen() {
   fullScreen_ = true;
   setFullscreenButtonImages(1);
+  // The picture takes the whole screen: no title strip.
   titleBarView_->hide();
+  windowedMargins_ = window_->contentsMargins();
+  window_->setContentsMargins(0, 0, 0, 0);
   contentView_->setMouseTracking(true);
   lastEventTime_ = idleClock_();
   autoHideControllerTimer_->start();
@@ -917,6 +934,7 @@ void MediaPlayerWinCtrl::windowDidEnterFullScreen() {
 void MediaPlayerWinCtrl::windowDidExitFullScreen() {
   fullScreen_ = false;
   setFullscreenButtonImages(2);
+  window_->setContentsMargins(windowedMargins_);
   titleBarView_->show();
   titleBarView_->raise();
   contentView_->setMouseTracking(false);
@@ -1057,6 +1075,11 @@ bool MediaPlayerWinCtrl::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
 
+  if (watched == titleBarView_) {
+    if (type == QEvent::Resize) layoutTitle();
+    return false;
+  }
+
   if (watched == contentView_) {
     switch (type) {
       case QEvent::Resize:
@@ -1078,7 +1101,7 @@ bool MediaPlayerWinCtrl::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (dragTracking_ && (mouse->buttons() & Qt::LeftButton)) {
           const QPointF p = mouse->position();
-          if (contentView_->rect().contains(p.toPoint())) {
+          if (p != lastDragPoint_ && contentView_->rect().contains(p.toPoint())) {
             mouseDraggedBy(p.x() - lastDragPoint_.x(), p.y() - lastDragPoint_.y());
           }
           lastDragPoint_ = p;
@@ -1470,6 +1493,9 @@ void MediaPlayerWinCtrl::clickOpenSnapFolder(const QString& path) {
 // ---- pop-up lists -----------------------------------------------------------------------------
 
 void MediaPlayerWinCtrl::showPopupList(MediaPlayerListView* list) {
+  // One list at a time in the pop-up window.
+  for (MediaPlayerListView* other : {castDevicesListView_, subtitleListView_, snapshotListView_})
+    if (other && other != list) other->hide();
   const QSize size = list->size();
   popupWindow_->resize(size);
   list->move(0, 0);

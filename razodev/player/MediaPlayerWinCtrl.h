@@ -29,6 +29,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -270,6 +271,8 @@ class MediaPlayerWinCtrl : public QObject,
 
  private:
   void loadWindow();
+  void setTitleText(const QString& name);
+  void layoutTitle();
   void buildControlBar();
   void layoutContent();
   void layoutControlBar();
@@ -358,6 +361,8 @@ class MediaPlayerWinCtrl : public QObject,
   bool controlBarHidden_ = false;
   bool fullScreen_ = false;
   bool holdingDisplay_ = false;
+  QMargins windowedMargins_;
+  QString titleText_;
   QPointer<QFileDialog> openPanel_;
   QPropertyAnimation* controlBarAnimation_ = nullptr;
   VideoModeSettingWndCtrl* videoModeSettings_ = nullptr;

@@ -4,6 +4,7 @@
 #include "MediaPlayerControlBarView.h"
 #include "MediaPlayerListView.h"
 #include "ModalWatch.h"
+#include "BackgroundView.h"
 #include "OVHoverButton.h"
 #include "Paths.h"
 #include "PopupWindow.h"
@@ -89,6 +90,13 @@ TEST_F(PlayerMenusTest, AFileWithoutSubtitlesOffersNoSubtitleSelectedAndAddSubti
   EXPECT_FALSE(ctrl->popupWindow()->isFakeMenuRunning());
   EXPECT_EQ(ctrl->playItem()->selectedInnerSubtitleId(), -1);
   EXPECT_TRUE(ctrl->playItem()->selectedExternalSubtitle().isEmpty());
+
+  // The snapshot menu then shows alone in the pop-up, which fits it.
+  MediaPlayerListView* snapshots = openSnapshotMenu();
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(snapshots->isVisible());
+  EXPECT_EQ(ctrl->popupWindow()->size(), snapshots->size());
+  ctrl->popupWindow()->endFakeMenu();
 }
 
 TEST_F(PlayerMenusTest, RowsSwitchBetweenExternalInnerAndNoSubtitle) {
@@ -178,6 +186,13 @@ TEST_F(PlayerMenusTest, SnapshotsAreNumberedInAFolderMadeFirstAndNothingIsOverwr
   ASSERT_TRUE(playAndWait(movie));
   QTest::keyClick(ctrl->window(), Qt::Key_Space);
   ASSERT_TRUE(testsupport::waitFor([&] { return status() == OVUltraPlayer::kStatusPaused; }));
+
+  // The picture fills the video area of the window.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    const QImage shown = ctrl->window()->grab().toImage();
+    const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 3);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+  }));
 
   const QString folder = MediaPlayerWinCtrl::defaultSnapFolder();
   EXPECT_EQ(folder, QDir(platform::Paths::pictures()).filePath(QStringLiteral("Razodev")));
@@ -304,6 +319,9 @@ TEST_F(PlayerMenusTest, FullScreenHidesTheBarAfterFiveIdleSecondsButNotUnderAShe
 
   QTest::mouseDClick(content, Qt::LeftButton, {}, content->rect().center());
   ASSERT_TRUE(ctrl->isFullScreen());
+  // The picture takes the whole window: no title strip.
+  EXPECT_FALSE(ctrl->titleBarView()->isVisible());
+  EXPECT_TRUE(testsupport::waitFor([&] { return content->y() == 0; }));
   EXPECT_TRUE(ctrl->fullscreenButton()->image() == UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-629_")));
   EXPECT_TRUE(barAtBottom());
   now += 4999;
@@ -336,6 +354,8 @@ TEST_F(PlayerMenusTest, FullScreenHidesTheBarAfterFiveIdleSecondsButNotUnderAShe
   // Escape leaves full screen and the bar is back.
   QTest::keyClick(ctrl->window(), Qt::Key_Escape);
   EXPECT_FALSE(ctrl->isFullScreen());
+  EXPECT_TRUE(ctrl->titleBarView()->isVisible());
+  EXPECT_TRUE(testsupport::waitFor([&] { return content->y() == 22; }));
   EXPECT_FALSE(ctrl->isControlBarHidden());
   EXPECT_TRUE(ctrl->fullscreenButton()->image() == UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-208_")));
   EXPECT_TRUE(barAtBottom());

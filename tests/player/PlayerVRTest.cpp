@@ -23,12 +23,12 @@ using playertest::PlayerWindowFixture;
 
 namespace {
 
-// 4 s of still colour bars: any change of the picture comes from turning.
+// 8 s of still colour bars: any change of the picture comes from turning.
 QString panoramaClip() {
   return testsupport::ffmpegFixture(
-      QStringLiteral("player-smptebars-4s.mp4"),
+      QStringLiteral("player-smptebars-8s.mp4"),
       {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-       QStringLiteral("smptebars=size=640x320:rate=25:duration=4"), QStringLiteral("-c:v"),
+       QStringLiteral("smptebars=size=640x320:rate=25:duration=8"), QStringLiteral("-c:v"),
        QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
 }
 
@@ -50,6 +50,7 @@ void wheel(QWidget* w, int notches) {
 
 // A row of pixels across the middle of the picture.
 QList<QRgb> middleRow(QWidget* view) {
+  if (!view) return {};
   const QImage shot = view->grab().toImage();
   QList<QRgb> row;
   for (int x = 0; x < shot.width(); x += 8) row << shot.pixel(x, shot.height() / 2);
@@ -84,7 +85,7 @@ TEST_F(PlayerVRTest, AVRItemPlaysThroughTheEffectPlayer) {
   EXPECT_EQ(power->heldCount(), 1);
 
   // The time moves in steps of more than half a second.
-  ASSERT_TRUE(testsupport::waitFor([&] { return ctrl->progressIndicator()->doubleValue() > 0.5; }));
+  ASSERT_TRUE(testsupport::waitFor([&] { return ctrl->progressIndicator()->doubleValue() >= 1.0; }));
   EXPECT_NE(ctrl->playedTimeLabel()->text(), GetTimeString(0));
 
   QTest::keyClick(ctrl->window(), Qt::Key_Space);
@@ -106,22 +107,29 @@ TEST_F(PlayerVRTest, AVRItemPlaysThroughTheEffectPlayer) {
 }
 
 TEST_F(PlayerVRTest, DraggingTurnsTheViewAndTheWheelZoomStaysInItsRange) {
-  ASSERT_TRUE(playVR(vrItem(panoramaClip(), 1)));
+  // A flat view in the direction turned to.
+  IM_MediaItemPtr item = vrItem(panoramaClip(), 1);
+  ASSERT_TRUE(item);
+  item->setVrProjectForPlayer(1);
+  ASSERT_TRUE(playVR(item));
   QWidget* content = ctrl->contentView();
-  QWidget* view = ctrl->videoPlayer()->effectPlayerView();
-  ASSERT_NE(view, nullptr);
+  ASSERT_NE(ctrl->videoPlayer()->effectPlayerView(), nullptr);
+  // The view of the player playing now (a player may make a new one).
+  const auto view = [&]() -> QWidget* {
+    return ctrl->videoPlayer() ? ctrl->videoPlayer()->effectPlayerView() : nullptr;
+  };
   // Wait for the bars: several colours across the picture.
   ASSERT_TRUE(testsupport::waitFor([&] {
-    const QList<QRgb> row = middleRow(view);
+    const QList<QRgb> row = middleRow(view());
     return QSet<QRgb>(row.begin(), row.end()).size() > 3;
   }));
-  const QList<QRgb> before = middleRow(view);
+  const QList<QRgb> before = middleRow(view());
 
   const QPoint from = content->rect().center();
   QTest::mousePress(content, Qt::LeftButton, {}, from);
   for (int step = 1; step <= 6; ++step) QTest::mouseMove(content, from + QPoint(step * 20, 0));
   QTest::mouseRelease(content, Qt::LeftButton, {}, from + QPoint(120, 0));
-  EXPECT_TRUE(testsupport::waitFor([&] { return middleRow(view) != before; }, 5000));
+  EXPECT_TRUE(testsupport::waitFor([&] { return middleRow(view()) != before; }, 5000));
 
   IM_EffectPlayer* player = ctrl->videoPlayer();
   const double start = player->getVRShowScale();
