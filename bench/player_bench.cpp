@@ -1,20 +1,24 @@
-// Figures of the file player (OVUltraPlayer) on a real screen:
-//   open_to_first_paint_ms   from open() to the first paint of the view that
-//                            shows a picture (median of the runs)
-//   seek_to_paint_ms         from seek() (paused) to the first paint after
-//                            the seek was reported done (median)
-//   play_cpu_ms              processor time (user + system) of this process
-//                            while the file plays for --seconds seconds
-//   mpv_cpu_ms               the same for the mpv program with --vo=x11
-//                            --ao=null in a window of the same size
-//   cpu_ratio                play_cpu_ms / mpv_cpu_ms
-// Run it on an X display (e.g. under xvfb-run); sound goes nowhere
-// (SPOOLVIEW_AO=null is set unless given).
+// Figures of the shared player window on a real X screen, against the mpv
+// program on the same file:
+//   player_first_frame_ms    from the play request to the first paint of the
+//                            window's picture view showing a picture
+//                            (median of the runs)
+//   player_seek_ms           from seek() (paused) to the paint of the picture
+//                            there (median of all seeks)
+//   player_cpu_ms            processor time (user + system) of this process
+//                            while the window plays --seconds seconds
+//   mpv_cpu_ms               the same for `mpv --vo=x11 --ao=null` playing
+//                            --seconds seconds in a window of the same size
+//   player_cpu_vs_mpv_ratio  player_cpu_ms / mpv_cpu_ms
+// Without FILE it makes a 20 s 1920x1080 H.264/AAC file with ffmpeg (kept in
+// the temporary folder). Without DISPLAY it starts its own Xvfb. Sound goes
+// nowhere (SPOOLVIEW_AO=null unless given).
 //
-//   player_bench FILE [--size WxH] [--runs N] [--seconds S] [--no-mpv]
+//   player_bench [FILE] [--size WxH] [--runs N] [--seconds S] [--no-mpv]
 
+#include "MediaPlayerItem.h"
+#include "MediaPlayerWinCtrl.h"
 #include "OVUltraPlayer.h"
-#include "OVUltraPlayerDelegate.h"
 #include "SpoolRenderView.h"
 #include "SpoolSwRenderer.h"
 
@@ -67,18 +71,45 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
-struct Recorder : OVUltraPlayerDelegate {
-  bool started = false, info = false, error = false, ended = false;
-  int seeks = 0;
-  void mediaPlayDidStarted() override { started = true; }
-  void mediaInfoDidLoaded() override { info = true; }
-  void mediaPlayDidError(const QString& e) override {
-    error = true;
-    std::fprintf(stderr, "error: %s\n", qPrintable(e));
+// A 1080p H.264/AAC file made once with ffmpeg; "" when ffmpeg fails.
+QString benchFile() {
+  const QString path = QDir::temp().filePath(QStringLiteral("player_bench_1080p_h264_aac_20s.mp4"));
+  if (QFileInfo(path).size() > 0) return path;
+  const QString part = path + QStringLiteral(".part.mp4");
+  QProcess ff;
+  ff.start(QStringLiteral("ffmpeg"),
+           {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=20", "-f", "lavfi", "-i",
+            "sine=f=440:d=20", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            "-b:a", "128k", "-shortest", part});
+  if (!ff.waitForFinished(300000) || ff.exitCode() != 0) {
+    std::fprintf(stderr, "ffmpeg could not make the bench file: %s\n", ff.readAllStandardError().constData());
+    QFile::remove(part);
+    return QString();
   }
-  void mediaPlayDidEnd() override { ended = true; }
-  void mediaPlayDidFinishSeek(double) override { ++seeks; }
-};
+  return QFile::rename(part, path) ? path : QString();
+}
+
+// Starts Xvfb on a free display and points DISPLAY at it; the server ends
+// with this process.
+QProcess* startXvfb() {
+  auto* xvfb = new QProcess;
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  xvfb->setChildProcessModifier([fds] { ::close(fds[0]); });
+  xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", QString::number(fds[1]), "-screen", "0", "1920x1080x24",
+                                       "-nolisten", "tcp"});
+  ::close(fds[1]);
+  if (!xvfb->waitForStarted(5000)) return nullptr;
+  QByteArray number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.append(c);
+  ::close(fds[0]);
+  if (number.isEmpty()) return nullptr;
+  qputenv("DISPLAY", ":" + number);
+  return xvfb;
+}
+
 
 // Notes when the view paints and how many pictures the renderer had made
 // by then.
@@ -108,6 +139,15 @@ struct PaintWatch : QObject {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("SPOOLVIEW_AO")) qputenv("SPOOLVIEW_AO", "null");
+  QProcess* xvfb = nullptr;
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    xvfb = startXvfb();
+    if (!xvfb) {
+      std::fprintf(stderr, "no display, and Xvfb could not be started\n");
+      return 1;
+    }
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   QString file;
@@ -129,98 +169,86 @@ int main(int argc, char** argv) {
       file = args[i];
     }
   }
+  if (file.isEmpty()) file = benchFile();
   if (file.isEmpty() || !QFileInfo(file).isFile()) {
-    std::fprintf(stderr, "usage: player_bench FILE [--size WxH] [--runs N] [--seconds S] [--no-mpv]\n");
+    std::fprintf(stderr, "usage: player_bench [FILE] [--size WxH] [--runs N] [--seconds S] [--no-mpv]\n");
     return 2;
   }
 
-  QWidget window;
-  window.resize(size);
-  window.show();
-  waitFor([&] { return window.isVisible(); }, 2000);
-  QCoreApplication::processEvents();
-
+  MediaPlayerWinCtrl* ctrl = MediaPlayerWinCtrl::shared();
+  QWidget* window = ctrl->window();
+  window->resize(size);
   std::vector<double> openMs, seekMs;
   double playCpu = -1;
   std::mt19937 random(7);
   for (int run = 0; run < runs; ++run) {
-    OVUltraPlayer player;
-    Recorder rec;
-    player.setDelegate(&rec);
-    QWidget* view = player.playView();
-    view->setParent(&window);
-    view->setGeometry(0, 0, size.width(), size.height());
-    view->show();
+    // The window shows its picture view once the file is open; watch every
+    // paint of whichever view it shows.
     PaintWatch watch;
-    watch.view = static_cast<SpoolRenderView*>(view);
-    view->installEventFilter(&watch);
-    QCoreApplication::processEvents();
-    watch.paints.clear();
     watch.clock.start();
-    const auto renderer = [&] { return watch.view->renderer(); };
-
-    // Open to the first painted picture.
-    const bool lastRun = run == runs - 1;
+    const auto currentView = [&]() -> SpoolRenderView* {
+      return qobject_cast<SpoolRenderView*>(ctrl->renderView());
+    };
+    SpoolRenderView* watched = nullptr;
+    const auto follow = [&] {
+      SpoolRenderView* v = currentView();
+      if (v && v != watched) {
+        if (watched) watched->removeEventFilter(&watch);
+        watched = v;
+        watch.view = v;
+        v->installEventFilter(&watch);
+      }
+      return v != nullptr;
+    };
+    const auto playing = [&] {
+      return ctrl->ultraPlayer() && ctrl->ultraPlayer()->playStatus() == OVUltraPlayer::kStatusPlaying;
+    };
     const qint64 openAt = watch.clock.nsecsElapsed();
-    player.open(file, -1, 1, 1, [&] { player.play(); });
-    if (!waitFor([&] { return rec.error || watch.paintedAt(openAt, 1) >= 0; }, 15000) || rec.error) {
+    ctrl->playItem(MediaPlayerItem::playItemWithFilePath(file));
+    if (!waitFor([&] { return follow() && watch.paintedAt(openAt, 1) >= 0; }, 15000)) {
       std::fprintf(stderr, "the file did not start\n");
       return 1;
     }
     openMs.push_back((watch.paintedAt(openAt, 1) - openAt) / 1e6);
-    waitFor([&] { return rec.started; }, 5000);
-
-    // Seeks while paused.
-    player.pause();
-    const double duration = player.duration();
+    waitFor(playing, 5000);
+    OVUltraPlayer* player = ctrl->ultraPlayer();
+    const double duration = player->duration();
     for (int i = 0; i < 4; ++i) {
+      // Seek while paused, so the next picture is the one sought.
+      player->pause();
+      waitFor([&] { return player->playStatus() == OVUltraPlayer::kStatusPaused; }, 5000);
+      QCoreApplication::processEvents();
+      const quint64 before = watched->renderer() ? watched->renderer()->frameCount() : 0;
       const double to = std::uniform_real_distribution<double>(0.5, duration - 1.0)(random);
-      const int seeksBefore = rec.seeks;
       const qint64 seekAt = watch.clock.nsecsElapsed();
-      player.seek(to);
-      if (!waitFor([&] { return rec.seeks > seeksBefore; }, 10000)) {
-        std::fprintf(stderr, "seek not reported\n");
+      player->seek(to);
+      if (!waitFor([&] { return watch.paintedAt(seekAt, before + 1) >= 0; }, 10000)) {
+        std::fprintf(stderr, "seek not painted\n");
         return 1;
       }
-      // The picture of the seek is the renderer's latest once it is reported.
-      const quint64 frames = renderer() ? renderer()->frameCount() : 0;
-      waitFor([&] { return watch.paintedAt(seekAt, frames) >= 0; }, 2000);
-      seekMs.push_back((watch.paintedAt(seekAt, frames) - seekAt) / 1e6);
+      seekMs.push_back((watch.paintedAt(seekAt, before + 1) - seekAt) / 1e6);
     }
-
-    if (lastRun) {
+    if (run == runs - 1) {
       // Playback from the start for `seconds` seconds.
-      player.seek(0);
-      waitFor([&] { return rec.seeks > 4; }, 10000);
+      player->seek(0);
+      waitFor([&] { return player->playStatus() == OVUltraPlayer::kStatusPlaying; }, 10000);
+      if (!playing()) player->resume();
       const double before = cpuMs(RUSAGE_SELF);
-      player.resume();
       QElapsedTimer wall;
       wall.start();
       QEventLoop loop;
       QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
       loop.exec();
       playCpu = cpuMs(RUSAGE_SELF) - before;
-      if (qEnvironmentVariableIsSet("PLAYER_BENCH_THREADS")) {
-        // Processor time per thread (name: ms), all of the run.
-        QDir tasks(QStringLiteral("/proc/self/task"));
-        for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-          QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-          if (!stat.open(QIODevice::ReadOnly)) continue;
-          const QByteArray line = stat.readAll();
-          const int open = line.indexOf('('), close = line.lastIndexOf(')');
-          const QList<QByteArray> f = line.mid(close + 2).split(' ');
-          const double ms = (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
-          std::printf("thread %s: %.0f\n", line.mid(open + 1, close - open - 1).constData(), ms);
-        }
-      }
       std::printf("play_wall_ms: %.0f\n", double(wall.elapsed()));
     }
-    player.close();
+    if (watched) watched->removeEventFilter(&watch);
+    ctrl->stop();
   }
-  std::printf("open_to_first_paint_ms: %.1f\n", median(openMs));
-  std::printf("seek_to_paint_ms: %.1f\n", median(seekMs));
-  std::printf("play_cpu_ms: %.0f\n", playCpu);
-
+  std::printf("player_first_frame_ms: %.1f\n", median(openMs));
+  std::printf("player_seek_ms: %.1f\n", median(seekMs));
+  std::printf("player_cpu_ms: %.0f\n", playCpu);
+  int rc = 0;
   if (withMpv) {
     const double before = cpuMs(RUSAGE_CHILDREN);
     QProcess mpv;
@@ -231,11 +259,18 @@ int main(int argc, char** argv) {
                                       file});
     if (!mpv.waitForFinished(seconds * 1000 + 30000)) {
       std::fprintf(stderr, "mpv did not finish\n");
-      return 1;
+      rc = 1;
+    } else {
+      const double mpvCpu = cpuMs(RUSAGE_CHILDREN) - before;
+      std::printf("mpv_cpu_ms: %.0f\n", mpvCpu);
+      if (mpvCpu > 0) std::printf("player_cpu_vs_mpv_ratio: %.2f\n", playCpu / mpvCpu);
     }
-    const double mpvCpu = cpuMs(RUSAGE_CHILDREN) - before;
-    std::printf("mpv_cpu_ms: %.0f\n", mpvCpu);
-    if (mpvCpu > 0) std::printf("cpu_ratio: %.2f\n", playCpu / mpvCpu);
   }
-  return 0;
+  MediaPlayerWinCtrl::release();
+  if (xvfb) {
+    xvfb->terminate();
+    xvfb->waitForFinished(3000);
+    delete xvfb;
+  }
+  return rc;
 }
