@@ -262,11 +262,14 @@ void MediaPlayerWinCtrl::buildControlBar() {
   progressIndicator_ = new MediaPlayerProgressIndicator(controlBar_);
   progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
   progressIndicator_->setDelegate(this);
+  // The keys belong to the window (Space, the arrows), not to the sliders.
+  progressIndicator_->setFocusPolicy(Qt::NoFocus);
   connect(progressIndicator_, &MediaPlayerProgressIndicator::trackingAction, this,
           [this](int eventType) { clickProgress(eventType); });
 
   volumeSlider_ = new MediaPlayerVolumeSlider(controlBar_);
   volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
+  volumeSlider_->setFocusPolicy(Qt::NoFocus);
   volumeSlider_->setRange(0, 100);
   volumeSlider_->setValue(100);
   connect(volumeSlider_, &QSlider::valueChanged, this, [this] { clickVolume(); });
