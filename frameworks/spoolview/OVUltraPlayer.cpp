@@ -22,6 +22,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // How often the position is reported while playing.
@@ -103,6 +105,8 @@ struct OVUltraPlayer::Private {
   bool playRequested = false;
   bool startedReported = false;
   bool errorReported = false;
+  bool infoReported = false;
+  bool eofReached = false;  // the core rests at the end of the file
   bool seekPending = false;
   bool seekStarted = false;  // the core began a seek after our last request
   double seekTarget = 0;
@@ -178,6 +182,14 @@ struct OVUltraPlayer::Private {
         break;
       }
     }
+  }
+
+  // Track changes wait for the file's first picture: the core can stall
+  // for good when a track is switched while it is still starting the file.
+  QList<std::function<void()>> trackChanges;
+  void whenStarted(std::function<void()> change) {
+    if (restarted) change();
+    else trackChanges.append(std::move(change));
   }
 
   void onFileLoaded();
@@ -315,7 +327,6 @@ bool OVUltraPlayer::open(const QString& path, int programID, int playType, int s
     // A title is an MPEG program stream: no need to guess the format.
     perFile = QStringLiteral("demuxer-lavf-format=mpeg");
   }
-  if (d->audioStream >= 0) s->setProperty(QStringLiteral("aid"), qint64(d->audioStream + 1));
   d->url = url;
   d->perFileOptions = perFile;
   if (s->loadFile(url, perFile) == 0) {
@@ -338,11 +349,16 @@ void OVUltraPlayer::Private::onFileLoaded() {
     h();
     if (!alive || gen != generation) return;
   }
+  // Loading the file again after stop() tells nothing new.
+  if (infoReported) return;
+  infoReported = true;
   report([](OVUltraPlayerDelegate* d) { d->mediaInfoDidLoaded(); });
 }
 
 void OVUltraPlayer::Private::onRestart() {
   restarted = true;
+  const QList<std::function<void()>> changes = std::exchange(trackChanges, {});
+  for (const auto& change : changes) change();
   // Only the restart that ends our latest seek counts (not, say, the first
   // picture of the file arriving after a seek was asked for).
   if (seekPending && seekStarted && seeksOutstanding == 0) {
@@ -367,6 +383,7 @@ void OVUltraPlayer::Private::onEnded(int reason, int error) {
 }
 
 void OVUltraPlayer::Private::onProperty(const QString& name, const QVariant& value) {
+  if (name == QLatin1String("eof-reached")) eofReached = value.toBool();
   if (name == QLatin1String("eof-reached") && value.toBool()) {
     if (status != kStatusPlaying) return;
     status = kStatusEnded;
@@ -379,7 +396,15 @@ void OVUltraPlayer::Private::onProperty(const QString& name, const QVariant& val
 void OVUltraPlayer::Private::onReply(quint64 id, int error) {
   if (seekReplies.remove(id)) {
     seeksOutstanding = qMax(0, seeksOutstanding - 1);
-    if (error < 0) IM_Logger::share().error("OVUltraPlayer: seek refused: %s", qPrintable(SpoolMpvSession::errorText(error)));
+    if (error < 0) {
+      IM_Logger::share().error("OVUltraPlayer: seek refused: %s", qPrintable(SpoolMpvSession::errorText(error)));
+      // Nothing moves: the seek is over where the picture already is, so
+      // the caller does not wait for it.
+      if (seekPending && !seekStarted && seeksOutstanding == 0) {
+        seekPending = false;
+        whenPictureShown(MarkerKind::SeekDone);
+      }
+    }
     return;
   }
   auto sub = subtitleAdds.find(id);
@@ -417,15 +442,20 @@ void OVUltraPlayer::setHostWnd(quintptr handle) { d->hostWnd = handle; }
 void OVUltraPlayer::setAudioStreamID(int streamId) {
   d->audioStream = streamId < 0 ? -1 : streamId;
   if (!d->session) return;
-  if (d->audioStream < 0) d->session->setPropertyAsync(QStringLiteral("aid"), QStringLiteral("auto"));
-  else d->session->setPropertyAsync(QStringLiteral("aid"), qint64(d->audioStream + 1));
+  d->whenStarted([this, gen = d->generation] {
+    if (gen != d->generation || !d->session) return;
+    if (d->audioStream < 0) d->session->setPropertyAsync(QStringLiteral("aid"), QStringLiteral("auto"));
+    else d->session->setPropertyAsync(QStringLiteral("aid"), qint64(d->audioStream + 1));
+  });
 }
 
 int OVUltraPlayer::audioStreamID() const { return d->audioStream; }
 
 void OVUltraPlayer::setSubtitleStream(int streamId, const QString& file) {
   if (!d->session) return;
-  d->applySubtitle(streamId, file);
+  d->whenStarted([this, gen = d->generation, streamId, file] {
+    if (gen == d->generation && d->session) d->applySubtitle(streamId, file);
+  });
 }
 
 void OVUltraPlayer::Private::applySubtitle(int streamId, const QString& file) {
@@ -509,6 +539,13 @@ void OVUltraPlayer::resume() {
   d->session->setPropertyAsync(QStringLiteral("pause"), false);
   if (d->startedReported) d->progressTimer.start();
   d->report([](OVUltraPlayerDelegate* dg) { dg->mediaPlayDidResume(); });
+  if (d->eofReached && !d->seekPending && d->session->property(QStringLiteral("eof-reached")).toBool()) {
+    // The end came while paused: playing on from there ends the file.
+    d->status = kStatusEnded;
+    d->progressTimer.stop();
+    d->lastPosition = d->duration;
+    d->report([](OVUltraPlayerDelegate* dg) { dg->mediaPlayDidEnd(); });
+  }
 }
 
 void OVUltraPlayer::seek(double seconds) {
@@ -550,6 +587,7 @@ void OVUltraPlayer::close() {
   delete d->session;
   d->session = nullptr;
   d->status = kStatusIdle;
+  d->audioStream = -1;
   d->path.clear();
   d->url.clear();
   d->perFileOptions.clear();
@@ -562,10 +600,13 @@ void OVUltraPlayer::close() {
   d->playRequested = false;
   d->startedReported = false;
   d->errorReported = false;
+  d->infoReported = false;
+  d->eofReached = false;
   d->seekPending = false;
   d->seekStarted = false;
   d->seeksOutstanding = 0;
   d->markers.clear();
+  d->trackChanges.clear();
   d->subtitleAdds.clear();
   d->externalTracks.clear();
   d->seekReplies.clear();

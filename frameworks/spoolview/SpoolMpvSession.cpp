@@ -202,7 +202,11 @@ bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error)
   set("input-vo-keyboard", QStringLiteral("no"));
   set("osc", QStringLiteral("no"));
   set("osd-level", QStringLiteral("0"));
+  // None of the core's own scripts: they cost start-up time and threads.
   set("load-scripts", QStringLiteral("no"));
+  set("load-stats-overlay", QStringLiteral("no"));
+  set("load-osd-console", QStringLiteral("no"));
+  set("load-auto-profiles", QStringLiteral("no"));
   set("ytdl", QStringLiteral("no"));
   set("idle", QStringLiteral("yes"));
   set("keep-open", options.keepOpen ? QStringLiteral("yes") : QStringLiteral("no"));

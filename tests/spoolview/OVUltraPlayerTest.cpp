@@ -201,14 +201,18 @@ TEST(OVUltraPlayer, SwitchesBetweenTwoAudioTracks) {
   OVUltraPlayer player;
   PlayerRecorder rec;
   player.setDelegate(&rec);
+  // Set up in the open handler as the player window does: audio stream,
+  // subtitle, then play.
   ASSERT_TRUE(player.open(mkv, -1, OVUltraPlayer::kPlayTypeLocal, OVUltraPlayer::kSourceTypeFile, [&] {
     player.setAudioStreamID(1);
+    player.setSubtitleStream(0, QString());
     player.play();
   }));
   ASSERT_TRUE(waitFor([&] { return rec.has("started"); }, kWaitMs));
   SpoolMpvSession* core = sessionOf(player);
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(player.audioStreamID(), 1);
+  EXPECT_TRUE(waitFor([&] { return core->property("sid").toLongLong() == 1; }, 5000));
   ASSERT_TRUE(waitFor([&] { return core->property("current-tracks/audio/lang").toString() == "fre"; }, 5000))
       << core->property("current-tracks/audio/lang").toString().toStdString();
   // Back to the first track while playing.
@@ -410,6 +414,7 @@ TEST(OVUltraPlayer, StopReportsAndNothingFollowsClose) {
   // Playing again after a stop starts the file over.
   player.play();
   ASSERT_TRUE(waitFor([&] { return rec.count("started") == 2; }, kWaitMs)) << waitText(rec).toStdString();
+  EXPECT_EQ(rec.count("info"), 1);
 
   // Reports already queued when close() comes are dropped.
   player.pause();
@@ -546,4 +551,20 @@ TEST(OVUltraPlayer, DvdTitleByNumberSeeks) {
   EXPECT_NEAR(player.position(), 3.0, 0.6);
   player.play();
   ASSERT_TRUE(waitFor([&] { return rec.has("end"); }, kWaitMs)) << waitText(rec).toStdString();
+}
+
+TEST(OVUltraPlayer, ResumingAfterASeekToTheEndEndsTheFile) {
+  OVUltraPlayer player;
+  PlayerRecorder rec;
+  ASSERT_TRUE(openAndPlay(player, rec, redThenBlueClip()));
+  ASSERT_TRUE(waitFor([&] { return rec.has("started"); }, kWaitMs));
+  // As the window does when the seek bar is dragged to its end.
+  player.pause();
+  player.seek(player.duration());
+  ASSERT_TRUE(waitFor([&] { return rec.has("seek"); }, kWaitMs)) << waitText(rec).toStdString();
+  EXPECT_FALSE(rec.has("end"));
+  player.resume();
+  ASSERT_TRUE(waitFor([&] { return rec.has("end"); }, 5000)) << waitText(rec).toStdString();
+  EXPECT_EQ(player.playStatus(), OVUltraPlayer::kStatusEnded);
+  EXPECT_EQ(rec.count("end"), 1);
 }
