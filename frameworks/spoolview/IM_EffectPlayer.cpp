@@ -31,8 +31,10 @@ IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent) {
     if (!view || view->width() < 2 || view->height() < 2) return;
     const double aspect = double(view->width()) / double(view->height());
     const double old = d->vr.viewAspect();
-    if (std::abs(aspect - old) < old * 0.02) return;
+    const int width = int(view->width() * view->devicePixelRatioF());
+    if (std::abs(aspect - old) < old * 0.02 && std::abs(width - d->vr.viewWidth()) < 32) return;
     d->vr.setViewAspect(aspect);
+    d->vr.setViewWidth(width);
     d->updateFilter();
   });
 }
@@ -41,8 +43,10 @@ IM_EffectPlayer::~IM_EffectPlayer() = default;
 
 void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& rect, QWidget* view, bool forPlay) {
   createPlayerRect(rect, view);
-  if (QWidget* v = playerView(); v && v->width() > 1 && v->height() > 1)
+  if (QWidget* v = playerView(); v && v->width() > 1 && v->height() > 1) {
     d->vr.setViewAspect(double(v->width()) / double(v->height()));
+    d->vr.setViewWidth(int(v->width() * v->devicePixelRatioF()));
+  }
   // Playing whole items: the time line is the item's own.
   if (forPlay) setTrimsPlayMode(false);
 }
@@ -51,26 +55,26 @@ QWidget* IM_EffectPlayer::effectPlayerView() const { return playerView(); }
 
 void IM_EffectPlayer::setVRShowMode(int mode) {
   d->vr.setShowMode(mode);
-  d->filterTimer->start();
+  d->filterTimer->start(kTurnGatherMs);
 }
 
 int IM_EffectPlayer::vrShowMode() const { return d->vr.showMode(); }
 
 void IM_EffectPlayer::setVRProjectMode(int mode) {
   d->vr.setProjectMode(mode);
-  d->filterTimer->start();
+  d->filterTimer->start(kTurnGatherMs);
 }
 
 int IM_EffectPlayer::vrProjectMode() const { return d->vr.projectMode(); }
 
 void IM_EffectPlayer::setVRRotateAngle4xDegree(double xDegree, double yDegree, double zDegree) {
   d->vr.rotate(xDegree, yDegree, zDegree);
-  if (!d->filterTimer->isActive()) d->filterTimer->start();
+  if (!d->filterTimer->isActive()) d->filterTimer->start(kTurnGatherMs);
 }
 
 double IM_EffectPlayer::getVRShowScale() const { return d->vr.scale(); }
 
 void IM_EffectPlayer::setVRShowScale(double scale) {
   d->vr.setScale(scale);
-  if (!d->filterTimer->isActive()) d->filterTimer->start();
+  if (!d->filterTimer->isActive()) d->filterTimer->start(kTurnGatherMs);
 }

@@ -29,6 +29,8 @@ namespace {
 
 // Progress reports while playing: a few a second.
 constexpr int kProgressIntervalMs = 200;
+// Turns of a running VR filter while playing: at most this often.
+constexpr qint64 kFilterCommandIntervalMs = 80;
 
 // Keeps the picture view placed inside its host as the host resizes.
 class HostWatcher : public QObject {
@@ -60,6 +62,9 @@ bool IM_Player::Private::ensureSession() {
   options.keepOpen = true;
   options.startPaused = true;
   options.volume = volume;
+  // At the end the core rests on the last picture without pausing itself:
+  // whether the player plays is ours to say.
+  options.extraOptions.append({QStringLiteral("keep-open-pause"), QStringLiteral("no")});
   QString error;
   if (!session->initialize(options, &error)) {
     IM_Logger::share().error("IM_Player: %s", qPrintable(error));
@@ -70,6 +75,7 @@ bool IM_Player::Private::ensureSession() {
   QObject::connect(s, &SpoolMpvSession::fileStarted, owner, [this] { onFileStarted(); });
   QObject::connect(s, &SpoolMpvSession::fileLoaded, owner, [this] { onFileLoaded(); });
   QObject::connect(s, &SpoolMpvSession::seekStarted, owner, [this] { onSeekStarted(); });
+  QObject::connect(s, &SpoolMpvSession::commandReplied, owner, [this](quint64 id, int) { onCommandReplied(id); });
   QObject::connect(s, &SpoolMpvSession::fileEnded, owner, [this](int reason, int error) { onFileEnded(reason, error); });
   QObject::connect(s, &SpoolMpvSession::playbackRestarted, owner, [this] { onPlaybackRestarted(); });
   QObject::connect(s, &SpoolMpvSession::propertyChanged, owner,
@@ -141,7 +147,7 @@ void IM_Player::Private::load(double virtualStart) {
   url = timeLine.playUrl(media, offset, direct ? 0.0 : firstTimestamp());
   const double length = timeLine.virtualLength();
   virtualStart = std::clamp(virtualStart, 0.0, length > 0 ? length : std::max(0.0, virtualStart));
-  if (effects) applyFilterOption();
+  if (effects) applyFilterOption(false);
   session->setProperty(QStringLiteral("pause"), state != State::Playing);
   // A program stream has no index: exact seeks begin a little earlier so
   // that they do not land after the place asked for.
@@ -179,7 +185,9 @@ void IM_Player::Private::onFileStarted() {
 }
 
 void IM_Player::Private::onFileLoaded() {
-  if (!fileActive || loadStart < 0) return;
+  if (!fileActive) return;
+  session->setProperty(QStringLiteral("pause"), state != State::Playing);
+  if (loadStart < 0) return;
   seekTarget = loadStart;
   loadStart = -1;
   startSeekAwaited = true;
@@ -211,8 +219,9 @@ void IM_Player::Private::onPlaybackRestarted() {
   if (!loaded || !fileActive || loadStart >= 0 || startSeekAwaited) return;
   if (effects && filterCommandsAhead) {
     // A seek made a new filter chain from the option: turn it again.
-    for (const auto& [name, value] : vr.commands())
-      session->commandAsync({QStringLiteral("vf-command"), VRViewFilter::label(), name, value});
+    runningValues = optionValues;
+    filterCommandsAhead = false;
+    if (state == State::Playing) sendFilterCommands();
   }
   // The start seek of a load is no seek of the caller's.
   const bool seekDone = seekTarget >= 0 && !startSeekRunning;
@@ -250,12 +259,16 @@ void IM_Player::Private::reachEnd() {
   const bool wasRunning = state != State::Stopped;
   state = State::Stopped;
   atEnd = true;
+  // Resting on the last picture: a seek from here shows a picture and
+  // does not play on.
+  if (session && loaded) session->setProperty(QStringLiteral("pause"), true);
   startReportDue = false;
   position = timeLine.virtualLength();
   startAt = 0;
   if (!wasRunning) return;
+  QPointer<IM_Player> self(owner);
   reportProgress(true);
-  queueStopReport();
+  if (self) queueStopReport();  // the receiver may have released the player
 }
 
 // ---------------------------------------------------------------------------
@@ -296,37 +309,78 @@ void IM_Player::Private::queueStopReport() {
 
 QString IM_Player::Private::wantedFilter() const { return effects ? vr.filterOption() : QString(); }
 
-void IM_Player::Private::applyFilterOption() {
+void IM_Player::Private::applyFilterOption(bool redraw) {
   if (!session) return;
   const QString wanted = wantedFilter();
-  filterCommandsAhead = false;
-  if (wanted == appliedFilter) return;
+  if (wanted == appliedFilter) {
+    if (!redraw) {
+      // A seek or a load follows: it makes a new chain from the option.
+      runningValues = optionValues;
+      filterCommandsAhead = false;
+    } else if (filterCommandsAhead && loaded) {
+      // The option is right but the running chain was turned since it was
+      // made: a new chain from the option shows the picture again.
+      session->commandAsync({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")});
+      runningValues = optionValues;
+      filterCommandsAhead = false;
+    }
+    return;
+  }
   if (!session->setProperty(QStringLiteral("vf"), wanted)) {
     IM_Logger::share().error("IM_Player: the picture filter %s was refused", qPrintable(wanted));
     return;
   }
   appliedFilter = wanted;
   appliedChain = effects ? vr.chainOption() : QString();
+  optionValues.clear();
+  if (effects)
+    for (const auto& [name, value] : vr.commands()) optionValues.insert(name, value);
+  runningValues = optionValues;
+  filterCommandsAhead = false;
+}
+
+void IM_Player::Private::sendFilterCommands() {
+  // One change at a time: each command makes the filter work out its whole
+  // picture mapping again, so the next waits until the last was taken.
+  if (!commandsInFlight.isEmpty()) {
+    filterDirty = true;
+    return;
+  }
+  // ...and leaves the core time for the pictures in between.
+  if (lastCommandBatch.isValid() && lastCommandBatch.elapsed() < kFilterCommandIntervalMs) {
+    filterDirty = true;
+    if (filterTimer) filterTimer->start(int(kFilterCommandIntervalMs - lastCommandBatch.elapsed()));
+    return;
+  }
+  filterDirty = false;
+  for (const auto& [name, value] : vr.commands()) {
+    if (runningValues.value(name) == value) continue;
+    lastCommandBatch.restart();
+    if (const quint64 id = session->commandAsync({QStringLiteral("vf-command"), VRViewFilter::label(), name, value})) {
+      commandsInFlight.insert(id);
+      runningValues.insert(name, value);
+    }
+  }
+  filterCommandsAhead = runningValues != optionValues;
+}
+
+void IM_Player::Private::onCommandReplied(quint64 id) {
+  if (!commandsInFlight.remove(id)) return;
+  if (commandsInFlight.isEmpty() && filterDirty) updateFilter();
 }
 
 void IM_Player::Private::updateFilter() {
   if (!session || !loaded) return;
-  const QString wanted = wantedFilter();
-  if (wanted == appliedFilter) {
-    filterCommandsAhead = false;
-    return;
-  }
   // While pictures flow, the running filter takes the new direction with the
   // next picture; a new chain would stall playback for a moment. Paused, only
   // a new chain shows the change (the core draws the picture again).
   if (state == State::Playing && fileActive && vr.turns() && !appliedFilter.isEmpty() &&
       vr.chainOption() == appliedChain) {
-    for (const auto& [name, value] : vr.commands())
-      session->commandAsync({QStringLiteral("vf-command"), VRViewFilter::label(), name, value});
-    filterCommandsAhead = true;
+    sendFilterCommands();
     return;
   }
-  applyFilterOption();
+  filterDirty = false;
+  applyFilterOption(true);
 }
 
 void IM_Player::Private::layoutView() {
@@ -487,7 +541,7 @@ void IM_Player::pause() {
   d->state = Private::State::Paused;
   if (d->session) d->session->setProperty(QStringLiteral("pause"), true);
   // Turned by commands only: give the paused picture its filter for good.
-  if (d->effects && d->filterCommandsAhead) d->applyFilterOption();
+  if (d->effects && d->filterCommandsAhead) d->applyFilterOption(true);
 }
 
 void IM_Player::resume() {
@@ -524,7 +578,7 @@ void IM_Player::forward() {
 void IM_Player::backwark() {
   if (!d->loaded || !d->session) return;
   if (d->state == Private::State::Playing) pause();
-  if (d->effects) d->applyFilterOption();  // the step back makes a new chain
+  if (d->effects) d->applyFilterOption(false);  // the step back makes a new chain
   d->seekTarget = -1;
   d->session->commandAsync({QStringLiteral("frame-back-step")});
 }
@@ -544,13 +598,13 @@ void IM_Player::seekVirtualPlayTime(double seconds) {
   const double length = virtualLength();
   seconds = std::clamp(seconds, 0.0, length > 0 ? length : std::max(0.0, seconds));
   d->position = seconds;
-  if (!d->loaded || !d->session) {
-    // Stopped: the next play() starts here.
+  if (d->state == Private::State::Stopped) {
+    // The next play() starts here.
     d->startAt = seconds;
     d->atEnd = false;
-    return;
   }
-  if (d->effects) d->applyFilterOption();  // the seek makes a new chain
+  if (!d->loaded || !d->session) return;
+  if (d->effects) d->applyFilterOption(false);  // the seek makes a new chain
   d->seekTarget = seconds;
   d->startSeekRunning = false;
   d->askedPosition = seconds;

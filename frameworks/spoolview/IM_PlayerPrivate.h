@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -68,7 +69,12 @@ struct IM_Player::Private {
   VRViewFilter vr;
   QString appliedFilter;       // the "vf" value the core has
   QString appliedChain;        // its chain (VRViewFilter::chainOption())
-  bool filterCommandsAhead = false;  // the running filter was turned by commands
+  QHash<QString, QString> optionValues;   // direction and zoom in appliedFilter
+  QHash<QString, QString> runningValues;  // ...and in the running chain
+  bool filterCommandsAhead = false;  // the running chain was turned by commands
+  QSet<quint64> commandsInFlight;    // filter commands not answered yet
+  bool filterDirty = false;          // turned while commands were in flight
+  QElapsedTimer lastCommandBatch;
   QTimer* filterTimer = nullptr;     // gathers turns into one update
   QTimer* aspectTimer = nullptr;     // rebuilds the flat view after resizes
 
@@ -101,6 +107,11 @@ struct IM_Player::Private {
   // Gives the core the current filter: a new chain, or commands to the
   // running one while playing.
   void updateFilter();
-  void applyFilterOption();
+  void sendFilterCommands();
+  void onCommandReplied(quint64 id);
+  // Sets the "vf" option to the current filter. redraw: when the option is
+  // already right but the running chain was turned by commands, the picture
+  // is drawn again from the option (false when a seek or load follows).
+  void applyFilterOption(bool redraw);
   void layoutView();
 };

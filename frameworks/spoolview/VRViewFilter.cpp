@@ -67,15 +67,19 @@ double VRViewFilter::verticalFieldOfView() const {
 
 QSize VRViewFilter::outputSize() const {
   // Half an eye's width gives about the source's sharpness at the normal
-  // zoom; bounded so that turning stays cheap on the processor.
+  // zoom, and more than the view shows is wasted. Bounded because every
+  // turn makes the filter work out the whole picture mapping again on the
+  // processor: larger views would stall playback while turning.
   double eyeWidth = sourceSize_.width() > 0 ? sourceSize_.width() : 1920;
   if (stereo() == QLatin1String("sbs")) eyeWidth /= 2;
-  const double width = std::clamp(eyeWidth / 2.0, 480.0, 1280.0);
+  double width = eyeWidth / 2.0;
+  if (viewWidth_ > 0) width = std::min(width, double(viewWidth_));
+  width = std::clamp(width, double(kMinOutputWidth), double(kMaxOutputWidth));
   double height = width / viewAspect_;
   double w = width;
-  if (height > 1280.0) {
-    w = width * 1280.0 / height;
-    height = 1280.0;
+  if (height > kMaxOutputWidth) {
+    w = width * kMaxOutputWidth / height;
+    height = kMaxOutputWidth;
   }
   return QSize(even(w), even(height));
 }

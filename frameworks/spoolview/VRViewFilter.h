@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+
 class VRViewFilter {
  public:
   static constexpr double kMinScale = 0.2;
@@ -23,6 +25,9 @@ class VRViewFilter {
   // The horizontal field of view at scale 1, degrees.
   static constexpr double kNormalFieldOfView = 90.0;
   static QString label() { return QStringLiteral("vr"); }
+  // Bounds of the flat view's width in pixels.
+  static constexpr int kMinOutputWidth = 320;
+  static constexpr int kMaxOutputWidth = 960;
 
   int showMode() const { return showMode_; }
   void setShowMode(int mode);  // outside 0..5: 0
@@ -49,6 +54,10 @@ class VRViewFilter {
   // Width / height of the view the picture is shown in (16:9 until told).
   double viewAspect() const { return viewAspect_; }
   void setViewAspect(double aspect);
+  // Width in device pixels of the view (0 unknown): the flat view is made
+  // no wider.
+  int viewWidth() const { return viewWidth_; }
+  void setViewWidth(int width) { viewWidth_ = std::max(0, width); }
   // The source picture's size (for the flat view's output size).
   QSize sourceSize() const { return sourceSize_; }
   void setSourceSize(const QSize& size) { sourceSize_ = size; }
@@ -79,5 +88,6 @@ class VRViewFilter {
   double roll_ = 0;
   double scale_ = 1.0;
   double viewAspect_ = 16.0 / 9.0;
+  int viewWidth_ = 0;
   QSize sourceSize_;
 };

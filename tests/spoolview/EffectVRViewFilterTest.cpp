@@ -75,8 +75,13 @@ TEST(EffectVRViewFilter, TheOptionCarriesTheDirectionAndZoom) {
   vr.rotate(0, 180, -30);
   vr.setScale(0.2);
   const QString option = vr.filterOption();
-  for (const char* part : {":w=1280:h=720", ":yaw=180.000", ":pitch=-30.000", ":roll=0.000", ":h_fov=18.000"})
+  for (const char* part : {":w=960:h=540", ":yaw=180.000", ":pitch=-30.000", ":roll=0.000", ":h_fov=18.000"})
     EXPECT_TRUE(option.contains(QLatin1String(part))) << part << " in " << option.toStdString();
+  // No wider than the view, no narrower than the lower bound.
+  vr.setViewWidth(700);
+  EXPECT_EQ(vr.outputSize(), QSize(700, 394));
+  vr.setViewWidth(100);
+  EXPECT_EQ(vr.outputSize(), QSize(320, 180));
   // The same values go to a running filter as commands.
   const auto commands = vr.commands();
   ASSERT_EQ(commands.size(), 5);

@@ -165,6 +165,18 @@ TEST(IM_Player, SeeksOnTheRealAndTheVirtualTimeLine) {
   s.player.resume();
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); })) << s.rec.trace();
   EXPECT_TRUE(s.player.isStop());
+
+  // Stopped at the end, a seek shows its picture without playing on, and
+  // play() starts there.
+  s.player.seekVirtualPlayTime(0.3);
+  EXPECT_TRUE(waitForColour(s.view(), 'g'));
+  idle(400);
+  EXPECT_TRUE(s.player.isStop());
+  EXPECT_NEAR(s.player.virtualProgressTime(), 0.3, 0.05);
+  s.rec.events.clear();
+  s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); })) << s.rec.trace();
+  EXPECT_NEAR(s.rec.events.first().real, 1.3, 0.1);
 }
 
 TEST(IM_Player, SilentModeRestsOnAPictureWithoutReports) {
@@ -402,6 +414,94 @@ TEST(IM_Player, PlaysSoundOnlyWhenPicturesAreNotDecoded) {
   EXPECT_EQ(viewColour(s.view()), 'k');
   EXPECT_GT(s.player.realProgressTime(), 0.1);
   EXPECT_FALSE(s.player.snapToFile(QDir::temp().filePath(QStringLiteral("never.png")), 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IM_Player, FrameStepsMoveOnePictureAndPause) {
+  IM_MediaItemPtr item = trimmedSequence();
+  ASSERT_TRUE(item);
+  Stage s;
+  s.player.setTrimsPlayMode(true);
+  s.player.setMediaItem(item);
+  s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); }));
+  s.player.pause();
+  s.player.seekVirtualPlayTime(0.52);  // the last lime picture before the seam is 0.56
+  ASSERT_TRUE(waitFor([&] { return std::abs(s.player.virtualProgressTime() - 0.52) < 0.01; }));
+  s.player.resume();
+  // Forward pauses a playing item, then steps one picture (1/25 s).
+  const double before = s.player.virtualProgressTime();
+  s.player.forward();
+  EXPECT_TRUE(s.player.isPause());
+  ASSERT_TRUE(waitFor([&] { return s.player.virtualProgressTime() > before + 0.02; }));
+  const double stepped = s.player.virtualProgressTime();
+  // Over the seam of the two parts, one picture at a time.
+  for (int i = 0; i < 3; ++i) {
+    const double at = s.player.virtualProgressTime();
+    s.player.forward();
+    ASSERT_TRUE(waitFor([&] { return s.player.virtualProgressTime() > at + 0.02; })) << i;
+  }
+  EXPECT_TRUE(waitForColour(s.view(), 'w'));
+  EXPECT_GT(s.player.realProgressTime(), 3.0 - 0.01);
+  // And back again.
+  const double at = s.player.virtualProgressTime();
+  s.player.backwark();
+  ASSERT_TRUE(waitFor([&] { return s.player.virtualProgressTime() < at - 0.02; }));
+  EXPECT_NEAR(at - s.player.virtualProgressTime(), 0.04, 0.015);
+  EXPECT_GT(stepped, before);
+  EXPECT_TRUE(s.player.isPause());
+}
+
+TEST(IM_Player, AReceiverMayReleaseThePlayerInAnyReport) {
+  for (const char* when : {"start", "progress", "stop"}) {
+    QWidget host;
+    host.resize(160, 120);
+    auto* player = new IM_Player;
+    player->createPlayerRect(QRect(0, 0, 160, 120), &host);
+    Recorder rec;
+    bool released = false;
+    rec.onEvent = [&](const Recorder::Event& e) {
+      if (!released && e.name == QLatin1String(when)) {
+        released = true;
+        delete player;
+      }
+    };
+    player->setDelegate(&rec);
+    IM_MediaItemPtr item = fileItem(colourSequenceMp4());
+    ASSERT_TRUE(item);
+    item->addTrimSection(TrimSection::initWithStart(0.5, 0.3));
+    player->setTrimsPlayMode(true);
+    player->setMediaItem(item);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return released; }, 20000)) << when;
+    const int after = int(rec.events.size());
+    idle(300);
+    EXPECT_EQ(rec.events.size(), after) << "no report after the player is gone: " << when;
+    EXPECT_EQ(host.findChildren<QWidget*>().size(), 0) << "the picture view goes with the player";
+  }
+}
+
+TEST(IM_Player, ThePictureViewFollowsItsHost) {
+  QWidget host;
+  host.resize(400, 300);
+  host.show();
+  IM_Player player;
+  player.createPlayerRect(QRect(10, 20, 380, 250), &host);  // 10 left and right, 20 above, 30 below
+  ASSERT_TRUE(player.playerView());
+  EXPECT_EQ(player.playerView()->geometry(), QRect(10, 20, 380, 250));
+  host.resize(600, 500);
+  EXPECT_EQ(player.playerView()->geometry(), QRect(10, 20, 580, 450));
+  // Over the whole host: it fills the host.
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  IM_Player filling;
+  filling.createPlayerRect(QRect(0, 0, 200, 100), &other);
+  other.resize(320, 240);
+  EXPECT_EQ(filling.playerView()->geometry(), QRect(0, 0, 320, 240));
 }
 
 }  // namespace
