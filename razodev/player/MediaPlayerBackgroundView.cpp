@@ -211,6 +211,9 @@ void MediaPlayerBackgroundView::doConnect(const QString& deviceName) {
 void MediaPlayerBackgroundView::doPlaying(const QString& deviceName) {
   hideSpinner();
   hideCast();
+  // The picture stays; without the cast source and the lights beside it, it
+  // goes back to the middle.
+  if (!pictureName_.isEmpty()) placePictureCentred();
   showTips(deviceName.isEmpty() ? QString() : format(QStringLiteral("Play On %@"), deviceName));
   state_ = State::Playing;
 }

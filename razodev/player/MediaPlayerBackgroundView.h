@@ -9,7 +9,8 @@
 // Pictures are slices of the "illustration" atlas shown at their own size,
 // centred in the animation view (while connecting, the cast source, the
 // lights and the stand-by picture stand in one centred row, 18 points
-// apart). The message is one line in a band 40 points high across the
+// apart; playing on the device keeps the picture and centres it again).
+// The message is one line in a band 40 points high across the
 // animation view; its height above the animation view's bottom is the
 // bottom of the animation view in the frame given at construction, kept
 // inside the animation view.

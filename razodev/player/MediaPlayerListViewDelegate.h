@@ -9,7 +9,8 @@ class MediaPlayerListViewDelegate {
  public:
   virtual ~MediaPlayerListViewDelegate() = default;
   // A press on a row that is not a separator; `row` counts every row,
-  // separators included.
+  // separators included. The list is inside its mouse handling: a delegate
+  // that closes the list disposes of it with deleteLater().
   virtual void listViewItemDidClicked(MediaPlayerListView* listView, int row) {
     (void)listView;
     (void)row;

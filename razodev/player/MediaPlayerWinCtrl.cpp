@@ -1495,6 +1495,14 @@ void MediaPlayerWinCtrl::clickOpenSnapFolder(const QString& path) {
 
 // ---- pop-up lists -----------------------------------------------------------------------------
 
+void MediaPlayerWinCtrl::disposeListView(MediaPlayerListView* list) {
+  if (!list) return;
+  list->hide();
+  list->setDataSource(nullptr);
+  list->setDelegate(nullptr);
+  list->deleteLater();  // it may be inside its own mouse handling
+}
+
 void MediaPlayerWinCtrl::showPopupList(MediaPlayerListView* list) {
   // One list at a time in the pop-up window.
   for (MediaPlayerListView* other : {castDevicesListView_, subtitleListView_, snapshotListView_})
@@ -1540,7 +1548,7 @@ int MediaPlayerWinCtrl::selectedSubtitleRow() const {
 void MediaPlayerWinCtrl::clickSubtitle() {
   sendMediaPlayEvent(QStringLiteral("clickSubtitle"));
   if (subtitles_.isEmpty()) buildSubtitleRows();
-  delete subtitleListView_;
+  disposeListView(subtitleListView_);
   subtitleListView_ = new MediaPlayerListView(popupWindow_);
   subtitleListView_->setObjectName(QStringLiteral("subtitleListView"));
   subtitleListView_->setDelegate(this);
@@ -1551,7 +1559,7 @@ void MediaPlayerWinCtrl::clickSubtitle() {
 
 void MediaPlayerWinCtrl::clickSnapshot() {
   sendMediaPlayEvent(QStringLiteral("clickSnapshot"));
-  delete snapshotListView_;
+  disposeListView(snapshotListView_);
   snapshotListView_ = new MediaPlayerListView(popupWindow_);
   snapshotListView_->setObjectName(QStringLiteral("snapshotListView"));
   snapshotListView_->setDelegate(this);

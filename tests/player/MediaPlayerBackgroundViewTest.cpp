@@ -160,6 +160,15 @@ TEST_F(BackgroundFixture, ConnectingRunsTheLightsBetweenSourceAndStandBy) {
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(view->lightSliceName(i), MediaPlayerBackgroundView::connectLightSliceName(i, view->connectFrame()));
 
+  // Once playing on the device, the stand-by picture stands alone in the middle.
+  view->showPlayingAnimation(QStringLiteral("Kitchen"));
+  EXPECT_FALSE(view->isConnectAnimationRunning());
+  EXPECT_FALSE(view->isCastSourceShown());
+  EXPECT_EQ(view->pictureName(), QStringLiteral("illustration-32_"));
+  EXPECT_EQ(view->pictureFrame(), centredIn(kAnimation, picture.size()));
+  EXPECT_EQ(view->tipsText(), QStringLiteral("Play On Kitchen"));
+
+  view->showConnectAnimation(QStringLiteral("Kitchen"));
   view->showNoneAnimation();
   EXPECT_FALSE(view->isConnectAnimationRunning());
   EXPECT_FALSE(view->isCastSourceShown());

@@ -577,6 +577,7 @@ int main(int argc, char** argv) {
   addMediaRowRows(rows);
   addFormatSelectorRows(rows);
   addSubtitleRows(rows);
+  addPlayerRows(rows);
   addPlayerWindowRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
