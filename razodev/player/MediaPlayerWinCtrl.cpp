@@ -262,11 +262,14 @@ void MediaPlayerWinCtrl::buildControlBar() {
   progressIndicator_ = new MediaPlayerProgressIndicator(controlBar_);
   progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
   progressIndicator_->setDelegate(this);
+  // The keys belong to the window (Space, the arrows), not to the sliders.
+  progressIndicator_->setFocusPolicy(Qt::NoFocus);
   connect(progressIndicator_, &MediaPlayerProgressIndicator::trackingAction, this,
           [this](int eventType) { clickProgress(eventType); });
 
   volumeSlider_ = new MediaPlayerVolumeSlider(controlBar_);
   volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
+  volumeSlider_->setFocusPolicy(Qt::NoFocus);
   volumeSlider_->setRange(0, 100);
   volumeSlider_->setValue(100);
   connect(volumeSlider_, &QSlider::valueChanged, this, [this] { clickVolume(); });
@@ -1492,6 +1495,14 @@ void MediaPlayerWinCtrl::clickOpenSnapFolder(const QString& path) {
 
 // ---- pop-up lists -----------------------------------------------------------------------------
 
+void MediaPlayerWinCtrl::disposeListView(MediaPlayerListView* list) {
+  if (!list) return;
+  list->hide();
+  list->setDataSource(nullptr);
+  list->setDelegate(nullptr);
+  list->deleteLater();  // it may be inside its own mouse handling
+}
+
 void MediaPlayerWinCtrl::showPopupList(MediaPlayerListView* list) {
   // One list at a time in the pop-up window.
   for (MediaPlayerListView* other : {castDevicesListView_, subtitleListView_, snapshotListView_})
@@ -1537,7 +1548,7 @@ int MediaPlayerWinCtrl::selectedSubtitleRow() const {
 void MediaPlayerWinCtrl::clickSubtitle() {
   sendMediaPlayEvent(QStringLiteral("clickSubtitle"));
   if (subtitles_.isEmpty()) buildSubtitleRows();
-  delete subtitleListView_;
+  disposeListView(subtitleListView_);
   subtitleListView_ = new MediaPlayerListView(popupWindow_);
   subtitleListView_->setObjectName(QStringLiteral("subtitleListView"));
   subtitleListView_->setDelegate(this);
@@ -1548,7 +1559,7 @@ void MediaPlayerWinCtrl::clickSubtitle() {
 
 void MediaPlayerWinCtrl::clickSnapshot() {
   sendMediaPlayEvent(QStringLiteral("clickSnapshot"));
-  delete snapshotListView_;
+  disposeListView(snapshotListView_);
   snapshotListView_ = new MediaPlayerListView(popupWindow_);
   snapshotListView_->setObjectName(QStringLiteral("snapshotListView"));
   snapshotListView_->setDelegate(this);

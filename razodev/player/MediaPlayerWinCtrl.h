@@ -290,6 +290,7 @@ class MediaPlayerWinCtrl : public QObject,
   void enableNavigation();
   void navigate(bool forward);
   void showPopupList(MediaPlayerListView* list);
+  void disposeListView(MediaPlayerListView* list);
   void placeControlBar(bool hidden, bool animated);
   void noteUserEvent();
   bool hasAttachedSheet() const;

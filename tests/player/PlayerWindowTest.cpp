@@ -8,6 +8,7 @@
 #include "OVHoverButton.h"
 #include "VuvavadorFunctions.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -160,6 +161,11 @@ TEST_F(PlayerWindowTest, SpacePausesAndResumesAndArrowsStepTheVolume) {
     int expected;
   } steps[] = {{98, Qt::Key_Up, 100}, {100, Qt::Key_Up, 100}, {50, Qt::Key_Up, 55},
                {3, Qt::Key_Down, 0},  {0, Qt::Key_Down, 0},    {50, Qt::Key_Down, 45}};
+  // Clicking the sliders leaves the keys with the window.
+  QTest::mouseClick(ctrl->volumeSlider(), Qt::LeftButton, {}, ctrl->volumeSlider()->rect().center());
+  QTest::mouseClick(ctrl->progressIndicator(), Qt::LeftButton, {}, QPoint(5, ctrl->progressIndicator()->height() / 2));
+  EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(ctrl->volumeSlider()));
+  EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(ctrl->progressIndicator()));
   for (const auto& s : steps) {
     ctrl->volumeSlider()->setValue(s.start);
     QTest::keyClick(w, s.key);

@@ -53,7 +53,7 @@ void addMediaRowRows(std::vector<SheetRow>& rows);     // list row of a media it
 void addFormatSelectorRows(std::vector<SheetRow>& rows);  // format picker: tabs, search, Recently, custom row
 void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and menu, file dialog, media information
 
-// Rows of the player.
-void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus
 // Rows of the player window's views.
 void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control strip and sliders, pop-up list, small views
+// Rows of the player.
+void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus

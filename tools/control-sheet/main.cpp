@@ -577,8 +577,8 @@ int main(int argc, char** argv) {
   addMediaRowRows(rows);
   addFormatSelectorRows(rows);
   addSubtitleRows(rows);
-  addPlayerWindowRows(rows);
   addPlayerRows(rows);
+  addPlayerWindowRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
