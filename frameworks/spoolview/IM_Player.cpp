@@ -406,7 +406,7 @@ void IM_Player::createPlayerRect(const QRect& rect, QWidget* view) {
   if (!view) return;
   if (d->view) {
     // A second call moves the picture view.
-    if (d->host) d->host->removeEventFilter(findChild<HostWatcher*>());
+    if (d->host && d->hostWatcher) d->host->removeEventFilter(d->hostWatcher);
   } else {
     d->view = new SpoolRenderView(view);
   }
@@ -423,12 +423,11 @@ void IM_Player::createPlayerRect(const QRect& rect, QWidget* view) {
     d->margins = QMargins(std::max(0, rect.left()), std::max(0, rect.top()),
                           std::max(0, hs.width() - rect.right() - 1), std::max(0, hs.height() - rect.bottom() - 1));
   }
-  auto* watcher = findChild<HostWatcher*>();
-  if (!watcher) watcher = new HostWatcher(this, [this] {
+  if (!d->hostWatcher) d->hostWatcher = new HostWatcher(this, [this] {
     d->layoutView();
     if (d->aspectTimer) d->aspectTimer->start();
   });
-  view->installEventFilter(watcher);
+  view->installEventFilter(d->hostWatcher);
   if (!hs.isEmpty()) d->layoutView();
   d->view->show();
   if (d->ensureSession())

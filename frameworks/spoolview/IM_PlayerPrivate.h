@@ -28,6 +28,7 @@ struct IM_Player::Private {
 
   QPointer<SpoolRenderView> view;
   QPointer<QWidget> host;  // the view the picture view sits in
+  QPointer<QObject> hostWatcher;  // resizes the picture view with host
   QMargins margins;        // of the picture view inside host
 
   IM_PlayerDelegate* delegate = nullptr;
