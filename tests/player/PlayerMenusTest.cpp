@@ -286,8 +286,11 @@ TEST_F(PlayerMenusTest, OpenSnapshotFolderOpensItOrSaysWhyNot) {
   ASSERT_TRUE(QDir().mkpath(locked));
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   if (QFileInfo(locked).isWritable()) locked = QStringLiteral("/proc/sys");
-  if (QFileInfo(locked).isDir() && !QFileInfo(locked).isWritable())
+  if (QFileInfo(locked).isDir() && !QFileInfo(locked).isWritable()) {
     EXPECT_EQ(messageFor(locked), QStringLiteral("No write privilege"));
+  } else {
+    RecordProperty("no_write_privilege_case", "no folder without write access on this machine");
+  }
 
   EXPECT_TRUE(opener->openedUrls().isEmpty());
   ctrl->clickOpenSnapFolder(dir.path());
