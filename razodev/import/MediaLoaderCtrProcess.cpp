@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMutex>
@@ -37,6 +38,21 @@ QMutex gSablemarkMutex;
 QString gSablemarkPath;
 
 QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+
+// An ISO 9660 or UDF volume: a volume descriptor ("CD001", or the UDF
+// recognition sequence "BEA01"/"NSR02"/"NSR03") in the first descriptor
+// sectors from 32 KiB on.
+bool hasVolumeDescriptor(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  for (int sector = 16; sector < 32; ++sector) {
+    if (!file.seek(qint64(sector) * 2048 + 1)) return false;
+    const QByteArray id = file.read(5);
+    if (id.size() < 5) return false;
+    if (id == "CD001" || id == "BEA01" || id == "NSR02" || id == "NSR03") return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -158,6 +174,8 @@ void MediaLoaderCtr::loadISO(const QString& path) {
   const QFileInfo info(path);
   if (path.isEmpty() || !info.exists() || info.isDir() || info.suffix().toLower() != QLatin1String("iso"))
     return refuse("not an ISO image");
+  // The copy reads the image without probing it: make sure it is one.
+  if (!hasVolumeDescriptor(path)) return refuse("the file holds no ISO 9660 or UDF volume");
   setSourceFiles({path});
   tagMediaInfo record{};
   // The record's field holds what fits; the item keeps the whole path.
