@@ -335,7 +335,7 @@ void MediaLoaderCtr::runSheetForWindow(QWidget* window, int type, const QStringL
   }
 }
 
-void MediaLoaderCtr::runSheetForWindow(QWidget* window, int type, const QList<MediaAdderInfoPtr>& entries) {
+void MediaLoaderCtr::runSheetForWindowWithEntries(QWidget* window, int type, const QList<MediaAdderInfoPtr>& entries) {
   QStringList paths;
   for (const MediaAdderInfoPtr& entry : entries)
     if (entry) paths << entry->urlString();

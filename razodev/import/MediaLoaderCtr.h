@@ -22,10 +22,13 @@
 // Every wait (a busy loader, the disc tool, a repair) runs the event loop
 // and has a time limit.
 
+#include "LoadDVDPreferencesWndCtrl.h"
 #include "MediaAdderInfo.h"
 #include "MediaLoaderCtrDelegate.h"
 #include "OVMediaLoader.h"
 
+#include <QDialog>
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -37,11 +40,8 @@
 #include <memory>
 
 class BackgroundView;
-class LoadDVDPreferencesWndCtrl;
 class MGHoverButton;
 class MGProgressIndicator;
-class QDialog;
-class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -59,7 +59,7 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   void runSheetForWindow(QWidget* window, int type, const QStringList& filesPath);
   // The same for media-browser entries: they load by their urlString() and
   // are shown by their displayName().
-  void runSheetForWindow(QWidget* window, int type, const QList<MediaAdderInfoPtr>& entries);
+  void runSheetForWindowWithEntries(QWidget* window, int type, const QList<MediaAdderInfoPtr>& entries);
   // Keeps the player (not used further), then as above.
   void runSheetForWindowWithPlayer(QWidget* window, int type, const QStringList& filesPath, QObject* player);
 

@@ -89,7 +89,7 @@ int VOBRepairCallBackFunction(int code, int64_t value, void* pointer, void* priv
   int shown = 0;
   {
     std::lock_guard<std::mutex> lock(run->mutex);
-    const int v = int(qBound<int64_t>(0, value, 100));
+    const int v = int(qBound<int64_t>(int64_t(0), value, int64_t(100)));
     if (v == run->lastValue) return 1;
     run->lastValue = v;
     run->lastProgressMs = nowMs();

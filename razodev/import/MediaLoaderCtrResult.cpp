@@ -331,7 +331,7 @@ Module moduleOf(const MediaLoaderCtrDelegate* delegate) {
   return Module::Other;
 }
 
-QVariant event(Module module, const QString& action, const QString& label) {
+QVariant gaEvent(Module module, const QString& action, const QString& label) {
   QString a = action;
   QString l = label;
   if (module != Module::Convert) {
@@ -391,10 +391,10 @@ QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item, const MediaLoader
   QVariantList out;
   if (const auto video = currentVideo(item)) {
     const QString name = fourCCName(video->fourCC());
-    if (!name.isEmpty()) out << event(module, QStringLiteral("InputVideoEncoder"), name);
+    if (!name.isEmpty()) out << gaEvent(module, QStringLiteral("InputVideoEncoder"), name);
   }
   if (const auto audio = currentAudio(item)) {
-    out << event(module, QStringLiteral("InputAudiobitrate"), audioBitrateBand(audio->bitRate()));
+    out << gaEvent(module, QStringLiteral("InputAudiobitrate"), audioBitrateBand(audio->bitRate()));
     const QString name = fourCCName(audio->fourCC());
     if (!name.isEmpty()) OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("InputAudioEncoder"), name);
   }
@@ -402,7 +402,7 @@ QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item, const MediaLoader
     // Whole entries of the list (a bare "v" is no video extension).
     const QString ext = QFileInfo(item.mediaPath()).suffix().toLower();
     const QStringList known = QString::fromLatin1(kDefaultImportVideoExt).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!ext.isEmpty() && known.contains(ext)) out << event(module, QStringLiteral("IputFile_novideo"), ext.toUpper());
+    if (!ext.isEmpty() && known.contains(ext)) out << gaEvent(module, QStringLiteral("IputFile_novideo"), ext.toUpper());
   }
   return out;
 }
@@ -410,15 +410,15 @@ QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item, const MediaLoader
 QVariantList MediaLoaderCtr::DataCollect(const IM_MediaItem& item, const MediaLoaderCtrDelegate* delegate) {
   const Module module = moduleOf(delegate);
   QVariantList out;
-  out << event(module, QStringLiteral("InputFileLen"), lengthBand(item.length()));
-  out << event(module, QStringLiteral("IputFilet_size"), sizeBand(getMediaSize(item)));
-  out << event(module, QStringLiteral("InResolution"), resolutionBand(item.width(), item.height()));
+  out << gaEvent(module, QStringLiteral("InputFileLen"), lengthBand(item.length()));
+  out << gaEvent(module, QStringLiteral("IputFilet_size"), sizeBand(getMediaSize(item)));
+  out << gaEvent(module, QStringLiteral("InResolution"), resolutionBand(item.width(), item.height()));
   out << getRate(item, delegate);
   if (const auto video = currentVideo(item))
-    out << event(module, QStringLiteral("InputFrame"), QString::asprintf("%f", video->videoSrcInfo().frameRate));
+    out << gaEvent(module, QStringLiteral("InputFrame"), QString::asprintf("%f", video->videoSrcInfo().frameRate));
   if (const auto audio = currentAudio(item)) {
-    out << event(module, QStringLiteral("Inputchannel"), QString::number(audio->audioInfo().channels));
-    out << event(module, QStringLiteral("Inputsample"), QString::number(audio->audioInfo().sampleRate));
+    out << gaEvent(module, QStringLiteral("Inputchannel"), QString::number(audio->audioInfo().channels));
+    out << gaEvent(module, QStringLiteral("Inputsample"), QString::number(audio->audioInfo().sampleRate));
   }
   return out;
 }

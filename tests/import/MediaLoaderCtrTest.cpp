@@ -419,7 +419,7 @@ TEST_F(ImportSheetTest, IsoPanelReadsOneKeyAndStoresTheOther) {
   panel->setDirectory(chosenDir);
   panel->selectFile(noise);
   ASSERT_TRUE(waitFor([&] { return panel->selectedFiles() == QStringList{noise}; }));
-  panel->accept();
+  static_cast<QDialog*>(panel)->accept();
   // Type 3 became 2 and loads the image as a file.
   ASSERT_TRUE(waitEnd());
   EXPECT_EQ(ctr_.importType(), 2);
