@@ -6,11 +6,11 @@
 // chapter count. Exit status 0 when the DVD could be read, 1 when it could
 // not (the reason on standard error), 2 on a usage error.
 
-#include "OVIFOFileInfo.h"
-#include "VuvavadorFunctions.h"
-
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include "OVIFOFileInfo.h"
+#include "VuvavadorFunctions.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -24,20 +24,25 @@ int main(int argc, char** argv) {
   const QString path = args.at(1);
   const auto info = OVIFOFileInfo::initWithDVDPath(path);
   if (!info || !info->isValid()) {
-    err << "sablemark: " << (info ? info->errorString() : QStringLiteral("cannot read the DVD")) << '\n';
+    err << "sablemark: " << (info ? info->errorString() : QStringLiteral("cannot read the DVD"))
+        << '\n';
     out << "Path: " << path << "\nDVD: no\n";
     return 1;
   }
   const auto& programs = info->programInfos();
   out << "Path: " << path << '\n';
   out << "DVD: yes\n";
-  out << "Source: " << (info->isDiskDVD() ? "disc" : info->isISOImage() ? "image" : "folder") << '\n';
+  out << "Source: "
+      << (info->isDiskDVD()    ? "disc"
+          : info->isISOImage() ? "image"
+                               : "folder")
+      << '\n';
   out << "Volume: " << info->volumeLabel() << '\n';
   out << "Titles: " << programs.count() << '\n';
   for (const auto& program : programs.items()) {
     out << "Title " << program->ID() << ": " << GetTimeString(program->mediaLength()) << ", "
-        << program->chapters().size() << " chapters, " << program->audioStreamInfos().count() << " audio, "
-        << program->subPicStreamInfos().count() << " subpictures\n";
+        << program->chapters().size() << " chapters, " << program->audioStreamInfos().count()
+        << " audio, " << program->subPicStreamInfos().count() << " subpictures\n";
   }
   return 0;
 }

@@ -1,13 +1,13 @@
 #include "LoadDVDPreferencesWndCtrl.h"
 
+#include <QLabel>
+
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -59,7 +59,8 @@ LoadDVDPreferencesWndCtrl::LoadDVDPreferencesWndCtrl(QWidget* parent) : QDialog(
 LoadDVDPreferencesWndCtrl::~LoadDVDPreferencesWndCtrl() = default;
 
 void LoadDVDPreferencesWndCtrl::windowDidLoad() {
-  const qint64 stored = platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
+  const qint64 stored =
+      platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
   selectTag(stored == kTagMainMovies ? kTagMainMovies : kTagAllMovies);
 }
 

@@ -5,7 +5,6 @@
 // sheet (window-modal) on the importing window.
 
 #include <QDialog>
-
 #include <functional>
 
 class MGCheckButton;

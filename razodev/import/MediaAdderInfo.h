@@ -3,7 +3,6 @@
 // list) handed to the import sheet: what the user sees and where it lives.
 
 #include <QString>
-
 #include <memory>
 
 class MediaAdderInfo {

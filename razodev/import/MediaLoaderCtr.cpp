@@ -1,5 +1,19 @@
 #include "MediaLoaderCtr.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <mutex>
+
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "DVDFunctions.h"
@@ -12,21 +26,6 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "UserDefaults.h"
-
-#include <QDialog>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QKeyEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QSet>
-#include <QTimer>
-#include <QWidget>
-
-#include <mutex>
 
 // The import sheet's own part: choosers, path classes, the dispatch by
 // import type and drag acceptance. The DVD road is in
@@ -52,10 +51,12 @@ const MediaTypeLists& mediaTypeLists() {
     const QString path = platform::Bundle::main().pathForResource(QStringLiteral("MediaType"),
                                                                   QStringLiteral("plist"));
     QString error;
-    const auto root = path.isEmpty() ? std::nullopt : platform::PropertyList::readFile(path, nullptr, &error);
+    const auto root =
+        path.isEmpty() ? std::nullopt : platform::PropertyList::readFile(path, nullptr, &error);
     if (!root) {
-      IM_Logger::share().error(QStringLiteral("The media type list \"%1\" cannot be read: %2")
-                                   .arg(path.isEmpty() ? QStringLiteral("MediaType.plist") : path, error));
+      IM_Logger::share().error(
+          QStringLiteral("The media type list \"%1\" cannot be read: %2")
+              .arg(path.isEmpty() ? QStringLiteral("MediaType.plist") : path, error));
       return l;
     }
     const QVariantMap map = root->toMap();
@@ -78,7 +79,9 @@ const MediaTypeLists& mediaTypeLists() {
 
 QString lowerSuffix(const QString& path) { return QFileInfo(path).suffix().toLower(); }
 bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
-bool isISOImage(const QString& path) { return !isFolder(path) && lowerSuffix(path) == QLatin1String("iso"); }
+bool isISOImage(const QString& path) {
+  return !isFolder(path) && lowerSuffix(path) == QLatin1String("iso");
+}
 bool isDiscPackage(const QString& path) {
   return !isFolder(path) && lowerSuffix(path) == QLatin1String("dvdmedia");
 }
@@ -259,7 +262,8 @@ bool MediaLoaderCtr::isMediaFile(const QString& path, const QStringList& filter)
 bool MediaLoaderCtr::isDVDFolder(const QString& path) {
   if (path.isEmpty() || !isFolder(path)) return false;
   const QDir dir(path);
-  if (entryCount(path) >= 3 && QFileInfo::exists(dir.filePath(QStringLiteral("VIDEO_TS.IFO")))) return true;
+  if (entryCount(path) >= 3 && QFileInfo::exists(dir.filePath(QStringLiteral("VIDEO_TS.IFO"))))
+    return true;
   const QString videoTs = dir.filePath(QStringLiteral("VIDEO_TS"));
   return isFolder(videoTs) && entryCount(videoTs) >= 3 &&
          QFileInfo::exists(QDir(videoTs).filePath(QStringLiteral("VIDEO_TS.IFO")));
@@ -326,7 +330,14 @@ void MediaLoaderCtr::runSheetForWindow(QWidget* window, int type, const QStringL
   }
   importType_ = type;
   switch (type) {
-    case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 10:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
       showOpenPanel(type);
       return;
     default:
@@ -335,7 +346,8 @@ void MediaLoaderCtr::runSheetForWindow(QWidget* window, int type, const QStringL
   }
 }
 
-void MediaLoaderCtr::runSheetForWindowWithEntries(QWidget* window, int type, const QList<MediaAdderInfoPtr>& entries) {
+void MediaLoaderCtr::runSheetForWindowWithEntries(QWidget* window, int type,
+                                                  const QList<MediaAdderInfoPtr>& entries) {
   QStringList paths;
   for (const MediaAdderInfoPtr& entry : entries)
     if (entry) paths << entry->urlString();
@@ -344,8 +356,8 @@ void MediaLoaderCtr::runSheetForWindowWithEntries(QWidget* window, int type, con
   adderEntries_ = entries;
 }
 
-void MediaLoaderCtr::runSheetForWindowWithPlayer(QWidget* window, int type, const QStringList& filesPath,
-                                                 QObject* player) {
+void MediaLoaderCtr::runSheetForWindowWithPlayer(QWidget* window, int type,
+                                                 const QStringList& filesPath, QObject* player) {
   player_ = player;
   runSheetForWindow(window, type, filesPath);
 }
@@ -373,14 +385,37 @@ void MediaLoaderCtr::showOpenPanel(int type) {
   bool folders = true;
   bool several = false;
   switch (type) {
-    case 1: extensions = mediaTypeArray(); several = true; break;
-    case 2: case 8: startKey = kDefaultOpenDVDPathKey; extensions = {QStringLiteral("iso"), QStringLiteral("dvdmedia")}; break;
-    case 3: startKey = kDefaultOpenDVDPathKey; extensions = {QStringLiteral("iso")}; break;
-    case 4: startKey = kDefaultOpenDVDPathKey; extensions = {QStringLiteral("IFO"), QStringLiteral("ifo")}; break;
-    case 5: startKey = kDefaultOpenDVDPathKey; extensions = {QStringLiteral("dvdmedia")}; break;
-    case 7: extensions = mediaTypeArray(); folders = false; break;
-    case 10: extensions = videoTypeArray(); several = true; break;
-    default: return;
+    case 1:
+      extensions = mediaTypeArray();
+      several = true;
+      break;
+    case 2:
+    case 8:
+      startKey = kDefaultOpenDVDPathKey;
+      extensions = {QStringLiteral("iso"), QStringLiteral("dvdmedia")};
+      break;
+    case 3:
+      startKey = kDefaultOpenDVDPathKey;
+      extensions = {QStringLiteral("iso")};
+      break;
+    case 4:
+      startKey = kDefaultOpenDVDPathKey;
+      extensions = {QStringLiteral("IFO"), QStringLiteral("ifo")};
+      break;
+    case 5:
+      startKey = kDefaultOpenDVDPathKey;
+      extensions = {QStringLiteral("dvdmedia")};
+      break;
+    case 7:
+      extensions = mediaTypeArray();
+      folders = false;
+      break;
+    case 10:
+      extensions = videoTypeArray();
+      several = true;
+      break;
+    default:
+      return;
   }
   QString start = platform::UserDefaults::standard().objectForKey(startKey).toString();
   if (start.isEmpty() || !isFolder(start)) {
@@ -422,8 +457,10 @@ void MediaLoaderCtr::openPanelDidEnd(int type, bool accepted, const QStringList&
   }
   auto& defaults = platform::UserDefaults::standard();
   const bool dvdKey = type == 2 || type == 5 || type == 8;
-  defaults.setObject(parentFolder(files.first()), dvdKey ? kDefaultOpenDVDPathKey : kDefaultOpenVideoPathKey);
-  for (int i = 0; i < files.size(); ++i) countUsage(QStringLiteral("InputFrom"), QStringLiteral("InputFromPanel"));
+  defaults.setObject(parentFolder(files.first()),
+                     dvdKey ? kDefaultOpenDVDPathKey : kDefaultOpenVideoPathKey);
+  for (int i = 0; i < files.size(); ++i)
+    countUsage(QStringLiteral("InputFrom"), QStringLiteral("InputFromPanel"));
   if (type == 3) type = 2;
   if (type == 4) type = 1;
   importType_ = type;
@@ -437,9 +474,10 @@ void MediaLoaderCtr::showDVDFolderMessageLater() {
   const bool hadParent = parent;
   QTimer::singleShot(500, this, [parent, hadParent] {
     if (hadParent && !parent) return;  // the window went away meanwhile
-    MGMessageBox::beginSheetMessage(platform::LocalizedString(QStringLiteral("Please select a standard DVD Folder")),
-                                    platform::LocalizedString(QStringLiteral("OK")), QImage(), QSize(),
-                                    parent ? parent->window() : nullptr);
+    MGMessageBox::beginSheetMessage(
+        platform::LocalizedString(QStringLiteral("Please select a standard DVD Folder")),
+        platform::LocalizedString(QStringLiteral("OK")), QImage(), QSize(),
+        parent ? parent->window() : nullptr);
   });
 }
 
@@ -463,7 +501,9 @@ bool MediaLoaderCtr::ensureLoaderIdle() {
   return true;
 }
 
-void MediaLoaderCtr::setLoaderBusyWaitLimitMs(int ms) { gLoaderBusyWaitLimitMs = ms > 0 ? ms : 120000; }
+void MediaLoaderCtr::setLoaderBusyWaitLimitMs(int ms) {
+  gLoaderBusyWaitLimitMs = ms > 0 ? ms : 120000;
+}
 
 void MediaLoaderCtr::snapshotLoadSettings() {
   loadingImportType_.store(importType_);
@@ -526,7 +566,8 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
   QStringList list;
   auto append = [&](const QString& path) {
     list << path;
-    if (burn) countUsage(QStringLiteral("burn_InputFormat"), QStringLiteral("burn_") + upperSuffix(path));
+    if (burn)
+      countUsage(QStringLiteral("burn_InputFormat"), QStringLiteral("burn_") + upperSuffix(path));
   };
   for (const QString& path : sourceFiles) {
     if (!isFolder(path)) {
@@ -538,7 +579,8 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
         return loadDVD(path);
       }
       if (isISOImage(path)) {
-        if (burn || !alone) return refuse(burn ? "an ISO image in a burn list" : "an ISO image among other paths");
+        if (burn || !alone)
+          return refuse(burn ? "an ISO image in a burn list" : "an ISO image among other paths");
         setSourceFiles(sourceFiles);
         return loadDVD(path);
       }

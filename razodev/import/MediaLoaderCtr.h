@@ -22,11 +22,6 @@
 // Every wait (a busy loader, the disc tool, a repair) runs the event loop
 // and has a time limit.
 
-#include "LoadDVDPreferencesWndCtrl.h"
-#include "MediaAdderInfo.h"
-#include "MediaLoaderCtrDelegate.h"
-#include "OVMediaLoader.h"
-
 #include <QDialog>
 #include <QFileDialog>
 #include <QObject>
@@ -34,10 +29,14 @@
 #include <QSize>
 #include <QStringList>
 #include <QVariantList>
-
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include "LoadDVDPreferencesWndCtrl.h"
+#include "MediaAdderInfo.h"
+#include "MediaLoaderCtrDelegate.h"
+#include "OVMediaLoader.h"
 
 class BackgroundView;
 class MGHoverButton;
@@ -59,9 +58,11 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   void runSheetForWindow(QWidget* window, int type, const QStringList& filesPath);
   // The same for media-browser entries: they load by their urlString() and
   // are shown by their displayName().
-  void runSheetForWindowWithEntries(QWidget* window, int type, const QList<MediaAdderInfoPtr>& entries);
+  void runSheetForWindowWithEntries(QWidget* window, int type,
+                                    const QList<MediaAdderInfoPtr>& entries);
   // Keeps the player (not used further), then as above.
-  void runSheetForWindowWithPlayer(QWidget* window, int type, const QStringList& filesPath, QObject* player);
+  void runSheetForWindowWithPlayer(QWidget* window, int type, const QStringList& filesPath,
+                                   QObject* player);
 
   MediaLoaderCtrDelegate* delegate() const { return delegate_; }
   void setDelegate(MediaLoaderCtrDelegate* delegate) { delegate_ = delegate; }
@@ -148,7 +149,9 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   QLabel* lblMediaTitle();
   QLabel* lblStartTitle();
   QFileDialog* openPanel() const { return panel_; }
-  LoadDVDPreferencesWndCtrl* loadDVDPreferencesWndCtrl() const { return loadDVDPreferencesWndCtrl_; }
+  LoadDVDPreferencesWndCtrl* loadDVDPreferencesWndCtrl() const {
+    return loadDVDPreferencesWndCtrl_;
+  }
   // The display name of a path: its media-browser entry's name, else the path.
   QString displayNameForPath(const QString& path) const;
 
@@ -162,7 +165,8 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
                                      const QVariantMap& loadingInfo) override;
   QString mediaLoaderMediaNameForFile(OVMediaLoader* loader, const QVariant& file,
                                       const QVariantMap& loadingInfo) override;
-  IM_MediaItemList mediaLoaderItemsShouldLoadFromItems(OVMediaLoader* loader, const IM_MediaItemList& items,
+  IM_MediaItemList mediaLoaderItemsShouldLoadFromItems(OVMediaLoader* loader,
+                                                       const IM_MediaItemList& items,
                                                        const QVariantMap& loadingInfo) override;
   bool mediaLoaderIsLoadingFailedForFile(OVMediaLoader* loader, const QVariant& file,
                                          const IM_MediaItemList& items) override;
@@ -178,7 +182,8 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   void endSheet();
   void showOpenPanel(int type);
   void openPanelDidEnd(int type, bool accepted, const QStringList& files);
-  void endImport(const std::optional<IM_MediaItemList>& result, const std::optional<QVariantList>& cancelFiles);
+  void endImport(const std::optional<IM_MediaItemList>& result,
+                 const std::optional<QVariantList>& cancelFiles);
   void refuse(const char* why);
   void setSourceFiles(const QStringList& paths);
   // Makes sure of the loader and waits (bounded) while it is busy; false

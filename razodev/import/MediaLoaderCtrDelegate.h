@@ -3,12 +3,11 @@
 // on the main thread. The controller does not own its delegate: a delegate
 // that goes away first sets the controller's delegate to nullptr.
 
-#include "IM_MediaItem.h"
-
 #include <QStringList>
 #include <QVariantList>
-
 #include <optional>
+
+#include "IM_MediaItem.h"
 
 class MediaLoaderCtr;
 

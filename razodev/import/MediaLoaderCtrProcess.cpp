@@ -1,6 +1,17 @@
 // The DVD road of the import sheet: the load-DVD question, the disc tool,
 // the loader's start and the progress sheet; and the ISO road of DVD copy.
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMutex>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
 #include "Bundle.h"
 #include "DAZGaCollectManager.h"
 #include "DVDFunctions.h"
@@ -15,18 +26,6 @@
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
 #include "VuvavadorFunctions.h"
-
-#include <QCoreApplication>
-#include <QDialog>
-#include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMutex>
-#include <QTimer>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -75,7 +74,8 @@ QString MediaLoaderCtr::runSablemark(const QString& path) {
   const QString tool = sablemarkPath();
   const QFileInfo info(tool);
   if (!info.isFile() || !info.isExecutable()) {
-    IM_Logger::share().error(QStringLiteral("Sablemark is missing (%1); loading goes on without it").arg(tool));
+    IM_Logger::share().error(
+        QStringLiteral("Sablemark is missing (%1); loading goes on without it").arg(tool));
     return QString();
   }
   // The tool runs on a worker thread while this thread keeps its event loop
@@ -103,8 +103,9 @@ QString MediaLoaderCtr::runSablemark(const QString& path) {
   const platform::Process::Result& r = shared->result;
   const QString output = QString::fromLatin1(r.standardOutput);
   if (!r.succeeded()) {
-    IM_Logger::share().error(QStringLiteral("Sablemark did not finish on \"%1\": %2 %3")
-                                 .arg(path, r.errorText, QString::fromLatin1(r.standardError).trimmed()));
+    IM_Logger::share().error(
+        QStringLiteral("Sablemark did not finish on \"%1\": %2 %3")
+            .arg(path, r.errorText, QString::fromLatin1(r.standardError).trimmed()));
   }
   IM_Logger::share().info(QStringLiteral("Sablemark return: %1").arg(output));
   return output;
@@ -136,7 +137,8 @@ void MediaLoaderCtr::sheetDidEnd(int returnCode, const QString& path) {
 
 void MediaLoaderCtr::alertDidEnd(int returnCode, const QString& path) {
   (void)returnCode;
-  platform::UserDefaults::standard().setBool(true, QStringLiteral("KUDKeyFirstHasLoadedDVDInConverter"));
+  platform::UserDefaults::standard().setBool(true,
+                                             QStringLiteral("KUDKeyFirstHasLoadedDVDInConverter"));
   if (path.isNull()) return;
   loadDVDAndWarning(path);
 }
@@ -163,7 +165,8 @@ void MediaLoaderCtr::loadDVDAndWarning(const QString& path) {
   if (!mediaLoader_) mediaLoader_ = &OVMediaLoader::defaultMediaLoader();
   snapshotLoadSettings();
   mediaLoader_->loadDVD(path, this);
-  OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("InputFormat"), QStringLiteral("DVD"));
+  OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("InputFormat"),
+                                                    QStringLiteral("DVD"));
 }
 
 // ---- the ISO road of DVD copy ---------------------------------------------------------------
@@ -172,7 +175,8 @@ void MediaLoaderCtr::loadISO(const QString& path) {
   IM_LogScope scope("loadISO");
   if (importType_ != 8 && importType_ != 9) return refuse("an ISO image outside DVD copy");
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists() || info.isDir() || info.suffix().toLower() != QLatin1String("iso"))
+  if (path.isEmpty() || !info.exists() || info.isDir() ||
+      info.suffix().toLower() != QLatin1String("iso"))
     return refuse("not an ISO image");
   // The copy reads the image without probing it: make sure it is one.
   if (!hasVolumeDescriptor(path)) return refuse("the file holds no ISO 9660 or UDF volume");
@@ -235,7 +239,8 @@ void MediaLoaderCtr::mediaLoaderDidStartLoadFile(const platform::Notification& n
                                .arg(total));
   const QVariant file = info.value(kCurrentFileKey);
   if (file.typeId() == QMetaType::QVariantMap) {
-    lblMediaTitle_->setText(displayNameForPath(file.toMap().value(QStringLiteral("name")).toString()));
+    lblMediaTitle_->setText(
+        displayNameForPath(file.toMap().value(QStringLiteral("name")).toString()));
   } else {
     lblMediaTitle_->setText(QFileInfo(displayNameForPath(file.toString())).fileName());
   }

@@ -4,26 +4,25 @@
 // name and renames it only when the copy is complete, so a stopped, failed
 // or crashed repair never leaves a file at the copy's path.
 
-#include "IM_Logger.h"
-#include "MGHoverButton.h"
-#include "MGProgressIndicator.h"
-#include "MainThread.h"
-#include "MediaLoaderCtr.h"
-#include "OVVOBRepair.h"
-#include "Bundle.h"
-
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "Bundle.h"
+#include "IM_Logger.h"
+#include "MGHoverButton.h"
+#include "MGProgressIndicator.h"
+#include "MainThread.h"
+#include "MediaLoaderCtr.h"
+#include "OVVOBRepair.h"
 
 namespace {
 
@@ -48,7 +47,8 @@ bool usableRepairedCopy(const QString& source, const QString& copy) {
 }
 
 qint64 nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -61,11 +61,11 @@ struct MediaLoaderCtr::RepairRun {
   std::atomic<bool> done{false};
   std::mutex mutex;
   std::condition_variable changed;
-  bool finished = false;    // code 1 of the current file
-  int lastValue = -1;       // last progress of the current file
+  bool finished = false;  // code 1 of the current file
+  int lastValue = -1;     // last progress of the current file
   qint64 lastProgressMs = 0;
-  int count = 0;            // files to repair in this run
-  int completedShare = 0;   // whole percent of the run
+  int count = 0;                 // files to repair in this run
+  int completedShare = 0;        // whole percent of the run
   QPointer<MediaLoaderCtr> ctr;  // read on the main thread only
   QStringList paths;
 };
@@ -104,7 +104,8 @@ int VOBRepairCallBackFunction(int code, int64_t value, void* pointer, void* priv
   }
   platform::MainThread::run(
       [ctr, shown] {
-        if (ctr && ctr->mgProgressIndicator()) ctr->mgProgressIndicator()->setDoubleValue(qMin(shown, 100));
+        if (ctr && ctr->mgProgressIndicator())
+          ctr->mgProgressIndicator()->setDoubleValue(qMin(shown, 100));
       },
       false);
   return 1;
@@ -112,8 +113,8 @@ int VOBRepairCallBackFunction(int code, int64_t value, void* pointer, void* priv
 
 // Repairs one file; false when the engine did not end in time (the repair
 // object is then left to end on its own).
-bool doRepairVOBFileWithSourcePath(const std::shared_ptr<MediaLoaderCtr::RepairRun>& run, const QString& src,
-                                   const QString& dst) {
+bool doRepairVOBFileWithSourcePath(const std::shared_ptr<MediaLoaderCtr::RepairRun>& run,
+                                   const QString& src, const QString& dst) {
   IM_Logger::share().info("doRepairVOB");
   IM_Logger::share().info(QStringLiteral("init repair  %1 -- %2").arg(src, dst));
   std::unique_ptr<OVVOBRepair> repair = OVVOBRepair::initVobRepairWithSrcFileName(src, dst);
@@ -140,7 +141,9 @@ bool doRepairVOBFileWithSourcePath(const std::shared_ptr<MediaLoaderCtr::RepairR
     const qint64 now = nowMs();
     const bool stalled = now - run->lastProgressMs > gRepairStallLimitMs.load();
     if (!stopSent && (run->cancel.load() || stalled)) {
-      if (stalled) IM_Logger::share().error(QStringLiteral("The repair of %1 made no progress; it is stopped").arg(src));
+      if (stalled)
+        IM_Logger::share().error(
+            QStringLiteral("The repair of %1 made no progress; it is stopped").arg(src));
       repair->stopRepair();
       stopSent = true;
       stopSentAt = now;
@@ -165,7 +168,9 @@ bool doRepairVOBFileWithSourcePath(const std::shared_ptr<MediaLoaderCtr::RepairR
 
 }  // namespace
 
-void MediaLoaderCtr::setRepairStallLimitMs(int ms) { gRepairStallLimitMs.store(ms > 0 ? ms : 60000); }
+void MediaLoaderCtr::setRepairStallLimitMs(int ms) {
+  gRepairStallLimitMs.store(ms > 0 ? ms : 60000);
+}
 
 bool MediaLoaderCtr::isVobRepairCanceled() const { return repairRun_ && repairRun_->cancel.load(); }
 
@@ -188,7 +193,8 @@ void MediaLoaderCtr::showVOBRepairAlert(QStringList& paths) {
   for (const QString& path : paths) any = any || isVobOrVro(path);
   if (!any) return;
   ensureWindow();
-  lblStartTitle_->setText(platform::LocalizedString(QStringLiteral("Repairing damaged VOB files...")));
+  lblStartTitle_->setText(
+      platform::LocalizedString(QStringLiteral("Repairing damaged VOB files...")));
   lblStartTitle_->show();
   lblImportTitle_->hide();
   lblMediaTitle_->hide();

@@ -2,6 +2,22 @@
 // damaged VOB files before loading, and the result handed to the delegate
 // with its failure message, codec check and analytics.
 
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "AdvertisementCtrl.h"
 #include "Bundle.h"
 #include "DAZGaCollectManager.h"
@@ -20,23 +36,6 @@
 #include "UserDefaultsKeys.h"
 #include "VuvavadorFunctions.h"
 #include "Workspace.h"
-
-#include <QDateTime>
-#include <QDialog>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QLabel>
-#include <QSet>
-#include <QTimer>
-
-#include <chrono>
-#include <cstring>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 namespace {
 
@@ -71,8 +70,8 @@ IM_MediaItemPtr MediaLoaderCtr::longestItem(const IM_MediaItemList& items) {
   return best;
 }
 
-IM_MediaItemList MediaLoaderCtr::filterItems(const IM_MediaItemList& items, bool isDVD, int importType,
-                                             qint64 exportContent) {
+IM_MediaItemList MediaLoaderCtr::filterItems(const IM_MediaItemList& items, bool isDVD,
+                                             int importType, qint64 exportContent) {
   if (isDVD && (exportContent == 0 || importType == 8 || importType == 9)) {
     const IM_MediaItemPtr main = longestItem(items);
     if (!main || !main->hasVideo() || main->length() < kMainMovieMinLength) return {};
@@ -83,17 +82,19 @@ IM_MediaItemList MediaLoaderCtr::filterItems(const IM_MediaItemList& items, bool
     if (!item) continue;
     if ((importType == 10 || importType == 11) && !item->hasVideo()) continue;
     const double length = item->length();
-    if (item->mediaType() != IM_MediaItem::kMediaTypeFile && length > 0 && length < kDVDTitleMinLength) continue;
-    if (item->mediaType() == IM_MediaItem::kMediaTypeFile && length > 0 && length < kFileMinLength) continue;
+    if (item->mediaType() != IM_MediaItem::kMediaTypeFile && length > 0 &&
+        length < kDVDTitleMinLength)
+      continue;
+    if (item->mediaType() == IM_MediaItem::kMediaTypeFile && length > 0 && length < kFileMinLength)
+      continue;
     if (importType == 0 || importType == 1) item->setEncodeParam(nullptr);
     kept << item;
   }
   return kept;
 }
 
-IM_MediaItemList MediaLoaderCtr::mediaLoaderItemsShouldLoadFromItems(OVMediaLoader* loader,
-                                                                     const IM_MediaItemList& items,
-                                                                     const QVariantMap& loadingInfo) {
+IM_MediaItemList MediaLoaderCtr::mediaLoaderItemsShouldLoadFromItems(
+    OVMediaLoader* loader, const IM_MediaItemList& items, const QVariantMap& loadingInfo) {
   (void)loader;
   IM_Logger::share().info(QStringLiteral("itemsShouldLoadFromItems %1").arg(items.size()));
   return filterItems(items, loadingInfo.value(kIsDVDKey).toBool(), loadingImportType_.load(),
@@ -108,17 +109,19 @@ bool MediaLoaderCtr::mediaLoaderIsLoadingFailedForFile(OVMediaLoader* loader, co
 
 // ---- the failure message --------------------------------------------------------------------
 
-QString MediaLoaderCtr::failedFilesMessage(const QVariantList& failed,
-                                           const std::function<QString(const QString&)>& displayName,
-                                           QSize* boxSize) {
+QString MediaLoaderCtr::failedFilesMessage(
+    const QVariantList& failed, const std::function<QString(const QString&)>& displayName,
+    QSize* boxSize) {
   const int count = int(failed.size());
   const QString crlf = QStringLiteral("\r\n");
   QString text = localized("Loading completed. %d %@ failed to load! The failed %@:\r\n");
   text.replace(QStringLiteral("%d"), QString::number(count));
   const int first = text.indexOf(QStringLiteral("%@"));
-  if (first >= 0) text.replace(first, 2, count < 2 ? QStringLiteral("file") : QStringLiteral("files"));
+  if (first >= 0)
+    text.replace(first, 2, count < 2 ? QStringLiteral("file") : QStringLiteral("files"));
   const int second = text.indexOf(QStringLiteral("%@"));
-  if (second >= 0) text.replace(second, 2, count < 2 ? QStringLiteral("file is") : QStringLiteral("files are"));
+  if (second >= 0)
+    text.replace(second, 2, count < 2 ? QStringLiteral("file is") : QStringLiteral("files are"));
   auto name = [&](const QString& path) { return displayName ? displayName(path) : path; };
   for (int i = 0; i < count && i < 20; ++i) {
     const QVariant& entry = failed.at(i);
@@ -141,13 +144,15 @@ QString MediaLoaderCtr::failedFilesMessage(const QVariantList& failed,
 
 // ---- the end of a load ----------------------------------------------------------------------
 
-void MediaLoaderCtr::endDVDCopyLoad(const QVariantMap& info, bool cancelled, const QVariantList& cancelList) {
+void MediaLoaderCtr::endDVDCopyLoad(const QVariantMap& info, bool cancelled,
+                                    const QVariantList& cancelList) {
   if (cancelled) return endImport(std::nullopt, cancelList);
   const IM_MediaItemList items = itemsOf(info.value(kLoadedItemsKey));
   const QString dvdPath = info.value(kDVDPathKey).toString();
   if (!items.isEmpty()) {
     DAZGaCollectManager::collectLoadSuccess(0);
-    const qint64 content = platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
+    const qint64 content =
+        platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
     const IM_MediaItemPtr chosen = content == 0 ? longestItem(items) : items.first();
     tagMediaInfo record = *chosen->mediaInfo();
     std::memset(record.szSrcPath, 0, sizeof record.szSrcPath);
@@ -158,16 +163,20 @@ void MediaLoaderCtr::endDVDCopyLoad(const QVariantMap& info, bool cancelled, con
     item->setProgramInfo(chosen->programInfo());
     item->setMediaFileInfo(chosen->mediaFileInfo());
     item->setLength(chosen->length());
-    item->setDisplayName(dvdPath.isEmpty() ? localized("Unknown") : QFileInfo(QDir::cleanPath(dvdPath)).completeBaseName());
+    item->setDisplayName(dvdPath.isEmpty()
+                             ? localized("Unknown")
+                             : QFileInfo(QDir::cleanPath(dvdPath)).completeBaseName());
     initVideoImage(*item);
     return endImport(IM_MediaItemList{item}, cancelList);
   }
   QString message = localized("Loading completed. Failed to load %@");
   message.replace(QStringLiteral("%@"), lastComponent(dvdPath));
-  MGMessageBox::beginSheetMessage(message, localized("For more information, please click here to contact our support team."),
-                                  infoString("SupportURL"), localized("OK"), QImage(), QSize(600, 197),
-                                  parentWnd_ ? parentWnd_->window() : nullptr);
-  OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("CopyloaddvdfailDVD"), lastComponent(dvdPath));
+  MGMessageBox::beginSheetMessage(
+      message, localized("For more information, please click here to contact our support team."),
+      infoString("SupportURL"), localized("OK"), QImage(), QSize(600, 197),
+      parentWnd_ ? parentWnd_->window() : nullptr);
+  OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("CopyloaddvdfailDVD"),
+                                                           lastComponent(dvdPath));
   endImport(std::nullopt, cancelList);
 }
 
@@ -175,14 +184,18 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
   const QVariantMap info = n.userInfo;
   if (mgProgressIndicator_) mgProgressIndicator_->stopAnimation();
   endSheet();
-  IM_Logger::share().info(QStringLiteral("importFileDidEnd:result:  %1 items").arg(itemsOf(info.value(kLoadedItemsKey)).size()));
+  IM_Logger::share().info(QStringLiteral("importFileDidEnd:result:  %1 items")
+                              .arg(itemsOf(info.value(kLoadedItemsKey)).size()));
 
   const bool cancelled = info.value(kIsCancelKey).toBool();
   const std::optional<QVariantList> cancelList =
-      info.contains(kCancelItemsKey) ? std::optional<QVariantList>(info.value(kCancelItemsKey).toList()) : std::nullopt;
+      info.contains(kCancelItemsKey)
+          ? std::optional<QVariantList>(info.value(kCancelItemsKey).toList())
+          : std::nullopt;
   if (cancelled) DAZGaCollectManager::collectLoadCancel(cancelList ? int(cancelList->size()) : 0);
 
-  if (importType_ == 8 || importType_ == 9) return endDVDCopyLoad(info, cancelled, cancelList.value_or(QVariantList()));
+  if (importType_ == 8 || importType_ == 9)
+    return endDVDCopyLoad(info, cancelled, cancelList.value_or(QVariantList()));
 
   const bool hasItems = info.contains(kLoadedItemsKey);
   IM_MediaItemList items = itemsOf(info.value(kLoadedItemsKey));
@@ -195,20 +208,23 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
     QSize size;
     const QString message = failedFilesMessage(
         failed, [this](const QString& path) { return displayNameForPath(path); }, &size);
-    MGMessageBox::beginSheetMessage(message, localized("For more information, please click here to contact our support team."),
-                                    infoString("SupportURL"), localized("OK"), QImage(), size, parent);
+    MGMessageBox::beginSheetMessage(
+        message, localized("For more information, please click here to contact our support team."),
+        infoString("SupportURL"), localized("OK"), QImage(), size, parent);
   }
   if (!cancelled && isDVD) {
     // The disc's name says what failed; the rest of its path is the user's own.
     if (items.isEmpty())
-      OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("loaddvdfailDVD"), lastComponent(dvdPath));
-    if (info.contains(kFailLoadFilesKey))
-      OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("Convert_loadDVD_Crashname"),
+      OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("loaddvdfailDVD"),
                                                                lastComponent(dvdPath));
+    if (info.contains(kFailLoadFilesKey))
+      OTDataColleciton::share().autoCreatedIncreaseDataCollect(
+          QStringLiteral("Convert_loadDVD_Crashname"), lastComponent(dvdPath));
   }
 
   if (isDVD && !items.isEmpty()) {
-    const qint64 content = platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
+    const qint64 content =
+        platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
     if (content == 0 || importType_ == 5 || importType_ == 6) items = {longestItem(items)};
   }
   for (const IM_MediaItemPtr& item : items) {
@@ -225,8 +241,13 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
   if (isDVD && !items.isEmpty()) {
     const auto ifo = std::dynamic_pointer_cast<OVIFOFileInfo>(items.first()->mediaFileInfo());
     int type = 6;
-    if (!dvdPath.isEmpty()) type = ifo && ifo->isDiskDVD() ? 4 : (ifo && ifo->isISOImage() ? 8 : 5);
-    else if (QFileInfo(items.first()->mediaPath()).suffix().toLower().contains(QLatin1String("iso:"))) type = 8;
+    if (!dvdPath.isEmpty())
+      type = ifo && ifo->isDiskDVD() ? 4 : (ifo && ifo->isISOImage() ? 8 : 5);
+    else if (QFileInfo(items.first()->mediaPath())
+                 .suffix()
+                 .toLower()
+                 .contains(QLatin1String("iso:")))
+      type = 8;
     DAZGaCollectManager::collectLoadDVDType(type);
   }
   int dictionaryFailures = 0;
@@ -245,14 +266,16 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
     if (!risky.isEmpty() && !isAllowRiskCodeImport() && !isInstallVLC()) {
       QString link = infoString("VlcPlayerSupportURL");
       if (link.isEmpty()) link = QStringLiteral("https://www.videolan.org/vlc/");
-      MGMessageBox::beginSheetMessage(localized("Zidivuv Razodev does not support this type of codec.") +
-                                          localized("1.Install the VLC player."),
-                                      localized("2.Click here to download the codec package from VLC."), link,
-                                      localized("OK"), QImage(), QSize(600, 180), parent);
+      MGMessageBox::beginSheetMessage(
+          localized("Zidivuv Razodev does not support this type of codec.") +
+              localized("1.Install the VLC player."),
+          localized("2.Click here to download the codec package from VLC."), link, localized("OK"),
+          QImage(), QSize(600, 180), parent);
       for (const IM_MediaItemPtr& item : risky) items.removeAll(item);
     }
   }
-  endImport(hasItems || !items.isEmpty() ? std::optional<IM_MediaItemList>(items) : std::nullopt, cancelList);
+  endImport(hasItems || !items.isEmpty() ? std::optional<IM_MediaItemList>(items) : std::nullopt,
+            cancelList);
 }
 
 // ---- codecs with a patent risk --------------------------------------------------------------
@@ -326,7 +349,8 @@ enum class Module { Convert, Burn, Other };
 
 Module moduleOf(const MediaLoaderCtrDelegate* delegate) {
   const auto* object = dynamic_cast<const QObject*>(delegate);
-  if (object && QLatin1String(object->metaObject()->className()) == QLatin1String("ConvertingViewCtrl"))
+  if (object &&
+      QLatin1String(object->metaObject()->className()) == QLatin1String("ConvertingViewCtrl"))
     return object->property("medialistType").toInt() == 0 ? Module::Convert : Module::Burn;
   return Module::Other;
 }
@@ -335,9 +359,11 @@ QVariant gaEvent(Module module, const QString& action, const QString& label) {
   QString a = action;
   QString l = label;
   if (module != Module::Convert) {
-    a = action == QLatin1String("InResolution") ? QStringLiteral("burn_Inputresolution") : QStringLiteral("burn_") + action;
-    l = label == QLatin1String("In_Inter1280_720_1920_1080") ? QStringLiteral("burn_Inter1280_720_1920_1080")
-                                                              : QStringLiteral("burn_") + label;
+    a = action == QLatin1String("InResolution") ? QStringLiteral("burn_Inputresolution")
+                                                : QStringLiteral("burn_") + action;
+    l = label == QLatin1String("In_Inter1280_720_1920_1080")
+            ? QStringLiteral("burn_Inter1280_720_1920_1080")
+            : QStringLiteral("burn_") + label;
     if (module == Module::Other) a += QStringLiteral("_other");
   }
   return DAZGaCollectManager::getDicWithLoadState(a, l);
@@ -381,12 +407,14 @@ QString audioBitrateBand(qint64 r) {
 }
 
 const char kDefaultImportVideoExt[] =
-    "mts;m2ts;mov;mp4;m4v;wmv;asf;flv;f4v;dat;m2v;dpg;mpg;mpeg;ps;vob;mod;evo;ts;trp;tod;avi;3gp;3gpp;3g2;"
+    "mts;m2ts;mov;mp4;m4v;wmv;asf;flv;f4v;dat;m2v;dpg;mpg;mpeg;ps;vob;mod;evo;ts;trp;tod;avi;3gp;"
+    "3gpp;3g2;"
     "divx;mkv;dv;dif;dv-avi;rm;rmvb;ogm;ogv;webm;m2t;ifo;bup;tp;mxf;dvr-ms;nsv;";
 
 }  // namespace
 
-QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item, const MediaLoaderCtrDelegate* delegate) {
+QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item,
+                                     const MediaLoaderCtrDelegate* delegate) {
   const Module module = moduleOf(delegate);
   QVariantList out;
   if (const auto video = currentVideo(item)) {
@@ -396,29 +424,38 @@ QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item, const MediaLoader
   if (const auto audio = currentAudio(item)) {
     out << gaEvent(module, QStringLiteral("InputAudiobitrate"), audioBitrateBand(audio->bitRate()));
     const QString name = fourCCName(audio->fourCC());
-    if (!name.isEmpty()) OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("InputAudioEncoder"), name);
+    if (!name.isEmpty())
+      OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("InputAudioEncoder"),
+                                                               name);
   }
   if (!item.hasVideo()) {
     // Whole entries of the list (a bare "v" is no video extension).
     const QString ext = QFileInfo(item.mediaPath()).suffix().toLower();
-    const QStringList known = QString::fromLatin1(kDefaultImportVideoExt).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!ext.isEmpty() && known.contains(ext)) out << gaEvent(module, QStringLiteral("IputFile_novideo"), ext.toUpper());
+    const QStringList known =
+        QString::fromLatin1(kDefaultImportVideoExt).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!ext.isEmpty() && known.contains(ext))
+      out << gaEvent(module, QStringLiteral("IputFile_novideo"), ext.toUpper());
   }
   return out;
 }
 
-QVariantList MediaLoaderCtr::DataCollect(const IM_MediaItem& item, const MediaLoaderCtrDelegate* delegate) {
+QVariantList MediaLoaderCtr::DataCollect(const IM_MediaItem& item,
+                                         const MediaLoaderCtrDelegate* delegate) {
   const Module module = moduleOf(delegate);
   QVariantList out;
   out << gaEvent(module, QStringLiteral("InputFileLen"), lengthBand(item.length()));
   out << gaEvent(module, QStringLiteral("IputFilet_size"), sizeBand(getMediaSize(item)));
-  out << gaEvent(module, QStringLiteral("InResolution"), resolutionBand(item.width(), item.height()));
+  out << gaEvent(module, QStringLiteral("InResolution"),
+                 resolutionBand(item.width(), item.height()));
   out << getRate(item, delegate);
   if (const auto video = currentVideo(item))
-    out << gaEvent(module, QStringLiteral("InputFrame"), QString::asprintf("%f", video->videoSrcInfo().frameRate));
+    out << gaEvent(module, QStringLiteral("InputFrame"),
+                   QString::asprintf("%f", video->videoSrcInfo().frameRate));
   if (const auto audio = currentAudio(item)) {
-    out << gaEvent(module, QStringLiteral("Inputchannel"), QString::number(audio->audioInfo().channels));
-    out << gaEvent(module, QStringLiteral("Inputsample"), QString::number(audio->audioInfo().sampleRate));
+    out << gaEvent(module, QStringLiteral("Inputchannel"),
+                   QString::number(audio->audioInfo().channels));
+    out << gaEvent(module, QStringLiteral("Inputsample"),
+                   QString::number(audio->audioInfo().sampleRate));
   }
   return out;
 }

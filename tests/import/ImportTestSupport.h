@@ -2,15 +2,14 @@
 // Shared by the import sheet's tests: a delegate that records what the
 // sheet reports, a shown parent window, and small file helpers.
 
-#include "MediaLoaderCtr.h"
-#include "TestSupport.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
-
 #include <optional>
+
+#include "MediaLoaderCtr.h"
+#include "TestSupport.h"
 
 namespace importtest {
 
@@ -62,9 +61,11 @@ inline bool copyFile(const QString& from, const QString& to) {
 inline bool copyTree(const QString& from, const QString& to) {
   QDir source(from);
   if (!QDir().mkpath(to)) return false;
-  for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+  for (const QFileInfo& entry :
+       source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
     const QString target = to + QStringLiteral("/") + entry.fileName();
-    if (entry.isDir() ? !copyTree(entry.absoluteFilePath(), target) : !copyFile(entry.absoluteFilePath(), target))
+    if (entry.isDir() ? !copyTree(entry.absoluteFilePath(), target)
+                      : !copyFile(entry.absoluteFilePath(), target))
       return false;
   }
   return true;

@@ -3,8 +3,20 @@
 // roads, the title filter, the failure message, the repair of damaged VOB
 // files and the codec risk list.
 
-#include "ImportTestSupport.h"
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+
 #include "IM_Logger.h"
+#include "ImportTestSupport.h"
 #include "LoadDVDPreferencesWndCtrl.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
@@ -15,18 +27,6 @@
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
 #include "VuvavadorFunctions.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QDialog>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLabel>
-#include <QTest>
-#include <QTemporaryFile>
-#include <QTimer>
 
 using namespace importtest;
 using testsupport::waitFor;
@@ -139,36 +139,21 @@ TEST(MediaLoaderCtrPaths, DragAcceptanceTable) {
     bool accepted;
   };
   const Case cases[] = {
-      {0, {}, false},
-      {0, {mp4}, true},
-      {0, {mp3}, true},
-      {11, {mp4}, true},
-      {11, {mp3}, false},
-      {0, {noExt}, false},
-      {0, {txt}, false},
-      {0, {iso}, true},
-      {0, {package}, true},
-      {11, {iso}, false},
-      {0, {dvd}, true},
-      {0, {dvd, mp4}, false},
-      {11, {dvd}, false},
-      {0, {mp4, empty}, true},
-      {0, {empty, mp4}, false},
-      {0, {missing, mp4}, true},
-      {0, {withIso}, true},
-      {11, {withIso}, false},
-      {11, {withVideo}, true},
-      {6, {mp4}, true},
-      {6, {mp4, mp4}, false},
-      {6, {dvd}, true},
-      {6, {txt}, false},
-      {9, {iso}, true},
-      {9, {package}, true},
-      {9, {mp4}, false},
-      {9, {dvd}, true},
-      {9, {empty}, false},
-      {3, {mp4}, false},
-      {1, {mp4}, false},
+      {0, {}, false},           {0, {mp4}, true},
+      {0, {mp3}, true},         {11, {mp4}, true},
+      {11, {mp3}, false},       {0, {noExt}, false},
+      {0, {txt}, false},        {0, {iso}, true},
+      {0, {package}, true},     {11, {iso}, false},
+      {0, {dvd}, true},         {0, {dvd, mp4}, false},
+      {11, {dvd}, false},       {0, {mp4, empty}, true},
+      {0, {empty, mp4}, false}, {0, {missing, mp4}, true},
+      {0, {withIso}, true},     {11, {withIso}, false},
+      {11, {withVideo}, true},  {6, {mp4}, true},
+      {6, {mp4, mp4}, false},   {6, {dvd}, true},
+      {6, {txt}, false},        {9, {iso}, true},
+      {9, {package}, true},     {9, {mp4}, false},
+      {9, {dvd}, true},         {9, {empty}, false},
+      {3, {mp4}, false},        {1, {mp4}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MediaLoaderCtr::isShouldAcceptDragWithType(c.type, c.paths), c.accepted)
@@ -196,25 +181,23 @@ TEST_F(ImportSheetTest, RefusalsEndAtOnceWithoutResult) {
     QStringList paths;
   };
   const Case cases[] = {
-      {6, {mp4, mp4}},                                // one path only
-      {6, {txt}},                                     // not a media file
-      {6, {plain}},                                   // a folder that is no DVD
-      {2, {mp4}},                                     // not an ISO image
-      {9, {mp4}},
-      {9, {dir + QStringLiteral("/missing.iso")}},   // no such image
-      {9, {fakeIso}},                                 // named .iso, holds none
-      {5, {iso}},                                     // a disc package was asked for
-      {9, {iso, iso}},
-      {0, {dvd, mp4}},                                // a DVD among other paths
-      {0, {iso, mp4}},
-      {11, {mp4, iso}},                               // the burn list takes no ISO image
-      {11, {dvd}},                                    // nor a DVD folder
+      {6, {mp4, mp4}},                                               // one path only
+      {6, {txt}},                                                    // not a media file
+      {6, {plain}},                                                  // a folder that is no DVD
+      {2, {mp4}},                                                    // not an ISO image
+      {9, {mp4}},      {9, {dir + QStringLiteral("/missing.iso")}},  // no such image
+      {9, {fakeIso}},                                                // named .iso, holds none
+      {5, {iso}},                                                    // a disc package was asked for
+      {9, {iso, iso}}, {0, {dvd, mp4}},                              // a DVD among other paths
+      {0, {iso, mp4}}, {11, {mp4, iso}},  // the burn list takes no ISO image
+      {11, {dvd}},                        // nor a DVD folder
   };
   int expected = 0;
   for (const Case& c : cases) {
     ctr_.runSheetForWindow(&window_, c.type, c.paths);
     ++expected;
-    ASSERT_EQ(delegate_.endCount, expected) << "type " << c.type << " " << c.paths.join(QStringLiteral(", ")).toStdString();
+    ASSERT_EQ(delegate_.endCount, expected)
+        << "type " << c.type << " " << c.paths.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(delegate_.result.has_value());
     EXPECT_FALSE(delegate_.cancelFiles.has_value());
   }
@@ -272,7 +255,8 @@ TEST_F(ImportSheetTest, VobFilesOfOneTitleSetLoadTheirIfoOnce) {
   QTemporaryFile log;
   ASSERT_TRUE(log.open());
   IM_Logger::share().setLogFilePath(log.fileName());
-  ctr_.runSheetForWindow(&window_, 0, {ts + QStringLiteral("/VTS_01_1.VOB"), ts + QStringLiteral("/VTS_01_2.VOB")});
+  ctr_.runSheetForWindow(
+      &window_, 0, {ts + QStringLiteral("/VTS_01_1.VOB"), ts + QStringLiteral("/VTS_01_2.VOB")});
   ASSERT_TRUE(waitEnd());
   IM_Logger::share().setLogFilePath(QString());
   EXPECT_EQ(delegate_.startedFiles, QStringList{ts + QStringLiteral("/VTS_01_0.IFO")});
@@ -429,7 +413,8 @@ TEST_F(ImportSheetTest, IsoPanelReadsOneKeyAndStoresTheOther) {
 
   // Cancel ends the import without a result; a missing start folder falls
   // back to the videos folder (or home).
-  defaults.setObject(testsupport::homeDir() + QStringLiteral("/gone"), QStringLiteral("DefaultOpenVideoPathKey"));
+  defaults.setObject(testsupport::homeDir() + QStringLiteral("/gone"),
+                     QStringLiteral("DefaultOpenVideoPathKey"));
   ctr_.runSheetForWindow(&window_, 1, {});
   panel = ctr_.openPanel();
   ASSERT_NE(panel, nullptr);
@@ -455,9 +440,12 @@ TEST(MediaLoaderCtrFilter, MainMovieAndShortClips) {
   EXPECT_TRUE(MediaLoaderCtr::filterItems({}, true, 0, 0).isEmpty());
 
   // All items: too-short clips go, lengths of 0 stay.
-  const auto shortFile = makeItem(0.1, true), zeroFile = makeItem(0, true), file = makeItem(0.3, true);
-  const auto shortTitle = makeItem(2, true, 1), title = makeItem(4, true, 1), audio = makeItem(10, false);
-  EXPECT_EQ(MediaLoaderCtr::filterItems({shortFile, zeroFile, file, shortTitle, title, audio}, false, 0, 1),
+  const auto shortFile = makeItem(0.1, true), zeroFile = makeItem(0, true),
+             file = makeItem(0.3, true);
+  const auto shortTitle = makeItem(2, true, 1), title = makeItem(4, true, 1),
+             audio = makeItem(10, false);
+  EXPECT_EQ(MediaLoaderCtr::filterItems({shortFile, zeroFile, file, shortTitle, title, audio},
+                                        false, 0, 1),
             (IM_MediaItemList{zeroFile, file, title, audio}));
   EXPECT_EQ(MediaLoaderCtr::filterItems({file, audio}, false, 11, 1), IM_MediaItemList{file});
   EXPECT_EQ(MediaLoaderCtr::filterItems({title, shortTitle}, true, 1, 1), IM_MediaItemList{title});
@@ -477,16 +465,18 @@ TEST(MediaLoaderCtrFilter, MainMovieAndShortClips) {
 TEST(MediaLoaderCtrMessage, NamesCountAndBoxHeight) {
   auto same = [](const QString& p) { return p; };
   QSize size;
-  const QVariantList three = {QVariantMap{{QStringLiteral("name"), QStringLiteral("/a/Title 1")}},
-                              QVariantMap{{QStringLiteral("FileNameID"), QStringLiteral("/b/id.vob")}},
-                              QStringLiteral("/c/broken.mp4")};
+  const QVariantList three = {
+      QVariantMap{{QStringLiteral("name"), QStringLiteral("/a/Title 1")}},
+      QVariantMap{{QStringLiteral("FileNameID"), QStringLiteral("/b/id.vob")}},
+      QStringLiteral("/c/broken.mp4")};
   EXPECT_EQ(MediaLoaderCtr::failedFilesMessage(three, same, &size),
             QStringLiteral("Loading completed. 3 files failed to load! The failed files are:\r\n"
                            "Title 1\r\nid.vob\r\nbroken.mp4"));
   EXPECT_EQ(size, QSize(600, 17 * 3 + 180));
 
-  EXPECT_EQ(MediaLoaderCtr::failedFilesMessage({QStringLiteral("/x/one.avi")}, same, &size),
-            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\none.avi"));
+  EXPECT_EQ(
+      MediaLoaderCtr::failedFilesMessage({QStringLiteral("/x/one.avi")}, same, &size),
+      QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\none.avi"));
   EXPECT_EQ(size, QSize(600, 197));
 
   QVariantList many;
@@ -498,7 +488,9 @@ TEST(MediaLoaderCtrMessage, NamesCountAndBoxHeight) {
   EXPECT_EQ(text.count(QStringLiteral(".mp4")), 20);
 
   // Names come through the display-name lookup (media-browser entries).
-  auto renamed = [](const QString& p) { return p == QStringLiteral("/c/broken.mp4") ? QStringLiteral("Beach") : p; };
+  auto renamed = [](const QString& p) {
+    return p == QStringLiteral("/c/broken.mp4") ? QStringLiteral("Beach") : p;
+  };
   EXPECT_TRUE(MediaLoaderCtr::failedFilesMessage({QStringLiteral("/c/broken.mp4")}, renamed, &size)
                   .endsWith(QStringLiteral(":\r\nBeach")));
 }
@@ -518,7 +510,8 @@ TEST_F(ImportSheetTest, FailedFileIsReportedOnTheWindowAndTheRestLoads) {
   MGMessageBox* box = shownBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->messageTextField()->text(),
-            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\nbroken.mp4"));
+            QStringLiteral(
+                "Loading completed. 1 file failed to load! The failed file is:\r\nbroken.mp4"));
   EXPECT_GE(box->height(), 197);
   box->close();
 }
@@ -532,11 +525,11 @@ TEST(MediaLoaderCtrRisk, WholeTokensOnly) {
     bool risky;
   };
   const Case cases[] = {
-      {"/v/a.rm", nullptr, true},      {"/v/a.RMVB", nullptr, true},  {"/v/a.ram", nullptr, true},
-      {"/v/a.ra", nullptr, true},      {"/v/a.m", nullptr, false},    {"/v/noext", nullptr, false},
-      {"/v/a.r", nullptr, false},      {"/v/a.a", nullptr, false},    {"/v/a.mp4", "H264", false},
-      {"/v/a.mkv", "RV40", true},      {"/v/a.mkv", "rv30", true},    {"/v/a.avi", "DV  ", true},
-      {"/v/a.avi", "DVSD", false},     {"/v/a.avi", "d", false},      {"/v/a.mov", "SDV ", true},
+      {"/v/a.rm", nullptr, true},  {"/v/a.RMVB", nullptr, true}, {"/v/a.ram", nullptr, true},
+      {"/v/a.ra", nullptr, true},  {"/v/a.m", nullptr, false},   {"/v/noext", nullptr, false},
+      {"/v/a.r", nullptr, false},  {"/v/a.a", nullptr, false},   {"/v/a.mp4", "H264", false},
+      {"/v/a.mkv", "RV40", true},  {"/v/a.mkv", "rv30", true},   {"/v/a.avi", "DV  ", true},
+      {"/v/a.avi", "DVSD", false}, {"/v/a.avi", "d", false},     {"/v/a.mov", "SDV ", true},
       {"/v/a.mov", "v   ", false},
   };
   for (const Case& c : cases) {
@@ -552,7 +545,8 @@ TEST(MediaLoaderCtrRisk, WholeTokensOnly) {
       item->setProgramInfo(program);
       item->setIDOfSelectedVideoStream(7);
     }
-    EXPECT_EQ(MediaLoaderCtr::isRiskCode(*item), c.risky) << c.path << " " << (c.fourcc ? c.fourcc : "-");
+    EXPECT_EQ(MediaLoaderCtr::isRiskCode(*item), c.risky)
+        << c.path << " " << (c.fourcc ? c.fourcc : "-");
   }
 }
 
@@ -565,8 +559,8 @@ QString damagedVob(const QString& path) {
   const QString clean = testsupport::ffmpegFixture(
       QStringLiteral("import-repair.vob"),
       {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-       QStringLiteral("testsrc=size=176x144:rate=25:duration=2"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
-       QStringLiteral("-f"), QStringLiteral("vob")});
+       QStringLiteral("testsrc=size=176x144:rate=25:duration=2"), QStringLiteral("-c:v"),
+       QStringLiteral("mpeg2video"), QStringLiteral("-f"), QStringLiteral("vob")});
   if (clean.isEmpty()) return QString();
   QByteArray data = testsupport::readFile(clean);
   if (data.size() < 20 * 2048) return QString();
