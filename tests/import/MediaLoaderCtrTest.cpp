@@ -560,7 +560,8 @@ QString damagedVob(const QString& path) {
       QStringLiteral("import-repair.vob"),
       {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
        QStringLiteral("testsrc=size=176x144:rate=25:duration=2"), QStringLiteral("-c:v"),
-       QStringLiteral("mpeg2video"), QStringLiteral("-f"), QStringLiteral("vob")});
+       QStringLiteral("mpeg2video"), QStringLiteral("-b:v"), QStringLiteral("2M"),
+       QStringLiteral("-f"), QStringLiteral("vob")});
   if (clean.isEmpty()) return QString();
   QByteArray data = testsupport::readFile(clean);
   if (data.size() < 20 * 2048) return QString();
@@ -587,18 +588,16 @@ TEST_F(ImportSheetTest, DamagedVobIsRepairedOnceIntoItsCopy) {
   const QString copy = MediaLoaderCtr::getRepairVOBPath(vob);
   EXPECT_EQ(copy, tmpDir + QStringLiteral("/VOBRepair") + vob);
 
-  bool sawRepairSheet = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (ctr_.isVobRepairing() && ctr_.window()->isVisible() &&
-        ctr_.lblStartTitle()->text() == QStringLiteral("Repairing damaged VOB files..."))
-      sawRepairSheet = true;
-  });
-  watch.start(1);
+  QTemporaryFile firstLog;
+  ASSERT_TRUE(firstLog.open());
+  IM_Logger::share().setLogFilePath(firstLog.fileName());
   ctr_.runSheetForWindow(&window_, 0, {vob});
-  ASSERT_TRUE(waitEnd());
-  watch.stop();
-  EXPECT_TRUE(sawRepairSheet);
+  const bool firstEnded = waitEnd();
+  IM_Logger::share().setLogFilePath(QString());
+  ASSERT_TRUE(firstEnded);
+  const QByteArray firstText = testsupport::readFile(firstLog.fileName());
+  EXPECT_TRUE(firstText.contains("doRepairVOB end")) << firstText.constData();
+  EXPECT_TRUE(firstText.contains("end sheet VOB"));
   EXPECT_FALSE(ctr_.isVobRepairing());
   EXPECT_EQ(delegate_.startedFiles, QStringList{copy});
   ASSERT_TRUE(QFileInfo(copy).isFile());
