@@ -194,7 +194,11 @@ TEST_F(ImportSheetTest, RefusalsEndAtOnceWithoutResult) {
   };
   int expected = 0;
   for (const Case& c : cases) {
-    ctr_.runSheetForWindow(&window_, c.type, c.paths);
+    // Types with a chooser reach the dispatch once the user has chosen.
+    if (c.type == 2 || c.type == 5)
+      ctr_.loadFilesWithType(c.type, c.paths);
+    else
+      ctr_.runSheetForWindow(&window_, c.type, c.paths);
     ++expected;
     ASSERT_EQ(delegate_.endCount, expected)
         << "type " << c.type << " " << c.paths.join(QStringLiteral(", ")).toStdString();
