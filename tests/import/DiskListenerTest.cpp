@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QThreadPool>
 #include <memory>
 
 #include "AVCHDDiskFilter.h"
