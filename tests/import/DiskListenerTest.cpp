@@ -7,7 +7,9 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "AVCHDDiskFilter.h"
 #include "AVCHDFolder.h"
@@ -332,4 +334,47 @@ TEST(AVCHDFolder, FolderSearchFindsEachVideoOnceOnTheMainThread) {
   QThreadPool::globalInstance()->waitForDone(20000);
   QCoreApplication::processEvents();
   EXPECT_EQ(d4.folderCalls, 0);
+}
+
+namespace {
+// Holds the listener thread inside didAddDisk until released.
+class Blocking : public DiskListenerDelegate {
+ public:
+  void didAddDisk(const std::shared_ptr<DiskItem>&) override {
+    ++calls;
+    entered = true;
+    while (!release) QThread::msleep(2);
+    finished = true;
+  }
+  std::atomic<int> calls{0};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> finished{false};
+};
+}  // namespace
+
+TEST_F(DiskListenerTest, RemovedDelegateIsNotCalledAgainOnceRemoveReturns) {
+  DiskListener listener;
+  auto blocking = std::make_unique<Blocking>();
+  listener.addDelegate(blocking.get());
+  listener.startListener();
+  FakeDisks::share().addDisk(FakeDisks::volumeDisk("sde1", testsupport::homeDir()));
+  ASSERT_TRUE(waitFor([&] { return blocking->entered.load(); }));
+
+  std::thread releaser([&] {
+    QThread::msleep(100);
+    blocking->release = true;
+  });
+  // Waits for the delivery in progress on the listener thread.
+  listener.removeDelegate(blocking.get());
+  EXPECT_TRUE(blocking->finished);
+  releaser.join();
+
+  Recorder after;
+  listener.addDelegate(&after);
+  FakeDisks::share().addDisk(FakeDisks::volumeDisk("sdf1", testsupport::homeDir()));
+  ASSERT_TRUE(waitFor([&] { return after.events().size() == 1; }));
+  EXPECT_EQ(blocking->calls, 1);
+  blocking.reset();  // safe: no longer known to the listener
+  listener.stopListener();
 }
