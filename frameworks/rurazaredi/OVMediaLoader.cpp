@@ -275,12 +275,12 @@ bool isStillImage(const OVMediaFileInfoPtr& info) {
   return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
 }
 
-// Names that belong to a DVD's files: a folder holding them is a DVD that
-// lost its manager information rather than a folder of media files.
-bool holdsDVDFiles(const QStringList& entries) {
+// A folder holding a DVD's information files is a DVD that lost its
+// VIDEO_TS.IFO (or was laid out flat) rather than a folder of media files.
+bool holdsDVDInformation(const QStringList& entries) {
   for (const QString& e : entries) {
     const QString ext = QFileInfo(e).suffix().toLower();
-    if (ext == QLatin1String("ifo") || ext == QLatin1String("bup") || ext == QLatin1String("vob")) return true;
+    if (ext == QLatin1String("ifo") || ext == QLatin1String("bup")) return true;
   }
   return false;
 }
@@ -312,13 +312,14 @@ ProbeResult readFolder(const QString& path, const std::atomic_bool& cancel) {
     return r;
   }
   const QDir dir(path);
-  const QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& entry : entries) {
-    if (cancel.load()) {
-      r.items.clear();
-      r.cancelled = true;
-      return r;
-    }
+  QString dvdError;
+  if (holdsDVDInformation(dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))) {
+    ProbeResult dvd = readDVD(path);
+    if (!dvd.items.isEmpty()) return dvd;
+    dvdError = dvd.error;
+  }
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (cancel.load()) break;
     ProbeOptions options;
     options.cancel = &cancel;
     const OVMediaFileInfoPtr info = ProbeMediaFile(dir.absoluteFilePath(entry), options);
@@ -328,14 +329,8 @@ ProbeResult readFolder(const QString& path, const std::atomic_bool& cancel) {
   if (cancel.load()) {
     r.items.clear();
     r.cancelled = true;
-    return r;
-  }
-  if (r.items.isEmpty()) {
-    if (holdsDVDFiles(dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))) {
-      const ProbeResult dvd = readDVD(path);
-      if (!dvd.items.isEmpty()) return dvd;
-    }
-    r.error = QStringLiteral("The folder \"%1\" holds no media files.").arg(shown);
+  } else if (r.items.isEmpty()) {
+    r.error = !dvdError.isEmpty() ? dvdError : QStringLiteral("The folder \"%1\" holds no media files.").arg(shown);
   }
   return r;
 }
