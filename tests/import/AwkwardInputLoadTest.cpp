@@ -150,6 +150,10 @@ TEST_F(AwkwardInputLoadTest, EachEntryThroughTheLoaderAnswersQuickly) {
     for (const QVariant& f : rec.answer.failed)
       EXPECT_EQ(fileOf(f), in.path) << in.label.toStdString();
     checkAnswer(in, rec.answer.items, rec.answer.failed);
+    if (in.outcome == AwkwardInput::Outcome::Either)
+      std::printf("[ corpus   ] %s: %s\n", qPrintable(in.label),
+                  rec.answer.items.isEmpty() ? qPrintable(reasonOf(rec.answer.failed.value(0)))
+                                             : qPrintable(QStringLiteral("%1 items").arg(rec.answer.items.size())));
     ASSERT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
   }
   std::printf("[ corpus   ] %d entries; slowest %s: %lld ms\n", int(inputs_.size()),
