@@ -1,0 +1,667 @@
+// The import sheet driven offscreen with real files: what each import type
+// accepts and refuses, drag acceptance, the open panel, the DVD and ISO
+// roads, the title filter, the failure message, the repair of damaged VOB
+// files and the codec risk list.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+
+#include "IM_Logger.h"
+#include "ImportTestSupport.h"
+#include "LoadDVDPreferencesWndCtrl.h"
+#include "MGCheckButton.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MGProgressIndicator.h"
+#include "MediaFixtures.h"
+#include "OVVOBRepair.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+#include "VuvavadorFunctions.h"
+
+using namespace importtest;
+using testsupport::waitFor;
+
+namespace {
+
+class ImportSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_.resize(640, 480);
+    window_.show();
+    ctr_.setDelegate(&delegate_);
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(false, KUDKeyShowLoadDVDPreferencesWindow);
+    defaults.setInteger(1, KUDKeyConvertExportContent);
+  }
+  void TearDown() override {
+    ctr_.setDelegate(nullptr);
+    OVMediaLoader::defaultMediaLoader().waitUntilIdle(20000);
+  }
+
+  bool waitEnd(int count = 1) {
+    return waitFor([&] { return delegate_.endCount >= count; }, 30000);
+  }
+
+  // The visible message box the sheet hung on the window, or nullptr.
+  MGMessageBox* shownBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<MGMessageBox*>(w); box && box->isVisible()) return box;
+    for (auto* box : window_.findChildren<MGMessageBox*>())
+      if (box->isVisible()) return box;
+    return nullptr;
+  }
+
+  QWidget window_;
+  RecordingDelegate delegate_;
+  MediaLoaderCtr ctr_;
+};
+
+QString makeFile(const QString& path, const QByteArray& data = QByteArray("x")) {
+  EXPECT_TRUE(testsupport::writeFile(path, data));
+  return path;
+}
+
+QString mp4In(const QString& dir, const QString& name) {
+  const QString path = dir + QStringLiteral("/") + name;
+  EXPECT_TRUE(copyFile(testsupport::fixtureMp4(), path));
+  return path;
+}
+
+IM_MediaItemPtr makeItem(double length, bool video, int mediaType = IM_MediaItem::kMediaTypeFile) {
+  tagMediaInfo record{};
+  record.nHasVideo = video ? 1 : 0;
+  auto item = IM_MediaItem::initWithMediaInfo(&record, mediaType);
+  item->setLength(length);
+  return item;
+}
+
+}  // namespace
+
+// ---- path classes and drag acceptance --------------------------------------------------------
+
+TEST(MediaLoaderCtrPaths, MediaFileAndDVDFolderTests) {
+  const QStringList& video = MediaLoaderCtr::videoTypeArray();
+  const QStringList& joined = MediaLoaderCtr::mediaTypeArray();
+  ASSERT_TRUE(video.contains(QStringLiteral("mp4")));
+  ASSERT_TRUE(joined.contains(QStringLiteral("mp3")));
+  EXPECT_FALSE(video.contains(QStringLiteral("mp3")));
+  EXPECT_EQ(joined.indexOf(QStringLiteral("mp4")) < joined.indexOf(QStringLiteral("mp3")), true);
+
+  EXPECT_TRUE(MediaLoaderCtr::isMediaFile(QStringLiteral("/x/A.MP4"), video));
+  EXPECT_FALSE(MediaLoaderCtr::isMediaFile(QStringLiteral("/x/a.mp4.txt"), video));
+  EXPECT_FALSE(MediaLoaderCtr::isMediaFile(QStringLiteral("/x/mp4"), video));
+  EXPECT_FALSE(MediaLoaderCtr::isMediaFile(QStringLiteral("/x/a.mp3"), video));
+
+  // VIDEO_TS.IFO with at least three entries, at the top or in VIDEO_TS.
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  EXPECT_TRUE(MediaLoaderCtr::isDVDFolder(dvd));
+  EXPECT_TRUE(MediaLoaderCtr::isDVDFolder(dvd + QStringLiteral("/VIDEO_TS")));
+  const QString thin = freshDir(QStringLiteral("thin/VIDEO_TS"));
+  makeFile(thin + QStringLiteral("/VIDEO_TS.IFO"));
+  makeFile(thin + QStringLiteral("/VIDEO_TS.BUP"));
+  EXPECT_FALSE(MediaLoaderCtr::isDVDFolder(thin));
+  EXPECT_FALSE(MediaLoaderCtr::isDVDFolder(QFileInfo(thin).absolutePath()));
+  makeFile(thin + QStringLiteral("/.hidden"));  // hidden entries count
+  EXPECT_TRUE(MediaLoaderCtr::isDVDFolder(QFileInfo(thin).absolutePath()));
+}
+
+TEST(MediaLoaderCtrPaths, DragAcceptanceTable) {
+  const QString dir = freshDir(QStringLiteral("drag"));
+  const QString mp4 = makeFile(dir + QStringLiteral("/a.mp4"));
+  const QString mp3 = makeFile(dir + QStringLiteral("/a.mp3"));
+  const QString txt = makeFile(dir + QStringLiteral("/a.txt"));
+  const QString noExt = makeFile(dir + QStringLiteral("/m"));
+  const QString iso = makeFile(dir + QStringLiteral("/d.iso"));
+  const QString package = makeFile(dir + QStringLiteral("/d.dvdmedia"));
+  const QString empty = freshDir(QStringLiteral("drag/empty"));
+  const QString withIso = freshDir(QStringLiteral("drag/withiso"));
+  makeFile(withIso + QStringLiteral("/x.iso"));
+  const QString withVideo = freshDir(QStringLiteral("drag/withvideo"));
+  makeFile(withVideo + QStringLiteral("/x.mkv"));
+  const QString missing = dir + QStringLiteral("/gone.mp4");
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+
+  struct Case {
+    int type;
+    QStringList paths;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0, {}, false},           {0, {mp4}, true},
+      {0, {mp3}, true},         {11, {mp4}, true},
+      {11, {mp3}, false},       {0, {noExt}, false},
+      {0, {txt}, false},        {0, {iso}, true},
+      {0, {package}, true},     {11, {iso}, false},
+      {0, {dvd}, true},         {0, {dvd, mp4}, false},
+      {11, {dvd}, false},       {0, {mp4, empty}, true},
+      {0, {empty, mp4}, false}, {0, {missing, mp4}, true},
+      {0, {withIso}, true},     {11, {withIso}, false},
+      {11, {withVideo}, true},  {6, {mp4}, true},
+      {6, {mp4, mp4}, false},   {6, {dvd}, true},
+      {6, {txt}, false},        {9, {iso}, true},
+      {9, {package}, true},     {9, {mp4}, false},
+      {9, {dvd}, true},         {9, {empty}, false},
+      {3, {mp4}, false},        {1, {mp4}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MediaLoaderCtr::isShouldAcceptDragWithType(c.type, c.paths), c.accepted)
+        << "type " << c.type << " paths " << c.paths.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
+// ---- refusals ---------------------------------------------------------------------------------
+
+TEST_F(ImportSheetTest, RefusalsEndAtOnceWithoutResult) {
+  const QString dir = freshDir(QStringLiteral("refuse"));
+  const QString mp4 = makeFile(dir + QStringLiteral("/a.mp4"));
+  const QString txt = makeFile(dir + QStringLiteral("/a.txt"));
+  QByteArray noise(200000, '\0');
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) & 0xff);
+  const QString fakeIso = makeFile(dir + QStringLiteral("/fake.iso"), noise);
+  const QString plain = freshDir(QStringLiteral("refuse/plain"));
+  const QString dvd = testsupport::fixtureDvdFolder();
+  const QString iso = testsupport::fixtureDvdIso();
+  ASSERT_FALSE(dvd.isEmpty());
+  ASSERT_FALSE(iso.isEmpty());
+
+  struct Case {
+    int type;
+    QStringList paths;
+  };
+  const Case cases[] = {
+      {6, {mp4, mp4}},                                               // one path only
+      {6, {txt}},                                                    // not a media file
+      {6, {plain}},                                                  // a folder that is no DVD
+      {2, {mp4}},                                                    // not an ISO image
+      {9, {mp4}},      {9, {dir + QStringLiteral("/missing.iso")}},  // no such image
+      {9, {fakeIso}},                                                // named .iso, holds none
+      {5, {iso}},                                                    // a disc package was asked for
+      {9, {iso, iso}}, {0, {dvd, mp4}},                              // a DVD among other paths
+      {0, {iso, mp4}}, {11, {mp4, iso}},  // the burn list takes no ISO image
+      {11, {dvd}},                        // nor a DVD folder
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    // Types with a chooser reach the dispatch once the user has chosen.
+    if (c.type == 2 || c.type == 5)
+      ctr_.loadFilesWithType(c.type, c.paths);
+    else
+      ctr_.runSheetForWindow(&window_, c.type, c.paths);
+    ++expected;
+    ASSERT_EQ(delegate_.endCount, expected)
+        << "type " << c.type << " " << c.paths.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(delegate_.result.has_value());
+    EXPECT_FALSE(delegate_.cancelFiles.has_value());
+  }
+  EXPECT_EQ(delegate_.startCount, 0);
+
+  // Types outside the table do nothing at all.
+  ctr_.runSheetForWindow(&window_, 12, {mp4});
+  ctr_.runSheetForWindow(&window_, -1, {mp4});
+  EXPECT_EQ(delegate_.endCount, expected);
+}
+
+TEST_F(ImportSheetTest, PlainFolderForDVDShowsMessageHalfASecondLater) {
+  const QString plain = freshDir(QStringLiteral("notdvd"));
+  makeFile(plain + QStringLiteral("/a.txt"));
+  QElapsedTimer clock;
+  clock.start();
+  ctr_.runSheetForWindow(&window_, 9, {plain});
+  ASSERT_EQ(delegate_.endCount, 1);  // refused at once
+  EXPECT_FALSE(delegate_.result.has_value());
+  EXPECT_EQ(shownBox(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 15000));
+  EXPECT_GE(clock.elapsed(), 450);
+  MGMessageBox* box = shownBox();
+  EXPECT_EQ(box->messageTextField()->text(), QStringLiteral("Please select a standard DVD Folder"));
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  box->close();
+}
+
+// ---- plain files and folders ------------------------------------------------------------------
+
+TEST_F(ImportSheetTest, FolderLoadsItsMediaFilesOneLevelDeep) {
+  const QString dir = freshDir(QStringLiteral("folder one"));
+  const QString video = mp4In(dir, QStringLiteral("clip $(x) 'q'.mp4"));
+  makeFile(dir + QStringLiteral("/notes.txt"));
+  freshDir(QStringLiteral("folder one/sub"));
+  mp4In(dir + QStringLiteral("/sub"), QStringLiteral("nested.mp4"));
+
+  ctr_.runSheetForWindow(&window_, 0, {dir});
+  ASSERT_TRUE(waitEnd());
+  EXPECT_EQ(delegate_.startedFiles, QStringList{video});
+  EXPECT_TRUE(delegate_.sheetVisibleAtStart);
+  EXPECT_TRUE(delegate_.sheetOnParentAtStart);
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->first()->mediaPath(), video);
+  EXPECT_FALSE(ctr_.window()->isVisible());  // the sheet is down again
+}
+
+TEST_F(ImportSheetTest, VobFilesOfOneTitleSetLoadTheirIfoOnce) {
+  const QString dvd = freshDir(QStringLiteral("vobdvd"));
+  ASSERT_TRUE(copyTree(testsupport::fixtureDvdFolder(), dvd));
+  const QString ts = dvd + QStringLiteral("/VIDEO_TS");
+  ASSERT_TRUE(copyFile(ts + QStringLiteral("/VTS_01_1.VOB"), ts + QStringLiteral("/VTS_01_2.VOB")));
+
+  QTemporaryFile log;
+  ASSERT_TRUE(log.open());
+  IM_Logger::share().setLogFilePath(log.fileName());
+  ctr_.runSheetForWindow(
+      &window_, 0, {ts + QStringLiteral("/VTS_01_1.VOB"), ts + QStringLiteral("/VTS_01_2.VOB")});
+  ASSERT_TRUE(waitEnd());
+  IM_Logger::share().setLogFilePath(QString());
+  EXPECT_EQ(delegate_.startedFiles, QStringList{ts + QStringLiteral("/VTS_01_0.IFO")});
+  // The disc tool ran once on the folder of the IFO file.
+  const QByteArray text = testsupport::readFile(log.fileName());
+  EXPECT_EQ(text.count("Sablemark return: "), 1) << text.constData();
+  EXPECT_TRUE(text.contains("Titles: 1")) << text.constData();
+}
+
+// ---- DVD and ISO ------------------------------------------------------------------------------
+
+TEST_F(ImportSheetTest, DVDFolderLoadsWithoutQuestionWhenTheKeyIsOff) {
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  ctr_.runSheetForWindow(&window_, 0, {dvd});
+  EXPECT_EQ(ctr_.loadDVDPreferencesWndCtrl(), nullptr);
+  ASSERT_TRUE(waitEnd());
+  EXPECT_EQ(delegate_.startedFiles, QStringList{dvd});
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  const IM_MediaItemPtr title = delegate_.result->first();
+  EXPECT_NE(title->mediaType(), IM_MediaItem::kMediaTypeFile);
+  EXPECT_NEAR(title->length(), 4.0, 0.6);
+}
+
+TEST_F(ImportSheetTest, QuestionDialogStoresTheChoiceAndTheDVDCopyKeepsOneItem) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setBool(true, KUDKeyShowLoadDVDPreferencesWindow);
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+
+  // A chosen DVD-copy source (type 8) is never asked about.
+  ctr_.loadFilesWithType(8, {dvd});
+  EXPECT_EQ(ctr_.loadDVDPreferencesWndCtrl(), nullptr);
+  ASSERT_TRUE(waitEnd(1));
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->first()->mediaPath(), dvd);
+  EXPECT_EQ(delegate_.result->first()->mediaType(), IM_MediaItem::kMediaTypeDVD);
+  EXPECT_EQ(delegate_.result->first()->displayName(), QFileInfo(dvd).completeBaseName());
+
+  // A given one (type 9) is, while the key is on.
+  ctr_.runSheetForWindow(&window_, 9, {dvd});
+  LoadDVDPreferencesWndCtrl* question = ctr_.loadDVDPreferencesWndCtrl();
+  ASSERT_NE(question, nullptr);
+  ASSERT_TRUE(waitFor([&] { return question->isVisible(); }));
+  EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(question->selectedTag(), LoadDVDPreferencesWndCtrl::kTagAllMovies);
+  EXPECT_EQ(delegate_.endCount, 1);
+  QTest::mouseClick(question->mainMoviesButton(), Qt::LeftButton);
+  EXPECT_EQ(question->selectedTag(), LoadDVDPreferencesWndCtrl::kTagMainMovies);
+  QTest::mouseClick(question->dontShowAgainButton(), Qt::LeftButton);
+  QTest::mouseClick(question->loadButton(), Qt::LeftButton);
+  EXPECT_FALSE(question->isVisible());
+  EXPECT_EQ(defaults.integerForKey(KUDKeyConvertExportContent), 0);
+  EXPECT_FALSE(defaults.boolForKey(KUDKeyShowLoadDVDPreferencesWindow));
+  ASSERT_TRUE(waitEnd(2));
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->first()->mediaPath(), dvd);
+}
+
+TEST_F(ImportSheetTest, IsoForDVDCopyIsOneItemWithoutTheLoader) {
+  const QString iso = testsupport::fixtureDvdIso();
+  ASSERT_FALSE(iso.isEmpty());
+  // A path longer than the record's field: the item keeps all of it.
+  QString longDir = freshDir(QStringLiteral("long"));
+  for (int i = 0; i < 6; ++i) longDir += QStringLiteral("/") + QString(50, QLatin1Char('a' + i));
+  ASSERT_TRUE(QDir().mkpath(longDir));
+  const QString longIso = longDir + QStringLiteral("/Holiday Disc.iso");
+  ASSERT_TRUE(QFile::link(iso, longIso));
+  ASSERT_GT(longIso.size(), 256);
+
+  for (const QString& path : {iso, longIso}) {
+    const int before = delegate_.endCount;
+    ctr_.runSheetForWindow(&window_, 9, {path});
+    ASSERT_EQ(delegate_.endCount, before + 1);  // at once: nothing is probed
+    EXPECT_EQ(delegate_.startCount, 0);
+    ASSERT_TRUE(delegate_.result.has_value());
+    ASSERT_EQ(delegate_.result->size(), 1);
+    const IM_MediaItemPtr item = delegate_.result->first();
+    EXPECT_EQ(item->mediaPath(), path);
+    EXPECT_EQ(item->dstTitle(), item->displayName());
+    const tagMediaInfo* record = item->mediaInfo();
+    const QString stored = WCharToString(record->szSrcPath, 256);
+    EXPECT_EQ(stored, path.left(255));
+    EXPECT_EQ(record->szSrcPath[255], U'\0');
+    EXPECT_FALSE(delegate_.cancelFiles.has_value());
+  }
+}
+
+TEST_F(ImportSheetTest, MissingDiscToolIsLoggedAndTheLoadGoesOn) {
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  MediaLoaderCtr::setSablemarkPath(testsupport::homeDir() + QStringLiteral("/no-such-tool"));
+  QTemporaryFile log;
+  ASSERT_TRUE(log.open());
+  IM_Logger::share().setLogFilePath(log.fileName());
+  ctr_.runSheetForWindow(&window_, 6, {dvd});
+  const bool ended = waitEnd();
+  IM_Logger::share().setLogFilePath(QString());
+  MediaLoaderCtr::setSablemarkPath(QString());
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(delegate_.result.has_value());
+  EXPECT_EQ(delegate_.result->size(), 1);
+  // Type 6 shows no sheet.
+  EXPECT_FALSE(delegate_.sheetVisibleAtStart);
+  EXPECT_TRUE(testsupport::readFile(log.fileName()).contains("Sablemark is missing"));
+}
+
+TEST(SablemarkTool, SummarisesADVDAndRefusesOtherPaths) {
+  const QString tool = testsupport::binDir() + QStringLiteral("/sablemark");
+  ASSERT_TRUE(QFileInfo(tool).isExecutable());
+  for (const QString& dvd : {testsupport::fixtureDvdFolder(), testsupport::fixtureDvdIso()}) {
+    ASSERT_FALSE(dvd.isEmpty());
+    QByteArray out;
+    ASSERT_EQ(testsupport::runProgram(tool, {dvd}, &out), 0);
+    EXPECT_TRUE(out.contains("Titles: 1")) << out.constData();
+    EXPECT_TRUE(out.contains("Title 1: 00:00:04, 2 chapters")) << out.constData();
+  }
+  QByteArray out, err;
+  EXPECT_EQ(testsupport::runProgram(tool, {freshDir(QStringLiteral("sm"))}, &out, &err), 1);
+  EXPECT_TRUE(out.contains("DVD: no"));
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_EQ(testsupport::runProgram(tool, {}), 2);
+}
+
+// ---- the open panel ---------------------------------------------------------------------------
+
+TEST_F(ImportSheetTest, IsoPanelReadsOneKeyAndStoresTheOther) {
+  auto& defaults = platform::UserDefaults::standard();
+  const QString dvdStart = freshDir(QStringLiteral("dvdstart"));
+  const QString chosenDir = freshDir(QStringLiteral("chosen"));
+  const QString noise = makeFile(chosenDir + QStringLiteral("/fake.iso"), QByteArray(4096, 'z'));
+  defaults.setObject(dvdStart, QStringLiteral("DefaultOpenDVDPathKey"));
+  defaults.setObject(QVariant(), QStringLiteral("DefaultOpenVideoPathKey"));
+
+  ctr_.runSheetForWindow(&window_, 3, {});
+  QFileDialog* panel = ctr_.openPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+  EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(dvdStart).canonicalPath());
+  EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+  panel->setDirectory(chosenDir);
+  panel->selectFile(noise);
+  ASSERT_TRUE(waitFor([&] { return panel->selectedFiles() == QStringList{noise}; }));
+  static_cast<QDialog*>(panel)->accept();
+  // Type 3 became 2 and loads the image as a file.
+  ASSERT_TRUE(waitEnd());
+  EXPECT_EQ(ctr_.importType(), 2);
+  EXPECT_EQ(defaults.objectForKey(QStringLiteral("DefaultOpenVideoPathKey")).toString(), chosenDir);
+  EXPECT_EQ(defaults.objectForKey(QStringLiteral("DefaultOpenDVDPathKey")).toString(), dvdStart);
+  EXPECT_EQ(delegate_.startedFiles, QStringList{noise});
+
+  // Cancel ends the import without a result; a missing start folder falls
+  // back to the videos folder (or home).
+  defaults.setObject(testsupport::homeDir() + QStringLiteral("/gone"),
+                     QStringLiteral("DefaultOpenVideoPathKey"));
+  ctr_.runSheetForWindow(&window_, 1, {});
+  panel = ctr_.openPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(testsupport::homeDir()).canonicalPath());
+  panel->reject();
+  ASSERT_TRUE(waitEnd(2));
+  EXPECT_FALSE(delegate_.result.has_value());
+}
+
+// ---- the title filter -------------------------------------------------------------------------
+
+TEST(MediaLoaderCtrFilter, MainMovieAndShortClips) {
+  // Main movie: the longest, the earlier on a tie; nothing under 3 s or without video.
+  {
+    const auto a = makeItem(7200, true, 1), b = makeItem(7200, true, 1), c = makeItem(30, true, 1);
+    const IM_MediaItemList kept = MediaLoaderCtr::filterItems({a, b, c}, true, 0, 0);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first(), a);
+    EXPECT_EQ(MediaLoaderCtr::filterItems({c, b}, true, 9, 1), IM_MediaItemList{b});  // DVD copy
+  }
+  EXPECT_TRUE(MediaLoaderCtr::filterItems({makeItem(2.5, true, 1)}, true, 0, 0).isEmpty());
+  EXPECT_TRUE(MediaLoaderCtr::filterItems({makeItem(60, false, 1)}, true, 0, 0).isEmpty());
+  EXPECT_TRUE(MediaLoaderCtr::filterItems({}, true, 0, 0).isEmpty());
+
+  // All items: too-short clips go, lengths of 0 stay.
+  const auto shortFile = makeItem(0.1, true), zeroFile = makeItem(0, true),
+             file = makeItem(0.3, true);
+  const auto shortTitle = makeItem(2, true, 1), title = makeItem(4, true, 1),
+             audio = makeItem(10, false);
+  EXPECT_EQ(MediaLoaderCtr::filterItems({shortFile, zeroFile, file, shortTitle, title, audio},
+                                        false, 0, 1),
+            (IM_MediaItemList{zeroFile, file, title, audio}));
+  EXPECT_EQ(MediaLoaderCtr::filterItems({file, audio}, false, 11, 1), IM_MediaItemList{file});
+  EXPECT_EQ(MediaLoaderCtr::filterItems({title, shortTitle}, true, 1, 1), IM_MediaItemList{title});
+
+  // The Convert list's items start without encode parameters.
+  tagEncodeParamEx param{};
+  param.dwFourCC = 1234;
+  file->setEncodeParam(&param);
+  MediaLoaderCtr::filterItems({file}, false, 10, 1);
+  EXPECT_EQ(file->encodeParam()->dwFourCC, 1234u);
+  MediaLoaderCtr::filterItems({file}, false, 0, 1);
+  EXPECT_EQ(file->encodeParam()->dwFourCC, 0u);
+}
+
+// ---- the failure message ----------------------------------------------------------------------
+
+TEST(MediaLoaderCtrMessage, NamesCountAndBoxHeight) {
+  auto same = [](const QString& p) { return p; };
+  QSize size;
+  const QVariantList three = {
+      QVariantMap{{QStringLiteral("name"), QStringLiteral("/a/Title 1")}},
+      QVariantMap{{QStringLiteral("FileNameID"), QStringLiteral("/b/id.vob")}},
+      QStringLiteral("/c/broken.mp4")};
+  EXPECT_EQ(MediaLoaderCtr::failedFilesMessage(three, same, &size),
+            QStringLiteral("Loading completed. 3 files failed to load! The failed files are:\r\n"
+                           "Title 1\r\nid.vob\r\nbroken.mp4"));
+  EXPECT_EQ(size, QSize(600, 17 * 3 + 180));
+
+  EXPECT_EQ(
+      MediaLoaderCtr::failedFilesMessage({QStringLiteral("/x/one.avi")}, same, &size),
+      QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\none.avi"));
+  EXPECT_EQ(size, QSize(600, 197));
+
+  QVariantList many;
+  for (int i = 0; i < 25; ++i) many << QStringLiteral("/m/f%1.mp4").arg(i);
+  const QString text = MediaLoaderCtr::failedFilesMessage(many, same, &size);
+  EXPECT_EQ(size, QSize(600, 537));
+  EXPECT_TRUE(text.contains(QStringLiteral("f19.mp4\r\n\r\n......\r\n")));
+  EXPECT_FALSE(text.contains(QStringLiteral("f20.mp4")));
+  EXPECT_EQ(text.count(QStringLiteral(".mp4")), 20);
+
+  // Names come through the display-name lookup (media-browser entries).
+  auto renamed = [](const QString& p) {
+    return p == QStringLiteral("/c/broken.mp4") ? QStringLiteral("Beach") : p;
+  };
+  EXPECT_TRUE(MediaLoaderCtr::failedFilesMessage({QStringLiteral("/c/broken.mp4")}, renamed, &size)
+                  .endsWith(QStringLiteral(":\r\nBeach")));
+}
+
+TEST_F(ImportSheetTest, FailedFileIsReportedOnTheWindowAndTheRestLoads) {
+  const QString dir = freshDir(QStringLiteral("mixed"));
+  const QString good = mp4In(dir, QStringLiteral("good.mp4"));
+  QByteArray junk(64 * 1024, '\0');
+  for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 2654435761u) >> 13);
+  const QString bad = makeFile(dir + QStringLiteral("/broken.mp4"), junk);
+
+  ctr_.runSheetForWindow(&window_, 0, {good, bad});
+  ASSERT_TRUE(waitEnd());
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->first()->mediaPath(), good);
+  MGMessageBox* box = shownBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->messageTextField()->text(),
+            QStringLiteral(
+                "Loading completed. 1 file failed to load! The failed file is:\r\nbroken.mp4"));
+  EXPECT_GE(box->height(), 197);
+  box->close();
+}
+
+// ---- codecs with a patent risk ----------------------------------------------------------------
+
+TEST(MediaLoaderCtrRisk, WholeTokensOnly) {
+  struct Case {
+    const char* path;
+    const char* fourcc;  // nullptr: no video stream
+    bool risky;
+  };
+  const Case cases[] = {
+      {"/v/a.rm", nullptr, true},  {"/v/a.RMVB", nullptr, true}, {"/v/a.ram", nullptr, true},
+      {"/v/a.ra", nullptr, true},  {"/v/a.m", nullptr, false},   {"/v/noext", nullptr, false},
+      {"/v/a.r", nullptr, false},  {"/v/a.a", nullptr, false},   {"/v/a.mp4", "H264", false},
+      {"/v/a.mkv", "RV40", true},  {"/v/a.mkv", "rv30", true},   {"/v/a.avi", "DV  ", true},
+      {"/v/a.avi", "DVSD", false}, {"/v/a.avi", "d", false},     {"/v/a.mov", "SDV ", true},
+      {"/v/a.mov", "v   ", false},
+  };
+  for (const Case& c : cases) {
+    tagMediaInfo record{};
+    auto item = IM_MediaItem::initWithMediaInfo(&record);
+    item->setMediaPath(QString::fromLatin1(c.path));
+    if (c.fourcc) {
+      auto program = std::make_shared<ProgramInfo>();
+      auto video = std::make_shared<IM_VideoStreamInfo>();
+      video->setID(7);
+      video->setFourCC(StringToFourCC(QString::fromLatin1(c.fourcc)));
+      program->videoStreamInfos().append(video);
+      item->setProgramInfo(program);
+      item->setIDOfSelectedVideoStream(7);
+    }
+    EXPECT_EQ(MediaLoaderCtr::isRiskCode(*item), c.risky)
+        << c.path << " " << (c.fourcc ? c.fourcc : "-");
+  }
+}
+
+// ---- damaged VOB files ------------------------------------------------------------------------
+
+namespace {
+
+// A small MPEG program stream in 2048-byte packs, with damage in the middle.
+QString damagedVob(const QString& path) {
+  const QString clean = testsupport::ffmpegFixture(
+      QStringLiteral("import-repair.vob"),
+      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("testsrc=size=176x144:rate=25:duration=2"), QStringLiteral("-c:v"),
+       QStringLiteral("mpeg2video"), QStringLiteral("-b:v"), QStringLiteral("2M"),
+       QStringLiteral("-f"), QStringLiteral("vob")});
+  if (clean.isEmpty()) return QString();
+  QByteArray data = testsupport::readFile(clean);
+  if (data.size() < 20 * 2048) return QString();
+  for (int i = 0; i < 3000; ++i) data[10 * 2048 + 100 + i] = char(0xA5);
+  return testsupport::writeFile(path, data) ? path : QString();
+}
+
+QStringList filesUnder(const QString& dir) {
+  QStringList out;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << it.next();
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ImportSheetTest, DamagedVobIsRepairedOnceIntoItsCopy) {
+  testsupport::EnvGuard tmp("TMPDIR");
+  const QString tmpDir = freshDir(QStringLiteral("tmp-once"));
+  qputenv("TMPDIR", QFile::encodeName(tmpDir));
+  const QString dir = freshDir(QStringLiteral("loose vob"));
+  const QString vob = damagedVob(dir + QStringLiteral("/clip.vob"));
+  ASSERT_FALSE(vob.isEmpty());
+  const QString copy = MediaLoaderCtr::getRepairVOBPath(vob);
+  EXPECT_EQ(copy, tmpDir + QStringLiteral("/VOBRepair") + vob);
+
+  QTemporaryFile firstLog;
+  ASSERT_TRUE(firstLog.open());
+  IM_Logger::share().setLogFilePath(firstLog.fileName());
+  ctr_.runSheetForWindow(&window_, 0, {vob});
+  const bool firstEnded = waitEnd();
+  IM_Logger::share().setLogFilePath(QString());
+  ASSERT_TRUE(firstEnded);
+  const QByteArray firstText = testsupport::readFile(firstLog.fileName());
+  EXPECT_TRUE(firstText.contains("doRepairVOB end")) << firstText.constData();
+  EXPECT_TRUE(firstText.contains("end sheet VOB"));
+  EXPECT_FALSE(ctr_.isVobRepairing());
+  EXPECT_EQ(delegate_.startedFiles, QStringList{copy});
+  ASSERT_TRUE(QFileInfo(copy).isFile());
+  EXPECT_LT(QFileInfo(copy).size(), QFileInfo(vob).size());  // the damaged pack is gone
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->first()->mediaPath(), copy);
+
+  // The second import takes the copy as it is.
+  const QDateTime made = QFileInfo(copy).lastModified();
+  QTemporaryFile log;
+  ASSERT_TRUE(log.open());
+  IM_Logger::share().setLogFilePath(log.fileName());
+  ctr_.runSheetForWindow(&window_, 0, {vob});
+  const bool ended = waitEnd(2);
+  IM_Logger::share().setLogFilePath(QString());
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(delegate_.startedFiles, QStringList{copy});
+  EXPECT_EQ(QFileInfo(copy).lastModified(), made);
+  EXPECT_FALSE(testsupport::readFile(log.fileName()).contains("doRepairVOB"));
+  EXPECT_EQ(filesUnder(tmpDir + QStringLiteral("/VOBRepair")), QStringList{copy});
+}
+
+TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCopy) {
+  testsupport::EnvGuard tmp("TMPDIR");
+  const QString tmpDir = freshDir(QStringLiteral("tmp-cancel"));
+  qputenv("TMPDIR", QFile::encodeName(tmpDir));
+  const QString dir = freshDir(QStringLiteral("three vobs"));
+  const QString first = damagedVob(dir + QStringLiteral("/a.vob"));
+  ASSERT_FALSE(first.isEmpty());
+  // The second one is long: its damaged tail (sparse zeros) takes the
+  // repair a while, time enough to cancel it.
+  const QString second = dir + QStringLiteral("/b.vob");
+  ASSERT_TRUE(copyFile(first, second));
+  {
+    QFile f(second);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() + (qint64(768) << 20)));
+  }
+  const QString third = dir + QStringLiteral("/c.vob");
+  ASSERT_TRUE(copyFile(first, third));
+  const QString firstCopy = MediaLoaderCtr::getRepairVOBPath(first);
+
+  bool clicked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!clicked && ctr_.isVobRepairing() && QFileInfo(firstCopy).isFile()) {
+      clicked = true;
+      QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
+    }
+  });
+  watch.start(1);
+  ctr_.runSheetForWindow(&window_, 0, {first, second, third});
+  ASSERT_TRUE(waitEnd());
+  watch.stop();
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(ctr_.isVobRepairCanceled());
+  // The first copy stays and is loaded; the stopped and the unstarted
+  // files load from their own paths.
+  EXPECT_EQ(delegate_.startedFiles, (QStringList{firstCopy, second, third}));
+  EXPECT_EQ(filesUnder(tmpDir + QStringLiteral("/VOBRepair")), QStringList{firstCopy});
+  ASSERT_TRUE(delegate_.result.has_value());
+}
