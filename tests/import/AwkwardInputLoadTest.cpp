@@ -3,13 +3,21 @@
 // loading.
 
 #include "AwkwardInputs.h"
+#include "ImportTestSupport.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
 #include "MediaLoadInBackground.h"
+#include "MediaLoaderCtr.h"
 #include "OVMediaLoader.h"
 #include "TestSupport.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -152,8 +160,9 @@ TEST_F(AwkwardInputLoadTest, EachEntryThroughTheLoaderAnswersQuickly) {
     checkAnswer(in, rec.answer.items, rec.answer.failed);
     if (in.outcome == AwkwardInput::Outcome::Either)
       std::printf("[ corpus   ] %s: %s\n", qPrintable(in.label),
-                  rec.answer.items.isEmpty() ? qPrintable(reasonOf(rec.answer.failed.value(0)))
-                                             : qPrintable(QStringLiteral("%1 items").arg(rec.answer.items.size())));
+                  rec.answer.items.isEmpty()
+                      ? qPrintable(reasonOf(rec.answer.failed.value(0)))
+                      : qPrintable(QStringLiteral("%1 items").arg(rec.answer.items.size())));
     ASSERT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
   }
   std::printf("[ corpus   ] %d entries; slowest %s: %lld ms\n", int(inputs_.size()),
@@ -217,6 +226,62 @@ TEST_F(AwkwardInputLoadTest, EachEntryThroughBackgroundLoadingAnswersQuickly) {
     ASSERT_TRUE(testsupport::waitFor([&] { return !bg.hasQueuedWork(); }, kWaitMs));
     ASSERT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
   }
+}
+
+// Through the import sheet as the Convert list's drop does it (type 0): each
+// entry ends the import with items, or names the entry in the sheet's
+// failure message.
+TEST_F(AwkwardInputLoadTest, EachEntryThroughTheImportSheetAnswersQuickly) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setBool(false, KUDKeyShowLoadDVDPreferencesWindow);
+  defaults.setInteger(1, KUDKeyConvertExportContent);
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  importtest::RecordingDelegate rec;
+  MediaLoaderCtr ctr;
+  ctr.setDelegate(&rec);
+  auto shownBox = [&]() -> MGMessageBox* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<MGMessageBox*>(w); box && box->isVisible()) return box;
+    for (auto* box : window.findChildren<MGMessageBox*>())
+      if (box->isVisible()) return box;
+    return nullptr;
+  };
+
+  for (const AwkwardInput& in : inputs_) {
+    SCOPED_TRACE(in.label.toStdString());
+    const int ends = rec.endCount;
+    QElapsedTimer clock;
+    clock.start();
+    ctr.runSheetForWindow(&window, 0, {in.path});
+    ASSERT_TRUE(testsupport::waitFor([&] { return rec.endCount > ends; }, kWaitMs)) << "no answer";
+    EXPECT_LT(clock.elapsed(), kEntryLimitMs);
+    EXPECT_EQ(rec.endCount, ends + 1);
+    const IM_MediaItemList items = rec.result.value_or(IM_MediaItemList());
+    // The message comes with the end.
+    testsupport::waitFor([&] { return shownBox() != nullptr; }, items.isEmpty() ? 2000 : 0);
+    MGMessageBox* box = shownBox();
+    const QString message = box ? box->messageTextField()->text() : QString();
+    if (box) box->clickButton(box->defaultButtion());
+    ASSERT_TRUE(testsupport::waitFor([&] { return shownBox() == nullptr; }, kWaitMs));
+
+    if (in.outcome == AwkwardInput::Outcome::Loads) {
+      EXPECT_FALSE(items.isEmpty());
+      if (in.items >= 0) EXPECT_EQ(items.size(), in.items);
+    }
+    if (in.outcome == AwkwardInput::Outcome::Fails) EXPECT_TRUE(items.isEmpty());
+    if (items.isEmpty()) {
+      EXPECT_TRUE(message.contains(QFileInfo(in.path).fileName()))
+          << "no word of it: " << message.toStdString();
+      if (in.isFolder) EXPECT_FALSE(message.contains(kNoDVD)) << message.toStdString();
+    }
+    std::printf("[ sheet    ] %s: %s\n", qPrintable(in.label),
+                items.isEmpty() ? qPrintable(message.simplified())
+                                : qPrintable(QStringLiteral("%1 items").arg(items.size())));
+    ASSERT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
+  }
+  ctr.setDelegate(nullptr);
 }
 
 // chmod 000 stops nobody with the power to read any file (root as usual); the
