@@ -1,5 +1,6 @@
 // Import figures: a folder of 1,000 short clips and a DVD folder, imported
-// the way the Convert list imports dropped paths.
+// the way the Convert list imports dropped paths (the import sheet, type 0,
+// no chooser), on an offscreen window.
 //
 //   import_1000_files_s              seconds from the import call to its end
 //   import_1000_files_loaded         items the import gave
@@ -9,10 +10,14 @@
 //
 // The files are made once and kept in the work folder (default: the cache
 // folder's "razodev-import-bench"). The median of --runs N runs is printed.
+// The settings the sheet reads and writes live in a temporary home.
 //
 //   import_bench [--runs N] [--work DIR]
 
+#include "MediaLoaderCtr.h"
 #include "OVMediaLoader.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,10 +27,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -52,15 +60,23 @@ QStringList makeSeeds(const QString& dir) {
   const QString v2 = QStringLiteral("testsrc2=size=352x288:rate=30:duration=1");
   const QString a = QStringLiteral("sine=frequency=440:duration=2");
   const std::vector<Seed> seeds{
-      {"seed.mp4", {"-f", "lavfi", "-i", v, "-f", "lavfi", "-i", a, "-c:v", "libx264", "-preset", "ultrafast",
-                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}},
-      {"seed.mkv", {"-f", "lavfi", "-i", v2, "-f", "lavfi", "-i", a, "-c:v", "mpeg4", "-c:a", "ac3", "-shortest"}},
+      {"seed.mp4",
+       {"-f", "lavfi", "-i", v, "-f", "lavfi", "-i", a, "-c:v", "libx264", "-preset", "ultrafast",
+        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}},
+      {"seed.mkv",
+       {"-f", "lavfi", "-i", v2, "-f", "lavfi", "-i", a, "-c:v", "mpeg4", "-c:a", "ac3",
+        "-shortest"}},
       {"seed.mov", {"-f", "lavfi", "-i", v2, "-c:v", "mjpeg", "-q:v", "5"}},
-      {"seed.ts", {"-f", "lavfi", "-i", v, "-f", "lavfi", "-i", a, "-c:v", "mpeg2video", "-c:a", "mp2", "-shortest"}},
-      {"seed.avi", {"-f", "lavfi", "-i", v2, "-f", "lavfi", "-i", a, "-c:v", "mpeg4", "-c:a", "pcm_s16le",
-                    "-shortest"}},
+      {"seed.ts",
+       {"-f", "lavfi", "-i", v, "-f", "lavfi", "-i", a, "-c:v", "mpeg2video", "-c:a", "mp2",
+        "-shortest"}},
+      {"seed.avi",
+       {"-f", "lavfi", "-i", v2, "-f", "lavfi", "-i", a, "-c:v", "mpeg4", "-c:a", "pcm_s16le",
+        "-shortest"}},
       {"seed.mp3", {"-f", "lavfi", "-i", a, "-c:a", "libmp3lame", "-b:a", "128k"}},
-      {"seed.wav", {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=660:duration=1.5"), "-c:a", "pcm_s16le"}},
+      {"seed.wav",
+       {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=660:duration=1.5"), "-c:a",
+        "pcm_s16le"}},
       {"seed.m4a", {"-f", "lavfi", "-i", a, "-c:a", "aac"}},
   };
   QDir().mkpath(dir);
@@ -69,7 +85,8 @@ QStringList makeSeeds(const QString& dir) {
     const QString path = dir + QLatin1Char('/') + QLatin1String(s.name);
     if (!QFileInfo::exists(path)) {
       const QString tmp = path + QStringLiteral(".part.") + QFileInfo(path).suffix();
-      if (!run(QStringLiteral("ffmpeg"), QStringList{"-y", "-nostdin", "-v", "error"} + s.args + QStringList{tmp}) ||
+      if (!run(QStringLiteral("ffmpeg"),
+               QStringList{"-y", "-nostdin", "-v", "error"} + s.args + QStringList{tmp}) ||
           !QFile::rename(tmp, path)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
         return {};
@@ -86,7 +103,10 @@ QStringList makeFiles(const QString& dir, const QStringList& seeds) {
   QStringList files;
   for (int i = 0; i < kFiles; ++i) {
     const QString& seed = seeds[i % seeds.size()];
-    const QString path = QStringLiteral("%1/clip-%2.%3").arg(dir).arg(i, 4, 10, QLatin1Char('0')).arg(QFileInfo(seed).suffix());
+    const QString path = QStringLiteral("%1/clip-%2.%3")
+                             .arg(dir)
+                             .arg(i, 4, 10, QLatin1Char('0'))
+                             .arg(QFileInfo(seed).suffix());
     if (!QFileInfo::exists(path) && !QFile::copy(seed, path)) {
       std::fprintf(stderr, "cannot copy to %s\n", qPrintable(path));
       return {};
@@ -105,9 +125,10 @@ QString makeDvdFolder(const QString& work) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
   if (!run(QStringLiteral("ffmpeg"),
-           {"-y", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=20",
-            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20", "-target", "ntsc-dvd", "-ac",
-            "2", mpg}) ||
+           {"-y", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+            "testsrc=size=720x480:rate=30000/1001:duration=20", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=48000:duration=20", "-target", "ntsc-dvd", "-ac", "2",
+            mpg}) ||
       !run(QStringLiteral("dvdauthor"), {"-o", tmp, "-t", "-c", "0,5,10,15", mpg}, env) ||
       !run(QStringLiteral("dvdauthor"), {"-o", tmp, "-T"}, env) || !QDir().rename(tmp, dvd)) {
     std::fprintf(stderr, "cannot make the DVD folder\n");
@@ -123,11 +144,11 @@ struct Outcome {
   int loaded = 0;
 };
 
-class EndDelegate : public OVMediaLoaderDelegate {
+class EndDelegate : public MediaLoaderCtrDelegate {
  public:
-  ~EndDelegate() override { OVMediaLoader::defaultMediaLoader().detachDelegate(this); }
-  void mediaLoaderDidEndLoad(const platform::Notification& n) override {
-    loaded = int(n.userInfo.value(kLoadedItemsKey).value<IM_MediaItemList>().size());
+  void importFileDidEnd(MediaLoaderCtr*, const std::optional<IM_MediaItemList>& result,
+                        const std::optional<QVariantList>&) override {
+    loaded = result ? int(result->size()) : 0;
     done = true;
   }
   bool done = false;
@@ -157,6 +178,9 @@ Outcome measure(Start start) {
   out.maxStallMs = std::max(out.maxStallMs, gap.nsecsElapsed() / 1e6);
   ticker.stop();
   out.loaded = delegate.loaded;
+  // Close what the sheet may have left open (a failure message).
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowModality() != Qt::NonModal) w->close();
   return out;
 }
 
@@ -172,10 +196,13 @@ double median(const std::vector<T>& v, F get) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  int runs = 3;
   QString work = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                  QStringLiteral("/razodev-import-bench");
+  QTemporaryDir home;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    qputenv(name, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(name)));
+  QApplication app(argc, argv);
+  int runs = 3;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[i + 1].toInt());
@@ -189,19 +216,36 @@ int main(int argc, char** argv) {
   const QString dvd = makeDvdFolder(work);
   if (files.size() != kFiles || dvd.isEmpty()) return 1;
 
-  OVMediaLoader& loader = OVMediaLoader::defaultMediaLoader();
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setBool(false, KUDKeyShowLoadDVDPreferencesWindow);
+  defaults.setInteger(1, KUDKeyConvertExportContent);
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  MediaLoaderCtr sheet;
+  const QString folder = work + QStringLiteral("/files");
+  auto import = [&](const QString& path) {
+    return measure([&](EndDelegate* d) {
+      sheet.setDelegate(d);
+      sheet.runSheetForWindow(&window, 0, {path});
+    });
+  };
   std::vector<Outcome> imports, dvds;
   for (int r = 0; r < runs; ++r) {
-    imports.push_back(measure([&](EndDelegate* d) { loader.loadFiles(files, 0, d); }));
-    dvds.push_back(measure([&](EndDelegate* d) { loader.loadDVD(dvd, d); }));
-    std::fprintf(stderr, "run %d: %d files %.3f s (stall %.1f ms, %d loaded), DVD %.3f s (%d titles)\n", r + 1,
-                 kFiles, imports.back().seconds, imports.back().maxStallMs, imports.back().loaded,
-                 dvds.back().seconds, dvds.back().loaded);
+    imports.push_back(import(folder));
+    dvds.push_back(import(dvd));
+    sheet.setDelegate(nullptr);
+    std::fprintf(stderr,
+                 "run %d: %d files %.3f s (stall %.1f ms, %d loaded), DVD %.3f s (%d titles)\n",
+                 r + 1, kFiles, imports.back().seconds, imports.back().maxStallMs,
+                 imports.back().loaded, dvds.back().seconds, dvds.back().loaded);
   }
-  std::printf("import_1000_files_s: %.3f\n", median(imports, [](const Outcome& o) { return o.seconds; }));
+  std::printf("import_1000_files_s: %.3f\n",
+              median(imports, [](const Outcome& o) { return o.seconds; }));
   std::printf("import_1000_files_loaded: %d\n", imports.back().loaded);
   std::printf("import_main_thread_max_stall_ms: %.1f\n",
               median(imports, [](const Outcome& o) { return o.maxStallMs; }));
-  std::printf("import_dvd_folder_s: %.3f\n", median(dvds, [](const Outcome& o) { return o.seconds; }));
+  std::printf("import_dvd_folder_s: %.3f\n",
+              median(dvds, [](const Outcome& o) { return o.seconds; }));
   return imports.back().loaded == kFiles ? 0 : 2;
 }
