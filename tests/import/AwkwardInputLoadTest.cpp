@@ -87,13 +87,17 @@ void checkAnswer(const AwkwardInput& in, const IM_MediaItemList& items,
   for (const QVariant& f : failures) {
     const QString reason = reasonOf(f);
     EXPECT_FALSE(reason.trimmed().isEmpty()) << "a failure without a reason";
-    if (in.isFolder) EXPECT_FALSE(reason.contains(kNoDVD)) << reason.toStdString();
+    if (in.isFolder) {
+      EXPECT_FALSE(reason.contains(kNoDVD)) << reason.toStdString();
+    }
   }
   EXPECT_NE(items.isEmpty(), failures.isEmpty()) << "neither items nor a reason, or both";
   switch (in.outcome) {
     case AwkwardInput::Outcome::Loads:
       EXPECT_FALSE(items.isEmpty());
-      if (in.items >= 0) EXPECT_EQ(items.size(), in.items);
+      if (in.items >= 0) {
+        EXPECT_EQ(items.size(), in.items);
+      }
       break;
     case AwkwardInput::Outcome::Fails:
       EXPECT_TRUE(items.isEmpty());
@@ -268,13 +272,19 @@ TEST_F(AwkwardInputLoadTest, EachEntryThroughTheImportSheetAnswersQuickly) {
 
     if (in.outcome == AwkwardInput::Outcome::Loads) {
       EXPECT_FALSE(items.isEmpty());
-      if (in.items >= 0) EXPECT_EQ(items.size(), in.items);
+      if (in.items >= 0) {
+        EXPECT_EQ(items.size(), in.items);
+      }
     }
-    if (in.outcome == AwkwardInput::Outcome::Fails) EXPECT_TRUE(items.isEmpty());
+    if (in.outcome == AwkwardInput::Outcome::Fails) {
+      EXPECT_TRUE(items.isEmpty());
+    }
     if (items.isEmpty()) {
       EXPECT_TRUE(message.contains(QFileInfo(in.path).fileName()))
           << "no word of it: " << message.toStdString();
-      if (in.isFolder) EXPECT_FALSE(message.contains(kNoDVD)) << message.toStdString();
+      if (in.isFolder) {
+        EXPECT_FALSE(message.contains(kNoDVD)) << message.toStdString();
+      }
     }
     std::printf("[ sheet    ] %s: %s\n", qPrintable(in.label),
                 items.isEmpty() ? qPrintable(message.simplified())
