@@ -6,6 +6,7 @@
 #include "MediaProbe.h"
 #include "OVIFOFileInfo.h"
 #include "OVMediaFileInfo.h"
+#include "PathProblem.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -253,6 +254,87 @@ void applyName(const IM_MediaItemList& items, const QString& name) {
   }
 }
 
+// The items of one media file's programs; the file's info says why when none.
+IM_MediaItemList itemsOfFile(const OVMediaFileInfoPtr& info) {
+  IM_MediaItemList items;
+  if (!info || !info->isValid()) return items;
+  for (int c = 0; c < info->childFileCount(); ++c) {
+    const OVMediaFileInfoPtr child = info->mediafileInfoAtchildFileIndex(c);
+    if (!child) continue;
+    const auto& programs = child->programInfos();
+    for (int p = 0; p < programs.count(); ++p)
+      if (const ProgramInfoPtr program = programs.itemAtIndex(p))
+        if (IM_MediaItemPtr item = IM_MediaItem::initMediaItemWithProgramInfo(program, child)) items.append(item);
+  }
+  return items;
+}
+
+// Pictures read as one-frame videos; a folder of photos holds no media.
+bool isStillImage(const OVMediaFileInfoPtr& info) {
+  const QString format = info ? info->formatName() : QString();
+  return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
+}
+
+// A folder holding a DVD's information files is a DVD that lost its
+// VIDEO_TS.IFO (or was laid out flat) rather than a folder of media files.
+bool holdsDVDInformation(const QStringList& entries) {
+  for (const QString& e : entries) {
+    const QString ext = QFileInfo(e).suffix().toLower();
+    if (ext == QLatin1String("ifo") || ext == QLatin1String("bup")) return true;
+  }
+  return false;
+}
+
+ProbeResult readDVD(const QString& path) {
+  ProbeResult r;
+  r.isDVD = true;
+  const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(path);
+  if (!info || !info->isValid()) {
+    r.error = info && !info->errorString().isEmpty() ? info->errorString() : QStringLiteral("The DVD could not be read.");
+    return r;
+  }
+  const auto& titles = info->programInfos();
+  for (int t = 0; t < titles.count(); ++t)
+    if (const ProgramInfoPtr title = titles.itemAtIndex(t))
+      if (IM_MediaItemPtr item = IM_MediaItem::initDVDItemWithTitleInfo(title, info)) r.items.append(item);
+  if (r.items.isEmpty()) r.error = QStringLiteral("The DVD holds no title.");
+  return r;
+}
+
+// A folder that is no DVD gives the media files directly inside it, in name
+// order (sub-folders, hidden files, pictures and what is no media are passed
+// over). Pipes and devices in it are refused by the probe without opening.
+ProbeResult readFolder(const QString& path, const std::atomic_bool& cancel) {
+  ProbeResult r;
+  const QString shown = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+  if (const QString problem = PathReadProblem(path, QStringLiteral("folder")); !problem.isEmpty()) {
+    r.error = problem + QLatin1Char('.');
+    return r;
+  }
+  const QDir dir(path);
+  QString dvdError;
+  if (holdsDVDInformation(dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))) {
+    ProbeResult dvd = readDVD(path);
+    if (!dvd.items.isEmpty()) return dvd;
+    dvdError = dvd.error;
+  }
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (cancel.load()) break;
+    ProbeOptions options;
+    options.cancel = &cancel;
+    const OVMediaFileInfoPtr info = ProbeMediaFile(dir.absoluteFilePath(entry), options);
+    if (!info || !info->isValid() || isStillImage(info)) continue;
+    r.items.append(itemsOfFile(info));
+  }
+  if (cancel.load()) {
+    r.items.clear();
+    r.cancelled = true;
+  } else if (r.items.isEmpty()) {
+    r.error = !dvdError.isEmpty() ? dvdError : QStringLiteral("The folder \"%1\" holds no media files.").arg(shown);
+  }
+  return r;
+}
+
 // Reads one source into items. Runs on a probing thread (or the loader's).
 ProbeResult probeSource(const QString& path, const QString& name, const std::atomic_bool& cancel) {
   ProbeResult r;
@@ -261,21 +343,11 @@ ProbeResult probeSource(const QString& path, const QString& name, const std::ato
     return r;
   }
   try {
-    r.isDVD = isDVDSource(path);
-    // Folders are read as DVDs too, so that one that is none says why.
-    if (r.isDVD || QFileInfo(path).isDir()) {
-      const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(path);
-      if (!info || !info->isValid()) {
-        r.error = info && !info->errorString().isEmpty() ? info->errorString()
-                                                         : QStringLiteral("The DVD could not be read.");
-        return r;
-      }
-      r.isDVD = true;
-      const auto& titles = info->programInfos();
-      for (int t = 0; t < titles.count(); ++t)
-        if (const ProgramInfoPtr title = titles.itemAtIndex(t))
-          if (IM_MediaItemPtr item = IM_MediaItem::initDVDItemWithTitleInfo(title, info)) r.items.append(item);
-      if (r.items.isEmpty()) r.error = QStringLiteral("The DVD holds no title.");
+    if (isDVDSource(path)) {
+      r = readDVD(path);
+    } else if (QFileInfo(path).isDir()) {
+      r = readFolder(path, cancel);
+      if (r.cancelled) return r;
     } else {
       ProbeOptions options;
       options.cancel = &cancel;
@@ -289,15 +361,7 @@ ProbeResult probeSource(const QString& path, const QString& name, const std::ato
                                                          : QStringLiteral("The file could not be read.");
         return r;
       }
-      for (int c = 0; c < info->childFileCount(); ++c) {
-        const OVMediaFileInfoPtr child = info->mediafileInfoAtchildFileIndex(c);
-        if (!child) continue;
-        const auto& programs = child->programInfos();
-        for (int p = 0; p < programs.count(); ++p)
-          if (const ProgramInfoPtr program = programs.itemAtIndex(p))
-            if (IM_MediaItemPtr item = IM_MediaItem::initMediaItemWithProgramInfo(program, child))
-              r.items.append(item);
-      }
+      r.items = itemsOfFile(info);
       if (r.items.isEmpty()) r.error = QStringLiteral("No audio or video stream was found in the file.");
     }
     applyName(r.items, name);

@@ -92,7 +92,9 @@ class OVMediaLoader {
   int mediaLoadState() const;
 
   // Loads files (media files, ISO images, DVD folders — a DVD yields its
-  // titles) on worker threads. fastLoadType 0 is the full probe.
+  // titles; any other folder gives the media files directly inside it, and
+  // fails as holding none when it has none) on worker threads. fastLoadType
+  // 0 is the full probe.
   void loadFiles(const QStringList& paths, int fastLoadType, OVMediaLoaderDelegate* delegate);
   // Loads the titles of a DVD folder, ISO image, mounted disc or drive.
   void loadDVD(const QString& path, OVMediaLoaderDelegate* delegate);

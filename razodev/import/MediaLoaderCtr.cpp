@@ -527,6 +527,7 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
   IM_LogScope scope("loadFilesWithType");
   if (type < 0 || type >= kTypeCount || type == 3 || type == 4) return;
   importType_ = type;
+  emptyFolders_.clear();
 
   if (type == 6 || type == 7) {
     if (sourceFiles.size() != 1) return refuse("one path is needed");
@@ -596,9 +597,17 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
       return loadDVD(path);
     }
     const QDir dir(path);
+    const qsizetype before = list.size();
     for (const QString& entry : folderListing(path)) {
       const QString full = dir.filePath(entry);
       if (!isFolder(full) && isMediaFile(full, filter)) append(full);
+    }
+    if (list.size() == before) {
+      const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+      emptyFolders_ << QVariantMap{
+          {QStringLiteral("FileNameID"), path},
+          {QStringLiteral("reason"),
+           QStringLiteral("The folder \"%1\" holds no media files.").arg(name.isEmpty() ? path : name)}};
     }
   }
 

@@ -214,6 +214,10 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   QPointer<QObject> player_;
   QPointer<QFileDialog> panel_;
 
+  // Folders of this import that gave no media file: reported with the
+  // loader's failures, so that such a folder is not met with silence.
+  QVariantList emptyFolders_;
+
   bool vobRepairing_ = false;
   std::shared_ptr<RepairRun> repairRun_;
   QPointer<LoadDVDPreferencesWndCtrl> loadDVDPreferencesWndCtrl_;

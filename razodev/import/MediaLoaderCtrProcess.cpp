@@ -233,10 +233,11 @@ void MediaLoaderCtr::mediaLoaderDidStartLoadFile(const platform::Notification& n
   // The loader counts the files done so far; the line names the one under way.
   const int total = info.value(kAllLoadFiesCountKey).toInt();
   const int current = qMin(info.value(kLoadedFileCountKey).toInt() + 1, qMax(total, 1));
-  lblImportTitle_->setText(localized("Loading files(%d/%d):")
-                               .replace(QStringLiteral("%d"), QStringLiteral("%1"))
-                               .arg(current)
-                               .arg(total));
+  // The two counts take the two places in turn (the translation keeps them).
+  QString line = localized("Loading files(%d/%d):");
+  for (const QString& place : {QStringLiteral("%1"), QStringLiteral("%2")})
+    if (const qsizetype at = line.indexOf(QStringLiteral("%d")); at >= 0) line.replace(at, 2, place);
+  lblImportTitle_->setText(line.arg(current).arg(total));
   const QVariant file = info.value(kCurrentFileKey);
   if (file.typeId() == QMetaType::QVariantMap) {
     lblMediaTitle_->setText(

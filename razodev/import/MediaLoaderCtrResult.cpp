@@ -199,7 +199,9 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
 
   const bool hasItems = info.contains(kLoadedItemsKey);
   IM_MediaItemList items = itemsOf(info.value(kLoadedItemsKey));
-  const QVariantList failed = info.value(kFailLoadFilesKey).toList();
+  QVariantList failed = info.value(kFailLoadFilesKey).toList();
+  if (!cancelled) failed += emptyFolders_;
+  emptyFolders_.clear();
   const bool isDVD = info.value(kIsDVDKey).toBool();
   const QString dvdPath = info.value(kDVDPathKey).toString();
   QWidget* parent = parentWnd_ ? parentWnd_->window() : nullptr;

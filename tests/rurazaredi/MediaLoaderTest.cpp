@@ -17,11 +17,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -582,6 +585,60 @@ INSTANTIATE_TEST_SUITE_P(
                       DvdCase{"VideoTsFolder", [] { return videoTsOf(fixtureDvdFolder()); }},
                       DvdCase{"IfoFile", [] { return videoTsIfoOf(fixtureDvdFolder()); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that is no DVD gives the media files directly inside it; one
+// without any says so (and never that it holds no DVD); a folder laid out
+// like VIDEO_TS without its VIDEO_TS.IFO is still read as a DVD.
+TEST_F(MediaLoaderTest, FoldersGiveTheirMediaFilesOrSayTheyHoldNone) {
+  needFixtures();
+  const QString dvd = fixtureDvdFolder();
+  const QString png = testsupport::ffmpegFixture(
+      "still.png", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=1:duration=1", "-frames:v", "1"});
+  ASSERT_FALSE(dvd.isEmpty() || png.isEmpty());
+
+  const QString plain = file("Summer");
+  ASSERT_TRUE(QDir().mkpath(plain + "/nested"));
+  for (const auto& [from, to] : std::vector<std::pair<QString, QString>>{{mp4_, "b-clip.mp4"},
+                                                                         {wav_, "a-song.WAV"},
+                                                                         {mp4_, "no-extension"},
+                                                                         {png, "photo.png"},
+                                                                         {mp4_, ".hidden.mp4"},
+                                                                         {mp4_, "nested/deeper.mp4"}})
+    ASSERT_TRUE(QFile::copy(from, plain + "/" + to)) << to.toStdString();
+  ASSERT_TRUE(testsupport::writeFile(plain + "/notes.txt", "not media\n"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(plain + "/pipe.mp4").constData(), 0644), 0);
+
+  const QString videoNamed = file("movie.mp4");
+  ASSERT_TRUE(testsupport::writeFile(videoNamed + "/readme.txt", "x"));
+  const QString empty = file("empty");
+  ASSERT_TRUE(QDir().mkpath(empty));
+
+  // The DVD's files laid out flat, the manager IFO lost (its backup kept).
+  const QString flat = file("flat-dvd");
+  ASSERT_TRUE(QDir().mkpath(flat));
+  const QDir videoTs(dvd + "/VIDEO_TS");
+  for (const QString& name : videoTs.entryList(QDir::Files))
+    if (name != "VIDEO_TS.IFO") ASSERT_TRUE(QFile::copy(videoTs.filePath(name), flat + "/" + name));
+
+  Recorder rec(log_);
+  loader().loadFiles({plain, videoNamed, empty, flat}, 0, &rec);
+  ASSERT_TRUE(loader().waitUntilIdle(kLoadTimeoutMs));
+
+  const IM_MediaItemList items = itemsOf();
+  ASSERT_GE(items.size(), 4);
+  EXPECT_EQ(items[0]->mediaPath(), plain + "/a-song.WAV");
+  EXPECT_EQ(items[1]->mediaPath(), plain + "/b-clip.mp4");
+  EXPECT_EQ(items[2]->mediaPath(), plain + "/no-extension");  // read for what it holds
+  for (int i = 3; i < items.size(); ++i) {
+    EXPECT_EQ(items[i]->mediaType(), IM_MediaItem::kMediaTypeDVD);
+    EXPECT_TRUE(items[i]->mediaPath().startsWith(flat)) << items[i]->mediaPath().toStdString();
+  }
+  const QVariantMap end = endOf();
+  EXPECT_EQ(failedFiles(end), (QStringList{videoNamed, empty}));
+  EXPECT_EQ(failureReason(end, videoNamed), "The folder \"movie.mp4\" holds no media files.");
+  EXPECT_EQ(failureReason(end, empty), "The folder \"empty\" holds no media files.");
+  EXPECT_FALSE(end.value(kIsDVDKey).toBool());
+}
 
 TEST_F(MediaLoaderTest, DVDNotAnalysedEndsWithNothing) {
   const QString dvd = fixtureDvdFolder();
