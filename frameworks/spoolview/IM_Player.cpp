@@ -156,6 +156,7 @@ void IM_Player::Private::load(double virtualStart) {
   fileActive = false;
   atEnd = false;
   seekTarget = -1;
+  stepsAfterSeek = 0;
   position = virtualStart;
   loadStart = (!direct || virtualStart > 0) ? virtualStart : -1;
   startSeekAwaited = false;
@@ -170,6 +171,7 @@ void IM_Player::Private::unload() {
   loaded = false;
   fileActive = false;
   seekTarget = -1;
+  stepsAfterSeek = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -229,6 +231,9 @@ void IM_Player::Private::onPlaybackRestarted() {
   startSeekRunning = false;
   const double pos = session->propertyDouble(QStringLiteral("time-pos"), position);
   if (std::isfinite(pos)) position = std::max(0.0, pos);
+  // The steps asked during the seek go from the picture it reached.
+  for (; stepsAfterSeek > 0; --stepsAfterSeek) sendFrameStep(true);
+  for (; stepsAfterSeek < 0; ++stepsAfterSeek) sendFrameStep(false);
   if (startReportDue) {
     reportStart();
     return;
@@ -567,19 +572,33 @@ void IM_Player::stop() {
   if (wasRunning) d->queueStopReport();
 }
 
+void IM_Player::Private::sendFrameStep(bool forward) {
+  if (forward) {
+    session->commandAsync({QStringLiteral("frame-step")});
+    return;
+  }
+  if (effects) applyFilterOption(false);  // the step back makes a new chain
+  session->commandAsync({QStringLiteral("frame-back-step")});
+}
+
 void IM_Player::forward() {
   if (!d->loaded || !d->session) return;
   if (d->state == Private::State::Playing) pause();
-  d->seekTarget = -1;
-  d->session->commandAsync({QStringLiteral("frame-step")});
+  if (d->seekUnderWay()) {
+    ++d->stepsAfterSeek;
+    return;
+  }
+  d->sendFrameStep(true);
 }
 
 void IM_Player::backwark() {
   if (!d->loaded || !d->session) return;
   if (d->state == Private::State::Playing) pause();
-  if (d->effects) d->applyFilterOption(false);  // the step back makes a new chain
-  d->seekTarget = -1;
-  d->session->commandAsync({QStringLiteral("frame-back-step")});
+  if (d->seekUnderWay()) {
+    --d->stepsAfterSeek;
+    return;
+  }
+  d->sendFrameStep(false);
 }
 
 void IM_Player::setSeeking(bool seeking) {
@@ -605,6 +624,7 @@ void IM_Player::seekVirtualPlayTime(double seconds) {
   if (!d->loaded || !d->session) return;
   if (d->effects) d->applyFilterOption(false);  // the seek makes a new chain
   d->seekTarget = seconds;
+  d->stepsAfterSeek = 0;  // a new place: the steps asked before it are void
   d->startSeekRunning = false;
   d->askedPosition = seconds;
   d->session->commandAsync({QStringLiteral("seek"), ::seconds(seconds), QStringLiteral("absolute+exact")});

@@ -51,6 +51,9 @@ struct IM_Player::Private {
   double position = 0;         // virtual seconds last decoded
   double startAt = 0;          // virtual seconds the next load starts at
   double seekTarget = -1;      // virtual seconds asked and not yet shown; -1 none
+  // Frame steps asked while a seek was under way (forward > 0, back < 0):
+  // a step sent then would land on the seek's own picture, so they wait for it.
+  int stepsAfterSeek = 0;
   bool seekingMode = false;    // setSeeking(true)
   double askedPosition = -1;   // the last seek asked in seeking mode
   bool atEnd = false;          // stopped because the end was reached
@@ -95,6 +98,9 @@ struct IM_Player::Private {
   void onSeekStarted();
   void onFileEnded(int reason, int error);
   void onPlaybackRestarted();
+  // A seek is asked and its picture not shown yet.
+  bool seekUnderWay() const { return seekTarget >= 0 || loadStart >= 0 || startSeekAwaited; }
+  void sendFrameStep(bool forward);
   void onPropertyChanged(const QString& name, const QVariant& value);
   void reachEnd();
 

@@ -455,6 +455,38 @@ TEST(IM_Player, FrameStepsMoveOnePictureAndPause) {
   EXPECT_TRUE(s.player.isPause());
 }
 
+// A step asked while a seek is under way goes from the seek's picture; sent
+// at once it would be taken up by that very picture and not move at all.
+TEST(IM_Player, StepsAskedDuringASeekGoFromItsPicture) {
+  Stage s;
+  s.player.setMediaItem(fileItem(colourSequenceMp4()));
+  s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); }));
+  s.player.pause();
+  s.player.seekVirtualPlayTime(0.96);  // the second last red picture
+  s.player.forward();
+  s.player.forward();
+  EXPECT_DOUBLE_EQ(s.player.virtualProgressTime(), 0.96) << "the seek's place until its picture shows";
+  ASSERT_TRUE(waitFor([&] { return std::abs(s.player.virtualProgressTime() - 1.04) < 0.015; }))
+      << s.player.virtualProgressTime();
+  EXPECT_TRUE(waitForColour(s.view(), 'g'));
+  idle(300);
+  EXPECT_NEAR(s.player.virtualProgressTime(), 1.04, 0.015) << "two steps, no more";
+  EXPECT_TRUE(s.player.isPause());
+  s.player.seekVirtualPlayTime(2.0);  // the first blue picture
+  s.player.backwark();
+  ASSERT_TRUE(waitFor([&] { return std::abs(s.player.virtualProgressTime() - 1.96) < 0.015; }))
+      << s.player.virtualProgressTime();
+  EXPECT_TRUE(waitForColour(s.view(), 'g'));
+  // A new place voids the steps asked before it.
+  s.player.seekVirtualPlayTime(3.0);
+  s.player.forward();
+  s.player.seekVirtualPlayTime(0.2);
+  ASSERT_TRUE(waitForColour(s.view(), 'r'));
+  idle(300);
+  EXPECT_NEAR(s.player.virtualProgressTime(), 0.2, 0.015);
+}
+
 TEST(IM_Player, AReceiverMayReleaseThePlayerInAnyReport) {
   for (const char* when : {"start", "progress", "stop"}) {
     QWidget host;
