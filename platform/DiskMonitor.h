@@ -1,0 +1,45 @@
+#pragma once
+// Disks appearing, changing and disappearing: the machine's disk events.
+//
+// A monitor reports on the thread it lives in (the thread that made it),
+// which must run an event loop. start() first reports every disk already
+// present as appeared, then later arrivals, description changes (with the
+// keys that changed) and removals. Back ends: udisks2 on the system bus
+// when its service runs, else the kernel's view (sysfs and the mount table,
+// woken by the mount table and by udev); tests install a factory that makes
+// monitors over FakeDisks.
+
+#include "DiskDescription.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class DiskMonitor : public QObject {
+  Q_OBJECT
+
+ public:
+  using Factory = std::function<std::unique_ptr<DiskMonitor>()>;
+
+  // A monitor for this machine, or from the factory set for tests.
+  static std::unique_ptr<DiskMonitor> create();
+  // An empty factory goes back to the machine's monitor.
+  static void setFactory(Factory factory);
+
+  ~DiskMonitor() override;
+
+  // Begins reporting; false when the source cannot be reached (nothing is
+  // then reported). Call once.
+  virtual bool start() = 0;
+
+ signals:
+  void diskAppeared(const platform::DiskDescription& disk);
+  void diskDescriptionChanged(const platform::DiskDescription& disk, const QStringList& changedKeys);
+  void diskDisappeared(const platform::DiskDescription& disk);
+};
+
+}  // namespace platform
