@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 
 class DeviceVideoSearch {
@@ -28,7 +27,8 @@ class DeviceVideoSearch {
   // Every file below the roots (all depths) whose lower-cased extension is
   // a video extension, as root + "/" + relative path. Stops early, with what
   // it found so far, when *cancel becomes true.
-  static QStringList videosUnderRoots(const QStringList& roots, const std::atomic<bool>* cancel = nullptr);
+  static QStringList videosUnderRoots(const QStringList& roots,
+                                      const std::atomic<bool>* cancel = nullptr);
   // Whether the (lower-case) extension is one of DefaultImportVideoExt's.
   static bool isVideoExtension(const QString& extension);
 };

@@ -4,11 +4,10 @@
 // An update of a disk that newly passes is an addition, of one that no
 // longer passes a removal.
 
-#include "DiskListenerDelegate.h"
-
 #include <QList>
-
 #include <memory>
+
+#include "DiskListenerDelegate.h"
 
 class DiskItem;
 class DiskListener;
@@ -16,7 +15,8 @@ class DiskListener;
 class DiskFilter : public DiskListenerDelegate {
  public:
   // nullptr unless both are given; registers with the listener.
-  static std::unique_ptr<DiskFilter> initWithDiskListener(DiskListener* listener, DiskListenerDelegate* delegate);
+  static std::unique_ptr<DiskFilter> initWithDiskListener(DiskListener* listener,
+                                                          DiskListenerDelegate* delegate);
   ~DiskFilter() override;  // leaves the listener's delegates
   DiskFilter(const DiskFilter&) = delete;
   DiskFilter& operator=(const DiskFilter&) = delete;

@@ -7,15 +7,14 @@
 // listener thread updates the description and searches while other
 // threads read.
 
-#include "DiskDescription.h"
-
 #include <QImage>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <memory>
+
+#include "DiskDescription.h"
 
 class DiskItemDelegate;
 

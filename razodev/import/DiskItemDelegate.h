@@ -2,7 +2,6 @@
 // Receiver of a DiskItem's volume search.
 
 #include <QString>
-
 #include <memory>
 
 class DiskItem;

@@ -9,13 +9,12 @@
 // listener thread, so a delegate that has removed itself is not called
 // again and may be destroyed.
 
-#include "DiskDescription.h"
-
 #include <QList>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
+
+#include "DiskDescription.h"
 
 class DiskItem;
 class DiskListenerDelegate;

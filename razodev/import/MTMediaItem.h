@@ -23,3 +23,11 @@ class MTMediaItem {
 };
 
 using MTMediaItemPtr = std::shared_ptr<MTMediaItem>;
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// One camera's videos by recording day: "yyyy-MM-dd" to that day's entries.
+using MTVideoDayMap = QMap<QString, QList<MTMediaItemPtr>>;
+using MTVideoDayMapPtr = std::shared_ptr<MTVideoDayMap>;
