@@ -70,6 +70,9 @@ const std::map<QString, Draw>& table() {
       {"triangle-down", [](QPainter& p, Pen& k) { k.fill(); p.drawPath(poly({{5, 8}, {19, 8}, {12, 18}})); }},
       {"prev", [](QPainter& p, Pen& k) { k.fill(); p.drawRect(QRectF(5, 6, 2.5, 12)); p.drawPath(poly({{19, 6}, {19, 18}, {9, 12}})); }},
       {"next", [](QPainter& p, Pen& k) { k.fill(); p.drawRect(QRectF(16.5, 6, 2.5, 12)); p.drawPath(poly({{5, 6}, {5, 18}, {15, 12}})); }},
+      // Two triangles pointing back / on: a step of a few seconds.
+      {"rewind", [](QPainter& p, Pen& k) { k.fill(); p.drawPath(poly({{12, 6}, {12, 18}, {3, 12}})); p.drawPath(poly({{21, 6}, {21, 18}, {12, 12}})); }},
+      {"fast-forward", [](QPainter& p, Pen& k) { k.fill(); p.drawPath(poly({{3, 6}, {3, 18}, {12, 12}})); p.drawPath(poly({{12, 6}, {12, 18}, {21, 12}})); }},
       {"folder", [](QPainter& p, Pen& k) { k.line(1.8); QPainterPath s; s.moveTo(3.5, 7); s.lineTo(3.5, 18.5); s.lineTo(20.5, 18.5); s.lineTo(20.5, 8.5); s.lineTo(11.5, 8.5); s.lineTo(9.5, 5.5); s.lineTo(3.5, 5.5); s.closeSubpath(); p.drawPath(s); p.drawLine(QPointF(3.5, 10.5), QPointF(20.5, 10.5)); }},
       {"file", [](QPainter& p, Pen& k) { k.line(1.8); QPainterPath s; s.moveTo(6, 3.5); s.lineTo(14, 3.5); s.lineTo(18.5, 8); s.lineTo(18.5, 20.5); s.lineTo(6, 20.5); s.closeSubpath(); p.drawPath(s); p.drawLine(QPointF(14, 3.5), QPointF(14, 8)); p.drawLine(QPointF(14, 8), QPointF(18.5, 8)); }},
       {"gear", [](QPainter& p, Pen& k) {

@@ -769,6 +769,51 @@ void paintPopupPiece(Ctx& c) {
   c.p.drawPath(arrows);
 }
 
+// Art of the media browser and its preview player (kind "browser"; part:
+// thumbframe, rule, playoverlay, hud, footer).
+void paintBrowserArt(Ctx& c) {
+  const QString part = c.s.hint(QStringLiteral("part"));
+  const QRectF box = c.inner();
+  if (part == QLatin1String("thumbframe")) {
+    // A white mat with a fine grey edge; the thumbnail sits inside it.
+    c.p.setPen(hairline(QColor(200, 200, 206)));
+    c.p.setBrush(QColor(255, 255, 255));
+    c.p.drawRoundedRect(box, 2, 2);
+  } else if (part == QLatin1String("rule")) {
+    c.p.setPen(Qt::NoPen);
+    c.p.setBrush(QColor(214, 214, 218));
+    c.p.drawRect(QRectF(c.r.left(), c.r.top(), c.r.width(), c.r.height() / 2));
+    c.p.setBrush(QColor(255, 255, 255));
+    c.p.drawRect(QRectF(c.r.left(), c.r.center().y(), c.r.width(), c.r.height() / 2));
+  } else if (part == QLatin1String("playoverlay")) {
+    const bool down = c.s.state == QLatin1String("down");
+    const qreal side = qMin(box.width(), box.height()) - 2;
+    QRectF disc(0, 0, side, side);
+    disc.moveCenter(box.center());
+    c.p.setPen(QPen(QColor(255, 255, 255, 230), 2));
+    c.p.setBrush(down ? QColor(9, 141, 255, 230) : QColor(0, 0, 0, 150));
+    c.p.drawEllipse(disc);
+    const qreal inset = side * 0.27;
+    drawGlyph(c.p, QStringLiteral("play"), disc.adjusted(inset + side * 0.04, inset, -inset + side * 0.04, -inset),
+              Qt::white);
+  } else if (part == QLatin1String("hud")) {
+    // The control bar over the picture: dark, see-through, rounded.
+    c.p.setPen(hairline(QColor(255, 255, 255, 40)));
+    c.p.setBrush(QColor(20, 20, 22, 200));
+    c.p.drawRoundedRect(box, 8, 8);
+  } else if (part == QLatin1String("footer")) {
+    QLinearGradient g(c.r.topLeft(), c.r.bottomLeft());
+    g.setColorAt(0, QColor(236, 236, 239));
+    g.setColorAt(1, QColor(222, 222, 226));
+    c.p.setPen(Qt::NoPen);
+    c.p.setBrush(g);
+    c.p.drawRect(c.r);
+    c.p.setPen(hairline(QColor(196, 196, 202)));
+    const qreal y = c.r.top() + 0.5 / c.scale;
+    c.p.drawLine(QPointF(c.r.left(), y), QPointF(c.r.right(), y));
+  }
+}
+
 }  // namespace
 
 QImage SlicePainter::paint(const SliceSpec& slice, int scale) {
@@ -806,6 +851,7 @@ QImage SlicePainter::paint(const SliceSpec& slice, int scale) {
   else if (k == QLatin1String("scrollknob")) paintScrollKnob(c);
   else if (k == QLatin1String("scrollarrow")) paintScrollArrow(c);
   else if (k == QLatin1String("popup")) paintPopupPiece(c);
+  else if (k == QLatin1String("browser")) paintBrowserArt(c);
   else paintButton(c);
   p.end();
   return image;
