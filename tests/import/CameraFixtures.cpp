@@ -4,10 +4,45 @@
 #include <QFile>
 #include <QUuid>
 
+#include "CameraDeviceManager.h"
+#include "DiskMonitor.h"
+#include "FakeDisks.h"
 #include "MediaFixtures.h"
+#include "OVMediaLoader.h"
 #include "TestSupport.h"
 
 namespace camerafixtures {
+
+CameraDeviceManager& fakeCameraManager() {
+  static CameraDeviceManager& manager = [&]() -> CameraDeviceManager& {
+    platform::DiskMonitor::setFactory(platform::FakeDisks::fakeMonitorFactory());
+    return CameraDeviceManager::sharedCameraDeviceManager();
+  }();
+  return manager;
+}
+
+bool resetFakeCameras() {
+  CameraDeviceManager& manager = fakeCameraManager();
+  platform::FakeDisks::share().removeAll();
+  for (int i = 0; i < manager.cameraMediaItemCount(); ++i)
+    if (const auto camera = manager.cameraMediaItemAtIndex(i))
+      manager.deleteAVCHDFolder(camera->serialNumberID());
+  return testsupport::waitFor(
+      [&] {
+        return manager.cameraMediaItemCount() == 0 &&
+               manager.dataSource()->pendingCancelCount() == 0 &&
+               OVMediaLoader::defaultMediaLoader().mediaLoadState() != 1;
+      },
+      20000);
+}
+
+void plugCamera(const QString& bsdName, const QString& volumePath, const QString& vendor,
+                const QString& product) {
+  platform::FakeDisks::share().addDisk(
+      platform::FakeDisks::volumeDisk(bsdName, volumePath, vendor, product));
+}
+
+void unplugCamera(const QString& bsdName) { platform::FakeDisks::share().removeDisk(bsdName); }
 
 QString mtsClip() {
   return testsupport::ffmpegFixture(

@@ -7,7 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+class CameraDeviceManager;
+
 namespace camerafixtures {
+
+// The process's camcorder manager, listening to the test's fake disks
+// (platform::FakeDisks); the fake monitor is installed before first use.
+CameraDeviceManager& fakeCameraManager();
+// Unplugs every fake disk, drops folder cameras and waits (generously) until
+// the manager lists no camera and the media loader is idle.
+bool resetFakeCameras();
+// Plugs in a fake USB disk whose volume is mounted at `volumePath`.
+void plugCamera(const QString& bsdName, const QString& volumePath, const QString& vendor,
+                const QString& product);
+void unplugCamera(const QString& bsdName);
 
 // A 1 s MPEG-2 clip in an MPEG transport stream (what AVCHD cameras write
 // as .MTS); "" when ffmpeg could not make it.
