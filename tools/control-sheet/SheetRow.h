@@ -57,3 +57,5 @@ void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and me
 void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control strip and sliders, pop-up list, small views
 // Rows of the player.
 void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus
+// Rows of media import.
+void addCamcorderBrowserRows(std::vector<SheetRow>& rows);  // the camcorder browser sheet
