@@ -9,13 +9,12 @@
 // woken by the mount table and by udev); tests install a factory that makes
 // monitors over FakeDisks.
 
-#include "DiskDescription.h"
-
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
+
+#include "DiskDescription.h"
 
 namespace platform {
 
@@ -38,7 +37,8 @@ class DiskMonitor : public QObject {
 
  signals:
   void diskAppeared(const platform::DiskDescription& disk);
-  void diskDescriptionChanged(const platform::DiskDescription& disk, const QStringList& changedKeys);
+  void diskDescriptionChanged(const platform::DiskDescription& disk,
+                              const QStringList& changedKeys);
   void diskDisappeared(const platform::DiskDescription& disk);
 };
 

@@ -1,16 +1,15 @@
 #include "DriveList.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QMutexLocker>
 #include <QRegularExpression>
-
 #include <algorithm>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace platform {
 
@@ -30,7 +29,8 @@ QString canonical(const QString& path) {
 // "major:minor" of a block device file; empty for anything else.
 QString blockDeviceNumber(const QString& path) {
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISBLK(st.st_mode)) return QString();
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+    return QString();
   return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
 }
 
@@ -107,6 +107,18 @@ QString DriveList::decodeLabelName(const QString& name) {
   return QString::fromUtf8(bytes);
 }
 
+QString DriveList::udevProperty(const QString& udevDataFolder, const QString& deviceNumber,
+                                const QString& key) {
+  if (deviceNumber.isEmpty() || key.isEmpty()) return QString();
+  QFile f(udevDataFolder + QStringLiteral("/b") + deviceNumber);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray prefix = "E:" + key.toUtf8() + "=";
+  for (const QByteArray& line : f.read(1 << 20).split('\n')) {
+    if (line.startsWith(prefix)) return QString::fromUtf8(line.mid(prefix.size())).trimmed();
+  }
+  return QString();
+}
+
 QString DriveList::isoVolumeName(const QString& imagePath) {
   QFile f(imagePath);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(16 * 2048)) return QString();
@@ -120,8 +132,11 @@ QString DriveList::isoVolumeName(const QString& imagePath) {
 // SystemDriveBackend
 
 SystemDriveBackend::SystemDriveBackend(const QString& sysRoot, const QString& mountInfoPath,
-                                       const QString& byLabelFolder)
-    : sysRoot_(sysRoot), mountInfoPath_(mountInfoPath), byLabelFolder_(byLabelFolder) {}
+                                       const QString& byLabelFolder, const QString& udevDataFolder)
+    : sysRoot_(sysRoot),
+      mountInfoPath_(mountInfoPath),
+      byLabelFolder_(byLabelFolder),
+      udevDataFolder_(udevDataFolder) {}
 
 QList<OpticalDrive> SystemDriveBackend::opticalDrives() {
   static const QRegularExpression srName(QStringLiteral("^sr\\d+$"));
@@ -134,6 +149,17 @@ QList<OpticalDrive> SystemDriveBackend::opticalDrives() {
     d.devicePath = QStringLiteral("/dev/") + name;
     d.vendor = readTrimmed(block.filePath(name + QStringLiteral("/device/vendor")));
     d.model = readTrimmed(block.filePath(name + QStringLiteral("/device/model")));
+    const QString number = readTrimmed(block.filePath(name + QStringLiteral("/dev")));
+    d.serialNumber =
+        DriveList::udevProperty(udevDataFolder_, number, QStringLiteral("ID_SERIAL_SHORT"));
+    if (d.serialNumber.isEmpty())
+      d.serialNumber =
+          DriveList::udevProperty(udevDataFolder_, number, QStringLiteral("ID_SERIAL"));
+    // The device's place in the sysfs tree tells how it is attached.
+    const QString where = QFileInfo(block.filePath(name)).canonicalFilePath();
+    d.internal = !where.contains(QStringLiteral("/usb")) &&
+                 !where.contains(QStringLiteral("/firewire")) &&
+                 !where.contains(QStringLiteral("/fw"));
     drives.append(d);
   }
   std::sort(drives.begin(), drives.end(), byDriveName);
@@ -148,13 +174,15 @@ QList<MountedVolume> SystemDriveBackend::mountedVolumes() {
   // Labels: /dev/disk/by-label holds one link per labelled device.
   QMap<QString, QString> labels;  // canonical device path -> label
   const QDir byLabel(byLabelFolder_);
-  for (const QFileInfo& link : byLabel.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+  for (const QFileInfo& link :
+       byLabel.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
     const QString target = link.canonicalFilePath();
     if (!target.isEmpty()) labels.insert(target, DriveList::decodeLabelName(link.fileName()));
   }
   if (!labels.isEmpty()) {
     for (MountedVolume& v : volumes) {
-      if (v.devicePath.startsWith(QLatin1Char('/'))) v.label = labels.value(canonical(v.devicePath));
+      if (v.devicePath.startsWith(QLatin1Char('/')))
+        v.label = labels.value(canonical(v.devicePath));
     }
   }
   return volumes;
@@ -163,25 +191,67 @@ QList<MountedVolume> SystemDriveBackend::mountedVolumes() {
 // ---------------------------------------------------------------------------
 // FakeDriveBackend
 
-void FakeDriveBackend::addDrive(const QString& name, const QString& vendor, const QString& model) {
-  QMutexLocker lock(&mutex_);
-  Drive& d = drives_[name];
-  d.drive = OpticalDrive{name, QStringLiteral("/dev/") + name, vendor, model};
+void FakeDriveBackend::addDrive(const QString& name, const QString& vendor, const QString& model,
+                                bool internal) {
+  {
+    QMutexLocker lock(&mutex_);
+    Drive& d = drives_[name];
+    d.drive = OpticalDrive{name,  QStringLiteral("/dev/") + name,          vendor,
+                           model, QStringLiteral("RZD-") + name.toUpper(), internal};
+  }
+  emit driveAdded(name);
+}
+
+void FakeDriveBackend::removeDrive(const QString& name) {
+  {
+    QMutexLocker lock(&mutex_);
+    if (drives_.erase(name) == 0) return;
+  }
+  emit driveRemoved(name);
 }
 
 bool FakeDriveBackend::insertDisc(const QString& driveName, const QString& discPath) {
   if (discPath.isEmpty() || !QFileInfo::exists(discPath)) return false;
-  QMutexLocker lock(&mutex_);
-  auto it = drives_.find(driveName);
-  if (it == drives_.end()) return false;
-  it->second.discPath = QFileInfo(discPath).absoluteFilePath();
+  {
+    QMutexLocker lock(&mutex_);
+    auto it = drives_.find(driveName);
+    if (it == drives_.end()) return false;
+    it->second.discPath = QFileInfo(discPath).absoluteFilePath();
+  }
+  emit discInserted(driveName);
   return true;
 }
 
 void FakeDriveBackend::ejectDisc(const QString& driveName) {
+  {
+    QMutexLocker lock(&mutex_);
+    auto it = drives_.find(driveName);
+    if (it == drives_.end() || it->second.discPath.isEmpty()) return;
+    it->second.discPath.clear();
+  }
+  emit discEjected(driveName);
+}
+
+void FakeDriveBackend::setBusy(const QString& driveName, bool busy) {
+  {
+    QMutexLocker lock(&mutex_);
+    auto it = drives_.find(driveName);
+    if (it == drives_.end() || it->second.busy == busy) return;
+    it->second.busy = busy;
+  }
+  emit busyChanged(driveName);
+}
+
+bool FakeDriveBackend::isBusy(const QString& driveName) {
   QMutexLocker lock(&mutex_);
   auto it = drives_.find(driveName);
-  if (it != drives_.end()) it->second.discPath.clear();
+  return it != drives_.end() && it->second.busy;
+}
+
+QString FakeDriveBackend::discPath(const QString& driveName) {
+  QMutexLocker lock(&mutex_);
+  auto it = drives_.find(driveName);
+  return it == drives_.end() ? QString() : it->second.discPath;
 }
 
 QList<OpticalDrive> FakeDriveBackend::opticalDrives() {
@@ -247,8 +317,8 @@ std::optional<MountedVolume> DriveList::volumeForDevice(const QString& devicePat
   const QString wanted = canonical(devicePath);
   const QString number = blockDeviceNumber(devicePath);
   for (const MountedVolume& v : mountedVolumes()) {
-    if (v.devicePath == devicePath || (v.devicePath.startsWith(QLatin1Char('/')) &&
-                                       canonical(v.devicePath) == wanted))
+    if (v.devicePath == devicePath ||
+        (v.devicePath.startsWith(QLatin1Char('/')) && canonical(v.devicePath) == wanted))
       return v;
     if (!number.isEmpty() && v.deviceNumber == number) return v;
   }

@@ -9,8 +9,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QString>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +22,8 @@ struct OpticalDrive {
   QString devicePath;  // "/dev/sr0"
   QString vendor;
   QString model;
+  QString serialNumber;  // the drive's serial (udev's record); empty when unknown
+  bool internal = true;  // false for a drive on USB or FireWire
 };
 
 struct MountedVolume {
@@ -44,7 +46,8 @@ class SystemDriveBackend : public DriveBackend {
   // The folders and files it reads can be moved for tests.
   explicit SystemDriveBackend(const QString& sysRoot = QStringLiteral("/sys"),
                               const QString& mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
-                              const QString& byLabelFolder = QStringLiteral("/dev/disk/by-label"));
+                              const QString& byLabelFolder = QStringLiteral("/dev/disk/by-label"),
+                              const QString& udevDataFolder = QStringLiteral("/run/udev/data"));
   QList<OpticalDrive> opticalDrives() override;
   QList<MountedVolume> mountedVolumes() override;
 
@@ -52,19 +55,39 @@ class SystemDriveBackend : public DriveBackend {
   QString sysRoot_;
   QString mountInfoPath_;
   QString byLabelFolder_;
+  QString udevDataFolder_;
 };
 
 // Drives named by the test; a disc is a folder (its contents are the disc's)
 // or an ISO image. A drive "fake0" has the device path "/dev/fake0"; its
 // disc's volume is mounted at the disc path itself, so readers open that.
-class FakeDriveBackend : public DriveBackend {
+//
+// Its signals tell fake optical monitors (FakeOpticalMonitor) what changed.
+class FakeDriveBackend : public QObject, public DriveBackend {
+  Q_OBJECT
+
  public:
+  // The serial number is "RZD-" + the name in upper case.
   void addDrive(const QString& name, const QString& vendor = QStringLiteral("Razodev"),
-                const QString& model = QStringLiteral("Virtual Drive"));
+                const QString& model = QStringLiteral("Virtual Drive"), bool internal = true);
+  void removeDrive(const QString& name);
   // False when there is no such drive or nothing at discPath.
   bool insertDisc(const QString& driveName, const QString& discPath);
   void ejectDisc(const QString& driveName);
+  // A busy drive's state changes are reported as busy.
+  void setBusy(const QString& driveName, bool busy);
+  bool isBusy(const QString& driveName);
+  // The disc path of the drive; empty without a disc.
+  QString discPath(const QString& driveName);
 
+ signals:
+  void driveAdded(const QString& name);
+  void driveRemoved(const QString& name);
+  void discInserted(const QString& name);
+  void discEjected(const QString& name);
+  void busyChanged(const QString& name);
+
+ public:
   QList<OpticalDrive> opticalDrives() override;
   QList<MountedVolume> mountedVolumes() override;
 
@@ -72,6 +95,7 @@ class FakeDriveBackend : public DriveBackend {
   struct Drive {
     OpticalDrive drive;
     QString discPath;
+    bool busy = false;
   };
   QMutex mutex_;
   std::map<QString, Drive> drives_;
@@ -97,6 +121,10 @@ class DriveList {
   static QString unescapeMountField(const QByteArray& field);
   // A /dev/disk/by-label entry name with udev's "\x20" escapes decoded.
   static QString decodeLabelName(const QString& name);
+  // A property of udev's record of a device ("E:KEY=value" lines of the
+  // file udevDataFolder/b<major>:<minor>); empty when unknown.
+  static QString udevProperty(const QString& udevDataFolder, const QString& deviceNumber,
+                              const QString& key);
   // The volume name of an ISO 9660 image (from its primary volume
   // descriptor); empty when the file is not one.
   static QString isoVolumeName(const QString& imagePath);

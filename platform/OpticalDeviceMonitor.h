@@ -12,7 +12,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -52,7 +51,8 @@ class OpticalDeviceMonitor : public QObject {
 
  signals:
   void deviceAppeared(const platform::OpticalDeviceInfo& device);
-  void deviceStatusChanged(const platform::OpticalDeviceInfo& device, const platform::OpticalDeviceStatus& status);
+  void deviceStatusChanged(const platform::OpticalDeviceInfo& device,
+                           const platform::OpticalDeviceStatus& status);
   void deviceDisappeared(const platform::OpticalDeviceInfo& device);
 };
 
