@@ -57,5 +57,6 @@ void addSubtitleRows(std::vector<SheetRow>& rows);  // subtitle pull-down and me
 void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control strip and sliders, pop-up list, small views
 // Rows of the player.
 void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus
-// Rows of media import.
+// Rows of the media import views.
+void addImportRows(std::vector<SheetRow>& rows);  // media browser grid and cells, preview slider and player
 void addCamcorderBrowserRows(std::vector<SheetRow>& rows);  // the camcorder browser sheet

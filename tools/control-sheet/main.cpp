@@ -579,6 +579,7 @@ int main(int argc, char** argv) {
   addSubtitleRows(rows);
   addPlayerRows(rows);
   addPlayerWindowRows(rows);
+  addImportRows(rows);
   addCamcorderBrowserRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
