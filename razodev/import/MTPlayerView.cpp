@@ -22,8 +22,8 @@ void MTPlayerView::setBkgImg(const QImage& image) {
 }
 
 void MTPlayerView::setBPlaying_(bool playing) {
-  if (playing == bPlaying_) return;
-  bPlaying_ = playing;
+  if (playing == playing_) return;
+  playing_ = playing;
   IM_Logger::share().debug("bPlaying_changed");
   if (!playing) setControlsVisible(false);
   update();
@@ -97,12 +97,12 @@ void MTPlayerView::resizeEvent(QResizeEvent* event) {
 
 void MTPlayerView::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
-  if (bPlaying_) setControlsVisible(true);
+  if (playing_) setControlsVisible(true);
 }
 
 void MTPlayerView::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
-  if (bPlaying_) setControlsVisible(true);
+  if (playing_) setControlsVisible(true);
 }
 
 void MTPlayerView::leaveEvent(QEvent* event) {
@@ -118,7 +118,7 @@ void MTPlayerView::mousePressEvent(QMouseEvent* event) {
 void MTPlayerView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  if (!bPlaying_ && !imgBackground_.isNull()) {
+  if (!playing_ && !imgBackground_.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRectF(rect()), imgBackground_);
   }

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class ChrysanthemumLayer;
-class ImageBackgroundView;
+#include "ChrysanthemumLayer.h"
+#include "ImageBackgroundView.h"
 
 class MTPlayerView : public QWidget {
   Q_OBJECT
@@ -43,7 +43,7 @@ class MTPlayerView : public QWidget {
   // The spinner's endless turn (made with the spinner).
   void cycleAnimation();
 
-  bool bPlaying_() const { return bPlaying_; }
+  bool bPlaying_() const { return playing_; }
   void setBPlaying_(bool playing);
 
   // Shows or hides the bar and the close button.
@@ -66,5 +66,5 @@ class MTPlayerView : public QWidget {
   QPointer<ImageBackgroundView> viewPlayCtl_;
   QPointer<QWidget> closeButton_;
   QPointer<ChrysanthemumLayer> chrysanthemum_;
-  bool bPlaying_ = true;
+  bool playing_ = true;
 };

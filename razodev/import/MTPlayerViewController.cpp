@@ -272,6 +272,8 @@ void MTPlayerViewController::frameSeek(bool forward) {
 void MTPlayerViewController::close() {
   stopLoading();
   needPlayNext_ = false;
+  // Closed while an item opens is still a close, not an item that failed.
+  isLoadingMedia_ = false;
   videoPlayer_->stop();
   // The stop is handled here and now; letting go of the item drops the
   // player's own (queued) report of it, so the delegate hears it once.

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>

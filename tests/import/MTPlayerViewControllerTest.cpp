@@ -191,6 +191,15 @@ TEST(MTPlayerViewController, CloseStopsAndHandsBackOnce) {
   EXPECT_FALSE(st.ctrl.needPlayNext());
   idle(500);  // the player's own stop report must not hand back a second time
   EXPECT_EQ(st.hand.stops, 1);
+
+  // Closed again while the next opening is still under way.
+  st.ctrl.playMediaItem(item);
+  ASSERT_TRUE(st.ctrl.isLoadingMedia());
+  st.ctrl.close();
+  EXPECT_EQ(st.hand.stops, 2);
+  idle(500);
+  EXPECT_EQ(st.hand.stops, 2);
+  EXPECT_TRUE(st.player()->isStop());
 }
 
 TEST(MTPlayerViewController, AnItemWithoutVideoIsNotStartedButLeavesTheWayOn) {

@@ -3,6 +3,7 @@
 // preview player with its control bar over the picture.
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLinearGradient>
