@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedLayout>
+#include <algorithm>
 
 #include "ApplicationMainWindow.h"
 #include "Bundle.h"
@@ -17,6 +18,7 @@
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MTMediaBrowserViewController.h"
+#include "MTPlayerView.h"
 #include "MTPlayerViewController.h"
 #include "MTVIdeoBrowserWindowContentView.h"
 #include "NotificationCenterAdditions.h"

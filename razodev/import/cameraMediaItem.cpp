@@ -6,6 +6,7 @@
 #include <QSize>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "AVCHDFolder.h"
 #include "DiskItem.h"

@@ -58,8 +58,8 @@ TEST_F(CameraDataSourceTest, LoadsOneCameraAtATimeInArrivalOrder) {
   const QString a = camerafixtures::newFolder("avchd");
   const QString b = camerafixtures::newFolder("dcim");
   const QStringList aClips = camerafixtures::makeAvchdCamera(a, 3);
-  const QDateTime older(QDate(2020, 5, 1), QTime(9, 0), QTimeZone::UTC);
-  const QDateTime newer(QDate(2021, 7, 2), QTime(18, 30), QTimeZone::UTC);
+  const QDateTime older(QDate(2020, 5, 1), QTime(9, 0), Qt::UTC);
+  const QDateTime newer(QDate(2021, 7, 2), QTime(18, 30), Qt::UTC);
   // Written newest first: the camera must still list the oldest first.
   const QStringList bClips = camerafixtures::makeDcimCamera(b, {newer, older});
   ASSERT_EQ(aClips.size(), 3);
@@ -225,7 +225,9 @@ TEST_F(CameraDataSourceTest, ACameraWaitsForABusyLoaderWithoutNestingTheEventLoo
   EXPECT_EQ(cam->loadstart(), cameraMediaItem::kLoading);
   // The call returned at once; the camera's files are not queued behind the
   // other load (whose cancel would drop them) while that load runs.
-  if (!quiet.ended) EXPECT_FALSE(cam->isLoadRunning());
+  if (!quiet.ended) {
+    EXPECT_FALSE(cam->isLoadRunning());
+  }
   ASSERT_TRUE(waitFor([&] { return recorder.added.size() == 1; }, kWaitMs));
   EXPECT_TRUE(quiet.ended);
   EXPECT_EQ(recorder.added[0]->videoItemCount(), 1);

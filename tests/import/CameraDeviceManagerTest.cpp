@@ -61,7 +61,7 @@ TEST_F(CameraDeviceManagerTest, PluggedCamcordersLoadOneAfterTheOther) {
   const QString avchd = camerafixtures::newFolder("HANDYCAM");
   const QString dcim = camerafixtures::newFolder("ACTIONCAM");
   ASSERT_EQ(camerafixtures::makeAvchdCamera(avchd, 2).size(), 2);
-  const QDateTime day(QDate(2022, 1, 3), QTime(8, 0), QTimeZone::UTC);
+  const QDateTime day(QDate(2022, 1, 3), QTime(8, 0), Qt::UTC);
   ASSERT_EQ(camerafixtures::makeDcimCamera(dcim, {day, day.addDays(1), day.addDays(2)}).size(), 3);
   // A stick without camcorder folders is not a camera.
   const QString stick = camerafixtures::newFolder("STICK");
@@ -72,7 +72,7 @@ TEST_F(CameraDeviceManagerTest, PluggedCamcordersLoadOneAfterTheOther) {
   camerafixtures::plugCamera("sdz1", stick, "Stick Co", "Flash");
 
   ASSERT_TRUE(waitFor([&] { return listener.added.size() == 2; }, kWaitMs))
-      << listener.events.join(", ");
+      << qPrintable(listener.events.join(", "));
   EXPECT_EQ(status.started, 2);
   EXPECT_EQ(status.shown, 2);
   QStringList names;
@@ -129,7 +129,7 @@ TEST_F(CameraDeviceManagerTest, UnpluggingTheLoadingCameraLetsTheWaitingOneLoad)
 
   camerafixtures::unplugCamera("sdv1");
   ASSERT_TRUE(waitFor([&] { return listener.events.contains("add Second"); }, kWaitMs))
-      << listener.events.join(", ");
+      << qPrintable(listener.events.join(", "));
   if (firstStillLoading) {
     EXPECT_EQ(status.cancelled, 1);
     EXPECT_TRUE(listener.events.contains("delete First"));

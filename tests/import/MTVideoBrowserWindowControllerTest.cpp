@@ -19,6 +19,7 @@
 #include "MTMediaBrowserItemView.h"
 #include "MTMediaBrowserView.h"
 #include "MTMediaBrowserViewController.h"
+#include "MTPlayerView.h"
 #include "MTPlayerViewController.h"
 #include "MTVIdeoBrowserWindowContentView.h"
 #include "MTVideoBrowserWindowController.h"
@@ -50,7 +51,7 @@ QDateTime at(int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTim
 // Videos of camera "Cam A": two recorded (last changed) on 2021-07-02, one
 // on 2020-05-01; the files are copies, so their birth time is today.
 QStringList makeCameraA(const QString& root) {
-  const QDateTime rec(QDate(2019, 1, 1), QTime(12, 0), QTimeZone::UTC);
+  const QDateTime rec(QDate(2019, 1, 1), QTime(12, 0), Qt::UTC);
   const QStringList clips =
       camerafixtures::makeDcimCamera(root, {rec, rec.addSecs(60), rec.addSecs(120)});
   if (clips.size() != 3) return {};

@@ -2,6 +2,7 @@
 // camcorder folder of three short clips recorded on two days, with every
 // video ticked, with one unticked, and the empty sheet's grid.
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,9 +12,10 @@
 #include "CameraDeviceManager.h"
 #include "DiskMonitor.h"
 #include "FakeDisks.h"
+#include "MGCheckButton.h"
+#include "MTMediaBrowserView.h"
 #include "MTMediaBrowserViewController.h"
 #include "MTVideoBrowserWindowController.h"
-#include "MGCheckButton.h"
 #include "SheetRow.h"
 
 namespace {
@@ -24,7 +26,8 @@ bool makeCamera(const QString& root) {
   const QString stream = root + QStringLiteral("/AVCHD/BDMV/STREAM");
   QDir().mkpath(stream);
   const char* colours[] = {"0x3070c0", "0xc07030", "0x30a060"};
-  const QDateTime days[] = {QDateTime(QDate(2024, 6, 2), QTime(10, 0)), QDateTime(QDate(2024, 6, 2), QTime(11, 0)),
+  const QDateTime days[] = {QDateTime(QDate(2024, 6, 2), QTime(10, 0)),
+                            QDateTime(QDate(2024, 6, 2), QTime(11, 0)),
                             QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
   for (int i = 0; i < 3; ++i) {
     const QString path = stream + QStringLiteral("/%1.MTS").arg(i, 5, 10, QLatin1Char('0'));
@@ -52,7 +55,8 @@ void addCamcorderBrowserRows(std::vector<SheetRow>& rows) {
   SheetRow row{QStringLiteral("Camcorder browser sheet"), {}};
   if (makeCamera(root)) {
     manager.addAVCHDFolder(root);
-    for (int waited = 0; waited < 20000 && manager.cameraMediaItemCount() == 0; waited += 100) sheetWait(100);
+    for (int waited = 0; waited < 20000 && manager.cameraMediaItemCount() == 0; waited += 100)
+      sheetWait(100);
     // Thumbnails come after the load.
     sheetWait(1500);
   }
@@ -68,7 +72,6 @@ void addCamcorderBrowserRows(std::vector<SheetRow>& rows) {
       if (!map->isEmpty() && !map->first().isEmpty()) {
         map->first().first()->setChecked(false);
         ctrl.checkBox()->setState(0);
-        ctrl.mediaBrowserViewController()->updateRowAtIndexPath(MTIndexPath::indexPathForItem(1, 0));
         ctrl.mediaBrowserViewController()->mediaBrowserView()->reloadData();
         sheetWait(100);
         row.cells.push_back({QStringLiteral("one unticked"), ctrl.window()->grab().toImage()});
