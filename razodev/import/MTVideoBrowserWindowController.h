@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -32,7 +33,6 @@ class MGHoverButton;
 class MTMediaBrowserViewController;
 class MTPlayerViewController;
 class MTVIdeoBrowserWindowContentView;
-class QDialog;
 class QStackedLayout;
 class QWidget;
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QThreadPool>
 #include <QMutexLocker>
 #include <QThread>
 #include <memory>
