@@ -48,7 +48,10 @@ class CameraDataSourceTest : public ::testing::Test {
   }
   void TearDown() override {
     source.setDelegate(nullptr);
-    OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs);
+    EXPECT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
+    // Pictures still being written when the process ends would outlive the
+    // image plug-ins.
+    EXPECT_TRUE(ThumbnailCenter::defaultThumbnailCenter().waitUntilIdle(kWaitMs));
   }
   Recorder recorder;
   CameraDataSource source;

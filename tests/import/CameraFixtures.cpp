@@ -10,6 +10,7 @@
 #include "MediaFixtures.h"
 #include "OVMediaLoader.h"
 #include "TestSupport.h"
+#include "ThumbnailCenter.h"
 
 namespace camerafixtures {
 
@@ -27,13 +28,14 @@ bool resetFakeCameras() {
   for (int i = 0; i < manager.cameraMediaItemCount(); ++i)
     if (const auto camera = manager.cameraMediaItemAtIndex(i))
       manager.deleteAVCHDFolder(camera->serialNumberID());
-  return testsupport::waitFor(
+  const bool idle = testsupport::waitFor(
       [&] {
         return manager.cameraMediaItemCount() == 0 &&
                manager.dataSource()->pendingCancelCount() == 0 &&
                OVMediaLoader::defaultMediaLoader().mediaLoadState() != 1;
       },
       20000);
+  return ThumbnailCenter::defaultThumbnailCenter().waitUntilIdle(20000) && idle;
 }
 
 void plugCamera(const QString& bsdName, const QString& volumePath, const QString& vendor,
