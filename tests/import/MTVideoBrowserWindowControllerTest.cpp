@@ -250,6 +250,18 @@ TEST_F(MTVideoBrowserWindowControllerTest, PreviewOpensOverTheGridAndHandsBackWh
   EXPECT_EQ(QColor(shot.pixel(6, 30)).rgb() & 0xffffff,
             MTVIdeoBrowserWindowContentView::fillColor().rgb() & 0xffffff);
 
+  // A thumbnail that arrives for a shown video redraws its cell only.
+  QWidget* other = cellAt(ctrl, 0, 0);
+  const IM_MediaItemPtr second =
+      ctrl.mediaBrowserViewController()->getDict()->first().at(1)->mediaItem();
+  QImage red(160, 90, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  second->setImage(red);
+  ctrl.notifyUpdataThumbnail(ctrl.selectedItem(), second);
+  ASSERT_TRUE(cellAt(ctrl, 0, 1));
+  EXPECT_EQ(cellAt(ctrl, 0, 1)->image().pixel(10, 10), red.pixel(10, 10));
+  EXPECT_EQ(cellAt(ctrl, 0, 0), other);
+
   MTMediaBrowserItemView* cell = cellAt(ctrl, 0, 1);
   const IM_MediaItemPtr item =
       ctrl.mediaBrowserViewController()->getDict()->first().at(1)->mediaItem();
