@@ -33,7 +33,7 @@ const QString kZeroTime = QStringLiteral("00:00:00");
 
 // The preview's own layout (the control bar's pictures are drawn to it).
 constexpr QSize kViewSize(800, 520);
-constexpr QSize kBarSize(420, 86);
+constexpr QSize kBarSize(420, 72);
 constexpr QSize kTimeTextSize(62, 16);
 constexpr QSize kStepButtonSize(24, 24);
 constexpr QSize kPlayButtonSize(36, 36);

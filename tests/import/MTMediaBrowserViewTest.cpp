@@ -93,8 +93,9 @@ struct Stage {
     source.counts = std::move(counts);
     grid->setDataSource(&source);
     grid->setDelegate(&source);
-    scroll.show();
-    grid->reloadData();
+    scroll.show();  // lays the grid out and shows the visible cells
+    source.cellCalls = source.cellsMade = 0;
+    grid->reloadData();  // drops them all and asks again
   }
   ~Stage() {
     grid->setDataSource(nullptr);
@@ -190,7 +191,13 @@ TEST(MTMediaBrowserView, HeaderIsMadeAgainNotPooled) {
   ASSERT_TRUE(first);
   st.scrollTo(200);
   EXPECT_FALSE(st.grid->viewAtIndexPath(S(0)));
-  ASSERT_TRUE(testsupport::waitFor([&] { return first.isNull(); }, 5000));  // let go, not pooled
+  // Let go, not pooled (it goes once the event loop deletes what was let go).
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return first.isNull();
+      },
+      5000));
   st.scrollTo(0);
   EXPECT_EQ(st.source.headerCalls, 2);
   EXPECT_TRUE(st.grid->viewAtIndexPath(S(0)));

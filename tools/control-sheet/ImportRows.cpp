@@ -147,7 +147,7 @@ void addPreviewRows(std::vector<SheetRow>& rows) {
     auto* picture = new QLabel(view);
     picture->setPixmap(QPixmap::fromImage(thumbnail(1).scaled(640, 400)));
     picture->setGeometry(view->rect());
-    picture->lower();
+    picture->stackUnder(ctrl.playControlView());
     view->show();
     if (state == 0) {
       ctrl.startLoading();

@@ -797,9 +797,13 @@ void paintBrowserArt(Ctx& c) {
     drawGlyph(c.p, QStringLiteral("play"), disc.adjusted(inset + side * 0.04, inset, -inset + side * 0.04, -inset),
               Qt::white);
   } else if (part == QLatin1String("hud")) {
-    // The control bar over the picture: dark, see-through, rounded.
-    c.p.setPen(hairline(QColor(255, 255, 255, 40)));
-    c.p.setBrush(QColor(20, 20, 22, 200));
+    // The control bar over the picture: light and nearly opaque, so the
+    // dark time texts and glyphs read over any picture.
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, QColor(248, 248, 250, 240));
+    g.setColorAt(1, QColor(228, 228, 233, 240));
+    c.p.setPen(hairline(QColor(0, 0, 0, 60)));
+    c.p.setBrush(g);
     c.p.drawRoundedRect(box, 8, 8);
   } else if (part == QLatin1String("footer")) {
     QLinearGradient g(c.r.topLeft(), c.r.bottomLeft());
