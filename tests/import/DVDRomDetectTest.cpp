@@ -86,9 +86,13 @@ TEST_F(DVDRomDetectTest, InsertAnnouncesOnceEjectLeavesAndPostsDvdIsOut) {
   ASSERT_TRUE(detect().mainDevice().has_value());
   EXPECT_EQ(detect().mainDevice()->name, "fake0");
 
-  // Ejecting a drive that never had a disc announces nothing.
+  // A drive without a disc reporting "no media" announces nothing.
+  drives->setBusy("fake1", true);
+  drives->setBusy("fake1", false);
   drives->insertDisc("fake1", iso);
+  ASSERT_TRUE(waitFor([&] { return listener.events.size() == 1; }));
   drives->ejectDisc("fake1");
+  ASSERT_TRUE(waitFor([&] { return listener.events.size() == 2; }));
   drives->insertDisc("fake0", dvd);
   ASSERT_TRUE(waitFor([&] { return listener.events.size() == 3; }));
   EXPECT_EQ(listener.events, (QStringList{"new " + iso, "quit " + iso, "new " + dvd}));

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QMutexLocker>
 #include <QThread>
+#include <QThreadPool>
 #include <memory>
 
 #include "AVCHDDiskFilter.h"

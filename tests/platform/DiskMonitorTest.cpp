@@ -364,8 +364,11 @@ TEST(UDisks2Monitors, FollowTheServiceObjectsOnAPrivateBus) {
     // Unplugged.
     ASSERT_TRUE(service.send(removeIfaces(kBlockPath + "sdb1", {B, P, F})));
     ASSERT_TRUE(service.send(removeIfaces(kBlockPath + "sdb", {B})));
-    ASSERT_TRUE(waitFor([&] { return d.lines.size() == 6; }));
-    EXPECT_EQ(d.lines.mid(4), (QStringList{"remove sdb1", "remove sdb"}));
+    ASSERT_TRUE(waitFor([&] { return d.disks.count("sdb") == 0; }))
+        << d.lines.join("|").toStdString();
+    // The disc's block reported its mount and unmount meanwhile.
+    EXPECT_EQ(d.lines.mid(4), (QStringList{"change sr0 VolumePath", "change sr0 VolumePath",
+                                           "remove sdb1", "remove sdb"}));
   }
   QDBusConnection::disconnectFromBus("udisks-test");
 }
