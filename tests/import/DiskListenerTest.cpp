@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QThreadPool>
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>

@@ -59,3 +59,4 @@ void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control str
 void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus
 // Rows of the media import views.
 void addImportRows(std::vector<SheetRow>& rows);  // media browser grid and cells, preview slider and player
+void addCamcorderBrowserRows(std::vector<SheetRow>& rows);  // the camcorder browser sheet

@@ -580,6 +580,7 @@ int main(int argc, char** argv) {
   addPlayerRows(rows);
   addPlayerWindowRows(rows);
   addImportRows(rows);
+  addCamcorderBrowserRows(rows);
 
   // The custom menu, shown the way a pull-down shows it.
   {
