@@ -59,4 +59,5 @@ void addPlayerRows(std::vector<SheetRow>& rows);  // state pictures, control str
 void addPlayerWindowRows(std::vector<SheetRow>& rows);  // player window states, its control bar and menus
 // Rows of the media import views.
 void addImportRows(std::vector<SheetRow>& rows);  // media browser grid and cells, preview slider and player
+void addImportSheetRows(std::vector<SheetRow>& rows);  // progress sheet states, load-DVD question
 void addCamcorderBrowserRows(std::vector<SheetRow>& rows);  // the camcorder browser sheet

@@ -579,6 +579,7 @@ int main(int argc, char** argv) {
   addSubtitleRows(rows);
   addPlayerRows(rows);
   addPlayerWindowRows(rows);
+  addImportSheetRows(rows);
   addImportRows(rows);
   addCamcorderBrowserRows(rows);
 
