@@ -11,7 +11,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QList>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "DiskDescription.h"
@@ -35,11 +37,19 @@ class DiskMonitor : public QObject {
   // then reported). Call once.
   virtual bool start() = 0;
 
+ protected:
+  // Compares the disks present now with those reported so far and reports
+  // the removals, arrivals and description changes.
+  void publishDisks(const QList<DiskDescription>& present);
+
  signals:
   void diskAppeared(const platform::DiskDescription& disk);
   void diskDescriptionChanged(const platform::DiskDescription& disk,
                               const QStringList& changedKeys);
   void diskDisappeared(const platform::DiskDescription& disk);
+
+ private:
+  std::map<QString, DiskDescription> known_;  // by device name
 };
 
 }  // namespace platform

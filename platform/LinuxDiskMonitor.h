@@ -44,7 +44,6 @@ class LinuxDiskMonitor : public DiskMonitor {
   bool started_ = false;
   MountInfoWatcher* mountWatcher_ = nullptr;
   UdevBlockWatcher* udevWatcher_ = nullptr;
-  std::map<QString, DiskDescription> known_;
 };
 
 }  // namespace platform

@@ -65,29 +65,7 @@ QList<DiskDescription> UDisks2DiskMonitor::disksOf(
 }
 
 void UDisks2DiskMonitor::update() {
-  std::map<QString, DiskDescription> now;
-  for (const DiskDescription& d : disksOf(objects_->objects())) now[d.bsdName] = d;
-  for (auto it = known_.begin(); it != known_.end();) {
-    if (now.count(it->first) == 0) {
-      const DiskDescription gone = it->second;
-      it = known_.erase(it);
-      emit diskDisappeared(gone);
-    } else {
-      ++it;
-    }
-  }
-  for (const auto& [name, d] : now) {
-    auto it = known_.find(name);
-    if (it == known_.end()) {
-      known_[name] = d;
-      emit diskAppeared(d);
-      continue;
-    }
-    const QStringList keys = DiskDescription::changedKeys(it->second, d);
-    if (keys.isEmpty()) continue;
-    it->second = d;
-    emit diskDescriptionChanged(d, keys);
-  }
+  publishDisks(disksOf(objects_->objects()));
 }
 
 }  // namespace platform

@@ -24,7 +24,6 @@ class UDisks2DiskMonitor : public DiskMonitor {
  private:
   void update();
   UDisks2Objects* objects_;
-  std::map<QString, DiskDescription> known_;
 };
 
 }  // namespace platform
