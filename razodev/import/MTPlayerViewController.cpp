@@ -231,19 +231,11 @@ int MTPlayerViewController::indexOfCurrentItem() const {
   return -1;
 }
 
-void MTPlayerViewController::playPrevMeida() {
-  if (isLoadingMedia_ || mediaItems_.size() < 2) return;
-  isLoadingMedia_ = true;
-  btnPlayPre_->setEnabled(false);
-  btnPlayNext_->setEnabled(false);
-  videoPlayer_->stop();
-  videoPlayer_->setMediaItem(nullptr);
-  resetData();
-  const int index = indexOfCurrentItem();
-  loadMediaItem(mediaItems_.at(index <= 0 ? int(mediaItems_.size()) - 1 : index - 1));
-}
+void MTPlayerViewController::playPrevMeida() { playNeighbour(false); }
 
-void MTPlayerViewController::playNextMedia() {
+void MTPlayerViewController::playNextMedia() { playNeighbour(true); }
+
+void MTPlayerViewController::playNeighbour(bool next) {
   if (isLoadingMedia_ || mediaItems_.size() < 2) return;
   isLoadingMedia_ = true;
   btnPlayPre_->setEnabled(false);
@@ -253,8 +245,10 @@ void MTPlayerViewController::playNextMedia() {
   // starts afresh (and the stop report of the old one is dropped).
   videoPlayer_->setMediaItem(nullptr);
   resetData();
+  const int count = int(mediaItems_.size());
   const int index = indexOfCurrentItem();
-  loadMediaItem(mediaItems_.at(index < 0 || index >= int(mediaItems_.size()) - 1 ? 0 : index + 1));
+  const int to = next ? (index < 0 || index >= count - 1 ? 0 : index + 1) : (index <= 0 ? count - 1 : index - 1);
+  loadMediaItem(mediaItems_.at(to));
 }
 
 void MTPlayerViewController::clickForwardFrameBtn() { frameSeek(true); }

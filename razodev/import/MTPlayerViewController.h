@@ -106,6 +106,8 @@ class MTPlayerViewController : public QObject,
   void layoutControlBar();
   void cannotPlayCurrentItem();
   int indexOfCurrentItem() const;
+  // The item after (or before) the current one, round the list.
+  void playNeighbour(bool next);
 
   ImageBackgroundView* playCtrView_ = nullptr;
   HoverButton* closeButton_ = nullptr;
