@@ -72,6 +72,9 @@ TEST(ImportAnalytics, ItemRecordsArriveInOrderBetweenStartAndSuccess) {
   ASSERT_TRUE(delegate.result.has_value());
   ASSERT_EQ(delegate.result->size(), 2);
   ASSERT_TRUE(MediaLoaderCtr::waitForLoadAnalytics(20000));
+  // The client posts batches on several threads: let the batch under way
+  // arrive before the rest is sent, so that arrival order is sending order.
+  client.waitForPosts();
   flush(client);
   client.setServiceURL(QUrl());
 
