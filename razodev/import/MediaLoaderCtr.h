@@ -131,6 +131,33 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   // Analytics of one loaded item for a delegate (see the .cpp for names).
   static QVariantList DataCollect(const IM_MediaItem& item, const MediaLoaderCtrDelegate* module);
   static QVariantList getRate(const IM_MediaItem& item, const MediaLoaderCtrDelegate* module);
+  // What the analytics of a loaded item read of it, taken on the main
+  // thread so that the events can be built and sent on another.
+  struct LoadedItemFacts {
+    QString path;
+    double length = 0;
+    int width = 0, height = 0;
+    bool hasVideo = false;
+    qint64 size = -1;  // -1: the file's size on disk, read when the events are built
+    bool hasVideoStream = false;
+    uint32_t videoFourCC = 0;
+    double frameRate = 0;
+    bool hasAudioStream = false;
+    uint32_t audioFourCC = 0;
+    qint64 audioBitRate = 0;
+    int channels = 0, sampleRate = 0;
+  };
+  static LoadedItemFacts factsOf(const IM_MediaItem& item);
+  // The module code of a delegate (plain, "burn_" or "burn_..._other" names).
+  static int analyticsModule(const MediaLoaderCtrDelegate* delegate);
+  static QVariantList DataCollect(const LoadedItemFacts& facts, int module);
+  static QVariantList getRate(const LoadedItemFacts& facts, int module);
+  // Counts the item's audio encoder (usage counter "InputAudioEncoder").
+  static void countAudioEncoder(const LoadedItemFacts& facts);
+  // Runs analytics work on the import's serial analytics thread, in order.
+  static void postAnalytics(std::function<void()> work);
+  // Waits until the analytics handed over so far have been sent.
+  static bool waitForLoadAnalytics(int timeoutMs);
 
   // How long a new load waits for a busy loader before it gives up.
   static void setLoaderBusyWaitLimitMs(int ms);

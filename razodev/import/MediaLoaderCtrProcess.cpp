@@ -211,7 +211,8 @@ void MediaLoaderCtr::mediaLoaderDidStartLoad(const platform::Notification& n) {
   beginSheet();
   mgProgressIndicator_->startAnimation();
   if (delegate_) delegate_->mediaLoaderDidStartLoad(this, loadFileArray_);
-  DAZGaCollectManager::collectLoadStart(int(loadFileArray_.size()));
+  const int count = int(loadFileArray_.size());
+  postAnalytics([count] { DAZGaCollectManager::collectLoadStart(count); });
 }
 
 void MediaLoaderCtr::mediaLoaderDidStartAnalysisDVD(const platform::Notification& n) {
@@ -236,7 +237,8 @@ void MediaLoaderCtr::mediaLoaderDidStartLoadFile(const platform::Notification& n
   // The two counts take the two places in turn (the translation keeps them).
   QString line = localized("Loading files(%d/%d):");
   for (const QString& place : {QStringLiteral("%1"), QStringLiteral("%2")})
-    if (const qsizetype at = line.indexOf(QStringLiteral("%d")); at >= 0) line.replace(at, 2, place);
+    if (const qsizetype at = line.indexOf(QStringLiteral("%d")); at >= 0)
+      line.replace(at, 2, place);
   lblImportTitle_->setText(line.arg(current).arg(total));
   const QVariant file = info.value(kCurrentFileKey);
   if (file.typeId() == QMetaType::QVariantMap) {

@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "AdvertisementCtrl.h"
 #include "Bundle.h"
@@ -150,7 +153,7 @@ void MediaLoaderCtr::endDVDCopyLoad(const QVariantMap& info, bool cancelled,
   const IM_MediaItemList items = itemsOf(info.value(kLoadedItemsKey));
   const QString dvdPath = info.value(kDVDPathKey).toString();
   if (!items.isEmpty()) {
-    DAZGaCollectManager::collectLoadSuccess(0);
+    postAnalytics([] { DAZGaCollectManager::collectLoadSuccess(0); });
     const qint64 content =
         platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
     const IM_MediaItemPtr chosen = content == 0 ? longestItem(items) : items.first();
@@ -192,7 +195,10 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
       info.contains(kCancelItemsKey)
           ? std::optional<QVariantList>(info.value(kCancelItemsKey).toList())
           : std::nullopt;
-  if (cancelled) DAZGaCollectManager::collectLoadCancel(cancelList ? int(cancelList->size()) : 0);
+  if (cancelled) {
+    const int count = cancelList ? int(cancelList->size()) : 0;
+    postAnalytics([count] { DAZGaCollectManager::collectLoadCancel(count); });
+  }
 
   if (importType_ == 8 || importType_ == 9)
     return endDVDCopyLoad(info, cancelled, cancelList.value_or(QVariantList()));
@@ -229,36 +235,53 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
         platform::UserDefaults::standard().integerForKey(KUDKeyConvertExportContent);
     if (content == 0 || importType_ == 5 || importType_ == 6) items = {longestItem(items)};
   }
+  // Destination titles first (the delegate sees them); the analytics of the
+  // items are only read from here on, so a snapshot of each goes to the
+  // analytics worker, which builds and sends the batches off this thread.
+  QHash<QString, QString> shownNames;
+  for (const MediaAdderInfoPtr& entry : adderEntries_)
+    if (entry && !shownNames.contains(entry->urlString()) && !entry->displayName().isEmpty())
+      shownNames.insert(entry->urlString(), entry->displayName());
+  std::vector<LoadedItemFacts> facts;
+  facts.reserve(size_t(items.size()));
+  const int module = analyticsModule(delegate_);
   for (const IM_MediaItemPtr& item : items) {
     const QString path = item->mediaPath();
-    const QString shown = displayNameForPath(path);
+    const QString shown = shownNames.value(path, path);
     if (shown != path) item->setDstTitle(shown);
-    const QVariantList events = DataCollect(*item, delegate_);
-    if (!events.isEmpty()) {
-      GaEventList batch;
-      for (const QVariant& e : events) batch << e.toMap();
-      DAZGaCollectManager::sendAnalyticsWithEvents(batch);
-    }
+    facts.push_back(factsOf(*item));
+    countAudioEncoder(facts.back());
   }
+  int dvdType = 0;
   if (isDVD && !items.isEmpty()) {
     const auto ifo = std::dynamic_pointer_cast<OVIFOFileInfo>(items.first()->mediaFileInfo());
-    int type = 6;
+    dvdType = 6;
     if (!dvdPath.isEmpty())
-      type = ifo && ifo->isDiskDVD() ? 4 : (ifo && ifo->isISOImage() ? 8 : 5);
+      dvdType = ifo && ifo->isDiskDVD() ? 4 : (ifo && ifo->isISOImage() ? 8 : 5);
     else if (QFileInfo(items.first()->mediaPath())
                  .suffix()
                  .toLower()
                  .contains(QLatin1String("iso:")))
-      type = 8;
-    DAZGaCollectManager::collectLoadDVDType(type);
+      dvdType = 8;
   }
   int dictionaryFailures = 0;
   for (const QVariant& f : failed)
     if (f.typeId() == QMetaType::QVariantMap) ++dictionaryFailures;
-  if (dictionaryFailures > 0)
-    DAZGaCollectManager::collectLoadSuccess(int(items.size()), dictionaryFailures);
-  else
-    DAZGaCollectManager::collectLoadSuccess(int(items.size()));
+  const int loadedCount = int(items.size());
+  postAnalytics([facts = std::move(facts), module, dvdType, dictionaryFailures, loadedCount] {
+    for (const LoadedItemFacts& f : facts) {
+      const QVariantList events = DataCollect(f, module);
+      if (events.isEmpty()) continue;
+      GaEventList batch;
+      for (const QVariant& e : events) batch << e.toMap();
+      DAZGaCollectManager::sendAnalyticsWithEvents(batch);
+    }
+    if (dvdType != 0) DAZGaCollectManager::collectLoadDVDType(dvdType);
+    if (dictionaryFailures > 0)
+      DAZGaCollectManager::collectLoadSuccess(loadedCount, dictionaryFailures);
+    else
+      DAZGaCollectManager::collectLoadSuccess(loadedCount);
+  });
 
   if (!items.isEmpty()) {
     IM_MediaItemList risky;
@@ -349,14 +372,6 @@ namespace {
 
 enum class Module { Convert, Burn, Other };
 
-Module moduleOf(const MediaLoaderCtrDelegate* delegate) {
-  const auto* object = dynamic_cast<const QObject*>(delegate);
-  if (object &&
-      QLatin1String(object->metaObject()->className()) == QLatin1String("ConvertingViewCtrl"))
-    return object->property("medialistType").toInt() == 0 ? Module::Convert : Module::Burn;
-  return Module::Other;
-}
-
 QVariant gaEvent(Module module, const QString& action, const QString& label) {
   QString a = action;
   QString l = label;
@@ -413,51 +428,129 @@ const char kDefaultImportVideoExt[] =
     "3gpp;3g2;"
     "divx;mkv;dv;dif;dv-avi;rm;rmvb;ogm;ogv;webm;m2t;ifo;bup;tp;mxf;dvr-ms;nsv;";
 
+// The serial queue the end of an import hands its analytics to: batches
+// leave in the order the imports ended, and the main thread only takes the
+// snapshot of each item.
+QThreadPool& analyticsPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;  // lives until the process ends, like the analytics client
+    p->setObjectName(QStringLiteral("MediaLoaderCtr.analytics"));
+    p->setMaxThreadCount(1);
+    p->setExpiryTimeout(5000);
+    return p;
+  }();
+  return *pool;
+}
+
 }  // namespace
 
-QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item,
-                                     const MediaLoaderCtrDelegate* delegate) {
-  const Module module = moduleOf(delegate);
-  QVariantList out;
+void MediaLoaderCtr::postAnalytics(std::function<void()> work) {
+  analyticsPool().start([work = std::move(work)] {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      IM_Logger::share().error("import analytics: %s", e.what());
+    } catch (...) {
+      IM_Logger::share().error("import analytics failed");
+    }
+  });
+}
+
+bool MediaLoaderCtr::waitForLoadAnalytics(int timeoutMs) {
+  return analyticsPool().waitForDone(timeoutMs);
+}
+
+int MediaLoaderCtr::analyticsModule(const MediaLoaderCtrDelegate* delegate) {
+  const auto* object = dynamic_cast<const QObject*>(delegate);
+  if (object &&
+      QLatin1String(object->metaObject()->className()) == QLatin1String("ConvertingViewCtrl"))
+    return int(object->property("medialistType").toInt() == 0 ? Module::Convert : Module::Burn);
+  return int(Module::Other);
+}
+
+MediaLoaderCtr::LoadedItemFacts MediaLoaderCtr::factsOf(const IM_MediaItem& item) {
+  LoadedItemFacts f;
+  f.path = item.mediaPath();
+  f.length = item.length();
+  f.width = item.width();
+  f.height = item.height();
+  f.hasVideo = item.hasVideo();
+  // A plain file's size is read from the disk by the analytics worker; the
+  // size of a title comes from its streams.
+  f.size = item.mediaType() == IM_MediaItem::kMediaTypeFile &&
+                   !QFileInfo(f.path).suffix().toUpper().contains(QLatin1String("ISO"))
+               ? -1
+               : getMediaSize(item);
   if (const auto video = currentVideo(item)) {
-    const QString name = fourCCName(video->fourCC());
-    if (!name.isEmpty()) out << gaEvent(module, QStringLiteral("InputVideoEncoder"), name);
+    f.hasVideoStream = true;
+    f.videoFourCC = video->fourCC();
+    f.frameRate = video->videoSrcInfo().frameRate;
   }
   if (const auto audio = currentAudio(item)) {
-    out << gaEvent(module, QStringLiteral("InputAudiobitrate"), audioBitrateBand(audio->bitRate()));
-    const QString name = fourCCName(audio->fourCC());
-    if (!name.isEmpty())
-      OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("InputAudioEncoder"),
-                                                               name);
+    f.hasAudioStream = true;
+    f.audioFourCC = audio->fourCC();
+    f.audioBitRate = audio->bitRate();
+    f.channels = audio->audioInfo().channels;
+    f.sampleRate = audio->audioInfo().sampleRate;
   }
-  if (!item.hasVideo()) {
+  return f;
+}
+
+void MediaLoaderCtr::countAudioEncoder(const LoadedItemFacts& f) {
+  if (!f.hasAudioStream) return;
+  const QString name = fourCCName(f.audioFourCC);
+  if (!name.isEmpty())
+    OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("InputAudioEncoder"),
+                                                             name);
+}
+
+QVariantList MediaLoaderCtr::getRate(const LoadedItemFacts& f, int moduleCode) {
+  const Module module = Module(moduleCode);
+  QVariantList out;
+  if (f.hasVideoStream) {
+    const QString name = fourCCName(f.videoFourCC);
+    if (!name.isEmpty()) out << gaEvent(module, QStringLiteral("InputVideoEncoder"), name);
+  }
+  if (f.hasAudioStream)
+    out << gaEvent(module, QStringLiteral("InputAudiobitrate"), audioBitrateBand(f.audioBitRate));
+  if (!f.hasVideo) {
     // Whole entries of the list (a bare "v" is no video extension).
-    const QString ext = QFileInfo(item.mediaPath()).suffix().toLower();
-    const QStringList known =
+    static const QStringList known =
         QString::fromLatin1(kDefaultImportVideoExt).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QString ext = QFileInfo(f.path).suffix().toLower();
     if (!ext.isEmpty() && known.contains(ext))
       out << gaEvent(module, QStringLiteral("IputFile_novideo"), ext.toUpper());
   }
   return out;
 }
 
-QVariantList MediaLoaderCtr::DataCollect(const IM_MediaItem& item,
-                                         const MediaLoaderCtrDelegate* delegate) {
-  const Module module = moduleOf(delegate);
+QVariantList MediaLoaderCtr::DataCollect(const LoadedItemFacts& f, int moduleCode) {
+  const Module module = Module(moduleCode);
   QVariantList out;
-  out << gaEvent(module, QStringLiteral("InputFileLen"), lengthBand(item.length()));
-  out << gaEvent(module, QStringLiteral("IputFilet_size"), sizeBand(getMediaSize(item)));
-  out << gaEvent(module, QStringLiteral("InResolution"),
-                 resolutionBand(item.width(), item.height()));
-  out << getRate(item, delegate);
-  if (const auto video = currentVideo(item))
-    out << gaEvent(module, QStringLiteral("InputFrame"),
-                   QString::asprintf("%f", video->videoSrcInfo().frameRate));
-  if (const auto audio = currentAudio(item)) {
-    out << gaEvent(module, QStringLiteral("Inputchannel"),
-                   QString::number(audio->audioInfo().channels));
-    out << gaEvent(module, QStringLiteral("Inputsample"),
-                   QString::number(audio->audioInfo().sampleRate));
+  out << gaEvent(module, QStringLiteral("InputFileLen"), lengthBand(f.length));
+  out << gaEvent(module, QStringLiteral("IputFilet_size"),
+                 sizeBand(f.size >= 0 ? f.size : getFileSize(f.path)));
+  out << gaEvent(module, QStringLiteral("InResolution"), resolutionBand(f.width, f.height));
+  out << getRate(f, moduleCode);
+  if (f.hasVideoStream)
+    out << gaEvent(module, QStringLiteral("InputFrame"), QString::asprintf("%f", f.frameRate));
+  if (f.hasAudioStream) {
+    out << gaEvent(module, QStringLiteral("Inputchannel"), QString::number(f.channels));
+    out << gaEvent(module, QStringLiteral("Inputsample"), QString::number(f.sampleRate));
   }
   return out;
+}
+
+QVariantList MediaLoaderCtr::getRate(const IM_MediaItem& item,
+                                     const MediaLoaderCtrDelegate* delegate) {
+  const LoadedItemFacts f = factsOf(item);
+  countAudioEncoder(f);
+  return getRate(f, analyticsModule(delegate));
+}
+
+QVariantList MediaLoaderCtr::DataCollect(const IM_MediaItem& item,
+                                         const MediaLoaderCtrDelegate* delegate) {
+  const LoadedItemFacts f = factsOf(item);
+  countAudioEncoder(f);
+  return DataCollect(f, analyticsModule(delegate));
 }
