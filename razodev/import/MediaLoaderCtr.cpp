@@ -141,7 +141,11 @@ MediaLoaderCtr::~MediaLoaderCtr() {
   if (panel_) delete panel_.data();
   if (loadDVDPreferencesWndCtrl_) delete loadDVDPreferencesWndCtrl_.data();
   if (mgProgressIndicator_) mgProgressIndicator_->stopAnimation();
-  if (window_) delete window_.data();
+  if (window_) {
+    // Its teardown sends events: not to a half-destroyed filter.
+    window_->removeEventFilter(this);
+    delete window_.data();
+  }
 }
 
 void MediaLoaderCtr::ensureWindow() {
