@@ -57,18 +57,8 @@ bool LinuxOpticalMonitor::start() {
 void LinuxOpticalMonitor::recheck() {
   const QList<OpticalDrive> drives = backend_->opticalDrives();
   const QList<MountedVolume> volumes = backend_->mountedVolumes();
-  std::map<QString, OpticalDrive> now;
-  for (const OpticalDrive& d : drives) now[d.name] = d;
-  for (auto it = known_.begin(); it != known_.end();) {
-    if (now.count(it->first) == 0) {
-      const OpticalDeviceInfo gone = it->second.first;
-      it = known_.erase(it);
-      emit deviceDisappeared(gone);
-    } else {
-      ++it;
-    }
-  }
-  for (const auto& [name, d] : now) {
+  Devices present;
+  for (const OpticalDrive& d : drives) {
     OpticalDeviceInfo info{
         d.name,     d.devicePath, d.serialNumber.isEmpty() ? d.name : d.serialNumber,
         d.internal, d.vendor,     d.model};
@@ -83,16 +73,9 @@ void LinuxOpticalMonitor::recheck() {
         }
       }
     }
-    auto it = known_.find(name);
-    if (it == known_.end()) {
-      known_[name] = {info, status};
-      emit deviceAppeared(info);
-      emit deviceStatusChanged(info, status);
-    } else if (!(it->second.second == status)) {
-      it->second = {info, status};
-      emit deviceStatusChanged(info, status);
-    }
+    present[d.name] = {info, status};
   }
+  publishDevices(present);
 }
 
 }  // namespace platform

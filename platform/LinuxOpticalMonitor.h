@@ -40,7 +40,6 @@ class LinuxOpticalMonitor : public OpticalDeviceMonitor {
   MediaProbe probe_;
   MountInfoWatcher* mountWatcher_ = nullptr;
   UdevBlockWatcher* udevWatcher_ = nullptr;
-  std::map<QString, std::pair<OpticalDeviceInfo, OpticalDeviceStatus>> known_;
 };
 
 }  // namespace platform

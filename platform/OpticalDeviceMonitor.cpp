@@ -38,4 +38,27 @@ std::unique_ptr<OpticalDeviceMonitor> OpticalDeviceMonitor::create() {
   return std::make_unique<LinuxOpticalMonitor>();
 }
 
+void OpticalDeviceMonitor::publishDevices(const Devices& present) {
+  for (auto it = known_.begin(); it != known_.end();) {
+    if (present.count(it->first) == 0) {
+      const OpticalDeviceInfo gone = it->second.first;
+      it = known_.erase(it);
+      emit deviceDisappeared(gone);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [key, device] : present) {
+    auto it = known_.find(key);
+    if (it == known_.end()) {
+      known_[key] = device;
+      emit deviceAppeared(device.first);
+      emit deviceStatusChanged(device.first, device.second);
+    } else if (!(it->second == device)) {
+      it->second = device;
+      emit deviceStatusChanged(device.first, device.second);
+    }
+  }
+}
+
 }  // namespace platform

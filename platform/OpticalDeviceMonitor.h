@@ -13,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -49,11 +51,23 @@ class OpticalDeviceMonitor : public QObject {
 
   virtual bool start() = 0;
 
+  // One drive as a back end sees it: who it is and what is in it.
+  using Device = std::pair<OpticalDeviceInfo, OpticalDeviceStatus>;
+  using Devices = std::map<QString, Device>;  // by the back end's own key
+
+ protected:
+  // Compares the drives present now with those reported so far and reports
+  // the removals, arrivals (with their first status) and changes.
+  void publishDevices(const Devices& present);
+
  signals:
   void deviceAppeared(const platform::OpticalDeviceInfo& device);
   void deviceStatusChanged(const platform::OpticalDeviceInfo& device,
                            const platform::OpticalDeviceStatus& status);
   void deviceDisappeared(const platform::OpticalDeviceInfo& device);
+
+ private:
+  Devices known_;
 };
 
 }  // namespace platform

@@ -60,28 +60,6 @@ UDisks2OpticalMonitor::Drives UDisks2OpticalMonitor::drivesOf(
   return drives;
 }
 
-void UDisks2OpticalMonitor::update() {
-  const Drives now = drivesOf(objects_->objects());
-  for (auto it = known_.begin(); it != known_.end();) {
-    if (now.count(it->first) == 0) {
-      const OpticalDeviceInfo gone = it->second.first;
-      it = known_.erase(it);
-      emit deviceDisappeared(gone);
-    } else {
-      ++it;
-    }
-  }
-  for (const auto& [path, entry] : now) {
-    auto it = known_.find(path);
-    if (it == known_.end()) {
-      known_[path] = entry;
-      emit deviceAppeared(entry.first);
-      emit deviceStatusChanged(entry.first, entry.second);
-    } else if (!(it->second == entry)) {
-      it->second = entry;
-      emit deviceStatusChanged(entry.first, entry.second);
-    }
-  }
-}
+void UDisks2OpticalMonitor::update() { publishDevices(drivesOf(objects_->objects())); }
 
 }  // namespace platform

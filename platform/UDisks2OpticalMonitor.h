@@ -19,14 +19,12 @@ class UDisks2OpticalMonitor : public OpticalDeviceMonitor {
   explicit UDisks2OpticalMonitor(const QDBusConnection& bus);
   bool start() override;
 
-  using Drives =
-      std::map<QString, std::pair<OpticalDeviceInfo, OpticalDeviceStatus>>;  // by drive object
+  using Drives = Devices;  // by drive object
   static Drives drivesOf(const QMap<QString, UDisks2Objects::Interfaces>& objects);
 
  private:
   void update();
   UDisks2Objects* objects_;
-  Drives known_;
 };
 
 }  // namespace platform
