@@ -133,6 +133,11 @@ void CameraDataSource::removeDiskNotification(const QString& serialNumber) {
       cancelRemovedCamera(camera);
     }
   }
+  removeLoaded(serialNumber);
+  logger().info(" removeDiskNotification end....");
+}
+
+void CameraDataSource::removeLoaded(const QString& serialNumber) {
   const auto loaded =
       std::find_if(cameraMediaItemArr_.cbegin(), cameraMediaItemArr_.cend(),
                    [&](const auto& c) { return c->serialNumberID() == serialNumber; });
@@ -142,7 +147,6 @@ void CameraDataSource::removeDiskNotification(const QString& serialNumber) {
     camera->setDelegate(nullptr);
     if (delegate_) delegate_->cameraDataSourceDeleteItem(camera);
   }
-  logger().info(" removeDiskNotification end....");
 }
 
 void CameraDataSource::deleteAVCHDNotification(const QString& serialNumber) {
@@ -153,15 +157,7 @@ void CameraDataSource::deleteAVCHDNotification(const QString& serialNumber) {
     if (wasLoading && delegate_) delegate_->notifyCancelCameraLoading();
     if (delegate_) delegate_->cameraDataSourceDeleteItem(camera);
   }
-  const auto loaded =
-      std::find_if(cameraMediaItemArr_.cbegin(), cameraMediaItemArr_.cend(),
-                   [&](const auto& c) { return c->serialNumberID() == serialNumber; });
-  if (loaded != cameraMediaItemArr_.cend()) {
-    const cameraMediaItemPtr camera = *loaded;
-    cameraMediaItemArr_.erase(loaded);
-    camera->setDelegate(nullptr);
-    if (delegate_) delegate_->cameraDataSourceDeleteItem(camera);
-  }
+  removeLoaded(serialNumber);
 }
 
 int CameraDataSource::cameraMediaItemCount() const {

@@ -74,6 +74,8 @@ class CameraDataSource : public cameraMediaItemDelegate {
 
  private:
   cameraMediaItemPtr takeWaiting(const QString& serialNumber);
+  // Drops a loaded camera and tells the delegate.
+  void removeLoaded(const QString& serialNumber);
   cameraMediaItemPtr sharedOf(cameraMediaItem* camera) const;
   // Cancels a camera taken out of the waiting list; a loading one is kept
   // until the loader acknowledges, then the next camera starts.
