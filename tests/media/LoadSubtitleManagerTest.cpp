@@ -459,11 +459,11 @@ void chooseFileInPanel(QFileDialog* panel, const QString& file, int encoding) {
     QTest::mouseClick(chooser, Qt::LeftButton);
     QAbstractItemView* view = chooser->view();
     ASSERT_TRUE(testsupport::waitFor([view] { return view->isVisible(); }));
-    // A release right after the opening press is taken as part of it.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    // The entry is taken from the open list with the keyboard: a mouse
+    // release on the list is ignored for a while after it opens, and on a
+    // busy machine that while has no fixed length.
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitFor([view] { return !view->isVisible(); }));
   }
   ASSERT_EQ(chooser->selectedTag(), encoding);
