@@ -586,8 +586,23 @@ ThumbnailCenter::ThumbnailCenter() : d(std::make_unique<Impl>()) {
   d->pool = std::make_unique<QThreadPool>();
   d->pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   d->pool->setExpiryTimeout(30000);
+  static std::once_flag exitHook;
+  std::call_once(exitHook, [] { qAddPostRoutine(&ThumbnailCenter::stopAllAtApplicationExit); });
   std::lock_guard<std::mutex> lock(g_centersMutex);
   liveCenters().insert(this);
+}
+
+void ThumbnailCenter::stopAllAtApplicationExit() {
+  std::set<ThumbnailCenter*> centers;
+  {
+    std::lock_guard<std::mutex> lock(g_centersMutex);
+    centers = liveCenters();
+  }
+  for (ThumbnailCenter* center : centers) {
+    center->d->shared->stopping = true;
+    center->d->pool->clear();
+    center->d->pool->waitForDone();
+  }
 }
 
 ThumbnailCenter::~ThumbnailCenter() {

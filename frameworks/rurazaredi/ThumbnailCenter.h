@@ -54,6 +54,10 @@ class ThumbnailCenter {
   ~ThumbnailCenter();
 
  private:
+  // Run as the application object goes away: no picture is still being
+  // made while Qt takes its plugins and statics down.
+  static void stopAllAtApplicationExit();
+
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -599,4 +599,25 @@ TEST(MediaDecoderTest, CancelledAndTimedOutWorkEndsAtOnce) {
   EXPECT_NEAR(shown, 1.96, 0.05);
 }
 
+// A program that ends while pictures are still being written must exit
+// cleanly: the workers stop before Qt takes its image plugins down.
+TEST(ThumbnailCenterExit, AProgramEndingWhilePicturesAreMadeExitsCleanly) {
+  const QString tool = testsupport::binDir() + QStringLiteral("/rurazaredi-testtool");
+  const QString mp4 = testsupport::fixtureMp4();
+  ASSERT_FALSE(mp4.isEmpty());
+  testsupport::EnvGuard home("HOME");
+  testsupport::EnvGuard cache("XDG_CACHE_HOME");
+  for (const int ms : {0, 10, 20, 20, 40, 40, 60, 100}) {
+    QTemporaryDir fresh;  // an empty picture cache each time
+    ASSERT_TRUE(fresh.isValid());
+    ::setenv("HOME", QFile::encodeName(fresh.path()).constData(), 1);
+    ::setenv("XDG_CACHE_HOME", QFile::encodeName(fresh.filePath("cache")).constData(), 1);
+    QByteArray err;
+    const int rc = testsupport::runProgram(
+        tool, {QStringLiteral("thumbnails-at-exit"), mp4, QStringLiteral("200"), QString::number(ms)},
+        nullptr, &err, 60000);
+    EXPECT_EQ(rc, 0) << "leaving after " << ms << " ms\n" << err.right(2000).toStdString();
+  }
+}
+
 }  // namespace
