@@ -22,6 +22,7 @@
 #include "IM_MediaItem.h"
 #include "MediaItemViewCtr.h"
 #include "MediaItemViewCtrDelegate.h"
+#include "NotificationCenter.h"
 
 #include <QList>
 #include <QMap>
@@ -54,12 +55,28 @@ class ConvertingViewCtrl : public QObject,
 
   // ==== runs, output folders and names, completion ====
   // (ConvertingViewCtrlConverter*.cpp)
+  void startConverterAll();
+  void cancelConverterAll();
+  // Gives the row a task and queues it; false when the row cannot run.
+  bool addConvertTaskWithItem(MediaItemViewCtr* row, bool askRename);
+  // Takes a stopped (or never started) task away from the row and the
+  // manager; false, with a log line, for a task that still runs.
+  bool deleteConvertTaskWithItem(MediaItemViewCtr* row);
+  void setMergeEnabledToDelegate(bool enabled);
 
   // ==== merge into one file ====
   // (ConvertingViewCtrlMerge.cpp)
 
   // ==== formats ====
   // (ConvertingViewCtrlSeleteFormat.cpp)
+  // Gives the row's item the format's encode parameters (lossless decision,
+  // Smart-Fit) and shows it on the row.
+  void setConverterFormat(MediaItemViewCtr* row, int formatID);
+  // The format an edited row is saved in; below 0 when none fits.
+  int smartFitFormatID(MediaItemViewCtr* row);
+  void changeConverterFormatWithFormat(MediaItemViewCtr* row);
+  // "CustomFormatItemDidRemoveNotification".
+  void formatCustomDidDelete(const Notification& note);
 
   // ==== automatic format test ====
   // (ConvertingViewCtrlAutoTest.cpp)

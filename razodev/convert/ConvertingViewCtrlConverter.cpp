@@ -1,0 +1,15 @@
+// Runs of the conversion list: starting, cancelling, the tasks of the rows.
+// (Placeholder bodies until the run side lands.)
+#include "ConvertingViewCtrl.h"
+
+void ConvertingViewCtrl::startConverterAll() {}
+void ConvertingViewCtrl::cancelConverterAll() {}
+bool ConvertingViewCtrl::addConvertTaskWithItem(MediaItemViewCtr* row, bool askRename) {
+  (void)row, (void)askRename;
+  return false;
+}
+bool ConvertingViewCtrl::deleteConvertTaskWithItem(MediaItemViewCtr* row) {
+  (void)row;
+  return false;
+}
+void ConvertingViewCtrl::setMergeEnabledToDelegate(bool enabled) { (void)enabled; }
