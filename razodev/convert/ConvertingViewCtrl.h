@@ -76,7 +76,7 @@ class ConvertingViewCtrl : public QObject,
   int smartFitFormatID(MediaItemViewCtr* row);
   void changeConverterFormatWithFormat(MediaItemViewCtr* row);
   // "CustomFormatItemDidRemoveNotification".
-  void formatCustomDidDelete(const Notification& note);
+  void formatCustomDidDelete(const platform::Notification& note);
 
   // ==== automatic format test ====
   // (ConvertingViewCtrlAutoTest.cpp)

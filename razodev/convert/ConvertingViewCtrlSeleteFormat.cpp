@@ -10,4 +10,4 @@ int ConvertingViewCtrl::smartFitFormatID(MediaItemViewCtr* row) {
   return -1;
 }
 void ConvertingViewCtrl::changeConverterFormatWithFormat(MediaItemViewCtr* row) { (void)row; }
-void ConvertingViewCtrl::formatCustomDidDelete(const Notification& note) { (void)note; }
+void ConvertingViewCtrl::formatCustomDidDelete(const platform::Notification& note) { (void)note; }
