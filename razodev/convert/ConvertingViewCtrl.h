@@ -63,9 +63,19 @@ class ConvertingViewCtrl : public QObject,
   // manager; false, with a log line, for a task that still runs.
   bool deleteConvertTaskWithItem(MediaItemViewCtr* row);
   void setMergeEnabledToDelegate(bool enabled);
+  void setOperationLimitforConverting(bool limit);
+  void clearConvertTaskManager();
+  void clearMergerConvertTask();
+  // Gives the merge item an output title no file in the folder has.
+  void autoRenameMegerItem(const IM_MediaItemPtr& mergeItem);
 
   // ==== merge into one file ====
   // (ConvertingViewCtrlMerge.cpp)
+  // The merge step of Convert All (after the folder and space checks).
+  void startMergeConverting();
+  // A new item whose children are the rows' items, in order; nullptr for no rows.
+  IM_MediaItemPtr getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows);
+  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
 
   // ==== formats ====
   // (ConvertingViewCtrlSeleteFormat.cpp)

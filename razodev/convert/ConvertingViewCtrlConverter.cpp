@@ -13,3 +13,7 @@ bool ConvertingViewCtrl::deleteConvertTaskWithItem(MediaItemViewCtr* row) {
   return false;
 }
 void ConvertingViewCtrl::setMergeEnabledToDelegate(bool enabled) { (void)enabled; }
+void ConvertingViewCtrl::setOperationLimitforConverting(bool limit) { (void)limit; }
+void ConvertingViewCtrl::clearConvertTaskManager() {}
+void ConvertingViewCtrl::clearMergerConvertTask() {}
+void ConvertingViewCtrl::autoRenameMegerItem(const IM_MediaItemPtr& mergeItem) { (void)mergeItem; }
