@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
 #include "IM_ConvertTask.h"
 #include "IM_ConvertTaskManager.h"
@@ -44,6 +45,7 @@ class QLabel;
 class ConvertingViewCtrl : public QObject,
                            public MediaItemViewCtrDelegate,
                            public MediaPlayerListDelegate,
+                           public ConverterTableViewDelegate,
                            public IM_ConvertTaskManagerDelegate,
                            public IM_ConvertTaskDelegate {
   Q_OBJECT
@@ -128,6 +130,9 @@ class ConvertingViewCtrl : public QObject,
   std::optional<bool> mediaitemShouldChange(MediaItemViewCtr* row) override;
   std::optional<QString> getUnUsedTitle(const QString& title, MediaItemViewCtr* row) override;
   std::optional<QString> getUnUsedName(const QString& name) override;
+
+  // ---- ConverterTableViewDelegate (the row views for the drag image) ----
+  QWidget* tableViewItemViewOfIndex(ConverterTableView* table, int index) override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
