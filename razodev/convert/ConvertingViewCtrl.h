@@ -1,0 +1,247 @@
+#pragma once
+// The conversion list: the media items waiting to be converted (list type 0,
+// on the Convert page) or saved after editing (type 2, on the Edit page; type
+// 1, a burn list, is supported but no page makes one). One row
+// (MediaItemViewCtr) per item, in display order, each holding at most one
+// engine task; the list owns the engine's task manager and the single task
+// of a merge run.
+//
+// The class is one controller split by concern over several source files:
+// ConvertingViewCtrl.cpp (rows, titles, removal, the table, the default
+// format), ConvertingViewCtrlRequests.cpp (what a row asks, playing),
+// ConvertingViewCtrlConverter*.cpp (runs, output folders and names, task
+// completion and the end of a run), ConvertingViewCtrlMerge.cpp (merging
+// into one file), ConvertingViewCtrlSeleteFormat.cpp (applying formats) and
+// ConvertingViewCtrlAutoTest.cpp (the automatic format test).
+//
+// Main thread only.
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+#include <memory>
+
+#include "ConverterTableViewDelegate.h"
+#include "ConvertingViewCtrlDelegate.h"
+#include "IM_ConvertTask.h"
+#include "IM_ConvertTaskManager.h"
+#include "IM_MediaItem.h"
+#include "MediaItemViewCtr.h"
+#include "MediaItemViewCtrDelegate.h"
+#include "MediaPlayerItem.h"
+#include "MediaPlayerListDelegate.h"
+#include "NotificationCenter.h"
+
+using MediaItemViewCtrPtr = std::shared_ptr<MediaItemViewCtr>;
+
+class ConverterTableView;
+class QLabel;
+
+class ConvertingViewCtrl : public QObject,
+                           public MediaItemViewCtrDelegate,
+                           public MediaPlayerListDelegate,
+                           public ConverterTableViewDelegate,
+                           public IM_ConvertTaskManagerDelegate,
+                           public IM_ConvertTaskDelegate {
+  Q_OBJECT
+ public:
+  enum ListType : int { kListConvert = 0, kListBurn = 1, kListEdit = 2 };
+
+  explicit ConvertingViewCtrl(QObject* parent = nullptr);
+  ~ConvertingViewCtrl() override;
+
+  // ==== rows, titles, removal, table, default format ====
+  // (ConvertingViewCtrl.cpp)
+  // The list's view (the table, or the empty view when there are no rows);
+  // made with the list. The page puts it where it wants it.
+  QWidget* view() const;
+  ConverterTableView* tableView() const { return _tableView; }
+  int medialistType() const { return _mediaListType; }
+  void setMedialistType(int type);
+  ConvertingViewCtrlDelegate* delegate() const { return _delegate; }
+  void setDelegate(ConvertingViewCtrlDelegate* delegate) { _delegate = delegate; }
+  bool isCanDrog() const { return _isCanDrog; }
+  void setCanDrog(bool can) { _isCanDrog = can; }
+  bool isAutoTest() const { return _bAutoTest; }
+  void setAutoTest(bool autoTest) { _bAutoTest = autoTest; }
+  // The rows in display order (the array itself).
+  QList<MediaItemViewCtrPtr>& getMediaNodeArray() { return _mediaNodeArray; }
+  bool isMergerAll() const { return _blMegerVideo; }
+  void setMergerAll(bool merge);
+  void setMediaListMergerAll(bool merge);
+  bool isConvertingOrBurn() const { return _isConvertAllRuning; }
+  void setIsConvertingOrBurn(bool running);
+  int playIndex() const { return _playIndex; }
+  // The row the player's next and previous go on from (reordering moves it).
+  void setPlayIndex(int index) { _playIndex = index; }
+  // Source path -> thumbnail path, given to rows made for that source.
+  void setThumbnailPathForMediaPath(const QString& mediaPath, const QString& thumbnailPath);
+
+  void refreshConvertingTableview();
+  void addMediaFiles(const IM_MediaItemList& items);
+  // index below the row count: inserted there in array order; else appended.
+  void insertMediaFiles(const IM_MediaItemList& items, int index, bool hasEdited = false);
+
+  QString getUnUsedTitle(const QString& title) const;
+  QString getUnUsedTitleForMediaItemViewCtr(const QString& title,
+                                            const MediaItemViewCtr* ignored) const;
+  // Whether a row other than `row` shows exactly this title.
+  bool existsOutputFileTitle(const QString& title, const MediaItemViewCtr* row) const;
+  QList<MediaItemViewCtrPtr> findItemsByFilePath(const QString& text) const;
+  MediaItemViewCtrPtr findMediaItemByView(const QWidget* view) const;
+  int indexOfRow(const MediaItemViewCtr* row) const;
+  MediaItemViewCtrPtr rowPtr(const MediaItemViewCtr* row) const;
+
+  void deleteTaskWithItem(MediaItemViewCtr* row);
+  void mediaItemDidDelete(MediaItemViewCtr* row);
+  void mediaItemWillDelete(MediaItemViewCtr* row, bool askDelete);
+  void deleteSelectItems();
+  void deleteAllItem();
+  bool isDeleteByAskWhenRunning();
+  // "AutoLoadDVDCtrDidDetectDVDQuitNotification": the object is the disc's path.
+  void deleteItemsForDVDQuitNofificaion(const platform::Notification& note);
+  void updateSelectedRow(int index);
+  QList<int> selectedRowIndexes() const;
+  QList<MediaItemViewCtrPtr> selectedRows() const;
+  void selectRowIndexes(const QList<int>& indexes);
+
+  bool isHasTask() const;
+  void checkAndSendTasksHaveFinished();
+  bool isHaveDiscDVDItem() const;
+  bool isSamePathAsSource() const;
+  bool isSelectItemsCanConvert() const;
+  bool isSelectItemsCanPause() const;
+  bool isSelectItemsCanResume() const;
+  bool isSelectItemsHasFinished() const;
+  bool isSelectItemsCanRename() const;
+
+  int getDefaultFormatID();
+  void saveDefaultFormatID(int formatID);
+  QString getDefaultFormatExt();
+  static QString lastUsedFormatKey();
+
+  // ---- MediaItemViewCtrDelegate (list side) ----
+  void mediaItemWillDelete(MediaItemViewCtr* row) override;
+  std::optional<bool> mediaitemShouldChange(MediaItemViewCtr* row) override;
+  std::optional<QString> getUnUsedTitle(const QString& title, MediaItemViewCtr* row) override;
+  std::optional<QString> getUnUsedName(const QString& name) override;
+
+  // ---- ConverterTableViewDelegate (the row views for the drag image) ----
+  QWidget* tableViewItemViewOfIndex(ConverterTableView* table, int index) override;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // ==== what a row asks, playing ====
+  // (ConvertingViewCtrlRequests.cpp)
+  void mediaItemStartConverter(MediaItemViewCtr* row) override;
+  void mediaItemwillPause(MediaItemViewCtr* row) override;
+  void mediaItemwillResume(MediaItemViewCtr* row) override;
+  void mediaItemwillCancel(MediaItemViewCtr* row) override;
+  void mediaItemwillPlay(MediaItemViewCtr* row) override;
+  void mediaItemwillEdit(MediaItemViewCtr* row, int type) override;
+  void mediaItemWillChangeFormat(MediaItemViewCtr* row) override;
+  void mediaItemWillSearchMetaDataInfo(MediaItemViewCtr* row) override;
+  void mediaItemWillResetWhenFinish(MediaItemViewCtr* row) override;
+  void mediaItemDidChangeSubtitle(MediaItemViewCtr* row) override;
+  std::optional<bool> mediaitemDidChange(MediaItemViewCtr* row,
+                                         const QString& displayName) override;
+  // Tasks a row started alone runs beside others: 1 on an edit list or
+  // with a disc title in the list, else "ConvertTaskNumber" when 1 to 8,
+  // else 2.
+  int singleTaskParallelCount() const;
+  // The play request of the row at the index; nullptr outside the rows.
+  MediaPlayerItemPtr playItemAtIndex(int index) const;
+  // Items with video, video output and an existing source, in list order.
+  IM_MediaItemList getEffectMediaItemArray() const;
+  // One row per trim section: the row keeps the first, new edited rows
+  // follow it with the others in order.
+  void cutTrimsMediaItem(MediaItemViewCtr* row, const QList<QImage>& thumbnails);
+  // The item's source file, without a title suffix ("…/disc:3").
+  static QString sourcePathOfItem(const IM_MediaItem& item);
+
+  // ---- MediaPlayerListDelegate ----
+  bool nextPlayItemEnabled() override;
+  MediaPlayerItemPtr nextPlayItem() override;
+  MediaPlayerItemPtr previousItem() override;
+
+  // ==== runs, output folders and names, completion ====
+  // (ConvertingViewCtrlConverter*.cpp)
+  void startConverterAll();
+  void cancelConverterAll();
+  // Gives the row a task and queues it; false when the row cannot run.
+  bool addConvertTaskWithItem(MediaItemViewCtr* row, bool askRename);
+  // Takes a stopped (or never started) task away from the row and the
+  // manager; false, with a log line, for a task that still runs.
+  bool deleteConvertTaskWithItem(MediaItemViewCtr* row);
+  void setMergeEnabledToDelegate(bool enabled);
+  void setOperationLimitforConverting(bool limit);
+  void clearConvertTaskManager();
+  void clearMergerConvertTask();
+  // Gives the merge item an output title no file in the folder has.
+  void autoRenameMegerItem(const IM_MediaItemPtr& mergeItem);
+
+  // ==== merge into one file ====
+  // (ConvertingViewCtrlMerge.cpp)
+  // The merge step of Convert All (after the folder and space checks).
+  void startMergeConverting();
+  // A new item whose children are the rows' items, in order; nullptr for no rows.
+  IM_MediaItemPtr getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows);
+  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows,
+                             const IM_MediaItemPtr& mergeItem);
+
+  // ==== formats ====
+  // (ConvertingViewCtrlSeleteFormat.cpp)
+  // Gives the row's item the format's encode parameters (lossless decision,
+  // Smart-Fit) and shows it on the row.
+  void setConverterFormat(MediaItemViewCtr* row, int formatID);
+  // The format an edited row is saved in; below 0 when none fits.
+  int smartFitFormatID(MediaItemViewCtr* row);
+  void changeConverterFormatWithFormat(MediaItemViewCtr* row);
+  // "CustomFormatItemDidRemoveNotification".
+  void formatCustomDidDelete(const platform::Notification& note);
+
+  // ==== automatic format test ====
+  // (ConvertingViewCtrlAutoTest.cpp)
+
+ private:
+  // ---- state of the list ----
+  ConvertingViewCtrlDelegate* _delegate = nullptr;  // the owning page, not owned
+  bool _isCanDrog = true;
+  int _mediaListType = kListConvert;
+  int _playIndex = 0;
+  QList<MediaItemViewCtrPtr> _mediaNodeArray;
+  QMap<QString, QString> _thumbnailDic;  // source path -> thumbnail path
+  IM_ConvertTaskManagerPtr convertTaskManager;
+  IM_ConvertTaskPtr _mergerTask;
+  int _mergerIndex = -1;
+  int defaultFormatID = 47;
+  bool _blMegerVideo = false;
+  bool _isConvertAllRuning = false;
+  bool _bAutoTest = false;
+  QVariantMap _autoTestOutputDir;
+
+  // ---- rows, table ----
+  void loadView();
+  void refreshTableRows();
+  QRect windowFrame() const;
+  QWidget* _view = nullptr;  // owned by the list (parentless)
+  ConverterTableView* _tableView = nullptr;
+  QWidget* _emptyView = nullptr;
+  QLabel* _lblConverterTip = nullptr;
+  QLabel* _imgvConverterIcon = nullptr;
+  QList<quint64> _observerTokens;
+  bool _isPlayerListDelegate = false;  // set when the list handed itself to the player window
+
+  // ---- runs ----
+
+  // ---- merge ----
+
+  // ---- formats ----
+
+  // ---- automatic test ----
+};
