@@ -16,14 +16,6 @@
 //
 // Main thread only.
 
-#include "ConvertingViewCtrlDelegate.h"
-#include "IM_ConvertTask.h"
-#include "IM_ConvertTaskManager.h"
-#include "IM_MediaItem.h"
-#include "MediaItemViewCtr.h"
-#include "MediaItemViewCtrDelegate.h"
-#include "NotificationCenter.h"
-
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -31,13 +23,25 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
-
 #include <memory>
+
+#include "ConvertingViewCtrlDelegate.h"
+#include "IM_ConvertTask.h"
+#include "IM_ConvertTaskManager.h"
+#include "IM_MediaItem.h"
+#include "MediaItemViewCtr.h"
+#include "MediaItemViewCtrDelegate.h"
+#include "MediaPlayerListDelegate.h"
+#include "NotificationCenter.h"
 
 using MediaItemViewCtrPtr = std::shared_ptr<MediaItemViewCtr>;
 
+class ConverterTableView;
+class QLabel;
+
 class ConvertingViewCtrl : public QObject,
                            public MediaItemViewCtrDelegate,
+                           public MediaPlayerListDelegate,
                            public IM_ConvertTaskManagerDelegate,
                            public IM_ConvertTaskDelegate {
   Q_OBJECT
@@ -49,6 +53,79 @@ class ConvertingViewCtrl : public QObject,
 
   // ==== rows, titles, removal, table, default format ====
   // (ConvertingViewCtrl.cpp)
+  // The list's view (the table, or the empty view when there are no rows);
+  // made with the list. The page puts it where it wants it.
+  QWidget* view() const;
+  ConverterTableView* tableView() const { return _tableView; }
+  int medialistType() const { return _mediaListType; }
+  void setMedialistType(int type);
+  ConvertingViewCtrlDelegate* delegate() const { return _delegate; }
+  void setDelegate(ConvertingViewCtrlDelegate* delegate) { _delegate = delegate; }
+  bool isCanDrog() const { return _isCanDrog; }
+  void setCanDrog(bool can) { _isCanDrog = can; }
+  bool isAutoTest() const { return _bAutoTest; }
+  void setAutoTest(bool autoTest) { _bAutoTest = autoTest; }
+  // The rows in display order (the array itself).
+  QList<MediaItemViewCtrPtr>& getMediaNodeArray() { return _mediaNodeArray; }
+  bool isMergerAll() const { return _blMegerVideo; }
+  void setMergerAll(bool merge);
+  void setMediaListMergerAll(bool merge);
+  bool isConvertingOrBurn() const { return _isConvertAllRuning; }
+  void setIsConvertingOrBurn(bool running);
+  int playIndex() const { return _playIndex; }
+  // Source path -> thumbnail path, given to rows made for that source.
+  void setThumbnailPathForMediaPath(const QString& mediaPath, const QString& thumbnailPath);
+
+  void refreshConvertingTableview();
+  void addMediaFiles(const IM_MediaItemList& items);
+  // index below the row count: inserted there in array order; else appended.
+  void insertMediaFiles(const IM_MediaItemList& items, int index, bool hasEdited = false);
+
+  QString getUnUsedTitle(const QString& title) const;
+  QString getUnUsedTitleForMediaItemViewCtr(const QString& title,
+                                            const MediaItemViewCtr* ignored) const;
+  // Whether a row other than `row` shows exactly this title.
+  bool existsOutputFileTitle(const QString& title, const MediaItemViewCtr* row) const;
+  QList<MediaItemViewCtrPtr> findItemsByFilePath(const QString& text) const;
+  MediaItemViewCtrPtr findMediaItemByView(const QWidget* view) const;
+  int indexOfRow(const MediaItemViewCtr* row) const;
+  MediaItemViewCtrPtr rowPtr(const MediaItemViewCtr* row) const;
+
+  void deleteTaskWithItem(MediaItemViewCtr* row);
+  void mediaItemDidDelete(MediaItemViewCtr* row);
+  void mediaItemWillDelete(MediaItemViewCtr* row, bool askDelete);
+  void deleteSelectItems();
+  void deleteAllItem();
+  bool isDeleteByAskWhenRunning();
+  // "AutoLoadDVDCtrDidDetectDVDQuitNotification": the object is the disc's path.
+  void deleteItemsForDVDQuitNofificaion(const platform::Notification& note);
+  void updateSelectedRow(int index);
+  QList<int> selectedRowIndexes() const;
+  QList<MediaItemViewCtrPtr> selectedRows() const;
+  void selectRowIndexes(const QList<int>& indexes);
+
+  bool isHasTask() const;
+  void checkAndSendTasksHaveFinished();
+  bool isHaveDiscDVDItem() const;
+  bool isSamePathAsSource() const;
+  bool isSelectItemsCanConvert() const;
+  bool isSelectItemsCanPause() const;
+  bool isSelectItemsCanResume() const;
+  bool isSelectItemsHasFinished() const;
+  bool isSelectItemsCanRename() const;
+
+  int getDefaultFormatID();
+  void saveDefaultFormatID(int formatID);
+  QString getDefaultFormatExt();
+  static QString lastUsedFormatKey();
+
+  // ---- MediaItemViewCtrDelegate (list side) ----
+  void mediaItemWillDelete(MediaItemViewCtr* row) override;
+  std::optional<bool> mediaitemShouldChange(MediaItemViewCtr* row) override;
+  std::optional<QString> getUnUsedTitle(const QString& title, MediaItemViewCtr* row) override;
+  std::optional<QString> getUnUsedName(const QString& name) override;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // ==== what a row asks, playing ====
   // (ConvertingViewCtrlRequests.cpp)
@@ -134,7 +211,8 @@ class ConvertingViewCtrl : public QObject,
   void startMergeConverting();
   // A new item whose children are the rows' items, in order; nullptr for no rows.
   IM_MediaItemPtr getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows);
-  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
+  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows,
+                             const IM_MediaItemPtr& mergeItem);
 
   // ==== formats ====
   // (ConvertingViewCtrlSeleteFormat.cpp)
@@ -168,6 +246,16 @@ class ConvertingViewCtrl : public QObject,
   QVariantMap _autoTestOutputDir;
 
   // ---- rows, table ----
+  void loadView();
+  void refreshTableRows();
+  QRect windowFrame() const;
+  QWidget* _view = nullptr;  // owned by the list (parentless)
+  ConverterTableView* _tableView = nullptr;
+  QWidget* _emptyView = nullptr;
+  QLabel* _lblConverterTip = nullptr;
+  QLabel* _imgvConverterIcon = nullptr;
+  QList<quint64> _observerTokens;
+  bool _isPlayerListDelegate = false;  // set when the list handed itself to the player window
 
   // ---- runs ----
   bool isEditList() const { return _mediaListType == kListEdit; }
