@@ -40,8 +40,7 @@ void setTitle(IM_MediaItem& item, const QString& title) {
 QString ConvertingViewCtrl::outputPathForSourceFile(const QString& sourcePath) const {
   const bool edit = isEditList();
   const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  const bool same =
-      isSamePathAsSource();
+  const bool same = isSamePathAsSource();
   const qsizetype slash = sourcePath.lastIndexOf(QLatin1Char('/'));
   if (sourcePath.isEmpty() || !same || slash < 1)
     return defaults.stringForKey(edit ? KUDKeyEditedPath : KUDKeyConvertedPath);

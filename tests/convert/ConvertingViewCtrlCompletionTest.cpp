@@ -11,8 +11,10 @@ class ConvertingViewCtrlCompletionTest : public RunFixture {};
 TEST_F(ConvertingViewCtrlCompletionTest, ASuccessfulRunSignalsItsEndOnceWithSoundAndBadge) {
   platform::UserDefaults::standard().setBool(true, KUDKeyGeneralAlertSound);
   const QString src = testsupport::homeDir() + "/src";
-  addItems({itemFor(copyInto(smallClip("e1"), src, "e1.mp4"), convtest::mp4Target(320, 180), kFormatMp4),
-            itemFor(copyInto(smallClip("e2"), src, "e2.mp4"), convtest::mp4Target(320, 180), kFormatMp4)});
+  addItems(
+      {itemFor(copyInto(smallClip("e1"), src, "e1.mp4"), convtest::mp4Target(320, 180), kFormatMp4),
+       itemFor(copyInto(smallClip("e2"), src, "e2.mp4"), convtest::mp4Target(320, 180),
+               kFormatMp4)});
   list->startConverterAll();
   EXPECT_EQ(DockProcessSetter::sharedDockProcessSetter().totalNumber(), 2);
   ASSERT_TRUE(waitForRunEnd());
@@ -76,7 +78,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, FinishedRowsLeaveWhenAskedAndAlwaysFrom
     list->insertMediaFiles({itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4)}, -1, true);
     list->startConverterAll();
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_TRUE(testsupport::waitFor([&] { return list->getMediaNodeArray().isEmpty() == c.leaves; }, 15000));
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return list->getMediaNodeArray().isEmpty() == c.leaves; }, 15000));
     EXPECT_TRUE(QFileInfo::exists(outDir + "/leave.mp4"));
   }
 }
@@ -84,8 +87,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, FinishedRowsLeaveWhenAskedAndAlwaysFrom
 TEST_F(ConvertingViewCtrlCompletionTest, UneditedRowsOfTheEditListAreNotQueued) {
   list->setMedialistType(ConvertingViewCtrl::kListEdit);
   list->insertMediaFiles(
-      {itemFor(copyInto(smallClip("u"), testsupport::homeDir() + "/src", "u.mp4"), convtest::mp4Target(320, 180),
-               kFormatMp4)},
+      {itemFor(copyInto(smallClip("u"), testsupport::homeDir() + "/src", "u.mp4"),
+               convtest::mp4Target(320, 180), kFormatMp4)},
       -1, false);
   list->startConverterAll();
   EXPECT_EQ(list->taskManager()->count(), 0);
@@ -97,19 +100,19 @@ TEST_F(ConvertingViewCtrlCompletionTest, UneditedRowsOfTheEditListAreNotQueued) 
 
 TEST(ConvertingViewCtrlNames, TrailingCountersAreRemovedOnlyWhenDigitsOnly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a(2)", "a"}, {"a()", "a"}, {"a(12)", "a"}, {"a(x2)", "a(x2)"}, {"(3)", "(3)"}, {"a", "a"}, {"a(2", "a(2"},
-      {"b(1)(2)", "b(1)"}};
+      {"a(2)", "a"},  {"a()", "a"}, {"a(12)", "a"}, {"a(x2)", "a(x2)"},
+      {"(3)", "(3)"}, {"a", "a"},   {"a(2", "a(2"}, {"b(1)(2)", "b(1)"}};
   for (const auto& [in, out] : cases)
-    EXPECT_EQ(ConvertingViewCtrl::removeTrailingCounter(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+    EXPECT_EQ(ConvertingViewCtrl::removeTrailingCounter(QString::fromLatin1(in)),
+              QString::fromLatin1(out))
+        << in;
 }
 
 TEST(ConvertingViewCtrlNames, DurationBandsSplitOnTheirUpperBounds) {
-  const std::pair<double, const char*> cases[] = {{0, "converttimeless5"},
-                                                  {300, "converttimeless5"},
-                                                  {300.5, "converttimeInter5_10"},
-                                                  {3600, "converttimeInter30_60"},
-                                                  {3601, "converttimeInter60_120"},
-                                                  {14400.1, "converttimeInter240"}};
+  const std::pair<double, const char*> cases[] = {
+      {0, "converttimeless5"},          {300, "converttimeless5"},
+      {300.5, "converttimeInter5_10"},  {3600, "converttimeInter30_60"},
+      {3601, "converttimeInter60_120"}, {14400.1, "converttimeInter240"}};
   for (const auto& [seconds, band] : cases)
     EXPECT_EQ(ConvertingViewCtrl::convertTimeBand(seconds), QString::fromLatin1(band)) << seconds;
 }
@@ -168,7 +171,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, OutputFolderFollowsTheOptionAndRepaired
   d.setString(QStringLiteral("YES"), KUDKeyConvertSameAsSource);
   EXPECT_EQ(list->outputPathForSourceFile("/media/x/clip.mov"), "/media/x");
   EXPECT_EQ(list->outputPathForSourceFile("clip.mov"), outDir);
-  EXPECT_EQ(list->outputPathForSourceFile("/X/VOBRepair/Volumes/DVD/VIDEO_TS/VTS_01_1.VOB"), "/Volumes/DVD/VIDEO_TS");
+  EXPECT_EQ(list->outputPathForSourceFile("/X/VOBRepair/Volumes/DVD/VIDEO_TS/VTS_01_1.VOB"),
+            "/Volumes/DVD/VIDEO_TS");
   EXPECT_EQ(list->outputPathForSourceFile("/X/VOBRepair/media/a.mp4"), "/X/VOBRepair/media");
   // The edit list has keys of its own.
   list->setMedialistType(ConvertingViewCtrl::kListEdit);

@@ -3,23 +3,6 @@
 // list: a list with a recording page, real clips made with ffmpeg, items
 // with a chosen output record, the catalogue formats the list looks up.
 
-#include "../vododeveda/ConvertTaskTestSupport.h"
-
-#include "AlertSoundPlayer.h"
-#include "ConvertingViewCtrl.h"
-#include "ConvertingViewCtrlDelegate.h"
-#include "DockProcessSetter.h"
-#include "EncFormatMgr.h"
-#include "FormatItem.h"
-#include "MGMessageBox.h"
-#include "MacOSXManager.h"
-#include "ModalWatch.h"
-#include "NotificationCenter.h"
-#include "OVIFOFileInfo.h"
-#include "SystemPower.h"
-#include "UserDefaults.h"
-#include "UserDefaultsKeys.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,7 +11,22 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "../vododeveda/ConvertTaskTestSupport.h"
+#include "AlertSoundPlayer.h"
+#include "ConvertingViewCtrl.h"
+#include "ConvertingViewCtrlDelegate.h"
+#include "DockProcessSetter.h"
+#include "EncFormatMgr.h"
+#include "FormatItem.h"
 #include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MacOSXManager.h"
+#include "ModalWatch.h"
+#include "NotificationCenter.h"
+#include "OVIFOFileInfo.h"
+#include "SystemPower.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 namespace runtest {
 
@@ -40,7 +38,8 @@ constexpr int kFormatMp4 = 91002;
 constexpr int kFormatMkv = 91003;
 
 inline void registerFormats() {
-  EncFormatMgr& m = EncFormatMgr::sharedManager(testsupport::homeDir() + "/no-such/Format.pro", QString());
+  EncFormatMgr& m =
+      EncFormatMgr::sharedManager(testsupport::homeDir() + "/no-such/Format.pro", QString());
   auto make = [&](int id, const char* title, const char* ext, double base) {
     auto f = std::make_shared<FormatItem>();
     f->setID(id);
@@ -56,7 +55,8 @@ inline void registerFormats() {
 }
 
 inline Target mkvTarget(int w = 320, int h = 180) {
-  return {"mkv", "MKV ", "H264", w, h, 25, 600000, "AC3 ", 48000, 2, 192000, ".mkv", "matroska", "h264", "ac3"};
+  return {"mkv", "MKV ", "H264", w,      h,          25,     600000, "AC3 ",
+          48000, 2,      192000, ".mkv", "matroska", "h264", "ac3"};
 }
 
 // A 2 s 320x180 clip at 25 fps with a stereo tone, named by `tag`.
@@ -64,8 +64,9 @@ inline QString smallClip(const QString& tag) {
   return testsupport::ffmpegFixture(
       QStringLiteral("run-%1-320x180.mp4").arg(tag),
       {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
-       QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(300 + qHash(tag) % 500), "-ac", "2",
-       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+       QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(300 + qHash(tag) % 500),
+       "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+       "-shortest"});
 }
 
 // Copies a fixture into a folder of the test's own.
@@ -94,9 +95,13 @@ class Page : public ConvertingViewCtrlDelegate {
   QList<bool> mergeEnabled;
   QList<IM_ConvertTaskPtr> finished;
   int sameAsSourceOff = 0;
-  void convertingViewChangeConvertState(ConvertingViewCtrl*, bool c) override { convertStates << c; }
+  void convertingViewChangeConvertState(ConvertingViewCtrl*, bool c) override {
+    convertStates << c;
+  }
   void convertingViewChangeMergeEnabled(ConvertingViewCtrl*, bool e) override { mergeEnabled << e; }
-  void convertingViewConverterFinish(ConvertingViewCtrl*, const IM_ConvertTaskPtr& t) override { finished << t; }
+  void convertingViewConverterFinish(ConvertingViewCtrl*, const IM_ConvertTaskPtr& t) override {
+    finished << t;
+  }
   void convertingViewConvertSameAsSource(ConvertingViewCtrl*) override { ++sameAsSourceOff; }
 };
 
@@ -122,7 +127,8 @@ class RunFixture : public ::testing::Test {
     });
     scheduled = 0;
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("TimeForScheduledTask"), [this](const platform::Notification&) { ++scheduled; });
+        this, QStringLiteral("TimeForScheduledTask"),
+        [this](const platform::Notification&) { ++scheduled; });
     list = std::make_unique<ConvertingViewCtrl>();
     list->setDelegate(&page);
   }
@@ -143,7 +149,8 @@ class RunFixture : public ::testing::Test {
   // Adds the items as rows; their titles stay as given.
   void addItems(const IM_MediaItemList& items) {
     list->addMediaFiles(items);
-    for (const MediaItemViewCtrPtr& row : list->getMediaNodeArray()) row->setDisplayName(row->displayName());
+    for (const MediaItemViewCtrPtr& row : list->getMediaNodeArray())
+      row->setDisplayName(row->displayName());
   }
 
   MediaItemViewCtr* row(int i) { return list->getMediaNodeArray().at(i).get(); }

@@ -1,9 +1,9 @@
 // Convert All and one row's run: outputs on disk, the parallel count, the
 // folder and free-space checks, pause, resume and cancel of a row, and what
 // happens when the output folder goes away or fills up mid-run.
-#include "ConvertingViewCtrlRunFixture.h"
-
 #include <sys/stat.h>
+
+#include "ConvertingViewCtrlRunFixture.h"
 
 using namespace runtest;
 using convtest::ffprobe;
@@ -15,8 +15,9 @@ TEST_F(ConvertingViewCtrlRunTest, ConvertAllWritesEveryRowInEachOfTwoFormats) {
   const QString src = testsupport::homeDir() + "/src";
   IM_MediaItemList items;
   for (const char* name : {"one", "two", "three"})
-    items << itemFor(copyInto(smallClip(QString::fromLatin1(name)), src, QString::fromLatin1(name) + ".mp4"),
-                     convtest::mp4Target(320, 180), kFormatMp4);
+    items << itemFor(
+        copyInto(smallClip(QString::fromLatin1(name)), src, QString::fromLatin1(name) + ".mp4"),
+        convtest::mp4Target(320, 180), kFormatMp4);
   for (const auto& item : items) ASSERT_TRUE(item);
   addItems(items);
 
@@ -33,7 +34,8 @@ TEST_F(ConvertingViewCtrlRunTest, ConvertAllWritesEveryRowInEachOfTwoFormats) {
     EXPECT_EQ(probed.stream("video")->width, 320);
     EXPECT_NEAR(probed.duration, 2.0, 0.3);
   }
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(row(i)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(row(i)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
   EXPECT_EQ(page.finished.size(), 3);
   EXPECT_EQ(page.convertStates, (QList<bool>{true, false}));
   EXPECT_FALSE(MacOSXManager::isKeepingAwake());
@@ -64,11 +66,12 @@ TEST_F(ConvertingViewCtrlRunTest, ConvertAllWritesEveryRowInEachOfTwoFormats) {
 
 TEST_F(ConvertingViewCtrlRunTest, SameAsSourceKeepsSizeAndRateBesideTheSource) {
   const QString src = testsupport::homeDir() + "/beside";
-  const QString clip = copyInto(testsupport::ffmpegFixture(QStringLiteral("run-640x360-25.mp4"),
-                                                           {"-f", "lavfi", "-i",
-                                                            "testsrc2=size=640x360:rate=25:duration=2", "-c:v",
-                                                            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                                src, "clip.mp4");
+  const QString clip =
+      copyInto(testsupport::ffmpegFixture(
+                   QStringLiteral("run-640x360-25.mp4"),
+                   {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-c:v",
+                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+               src, "clip.mp4");
   IM_MediaItemPtr item = itemFor(clip, convtest::mp4Target(0, 0, 0), kFormatMp4);
   ASSERT_TRUE(item);
   item->encodeParam()->encAutoFlag = kEncAutoResolution | kEncAutoFrameRate | kEncAutoVideoBitrate;
@@ -80,8 +83,8 @@ TEST_F(ConvertingViewCtrlRunTest, SameAsSourceKeepsSizeAndRateBesideTheSource) {
 
   list->startConverterAll();
   ASSERT_TRUE(waitForRunEnd());
-  ASSERT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusSucceeded)
-      << qPrintable(row(0)->converterItem() ? row(0)->converterItem()->lastErrorString() : QString());
+  ASSERT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusSucceeded) << qPrintable(
+      row(0)->converterItem() ? row(0)->converterItem()->lastErrorString() : QString());
   const auto probed = ffprobe(src + "/clip_converted.mp4");
   ASSERT_TRUE(probed.ok);
   ASSERT_TRUE(probed.stream("video"));
@@ -94,16 +97,18 @@ TEST_F(ConvertingViewCtrlRunTest, SameAsSourceKeepsSizeAndRateBesideTheSource) {
 }
 
 TEST_F(ConvertingViewCtrlRunTest, ParallelCountFollowsSettingListTypeAndDiscRows) {
-  const QString clip = copyInto(convtest::longFixture(), testsupport::homeDir() + "/src", "long.mp4");
+  const QString clip =
+      copyInto(convtest::longFixture(), testsupport::homeDir() + "/src", "long.mp4");
   struct Case {
     qint64 setting;
     bool editList;
     bool discRow;
     int expected;
-  } cases[] = {{0, false, false, 2}, {9, false, false, 2}, {8, false, false, 8}, {1, false, false, 1},
-               {4, true, false, 1},  {4, false, true, 1}};
+  } cases[] = {{0, false, false, 2}, {9, false, false, 2}, {8, false, false, 8},
+               {1, false, false, 1}, {4, true, false, 1},  {4, false, true, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "setting " << c.setting << " edit " << c.editList << " disc " << c.discRow);
+    SCOPED_TRACE(testing::Message()
+                 << "setting " << c.setting << " edit " << c.editList << " disc " << c.discRow);
     list.reset();
     list = std::make_unique<ConvertingViewCtrl>();
     list->setDelegate(&page);
@@ -130,14 +135,16 @@ TEST_F(ConvertingViewCtrlRunTest, ParallelCountFollowsSettingListTypeAndDiscRows
 }
 
 TEST_F(ConvertingViewCtrlRunTest, FolderAndSpaceChecksRefuseWithTheirSheets) {
-  IM_MediaItemPtr item = itemFor(copyInto(smallClip("space"), testsupport::homeDir() + "/src", "space.mp4"),
-                                 convtest::mp4Target(320, 180), kFormatHuge);
+  IM_MediaItemPtr item =
+      itemFor(copyInto(smallClip("space"), testsupport::homeDir() + "/src", "space.mp4"),
+              convtest::mp4Target(320, 180), kFormatHuge);
   ASSERT_TRUE(item);
   addItems({item});
   list->startConverterAll();
   takeBoxes();
   ASSERT_EQ(boxTexts.size(), 1);
-  EXPECT_TRUE(boxTexts[0].startsWith("No enough space available for the output file(s),please free up "))
+  EXPECT_TRUE(
+      boxTexts[0].startsWith("No enough space available for the output file(s),please free up "))
       << qPrintable(boxTexts[0]);
   EXPECT_FALSE(boxTexts[0].contains("%@"));
   EXPECT_EQ(list->taskManager()->count(), 0);
@@ -169,9 +176,10 @@ TEST_F(ConvertingViewCtrlRunTest, FolderAndSpaceChecksRefuseWithTheirSheets) {
 
 TEST_F(ConvertingViewCtrlRunTest, PauseResumeAndCancelOfOneRowLeaveTheListConsistent) {
   const QString src = testsupport::homeDir() + "/src";
-  IM_MediaItemList items{itemFor(copyInto(convtest::longFixture(), src, "a.mp4"), convtest::mp4Target(640, 360),
-                                 kFormatMp4),
-                         itemFor(copyInto(smallClip("b"), src, "b.mp4"), convtest::mp4Target(320, 180), kFormatMp4)};
+  IM_MediaItemList items{
+      itemFor(copyInto(convtest::longFixture(), src, "a.mp4"), convtest::mp4Target(640, 360),
+              kFormatMp4),
+      itemFor(copyInto(smallClip("b"), src, "b.mp4"), convtest::mp4Target(320, 180), kFormatMp4)};
   addItems(items);
   platform::UserDefaults::standard().setInteger(1, KUDKeyConvertTaskNumber);
   list->startConverterAll();
@@ -222,8 +230,11 @@ TEST_F(ConvertingViewCtrlRunTest, CancelAllWhileWaitingConvertingAndPausedLeaves
   platform::UserDefaults::standard().setInteger(2, KUDKeyConvertTaskNumber);
   list->startConverterAll();
   ASSERT_TRUE(testsupport::waitFor(
-      [&] { return row(0)->converterItem()->state() == kConvertTaskConverting &&
-                   row(1)->converterItem()->state() == kConvertTaskConverting; }, 20000));
+      [&] {
+        return row(0)->converterItem()->state() == kConvertTaskConverting &&
+               row(1)->converterItem()->state() == kConvertTaskConverting;
+      },
+      20000));
   row(1)->converterItem()->pause();
   ASSERT_TRUE(testsupport::waitFor([&] { return row(1)->converterItem()->isPaused(); }, 20000));
   EXPECT_EQ(row(2)->converterStatus(), MediaItemViewCtr::kStatusWaiting);
@@ -249,8 +260,10 @@ TEST_F(ConvertingViewCtrlRunTest, AVanishedOutputFolderFailsOnlyItsRow) {
   platform::UserDefaults::standard().setString(QStringLiteral("YES"), KUDKeyConvertSameAsSource);
   const QString gone = testsupport::homeDir() + "/gone";
   const QString stays = testsupport::homeDir() + "/stays";
-  addItems({itemFor(copyInto(convtest::longFixture(), gone, "g.mp4"), convtest::mp4Target(640, 360), kFormatMp4),
-            itemFor(copyInto(smallClip("s"), stays, "s.mp4"), convtest::mp4Target(320, 180), kFormatMp4)});
+  addItems({itemFor(copyInto(convtest::longFixture(), gone, "g.mp4"), convtest::mp4Target(640, 360),
+                    kFormatMp4),
+            itemFor(copyInto(smallClip("s"), stays, "s.mp4"), convtest::mp4Target(320, 180),
+                    kFormatMp4)});
   list->startConverterAll();
   const IM_ConvertTaskPtr task = row(0)->converterItem();
   ASSERT_TRUE(task);
@@ -270,7 +283,8 @@ TEST_F(ConvertingViewCtrlRunTest, AVanishedOutputFolderFailsOnlyItsRow) {
 TEST_F(ConvertingViewCtrlRunTest, AFullDiskFailsTheRowWithAReasonAndNoPartialFile) {
   const QString small = testsupport::homeDir() + "/tiny";
   QDir().mkpath(small);
-  if (!convtest::mountTmpfs(small, QStringLiteral("size=1m"))) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  if (!convtest::mountTmpfs(small, QStringLiteral("size=1m")))
+    GTEST_SKIP() << "mounting a tmpfs is not permitted";
   struct Unmount {
     QString dir;
     ~Unmount() { convtest::unmount(dir); }

@@ -1,20 +1,22 @@
 // The replace question: its answers, its size, and the list's use of it.
-#include "ConvertingViewCtrlRunFixture.h"
-#include "ReplaceConfirmWndCtl.h"
-
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+
+#include "ConvertingViewCtrlRunFixture.h"
+#include "ReplaceConfirmWndCtl.h"
 
 using namespace runtest;
 
 namespace {
 
 // Runs the dialog and answers it with a click on `button` (after setting the box).
-int answer(ReplaceConfirmWndCtl& dialog, bool applyToAll, QPushButton* (ReplaceConfirmWndCtl::*button)() const) {
+int answer(ReplaceConfirmWndCtl& dialog, bool applyToAll,
+           QPushButton* (ReplaceConfirmWndCtl::*button)() const) {
   testsupport::whenModalShows<ReplaceConfirmWndCtl>([&](ReplaceConfirmWndCtl* d) {
     if (d->applyToAllButton()->isVisible() && d->applyToAllButton()->isChecked() != applyToAll)
-      QTest::mouseClick(d->applyToAllButton(), Qt::LeftButton, {}, QPoint(6, d->applyToAllButton()->height() / 2));
+      QTest::mouseClick(d->applyToAllButton(), Qt::LeftButton, {},
+                        QPoint(6, d->applyToAllButton()->height() / 2));
     QPushButton* b = (d->*button)();
     QTest::mouseClick(b, Qt::LeftButton);
   });
@@ -61,7 +63,8 @@ TEST(ReplaceConfirmWndCtlTest, WindowGrowsWithTheMessageAndShrinksWithoutApplyTo
 
   dialog.hideApplyToAllButton(true);
   dialog.setMessage("Short.");
-  EXPECT_EQ(dialog.height(), ReplaceConfirmWndCtl::kWindowHeight - ReplaceConfirmWndCtl::kHiddenRowHeight);
+  EXPECT_EQ(dialog.height(),
+            ReplaceConfirmWndCtl::kWindowHeight - ReplaceConfirmWndCtl::kHiddenRowHeight);
   EXPECT_TRUE(dialog.applyToAllButton()->isHidden());
   EXPECT_TRUE(dialog.dontReplaceButton()->isHidden());
   EXPECT_FALSE(dialog.replaceButton()->isHidden());
@@ -101,7 +104,8 @@ TEST_F(ReplaceConfirmListTest, TheListDropsRowsByTheAnswers) {
   list->renameReplaceConfirm(rows);
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0],
-            "An item named \"x\" with extension \"mp4\" already exists in Output Folder. Do you want to replace it?");
+            "An item named \"x\" with extension \"mp4\" already exists in Output Folder. Do you "
+            "want to replace it?");
   EXPECT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0]->displayName(), "y");
   EXPECT_EQ(rows[1]->displayName(), "z");
