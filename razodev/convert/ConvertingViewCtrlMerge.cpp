@@ -3,7 +3,8 @@
 #include "ConvertingViewCtrl.h"
 
 void ConvertingViewCtrl::startMergeConverting() {}
-IM_MediaItemPtr ConvertingViewCtrl::getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows) {
+IM_MediaItemPtr ConvertingViewCtrl::getParentItemFormMegerAllItem(
+    const QList<MediaItemViewCtrPtr>& rows) {
   (void)rows;
   return nullptr;
 }
