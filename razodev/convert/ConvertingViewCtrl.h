@@ -298,6 +298,9 @@ class ConvertingViewCtrl : public QObject,
 
   // ---- runs ----
   bool isEditList() const { return _mediaListType == kListEdit; }
+  // Keeps the system awake while any list runs (hold) or lets this list's
+  // hold go; the system may sleep once no list holds it.
+  void holdSystemAwake(bool hold);
   std::shared_ptr<class ReplaceConfirmWndCtl> _replaceConfirmWnd;
 
   // ---- merge ----

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QTimer>
 #include <cmath>
+#include <set>
 
 #include "ApplicationMainWindow.h"
 #include "Bundle.h"
@@ -46,6 +47,17 @@ void showSheet(const QString& text) {
 
 }  // namespace
 
+void ConvertingViewCtrl::holdSystemAwake(bool hold) {
+  // The Convert and the Edit page each run a list; one ending must not let
+  // the system sleep under the other.
+  static std::set<const ConvertingViewCtrl*> holders;
+  if (hold)
+    holders.insert(this);
+  else
+    holders.erase(this);
+  MacOSXManager::enabledPowersave(holders.empty());
+}
+
 // ---- Convert All ---------------------------------------------------------------
 
 void ConvertingViewCtrl::startConverterAll() {
@@ -70,7 +82,7 @@ void ConvertingViewCtrl::startConverterAll() {
     DAZGaCollectManager::collectConvertMergeAll(false, isEditList());
     setOperationLimitforConverting(true);
     setMergeEnabledToDelegate(false);
-    MacOSXManager::enabledPowersave(false);
+    holdSystemAwake(true);
   } else {
     // Nothing runs: take back the temporary titles given above, or the next
     // Convert All would stack a second suffix on them.

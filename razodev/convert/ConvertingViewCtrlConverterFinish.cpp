@@ -108,7 +108,7 @@ void ConvertingViewCtrl::mediaConvertAllEnd() {
   // The system may sleep again. After a successful end the main window does
   // this too; after a failed or cancelled one nothing else would, and the
   // machine would stay awake for good.
-  MacOSXManager::enabledPowersave(true);
+  holdSystemAwake(false);
   if (platform::UserDefaults::standard().boolForKey(KUDKeyGeneralAlertSound))
     AlertSoundPlayer::playResource(QStringLiteral("Finished"), QStringLiteral("wav"));
   IM_Logger::share().info("%s Leave", __func__);

@@ -200,3 +200,29 @@ TEST_F(ConvertingViewCtrlCompletionTest, DiscSourceTurnsSameAsSourceOffAndDemand
   EXPECT_EQ(boxTexts[0], "The target directory does not exist, please specify a new directory.");
   EXPECT_EQ(list->taskManager()->count(), 0);
 }
+
+TEST_F(ConvertingViewCtrlCompletionTest, TheSystemStaysAwakeUntilTheLastListEnds) {
+  const QString src = testsupport::homeDir() + "/src";
+  ConvertingViewCtrl edit;
+  Page editPage;
+  edit.setDelegate(&editPage);
+  edit.setMedialistType(ConvertingViewCtrl::kListEdit);
+  edit.insertMediaFiles({itemFor(copyInto(convtest::longFixture(), src, "long.mp4"),
+                                 convtest::mp4Target(640, 360), kFormatMp4)},
+                        -1, true);
+  addItems({itemFor(copyInto(smallClip("awake"), src, "awake.mp4"), convtest::mp4Target(320, 180),
+                    kFormatMp4)});
+
+  edit.startConverterAll();
+  list->startConverterAll();
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+  EXPECT_TRUE(edit.isConvertingOrBurn());
+  EXPECT_TRUE(MacOSXManager::isKeepingAwake());
+
+  edit.cancelConverterAll();
+  ASSERT_TRUE(testsupport::waitFor([&] { return !edit.isConvertingOrBurn(); }, 20000));
+  EXPECT_FALSE(MacOSXManager::isKeepingAwake());
+  EXPECT_EQ(editPage.convertStates, (QList<bool>{true, false}));
+  edit.setDelegate(nullptr);
+}
