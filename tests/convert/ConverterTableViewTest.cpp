@@ -2,6 +2,7 @@
 // multiple selection, the drag picture, and the painted selection.
 #include <QDialog>
 #include <QMenu>
+#include <QPainter>
 
 #include "ConverterTableView.h"
 #include "ConvertingViewCtrlCoreFixture.h"
@@ -189,6 +190,44 @@ TEST_F(ConverterTableViewTest, DroppingOutsideTheListPostsDeleteUnlessTheOwnerRe
   EXPECT_EQ(deletes, 1);
   table_->setTableDelegate(list_.get());
   platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MediaItemCellTest, PaintsTheRowColourAndAGridLineAndAddsTheViewOnce) {
+  QImage canvas(40, 40, QImage::Format_ARGB32);
+  canvas.fill(Qt::black);
+  {
+    QPainter p(&canvas);
+    MediaItemCell cell;
+    cell.drawWithFrame(p, QRect(0, 0, 40, 20), false);
+    cell.drawWithFrame(p, QRect(0, 20, 40, 20), true);
+  }
+  EXPECT_EQ(canvas.pixelColor(10, 5), QColor(239, 239, 239));
+  EXPECT_EQ(canvas.pixelColor(10, 19), MediaItemCell::gridColor());
+  EXPECT_EQ(canvas.pixelColor(10, 25), QColor(221, 238, 253));
+  EXPECT_EQ(canvas.pixelColor(10, 39), MediaItemCell::gridColor());
+
+  // The cell tells its row whether it is selected.
+  IM_MediaItemPtr item = coretest::clip("cell");
+  ASSERT_TRUE(item);
+  MediaItemViewCtr row(item);
+  MediaItemCell cell;
+  cell.setItemViewCtr(&row);
+  QPainter p(&canvas);
+  cell.drawWithFrame(p, QRect(0, 0, 40, 20), true);
+  EXPECT_TRUE(row.isSelected());
+  cell.drawWithFrame(p, QRect(0, 0, 40, 20), false);
+  EXPECT_FALSE(row.isSelected());
+  p.end();
+
+  QWidget table;
+  cell.setCustomViewCtr(&row, &table);
+  cell.setCustomViewCtr(&row, &table);
+  EXPECT_EQ(table.findChildren<MediaItemView*>().size(), 1);
+  EXPECT_EQ(row.view()->parentWidget(), &table);
 }
 
 }  // namespace

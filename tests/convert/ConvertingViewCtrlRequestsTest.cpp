@@ -127,13 +127,14 @@ TEST_F(ConvertingViewCtrlRequestsTest, EditRequestsGoThroughTheRegisteredWindows
 TEST_F(ConvertingViewCtrlRequestsTest, EffectWindowItemsNeedVideoAndAnExistingSource) {
   IM_MediaItemPtr audio = coretest::itemOf(testsupport::fixtureWav(), "audio");
   IM_MediaItemPtr noVideoOut = coretest::clip("no-video-out");
-  noVideoOut->encodeParam()->bVideoDisable = 1;
   IM_MediaItemPtr gone = coretest::clip("gone");
   gone->setMediaPath(testsupport::homeDir() + QStringLiteral("/missing.mp4"));
   IM_MediaItemPtr fine = coretest::clip("fine");
   IM_MediaItemPtr titled = coretest::clip("titled");
   titled->setMediaPath(testsupport::fixtureMp4() + QStringLiteral(":12"));
   list_->addMediaFiles({audio, noVideoOut, gone, fine, titled});
+  // Audio-only output, chosen after the row took its format.
+  noVideoOut->encodeParam()->bVideoDisable = 1;
   const IM_MediaItemList items = list_->getEffectMediaItemArray();
   EXPECT_EQ(items, (IM_MediaItemList{fine, titled}));
 }
