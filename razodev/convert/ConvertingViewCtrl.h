@@ -185,6 +185,65 @@ class ConvertingViewCtrl : public QObject,
   // Gives the merge item an output title no file in the folder has.
   void autoRenameMegerItem(const IM_MediaItemPtr& mergeItem);
 
+  // Queues the rows (dropping those that cannot run) and starts the manager.
+  bool videosCommonConverting(QList<MediaItemViewCtrPtr>& rows);
+  // Output folder and free space for the whole list / for one row.
+  bool checkAllSelectedPathOkOrNot();
+  bool checkSelectedPathWithItem(MediaItemViewCtr* row);
+  // Output folder only.
+  bool checkSelectedPath();
+  // 0 missing, 1 not readable, 2 readable only, 3 readable and writable.
+  static int getFoldStatus(const QString& path);
+  // Free space an ordinary user can write on the path's file system, in
+  // MiB; 0 when it cannot be asked.
+  static double getLocalDeviceSize(const QString& path);
+  // The rows' estimated output sizes in MiB.
+  qint64 getEstimateSize() const;
+  // A disc source turns the same-as-source option off (true).
+  bool checkDVDOutPutIsSameAsSource(MediaItemViewCtr* row);
+  void checkDVDOutPutIsSameAsSourceAllItems();
+  static bool currentFormatIsHttpMP4(int formatID);
+  // The analytics band of a duration in seconds ("converttimeless5", …).
+  static QString convertTimeBand(double seconds);
+  void dataCollectSrcFileTime(double seconds);
+  void dataCollectOutPutTime(double seconds);
+  void dataCollectEffect(const IM_MediaItemPtr& item);
+
+  // Output folders and names.
+  // The folder an output goes to: beside the source when same-as-source is
+  // on, else the list's output folder; nullptr source: the output folder.
+  QString outputPathForSourceFile(const QString& sourcePath) const;
+  bool isSameAsSourcePathName(const IM_MediaItem& item) const;
+  void autoRenameMediaItemView(MediaItemViewCtr* row);
+  void autoRenameAllItem(const QList<MediaItemViewCtrPtr>& rows);
+  bool existsOutputFileTitle(const QString& title, const QList<MediaItemViewCtrPtr>& rows,
+                             const MediaItemViewCtr* skip) const;
+  // "a(2)" and "a()" give "a"; "a(x2)" and "(3)" stay as they are.
+  static QString removeTrailingCounter(const QString& title);
+  void dealWithSameASSourcePath();
+  void addVRSuffix2MediaItemView(MediaItemViewCtr* row);
+  void addVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows);
+  void removeVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows);
+  // Asks, row by row, before an existing output is replaced; drops the rows
+  // not to convert (all of them on "Stop").
+  void renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows);
+  // false only when the user stops the merge.
+  bool renameMegerItemConfirm(const IM_MediaItemPtr& mergeItem);
+  void setSelectedItem(const QString& path);
+
+  // Task completion and the end of a run (the manager's reports).
+  void mediaConvertMgrStartAllTasks(IM_ConvertTaskManager* manager) override;
+  void mediaConvertMgrStartTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrProgressTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrEndTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrCanceledTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrEndAllTasks(IM_ConvertTaskManager* manager) override;
+  MediaItemViewCtr* getMediaItemViewCtrlByTask(const IM_ConvertTask* task) const;
+  void mediaConvertTaskEndDataCollect(IM_ConvertTask* task);
+  void mediaConvertAllEnd();
+  void resetMediaItemViewListStatus();
+  IM_ConvertTaskManagerPtr taskManager() const { return convertTaskManager; }
+
   // ==== merge into one file ====
   // (ConvertingViewCtrlMerge.cpp)
   // The merge step of Convert All (after the folder and space checks).
@@ -238,6 +297,11 @@ class ConvertingViewCtrl : public QObject,
   bool _isPlayerListDelegate = false;  // set when the list handed itself to the player window
 
   // ---- runs ----
+  bool isEditList() const { return _mediaListType == kListEdit; }
+  // Keeps the system awake while any list runs (hold) or lets this list's
+  // hold go; the system may sleep once no list holds it.
+  void holdSystemAwake(bool hold);
+  std::shared_ptr<class ReplaceConfirmWndCtl> _replaceConfirmWnd;
 
   // ---- merge ----
 
