@@ -42,7 +42,9 @@ void ConvertingViewCtrl::importFullFormatMediaItems(const QList<IM_MediaItemPtr>
   IM_LogScope scope(__func__);
   try {
     if (items.isEmpty()) return;
-    deleteAllItem(false);
+    // The test list replaces whatever the list held, without asking.
+    const QList<MediaItemViewCtrPtr> old = _mediaNodeArray;
+    for (const MediaItemViewCtrPtr& row : old) mediaItemWillDelete(row.get(), false);
     const platform::Bundle& bundle = platform::Bundle::main();
     const QString root = bundle.objectForInfoDictionaryKey(QStringLiteral("AutoTestRootDir")).toString();
     if (root.isEmpty() || !QFileInfo(root).isDir()) {

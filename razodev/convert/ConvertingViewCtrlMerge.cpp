@@ -15,6 +15,7 @@
 #include "UserDefaultsKeys.h"
 #include "Vododeveda.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -24,15 +25,6 @@ namespace {
 ConvertingViewCtrl::MergeTaskFactory& mergeTaskFactory() {
   static ConvertingViewCtrl::MergeTaskFactory factory;
   return factory;
-}
-
-// Formats whose MP4 output is meant to play while it is still loading.
-bool isHttpMP4Format(int formatID) {
-  const FormatItemPtr format = EncFormatMgr::sharedManager(QString(), QString()).formatItemForID(formatID);
-  if (!format) return false;
-  static const QStringList kTitles = {QStringLiteral("YouTube"), QStringLiteral("Facebook"), QStringLiteral("Vimeo"),
-                                      QStringLiteral("HD MP4"), QStringLiteral("MP4")};
-  return kTitles.contains(format->title());
 }
 
 }  // namespace
@@ -129,7 +121,8 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
     if (!mergeItem || rows.isEmpty()) return;
     const bool edit = _mediaListType == kListEdit;
     QString outputFile = autoTestOutputPath(mergeItem);
-    if (outputFile.isEmpty()) outputFile = outputFilePath(*mergeItem, edit);
+    if (outputFile.isEmpty())
+      outputFile = QDir(outputPathForSourceFile(mergeItem->mediaPath())).filePath(mergeItem->dstName());
     const MergeTaskFactory& factory = mergeTaskFactory();
     IM_ConvertTaskPtr task = factory ? factory(mergeItem, outputFile, this)
                                      : Vododeveda::createConvertTask(mergeItem, outputFile, this, true);
@@ -140,7 +133,7 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
       endMergeWithoutTask(rows);
       return;
     }
-    task->setHttpMp4Repair(isHttpMP4Format(mergeItem->formatId()));
+    task->setHttpMp4Repair(currentFormatIsHttpMP4(mergeItem->formatId()));
     const bool speedUp = platform::UserDefaults::standard().boolForKey(KUDKeySpeedUpConvert);
     task->setAccelerateDisabled(!speedUp);
 
@@ -166,13 +159,22 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
     mergeItem->mediaInfo()->bDecVideoStreamLossless = lossless ? 1 : 0;
     mergeItem->mediaInfo()->bDecAudioStreamLossless = lossless ? 1 : 0;
 
+    double length = 0;
+    double trimmed = 0;
     for (const MediaItemViewCtrPtr& row : rows) {
       if (!row) continue;
       row->setConverterStatus(MediaItemViewCtr::kStatusWaiting);
       row->setIsSmartCovert(lossless);
       row->setSmartConvertHidden(!speedUp);
-      if (const IM_MediaItemPtr item = row->mediaItem()) collectConvertInfo(*item, edit);
+      if (const IM_MediaItemPtr item = row->mediaItem()) {
+        length += item->length();
+        trimmed += item->trimLength();
+        dataCollectEffect(item);
+        collectConvertInfo(*item, edit);
+      }
     }
+    dataCollectSrcFileTime(length);
+    dataCollectOutPutTime(trimmed);
     task->start();
     setIsConvertingOrBurn(true);
   } catch (const std::exception& e) {
@@ -278,14 +280,17 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
 
     DockProcessSetter& dock = DockProcessSetter::sharedDockProcessSetter();
     dock.dockFinishAllTask();
-    DAZGaCollectManager::collectConvertState(state == kConvertTaskFinished ? 1 : state == kConvertTaskCanceled ? 3 : 2,
-                                             QFileInfo(task->outputFile()).suffix(), _mediaListType == kListEdit);
+    mediaConvertTaskEndDataCollect(task);
     mediaConvertAllEnd();
     dock.dockEndConvert();
     setMergeEnabledToDelegate(true);
     if (state == kConvertTaskFinished) {
       checkAndSendTasksHaveFinished();
-      if (platform::UserDefaults::standard().boolForKey(KUDKeyConvertRemoveSrcFileItem)) deleteAllItem(false);
+      // Every row is done here, so nothing is asked.
+      if (platform::UserDefaults::standard().boolForKey(KUDKeyConvertRemoveSrcFileItem)) {
+        const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+        for (const MediaItemViewCtrPtr& row : rows) mediaItemWillDelete(row.get(), false);
+      }
     }
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());

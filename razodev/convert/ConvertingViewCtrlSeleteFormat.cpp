@@ -76,14 +76,9 @@ struct ItemPictureSettings {
 
 // ---- the picker -------------------------------------------------------------
 
-ConvertingViewCtrl::FormatSelectorBridge::FormatSelectorBridge(ConvertingViewCtrl* list) : list_(list) {
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, CustomFormatItemDidRemoveNotification,
-      [this](const platform::Notification& note) { list_->formatCustomDidDelete(note); });
-}
+ConvertingViewCtrl::FormatSelectorBridge::FormatSelectorBridge(ConvertingViewCtrl* list) : list_(list) {}
 
 ConvertingViewCtrl::FormatSelectorBridge::~FormatSelectorBridge() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
   FormatSelector& picker = FormatSelector::sharedFormatSelector();
   if (picker.delegate() == this) picker.setDelegate(nullptr);
 }
@@ -107,7 +102,7 @@ void ConvertingViewCtrl::showConverterFormat(int formatID) {
     picker.setDelegate(&_formatSelectorBridge);
     picker.setFormatID(formatID);
     QWidget* window = view() ? view()->window() : nullptr;
-    const QRectF frame = window ? windowFrame(window) : QRectF();
+    const QRectF frame = window ? ::windowFrame(window) : QRectF();
     // The picker opens at the top right of the list's window; a row's picker
     // sits further left, under the row's format control.
     const qreal fromRight = g_seleteItemCtrl ? 874 : 574;
