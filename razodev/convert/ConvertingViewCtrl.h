@@ -17,6 +17,7 @@
 // Main thread only.
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -34,6 +35,7 @@
 #include "IM_MediaItem.h"
 #include "MediaItemViewCtr.h"
 #include "MediaItemViewCtrDelegate.h"
+#include "MediaPlayerItem.h"
 #include "MediaPlayerListDelegate.h"
 #include "NotificationCenter.h"
 
@@ -76,6 +78,8 @@ class ConvertingViewCtrl : public QObject,
   bool isConvertingOrBurn() const { return _isConvertAllRuning; }
   void setIsConvertingOrBurn(bool running);
   int playIndex() const { return _playIndex; }
+  // The row the player's next and previous go on from (reordering moves it).
+  void setPlayIndex(int index) { _playIndex = index; }
   // Source path -> thumbnail path, given to rows made for that source.
   void setThumbnailPathForMediaPath(const QString& mediaPath, const QString& thumbnailPath);
 
@@ -132,6 +136,36 @@ class ConvertingViewCtrl : public QObject,
 
   // ==== what a row asks, playing ====
   // (ConvertingViewCtrlRequests.cpp)
+  void mediaItemStartConverter(MediaItemViewCtr* row) override;
+  void mediaItemwillPause(MediaItemViewCtr* row) override;
+  void mediaItemwillResume(MediaItemViewCtr* row) override;
+  void mediaItemwillCancel(MediaItemViewCtr* row) override;
+  void mediaItemwillPlay(MediaItemViewCtr* row) override;
+  void mediaItemwillEdit(MediaItemViewCtr* row, int type) override;
+  void mediaItemWillChangeFormat(MediaItemViewCtr* row) override;
+  void mediaItemWillSearchMetaDataInfo(MediaItemViewCtr* row) override;
+  void mediaItemWillResetWhenFinish(MediaItemViewCtr* row) override;
+  void mediaItemDidChangeSubtitle(MediaItemViewCtr* row) override;
+  std::optional<bool> mediaitemDidChange(MediaItemViewCtr* row,
+                                         const QString& displayName) override;
+  // Tasks a row started alone runs beside others: 1 on an edit list or
+  // with a disc title in the list, else "ConvertTaskNumber" when 1 to 8,
+  // else 2.
+  int singleTaskParallelCount() const;
+  // The play request of the row at the index; nullptr outside the rows.
+  MediaPlayerItemPtr playItemAtIndex(int index) const;
+  // Items with video, video output and an existing source, in list order.
+  IM_MediaItemList getEffectMediaItemArray() const;
+  // One row per trim section: the row keeps the first, new edited rows
+  // follow it with the others in order.
+  void cutTrimsMediaItem(MediaItemViewCtr* row, const QList<QImage>& thumbnails);
+  // The item's source file, without a title suffix ("…/disc:3").
+  static QString sourcePathOfItem(const IM_MediaItem& item);
+
+  // ---- MediaPlayerListDelegate ----
+  bool nextPlayItemEnabled() override;
+  MediaPlayerItemPtr nextPlayItem() override;
+  MediaPlayerItemPtr previousItem() override;
 
   // ==== runs, output folders and names, completion ====
   // (ConvertingViewCtrlConverter*.cpp)

@@ -1,18 +1,16 @@
 // The automatic format test: one sample file converted into every format of
 // the catalogue (or those meeting the conditions of the information list),
 // each output in a folder of its own: <root>/<run>/<top category>/<category>/<format>/.
-#include "ConvertingViewCtrl.h"
-
-#include "Bundle.h"
-#include "EncFormatMgr.h"
-#include "FormatItemAutoTest.h"
-#include "IM_Logger.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-
 #include <exception>
+
+#include "Bundle.h"
+#include "ConvertingViewCtrl.h"
+#include "EncFormatMgr.h"
+#include "FormatItemAutoTest.h"
+#include "IM_Logger.h"
 
 namespace {
 
@@ -21,7 +19,8 @@ QString folderName(const QString& title) {
   QString name = title;
   name.replace(QLatin1Char('/'), QLatin1Char('-'));
   name.replace(QChar(0), QLatin1Char('-'));
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("_");
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    name = QStringLiteral("_");
   return name;
 }
 
@@ -46,19 +45,22 @@ void ConvertingViewCtrl::importFullFormatMediaItems(const QList<IM_MediaItemPtr>
     const QList<MediaItemViewCtrPtr> old = _mediaNodeArray;
     for (const MediaItemViewCtrPtr& row : old) mediaItemWillDelete(row.get(), false);
     const platform::Bundle& bundle = platform::Bundle::main();
-    const QString root = bundle.objectForInfoDictionaryKey(QStringLiteral("AutoTestRootDir")).toString();
+    const QString root =
+        bundle.objectForInfoDictionaryKey(QStringLiteral("AutoTestRootDir")).toString();
     if (root.isEmpty() || !QFileInfo(root).isDir()) {
       IM_Logger::share().info("Auto test root dir is not exist");
       return;
     }
     const IM_MediaItemPtr last = items.last();
     if (!last) return;
-    const QString run = QDir(root).filePath(
-        folderName(last->dstName() +
-                   QStringLiteral("(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))));
+    const QString run = QDir(root).filePath(folderName(
+        last->dstName() + QStringLiteral("(%1)").arg(QDateTime::currentDateTime().toString(
+                              QStringLiteral("yyyy-MM-dd HH:mm:ss")))));
     _autoTestOutputDir.clear();
-    const QVariant conditions = bundle.objectForInfoDictionaryKey(QStringLiteral("AutoTestConditions"));
-    for (const FormatItemPtr& format : EncFormatMgr::sharedManager(QString(), QString()).formatItems()) {
+    const QVariant conditions =
+        bundle.objectForInfoDictionaryKey(QStringLiteral("AutoTestConditions"));
+    for (const FormatItemPtr& format :
+         EncFormatMgr::sharedManager(QString(), QString()).formatItems()) {
       if (!format || !isSelected(*format, conditions)) continue;
       const FormatCategoryPtr category = format->category();
       const FormatCategoryPtr top = category ? category->category() : nullptr;
@@ -71,14 +73,16 @@ void ConvertingViewCtrl::importFullFormatMediaItems(const QList<IM_MediaItemPtr>
       const int before = int(_mediaNodeArray.size());
       addMediaFiles({copy});
       if (_mediaNodeArray.size() <= before) {
-        IM_Logger::share().error("%s the copy for %s was not added", __func__, qUtf8Printable(format->title()));
+        IM_Logger::share().error("%s the copy for %s was not added", __func__,
+                                 qUtf8Printable(format->title()));
         continue;
       }
       setConverterFormat(_mediaNodeArray.last().get(), format->iD());
       const QString folder = QDir(run).filePath(folderName(top->title()) + QLatin1Char('/') +
                                                 folderName(category->title()) + QLatin1Char('/') +
                                                 folderName(format->title()));
-      if (!QDir().mkpath(folder)) IM_Logger::share().error("%s cannot make %s", __func__, qUtf8Printable(folder));
+      if (!QDir().mkpath(folder))
+        IM_Logger::share().error("%s cannot make %s", __func__, qUtf8Printable(folder));
       _autoTestOutputDir.insert(autoTestKey(copy.get()), folder);
     }
   } catch (const std::exception& e) {
@@ -97,4 +101,6 @@ QString ConvertingViewCtrl::autoTestOutputPath(const IM_MediaItemPtr& item) cons
   return QDir(folder).filePath(item->dstName());
 }
 
-void ConvertingViewCtrl::autoTestLog(const QString& text, const QColor& color) { (void)text, (void)color; }
+void ConvertingViewCtrl::autoTestLog(const QString& text, const QColor& color) {
+  (void)text, (void)color;
+}

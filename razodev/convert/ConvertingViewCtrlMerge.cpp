@@ -2,8 +2,11 @@
 // merge item whose children are the rows' items, in list order. The list is
 // that task's delegate and moves a current-row marker down the rows as the
 // engine finishes each source.
-#include "ConvertingViewCtrl.h"
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
 
+#include "ConvertingViewCtrl.h"
 #include "DAZGaCollectManager.h"
 #include "DAZGaCollectManagerConvert.h"
 #include "DockProcessSetter.h"
@@ -15,11 +18,6 @@
 #include "UserDefaultsKeys.h"
 #include "Vododeveda.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <exception>
-
 namespace {
 
 ConvertingViewCtrl::MergeTaskFactory& mergeTaskFactory() {
@@ -29,7 +27,9 @@ ConvertingViewCtrl::MergeTaskFactory& mergeTaskFactory() {
 
 }  // namespace
 
-void ConvertingViewCtrl::setMergeTaskFactory(MergeTaskFactory factory) { mergeTaskFactory() = std::move(factory); }
+void ConvertingViewCtrl::setMergeTaskFactory(MergeTaskFactory factory) {
+  mergeTaskFactory() = std::move(factory);
+}
 
 int ConvertingViewCtrl::mergeEndStatusFromTaskState(unsigned state) {
   switch (state) {
@@ -79,10 +79,12 @@ void ConvertingViewCtrl::startMergeConverting() {
   }
 }
 
-IM_MediaItemPtr ConvertingViewCtrl::getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows) {
+IM_MediaItemPtr ConvertingViewCtrl::getParentItemFormMegerAllItem(
+    const QList<MediaItemViewCtrPtr>& rows) {
   if (rows.isEmpty() || !rows.first() || !rows.first()->mediaItem()) return nullptr;
   const IM_MediaItemPtr first = rows.first()->mediaItem();
-  IM_MediaItemPtr merge = IM_MediaItem::initWithMediaInfo(first->mediaInfo(), IM_MediaItem::kMediaTypeFile);
+  IM_MediaItemPtr merge =
+      IM_MediaItem::initWithMediaInfo(first->mediaInfo(), IM_MediaItem::kMediaTypeFile);
   if (!merge) return nullptr;
   // The output is made as the first row's would be: its format, settings and
   // folder, under the first row's title with "_Merge".
@@ -122,14 +124,17 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
     const bool edit = _mediaListType == kListEdit;
     QString outputFile = autoTestOutputPath(mergeItem);
     if (outputFile.isEmpty())
-      outputFile = QDir(outputPathForSourceFile(mergeItem->mediaPath())).filePath(mergeItem->dstName());
+      outputFile =
+          QDir(outputPathForSourceFile(mergeItem->mediaPath())).filePath(mergeItem->dstName());
     const MergeTaskFactory& factory = mergeTaskFactory();
-    IM_ConvertTaskPtr task = factory ? factory(mergeItem, outputFile, this)
-                                     : Vododeveda::createConvertTask(mergeItem, outputFile, this, true);
+    IM_ConvertTaskPtr task = factory
+                                 ? factory(mergeItem, outputFile, this)
+                                 : Vododeveda::createConvertTask(mergeItem, outputFile, this, true);
     _mergerTask = task;
     _mergerIndex = 0;
     if (!task) {
-      IM_Logger::share().error("%s createConvertTask Failed! outputPath:%s", __func__, qUtf8Printable(outputFile));
+      IM_Logger::share().error("%s createConvertTask Failed! outputPath:%s", __func__,
+                               qUtf8Printable(outputFile));
       endMergeWithoutTask(rows);
       return;
     }
@@ -184,14 +189,15 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
 
 // ---- the merge task's reports -----------------------------------------------
 
-bool ConvertingViewCtrl::isMergerTaskReport(IM_ConvertTask* task, const char* operation, bool logEnter) const {
+bool ConvertingViewCtrl::isMergerTaskReport(IM_ConvertTask* task, const char* operation,
+                                            bool logEnter) const {
   if (!task || task != _mergerTask.get()) return false;
   if (logEnter)
-    IM_Logger::share().info("%s Enter MergerIndex:%d mediaViewArr count:%d", operation, _mergerIndex,
-                            int(_mediaNodeArray.size()));
+    IM_Logger::share().info("%s Enter MergerIndex:%d mediaViewArr count:%d", operation,
+                            _mergerIndex, int(_mediaNodeArray.size()));
   if (_mergerIndex < 0 || _mergerIndex >= _mediaNodeArray.size()) {
-    IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", operation, _mergerIndex,
-                             int(_mediaNodeArray.size()));
+    IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", operation,
+                             _mergerIndex, int(_mediaNodeArray.size()));
     return false;
   }
   return true;
@@ -220,7 +226,8 @@ void ConvertingViewCtrl::mediaConvertProgressTask(IM_ConvertTask* task) {
     // The whole merge's progress: the sources done plus the share of the
     // current one, kept in floating point so that it does not stand still
     // while each source runs.
-    _mergedProgress = (double(_mergerIndex) + double(percent) / 100.0) * 100.0 / double(_mediaNodeArray.size());
+    _mergedProgress =
+        (double(_mergerIndex) + double(percent) / 100.0) * 100.0 / double(_mediaNodeArray.size());
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
   }
@@ -258,7 +265,8 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
       IM_Logger::share().info("%s Merge Support Accelerate, And Accelerate is %s", __func__,
                               task->isAccelerate() ? "Successed" : "Failed");
     const IM_MediaItemPtr item = task->mediaItem();
-    collectFormatInfoByID(item ? item->formatId() : -1, task->isSupportAccelerate(), task->isAccelerate());
+    collectFormatInfoByID(item ? item->formatId() : -1, task->isSupportAccelerate(),
+                          task->isAccelerate());
 
     // After the last source the marker has moved past the rows: there is
     // no current row, but the run still has to end.
@@ -266,8 +274,8 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
       IM_Logger::share().info("%s Merger Over", __func__);
       _mediaNodeArray.at(_mergerIndex)->setConverterStatus(mergeEndStatusFromTaskState(state));
     } else if (state != kConvertTaskFinished) {
-      IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", __func__, _mergerIndex,
-                               int(_mediaNodeArray.size()));
+      IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", __func__,
+                               _mergerIndex, int(_mediaNodeArray.size()));
     }
     if (state == kConvertTaskFinished) {
       _mergedProgress = 100.0;

@@ -2,9 +2,12 @@
 // one row, applying a catalogue format to an item (encode record, output
 // extension, the stream-copy decision), Smart-Fit for edited rows, and the
 // removal of custom formats.
-#include "ConvertingViewCtrl.h"
+#include <QFileInfo>
+#include <cstring>
+#include <exception>
 
 #include "CodecFourCC.h"
+#include "ConvertingViewCtrl.h"
 #include "EncFormatMgr.h"
 #include "FormatSelector.h"
 #include "GaCollectManager.h"
@@ -14,11 +17,6 @@
 #include "MediaItemExtended.h"
 #include "OTDataColleciton.h"
 #include "WindowCommon.h"
-
-#include <QFileInfo>
-
-#include <cstring>
-#include <exception>
 
 namespace {
 
@@ -40,10 +38,13 @@ double snapLosslessFrameRate(double rate) {
 
 bool isAppleTVDevice(const QString& deviceId) {
   const QString id = deviceId.toLower();
-  return id == QLatin1String("appletv") || id == QLatin1String("appletv2") || id == QLatin1String("thenewappletv");
+  return id == QLatin1String("appletv") || id == QLatin1String("appletv2") ||
+         id == QLatin1String("thenewappletv");
 }
 
-bool isSameAsSource(const FormatItem& format) { return format.attributes().value(QStringLiteral("sameAsSource")).toInt() != 0; }
+bool isSameAsSource(const FormatItem& format) {
+  return format.attributes().value(QStringLiteral("sameAsSource")).toInt() != 0;
+}
 
 // The picture settings of an item that a format's defaults must not change.
 struct ItemPictureSettings {
@@ -57,7 +58,7 @@ struct ItemPictureSettings {
 
   static ItemPictureSettings of(IM_MediaItem& item) {
     const tagMediaInfo* info = item.mediaInfo();
-    return {info->rcCrop,      info->effect,       info->rotation, info->nImageResizeModel,
+    return {info->rcCrop,       info->effect,        info->rotation, info->nImageResizeModel,
             info->nOutputWidth, info->nOutputHeight, getVRMode(item)};
   }
   void restore(IM_MediaItem& item) const {
@@ -76,7 +77,8 @@ struct ItemPictureSettings {
 
 // ---- the picker -------------------------------------------------------------
 
-ConvertingViewCtrl::FormatSelectorBridge::FormatSelectorBridge(ConvertingViewCtrl* list) : list_(list) {}
+ConvertingViewCtrl::FormatSelectorBridge::FormatSelectorBridge(ConvertingViewCtrl* list)
+    : list_(list) {}
 
 ConvertingViewCtrl::FormatSelectorBridge::~FormatSelectorBridge() {
   FormatSelector& picker = FormatSelector::sharedFormatSelector();
@@ -87,7 +89,9 @@ void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorDidSelectItem(int f
   list_->formatSelectorDidSelectItem(formatId);
 }
 
-void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorWillDismiss() { list_->formatSelectorWillDismiss(); }
+void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorWillDismiss() {
+  list_->formatSelectorWillDismiss();
+}
 
 MediaItemViewCtr* ConvertingViewCtrl::seleteItemCtrl() { return g_seleteItemCtrl.data(); }
 
@@ -106,7 +110,8 @@ void ConvertingViewCtrl::showConverterFormat(int formatID) {
     // The picker opens at the top right of the list's window; a row's picker
     // sits further left, under the row's format control.
     const qreal fromRight = g_seleteItemCtrl ? 874 : 574;
-    picker.popupAtLocation(QPointF(frame.x() + frame.width() - fromRight, frame.y() + frame.height() - 156), window);
+    picker.popupAtLocation(
+        QPointF(frame.x() + frame.width() - fromRight, frame.y() + frame.height() - 156), window);
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
   }
@@ -170,7 +175,8 @@ void ConvertingViewCtrl::formatCustomDidDelete(const platform::Notification& not
 
 // ---- applying a format ------------------------------------------------------
 
-void ConvertingViewCtrl::applyFormatToRow(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC) {
+void ConvertingViewCtrl::applyFormatToRow(MediaItemViewCtr* row, int formatID,
+                                          bool useAutoMatchfourCC) {
   if (!row) return;
   const IM_MediaItemPtr item = row->mediaItem();
   const FormatItemPtr format = catalogue().formatItemForID(formatID);
@@ -193,7 +199,8 @@ void ConvertingViewCtrl::applyFormatToRow(MediaItemViewCtr* row, int formatID, b
   row->setEncodeParam(*item->encodeParam());
 }
 
-void ConvertingViewCtrl::changeItemCtrlEncParam(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC) {
+void ConvertingViewCtrl::changeItemCtrlEncParam(MediaItemViewCtr* row, int formatID,
+                                                bool useAutoMatchfourCC) {
   try {
     if (!row || !row->mediaItem()) return;
     applyFormatToRow(row, formatID, useAutoMatchfourCC);
@@ -208,7 +215,8 @@ void ConvertingViewCtrl::setConverterFormat(MediaItemViewCtr* row, int formatID)
   changeItemCtrlEncParam(row, formatID, true);
 }
 
-void ConvertingViewCtrl::setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(bool useAutoMatchfourCC) {
+void ConvertingViewCtrl::setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(
+    bool useAutoMatchfourCC) {
   try {
     const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
     for (const MediaItemViewCtrPtr& row : rows) {
@@ -237,7 +245,8 @@ void ConvertingViewCtrl::changeAllRemoveFormat(int removedID, int newID) {
     IM_Logger::share().info("********** encode param changed, neeed  refresh all view item!!!!!!");
     const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
     for (const MediaItemViewCtrPtr& row : rows)
-      if (row->mediaItem() && row->mediaItem()->formatId() == removedID) applyFormatToRow(row.get(), newID, true);
+      if (row->mediaItem() && row->mediaItem()->formatId() == removedID)
+        applyFormatToRow(row.get(), newID, true);
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
   }
@@ -256,9 +265,11 @@ bool ConvertingViewCtrl::isMediaItemLossless(IM_MediaItem* item, bool useAutoMat
   bool copyVideo = false;
   bool copyAudio = false;
   if (isAffectLossless(*item)) {
-    OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"), QStringLiteral("EditNoLossless"));
+    OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
+                                                      QStringLiteral("EditNoLossless"));
   } else {
-    tagEncodeParamEx record = encParamByHandledAutoMaskLossLess(*item, encAutoFlag(*item) & 0x7E, true);
+    tagEncodeParamEx record =
+        encParamByHandledAutoMaskLossLess(*item, encAutoFlag(*item) & 0x7E, true);
     const QStringList audioList = format ? format->getAudioEncList() : QStringList();
     const QStringList videoList = format ? format->getVideoEncList() : QStringList();
     const QString device = format ? format->deviceId().toLower() : QString();
@@ -335,7 +346,8 @@ int ConvertingViewCtrl::smartFitFormatID(MediaItemViewCtr* row) {
         category = c;
         break;
       }
-    const QList<FormatCategoryPtr> children = category ? category->subCategories() : QList<FormatCategoryPtr>();
+    const QList<FormatCategoryPtr> children =
+        category ? category->subCategories() : QList<FormatCategoryPtr>();
     if (children.isEmpty()) {
       IM_Logger::share().error("%s Not Find childCategory", __func__);
       return -1;
@@ -368,10 +380,12 @@ void ConvertingViewCtrl::collectFormatInfoByID(int formatID, bool supportVTB, bo
     if (!category || !top || top->title().isEmpty() || category->title().isEmpty()) return;
     GaCollectManager& ga = GaCollectManager::shareGaCollectManager();
     const QString name = category->title() + format->title();
-    ga.sendAnalyticsWithEvent(ga.getDicWith(QStringLiteral("ConvertFormat"), top->title(), name, QString()));
+    ga.sendAnalyticsWithEvent(
+        ga.getDicWith(QStringLiteral("ConvertFormat"), top->title(), name, QString()));
     if (supportVTB) {
       const QString yesNo = success ? QStringLiteral("YES") : QStringLiteral("NO");
-      ga.sendAnalyticsWithEvent(ga.getDicWith(QStringLiteral("VTBRate"), yesNo, QString(), QString()));
+      ga.sendAnalyticsWithEvent(
+          ga.getDicWith(QStringLiteral("VTBRate"), yesNo, QString(), QString()));
       ga.sendAnalyticsWithEvent(ga.getDicWith(QStringLiteral("VTBForamt"), name, yesNo, QString()));
     }
   } catch (const std::exception& e) {
