@@ -83,6 +83,38 @@ TEST_F(ConvertingViewCtrlFormatTest, StreamCopyDecisionForANeutralH264Source) {
   }
 }
 
+TEST_F(ConvertingViewCtrlFormatTest, AppleTVNeverCopiesASixChannelSource) {
+  FormatItemPtr appleTV;
+  for (const FormatItemPtr& f : shippedCatalogue().formatItems())
+    if (f->deviceId().toLower() == QLatin1String("appletv")) appleTV = f;
+  ASSERT_TRUE(appleTV);
+  const QString surround = testsupport::ffmpegFixture(
+      QStringLiteral("surround-h264.mp4"),
+      {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
+       "sine=frequency=300:sample_rate=48000:duration=1", "-ac", "6", "-c:v", "libx264", "-preset",
+       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  ASSERT_FALSE(surround.isEmpty());
+  for (const bool sixChannels : {false, true}) {
+    SCOPED_TRACE(sixChannels);
+    IM_MediaItemPtr item =
+        itemForFile(sixChannels ? surround : clip(QStringLiteral("stereo.mp4"), 1.0, 300));
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->mediaInfo()->nChannels, sixChannels ? 6 : 2);
+    list_.addMediaFiles({item});
+    MediaItemViewCtr* row = list_.getMediaNodeArray().last().get();
+    list_.setConverterFormat(row, appleTV->iD());
+    EXPECT_EQ(item->formatId(), appleTV->iD());
+    if (sixChannels) {
+      EXPECT_FALSE(row->isSmartCovert());
+      EXPECT_FALSE(item->mediaInfo()->bDecVideoStreamLossless);
+      EXPECT_FALSE(item->mediaInfo()->bDecAudioStreamLossless);
+      EXPECT_EQ(item->encodeParam()->audio.dwFourCC, 0x43414145u);
+    } else {
+      EXPECT_NE(item->encodeParam()->audio.dwFourCC, 0x43414145u);
+    }
+  }
+}
+
 TEST_F(ConvertingViewCtrlFormatTest, NewDefaultReachesEveryRowButTheBusyOnes) {
   const FormatItemPtr other = formatWithoutH264();
   ASSERT_TRUE(other);

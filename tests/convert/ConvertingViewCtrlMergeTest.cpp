@@ -176,6 +176,30 @@ TEST_F(ConvertingViewCtrlMergeTest, FailingSourceLeavesEarlierRowsSucceededAndTh
   EXPECT_TRUE(filesIn(out_.path()).isEmpty()) << filesIn(out_.path()).join(", ").toStdString();
 }
 
+TEST_F(ConvertingViewCtrlMergeTest, OneSourceWithoutAudioCopyMakesTheWholeMergeReencode) {
+  for (const bool dropAudioCopy : {false, true}) {
+    SCOPED_TRACE(dropAudioCopy);
+    list_.clearMergerConvertTask();
+    const QList<MediaItemViewCtrPtr> old = list_.getMediaNodeArray();
+    for (const MediaItemViewCtrPtr& row : old) list_.mediaItemWillDelete(row.get(), false);
+    addThreeClips();
+    const QList<MediaItemViewCtrPtr> rows = list_.getMediaNodeArray();
+    for (const MediaItemViewCtrPtr& row : rows)
+      ASSERT_TRUE(row->mediaItem()->mediaInfo()->bDecAudioStreamLossless);
+    if (dropAudioCopy) rows.at(1)->mediaItem()->mediaInfo()->bDecAudioStreamLossless = 0;
+
+    list_.startMergeConverting();
+    ASSERT_TRUE(list_.mergerTask());
+    const tagMediaInfo* merged = list_.mergerTask()->mediaItem()->mediaInfo();
+    EXPECT_EQ(merged->bDecVideoStreamLossless != 0, !dropAudioCopy);
+    EXPECT_EQ(merged->bDecAudioStreamLossless != 0, !dropAudioCopy);
+    for (const MediaItemViewCtrPtr& row : rows) EXPECT_EQ(row->isSmartCovert(), !dropAudioCopy);
+    ASSERT_TRUE(waitForMergeEnd());
+    EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished));
+    for (const QString& f : filesIn(out_.path())) QFile::remove(out_.filePath(f));
+  }
+}
+
 TEST(ConvertingViewCtrlMergeEndTable, StatesTwoAndThreeGiveReadyUnlikeARowsOwnTask) {
   const int expected[] = {1, 16, 1, 1, 16, 1, 8, 32, 1};
   for (unsigned state = 0; state < 9; ++state)
