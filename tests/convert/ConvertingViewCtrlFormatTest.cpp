@@ -115,6 +115,29 @@ TEST_F(ConvertingViewCtrlFormatTest, AppleTVNeverCopiesASixChannelSource) {
   }
 }
 
+TEST_F(ConvertingViewCtrlFormatTest, CopiedStreamKeepsTheExactNtscFrameRate) {
+  struct Case {
+    const char* rate;
+    double expected;
+  };
+  for (const Case& c : {Case{"959/40", 23.97602397}, Case{"25", 25.0}}) {
+    SCOPED_TRACE(c.rate);
+    const QString path = testsupport::ffmpegFixture(
+        QStringLiteral("rate-%1.mp4").arg(QString::fromLatin1(c.rate).replace('/', '-')),
+        {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=320x180:rate=%1:duration=1").arg(c.rate),
+         "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100:duration=1", "-ac", "2", "-c:v",
+         "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(path.isEmpty());
+    IM_MediaItemPtr item = itemForFile(path);
+    ASSERT_TRUE(item);
+    list_.addMediaFiles({item});
+    MediaItemViewCtr* row = list_.getMediaNodeArray().last().get();
+    list_.setConverterFormat(row, kMp4SameAsSource);
+    ASSERT_TRUE(row->isSmartCovert());
+    EXPECT_NEAR(item->encodeParam()->video.dFrameRate, c.expected, 1e-7);
+  }
+}
+
 TEST_F(ConvertingViewCtrlFormatTest, NewDefaultReachesEveryRowButTheBusyOnes) {
   const FormatItemPtr other = formatWithoutH264();
   ASSERT_TRUE(other);
