@@ -14,6 +14,7 @@
 
 #include "ConverterTableViewDelegate.h"
 #include "MGHoverButton.h"
+#include "MediaItemCell.h"
 #include "MediaItemView.h"
 #include "NotificationCenter.h"
 
@@ -102,11 +103,8 @@ bool ConverterTableView::viewportEvent(QEvent* event) {
       const int top = verticalScrollBar()->value();
       const int first = qMax(0, top / rowHeight());
       const int last = qMin(n - 1, (top + viewport()->height()) / rowHeight());
-      for (int i = first; i <= last; ++i) {
-        const QRect r = rectOfRow(i);
-        p.fillRect(r, isRowSelected(i) ? selectedRowColor() : rowColor());
-        p.fillRect(QRect(r.left(), r.top() + r.height() - 1, r.width(), 1), gridColor());
-      }
+      MediaItemCell cell;
+      for (int i = first; i <= last; ++i) cell.drawWithFrame(p, rectOfRow(i), isRowSelected(i));
       return true;
     }
     case QEvent::MouseButtonPress: {

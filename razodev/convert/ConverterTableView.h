@@ -21,6 +21,7 @@
 #include <QList>
 #include <QPointer>
 
+#include "MediaItemCell.h"
 #include "MediaItemListView.h"
 #include "MediaItemViewCtr.h"
 
@@ -76,9 +77,9 @@ class ConverterTableView : public MediaItemListView {
   // How many rows the screen holds (at least 1).
   int dragRowLimit() const;
 
-  static QColor rowColor() { return QColor(239, 239, 239); }
-  static QColor selectedRowColor() { return QColor(221, 238, 253); }
-  static QColor gridColor() { return QColor(204, 204, 204); }
+  static QColor rowColor() { return MediaItemCell::fillColor(false); }
+  static QColor selectedRowColor() { return MediaItemCell::fillColor(true); }
+  static QColor gridColor() { return MediaItemCell::gridColor(); }
 
  signals:
   void selectionDidChange();

@@ -17,6 +17,7 @@
 #include "FormatItemFormatSelector.h"
 #include "IM_Logger.h"
 #include "MGMessageBox.h"
+#include "MediaItemView.h"
 #include "MediaPlayerWinCtrl.h"
 #include "OVMediaFileInfo.h"
 #include "UIManager.h"
@@ -78,7 +79,7 @@ void ConvertingViewCtrl::loadView() {
   auto* layout = new QVBoxLayout(_view);
   layout->setContentsMargins(0, 0, 0, 0);
   _tableView = new ConverterTableView(_view);
-  _tableView->setTableDelegate(nullptr);
+  _tableView->setTableDelegate(this);
   layout->addWidget(_tableView);
 
   _emptyView = new QWidget(_view);
@@ -103,6 +104,12 @@ void ConvertingViewCtrl::loadView() {
 }
 
 QWidget* ConvertingViewCtrl::view() const { return _view; }
+
+QWidget* ConvertingViewCtrl::tableViewItemViewOfIndex(ConverterTableView* table, int index) {
+  (void)table;
+  if (index < 0 || index >= _mediaNodeArray.size()) return nullptr;
+  return _mediaNodeArray.at(index)->view();
+}
 
 bool ConvertingViewCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _view && event->type() == QEvent::Resize && _emptyView)
@@ -314,7 +321,7 @@ QList<MediaItemViewCtrPtr> ConvertingViewCtrl::findItemsByFilePath(const QString
 MediaItemViewCtrPtr ConvertingViewCtrl::findMediaItemByView(const QWidget* view) const {
   if (!view) return nullptr;
   for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
-    if (reinterpret_cast<const QWidget*>(row->view()) == view) return row;
+    if (static_cast<const QWidget*>(row->view()) == view) return row;
   return nullptr;
 }
 

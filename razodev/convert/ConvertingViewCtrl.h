@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 
+#include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
 #include "FormatSelectorDelegate.h"
 #include "IM_ConvertTask.h"
@@ -47,6 +48,7 @@ class QLabel;
 class ConvertingViewCtrl : public QObject,
                            public MediaItemViewCtrDelegate,
                            public MediaPlayerListDelegate,
+                           public ConverterTableViewDelegate,
                            public IM_ConvertTaskManagerDelegate,
                            public IM_ConvertTaskDelegate {
   Q_OBJECT
@@ -131,6 +133,9 @@ class ConvertingViewCtrl : public QObject,
   std::optional<bool> mediaitemShouldChange(MediaItemViewCtr* row) override;
   std::optional<QString> getUnUsedTitle(const QString& title, MediaItemViewCtr* row) override;
   std::optional<QString> getUnUsedName(const QString& name) override;
+
+  // ---- ConverterTableViewDelegate (the row views for the drag image) ----
+  QWidget* tableViewItemViewOfIndex(ConverterTableView* table, int index) override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 

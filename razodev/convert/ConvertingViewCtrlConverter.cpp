@@ -50,13 +50,10 @@ void showSheet(const QString& text) {
 
 void ConvertingViewCtrl::startConverterAll() {
   IM_Logger::share().info("%s Enter", __func__);
-  const QString sameKey =
-      isEditList() ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource;
-  platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  if (defaults.boolForKey(sameKey)) checkDVDOutPutIsSameAsSourceAllItems();
+  if (isSamePathAsSource()) checkDVDOutPutIsSameAsSourceAllItems();
   // The option may just have been turned off for a disc: then the default
   // folder must take the outputs.
-  if (!defaults.boolForKey(sameKey) && !checkAllSelectedPathOkOrNot()) return;
+  if (!isSamePathAsSource() && !checkAllSelectedPathOkOrNot()) return;
 
   if (_blMegerVideo) {
     startMergeConverting();
@@ -95,8 +92,7 @@ bool ConvertingViewCtrl::videosCommonConverting(QList<MediaItemViewCtrPtr>& rows
 
   int count = int(platform::UserDefaults::standard().integerForKey(KUDKeyConvertTaskNumber));
   if (count < 1 || count > 8) count = 2;
-  bool disc = false;
-  for (const MediaItemViewCtrPtr& row : _mediaNodeArray) disc = disc || isDiscSource(row.get());
+  const bool disc = isHaveDiscDVDItem();
   // One drive reads one title at a time; the edit list saves in order.
   if (isEditList() || disc) count = 1;
   convertTaskManager->setMaxNumOfConvTasks(count);
@@ -110,10 +106,8 @@ bool ConvertingViewCtrl::addConvertTaskWithItem(MediaItemViewCtr* row, bool askR
   if (isEditList() && !row->hasEdited()) return false;
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
   if (askRename) {
-    const QString sameKey =
-        isEditList() ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource;
-    if (defaults.boolForKey(sameKey)) checkDVDOutPutIsSameAsSource(row);
-    if (!defaults.boolForKey(sameKey) && !checkSelectedPathWithItem(row)) return false;
+    if (isSamePathAsSource()) checkDVDOutPutIsSameAsSource(row);
+    if (!isSamePathAsSource() && !checkSelectedPathWithItem(row)) return false;
   }
   const bool speedUp = defaults.boolForKey(KUDKeySpeedUpConvert);
   row->setSmartConvertHidden(!speedUp);
@@ -220,9 +214,7 @@ qint64 ConvertingViewCtrl::getEstimateSize() const {
 bool ConvertingViewCtrl::checkSelectedPath() {
   const QString folder = outputPathForSourceFile(QString());
   if (folder.isNull()) return false;
-  const QString sameKey =
-      isEditList() ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource;
-  if (platform::UserDefaults::standard().boolForKey(sameKey)) return true;
+  if (isSamePathAsSource()) return true;
   const int status = getFoldStatus(folder);
   if (status == 3) return true;
   if (status == 0)

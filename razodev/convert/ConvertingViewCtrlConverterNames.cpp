@@ -40,8 +40,7 @@ void setTitle(IM_MediaItem& item, const QString& title) {
 QString ConvertingViewCtrl::outputPathForSourceFile(const QString& sourcePath) const {
   const bool edit = isEditList();
   const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  const bool same =
-      defaults.boolForKey(edit ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource);
+  const bool same = isSamePathAsSource();
   const qsizetype slash = sourcePath.lastIndexOf(QLatin1Char('/'));
   if (sourcePath.isEmpty() || !same || slash < 1)
     return defaults.stringForKey(edit ? KUDKeyEditedPath : KUDKeyConvertedPath);
@@ -87,8 +86,7 @@ bool ConvertingViewCtrl::existsOutputFileTitle(const QString& title,
 void ConvertingViewCtrl::autoRenameMediaItemView(MediaItemViewCtr* row) {
   if (!row || !row->mediaItem() || row->converterItem()) return;
   IM_MediaItem& item = *row->mediaItem();
-  const bool same = platform::UserDefaults::standard().boolForKey(
-      isEditList() ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource);
+  const bool same = isSamePathAsSource();
   QString title = item.dstTitle();
   if ((same || isSameAsSourcePathName(item)) && !title.endsWith(kConvertedSuffix))
     title += kConvertedSuffix;
@@ -124,8 +122,7 @@ void ConvertingViewCtrl::autoRenameMegerItem(const IM_MediaItemPtr& mergeItem) {
 }
 
 void ConvertingViewCtrl::dealWithSameASSourcePath() {
-  const bool same = platform::UserDefaults::standard().boolForKey(
-      isEditList() ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource);
+  const bool same = isSamePathAsSource();
   if (!same) return;
   for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
     if (!row || !row->mediaItem()) continue;
@@ -183,8 +180,7 @@ void ConvertingViewCtrl::renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows) 
   ReplaceConfirmWndCtl& dialog = *_replaceConfirmWnd;
   dialog.setApplyToAllState(false);
   dialog.hideApplyToAllButton(rows.size() == 1);
-  const bool same = platform::UserDefaults::standard().boolForKey(
-      isEditList() ? KUDKeyConvertEditedSameAsSource : KUDKeyConvertSameAsSource);
+  const bool same = isSamePathAsSource();
   bool skipAllExisting = false;
   for (auto it = rows.begin(); it != rows.end();) {
     MediaItemViewCtr* row = it->get();
