@@ -361,6 +361,7 @@ class ConvertingViewCtrl : public QObject,
     ~FormatSelectorBridge() override;
     void formatSelectorDidSelectItem(int formatId) override;
     void formatSelectorWillDismiss() override;
+    bool handedToPicker = false;  // the picker may hold it as its delegate
 
    private:
     ConvertingViewCtrl* list_;

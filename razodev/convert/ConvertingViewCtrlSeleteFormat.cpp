@@ -81,6 +81,7 @@ ConvertingViewCtrl::FormatSelectorBridge::FormatSelectorBridge(ConvertingViewCtr
     : list_(list) {}
 
 ConvertingViewCtrl::FormatSelectorBridge::~FormatSelectorBridge() {
+  if (!handedToPicker) return;  // never make the picker just to detach from it
   FormatSelector& picker = FormatSelector::sharedFormatSelector();
   if (picker.delegate() == this) picker.setDelegate(nullptr);
 }
@@ -104,6 +105,7 @@ void ConvertingViewCtrl::showConverterFormat(int formatID) {
   try {
     FormatSelector& picker = FormatSelector::sharedFormatSelector();
     picker.setDelegate(&_formatSelectorBridge);
+    _formatSelectorBridge.handedToPicker = true;
     picker.setFormatID(formatID);
     QWidget* window = view() ? view()->window() : nullptr;
     const QRectF frame = window ? ::windowFrame(window) : QRectF();
