@@ -47,6 +47,8 @@ class ConvertingViewCtrlAutoTestTest : public ::testing::Test {
     registerSuiteFormat(9701, QStringLiteral("Suite A"), QStringLiteral("merge-suite"));
     registerSuiteFormat(9702, QStringLiteral("Suite/B"), QStringLiteral("merge-suite"));
     registerSuiteFormat(9703, QStringLiteral("Suite C"), QStringLiteral("other"));
+    // A damaged entry: skipped, never a row.
+    registerSuiteFormat(-5, QStringLiteral("Suite Negative"), QStringLiteral("merge-suite"));
     ASSERT_TRUE(dir_.isValid());
     resources_ = dir_.filePath(QStringLiteral("resources"));
     ASSERT_TRUE(copyTree(platform::Bundle::main().resourcePath(), resources_));
