@@ -16,6 +16,7 @@
 //
 // Main thread only.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -24,10 +25,12 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
+#include "FormatSelectorDelegate.h"
 #include "IM_ConvertTask.h"
 #include "IM_ConvertTaskManager.h"
 #include "IM_MediaItem.h"
@@ -250,8 +253,24 @@ class ConvertingViewCtrl : public QObject,
   void startMergeConverting();
   // A new item whose children are the rows' items, in order; nullptr for no rows.
   IM_MediaItemPtr getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows);
-  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows,
-                             const IM_MediaItemPtr& mergeItem);
+  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
+  // The merge task's reports; the list is that task's only delegate. Reports
+  // of any other task are ignored here (rows follow their own tasks).
+  void mediaConvertStartTask(IM_ConvertTask* task) override;
+  void mediaConvertProgressTask(IM_ConvertTask* task) override;
+  void mediaConvertFinishOneFile(IM_ConvertTask* task) override;
+  void mediaConvertEndTask(IM_ConvertTask* task) override;
+  // The row status the current row takes when the merge task ends in `state`.
+  static int mergeEndStatusFromTaskState(unsigned state);
+  IM_ConvertTaskPtr mergerTask() const { return _mergerTask; }
+  int mergerIndex() const { return _mergerIndex; }
+  // The whole merge's progress in percent (sources done and the share of the current one).
+  double mergedProgress() const { return _mergedProgress; }
+  // Where merge tasks come from: the engine's factory unless set (an empty
+  // function puts the factory back).
+  using MergeTaskFactory = std::function<IM_ConvertTaskPtr(const IM_MediaItemPtr& item, const QString& outputFile,
+                                                           IM_ConvertTaskDelegate* delegate)>;
+  static void setMergeTaskFactory(MergeTaskFactory factory);
 
   // ==== formats ====
   // (ConvertingViewCtrlSeleteFormat.cpp)
@@ -263,9 +282,37 @@ class ConvertingViewCtrl : public QObject,
   void changeConverterFormatWithFormat(MediaItemViewCtr* row);
   // "CustomFormatItemDidRemoveNotification".
   void formatCustomDidDelete(const platform::Notification& note);
+  // The pages' format control: the picker for the whole list.
+  void changeAllItemFormat();
+  void showConverterFormat(int formatID);
+  // The picker's reports.
+  void formatSelectorDidSelectItem(int formatID);
+  void formatSelectorWillDismiss();
+  // Stores and saves the list's default and applies it to every row that is
+  // not waiting, running or paused.
+  void setDefaultFormatID(int formatID);
+  // Rows in the removed format take the new one.
+  void changeAllRemoveFormat(int removedID, int newID);
+  void changeItemCtrlEncParam(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC);
+  void setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(bool useAutoMatchfourCC);
+  void setAllMediaViewCtrForChangedEncParam();
+  // Decides whether the item's streams are copied into the output of its
+  // format (sets the item's two copy flags and fits what is re-encoded);
+  // true when the video stream is copied.
+  bool isMediaItemLossless(IM_MediaItem* item, bool useAutoMatchfourCC);
+  void collectFormatInfoByID(int formatID, bool supportVTB, bool success);
+  // The row the picker is changing; nullptr while it applies to the whole list.
+  static MediaItemViewCtr* seleteItemCtrl();
 
   // ==== automatic format test ====
   // (ConvertingViewCtrlAutoTest.cpp)
+  // One row per selected catalogue format, all copies of the last item.
+  void importFullFormatMediaItems(const QList<IM_MediaItemPtr>& items);
+  // The output file of a test row; empty for an item without a test folder.
+  QString autoTestOutputPath(const IM_MediaItemPtr& item) const;
+  // The test folder of an item; empty when it has none.
+  QString autoTestOutputDir(const IM_MediaItemPtr& item) const;
+  void autoTestLog(const QString& text, const QColor& color);
 
  private:
   // ---- state of the list ----
@@ -304,8 +351,28 @@ class ConvertingViewCtrl : public QObject,
   std::shared_ptr<class ReplaceConfirmWndCtl> _replaceConfirmWnd;
 
   // ---- merge ----
+  bool isMergerTaskReport(IM_ConvertTask* task, const char* operation, bool logEnter) const;
+  void endMergeWithoutTask(const QList<MediaItemViewCtrPtr>& rows);
+  double _mergedProgress = 0;
 
   // ---- formats ----
+  // Hands the picker's reports to the list (the list's own base classes stay
+  // as they are).
+  class FormatSelectorBridge : public FormatSelectorDelegate {
+   public:
+    explicit FormatSelectorBridge(ConvertingViewCtrl* list);
+    ~FormatSelectorBridge() override;
+    void formatSelectorDidSelectItem(int formatId) override;
+    void formatSelectorWillDismiss() override;
+    bool handedToPicker = false;  // the picker may hold it as its delegate
+
+   private:
+    ConvertingViewCtrl* list_;
+  };
+  FormatSelectorBridge _formatSelectorBridge{this};
+  void applyFormatToRow(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC);
 
   // ---- automatic test ----
+  // The key of an item in _autoTestOutputDir (its address; the item is not kept).
+  static QString autoTestKey(const IM_MediaItem* item);
 };

@@ -1,14 +1,306 @@
-// Merging the conversion list's rows into one file.
-// (Placeholder bodies until the merge side lands.)
-#include "ConvertingViewCtrl.h"
+// Merging the conversion list's rows into one file: one engine task over a
+// merge item whose children are the rows' items, in list order. The list is
+// that task's delegate and moves a current-row marker down the rows as the
+// engine finishes each source.
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
 
-void ConvertingViewCtrl::startMergeConverting() {}
+#include "ConvertingViewCtrl.h"
+#include "DAZGaCollectManager.h"
+#include "DAZGaCollectManagerConvert.h"
+#include "DockProcessSetter.h"
+#include "EncFormatMgr.h"
+#include "IM_Logger.h"
+#include "MacOSXManager.h"
+#include "MediaItemExtended.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+#include "Vododeveda.h"
+
+namespace {
+
+ConvertingViewCtrl::MergeTaskFactory& mergeTaskFactory() {
+  static ConvertingViewCtrl::MergeTaskFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void ConvertingViewCtrl::setMergeTaskFactory(MergeTaskFactory factory) {
+  mergeTaskFactory() = std::move(factory);
+}
+
+int ConvertingViewCtrl::mergeEndStatusFromTaskState(unsigned state) {
+  switch (state) {
+    case kConvertTaskPausedBeforeStart:
+    case kConvertTaskPaused:
+      return MediaItemViewCtr::kStatusPaused;
+    case kConvertTaskFailed:
+      return MediaItemViewCtr::kStatusFailed;
+    case kConvertTaskFinished:
+      return MediaItemViewCtr::kStatusSucceeded;
+    default:
+      return MediaItemViewCtr::kStatusReady;
+  }
+}
+
+// ---- the run ----------------------------------------------------------------
+
+void ConvertingViewCtrl::startMergeConverting() {
+  IM_LogScope scope(__func__);
+  try {
+    if (_mergerTask && !_mergerTask->isStop()) {
+      IM_Logger::share().error("%s a merge is still running", __func__);
+      return;
+    }
+    const bool edit = _mediaListType == kListEdit;
+    const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+    DAZGaCollectManager::collectConvertAll(int(rows.size()), edit);
+    DAZGaCollectManager::collectConvertMergeAll(true, edit);
+    clearConvertTaskManager();
+    clearMergerConvertTask();
+    if (_mergerTask) {
+      _mergerTask->removeDelegate(this);
+      _mergerTask.reset();
+    }
+    const IM_MediaItemPtr mergeItem = getParentItemFormMegerAllItem(rows);
+    if (!mergeItem) return;
+    autoRenameMegerItem(mergeItem);
+    megerVideosConverting(rows, mergeItem);
+    if (_mergerTask) {
+      setOperationLimitforConverting(true);
+      setMergeEnabledToDelegate(false);
+      MacOSXManager::enabledPowersave(false);
+      DockProcessSetter::sharedDockProcessSetter().dockReadyWithTotalTaskNumber(int(rows.size()));
+    }
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
 IM_MediaItemPtr ConvertingViewCtrl::getParentItemFormMegerAllItem(
     const QList<MediaItemViewCtrPtr>& rows) {
-  (void)rows;
-  return nullptr;
+  if (rows.isEmpty() || !rows.first() || !rows.first()->mediaItem()) return nullptr;
+  const IM_MediaItemPtr first = rows.first()->mediaItem();
+  IM_MediaItemPtr merge =
+      IM_MediaItem::initWithMediaInfo(first->mediaInfo(), IM_MediaItem::kMediaTypeFile);
+  if (!merge) return nullptr;
+  // The output is made as the first row's would be: its format, settings and
+  // folder, under the first row's title with "_Merge".
+  merge->setMediaPath(first->mediaPath());
+  merge->setEncodeParam(first->encodeParam());
+  merge->setFittedAutoMask(first->fittedAutoMask());
+  merge->setFormatId(first->formatId());
+  const QString title = first->dstTitle() + QStringLiteral("_Merge");
+  merge->setDstTitle(title);
+  merge->setDisplayName(title);
+  const QString suffix = QFileInfo(first->dstName()).suffix();
+  merge->setDstName(suffix.isEmpty() ? title : title + QLatin1Char('.') + suffix);
+  double length = 0;
+  for (const MediaItemViewCtrPtr& row : rows) {
+    if (!row || !row->mediaItem()) continue;
+    merge->addChild(row->mediaItem());
+    length += row->mediaItem()->trimLength();
+    row->setConverterItem(nullptr);
+  }
+  merge->setLength(length);
+  return merge;
 }
+
+void ConvertingViewCtrl::endMergeWithoutTask(const QList<MediaItemViewCtrPtr>& rows) {
+  // Nothing runs: the rows stay ready and the list is not marked converting,
+  // so the page stays usable and a new Convert All can start.
+  for (const MediaItemViewCtrPtr& row : rows)
+    if (row) row->setConverterStatus(MediaItemViewCtr::kStatusReady);
+  _mergerIndex = 0;
+}
+
 void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows,
                                                const IM_MediaItemPtr& mergeItem) {
-  (void)rows, (void)mergeItem;
+  IM_LogScope scope(__func__);
+  try {
+    if (!mergeItem || rows.isEmpty()) return;
+    const bool edit = _mediaListType == kListEdit;
+    QString outputFile = autoTestOutputPath(mergeItem);
+    if (outputFile.isEmpty())
+      outputFile =
+          QDir(outputPathForSourceFile(mergeItem->mediaPath())).filePath(mergeItem->dstName());
+    const MergeTaskFactory& factory = mergeTaskFactory();
+    IM_ConvertTaskPtr task = factory
+                                 ? factory(mergeItem, outputFile, this)
+                                 : Vododeveda::createConvertTask(mergeItem, outputFile, this, true);
+    _mergerTask = task;
+    _mergerIndex = 0;
+    if (!task) {
+      IM_Logger::share().error("%s createConvertTask Failed! outputPath:%s", __func__,
+                               qUtf8Printable(outputFile));
+      endMergeWithoutTask(rows);
+      return;
+    }
+    task->setHttpMp4Repair(currentFormatIsHttpMP4(mergeItem->formatId()));
+    const bool speedUp = platform::UserDefaults::standard().boolForKey(KUDKeySpeedUpConvert);
+    task->setAccelerateDisabled(!speedUp);
+
+    // One stream copy for the whole output only when every source may be
+    // copied and all have the same kinds of streams as the first.
+    bool lossless = true;
+    const tagMediaInfo* firstInfo = rows.first()->mediaItem()->mediaInfo();
+    for (const MediaItemViewCtrPtr& row : rows) {
+      const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
+      if (!item) {
+        lossless = false;
+        break;
+      }
+      const tagMediaInfo* info = item->mediaInfo();
+      if (!info->bDecVideoStreamLossless || !info->bDecAudioStreamLossless ||
+          (info->nHasVideo != 0) != (firstInfo->nHasVideo != 0) ||
+          (info->nHasAudio != 0) != (firstInfo->nHasAudio != 0)) {
+        lossless = false;
+        break;
+      }
+    }
+    IM_Logger::share().info("%s DecStreamLossless:%d", __func__, int(lossless));
+    mergeItem->mediaInfo()->bDecVideoStreamLossless = lossless ? 1 : 0;
+    mergeItem->mediaInfo()->bDecAudioStreamLossless = lossless ? 1 : 0;
+
+    double length = 0;
+    double trimmed = 0;
+    for (const MediaItemViewCtrPtr& row : rows) {
+      if (!row) continue;
+      row->setConverterStatus(MediaItemViewCtr::kStatusWaiting);
+      row->setIsSmartCovert(lossless);
+      row->setSmartConvertHidden(!speedUp);
+      if (const IM_MediaItemPtr item = row->mediaItem()) {
+        length += item->length();
+        trimmed += item->trimLength();
+        dataCollectEffect(item);
+        collectConvertInfo(*item, edit);
+      }
+    }
+    dataCollectSrcFileTime(length);
+    dataCollectOutPutTime(trimmed);
+    task->start();
+    setIsConvertingOrBurn(true);
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+// ---- the merge task's reports -----------------------------------------------
+
+bool ConvertingViewCtrl::isMergerTaskReport(IM_ConvertTask* task, const char* operation,
+                                            bool logEnter) const {
+  if (!task || task != _mergerTask.get()) return false;
+  if (logEnter)
+    IM_Logger::share().info("%s Enter MergerIndex:%d mediaViewArr count:%d", operation,
+                            _mergerIndex, int(_mediaNodeArray.size()));
+  if (_mergerIndex < 0 || _mergerIndex >= _mediaNodeArray.size()) {
+    IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", operation,
+                             _mergerIndex, int(_mediaNodeArray.size()));
+    return false;
+  }
+  return true;
+}
+
+void ConvertingViewCtrl::mediaConvertStartTask(IM_ConvertTask* task) {
+  try {
+    if (!isMergerTaskReport(task, __func__, true)) return;
+    const IM_MediaItemPtr item = task->mediaItem();
+    const int formatID = item ? item->formatId() : -1;
+    if (!EncFormatMgr::sharedManager(QString(), QString()).setRecentlyFormatForID(formatID))
+      IM_Logger::share().error("%s setRecentlyFormatForID:%d return NULL", __func__, formatID);
+    _mediaNodeArray.at(_mergerIndex)->setConverterStatus(MediaItemViewCtr::kStatusConverting);
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+void ConvertingViewCtrl::mediaConvertProgressTask(IM_ConvertTask* task) {
+  try {
+    if (!isMergerTaskReport(task, __func__, false)) return;
+    const MediaItemViewCtrPtr row = _mediaNodeArray.at(_mergerIndex);
+    const int percent = task->progressPercent();
+    row->updateConvertProgress(percent, int(task->tmRemain()));
+    if (task->isAccelerate() && !row->isSmartCovert()) row->setIsSmartCovert(true);
+    // The whole merge's progress: the sources done plus the share of the
+    // current one, kept in floating point so that it does not stand still
+    // while each source runs.
+    _mergedProgress =
+        (double(_mergerIndex) + double(percent) / 100.0) * 100.0 / double(_mediaNodeArray.size());
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+void ConvertingViewCtrl::mediaConvertFinishOneFile(IM_ConvertTask* task) {
+  try {
+    if (!isMergerTaskReport(task, __func__, true)) return;
+    const int done = _mergerIndex;
+    ++_mergerIndex;
+    _mediaNodeArray.at(done)->setConverterStatus(MediaItemViewCtr::kStatusSucceeded);
+    if (_mergerIndex < _mediaNodeArray.size())
+      _mediaNodeArray.at(_mergerIndex)->setConverterStatus(MediaItemViewCtr::kStatusConverting);
+    _mergedProgress = double(_mergerIndex) * 100.0 / double(_mediaNodeArray.size());
+    DockProcessSetter::sharedDockProcessSetter().dockFinishOneTask();
+    if (_bAutoTest)
+      IM_Logger::share().debug(QStringLiteral("AutoTest Log:%1 convert %2")
+                                   .arg(task->outputFile(), task->state() == kConvertTaskFailed
+                                                                ? QStringLiteral("Failed")
+                                                                : QStringLiteral("Success")));
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
+  if (!task || task != _mergerTask.get()) return;
+  // Keeps the task alive through the end work, which may clear the list.
+  const IM_ConvertTaskPtr keep = _mergerTask;
+  IM_Logger::share().info("%s Enter MergerIndex:%d mediaViewArr count:%d", __func__, _mergerIndex,
+                          int(_mediaNodeArray.size()));
+  try {
+    const unsigned state = task->state();
+    if (task->isSupportAccelerate())
+      IM_Logger::share().info("%s Merge Support Accelerate, And Accelerate is %s", __func__,
+                              task->isAccelerate() ? "Successed" : "Failed");
+    const IM_MediaItemPtr item = task->mediaItem();
+    collectFormatInfoByID(item ? item->formatId() : -1, task->isSupportAccelerate(),
+                          task->isAccelerate());
+
+    // After the last source the marker has moved past the rows: there is
+    // no current row, but the run still has to end.
+    if (_mergerIndex >= 0 && _mergerIndex < _mediaNodeArray.size()) {
+      IM_Logger::share().info("%s Merger Over", __func__);
+      _mediaNodeArray.at(_mergerIndex)->setConverterStatus(mergeEndStatusFromTaskState(state));
+    } else if (state != kConvertTaskFinished) {
+      IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", __func__,
+                               _mergerIndex, int(_mediaNodeArray.size()));
+    }
+    if (state == kConvertTaskFinished) {
+      _mergedProgress = 100.0;
+      if (_delegate) _delegate->convertingViewConverterFinish(this, keep);
+    }
+    // Rows after a failed or canceled source never started.
+    for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
+      if (row->converterStatus() == MediaItemViewCtr::kStatusWaiting)
+        row->setConverterStatus(MediaItemViewCtr::kStatusReady);
+
+    DockProcessSetter& dock = DockProcessSetter::sharedDockProcessSetter();
+    dock.dockFinishAllTask();
+    mediaConvertTaskEndDataCollect(task);
+    mediaConvertAllEnd();
+    dock.dockEndConvert();
+    setMergeEnabledToDelegate(true);
+    if (state == kConvertTaskFinished) {
+      checkAndSendTasksHaveFinished();
+      // Every row is done here, so nothing is asked.
+      if (platform::UserDefaults::standard().boolForKey(KUDKeyConvertRemoveSrcFileItem)) {
+        const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+        for (const MediaItemViewCtrPtr& row : rows) mediaItemWillDelete(row.get(), false);
+      }
+    }
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
 }

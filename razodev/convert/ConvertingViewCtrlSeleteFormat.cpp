@@ -1,13 +1,396 @@
-// Formats of the conversion list's rows.
-// (Placeholder bodies until the format side lands.)
+// Formats of the conversion list's rows: the picker for the whole list or
+// one row, applying a catalogue format to an item (encode record, output
+// extension, the stream-copy decision), Smart-Fit for edited rows, and the
+// removal of custom formats.
+#include <QFileInfo>
+#include <cstring>
+#include <exception>
+
+#include "CodecFourCC.h"
 #include "ConvertingViewCtrl.h"
+#include "EncFormatMgr.h"
+#include "FormatSelector.h"
+#include "GaCollectManager.h"
+#include "IM_CheckEncodeParam.h"
+#include "IM_Logger.h"
+#include "IM_ReadLossParams.h"
+#include "MediaItemExtended.h"
+#include "OTDataColleciton.h"
+#include "WindowCommon.h"
+
+namespace {
+
+// The row whose format the picker is changing (shared by the lists, as there
+// is one picker); null while the picker applies to a whole list.
+QPointer<MediaItemViewCtr> g_seleteItemCtrl;
+
+EncFormatMgr& catalogue() { return EncFormatMgr::sharedManager(QString(), QString()); }
+
+// Frame rates a source reports slightly off their NTSC value count as that
+// value, so that a copied stream keeps its exact rate.
+double snapLosslessFrameRate(double rate) {
+  if (rate > 23.969 && rate < 23.98) return 23.97602397;
+  if (rate > 29.969 && rate < 29.98) return 29.97002997;
+  if (rate > 14.979 && rate < 14.99) return 14.98501498;
+  if (rate > 59.9 && rate < 59.99) return 59.94005994;
+  return rate;
+}
+
+bool isAppleTVDevice(const QString& deviceId) {
+  const QString id = deviceId.toLower();
+  return id == QLatin1String("appletv") || id == QLatin1String("appletv2") ||
+         id == QLatin1String("thenewappletv");
+}
+
+bool isSameAsSource(const FormatItem& format) {
+  return format.attributes().value(QStringLiteral("sameAsSource")).toInt() != 0;
+}
+
+// The picture settings of an item that a format's defaults must not change.
+struct ItemPictureSettings {
+  tagRECT crop;
+  tagEffectData effect;
+  tagRotationData rotation;
+  int32_t resizeModel;
+  int32_t outputWidth;
+  int32_t outputHeight;
+  int vrMode;
+
+  static ItemPictureSettings of(IM_MediaItem& item) {
+    const tagMediaInfo* info = item.mediaInfo();
+    return {info->rcCrop,       info->effect,        info->rotation, info->nImageResizeModel,
+            info->nOutputWidth, info->nOutputHeight, getVRMode(item)};
+  }
+  void restore(IM_MediaItem& item) const {
+    tagMediaInfo* info = item.mediaInfo();
+    info->rcCrop = crop;
+    info->effect = effect;
+    info->rotation = rotation;
+    info->nImageResizeModel = resizeModel;
+    info->nOutputWidth = outputWidth;
+    info->nOutputHeight = outputHeight;
+    setVRMode(item, vrMode);
+  }
+};
+
+}  // namespace
+
+// ---- the picker -------------------------------------------------------------
+
+ConvertingViewCtrl::FormatSelectorBridge::FormatSelectorBridge(ConvertingViewCtrl* list)
+    : list_(list) {}
+
+ConvertingViewCtrl::FormatSelectorBridge::~FormatSelectorBridge() {
+  if (!handedToPicker) return;  // never make the picker just to detach from it
+  FormatSelector& picker = FormatSelector::sharedFormatSelector();
+  if (picker.delegate() == this) picker.setDelegate(nullptr);
+}
+
+void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorDidSelectItem(int formatId) {
+  list_->formatSelectorDidSelectItem(formatId);
+}
+
+void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorWillDismiss() {
+  list_->formatSelectorWillDismiss();
+}
+
+MediaItemViewCtr* ConvertingViewCtrl::seleteItemCtrl() { return g_seleteItemCtrl.data(); }
+
+void ConvertingViewCtrl::changeAllItemFormat() {
+  g_seleteItemCtrl = nullptr;
+  showConverterFormat(defaultFormatID);
+}
+
+void ConvertingViewCtrl::showConverterFormat(int formatID) {
+  try {
+    FormatSelector& picker = FormatSelector::sharedFormatSelector();
+    picker.setDelegate(&_formatSelectorBridge);
+    _formatSelectorBridge.handedToPicker = true;
+    picker.setFormatID(formatID);
+    QWidget* window = view() ? view()->window() : nullptr;
+    const QRectF frame = window ? ::windowFrame(window) : QRectF();
+    // The picker opens at the top right of the list's window; a row's picker
+    // sits further left, under the row's format control.
+    const qreal fromRight = g_seleteItemCtrl ? 874 : 574;
+    picker.popupAtLocation(
+        QPointF(frame.x() + frame.width() - fromRight, frame.y() + frame.height() - 156), window);
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+void ConvertingViewCtrl::changeConverterFormatWithFormat(MediaItemViewCtr* row) {
+  if (!row || !row->mediaItem()) return;
+  g_seleteItemCtrl = row;
+  showConverterFormat(row->mediaItem()->formatId());
+}
+
+void ConvertingViewCtrl::formatSelectorWillDismiss() { g_seleteItemCtrl = nullptr; }
+
+void ConvertingViewCtrl::formatSelectorDidSelectItem(int formatID) {
+  try {
+    if (!catalogue().formatItemForID(formatID)) {
+      IM_Logger::share().error("%s unknown format id %d", __func__, formatID);
+      return;
+    }
+    MediaItemViewCtr* row = g_seleteItemCtrl.data();
+    // Only a row of this list; a row of the other page's list is that list's.
+    bool ownRow = false;
+    for (const MediaItemViewCtrPtr& r : _mediaNodeArray)
+      if (r.get() == row) ownRow = true;
+    if (!row || !ownRow) {
+      setDefaultFormatID(formatID);
+      return;
+    }
+    changeItemCtrlEncParam(row, formatID, true);
+    bool allSame = true;
+    for (const MediaItemViewCtrPtr& r : _mediaNodeArray)
+      if (!r->mediaItem() || r->mediaItem()->formatId() != formatID) allSame = false;
+    if (_mediaNodeArray.size() == 1 || allSame) {
+      defaultFormatID = formatID;
+      saveDefaultFormatID(formatID);
+    }
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+void ConvertingViewCtrl::setDefaultFormatID(int formatID) {
+  defaultFormatID = formatID;
+  saveDefaultFormatID(formatID);
+  setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(true);
+}
+
+void ConvertingViewCtrl::formatCustomDidDelete(const platform::Notification& note) {
+  try {
+    const int removed = note.userInfo.value(KeyRemovedFormatItemID).toInt();
+    const int replacement = note.userInfo.value(KeyDefaultFormatItemID).toInt();
+    if (defaultFormatID == removed) {
+      defaultFormatID = replacement;
+      saveDefaultFormatID(replacement);
+    }
+    changeAllRemoveFormat(removed, replacement);
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+// ---- applying a format ------------------------------------------------------
+
+void ConvertingViewCtrl::applyFormatToRow(MediaItemViewCtr* row, int formatID,
+                                          bool useAutoMatchfourCC) {
+  if (!row) return;
+  const IM_MediaItemPtr item = row->mediaItem();
+  const FormatItemPtr format = catalogue().formatItemForID(formatID);
+  if (!item || !format) {
+    IM_Logger::share().error("%s no item or no format %d", __func__, formatID);
+    return;
+  }
+  tagEncodeParamEx record;
+  std::memset(&record, 0, sizeof record);
+  format->getDefaultSettings(&record);
+  if (!format->formatExt().isEmpty()) item->setDstName(item->dstTitle() + format->formatExt());
+  item->setFormatId(formatID);
+  row->setSeleteFormatTitle(format->title());
+  const ItemPictureSettings kept = ItemPictureSettings::of(*item);
+  item->setEncodeParam(&record);
+  kept.restore(*item);
+  const bool lossless = isMediaItemLossless(item.get(), useAutoMatchfourCC);
+  if (format->isVR()) specialAdjustVRResolution(*item);
+  row->setIsSmartCovert(lossless);
+  row->setEncodeParam(*item->encodeParam());
+}
+
+void ConvertingViewCtrl::changeItemCtrlEncParam(MediaItemViewCtr* row, int formatID,
+                                                bool useAutoMatchfourCC) {
+  try {
+    if (!row || !row->mediaItem()) return;
+    applyFormatToRow(row, formatID, useAutoMatchfourCC);
+    // The row has no view of its own to redraw: its record changed, and the
+    // list repaints it from there.
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
 
 void ConvertingViewCtrl::setConverterFormat(MediaItemViewCtr* row, int formatID) {
-  (void)row, (void)formatID;
+  changeItemCtrlEncParam(row, formatID, true);
 }
+
+void ConvertingViewCtrl::setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(
+    bool useAutoMatchfourCC) {
+  try {
+    const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+    for (const MediaItemViewCtrPtr& row : rows) {
+      switch (row->converterStatus()) {
+        case MediaItemViewCtr::kStatusWaiting:
+        case MediaItemViewCtr::kStatusConverting:
+        case MediaItemViewCtr::kStatusPaused:
+        case MediaItemViewCtr::kStatusAddingToiTunes:
+        case MediaItemViewCtr::kStatusExportingChapters:
+          continue;  // its task already read the settings
+        default:
+          applyFormatToRow(row.get(), defaultFormatID, useAutoMatchfourCC);
+      }
+    }
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+void ConvertingViewCtrl::setAllMediaViewCtrForChangedEncParam() {
+  setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(false);
+}
+
+void ConvertingViewCtrl::changeAllRemoveFormat(int removedID, int newID) {
+  try {
+    IM_Logger::share().info("********** encode param changed, neeed  refresh all view item!!!!!!");
+    const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+    for (const MediaItemViewCtrPtr& row : rows)
+      if (row->mediaItem() && row->mediaItem()->formatId() == removedID)
+        applyFormatToRow(row.get(), newID, true);
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}
+
+// ---- the stream-copy decision -----------------------------------------------
+
+bool ConvertingViewCtrl::isMediaItemLossless(IM_MediaItem* item, bool useAutoMatchfourCC) {
+  if (!item) return false;
+  tagMediaInfo* info = item->mediaInfo();
+  info->bDecVideoStreamLossless = 0;
+  info->bDecAudioStreamLossless = 0;
+  const FormatItemPtr format = catalogue().formatItemForID(item->formatId());
+  IM_CheckEncodeParam& checker = IM_CheckEncodeParam::defaultCheckEncodeParam();
+
+  bool copyVideo = false;
+  bool copyAudio = false;
+  if (isAffectLossless(*item)) {
+    OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
+                                                      QStringLiteral("EditNoLossless"));
+  } else {
+    tagEncodeParamEx record =
+        encParamByHandledAutoMaskLossLess(*item, encAutoFlag(*item) & 0x7E, true);
+    const QStringList audioList = format ? format->getAudioEncList() : QStringList();
+    const QStringList videoList = format ? format->getVideoEncList() : QStringList();
+    const QString device = format ? format->deviceId().toLower() : QString();
+    const int readable = IM_ReadLossParams::defaultReadLossParams().checkLossLessOutPutParams(
+        &record, audioList, videoList, device, item, useAutoMatchfourCC);
+    bool videoReadable = (readable & 0xFF) != 0;
+    const bool audioReadable = ((readable >> 8) & 0xFF) != 0;
+    if (!videoReadable)
+      OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
+                                                        QStringLiteral("EditFileNoLossless"));
+    if (record.dwFourCC == MakeFourCC("MMP4") && record.audio.dwFourCC == MakeFourCC("AC3 ")) {
+      IM_Logger::share().info("isMediaItemLossless Special MMP4 AC3,Lossless set to false");
+      videoReadable = false;
+    }
+    if (format && format->isVR()) videoReadable = false;
+    record.video.dFrameRate = snapLosslessFrameRate(record.video.dFrameRate);
+    const int valid = checker.checkInputParamforUserInputParamEX(&record);
+    tagEncodeParamEx* own = item->encodeParam();
+    if (videoReadable && (valid & 0xFF) != 0) {
+      own->video = record.video;
+      info->bDecVideoStreamLossless = 1;
+      copyVideo = true;
+    } else {
+      IM_Logger::share().info("checkInputParamforUserInputParamEX bDecVideoStreamLossless: NO");
+    }
+    if (audioReadable && ((valid >> 8) & 0xFF) != 0) {
+      own->audio = record.audio;
+      info->bDecAudioStreamLossless = 1;
+      copyAudio = true;
+    }
+  }
+
+  // The player these formats are made for takes no multichannel stream as it is.
+  bool audioChanged = false;
+  if (format && isAppleTVDevice(format->deviceId()) && info->nChannels >= 6) {
+    info->bDecVideoStreamLossless = 0;
+    info->bDecAudioStreamLossless = 0;
+    copyVideo = copyAudio = false;
+    IM_Logger::share().info("appletv change audio fourcc");
+    audioChanged = true;
+  }
+
+  if (copyVideo) {
+    if (copyAudio) return true;
+    autoAdjustEncodeParam(*item, encAutoFlag(*item) & 0x70);
+    checker.checkInputParamforUserInputParamEX(item->encodeParam());
+    return true;
+  }
+  autoAdjustEncodeParam(*item, encAutoFlag(*item) & 0x7E);
+  tagEncodeParamEx* own = item->encodeParam();
+  if (own->video.dFrameRate <= 60 && own->video.nWidth <= 1920 && own->video.nHeight <= 1088)
+    checker.checkInputParamforUserInputParamEX(own);
+  if (audioChanged) own->audio.dwFourCC = 0x43414145;  // 'CAAE'
+  return false;
+}
+
+// ---- Smart-Fit --------------------------------------------------------------
+
 int ConvertingViewCtrl::smartFitFormatID(MediaItemViewCtr* row) {
-  (void)row;
+  try {
+    const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
+    int categoryID = 0;
+    if (item && item->hasVideo())
+      categoryID = 7;
+    else if (item && item->hasAudio())
+      categoryID = 8;
+    else {
+      IM_Logger::share().error("%s MediaItem Type Error!", __func__);
+      return -1;
+    }
+    FormatCategoryPtr category;
+    for (const FormatCategoryPtr& c : catalogue().formatCategorys())
+      if (c->cID() == categoryID) {
+        category = c;
+        break;
+      }
+    const QList<FormatCategoryPtr> children =
+        category ? category->subCategories() : QList<FormatCategoryPtr>();
+    if (children.isEmpty()) {
+      IM_Logger::share().error("%s Not Find childCategory", __func__);
+      return -1;
+    }
+    const QString extension = QFileInfo(item->mediaPath()).suffix();
+    for (const FormatCategoryPtr& child : children) {
+      if (child->title().compare(extension, Qt::CaseInsensitive) != 0) continue;
+      for (const FormatItemPtr& format : child->formatItems()) {
+        if (!isSameAsSource(*format)) continue;
+        if (format->iD() != -1) return format->iD();
+        break;
+      }
+      break;
+    }
+    IM_Logger::share().error("%s Not Find FormatID", __func__);
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
   return -1;
 }
-void ConvertingViewCtrl::changeConverterFormatWithFormat(MediaItemViewCtr* row) { (void)row; }
-void ConvertingViewCtrl::formatCustomDidDelete(const platform::Notification& note) { (void)note; }
+
+// ---- analytics --------------------------------------------------------------
+
+void ConvertingViewCtrl::collectFormatInfoByID(int formatID, bool supportVTB, bool success) {
+  try {
+    const FormatItemPtr format = catalogue().formatItemForID(formatID);
+    if (!format) return;
+    const FormatCategoryPtr category = format->category();
+    const FormatCategoryPtr top = category ? category->category() : nullptr;
+    if (!category || !top || top->title().isEmpty() || category->title().isEmpty()) return;
+    GaCollectManager& ga = GaCollectManager::shareGaCollectManager();
+    const QString name = category->title() + format->title();
+    ga.sendAnalyticsWithEvent(
+        ga.getDicWith(QStringLiteral("ConvertFormat"), top->title(), name, QString()));
+    if (supportVTB) {
+      const QString yesNo = success ? QStringLiteral("YES") : QStringLiteral("NO");
+      ga.sendAnalyticsWithEvent(
+          ga.getDicWith(QStringLiteral("VTBRate"), yesNo, QString(), QString()));
+      ga.sendAnalyticsWithEvent(ga.getDicWith(QStringLiteral("VTBForamt"), name, yesNo, QString()));
+    }
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("%s: %s", __func__, e.what());
+  }
+}

@@ -1,0 +1,209 @@
+// Merging the conversion list's rows into one file with the real engine.
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ConvertingViewCtrl.h"
+#include "DockProcessSetter.h"
+#include "MergeFixture.h"
+#include "UserDefaultsKeys.h"
+
+using namespace mergetest;
+
+namespace {
+
+class ConvertingViewCtrlMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shippedCatalogue();
+    ASSERT_TRUE(out_.isValid());
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    d.setObject(out_.path(), QStringLiteral("convertedPath"));
+    d.setBool(false, KUDKeyConvertSameAsSource);
+    d.setBool(false, KUDKeyConvertRemoveSrcFileItem);
+    list_.setDelegate(&page_);
+  }
+  void TearDown() override {
+    ConvertingViewCtrl::setMergeTaskFactory({});
+    if (IM_ConvertTaskPtr t = list_.mergerTask()) {
+      t->cancel();
+      t->waitForFinished(20000);
+    }
+    list_.setDelegate(nullptr);
+  }
+
+  // Three rows of real clips of 1 s, 1.5 s and 1 s.
+  void addThreeClips() {
+    const QList<QPair<double, int>> specs = {{1.0, 440}, {1.5, 660}, {1.0, 880}};
+    IM_MediaItemList items;
+    for (int i = 0; i < specs.size(); ++i) {
+      const QString path =
+          clip(QStringLiteral("merge-%1.mp4").arg(i), specs[i].first, specs[i].second);
+      ASSERT_FALSE(path.isEmpty());
+      IM_MediaItemPtr item = itemForFile(path);
+      ASSERT_TRUE(item);
+      items.append(item);
+    }
+    list_.addMediaFiles(items);
+    ASSERT_EQ(list_.getMediaNodeArray().size(), 3);
+  }
+
+  bool waitForMergeEnd() {
+    return testsupport::waitFor(
+        [&] {
+          return list_.mergerTask() && list_.mergerTask()->isStop() && !list_.isConvertingOrBurn();
+        },
+        90000);
+  }
+
+  QTemporaryDir out_;
+  RecordingPage page_;
+  ConvertingViewCtrl list_;
+};
+
+TEST_F(ConvertingViewCtrlMergeTest, ConvertAllMergesThreeClipsInListOrderIntoOneFile) {
+  addThreeClips();
+  const QString firstTitle = list_.getMediaNodeArray().first()->displayName();
+  // Each row's status in the order the rows reached success.
+  QList<int> succeededOrder;
+  QList<int> dockCounts;
+  for (int i = 0; i < 3; ++i) {
+    MediaItemViewCtr* row = list_.getMediaNodeArray().at(i).get();
+    QObject::connect(row, &MediaItemViewCtr::stateChanged, &list_, [&, row, i] {
+      if (row->converterStatus() == MediaItemViewCtr::kStatusSucceeded &&
+          !succeededOrder.contains(i)) {
+        succeededOrder.append(i);
+      }
+    });
+  }
+
+  // The badge's count as it changes during the run.
+  QTimer dockWatch;
+  QObject::connect(&dockWatch, &QTimer::timeout, [&] {
+    const DockProcessSetter& dock = DockProcessSetter::sharedDockProcessSetter();
+    if (dock.isReady() && (dockCounts.isEmpty() || dockCounts.last() != dock.nowNumber()))
+      dockCounts.append(dock.nowNumber());
+  });
+  dockWatch.start(5);
+
+  list_.setMergerAll(true);
+  list_.startConverterAll();
+  ASSERT_TRUE(list_.mergerTask());
+  EXPECT_TRUE(list_.isConvertingOrBurn());
+  EXPECT_EQ(DockProcessSetter::sharedDockProcessSetter().totalNumber(), 3);
+  ASSERT_TRUE(waitForMergeEnd()) << list_.mergerTask()->lastErrorString().toStdString();
+
+  ASSERT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished))
+      << list_.mergerTask()->lastErrorString().toStdString();
+  const QStringList files = filesIn(out_.path());
+  ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+  EXPECT_TRUE(files.first().startsWith(firstTitle + QStringLiteral("_Merge")))
+      << files.first().toStdString();
+  EXPECT_TRUE(files.first().endsWith(QStringLiteral(".mp4")));
+  const double duration = probedDuration(out_.filePath(files.first()));
+  EXPECT_NEAR(duration, 3.5, 0.35);
+  EXPECT_EQ(probedCodecs(out_.filePath(files.first())).size(), 2);
+
+  for (const MediaItemViewCtrPtr& row : list_.getMediaNodeArray())
+    EXPECT_EQ(row->converterStatus(), int(MediaItemViewCtr::kStatusSucceeded));
+  EXPECT_EQ(succeededOrder, (QList<int>{0, 1, 2}));
+  // The badge counted the sources one by one while the task ran.
+  dockWatch.stop();
+  ASSERT_GE(dockCounts.size(), 3);
+  EXPECT_EQ(dockCounts.mid(0, 3), (QList<int>{0, 1, 2}));
+  EXPECT_FALSE(DockProcessSetter::sharedDockProcessSetter().isReady());
+  EXPECT_DOUBLE_EQ(list_.mergedProgress(), 100.0);
+  ASSERT_EQ(page_.finished.size(), 1);
+  EXPECT_EQ(page_.finished.first(), list_.mergerTask());
+  ASSERT_FALSE(page_.mergeEnabled.isEmpty());
+  EXPECT_TRUE(page_.mergeEnabled.last());
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, SuccessfulMergeEmptiesTheListWhenFinishedRowsLeave) {
+  platform::UserDefaults::standard().setBool(true, KUDKeyConvertRemoveSrcFileItem);
+  addThreeClips();
+  list_.setMergerAll(true);
+  list_.startConverterAll();
+  ASSERT_TRUE(list_.mergerTask());
+  ASSERT_TRUE(waitForMergeEnd());
+  ASSERT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished));
+  EXPECT_TRUE(list_.getMediaNodeArray().isEmpty());
+  EXPECT_EQ(filesIn(out_.path()).size(), 1);
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, MergeWithoutEngineTaskLeavesRowsReadyAndListIdle) {
+  addThreeClips();
+  ConvertingViewCtrl::setMergeTaskFactory(
+      [](const IM_MediaItemPtr&, const QString&, IM_ConvertTaskDelegate*) {
+        return IM_ConvertTaskPtr();
+      });
+  list_.setMergerAll(true);
+  list_.startMergeConverting();
+
+  EXPECT_FALSE(list_.mergerTask());
+  EXPECT_FALSE(list_.isConvertingOrBurn());
+  EXPECT_FALSE(DockProcessSetter::sharedDockProcessSetter().isReady());
+  EXPECT_FALSE(page_.convertStates.contains(true));
+  for (const MediaItemViewCtrPtr& row : list_.getMediaNodeArray())
+    EXPECT_EQ(row->converterStatus(), int(MediaItemViewCtr::kStatusReady));
+  EXPECT_TRUE(filesIn(out_.path()).isEmpty());
+
+  // With the factory back, the same list merges.
+  ConvertingViewCtrl::setMergeTaskFactory({});
+  list_.startMergeConverting();
+  ASSERT_TRUE(list_.mergerTask());
+  ASSERT_TRUE(waitForMergeEnd());
+  EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished));
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, FailingSourceLeavesEarlierRowsSucceededAndTheRestReady) {
+  addThreeClips();
+  // The second source turns unreadable after it was probed.
+  QTemporaryDir sources;
+  const QList<MediaItemViewCtrPtr> rows = list_.getMediaNodeArray();
+  const QString broken = sources.filePath(QStringLiteral("broken.mp4"));
+  ASSERT_TRUE(testsupport::writeFile(broken, QByteArray(4096, '\x17')));
+  rows.at(1)->mediaItem()->setMediaPath(broken);
+
+  list_.startMergeConverting();
+  ASSERT_TRUE(list_.mergerTask());
+  ASSERT_TRUE(waitForMergeEnd());
+  EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFailed));
+  EXPECT_EQ(rows.at(0)->converterStatus(), int(MediaItemViewCtr::kStatusSucceeded));
+  EXPECT_EQ(rows.at(1)->converterStatus(), int(MediaItemViewCtr::kStatusFailed));
+  EXPECT_EQ(rows.at(2)->converterStatus(), int(MediaItemViewCtr::kStatusReady));
+  EXPECT_TRUE(page_.finished.isEmpty());
+  EXPECT_FALSE(DockProcessSetter::sharedDockProcessSetter().isReady());
+  EXPECT_TRUE(filesIn(out_.path()).isEmpty()) << filesIn(out_.path()).join(", ").toStdString();
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, OneSourceWithoutAudioCopyMakesTheWholeMergeReencode) {
+  for (const bool dropAudioCopy : {false, true}) {
+    SCOPED_TRACE(dropAudioCopy);
+    list_.clearMergerConvertTask();
+    const QList<MediaItemViewCtrPtr> old = list_.getMediaNodeArray();
+    for (const MediaItemViewCtrPtr& row : old) list_.mediaItemWillDelete(row.get(), false);
+    addThreeClips();
+    const QList<MediaItemViewCtrPtr> rows = list_.getMediaNodeArray();
+    for (const MediaItemViewCtrPtr& row : rows)
+      ASSERT_TRUE(row->mediaItem()->mediaInfo()->bDecAudioStreamLossless);
+    if (dropAudioCopy) rows.at(1)->mediaItem()->mediaInfo()->bDecAudioStreamLossless = 0;
+
+    list_.startMergeConverting();
+    ASSERT_TRUE(list_.mergerTask());
+    const tagMediaInfo* merged = list_.mergerTask()->mediaItem()->mediaInfo();
+    EXPECT_EQ(merged->bDecVideoStreamLossless != 0, !dropAudioCopy);
+    EXPECT_EQ(merged->bDecAudioStreamLossless != 0, !dropAudioCopy);
+    for (const MediaItemViewCtrPtr& row : rows) EXPECT_EQ(row->isSmartCovert(), !dropAudioCopy);
+    ASSERT_TRUE(waitForMergeEnd());
+    EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished));
+    for (const QString& f : filesIn(out_.path())) QFile::remove(out_.filePath(f));
+  }
+}
+
+TEST(ConvertingViewCtrlMergeEndTable, StatesTwoAndThreeGiveReadyUnlikeARowsOwnTask) {
+  const int expected[] = {1, 16, 1, 1, 16, 1, 8, 32, 1};
+  for (unsigned state = 0; state < 9; ++state)
+    EXPECT_EQ(ConvertingViewCtrl::mergeEndStatusFromTaskState(state), expected[state]) << state;
+}
+
+}  // namespace
