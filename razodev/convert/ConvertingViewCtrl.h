@@ -16,14 +16,6 @@
 //
 // Main thread only.
 
-#include "ConvertingViewCtrlDelegate.h"
-#include "IM_ConvertTask.h"
-#include "IM_ConvertTaskManager.h"
-#include "IM_MediaItem.h"
-#include "MediaItemViewCtr.h"
-#include "MediaItemViewCtrDelegate.h"
-#include "NotificationCenter.h"
-
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -31,13 +23,25 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
-
 #include <memory>
+
+#include "ConvertingViewCtrlDelegate.h"
+#include "IM_ConvertTask.h"
+#include "IM_ConvertTaskManager.h"
+#include "IM_MediaItem.h"
+#include "MediaItemViewCtr.h"
+#include "MediaItemViewCtrDelegate.h"
+#include "MediaPlayerListDelegate.h"
+#include "NotificationCenter.h"
 
 using MediaItemViewCtrPtr = std::shared_ptr<MediaItemViewCtr>;
 
+class ConverterTableView;
+class QLabel;
+
 class ConvertingViewCtrl : public QObject,
                            public MediaItemViewCtrDelegate,
+                           public MediaPlayerListDelegate,
                            public IM_ConvertTaskManagerDelegate,
                            public IM_ConvertTaskDelegate {
   Q_OBJECT
@@ -49,6 +53,79 @@ class ConvertingViewCtrl : public QObject,
 
   // ==== rows, titles, removal, table, default format ====
   // (ConvertingViewCtrl.cpp)
+  // The list's view (the table, or the empty view when there are no rows);
+  // made with the list. The page puts it where it wants it.
+  QWidget* view() const;
+  ConverterTableView* tableView() const { return _tableView; }
+  int medialistType() const { return _mediaListType; }
+  void setMedialistType(int type);
+  ConvertingViewCtrlDelegate* delegate() const { return _delegate; }
+  void setDelegate(ConvertingViewCtrlDelegate* delegate) { _delegate = delegate; }
+  bool isCanDrog() const { return _isCanDrog; }
+  void setCanDrog(bool can) { _isCanDrog = can; }
+  bool isAutoTest() const { return _bAutoTest; }
+  void setAutoTest(bool autoTest) { _bAutoTest = autoTest; }
+  // The rows in display order (the array itself).
+  QList<MediaItemViewCtrPtr>& getMediaNodeArray() { return _mediaNodeArray; }
+  bool isMergerAll() const { return _blMegerVideo; }
+  void setMergerAll(bool merge);
+  void setMediaListMergerAll(bool merge);
+  bool isConvertingOrBurn() const { return _isConvertAllRuning; }
+  void setIsConvertingOrBurn(bool running);
+  int playIndex() const { return _playIndex; }
+  // Source path -> thumbnail path, given to rows made for that source.
+  void setThumbnailPathForMediaPath(const QString& mediaPath, const QString& thumbnailPath);
+
+  void refreshConvertingTableview();
+  void addMediaFiles(const IM_MediaItemList& items);
+  // index below the row count: inserted there in array order; else appended.
+  void insertMediaFiles(const IM_MediaItemList& items, int index, bool hasEdited = false);
+
+  QString getUnUsedTitle(const QString& title) const;
+  QString getUnUsedTitleForMediaItemViewCtr(const QString& title,
+                                            const MediaItemViewCtr* ignored) const;
+  // Whether a row other than `row` shows exactly this title.
+  bool existsOutputFileTitle(const QString& title, const MediaItemViewCtr* row) const;
+  QList<MediaItemViewCtrPtr> findItemsByFilePath(const QString& text) const;
+  MediaItemViewCtrPtr findMediaItemByView(const QWidget* view) const;
+  int indexOfRow(const MediaItemViewCtr* row) const;
+  MediaItemViewCtrPtr rowPtr(const MediaItemViewCtr* row) const;
+
+  void deleteTaskWithItem(MediaItemViewCtr* row);
+  void mediaItemDidDelete(MediaItemViewCtr* row);
+  void mediaItemWillDelete(MediaItemViewCtr* row, bool askDelete);
+  void deleteSelectItems();
+  void deleteAllItem();
+  bool isDeleteByAskWhenRunning();
+  // "AutoLoadDVDCtrDidDetectDVDQuitNotification": the object is the disc's path.
+  void deleteItemsForDVDQuitNofificaion(const platform::Notification& note);
+  void updateSelectedRow(int index);
+  QList<int> selectedRowIndexes() const;
+  QList<MediaItemViewCtrPtr> selectedRows() const;
+  void selectRowIndexes(const QList<int>& indexes);
+
+  bool isHasTask() const;
+  void checkAndSendTasksHaveFinished();
+  bool isHaveDiscDVDItem() const;
+  bool isSamePathAsSource() const;
+  bool isSelectItemsCanConvert() const;
+  bool isSelectItemsCanPause() const;
+  bool isSelectItemsCanResume() const;
+  bool isSelectItemsHasFinished() const;
+  bool isSelectItemsCanRename() const;
+
+  int getDefaultFormatID();
+  void saveDefaultFormatID(int formatID);
+  QString getDefaultFormatExt();
+  static QString lastUsedFormatKey();
+
+  // ---- MediaItemViewCtrDelegate (list side) ----
+  void mediaItemWillDelete(MediaItemViewCtr* row) override;
+  std::optional<bool> mediaitemShouldChange(MediaItemViewCtr* row) override;
+  std::optional<QString> getUnUsedTitle(const QString& title, MediaItemViewCtr* row) override;
+  std::optional<QString> getUnUsedName(const QString& name) override;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // ==== what a row asks, playing ====
   // (ConvertingViewCtrlRequests.cpp)
@@ -69,13 +146,73 @@ class ConvertingViewCtrl : public QObject,
   // Gives the merge item an output title no file in the folder has.
   void autoRenameMegerItem(const IM_MediaItemPtr& mergeItem);
 
+  // Queues the rows (dropping those that cannot run) and starts the manager.
+  bool videosCommonConverting(QList<MediaItemViewCtrPtr>& rows);
+  // Output folder and free space for the whole list / for one row.
+  bool checkAllSelectedPathOkOrNot();
+  bool checkSelectedPathWithItem(MediaItemViewCtr* row);
+  // Output folder only.
+  bool checkSelectedPath();
+  // 0 missing, 1 not readable, 2 readable only, 3 readable and writable.
+  static int getFoldStatus(const QString& path);
+  // Free space an ordinary user can write on the path's file system, in
+  // MiB; 0 when it cannot be asked.
+  static double getLocalDeviceSize(const QString& path);
+  // The rows' estimated output sizes in MiB.
+  qint64 getEstimateSize() const;
+  // A disc source turns the same-as-source option off (true).
+  bool checkDVDOutPutIsSameAsSource(MediaItemViewCtr* row);
+  void checkDVDOutPutIsSameAsSourceAllItems();
+  static bool currentFormatIsHttpMP4(int formatID);
+  // The analytics band of a duration in seconds ("converttimeless5", …).
+  static QString convertTimeBand(double seconds);
+  void dataCollectSrcFileTime(double seconds);
+  void dataCollectOutPutTime(double seconds);
+  void dataCollectEffect(const IM_MediaItemPtr& item);
+
+  // Output folders and names.
+  // The folder an output goes to: beside the source when same-as-source is
+  // on, else the list's output folder; nullptr source: the output folder.
+  QString outputPathForSourceFile(const QString& sourcePath) const;
+  bool isSameAsSourcePathName(const IM_MediaItem& item) const;
+  void autoRenameMediaItemView(MediaItemViewCtr* row);
+  void autoRenameAllItem(const QList<MediaItemViewCtrPtr>& rows);
+  bool existsOutputFileTitle(const QString& title, const QList<MediaItemViewCtrPtr>& rows,
+                             const MediaItemViewCtr* skip) const;
+  // "a(2)" and "a()" give "a"; "a(x2)" and "(3)" stay as they are.
+  static QString removeTrailingCounter(const QString& title);
+  void dealWithSameASSourcePath();
+  void addVRSuffix2MediaItemView(MediaItemViewCtr* row);
+  void addVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows);
+  void removeVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows);
+  // Asks, row by row, before an existing output is replaced; drops the rows
+  // not to convert (all of them on "Stop").
+  void renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows);
+  // false only when the user stops the merge.
+  bool renameMegerItemConfirm(const IM_MediaItemPtr& mergeItem);
+  void setSelectedItem(const QString& path);
+
+  // Task completion and the end of a run (the manager's reports).
+  void mediaConvertMgrStartAllTasks(IM_ConvertTaskManager* manager) override;
+  void mediaConvertMgrStartTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrProgressTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrEndTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrCanceledTask(IM_ConvertTaskManager* manager, IM_ConvertTask* task) override;
+  void mediaConvertMgrEndAllTasks(IM_ConvertTaskManager* manager) override;
+  MediaItemViewCtr* getMediaItemViewCtrlByTask(const IM_ConvertTask* task) const;
+  void mediaConvertTaskEndDataCollect(IM_ConvertTask* task);
+  void mediaConvertAllEnd();
+  void resetMediaItemViewListStatus();
+  IM_ConvertTaskManagerPtr taskManager() const { return convertTaskManager; }
+
   // ==== merge into one file ====
   // (ConvertingViewCtrlMerge.cpp)
   // The merge step of Convert All (after the folder and space checks).
   void startMergeConverting();
   // A new item whose children are the rows' items, in order; nullptr for no rows.
   IM_MediaItemPtr getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows);
-  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
+  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows,
+                             const IM_MediaItemPtr& mergeItem);
 
   // ==== formats ====
   // (ConvertingViewCtrlSeleteFormat.cpp)
@@ -109,8 +246,20 @@ class ConvertingViewCtrl : public QObject,
   QVariantMap _autoTestOutputDir;
 
   // ---- rows, table ----
+  void loadView();
+  void refreshTableRows();
+  QRect windowFrame() const;
+  QWidget* _view = nullptr;  // owned by the list (parentless)
+  ConverterTableView* _tableView = nullptr;
+  QWidget* _emptyView = nullptr;
+  QLabel* _lblConverterTip = nullptr;
+  QLabel* _imgvConverterIcon = nullptr;
+  QList<quint64> _observerTokens;
+  bool _isPlayerListDelegate = false;  // set when the list handed itself to the player window
 
   // ---- runs ----
+  bool isEditList() const { return _mediaListType == kListEdit; }
+  std::shared_ptr<class ReplaceConfirmWndCtl> _replaceConfirmWnd;
 
   // ---- merge ----
 

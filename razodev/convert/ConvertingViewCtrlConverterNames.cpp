@@ -1,0 +1,253 @@
+// Where the conversion list's outputs go and what they are called: the
+// output folder, the "_converted" suffix that keeps an output beside its
+// source from replacing it, free "(n)" titles, VR suffixes and the question
+// before an existing file is replaced.
+#include <QDir>
+#include <QFileInfo>
+
+#include "ApplicationMainWindow.h"
+#include "Bundle.h"
+#include "CommonUtilities.h"
+#include "ConvertingViewCtrl.h"
+#include "IM_Logger.h"
+#include "MediaItemExtended.h"
+#include "OVVOBRepair.h"
+#include "Paths.h"
+#include "ReplaceConfirmWndCtl.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+
+namespace {
+
+const QString kConvertedSuffix = QStringLiteral("_converted");
+
+QString extensionOf(const QString& name) { return QFileInfo(name).suffix(); }
+
+QString candidatePath(const QString& folder, const QString& title, const QString& ext) {
+  return ext.isEmpty() ? folder + QLatin1Char('/') + title
+                       : QStringLiteral("%1/%2.%3").arg(folder, title, ext);
+}
+
+// Sets the output title and keeps the file name in step with it.
+void setTitle(IM_MediaItem& item, const QString& title) {
+  const QString ext = extensionOf(item.dstName());
+  item.setDstTitle(title);
+  item.setDstName(ext.isEmpty() ? title : title + QLatin1Char('.') + ext);
+}
+
+}  // namespace
+
+QString ConvertingViewCtrl::outputPathForSourceFile(const QString& sourcePath) const {
+  const bool edit = isEditList();
+  const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  const bool same =
+      isSamePathAsSource();
+  const qsizetype slash = sourcePath.lastIndexOf(QLatin1Char('/'));
+  if (sourcePath.isEmpty() || !same || slash < 1)
+    return defaults.stringForKey(edit ? KUDKeyEditedPath : KUDKeyConvertedPath);
+
+  const QString repair = QFileInfo(DefaultVOBRepairPath()).fileName();
+  const QString ext = extensionOf(sourcePath).toLower();
+  const qsizetype at = repair.isEmpty() ? -1 : sourcePath.indexOf(repair);
+  if (at >= 0 && (ext == QLatin1String("vob") || ext == QLatin1String("vro"))) {
+    // A repaired copy: its output belongs beside the damaged original, whose
+    // full path the copy repeats below the repair folder.
+    const QString original = sourcePath.mid(at + repair.size());
+    const qsizetype cut = original.lastIndexOf(QLatin1Char('/'));
+    if (cut >= 1) return original.left(cut);
+  }
+  return sourcePath.left(slash);
+}
+
+bool ConvertingViewCtrl::isSameAsSourcePathName(const IM_MediaItem& item) const {
+  const QString path = candidatePath(outputPathForSourceFile(item.mediaPath()), item.dstTitle(),
+                                     extensionOf(item.dstName()));
+  return path == item.mediaPath();
+}
+
+QString ConvertingViewCtrl::removeTrailingCounter(const QString& title) {
+  const qsizetype open = title.lastIndexOf(QLatin1Char('('));
+  if (open < 1 || !title.endsWith(QLatin1Char(')'))) return title;
+  QString inside = title.mid(open + 1, title.size() - open - 2);
+  while (!inside.isEmpty() && inside.front().isDigit()) inside.remove(0, 1);
+  while (!inside.isEmpty() && inside.back().isDigit()) inside.chop(1);
+  return inside.isEmpty() ? title.left(open) : title;
+}
+
+bool ConvertingViewCtrl::existsOutputFileTitle(const QString& title,
+                                               const QList<MediaItemViewCtrPtr>& rows,
+                                               const MediaItemViewCtr* skip) const {
+  for (const MediaItemViewCtrPtr& row : rows) {
+    if (!row || row.get() == skip || !row->mediaItem()) continue;
+    if (row->mediaItem()->dstTitle() == title) return true;
+  }
+  return false;
+}
+
+void ConvertingViewCtrl::autoRenameMediaItemView(MediaItemViewCtr* row) {
+  if (!row || !row->mediaItem() || row->converterItem()) return;
+  IM_MediaItem& item = *row->mediaItem();
+  const bool same = isSamePathAsSource();
+  QString title = item.dstTitle();
+  if ((same || isSameAsSourcePathName(item)) && !title.endsWith(kConvertedSuffix))
+    title += kConvertedSuffix;
+  title = removeTrailingCounter(title);
+
+  const QString folder = outputPathForSourceFile(item.mediaPath());
+  const QString ext = extensionOf(item.dstName());
+  QString chosen = title;
+  for (int n = 1;; ++n) {
+    if (!existsOutputFileTitle(chosen, _mediaNodeArray, row) &&
+        !QFileInfo::exists(candidatePath(folder, chosen, ext)))
+      break;
+    chosen = title + QStringLiteral("(%1)").arg(n);
+  }
+  row->setDisplayName(chosen);
+}
+
+void ConvertingViewCtrl::autoRenameAllItem(const QList<MediaItemViewCtrPtr>& rows) {
+  for (const MediaItemViewCtrPtr& row : rows) autoRenameMediaItemView(row.get());
+}
+
+void ConvertingViewCtrl::autoRenameMegerItem(const IM_MediaItemPtr& mergeItem) {
+  if (!mergeItem) return;
+  const QString title = removeTrailingCounter(mergeItem->dstTitle());
+  const QString folder = outputPathForSourceFile(mergeItem->mediaPath());
+  const QString ext = extensionOf(mergeItem->dstName());
+  QString chosen;
+  for (int n = 1;; ++n) {
+    chosen = title + QStringLiteral("(%1)").arg(n);
+    if (!QFileInfo::exists(candidatePath(folder, chosen, ext))) break;
+  }
+  setTitle(*mergeItem, chosen);
+}
+
+void ConvertingViewCtrl::dealWithSameASSourcePath() {
+  const bool same = isSamePathAsSource();
+  if (!same) return;
+  for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
+    if (!row || !row->mediaItem()) continue;
+    IM_MediaItem& item = *row->mediaItem();
+    const QString title = item.dstTitle();
+    if (title == QFileInfo(item.mediaPath()).completeBaseName() ||
+        !title.endsWith(kConvertedSuffix))
+      continue;
+    row->setDisplayName(title.left(title.size() - kConvertedSuffix.size()));
+  }
+}
+
+void ConvertingViewCtrl::addVRSuffix2MediaItemView(MediaItemViewCtr* row) {
+  if (!row || !row->mediaItem()) return;
+  IM_MediaItem& item = *row->mediaItem();
+  if (!shouldHandleVRSuffix(item)) return;
+  item.setOriginTitleForVR(item.dstTitle());
+  row->setDisplayName(dstVRTitle(item));
+}
+
+void ConvertingViewCtrl::addVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows) {
+  for (const MediaItemViewCtrPtr& row : rows)
+    if (row && row->mediaItem() && !row->converterItem()) addVRSuffix2MediaItemView(row.get());
+}
+
+void ConvertingViewCtrl::removeVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows) {
+  for (const MediaItemViewCtrPtr& row : rows) {
+    if (!row || !row->mediaItem()) continue;
+    IM_MediaItem& item = *row->mediaItem();
+    if (!shouldHandleVRSuffix(item) || item.originTitleForVR().isEmpty()) continue;
+    const QString origin = item.originTitleForVR();
+    item.setOriginTitleForVR(QString());
+    row->setDisplayName(origin);
+  }
+}
+
+namespace {
+
+QString replaceQuestion(const IM_MediaItem& item) {
+  QString text = platform::LocalizedString(
+      QStringLiteral("An item named \"%@\" with extension \"%@\" already exists in Output Folder. "
+                     "Do you want to replace it?"));
+  const qsizetype first = text.indexOf(QStringLiteral("%@"));
+  if (first >= 0) text.replace(first, 2, item.dstTitle());
+  const qsizetype second =
+      text.indexOf(QStringLiteral("%@"), first >= 0 ? first + item.dstTitle().size() : 0);
+  if (second >= 0) text.replace(second, 2, QFileInfo(item.dstName()).suffix());
+  return text;
+}
+
+}  // namespace
+
+void ConvertingViewCtrl::renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows) {
+  if (!_replaceConfirmWnd) _replaceConfirmWnd = std::make_shared<ReplaceConfirmWndCtl>();
+  ReplaceConfirmWndCtl& dialog = *_replaceConfirmWnd;
+  dialog.setApplyToAllState(false);
+  dialog.hideApplyToAllButton(rows.size() == 1);
+  const bool same = isSamePathAsSource();
+  bool skipAllExisting = false;
+  for (auto it = rows.begin(); it != rows.end();) {
+    MediaItemViewCtr* row = it->get();
+    if (!row || !row->mediaItem() || row->converterItem()) {
+      ++it;
+      continue;
+    }
+    IM_MediaItem& item = *row->mediaItem();
+    if ((same || isSameAsSourcePathName(item)) && !item.dstTitle().endsWith(kConvertedSuffix)) {
+      row->setDisplayName(item.dstTitle() + kConvertedSuffix);
+    }
+    const QString path =
+        outputPathForSourceFile(item.mediaPath()) + QLatin1Char('/') + item.dstName();
+    if (!QFileInfo::exists(path)) {
+      ++it;
+      continue;
+    }
+    if (skipAllExisting) {
+      it = rows.erase(it);
+      continue;
+    }
+    dialog.setMessage(replaceQuestion(item));
+    dialog.showCustomDialog(applicationMainWindow());
+    switch (dialog.result()) {
+      case ReplaceConfirmWndCtl::kResultStop:
+        rows.clear();
+        return;
+      case ReplaceConfirmWndCtl::kResultSkip:
+        it = rows.erase(it);
+        break;
+      case ReplaceConfirmWndCtl::kResultReplaceAll:
+        return;
+      case ReplaceConfirmWndCtl::kResultReplace:
+        ++it;
+        break;
+      case ReplaceConfirmWndCtl::kResultSkipAll:
+        skipAllExisting = true;
+        it = rows.erase(it);
+        break;
+      default:
+        ++it;
+        break;
+    }
+  }
+}
+
+bool ConvertingViewCtrl::renameMegerItemConfirm(const IM_MediaItemPtr& mergeItem) {
+  if (!mergeItem) return false;
+  const QString path =
+      outputPathForSourceFile(mergeItem->mediaPath()) + QLatin1Char('/') + mergeItem->dstName();
+  if (!QFileInfo::exists(path)) return true;
+  if (!_replaceConfirmWnd) _replaceConfirmWnd = std::make_shared<ReplaceConfirmWndCtl>();
+  ReplaceConfirmWndCtl& dialog = *_replaceConfirmWnd;
+  dialog.setApplyToAllState(false);
+  dialog.hideApplyToAllButton(true);
+  dialog.setMessage(replaceQuestion(*mergeItem));
+  dialog.showCustomDialog(applicationMainWindow());
+  return dialog.result() != ReplaceConfirmWndCtl::kResultStop;
+}
+
+void ConvertingViewCtrl::setSelectedItem(const QString& path) {
+  const QString movies = QFileInfo(platform::Paths::movies()).canonicalFilePath();
+  const QString name = platform::Bundle::main()
+                           .objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName"))
+                           .toString();
+  if (movies.isEmpty() || name.isEmpty()) return;
+  if (path == movies + QLatin1Char('/') + name && !QFileInfo::exists(path))
+    MakeSureFolderExist(path);
+}
