@@ -26,12 +26,15 @@
 #include <vector>
 
 #include "Bundle.h"
+#include "ConvertingViewCtrl.h"
 #include "EncFormatMgr.h"
 #include "FFmpegCommand.h"
-#include "IM_ConvertTaskManager.h"
 #include "IM_Logger.h"
 #include "IM_MediaItem.h"
 #include "OVMediaFileInfo.h"
+#include "SystemPower.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "Vododeveda.h"
 
 namespace {
@@ -91,11 +94,20 @@ IM_MediaItemPtr probe(const QString& path) {
   return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
 }
 
-// What the engine adds in front of a job's own arguments.
+// What the engine adds in front of a job's own arguments (those it lacks).
 QStringList runArguments(const FFmpegJob& job) {
-  return QStringList{"-hide_banner", "-loglevel", "error",  "-nostdin",
-                     "-nostats",     "-progress", "pipe:1", "-y"} +
-         job.arguments;
+  const QStringList& a = job.arguments;
+  QStringList args;
+  if (!a.contains(QLatin1String("-hide_banner"))) args << QStringLiteral("-hide_banner");
+  if (!a.contains(QLatin1String("-loglevel")) && !a.contains(QLatin1String("-v")))
+    args << QStringLiteral("-loglevel") << QStringLiteral("error");
+  if (!a.contains(QLatin1String("-nostdin"))) args << QStringLiteral("-nostdin");
+  if (!a.contains(QLatin1String("-nostats"))) args << QStringLiteral("-nostats");
+  if (!a.contains(QLatin1String("-progress")))
+    args << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+  if (!a.contains(QLatin1String("-y")) && !a.contains(QLatin1String("-n")))
+    args << QStringLiteral("-y");
+  return args + a;
 }
 
 // The commands the engine runs for the items, with `threads` as the thread
@@ -106,7 +118,15 @@ QList<QStringList> commandsFor(const QList<IM_MediaItemPtr>& items, const QStrin
   int i = 0;
   for (const IM_MediaItemPtr& item : items) {
     ConversionOptions options;
-    options.accelerateAllowed = true;  // as the engine does, unless the user turned it off
+    // As the list and the engine choose them for this item.
+    options.accelerateAllowed = true;
+    options.httpMp4Repair = ConvertingViewCtrl::currentFormatIsHttpMP4(item->formatId());
+    const QString chapters = Vododeveda::userDefaultsConvertedOpenChapterOfDvdKey();
+    options.exportChapters =
+        !chapters.isEmpty() && platform::UserDefaults::standard().boolForKey(chapters);
+    const QString metadata = Vododeveda::userDefaultsConvertedKeepMediaMetadataKey();
+    options.keepMetadata =
+        !metadata.isEmpty() && platform::UserDefaults::standard().boolForKey(metadata);
     options.threads = threads;
     const QString out = outDir + QStringLiteral("/out%1%2")
                                      .arg(i++)
@@ -154,41 +174,42 @@ double runByHand(const QList<QStringList>& commands, const QString& outDir, int 
   return t.nsecsElapsed() / 1e9;
 }
 
-struct Recorder : IM_ConvertTaskManagerDelegate {
-  int failed = 0;
-  bool allEnded = false;
+// Ends the wait when the list tells its page the run is over.
+class Page : public ConvertingViewCtrlDelegate {
+ public:
   QEventLoop* loop = nullptr;
-  void mediaConvertMgrEndTask(IM_ConvertTaskManager*, IM_ConvertTask* t) override {
-    if (t->state() != kConvertTaskFinished) ++failed;
-  }
-  void mediaConvertMgrEndAllTasks(IM_ConvertTaskManager*) override {
-    allEnded = true;
-    if (loop) loop->quit();
+  void convertingViewChangeConvertState(ConvertingViewCtrl*, bool converting) override {
+    if (!converting && loop) loop->quit();
   }
 };
 
-// The batch through the engine's task manager, `parallel` at once.
-double runBatch(const QList<IM_MediaItemPtr>& items, const QString& outDir, int parallel,
+// The batch through a fresh conversion list: the items added as rows,
+// "ConvertTaskNumber" = `parallel`, Convert All, until the run has ended.
+double runBatch(const QList<IM_MediaItemPtr>& sources, const QString& outDir, int parallel,
                 int* failures) {
   QDir(outDir).removeRecursively();
   QDir().mkpath(outDir);
-  Recorder rec;
-  auto manager = Vododeveda::createConvertTaskManager(&rec);
-  manager->setMaxNumOfConvTasks(parallel);
-  int i = 0;
-  for (const auto& item : items) {
-    const QString ext = ExtensionForContainer(item->encodeParam()->dwFourCC);
-    manager->addTask(Vododeveda::createConvertTask(
-        item, outDir + QStringLiteral("/out%1%2").arg(i++).arg(ext), nullptr, true));
-  }
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setString(outDir, KUDKeyConvertedPath);
+  defaults.setInteger(parallel, KUDKeyConvertTaskNumber);
+  IM_MediaItemList items;
+  for (const IM_MediaItemPtr& source : sources) items << source->copy();
+  Page page;
+  ConvertingViewCtrl list;
+  list.setDelegate(&page);
+  list.addMediaFiles(items);
+  QEventLoop loop;
+  page.loop = &loop;
   QElapsedTimer t;
   t.start();
-  QEventLoop loop;
-  rec.loop = &loop;
-  manager->start();
-  if (!rec.allEnded) loop.exec();
+  list.startConverterAll();
+  if (list.isConvertingOrBurn() || list.taskManager()->isRunning()) loop.exec();
   const double s = t.nsecsElapsed() / 1e9;
-  *failures += rec.failed;
+  for (const MediaItemViewCtrPtr& row : list.getMediaNodeArray()) {
+    const IM_ConvertTaskPtr task = row->converterItem();
+    if (!task || task->state() != kConvertTaskFinished) ++*failures;
+  }
+  list.setDelegate(nullptr);
   return s;
 }
 
@@ -201,14 +222,19 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   int runs = 3;
   QString work = QDir::tempPath() + QStringLiteral("/razodev-convert-bench");
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[i + 1].toInt());
-    if (args[i] == QLatin1String("--work")) work = args[i + 1];
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (qstrcmp(argv[i], "--runs") == 0) runs = std::max(1, atoi(argv[i + 1]));
+    if (qstrcmp(argv[i], "--work") == 0) work = QString::fromLocal8Bit(argv[i + 1]);
   }
+  // The list's settings go to a home of the bench's own, never the user's.
+  const QString home = work + QStringLiteral("/home");
+  QDir().mkpath(home);
+  qputenv("HOME", home.toLocal8Bit());
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    qunsetenv(xdg);
+  QApplication app(argc, argv);
   const int cores = QThread::idealThreadCount();
   QDir().mkpath(work);
   IM_Logger::share().setLogFilePath(work + QStringLiteral("/convert_bench.log"));
@@ -225,13 +251,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the format catalogue has no default format\n");
     return 1;
   }
+  // The items as the import hands them to the list with the default format.
   QList<IM_MediaItemPtr> items;
   for (const QString& clip : clips) {
     IM_MediaItemPtr item = probe(clip);
     if (!item) return 1;
     format->getDefaultSettings(item->encodeParam());
+    item->setFormatId(format->iD());
+    const QString title = QFileInfo(clip).completeBaseName();
+    item->setDstTitle(title);
+    item->setDstName(title + format->formatExt());
     items << item;
   }
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setString(QStringLiteral("NO"), KUDKeyConvertSameAsSource);
+  defaults.setBool(false, KUDKeyGeneralAlertSound);
+  defaults.setBool(false, KUDKeyConvertRemoveSrcFileItem);
+  // No power-saving inhibit through the session bus while timing.
+  platform::SystemPower::share().setBackend(std::make_shared<platform::RecordingPowerBackend>());
 
   // The hand schedules: k at once with the matching budget, and ffmpeg's own
   // threading at the same k.
@@ -247,9 +284,18 @@ int main(int argc, char** argv) {
          QStringLiteral("%1 at once, -threads %2").arg(k).arg(std::max(1, cores / k))});
     schedules.push_back({k, 0, QStringLiteral("%1 at once, ffmpeg's threading").arg(k)});
   }
+  // The hand commands are made from the items as the list holds them.
+  QList<IM_MediaItemPtr> listed;
+  {
+    ConvertingViewCtrl list;
+    IM_MediaItemList copies;
+    for (const IM_MediaItemPtr& item : items) copies << item->copy();
+    list.addMediaFiles(copies);
+    for (const MediaItemViewCtrPtr& row : list.getMediaNodeArray()) listed << row->mediaItem();
+  }
   QList<QList<QStringList>> handCommands;
   for (const Schedule& s : schedules) {
-    handCommands << commandsFor(items, work + QStringLiteral("/hand"), s.threads);
+    handCommands << commandsFor(listed, work + QStringLiteral("/hand"), s.threads);
     if (handCommands.back().isEmpty()) return 1;
   }
   std::fprintf(stderr, "ffmpeg %s\n",
