@@ -438,15 +438,17 @@ void ConvertTaskCore::start() {
     QMutexLocker l(&lock_);
     if (state_ != kConvertTaskIdle || ending_) return;
     state_ = kConvertTaskPreparing;
+    threads_ = 0;  // alone: every core
   }
   postBegin();
 }
 
-bool ConvertTaskCore::launchFromManager() {
+bool ConvertTaskCore::launchFromManager(int threads) {
   {
     QMutexLocker l(&lock_);
     if (state_ != kConvertTaskIdle || ending_) return false;
     state_ = kConvertTaskPreparing;
+    threads_ = std::max(0, threads);
   }
   postBegin();
   return true;
@@ -574,6 +576,25 @@ void ConvertTaskCore::abandon() {
 
 // ---- the run ----------------------------------------------------------------------
 
+// The command as one line for the log, arguments with blanks or quotes quoted.
+QString ConvertTaskCore::commandLineText(const QStringList& arguments) {
+  QStringList parts{Vododeveda::ffmpegProgram()};
+  for (const QString& a : arguments) {
+    const bool plain = !a.isEmpty() && std::none_of(a.cbegin(), a.cend(), [](QChar c) {
+      return c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('"') ||
+             c == QLatin1Char('\\');
+    });
+    if (plain) {
+      parts << a;
+    } else {
+      QString q = a;
+      q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+      parts << QLatin1Char('\'') + q + QLatin1Char('\'');
+    }
+  }
+  return parts.join(QLatin1Char(' '));
+}
+
 QStringList ConvertTaskCore::runArguments(const FFmpegJob& job) const {
   const QStringList& a = job.arguments;
   QStringList args;
@@ -605,6 +626,7 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
     // There is no iTunes library here: the music-library step is left out
     // and exportToiTunesState stays 0, whatever exportToiTunes_ says.
     iTunesState_ = kExportToiTunesNone;
+    options.threads = threads_;
   }
   options.keepMetadata = userDefaultOn(Vododeveda::userDefaultsConvertedKeepMediaMetadataKey());
 
@@ -798,10 +820,13 @@ void ConvertTaskCore::launchJob(int index) {
     if (first) state_ = kConvertTaskConverting;
     std::weak_ptr<ConvertTaskCore> w = weak_from_this();
     TaskRunner* raw = runner.get();
+    const QStringList arguments = runArguments(job);
+    IM_Logger::share().info(
+        QStringLiteral("ConvertTask: running %1").arg(commandLineText(arguments)));
     // Started under the lock, so a cancel from another thread either sees
     // this child or has already stopped the run.
     runner->start(
-        Vododeveda::ffmpegProgram(), runArguments(job), job.dvdTitlePath, job.dvdStartOffset,
+        Vododeveda::ffmpegProgram(), arguments, job.dvdTitlePath, job.dvdStartOffset,
         [w, raw, index](const TaskRunner::Progress& p) {
           if (auto c = w.lock()) c->onProgress(raw, index, p);
         },

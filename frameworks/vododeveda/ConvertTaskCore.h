@@ -54,7 +54,9 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
 
   // ---- control ----
   void start();                // outside a manager; inside one: first in line
-  bool launchFromManager();    // 0 → 2 and the run begins on the main thread
+  // 0 → 2 and the run begins on the main thread; its ffmpeg runs get
+  // `threads` threads (0: ffmpeg's own choice).
+  bool launchFromManager(int threads = 0);
   void pause();
   void resume();
   void cancel();
@@ -123,6 +125,7 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
   void invalidateDeliveredValues() const;
   QString describeFailure(const TaskRunner::Result& r, const PlannedJob& job) const;
   QStringList runArguments(const FFmpegJob& job) const;
+  static QString commandLineText(const QStringList& arguments);
 
   mutable QMutex lock_;
   QWaitCondition endedCondition_;
@@ -154,6 +157,7 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
   Plan plan_;
   int jobIndex_ = -1;
   std::shared_ptr<TaskRunner> runner_;
+  int threads_ = 0;             // the thread budget of this run's ffmpeg
 
   // remaining time from the measured speed
   QElapsedTimer clock_;

@@ -29,7 +29,7 @@ bool holdsSlotState(unsigned state) {
 }  // namespace
 
 ConvertTaskManagerCore::ConvertTaskManagerCore(IM_ConvertTaskManager* owner, IM_ConvertTaskManagerDelegate* delegate)
-    : owner_(owner), delegate_(delegate) {
+    : owner_(owner), delegate_(delegate), cores_(std::max(1, QThread::idealThreadCount())) {
   QMutexLocker g(&g_managersLock);
   liveManagers().insert(this);
 }
@@ -155,6 +155,16 @@ void ConvertTaskManagerCore::setMaxNumOfConvTasks(int count) {
   pump();
 }
 
+void ConvertTaskManagerCore::setShareCores(bool share) {
+  QMutexLocker l(&lock_);
+  shareCores_ = share;
+}
+
+bool ConvertTaskManagerCore::sharesCores() const {
+  QMutexLocker l(&lock_);
+  return shareCores_;
+}
+
 int ConvertTaskManagerCore::maxNumOfConvTasks() const {
   QMutexLocker l(&lock_);
   return max_;
@@ -176,17 +186,32 @@ QList<std::shared_ptr<ConvertTaskCore>> ConvertTaskManagerCore::takeLaunchableLo
   return launch;
 }
 
+int ConvertTaskManagerCore::threadBudgetLocked() const {
+  if (!shareCores_) return 0;
+  // The tasks that will run side by side: those holding a slot and not
+  // paused, and those waiting for one, at most the parallel count.
+  const int active = int(std::count_if(entries_.cbegin(), entries_.cend(), [](const Entry& e) {
+    if (!e.slot) return false;
+    const unsigned state = e.core->liveState();
+    return state != kConvertTaskPaused && state != kConvertTaskPausedBeforeStart;
+  }));
+  const int together = std::min(max_, active + int(waiting_.size()));
+  return ThreadBudget(cores_, together);
+}
+
 void ConvertTaskManagerCore::pump() {
   for (;;) {
     QList<std::shared_ptr<ConvertTaskCore>> launch;
+    int threads = 0;
     {
       QMutexLocker l(&lock_);
       launch = takeLaunchableLocked();
+      if (!launch.isEmpty()) threads = threadBudgetLocked();
     }
     if (launch.isEmpty()) return;
     bool refused = false;
     for (const auto& c : launch) {
-      if (c->launchFromManager()) continue;
+      if (c->launchFromManager(threads)) continue;
       // Ended or started elsewhere meanwhile: its slot goes to the next one.
       QMutexLocker l(&lock_);
       const int i = indexOfLocked(c.get());

@@ -36,6 +36,8 @@ class ConvertTaskManagerCore : public ConvertTaskHost,
 
   void setMaxNumOfConvTasks(int count);
   int maxNumOfConvTasks() const;
+  void setShareCores(bool share);
+  bool sharesCores() const;
 
   void start();
   void startSingle(ConvertTaskCore* core);
@@ -61,6 +63,7 @@ class ConvertTaskManagerCore : public ConvertTaskHost,
   int indexOfLocked(const ConvertTaskCore* core) const;
   bool idleLocked() const;
   QList<std::shared_ptr<ConvertTaskCore>> takeLaunchableLocked();
+  int threadBudgetLocked() const;
   void pump();
   void postStartAll();
   void postMaybeEndAll();
@@ -72,6 +75,8 @@ class ConvertTaskManagerCore : public ConvertTaskHost,
   QList<Entry> entries_;
   QList<ConvertTaskCore*> waiting_;  // in the order they get slots
   int max_ = 2;
+  bool shareCores_ = false;
+  const int cores_;         // shared out among the tasks running side by side
   bool busy_ = false;                // between the start-of-all and the end-of-all
   quint64 generation_ = 0;           // clear() drops the reports of the tasks before it
 };

@@ -1573,6 +1573,11 @@ void Builder::addChapters(QStringList& out) {
 
 void Builder::addOutputOptions() {
   QStringList& args = job_.arguments;
+  const QString threads = options_.threads > 0 ? QString::number(options_.threads) : QString();
+  // Global: the filter graph's worker threads.
+  if (!threads.isEmpty())
+    args << QStringLiteral("-filter_threads") << threads
+         << QStringLiteral("-filter_complex_threads") << threads;
   if (videoEncoder_.hardware) args << QStringLiteral("-vaapi_device") << videoEncoder_.device;
   args << inputArgs_;
   if (!graph_.isEmpty()) args << QStringLiteral("-filter_complex") << graph_.text();
@@ -1613,6 +1618,8 @@ void Builder::addOutputOptions() {
   if (dvdOutput_ && muxer_ == QLatin1String("dvd"))
     args << QStringLiteral("-muxrate") << QStringLiteral("10080000") << QStringLiteral("-packetsize") << QStringLiteral("2048");
   args << QStringLiteral("-max_muxing_queue_size") << QStringLiteral("4096");
+  // An output option: it limits this output's encoders, not the decoders.
+  if (!threads.isEmpty()) args << QStringLiteral("-threads") << threads;
   args << QStringLiteral("-f") << muxer_ << job_.outputPath;
 }
 
@@ -1691,3 +1698,8 @@ FFmpegJob BuildConcatJob(const QStringList& segments, const QString& listFile, c
 }
 
 QString ExtensionForContainer(uint32_t containerFourCC) { return EncoderContainerExtension(containerFourCC); }
+int ThreadBudget(int cores, int running) {
+  if (running <= 1) return 0;
+  return std::max(1, cores / running);
+}
+

@@ -27,6 +27,10 @@ struct ConversionOptions {
   // The folder for the files the job writes for ffmpeg (subtitle copies,
   // chapter lists); "" puts them straight into the temporary folder.
   QString temporaryFolder;
+  // Threads the run's encoders and filters may use; 0 leaves the choice to
+  // ffmpeg (every core). Several runs at once get a share each (ThreadBudget)
+  // instead of all competing for every core.
+  int threads = 0;
 };
 
 struct FFmpegJob {
@@ -62,6 +66,11 @@ FFmpegJob BuildConversionJob(const IM_MediaItem& item, const QString& temporaryO
 FFmpegJob BuildConcatJob(const QStringList& segments, const QString& listFile,
                          const QString& temporaryOutput, const tagEncodeParamEx& params);
 QString ConcatListText(const QStringList& segments);
+
+// The threads each of `running` conversions started side by side gets on
+// `cores` cores: cores / running, at least 1; 0 (ffmpeg's own choice, all
+// cores) for a run alone.
+int ThreadBudget(int cores, int running);
 
 // Extension (with the dot) that fits the record's container, e.g. ".mp4".
 QString ExtensionForContainer(uint32_t containerFourCC);

@@ -39,6 +39,8 @@ int IM_ConvertTaskManager::indexOfTask(const IM_ConvertTaskPtr& task) const {
 
 void IM_ConvertTaskManager::setMaxNumOfConvTasks(int count) { d->core->setMaxNumOfConvTasks(count); }
 int IM_ConvertTaskManager::maxNumOfConvTasks() const { return d->core->maxNumOfConvTasks(); }
+void IM_ConvertTaskManager::setShareCoresAmongTasks(bool share) { d->core->setShareCores(share); }
+bool IM_ConvertTaskManager::sharesCoresAmongTasks() const { return d->core->sharesCores(); }
 
 void IM_ConvertTaskManager::start() { d->core->start(); }
 

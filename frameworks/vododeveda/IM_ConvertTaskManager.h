@@ -52,6 +52,15 @@ class IM_ConvertTaskManager : public std::enable_shared_from_this<IM_ConvertTask
 
   void setMaxNumOfConvTasks(int count);  // 1..16; applies to the next free slot
   int maxNumOfConvTasks() const;
+  // With sharing on, the ffmpeg of each task started while several run side
+  // by side gets its share of the cores (-threads, ThreadBudget) instead of
+  // every core; a task running alone always gets every core. Off by default:
+  // measured on an 8-core machine with eight 720p H.264 conversions, ffmpeg's
+  // own threading finished the batch as fast with 4 at once and faster with
+  // 2 at once. Applies to tasks started afterwards.
+  void setShareCoresAmongTasks(bool share);
+  bool sharesCoresAmongTasks() const;
+
 
   void start();                                      // runs the idle tasks in order
   void startWithSingleTask(const IM_ConvertTaskPtr& task);  // this one, first in line

@@ -1,0 +1,343 @@
+// A batch of conversions through the conversion list's Convert All against
+// the best hand-made schedule of the same ffmpeg commands on this machine:
+//   batch_seconds_N             eight 20 s 1280x720 clips to the default
+//                               format (MP4) with "ConvertTaskNumber" N
+//                               (N = 1, 2, 4), from Convert All to the end
+//                               of the last task
+//   best_ffmpeg_batch_seconds   the fastest of the hand schedules: k
+//                               commands at once with -threads cores/k
+//                               (k = 1, 2, 4) or with ffmpeg's own threading
+//   batch_vs_best_ffmpeg_ratio  the list's fastest over that
+// Every schedule runs several times, interleaved; medians are compared.
+//
+//   convert_bench [--runs N] [--work DIR]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "Bundle.h"
+#include "ConvertingViewCtrl.h"
+#include "EncFormatMgr.h"
+#include "FFmpegCommand.h"
+#include "IM_Logger.h"
+#include "IM_MediaItem.h"
+#include "OVMediaFileInfo.h"
+#include "SystemPower.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+#include "Vododeveda.h"
+
+namespace {
+
+constexpr int kClips = 8;
+
+bool runProgram(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.start(program, args);
+  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The clips are kept in the work folder between runs of the program.
+QStringList makeClips(const QString& dir) {
+  QDir().mkpath(dir);
+  QStringList paths;
+  for (int i = 0; i < kClips; ++i) {
+    const QString path = dir + QStringLiteral("/clip%1.mp4").arg(i);
+    if (!QFileInfo::exists(path)) {
+      const QString partial = path + QStringLiteral(".part.mp4");
+      // A different pattern offset per clip so no two files are alike.
+      const QStringList args{
+          "-y",
+          "-nostdin",
+          "-v",
+          "error",
+          "-f",
+          "lavfi",
+          "-i",
+          QStringLiteral("testsrc2=size=1280x720:rate=30:duration=20,hue=h=%1").arg(i * 40),
+          "-f",
+          "lavfi",
+          "-i",
+          QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=20").arg(300 + 60 * i),
+          "-c:v",
+          "libx264",
+          "-preset",
+          "veryfast",
+          "-pix_fmt",
+          "yuv420p",
+          "-c:a",
+          "aac",
+          "-shortest",
+          partial};
+      if (!runProgram(QStringLiteral("ffmpeg"), args) || !QFile::rename(partial, path)) return {};
+    }
+    paths << path;
+  }
+  return paths;
+}
+
+IM_MediaItemPtr probe(const QString& path) {
+  const OVMediaFileInfoPtr info = OVMediaFileInfo::initWithMediaFilePath(path);
+  if (!info || !info->isValid() || info->programInfos().count() == 0) return nullptr;
+  return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
+}
+
+// What the engine adds in front of a job's own arguments (those it lacks).
+QStringList runArguments(const FFmpegJob& job) {
+  const QStringList& a = job.arguments;
+  QStringList args;
+  if (!a.contains(QLatin1String("-hide_banner"))) args << QStringLiteral("-hide_banner");
+  if (!a.contains(QLatin1String("-loglevel")) && !a.contains(QLatin1String("-v")))
+    args << QStringLiteral("-loglevel") << QStringLiteral("error");
+  if (!a.contains(QLatin1String("-nostdin"))) args << QStringLiteral("-nostdin");
+  if (!a.contains(QLatin1String("-nostats"))) args << QStringLiteral("-nostats");
+  if (!a.contains(QLatin1String("-progress")))
+    args << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+  if (!a.contains(QLatin1String("-y")) && !a.contains(QLatin1String("-n")))
+    args << QStringLiteral("-y");
+  return args + a;
+}
+
+// The commands the engine runs for the items, with `threads` as the thread
+// budget (0: ffmpeg's own threading).
+QList<QStringList> commandsFor(const QList<IM_MediaItemPtr>& items, const QString& outDir,
+                               int threads) {
+  QList<QStringList> commands;
+  int i = 0;
+  for (const IM_MediaItemPtr& item : items) {
+    ConversionOptions options;
+    // As the list and the engine choose them for this item.
+    options.accelerateAllowed = true;
+    options.httpMp4Repair = ConvertingViewCtrl::currentFormatIsHttpMP4(item->formatId());
+    const QString chapters = Vododeveda::userDefaultsConvertedOpenChapterOfDvdKey();
+    options.exportChapters =
+        !chapters.isEmpty() && platform::UserDefaults::standard().boolForKey(chapters);
+    const QString metadata = Vododeveda::userDefaultsConvertedKeepMediaMetadataKey();
+    options.keepMetadata =
+        !metadata.isEmpty() && platform::UserDefaults::standard().boolForKey(metadata);
+    options.threads = threads;
+    const QString out = outDir + QStringLiteral("/out%1%2")
+                                     .arg(i++)
+                                     .arg(ExtensionForContainer(item->encodeParam()->dwFourCC));
+    const FFmpegJob job = BuildConversionJob(*item, out, options);
+    if (!job.error.isEmpty()) {
+      std::fprintf(stderr, "cannot build the command: %s\n", qPrintable(job.error));
+      return {};
+    }
+    commands << runArguments(job);
+  }
+  return commands;
+}
+
+// The commands started by hand, `parallel` at a time; seconds until the last ends.
+double runByHand(const QList<QStringList>& commands, const QString& outDir, int parallel,
+                 int* failures) {
+  QDir(outDir).removeRecursively();
+  QDir().mkpath(outDir);
+  QEventLoop loop;
+  int next = 0, running = 0;
+  std::function<void()> launch = [&] {
+    while (running < parallel && next < commands.size()) {
+      auto* p = new QProcess(&loop);
+      p->setStandardOutputFile(QProcess::nullDevice());
+      p->setStandardErrorFile(QProcess::nullDevice());
+      QObject::connect(p, &QProcess::finished, &loop,
+                       [&, p](int code, QProcess::ExitStatus status) {
+                         if (code != 0 || status != QProcess::NormalExit) ++*failures;
+                         p->deleteLater();
+                         --running;
+                         if (next < commands.size())
+                           launch();
+                         else if (running == 0)
+                           loop.quit();
+                       });
+      ++running;
+      p->start(Vododeveda::ffmpegProgram(), commands[next++]);
+    }
+  };
+  QElapsedTimer t;
+  t.start();
+  launch();
+  loop.exec();
+  return t.nsecsElapsed() / 1e9;
+}
+
+// Ends the wait when the list tells its page the run is over.
+class Page : public ConvertingViewCtrlDelegate {
+ public:
+  QEventLoop* loop = nullptr;
+  void convertingViewChangeConvertState(ConvertingViewCtrl*, bool converting) override {
+    if (!converting && loop) loop->quit();
+  }
+};
+
+// The batch through a fresh conversion list: the items added as rows,
+// "ConvertTaskNumber" = `parallel`, Convert All, until the run has ended.
+double runBatch(const QList<IM_MediaItemPtr>& sources, const QString& outDir, int parallel,
+                int* failures) {
+  QDir(outDir).removeRecursively();
+  QDir().mkpath(outDir);
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setString(outDir, KUDKeyConvertedPath);
+  defaults.setInteger(parallel, KUDKeyConvertTaskNumber);
+  IM_MediaItemList items;
+  for (const IM_MediaItemPtr& source : sources) items << source->copy();
+  Page page;
+  ConvertingViewCtrl list;
+  list.setDelegate(&page);
+  list.addMediaFiles(items);
+  QEventLoop loop;
+  page.loop = &loop;
+  QElapsedTimer t;
+  t.start();
+  list.startConverterAll();
+  if (list.isConvertingOrBurn() || list.taskManager()->isRunning()) loop.exec();
+  const double s = t.nsecsElapsed() / 1e9;
+  for (const MediaItemViewCtrPtr& row : list.getMediaNodeArray()) {
+    const IM_ConvertTaskPtr task = row->converterItem();
+    if (!task || task->state() != kConvertTaskFinished) ++*failures;
+  }
+  list.setDelegate(nullptr);
+  return s;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int runs = 3;
+  QString work = QDir::tempPath() + QStringLiteral("/razodev-convert-bench");
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (qstrcmp(argv[i], "--runs") == 0) runs = std::max(1, atoi(argv[i + 1]));
+    if (qstrcmp(argv[i], "--work") == 0) work = QString::fromLocal8Bit(argv[i + 1]);
+  }
+  // The list's settings go to a home of the bench's own, never the user's.
+  const QString home = work + QStringLiteral("/home");
+  QDir().mkpath(home);
+  qputenv("HOME", home.toLocal8Bit());
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    qunsetenv(xdg);
+  QApplication app(argc, argv);
+  const int cores = QThread::idealThreadCount();
+  QDir().mkpath(work);
+  IM_Logger::share().setLogFilePath(work + QStringLiteral("/convert_bench.log"));
+
+  std::fprintf(stderr, "generating sources in %s ...\n", qPrintable(work));
+  const QStringList clips = makeClips(work + QStringLiteral("/src"));
+  if (clips.isEmpty()) return 1;
+
+  EncFormatMgr& catalogue = EncFormatMgr::sharedManager(
+      platform::Bundle::main().pathForResource(QStringLiteral("Format"), QStringLiteral("pro")),
+      work + QStringLiteral("/CustomFormat2.pro"));
+  const FormatItemPtr format = catalogue.formatItemForID(EncFormatMgr::kDefaultVideoFormatID);
+  if (!format) {
+    std::fprintf(stderr, "the format catalogue has no default format\n");
+    return 1;
+  }
+  // The items as the import hands them to the list with the default format.
+  QList<IM_MediaItemPtr> items;
+  for (const QString& clip : clips) {
+    IM_MediaItemPtr item = probe(clip);
+    if (!item) return 1;
+    format->getDefaultSettings(item->encodeParam());
+    item->setFormatId(format->iD());
+    const QString title = QFileInfo(clip).completeBaseName();
+    item->setDstTitle(title);
+    item->setDstName(title + format->formatExt());
+    items << item;
+  }
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setString(QStringLiteral("NO"), KUDKeyConvertSameAsSource);
+  defaults.setBool(false, KUDKeyGeneralAlertSound);
+  defaults.setBool(false, KUDKeyConvertRemoveSrcFileItem);
+  // No power-saving inhibit through the session bus while timing.
+  platform::SystemPower::share().setBackend(std::make_shared<platform::RecordingPowerBackend>());
+
+  // The hand schedules: k at once with the matching budget, and ffmpeg's own
+  // threading at the same k.
+  struct Schedule {
+    int parallel;
+    int threads;
+    QString name;
+  };
+  std::vector<Schedule> schedules;
+  for (int k : {1, 2, 4}) {
+    schedules.push_back(
+        {k, std::max(1, cores / k),
+         QStringLiteral("%1 at once, -threads %2").arg(k).arg(std::max(1, cores / k))});
+    schedules.push_back({k, 0, QStringLiteral("%1 at once, ffmpeg's threading").arg(k)});
+  }
+  // The hand commands are made from the items as the list holds them.
+  QList<IM_MediaItemPtr> listed;
+  {
+    ConvertingViewCtrl list;
+    IM_MediaItemList copies;
+    for (const IM_MediaItemPtr& item : items) copies << item->copy();
+    list.addMediaFiles(copies);
+    for (const MediaItemViewCtrPtr& row : list.getMediaNodeArray()) listed << row->mediaItem();
+  }
+  QList<QList<QStringList>> handCommands;
+  for (const Schedule& s : schedules) {
+    handCommands << commandsFor(listed, work + QStringLiteral("/hand"), s.threads);
+    if (handCommands.back().isEmpty()) return 1;
+  }
+  std::fprintf(stderr, "ffmpeg %s\n",
+               qPrintable(handCommands.front().front().join(QLatin1Char(' '))));
+
+  std::map<int, std::vector<double>> batch;
+  std::vector<std::vector<double>> hand(schedules.size());
+  for (int r = 0; r < runs; ++r) {
+    int failures = 0;
+    // Each run starts with another side, so warm caches favour none.
+    std::vector<std::function<void()>> steps;
+    for (int n : {1, 2, 4})
+      steps.push_back([&, n] {
+        batch[n].push_back(runBatch(items, work + QStringLiteral("/list"), n, &failures));
+        std::fprintf(stderr, "run %d: list with %d at once %.2f s\n", r + 1, n, batch[n].back());
+      });
+    for (size_t i = 0; i < schedules.size(); ++i)
+      steps.push_back([&, i] {
+        hand[i].push_back(runByHand(handCommands[int(i)], work + QStringLiteral("/hand"),
+                                    schedules[i].parallel, &failures));
+        std::fprintf(stderr, "run %d: ffmpeg %s %.2f s\n", r + 1, qPrintable(schedules[i].name),
+                     hand[i].back());
+      });
+    std::rotate(steps.begin(), steps.begin() + (r % steps.size()), steps.end());
+    for (auto& step : steps) step();
+    if (failures)
+      std::fprintf(stderr, "warning: %d conversions failed in run %d\n", failures, r + 1);
+  }
+
+  double best = 0;
+  for (size_t i = 0; i < schedules.size(); ++i) {
+    const double m = median(hand[i]);
+    std::fprintf(stderr, "ffmpeg %s: median %.2f s\n", qPrintable(schedules[i].name), m);
+    if (best == 0 || m < best) best = m;
+  }
+  double ours = 0;
+  for (int n : {1, 2, 4}) {
+    const double m = median(batch[n]);
+    std::printf("batch_seconds_%d: %.2f\n", n, m);
+    if (ours == 0 || m < ours) ours = m;
+  }
+  std::printf("best_ffmpeg_batch_seconds: %.2f\n", best);
+  std::printf("batch_vs_best_ffmpeg_ratio: %.3f\n", ours / best);
+  return 0;
+}
