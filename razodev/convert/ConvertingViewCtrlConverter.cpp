@@ -152,8 +152,10 @@ bool ConvertingViewCtrl::addConvertTaskWithItem(MediaItemViewCtr* row, bool askR
   dataCollectEffect(item);
   collectConvertInfo(*item, isEditList());
 
-  const QString output =
-      outputPathForSourceFile(item->mediaPath()) + QLatin1Char('/') + item->dstName();
+  // In test mode every format has its own folder.
+  QString output = _bAutoTest ? autoTestOutputPath(item) : QString();
+  if (output.isEmpty())
+    output = outputPathForSourceFile(item->mediaPath()) + QLatin1Char('/') + item->dstName();
 
   const IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, row, true);
   if (!task) {

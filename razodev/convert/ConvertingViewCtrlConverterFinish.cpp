@@ -43,6 +43,11 @@ void ConvertingViewCtrl::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager,
   if (task->isSupportAccelerate())
     IM_Logger::share().error("%s Support Accelerate, And Accelerate is %s", __func__,
                              task->isAccelerate() ? "Successed" : "Failed");
+  {
+    const IM_MediaItemPtr item = task->mediaItem();
+    collectFormatInfoByID(item ? item->formatId() : -1, task->isSupportAccelerate(),
+                          task->isAccelerate());
+  }
   if (_blMegerVideo) {
     IM_Logger::share().error("%s Merge don't use IM_ConvertTaskManager!", __func__);
     return;

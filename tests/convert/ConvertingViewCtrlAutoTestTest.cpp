@@ -8,6 +8,7 @@
 #include "FormatItemAutoTest.h"
 #include "MergeFixture.h"
 #include "PropertyList.h"
+#include "UserDefaultsKeys.h"
 #include "Vododeveda.h"
 
 using namespace mergetest;
@@ -120,16 +121,22 @@ TEST_F(ConvertingViewCtrlAutoTestTest, OneConditionMakesARowPerFormatWithItsOwnF
   }
   EXPECT_TRUE(list_.autoTestOutputPath(first).isEmpty());
 
-  // Each row converts into its own folder.
+  // Convert All puts each row's output into its own folder, not into the
+  // output folder of the page.
+  QTemporaryDir outDir;
+  ASSERT_TRUE(outDir.isValid());
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString(outDir.path(), KUDKeyConvertedPath);
+  defaults.setString(QStringLiteral("NO"), KUDKeyConvertSameAsSource);
+  list_.startConverterAll();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return !list_.isConvertingOrBurn() && !list_.taskManager()->isRunning(); }, 120000));
   for (const MediaItemViewCtrPtr& row : rows) {
-    const QString output = list_.autoTestOutputPath(row->mediaItem());
-    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(row->mediaItem(), output, row.get());
-    ASSERT_TRUE(task);
-    task->start();
-    ASSERT_TRUE(task->waitForFinished(60000));
-    ASSERT_EQ(task->state(), unsigned(kConvertTaskFinished))
-        << task->lastErrorString().toStdString();
+    ASSERT_TRUE(row->converterItem());
+    EXPECT_EQ(row->converterItem()->state(), unsigned(kConvertTaskFinished))
+        << row->converterItem()->lastErrorString().toStdString();
   }
+  EXPECT_TRUE(filesIn(outDir.path()).isEmpty());
   for (const QString& folder : expectedFolders) {
     const QStringList files = filesIn(folder);
     ASSERT_EQ(files.size(), 1) << folder.toStdString();

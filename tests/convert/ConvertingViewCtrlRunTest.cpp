@@ -187,8 +187,14 @@ TEST_F(ConvertingViewCtrlRunTest, PauseResumeAndCancelOfOneRowLeaveTheListConsis
   EXPECT_EQ(row(1)->converterStatus(), MediaItemViewCtr::kStatusWaiting);
   const IM_ConvertTaskPtr task = row(0)->converterItem();
   ASSERT_TRUE(task);
-  ASSERT_TRUE(testsupport::waitFor([&] { return task->state() == kConvertTaskConverting; }, 20000));
-  EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusConverting);
+  // The row learns of the start from the task's report, which reaches the
+  // main thread after the task's own state has changed.
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return task->state() == kConvertTaskConverting &&
+               row(0)->converterStatus() == MediaItemViewCtr::kStatusConverting;
+      },
+      20000));
 
   task->pause();
   ASSERT_TRUE(testsupport::waitFor([&] { return task->isPaused(); }, 20000));
