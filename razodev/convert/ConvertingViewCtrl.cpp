@@ -490,6 +490,16 @@ void ConvertingViewCtrl::deleteItemsForDVDQuitNofificaion(const platform::Notifi
            s == MediaItemViewCtr::kStatusPaused || s == MediaItemViewCtr::kStatusAddingToiTunes;
   });
   if (busy && !isDeleteByAskWhenRunning()) return;
+  // A merge reads every row's source and follows the rows by their place:
+  // it ends (canceled, its end reported to the rows still there) before
+  // any row leaves.
+  if (_mergerTask && !_mergerTask->isStop()) {
+    IM_Logger::share().info("%s cancel the merge first", __func__);
+    const IM_ConvertTaskPtr merge = _mergerTask;
+    merge->cancel();
+    if (!merge->waitForFinished(20000))
+      IM_Logger::share().error("%s the merge did not stop", __func__);
+  }
   const QList<int> selectedBefore = selectedRowIndexes();
   QList<MediaItemViewCtr*> remembered;
   for (int i : selectedBefore)

@@ -3,6 +3,10 @@
 #include <QTimer>
 
 #include "ConvertingViewCtrl.h"
+#include <QTest>
+#include "NotificationCenter.h"
+#include "ModalWatch.h"
+#include "MGMessageBox.h"
 #include "DockProcessSetter.h"
 #include "MergeFixture.h"
 #include "UserDefaultsKeys.h"
@@ -153,6 +157,34 @@ TEST_F(ConvertingViewCtrlMergeTest, MergeWithoutEngineTaskLeavesRowsReadyAndList
   ASSERT_TRUE(list_.mergerTask());
   ASSERT_TRUE(waitForMergeEnd());
   EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished));
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, NoRowLeavesWhileAMergeRunsButAnEjectedDiscEndsTheMerge) {
+  addThreeClips();
+  const QList<MediaItemViewCtrPtr> rows = list_.getMediaNodeArray();
+  list_.startMergeConverting();
+  const IM_ConvertTaskPtr merge = list_.mergerTask();
+  ASSERT_TRUE(merge);
+
+  // A delete request while the merge runs changes nothing.
+  list_.mediaItemWillDelete(rows.at(2).get(), false);
+  EXPECT_EQ(list_.getMediaNodeArray(), rows);
+  EXPECT_FALSE(merge->isStop());
+
+  // The disc of the second row leaves: the merge is canceled first, then
+  // the row goes; the run is over and nothing is written.
+  testsupport::whenModalShows<MGMessageBox>([](MGMessageBox* box) {
+    if (QWidget* b = box->defaultButtion()) QTest::mouseClick(b, Qt::LeftButton);
+  });
+  platform::NotificationCenter::defaultCenter().postNotificationName(
+      QStringLiteral("AutoLoadDVDCtrDidDetectDVDQuitNotification"),
+      rows.at(1)->mediaItem()->mediaPath());
+  EXPECT_EQ(merge->state(), unsigned(kConvertTaskCanceled));
+  EXPECT_EQ(list_.getMediaNodeArray(), (QList<MediaItemViewCtrPtr>{rows.at(0), rows.at(2)}));
+  EXPECT_TRUE(testsupport::waitFor([&] { return !list_.isConvertingOrBurn(); }, 20000));
+  EXPECT_TRUE(filesIn(out_.path()).isEmpty());
+  for (const MediaItemViewCtrPtr& row : list_.getMediaNodeArray())
+    EXPECT_FALSE(row->isRunning());
 }
 
 TEST_F(ConvertingViewCtrlMergeTest, FailingSourceLeavesEarlierRowsSucceededAndTheRestReady) {
