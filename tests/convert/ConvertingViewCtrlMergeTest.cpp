@@ -6,6 +6,7 @@
 #include <QTest>
 #include "NotificationCenter.h"
 #include "ModalWatch.h"
+#include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "DockProcessSetter.h"
 #include "MergeFixture.h"
