@@ -25,6 +25,7 @@
 #include <map>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Bundle.h"
 #include "ConvertingViewCtrl.h"
 #include "EncFormatMgr.h"
@@ -146,32 +147,7 @@ double runByHand(const QList<QStringList>& commands, const QString& outDir, int 
                  int* failures) {
   QDir(outDir).removeRecursively();
   QDir().mkpath(outDir);
-  QEventLoop loop;
-  int next = 0, running = 0;
-  std::function<void()> launch = [&] {
-    while (running < parallel && next < commands.size()) {
-      auto* p = new QProcess(&loop);
-      p->setStandardOutputFile(QProcess::nullDevice());
-      p->setStandardErrorFile(QProcess::nullDevice());
-      QObject::connect(p, &QProcess::finished, &loop,
-                       [&, p](int code, QProcess::ExitStatus status) {
-                         if (code != 0 || status != QProcess::NormalExit) ++*failures;
-                         p->deleteLater();
-                         --running;
-                         if (next < commands.size())
-                           launch();
-                         else if (running == 0)
-                           loop.quit();
-                       });
-      ++running;
-      p->start(Vododeveda::ffmpegProgram(), commands[next++]);
-    }
-  };
-  QElapsedTimer t;
-  t.start();
-  launch();
-  loop.exec();
-  return t.nsecsElapsed() / 1e9;
+  return bench::runAtOnce(Vododeveda::ffmpegProgram(), commands, parallel, failures);
 }
 
 // Ends the wait when the list tells its page the run is over.
@@ -211,11 +187,6 @@ double runBatch(const QList<IM_MediaItemPtr>& sources, const QString& outDir, in
   }
   list.setDelegate(nullptr);
   return s;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -327,13 +298,13 @@ int main(int argc, char** argv) {
 
   double best = 0;
   for (size_t i = 0; i < schedules.size(); ++i) {
-    const double m = median(hand[i]);
+    const double m = bench::median(hand[i]);
     std::fprintf(stderr, "ffmpeg %s: median %.2f s\n", qPrintable(schedules[i].name), m);
     if (best == 0 || m < best) best = m;
   }
   double ours = 0;
   for (int n : {1, 2, 4}) {
-    const double m = median(batch[n]);
+    const double m = bench::median(batch[n]);
     std::printf("batch_seconds_%d: %.2f\n", n, m);
     if (ours == 0 || m < ours) ours = m;
   }

@@ -14,12 +14,7 @@
 //
 //   engine_bench [--runs N] [--work DIR]
 
-#include "FFmpegCommand.h"
-#include "IM_ConvertTaskManager.h"
-#include "IM_MediaItem.h"
-#include "OVMediaFileInfo.h"
-#include "Vododeveda.h"
-#include "VuvavadorFunctions.h"
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -30,13 +25,18 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include "BenchSupport.h"
+#include "FFmpegCommand.h"
+#include "IM_ConvertTaskManager.h"
+#include "IM_MediaItem.h"
+#include "OVMediaFileInfo.h"
+#include "Vododeveda.h"
+#include "VuvavadorFunctions.h"
 
 namespace {
 
@@ -45,17 +45,26 @@ bool runProgram(const QString& program, const QStringList& args, int timeoutMs =
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.setStandardOutputFile(QProcess::nullDevice());
   p.start(program, args);
-  return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit &&
+         p.exitCode() == 0;
 }
 
 QString makeClip(const QString& dir, const QString& name, const QString& size, int seconds) {
   const QString path = dir + QLatin1Char('/') + name;
   if (QFileInfo::exists(path)) return path;
   QDir().mkpath(dir);
-  const QStringList args{"-y", "-nostdin", "-v", "error",
-                         "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=30:duration=%2").arg(size).arg(seconds),
-                         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path};
+  const QStringList args{
+      "-y",        "-nostdin",
+      "-v",        "error",
+      "-f",        "lavfi",
+      "-i",        QStringLiteral("testsrc2=size=%1:rate=30:duration=%2").arg(size).arg(seconds),
+      "-f",        "lavfi",
+      "-i",        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+      "-c:v",      "libx264",
+      "-preset",   "veryfast",
+      "-pix_fmt",  "yuv420p",
+      "-c:a",      "aac",
+      "-shortest", path};
   return runProgram(QStringLiteral("ffmpeg"), args) ? path : QString();
 }
 
@@ -146,7 +155,8 @@ long residentWithChildrenKb() {
 
 long g_peakWithChildrenKb = 0;
 
-double runEngine(const QList<IM_MediaItemPtr>& items, const QString& outDir, int parallel, int* failures) {
+double runEngine(const QList<IM_MediaItemPtr>& items, const QString& outDir, int parallel,
+                 int* failures) {
   QDir(outDir).removeRecursively();
   QDir().mkpath(outDir);
   Recorder rec;
@@ -155,7 +165,8 @@ double runEngine(const QList<IM_MediaItemPtr>& items, const QString& outDir, int
   int i = 0;
   for (const auto& item : items) {
     const QString ext = ExtensionForContainer(item->encodeParam()->dwFourCC);
-    manager->addTask(Vododeveda::createConvertTask(item, outDir + QStringLiteral("/out%1%2").arg(i++).arg(ext), nullptr, true));
+    manager->addTask(Vododeveda::createConvertTask(
+        item, outDir + QStringLiteral("/out%1%2").arg(i++).arg(ext), nullptr, true));
   }
   QElapsedTimer t;
   t.start();
@@ -163,8 +174,9 @@ double runEngine(const QList<IM_MediaItemPtr>& items, const QString& outDir, int
   QEventLoop loop;
   rec.loop = &loop;
   QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout,
-                   [] { g_peakWithChildrenKb = std::max(g_peakWithChildrenKb, residentWithChildrenKb()); });
+  QObject::connect(&sampler, &QTimer::timeout, [] {
+    g_peakWithChildrenKb = std::max(g_peakWithChildrenKb, residentWithChildrenKb());
+  });
   if (parallel >= 4) sampler.start(25);
   manager->start();
   if (!rec.allEnded) loop.exec();
@@ -176,7 +188,8 @@ double runEngine(const QList<IM_MediaItemPtr>& items, const QString& outDir, int
 // The command line the engine runs, with the engine's own additions, so
 // both sides run the identical ffmpeg command.
 QStringList directArguments(const FFmpegJob& job) {
-  return QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-nostats", "-progress", "pipe:1", "-y"} +
+  return QStringList{"-hide_banner", "-loglevel", "error",  "-nostdin",
+                     "-nostats",     "-progress", "pipe:1", "-y"} +
          job.arguments;
 }
 
@@ -208,38 +221,12 @@ double runDirectParallel(const QList<IM_MediaItemPtr>& items, const QString& out
   QList<QStringList> commands;
   int i = 0;
   for (const auto& item : items) {
-    const QString out = outDir + QStringLiteral("/out%1%2").arg(i++).arg(ExtensionForContainer(item->encodeParam()->dwFourCC));
+    const QString out = outDir + QStringLiteral("/out%1%2")
+                                     .arg(i++)
+                                     .arg(ExtensionForContainer(item->encodeParam()->dwFourCC));
     commands << directArguments(BuildConversionJob(*item, out, ConversionOptions()));
   }
-  QEventLoop loop;
-  int next = 0, running = 0;
-  std::function<void()> launch = [&] {
-    while (running < parallel && next < commands.size()) {
-      auto* p = new QProcess(&loop);
-      p->setStandardOutputFile(QProcess::nullDevice());
-      p->setStandardErrorFile(QProcess::nullDevice());
-      QObject::connect(p, &QProcess::finished, &loop, [&, p] {
-        p->deleteLater();
-        --running;
-        if (next < commands.size())
-          launch();
-        else if (running == 0)
-          loop.quit();
-      });
-      ++running;
-      p->start(Vododeveda::ffmpegProgram(), commands[next++]);
-    }
-  };
-  QElapsedTimer t;
-  t.start();
-  launch();
-  loop.exec();
-  return t.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return bench::runAtOnce(Vododeveda::ffmpegProgram(), commands, parallel);
 }
 
 }  // namespace
@@ -257,10 +244,12 @@ int main(int argc, char** argv) {
   const int cores = QThread::idealThreadCount();
 
   std::fprintf(stderr, "generating sources in %s ...\n", qPrintable(work));
-  const QString big = makeClip(work + QStringLiteral("/src"), QStringLiteral("big.mp4"), QStringLiteral("1280x720"), 20);
+  const QString big = makeClip(work + QStringLiteral("/src"), QStringLiteral("big.mp4"),
+                               QStringLiteral("1280x720"), 20);
   QStringList smallPaths;
   for (int i = 0; i < 8; ++i)
-    smallPaths << makeClip(work + QStringLiteral("/src"), QStringLiteral("small%1.mp4").arg(i), QStringLiteral("640x360"), 6);
+    smallPaths << makeClip(work + QStringLiteral("/src"), QStringLiteral("small%1.mp4").arg(i),
+                           QStringLiteral("640x360"), 6);
   if (big.isEmpty() || smallPaths.contains(QString())) return 1;
 
   // 1. One conversion, engine against the same command run directly.
@@ -279,7 +268,8 @@ int main(int argc, char** argv) {
       engine.push_back(runEngine({bigItem}, work + QStringLiteral("/engine"), 1, &failures));
     }
     if (failures) std::fprintf(stderr, "warning: the engine's conversion failed\n");
-    std::fprintf(stderr, "run %d: engine %.3f s, ffmpeg %.3f s\n", r + 1, engine.back(), direct.back());
+    std::fprintf(stderr, "run %d: engine %.3f s, ffmpeg %.3f s\n", r + 1, engine.back(),
+                 direct.back());
   }
 
   // 2. Eight short conversions at 1, 2 and 4 at once.
@@ -301,22 +291,25 @@ int main(int argc, char** argv) {
     d2.push_back(runDirectParallel(smallItems, work + QStringLiteral("/d2"), 2));
     d4.push_back(runDirectParallel(smallItems, work + QStringLiteral("/d4"), 4));
     if (failures) std::fprintf(stderr, "warning: %d conversions failed\n", failures);
-    std::fprintf(stderr, "run %d: engine 1/2/4 at once %.3f/%.3f/%.3f s, ffmpeg by hand %.3f/%.3f/%.3f s\n", r + 1,
-                 t1.back(), t2.back(), t4.back(), d1.back(), d2.back(), d4.back());
+    std::fprintf(stderr,
+                 "run %d: engine 1/2/4 at once %.3f/%.3f/%.3f s, ffmpeg by hand %.3f/%.3f/%.3f s\n",
+                 r + 1, t1.back(), t2.back(), t4.back(), d1.back(), d2.back(), d4.back());
   }
   const long peakKb = std::max(peakBefore, currentPeakKb());
 
   const double ideal2 = std::min(2, cores), ideal4 = std::min(4, cores);
-  std::printf("engine_seconds: %.3f\n", median(engine));
-  std::printf("ffmpeg_seconds: %.3f\n", median(direct));
-  std::printf("engine_vs_ffmpeg_wall_ratio: %.3f\n", median(engine) / median(direct));
-  std::printf("parallel_seconds_1: %.3f\n", median(t1));
-  std::printf("parallel_seconds_2: %.3f\n", median(t2));
-  std::printf("parallel_seconds_4: %.3f\n", median(t4));
-  std::printf("parallel_efficiency_2: %.2f\n", (median(t1) / median(t2)) / ideal2);
-  std::printf("parallel_efficiency_4: %.2f\n", (median(t1) / median(t4)) / ideal4);
-  std::printf("ffmpeg_parallel_efficiency_2: %.2f\n", (median(d1) / median(d2)) / ideal2);
-  std::printf("ffmpeg_parallel_efficiency_4: %.2f\n", (median(d1) / median(d4)) / ideal4);
+  std::printf("engine_seconds: %.3f\n", bench::median(engine));
+  std::printf("ffmpeg_seconds: %.3f\n", bench::median(direct));
+  std::printf("engine_vs_ffmpeg_wall_ratio: %.3f\n", bench::median(engine) / bench::median(direct));
+  std::printf("parallel_seconds_1: %.3f\n", bench::median(t1));
+  std::printf("parallel_seconds_2: %.3f\n", bench::median(t2));
+  std::printf("parallel_seconds_4: %.3f\n", bench::median(t4));
+  std::printf("parallel_efficiency_2: %.2f\n", (bench::median(t1) / bench::median(t2)) / ideal2);
+  std::printf("parallel_efficiency_4: %.2f\n", (bench::median(t1) / bench::median(t4)) / ideal4);
+  std::printf("ffmpeg_parallel_efficiency_2: %.2f\n",
+              (bench::median(d1) / bench::median(d2)) / ideal2);
+  std::printf("ffmpeg_parallel_efficiency_4: %.2f\n",
+              (bench::median(d1) / bench::median(d4)) / ideal4);
   std::printf("engine_peak_rss_mb: %ld\n", peakKb / 1024);
   std::printf("engine_with_ffmpeg_peak_rss_mb: %ld\n", g_peakWithChildrenKb / 1024);
   std::printf("cores: %d\n", cores);

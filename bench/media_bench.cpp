@@ -9,8 +9,7 @@
 //
 //   media_bench [--runs N] [--work DIR]
 
-#include "OVMediaLoader.h"
-#include "ThumbnailCenter.h"
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,12 +18,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "BenchSupport.h"
+#include "OVMediaLoader.h"
+#include "ThumbnailCenter.h"
 
 namespace {
 
@@ -51,20 +51,45 @@ QStringList makeFiles(const QString& dir, int count) {
       case 0:
       case 1:
         name = QStringLiteral("clip%1.mp4").arg(i, 3, 10, QLatin1Char('0'));
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds)
-             << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=%1:duration=%2").arg(200 + i).arg(seconds)
-             << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << "-shortest";
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds)
+             << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=%1:duration=%2").arg(200 + i).arg(seconds)
+             << "-c:v"
+             << "libx264"
+             << "-preset"
+             << "ultrafast"
+             << "-pix_fmt"
+             << "yuv420p"
+             << "-c:a"
+             << "aac"
+             << "-shortest";
         break;
       case 2:
         name = QStringLiteral("clip%1.mkv").arg(i, 3, 10, QLatin1Char('0'));
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("testsrc2=size=352x288:rate=30:duration=%1").arg(seconds)
-             << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=%1:duration=%2").arg(300 + i).arg(seconds)
-             << "-c:v" << "mpeg4" << "-c:a" << "ac3" << "-shortest";
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("testsrc2=size=352x288:rate=30:duration=%1").arg(seconds)
+             << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=%1:duration=%2").arg(300 + i).arg(seconds)
+             << "-c:v"
+             << "mpeg4"
+             << "-c:a"
+             << "ac3"
+             << "-shortest";
         break;
       default:
         name = QStringLiteral("song%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=%1:duration=%2").arg(400 + i).arg(seconds)
-             << "-c:a" << "libmp3lame" << "-b:a" << "128k";
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=%1:duration=%2").arg(400 + i).arg(seconds)
+             << "-c:a"
+             << "libmp3lame"
+             << "-b:a"
+             << "128k";
         break;
     }
     const QString path = dir + QLatin1Char('/') + name;
@@ -101,7 +126,8 @@ double loadWithLoader(const QStringList& files, int* loaded) {
 double loadWithFfprobe(const QStringList& files) {
   QElapsedTimer t;
   t.start();
-  for (const QString& f : files) run(QStringLiteral("ffprobe"), {"-v", "error", "-show_format", "-show_streams", f});
+  for (const QString& f : files)
+    run(QStringLiteral("ffprobe"), {"-v", "error", "-show_format", "-show_streams", f});
   return t.nsecsElapsed() / 1e9;
 }
 
@@ -118,7 +144,8 @@ double thumbnailsWithCenter(const QStringList& files, int* made) {
   QElapsedTimer t;
   t.start();
   for (const QString& f : files) center.thumbnailWithMediaPath(f, &target, 0, 0.5);
-  while (target.answers < files.size()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (target.answers < files.size())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const double s = t.nsecsElapsed() / 1e9;
   *made = 0;
   for (const QString& f : files)
@@ -132,14 +159,9 @@ double thumbnailsWithFfmpeg(const QStringList& files, const QString& outDir) {
   t.start();
   int i = 0;
   for (const QString& f : files)
-    run(QStringLiteral("ffmpeg"), {"-y", "-nostdin", "-v", "error", "-ss", "0.5", "-i", f, "-frames:v", "1",
-                                   outDir + QStringLiteral("/t%1.jpg").arg(i++)});
+    run(QStringLiteral("ffmpeg"), {"-y", "-nostdin", "-v", "error", "-ss", "0.5", "-i", f,
+                                   "-frames:v", "1", outDir + QStringLiteral("/t%1.jpg").arg(i++)});
   return t.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -170,7 +192,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     loader.push_back(loadWithLoader(files, &loaded));
     ffprobe.push_back(loadWithFfprobe(files));
-    std::fprintf(stderr, "run %d: loader %.3f s, ffprobe %.3f s\n", r + 1, loader.back(), ffprobe.back());
+    std::fprintf(stderr, "run %d: loader %.3f s, ffprobe %.3f s\n", r + 1, loader.back(),
+                 ffprobe.back());
   }
   // Peak memory of the loading work alone (the ffprobe runs are child processes).
   struct rusage usage {};
@@ -179,19 +202,22 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     thumbs.push_back(thumbnailsWithCenter(videos, &made));
     ffmpeg.push_back(thumbnailsWithFfmpeg(videos, work + QStringLiteral("/ffmpeg-thumbs")));
-    std::fprintf(stderr, "run %d: thumbnails %.3f s, ffmpeg %.3f s\n", r + 1, thumbs.back(), ffmpeg.back());
+    std::fprintf(stderr, "run %d: thumbnails %.3f s, ffmpeg %.3f s\n", r + 1, thumbs.back(),
+                 ffmpeg.back());
   }
-  if (loaded != kLoaderFiles) std::fprintf(stderr, "warning: the loader loaded %d of %d files\n", loaded, kLoaderFiles);
-  if (made != videos.size()) std::fprintf(stderr, "warning: %d of %lld thumbnails made\n", made, (long long)videos.size());
+  if (loaded != kLoaderFiles)
+    std::fprintf(stderr, "warning: the loader loaded %d of %d files\n", loaded, kLoaderFiles);
+  if (made != videos.size())
+    std::fprintf(stderr, "warning: %d of %lld thumbnails made\n", made, (long long)videos.size());
 
   std::printf("loader_files: %d\n", kLoaderFiles);
-  std::printf("loader_seconds: %.3f\n", median(loader));
-  std::printf("ffprobe_seconds: %.3f\n", median(ffprobe));
-  std::printf("loader_vs_ffprobe_speedup: %.1f\n", median(ffprobe) / median(loader));
+  std::printf("loader_seconds: %.3f\n", bench::median(loader));
+  std::printf("ffprobe_seconds: %.3f\n", bench::median(ffprobe));
+  std::printf("loader_vs_ffprobe_speedup: %.1f\n", bench::median(ffprobe) / bench::median(loader));
   std::printf("thumbnail_files: %lld\n", (long long)videos.size());
-  std::printf("thumbnail_seconds: %.3f\n", median(thumbs));
-  std::printf("ffmpeg_thumbnail_seconds: %.3f\n", median(ffmpeg));
-  std::printf("thumbnail_vs_ffmpeg_speedup: %.1f\n", median(ffmpeg) / median(thumbs));
+  std::printf("thumbnail_seconds: %.3f\n", bench::median(thumbs));
+  std::printf("ffmpeg_thumbnail_seconds: %.3f\n", bench::median(ffmpeg));
+  std::printf("thumbnail_vs_ffmpeg_speedup: %.1f\n", bench::median(ffmpeg) / bench::median(thumbs));
   std::printf("loader_peak_rss_mb: %ld\n", loaderPeakMb);
   return 0;
 }
