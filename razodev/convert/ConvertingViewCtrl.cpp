@@ -61,6 +61,8 @@ ConvertingViewCtrl::~ConvertingViewCtrl() {
   }
   if (convertTaskManager) convertTaskManager->setDelegate(nullptr);
   if (_mergerTask) _mergerTask->removeDelegate(this);
+  // A list going away mid-run no longer keeps the system awake.
+  holdSystemAwake(false);
   for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
     row->setDelegate(nullptr);
     if (IM_ConvertTaskPtr task = row->converterItem()) task->removeDelegate(row.get());

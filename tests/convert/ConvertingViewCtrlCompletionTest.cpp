@@ -3,6 +3,8 @@
 // names the list gives before a run.
 #include "ConvertingViewCtrlRunFixture.h"
 
+#include <memory>
+
 using namespace runtest;
 using convtest::folderEntries;
 
@@ -225,4 +227,18 @@ TEST_F(ConvertingViewCtrlCompletionTest, TheSystemStaysAwakeUntilTheLastListEnds
   EXPECT_FALSE(MacOSXManager::isKeepingAwake());
   EXPECT_EQ(editPage.convertStates, (QList<bool>{true, false}));
   edit.setDelegate(nullptr);
+
+  // A list that goes away while it runs lets the system sleep again.
+  {
+    auto gone = std::make_unique<ConvertingViewCtrl>();
+    gone->setMedialistType(ConvertingViewCtrl::kListEdit);
+    gone->insertMediaFiles({itemFor(copyInto(convtest::longFixture(), src, "gone.mp4"),
+                                    convtest::mp4Target(640, 360), kFormatMp4)},
+                           -1, true);
+    gone->startConverterAll();
+    ASSERT_TRUE(gone->isConvertingOrBurn());
+    EXPECT_TRUE(MacOSXManager::isKeepingAwake());
+    gone.reset();
+  }
+  EXPECT_FALSE(MacOSXManager::isKeepingAwake());
 }
