@@ -23,6 +23,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -314,6 +316,24 @@ class ConvertingViewCtrl : public QObject,
   QString autoTestOutputDir(const IM_MediaItemPtr& item) const;
   void autoTestLog(const QString& text, const QColor& color);
 
+  // ==== loading media into the list ====
+  // (ConvertingViewCtrlLoadMedia.cpp)
+  // Each loader makes a new import sheet and runs it over the main window.
+  void initMediaLoader();
+  void loaderFiles();                                   // the file chooser
+  void loaderDragFiles(const QStringList& paths);       // dropped or handed-over paths
+  void loaderDVDFilePath(const QString& path);          // a disc, VIDEO_TS folder or ISO
+  void LoaderDVDWithType(int importType);               // 2 DVD folder, 3 ISO, 4 IFO
+  void loadMediaFromMediaAdderInfos(const QVariantList& infos);
+  void loadItemsWithThumbmail(const IM_MediaItemList& items);
+  void loadItems(const IM_MediaItemList& items);
+
+  // ==== list interaction: drags, drops, context menu, hover buttons ====
+  // (ConvertingViewCtrlInteraction.cpp)
+
+  // ==== convert then upload ====
+  // (ConvertingViewCtrlUpload.cpp)
+
  private:
   // ---- state of the list ----
   ConvertingViewCtrlDelegate* _delegate = nullptr;  // the owning page, not owned
@@ -375,4 +395,10 @@ class ConvertingViewCtrl : public QObject,
   // ---- automatic test ----
   // The key of an item in _autoTestOutputDir (its address; the item is not kept).
   static QString autoTestKey(const IM_MediaItem* item);
+
+  // ---- loading ----
+
+  // ---- interaction ----
+
+  // ---- upload ----
 };
