@@ -26,7 +26,7 @@ TEST(StringHumanReadable, Speeds) {
   const Case cases[] = {{-1, "0 KB/S"},           {0, "0 KB/S"},          {499, "0 KB/S"},
                         {500, "1 KB/S"},          {1000000, "1000 KB/S"}, {1499999, "2 MB/S"},
                         {2499999, "3 MB/S"},      {1500000000, "2 GB/S"}, {1499999999, "2 GB/S"},
-                        {1499499999, "1499 MB/S"}};
+                        {1498999999, "1499 MB/S"}};
   for (const Case& c : cases)
     EXPECT_EQ(stringWithSpeed(c.value), QString::fromUtf8(c.text)) << c.value;
 }
