@@ -14,7 +14,7 @@ DownloadNodePtr DownloadNode::initWithData(const std::shared_ptr<DownloadNodeDat
 DownloadNodePtr DownloadNode::initWithData(const std::shared_ptr<DownloadNodeData>& data,
                                            const QString& playlistName, const QString& playlistID) {
   DownloadNodePtr node = initWithData(data);
-node->setPlaylistName(playlistName);
+  node->setPlaylistName(playlistName);
   node->setPlaylistID(playlistID);
   return node;
 }
