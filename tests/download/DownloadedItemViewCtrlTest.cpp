@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "BackgroundView.h"
 #include "DownloadNode.h"
 #include "DownloadedActionViewCtrl.h"
 #include "DownloadedFileName.h"
@@ -14,6 +15,7 @@
 #include "GolobFun.h"
 #include "MGHoverButton.h"
 #include "MTImageView.h"
+#include "NotificationCenter.h"
 #include "OVHoverButton.h"
 #include "TestSupport.h"
 
@@ -205,6 +207,46 @@ TEST_F(DownloadedItemViewCtrlTest, ClicksAndTitleEditingReachTheDelegate) {
                    QStringLiteral("rename:Holiday Trip Beach Day")}));
   // The row itself renamed nothing.
   EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/Holiday Trip.mp4")));
+}
+
+TEST_F(DownloadedItemViewCtrlTest, PlaylistHeaderCollapsesAndExpands) {
+  const auto playlist =
+      DownloadNode::initWithData(nullptr, QStringLiteral("Trip"), QStringLiteral("PL"));
+  item->setPlaylistName(QStringLiteral("Trip"));
+  node->setPlaylistName(QStringLiteral("Trip"));
+  node->setIsPlaylistNode(true);
+  playlist->addChildrenNode(node);
+  for (int i = 2; i <= 3; ++i) {
+    auto child = DownloadedItem::create();
+    child->setFilePath(dir + QStringLiteral("/part%1.mp4").arg(i));
+    child->setPlaylistIndex(i);
+    auto childNode =
+        DownloadNode::initWithData(child, QStringLiteral("Trip"), QStringLiteral("PL"));
+    playlist->addChildrenNode(childNode);
+    playlist->displayNodeArray().push_back(childNode);
+  }
+  int refreshes = 0;
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, QStringLiteral("RefreshDownlodedDisplayData"),
+      [&](const platform::Notification&) { ++refreshes; });
+
+  const auto row = makeRow();
+  row->displayWithPlaylistNode();
+  EXPECT_TRUE(row->playlistBox()->isVisible());
+  EXPECT_FALSE(row->getTitleTxtField()->isVisible());
+  EXPECT_EQ(row->playlistCountLabel()->text(), QStringLiteral("3"));
+  EXPECT_EQ(row->thumbnailView()->geometry(), QRect(28, 5, 126, 70));
+
+  row->clickDisclosure();
+  EXPECT_TRUE(playlist->isExtend());
+  EXPECT_EQ(refreshes, 1);
+  row->displayWithPlaylistNode();
+  EXPECT_TRUE(row->getTitleTxtField()->isVisible());
+  EXPECT_EQ(row->thumbnailView()->geometry(), QRect(44, 10, 110, 60));
+
+  row->displayViewNormalNode();
+  EXPECT_FALSE(row->playlistBox()->isVisible());
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST(DownloadedFileName, RefusesIllegalNames) {
