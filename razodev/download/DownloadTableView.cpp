@@ -81,7 +81,8 @@ std::shared_ptr<CMMenu> DownloadTableView::cmMenuForEvent(const QPoint& pos) {
 }
 
 void DownloadTableView::contextMenuEvent(QContextMenuEvent* event) {
-  const QPoint pos = viewport()->mapFrom(this, event->pos());
+  // Events of a scroll area's viewport arrive here in viewport coordinates.
+  const QPoint pos = event->pos();
   if (const std::shared_ptr<CMMenu> menu = cmMenuForEvent(pos)) {
     menu->popUpContextMenuAtLocation(QPointF(pos), viewport());
   }
