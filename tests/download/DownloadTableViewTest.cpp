@@ -13,6 +13,8 @@
 #include "DownloadTableViewDelegate.h"
 #include "DownloadedActionDelegate.h"
 #include "DownloadedActionViewCtrl.h"
+#include "DownloadingActionDelegate.h"
+#include "DownloadingActionViewCtrl.h"
 #include "MGHoverButton.h"
 #include "NotificationCenter.h"
 #include "OVHoverButton.h"
@@ -197,6 +199,51 @@ TEST(DownloadedActionViewCtrl, ButtonsReportAndPauseToggles) {
     EXPECT_EQ(strip.transferButton()->isVisible(), v.transfer);
     EXPECT_EQ(strip.converterButton()->isEnabled(), v.convert);
   }
+}
+
+class DownloadingLog : public DownloadingActionDelegate {
+ public:
+  void downloadingActionChangedWithType(int type) override { types << type; }
+  QList<int> types;
+};
+
+TEST(DownloadingActionViewCtrl, ButtonsFollowTheTaskState) {
+  DownloadingActionViewCtrl strip;
+  DownloadingLog log;
+  strip.setDelegate(&log);
+  strip.show();
+  struct Case {
+    int state;
+    bool del, pause, retry, resume, stop;
+  };
+  const Case cases[] = {
+      {0, true, false, false, false, true},   {1, true, false, false, false, true},
+      {2, true, false, true, false, false},   {3, true, false, false, false, false},
+      {4, true, true, false, false, false},   {5, true, true, false, false, false},
+      {6, true, false, false, true, false},   {7, true, false, false, false, false},
+      {8, false, false, false, false, false}, {9, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    strip.setButtonStateWithTaskState(c.state);
+    EXPECT_EQ(strip.deleteButton()->isVisible(), c.del) << c.state;
+    EXPECT_EQ(strip.pauseButton()->isVisible(), c.pause) << c.state;
+    EXPECT_EQ(strip.retryButton()->isVisible(), c.retry) << c.state;
+    EXPECT_EQ(strip.resumeButton()->isVisible(), c.resume) << c.state;
+    EXPECT_EQ(strip.stopButton()->isVisible(), c.stop) << c.state;
+    EXPECT_EQ(strip.retryButton()->isEnabled(), c.retry) << c.state;
+  }
+  // Beyond the known states only the retry button goes.
+  strip.setButtonStateWithTaskState(2);
+  strip.setButtonStateWithTaskState(12);
+  EXPECT_FALSE(strip.retryButton()->isVisible());
+  EXPECT_TRUE(strip.deleteButton()->isVisible());
+
+  strip.setButtonStateWithTaskState(4);
+  QTest::mouseClick(strip.pauseButton(), Qt::LeftButton);
+  QTest::mouseClick(strip.deleteButton(), Qt::LeftButton);
+  strip.setButtonStateWithTaskState(6);
+  QTest::mouseClick(strip.resumeButton(), Qt::LeftButton);
+  EXPECT_EQ(log.types, (QList<int>{2, 1, 4}));
 }
 
 }  // namespace
