@@ -329,3 +329,79 @@ TEST(DownloadedItemFiles, UnusedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+class OneStepMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tempFolder(
+        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    DownloadedItem::setRecordWriter([this](DownloadedItem& item) { written << item.filePath(); });
+  }
+  void TearDown() override { DownloadedItem::setRecordWriter(nullptr); }
+
+  QString dir;
+  QStringList written;
+};
+
+TEST_F(OneStepMode, TheOutputTakesTheDownloadsPlaceBeforeTheDownloadIsTrashed) {
+  const QString source = dir + QStringLiteral("/talk.webm");
+  const QString out = dir + QStringLiteral("/out/talk-converted.mp4");
+  ASSERT_TRUE(testsupport::writeFile(source, "downloaded"));
+  ASSERT_TRUE(testsupport::writeFile(out, "converted file"));
+  auto item = DownloadedItem::create();
+  item->setFilePath(source);
+  item->setIsDownAndConvertOneMode(true);
+  IM_ConvertTask task(nullptr, out);
+
+  item->finishConvertAfterDoSomething(&task);
+  EXPECT_EQ(item->filePath(), dir + QStringLiteral("/out/talk.mp4"));
+  EXPECT_EQ(testsupport::readFile(item->filePath()), QByteArray("converted file"));
+  EXPECT_EQ(item->videoSize(), 14);
+  EXPECT_EQ(item->status(), DownloadedItem::kStatusConverted);
+  EXPECT_FALSE(QFileInfo::exists(out));
+  EXPECT_FALSE(QFileInfo::exists(source));
+  const QString trashed =
+      qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/talk.webm");
+  EXPECT_EQ(testsupport::readFile(trashed), QByteArray("downloaded"));
+  EXPECT_EQ(written, QStringList{item->filePath()});
+}
+
+TEST_F(OneStepMode, AFailedMoveKeepsTheDownload) {
+  // The download's name with the output's longer extension is too long for
+  // the file system, so the move cannot happen.
+  const QString base = QString(250, QLatin1Char('n'));
+  const QString source = dir + QLatin1Char('/') + base + QStringLiteral(".mp4");
+  const QString out = dir + QStringLiteral("/converted.mkv123");
+  ASSERT_TRUE(testsupport::writeFile(source, "downloaded"));
+  ASSERT_TRUE(testsupport::writeFile(out, "converted"));
+  auto item = DownloadedItem::create();
+  item->setFilePath(source);
+  item->setIsDownAndConvertOneMode(true);
+  IM_ConvertTask task(nullptr, out);
+
+  item->finishConvertAfterDoSomething(&task);
+  EXPECT_EQ(item->filePath(), source);
+  EXPECT_EQ(testsupport::readFile(source), QByteArray("downloaded"));
+  EXPECT_EQ(testsupport::readFile(out), QByteArray("converted"));
+  EXPECT_EQ(item->videoSize(), 10);
+  EXPECT_EQ(written, QStringList{source});
+}
+
+TEST_F(OneStepMode, OffTheRecordTakesTheConvertedSize) {
+  const QString converted = dir + QStringLiteral("/clip.mp3");
+  ASSERT_TRUE(testsupport::writeFile(converted, "12345"));
+  auto item = DownloadedItem::create();
+  item->setFilePath(dir + QStringLiteral("/clip.mp4"));
+  item->setVideoSize(999);
+  item->setCovertedFilePath(converted);
+  IM_ConvertTask task(nullptr, converted);
+  item->finishConvertAfterDoSomething(&task);
+  EXPECT_EQ(item->videoSize(), 5);
+  EXPECT_EQ(item->filePath(), dir + QStringLiteral("/clip.mp4"));
+  EXPECT_EQ(item->status(), DownloadedItem::kStatusConverted);
+  EXPECT_TRUE(written.isEmpty());
+}
+
+}  // namespace
