@@ -48,6 +48,9 @@ struct ExportLog {
   bool allFinished = false;
   bool childOfMainWhileShown = false;
   std::function<int()> runningTasks;
+  // In a merge: 100 per source done, when each progress report came.
+  std::function<int()> mergeProgress;
+  QList<int> sourcesDone;
 };
 
 ExportLog* g_log = nullptr;
@@ -79,6 +82,7 @@ class RecordingExportWnd : public ExportWndController {
     center.addObserver(this, QStringLiteral("UploadingFileConvertProgressNotification"),
                        [](const platform::Notification& n) {
                          g_log->progress << n.userInfo.value("ConverterProcess").toInt();
+                         g_log->sourcesDone << (g_log->mergeProgress ? g_log->mergeProgress() : 0);
                        });
     center.addObserver(this, QStringLiteral("UploadingFileConvertDidStopNotification"),
                        [this](const platform::Notification& n) { didStop(n); });
@@ -325,8 +329,9 @@ TEST_F(ConvertingViewCtrlUploadTest, ConvertsOneFileAtATimeAndHandsEachFinishedF
 }
 
 TEST_F(ConvertingViewCtrlUploadTest, MergeUploadIsOneFileWithProgressAcrossAllSources) {
-  addClips({1.0, 1.5, 1.0});
+  addClips({2.0, 3.0, 2.0});
   list_->setMergerAll(true);
+  log_.mergeProgress = [this] { return list_->megerVideoProgress(); };
   log_.quality = 7;  // out of range: taken as HD
   list_->clickUploadingToVimeo();
   ASSERT_TRUE(waitForExportEnd());
@@ -334,7 +339,7 @@ TEST_F(ConvertingViewCtrlUploadTest, MergeUploadIsOneFileWithProgressAcrossAllSo
   EXPECT_EQ(log_.pages, QStringList{"Vimeo"});
   EXPECT_EQ(list_->getDefaultFormatID(), socialNetworksFormat(shippedCatalogue(), 2, 1));
   EXPECT_EQ(log_.filesCount, 1);
-  EXPECT_NEAR(log_.maxLength, 3.5, 0.15);
+  EXPECT_NEAR(log_.maxLength, 7.0, 0.15);
   EXPECT_NEAR(log_.maxSize, log_.allSize, 1e-9);
   EXPECT_TRUE(list_->taskManager()->tasks().isEmpty()) << "a merge runs outside the manager";
   EXPECT_EQ(list_->megerVideoProgress(), 300);
@@ -342,9 +347,14 @@ TEST_F(ConvertingViewCtrlUploadTest, MergeUploadIsOneFileWithProgressAcrossAllSo
   ASSERT_EQ(log_.stops.size(), 1);
   EXPECT_EQ(log_.stops[0].failed, 0);
   EXPECT_TRUE(log_.stops[0].fileThere);
-  EXPECT_NEAR(probedDuration(log_.stops[0].path), 3.5, 0.4);
+  EXPECT_NEAR(probedDuration(log_.stops[0].path), 7.0, 0.4);
   for (int i = 1; i < log_.progress.size(); ++i) EXPECT_GE(log_.progress[i], log_.progress[i - 1]);
-  for (int p : log_.progress) EXPECT_LE(p, 100);
+  // Each report lies within the share of the source converting then.
+  for (int i = 0; i < log_.progress.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(log_.progress[i], log_.sourcesDone[i] / 3);
+    EXPECT_LE(log_.progress[i], (log_.sourcesDone[i] + 100) / 3 + 1);
+  }
   for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
     EXPECT_EQ(row->converterStatus(), MediaItemViewCtr::kStatusReady);
 }
