@@ -10,6 +10,7 @@
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
+#include "CommonUtilities.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
 #include "DAZGaCollectManager.h"
@@ -200,12 +201,14 @@ void ConvertViewCtrl::loadView() {
   loadFileBtn_ = new MGPopupButton(converteringActionBox_);
   loadFileBtn_->setObjectName(QStringLiteral("loadFileBtn"));
   loadFileBtn_->initDefaultImages(true, true);
+  loadFileBtn_->setTarget(this);
   loadFileBtn_->setAction([this](QObject*) { loaderFiles(); });
   place(converteringActionBox_, loadFileBtn_, 15, 120, 30);
 
   loadDVDBtn_ = new MGPopupButton(converteringActionBox_);
   loadDVDBtn_->setObjectName(QStringLiteral("loadDVDBtn"));
   loadDVDBtn_->initDefaultImages(true, true);
+  loadDVDBtn_->setTarget(this);
   loadDVDBtn_->setAction([this](QObject*) { clickLoadDVDButton(); });
   place(converteringActionBox_, loadDVDBtn_, 145, 120, 30);
 
@@ -874,7 +877,12 @@ void ConvertViewCtrl::otherConvertPathDidEnd(bool accepted, const QStringList& p
 
 void ConvertViewCtrl::clickOutput() {
   if (isSameAsSource()) return;
-  CommonFunUI::showFileInFinder(outputFolder());
+  // The default folder is only made by the first conversion; the file
+  // manager cannot show a folder that is not there yet.
+  const QString folder = outputFolder();
+  if (!MakeSureFolderExist(folder))
+    IM_Logger::share().error(QStringLiteral("clickOutput: cannot make %1").arg(folder));
+  CommonFunUI::showFileInFinder(folder);
 }
 
 // ---- when finished --------------------------------------------------------------------

@@ -197,6 +197,8 @@ class ConvertViewCtrl : public QObject,
   QWidget* bodyBox() const { return bodyBox_; }
   // The view the body shows now.
   QWidget* bodyContentView() const { return bodyContent_; }
+  // Holds the bottom bar and, over it, the converted list's bottom bar.
+  QWidget* bottomArea() const { return bottomArea_; }
   QWidget* buttomBox() const { return buttomBox_; }
   MGHoverButton* converterAllBtn() const { return converterAllBtn_; }
   MGHoverButton* cancelAllBtn() const { return cancelAllBtn_; }
