@@ -23,6 +23,7 @@
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPullDownButton.h"
+#include "MainMenuTarget.h"
 #include "MainWindowCtrl.h"
 #include "MediaFixtures.h"
 #include "ModulePageRegistry.h"
@@ -181,4 +182,33 @@ TEST(RazodevEndToEnd, FilesGivenAtStartAreConvertedAndListedAcrossARestart) {
     EXPECT_FALSE(page->isShowingConvertingList());
     // TODO converted list entries
   }
+}
+
+TEST(RazodevEndToEnd, AFileGivenToASecondStartLandsOnTheRunningCopysConvertPage) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  const QString file =
+      userFile(clip(QStringLiteral("e2e-c.mp4"), 550), QStringLiteral("handed over.mp4"));
+  ASSERT_FALSE(file.isEmpty());
+  RunningApp app({});
+  ASSERT_TRUE(app.ok());
+
+  // "razodev <file>" from the file's folder, as a file manager would start it.
+  QProcess second;
+  second.setWorkingDirectory(QFileInfo(file).absolutePath());
+  second.start(testsupport::binDir() + QStringLiteral("/razodev"), {QFileInfo(file).fileName()});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  // This process is the running copy: its event loop has to turn meanwhile.
+  ASSERT_TRUE(testsupport::waitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources() == QStringList{file}; }, 30000))
+      << app.rowSources().join(", ").toStdString();
+  ConvertViewCtrl* page = app.convertPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(app.delegate().mainWindowCtrl()->currentPage(), page);
+  EXPECT_TRUE(page->isShowingConvertingList());
+  // The main menu's upload commands reach the list now that it has a row.
+  EXPECT_TRUE(app.delegate().mainWindowCtrl()->validateMenuItem(
+      QString::fromLatin1(MainMenuTarget::kClickUploadingToYouTube)));
 }
