@@ -4,6 +4,7 @@
 
 #include "BackgroundView.h"
 #include "Bundle.h"
+#include "IM_Logger.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "UserDefaults.h"
@@ -27,6 +28,7 @@ LoadDVDPreferencesWndCtrl::LoadDVDPreferencesWndCtrl(QWidget* parent) : QDialog(
   title_ = new QLabel(localized("Load DVD Files..."), this);
   title_->setObjectName(QStringLiteral("title"));
   title_->setGeometry(20, 14, 320, 20);
+  title_->setStyleSheet(QStringLiteral("color: rgb(52, 49, 58);"));
 
   auto radio = [this](const char* name, const char* text, int tag, int y) {
     auto* b = new MGCheckButton(this);
@@ -35,6 +37,7 @@ LoadDVDPreferencesWndCtrl::LoadDVDPreferencesWndCtrl(QWidget* parent) : QDialog(
     b->setTitle(localized(text));
     b->setGeometry(30, y, 300, 20);
     b->setAction([this, tag](QObject*) { selectTag(tag); });
+    b->setTextColor(QColor(61, 57, 58));
     return b;
   };
   mainMovies_ = radio("mainMovies", "Main Movies Only", kTagMainMovies, 44);
@@ -45,6 +48,7 @@ LoadDVDPreferencesWndCtrl::LoadDVDPreferencesWndCtrl(QWidget* parent) : QDialog(
   dontShowAgain_->setCheckBoxStyle(0);
   dontShowAgain_->setTitle(localized("Don't show again"));
   dontShowAgain_->setGeometry(20, 130, 200, 20);
+  dontShowAgain_->setTextColor(QColor(52, 49, 58));
 
   load_ = new MGHoverButton(this);
   load_->setObjectName(QStringLiteral("load"));
@@ -56,7 +60,9 @@ LoadDVDPreferencesWndCtrl::LoadDVDPreferencesWndCtrl(QWidget* parent) : QDialog(
   windowDidLoad();
 }
 
-LoadDVDPreferencesWndCtrl::~LoadDVDPreferencesWndCtrl() = default;
+LoadDVDPreferencesWndCtrl::~LoadDVDPreferencesWndCtrl() {
+  IM_Logger::share().error(QStringLiteral("LoadDVDPreferencesWndCtrl dealloced"));
+}
 
 void LoadDVDPreferencesWndCtrl::windowDidLoad() {
   const qint64 stored =

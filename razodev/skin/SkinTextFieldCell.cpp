@@ -27,11 +27,13 @@ QSizeF SkinTextFieldCell::sizeOfString(const QString& text) const {
   return QSizeF(fm.horizontalAdvance(text), fm.lineSpacing());
 }
 
-QSizeF SkinTextFieldCell::boundingSizeOfString(const QString& text, const QSizeF& constraint) const {
+QSizeF SkinTextFieldCell::boundingSizeOfString(const QString& text,
+                                               const QSizeF& constraint) const {
   if (text.isEmpty()) return QSizeF(0, 0);
   const QFontMetricsF fm(font_);
   const qreal width = constraint.width() > 0 ? constraint.width() : 1e6;
-  const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
+  const QRectF r =
+      fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
   return QSizeF(std::min(r.width(), width), r.height());
 }
 
@@ -68,7 +70,8 @@ void SkinTextFieldCell::drawText(QPainter* painter, const QRectF& rect, const QS
   QColor c = color.isValid() ? color : QColor(Qt::black);
   if (!enabled_) c.setAlphaF(c.alphaF() * 0.5);
   painter->setPen(c);
-  QTextOption option((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+  QTextOption option((alignment_ & Qt::AlignHorizontal_Mask) |
+                     (verticalCentered_ ? Qt::AlignVCenter : Qt::AlignTop));
   option.setWrapMode(QTextOption::NoWrap);
   painter->drawText(rect, text, option);
   painter->restore();

@@ -29,6 +29,11 @@ class SkinTextFieldCell {
   void setTextColor(const QColor& c) { textColor_ = c; }
   Qt::Alignment alignment() const { return alignment_; }
   void setAlignment(Qt::Alignment a) { alignment_ = a; }
+  // Draws the single line of text centred in the height of the title
+  // rectangle instead of at its top. Changes nothing else and does not
+  // redraw (the owner repaints when it wants).
+  bool isVerticalCentered() const { return verticalCentered_; }
+  void setVerticalCentered(bool centered) { verticalCentered_ = centered; }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
   virtual bool drawsBackground() const { return drawsBackground_; }
@@ -70,7 +75,8 @@ class SkinTextFieldCell {
  protected:
   // Draws `text` (value or placeholder) in `rect` with the cell's alignment,
   // on one line, clipped to the rectangle.
-  void drawText(QPainter* painter, const QRectF& rect, const QString& text, const QColor& color) const;
+  void drawText(QPainter* painter, const QRectF& rect, const QString& text,
+                const QColor& color) const;
   QColor effectivePlaceholderColor() const;
 
  private:
@@ -81,6 +87,7 @@ class SkinTextFieldCell {
   QColor textColor_ = Qt::black;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   bool enabled_ = true;
+  bool verticalCentered_ = false;
   bool drawsBackground_ = false;
   QColor backgroundColor_ = Qt::white;
 };

@@ -25,11 +25,13 @@
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
 #include "MGPullDownButton.h"
+#include "MenuItemView.h"
 #include "ModalWatch.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "SystemPower.h"
 #include "TestSupport.h"
+#include "TimeSchedulerViewCtrl.h"
 #include "TurboAminWindowCtrl.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
@@ -309,6 +311,60 @@ TEST_F(PageTest, FormatPullDownFollowsTheNotificationOnBothPages) {
       QStringLiteral("ConvertAllFormatChanged"), QStringLiteral("MKV Video"));
   EXPECT_EQ(page->seleteFormatBtn()->title(), "MKV Video");
   EXPECT_EQ(editPage->seleteFormatBtn()->title(), "MKV Video");
+}
+
+TEST_F(PageTest, LoadersReportTheirSourceAndSwitchToTheConversionListExceptMobileDevices) {
+  ConvertViewCtrl* page = makeConvert();
+  int mobile = 0;
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, QStringLiteral("AddMediaItemFromMobileDevicesNotification"),
+      [&](const platform::Notification&) { ++mobile; });
+  QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
+  page->loaderMobileDevice();
+  page->loaderCameDevice();
+  EXPECT_EQ(mobile, 1);
+  EXPECT_FALSE(page->isShowingConvertingList());
+  for (auto load : {&ConvertViewCtrl::LoaderDVDFolder, &ConvertViewCtrl::LoaderISOFile,
+                    &ConvertViewCtrl::LoaderIFOFile}) {
+    QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
+    (page->*load)();
+    EXPECT_TRUE(page->isShowingConvertingList());
+  }
+  // A disc item without a title loads nothing but still shows the list.
+  QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
+  auto untitled = CMMenuItem::menuItemWithTitle(QString(), QString(), QString());
+  page->LoaderDVDDisc(untitled.get());
+  EXPECT_TRUE(page->isShowingConvertingList());
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(PageTest, TabWalksTheVisibleControlsInReadingOrder) {
+  ConvertViewCtrl* page = makeConvert();
+  QApplication::setActiveWindow(page->view());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page->view()));
+  page->loadFileBtn()->setFocus();
+  QStringList order;
+  for (int i = 0; i < 9; ++i) {
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  // Load DVD and Cancel All are hidden on a page that is not converting.
+  EXPECT_EQ(order, (QStringList{"loadFileBtn", "seleteFormatBtn", "converteringBtn",
+                                "converteredBtn", "isMergerBtn", "btnOpenHighSpeedMode",
+                                "btnTimeSchedule", "saveConvertPathBtn", "openOutputBtn"}));
+}
+
+TEST_F(PageTest, WhenFinishedButtonsFollowTheSchedulerAndOpenItsMenu) {
+  ConvertViewCtrl* page = makeConvert();
+  TimeSchedulerViewCtrl& scheduler = TimeSchedulerViewCtrl::share();
+  EXPECT_EQ(page->btnCtdTimeSchedule()->normalSliceName(), "Slice-picture-188_");
+  QTest::mouseClick(page->btnTimeSchedule(), Qt::LeftButton);
+  EXPECT_TRUE(testsupport::waitFor([&] { return scheduler.isMenuShown(); }));
+  scheduler.menuItemClick(scheduler.itemViewDoNothing());
+  scheduler.hiddenTimeSchedulerWindow();
+  EXPECT_EQ(page->btnTimeSchedule()->toolTip(), "Do nothing");
+  EXPECT_EQ(page->btnCtdTimeSchedule()->toolTip(), "Do nothing");
+  EXPECT_EQ(page->btnTimeSchedule()->normalSliceName(), "Slice-picture-1134_");
 }
 
 // ---- merge, high speed -------------------------------------------------------------------

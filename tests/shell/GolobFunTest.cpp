@@ -169,6 +169,8 @@ TEST(GolobFun, ColoursFromHexadecimalText) {
   for (const char* text : {"#FFF", "", "12345", "#12345678", "0x123"})
     EXPECT_EQ(GolobFun::colorWithHexString(Q(text)), QColor(Qt::white)) << text;
   EXPECT_EQ(GolobFun::colorWithHexString(Q("#000000")).alphaF(), 1.0);
+  // A pair is read as far as its hexadecimal digits go.
+  EXPECT_EQ(GolobFun::colorWithHexString(Q("#12345G")), QColor(0x12, 0x34, 0x5));
 }
 
 // --- System tests ----------------------------------------------------------------
