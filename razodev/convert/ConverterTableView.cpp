@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "ConverterTableViewDelegate.h"
@@ -17,6 +18,21 @@
 #include "MediaItemCell.h"
 #include "MediaItemView.h"
 #include "NotificationCenter.h"
+
+namespace {
+
+// The line between rows where dragged rows would land.
+class DropLine : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), ConverterTableView::dropIndicatorColor());
+  }
+};
+
+}  // namespace
 
 ConverterTableView::ConverterTableView(QWidget* parent) : MediaItemListView(parent) {
   // The list's own delete button look.
@@ -26,6 +42,15 @@ ConverterTableView::ConverterTableView(QWidget* parent) : MediaItemListView(pare
   del->setDownSliceName(QStringLiteral("Slice-picture-1267_"));
   del->setDisableSliceName(QStringLiteral("Slice-picture-1269_"));
   viewport()->setMouseTracking(true);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  dropIndicator_ = new DropLine(viewport());
+  dropIndicator_->setObjectName(QStringLiteral("ConverterTableDropIndicator"));
+  dropIndicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dropIndicator_->hide();
+  autoScrollTimer_ = new QTimer(this);
+  autoScrollTimer_->setInterval(40);
+  connect(autoScrollTimer_, &QTimer::timeout, this, [this] { autoScrollStep(); });
 }
 
 ConverterTableView::~ConverterTableView() = default;
@@ -326,21 +351,168 @@ bool ConverterTableView::dragEndedAt(const QPoint& globalPoint) {
   return true;
 }
 
-void ConverterTableView::startDrag() {
-  const QList<int> rowsToDrag = selectedRowIndexes();
-  if (rowsToDrag.isEmpty()) return;
-  QPoint hot;
-  const QImage image = dragImageForRows(rowsToDrag, pressPoint_, &hot);
-  auto* mime = new QMimeData;
+namespace {
+
+// Notes an Escape while a drag runs. Installed once the drag has begun, it
+// sees key presses before the drag's own handling, which ends the drag.
+class EscapeWatcher : public QObject {
+ public:
+  explicit EscapeWatcher(bool* canceled) : canceled_(canceled) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      *canceled_ = true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool* canceled_;
+};
+
+}  // namespace
+
+QMimeData* ConverterTableView::mimeDataForRows(const QList<int>& rowsToDrag) {
+  auto mime = std::make_unique<QMimeData>();
+  if (delegate_) {
+    const std::optional<bool> written =
+        delegate_->tableViewWriteRowsWithIndexes(this, rowsToDrag, mime.get());
+    if (written.has_value()) return *written ? mime.release() : nullptr;
+  }
   QStringList text;
   for (int i : rowsToDrag) text.append(QString::number(i));
   mime->setData(QString::fromLatin1(kMediaListDragType), text.join(QLatin1Char(',')).toUtf8());
+  return mime.release();
+}
+
+void ConverterTableView::startDrag() {
+  const QList<int> rowsToDrag = selectedRowIndexes();
+  if (rowsToDrag.isEmpty()) return;
+  QMimeData* mime = mimeDataForRows(rowsToDrag);
+  if (!mime) {
+    pressed_ = false;
+    return;
+  }
+  QPoint hot;
+  const QImage image = dragImageForRows(rowsToDrag, pressPoint_, &hot);
   auto* drag = new QDrag(this);
   drag->setMimeData(mime);
   drag->setPixmap(QPixmap::fromImage(image));
   drag->setHotSpot(hot);
+  dragCanceled_ = false;
+  QPointer<ConverterTableView> self(this);
   const Qt::DropAction result = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-  // Nothing took the rows: dropped outside the list deletes them.
-  if (result == Qt::IgnoreAction) dragEndedAt(QCursor::pos());
+  if (!self) return;
+  delete escapeWatcher_;
+  escapeWatcher_ = nullptr;
+  endDragOver();
+  // Nothing took the rows: dropped outside the list deletes them, unless
+  // the user gave the drag up.
+  if (result == Qt::IgnoreAction && !dragCanceled_) dragEndedAt(QCursor::pos());
   pressed_ = false;
+  isDrag_ = false;
+}
+
+// ---- drops ----------------------------------------------------------------------------
+
+int ConverterTableView::dropRowForPoint(const QPoint& viewportPoint) const {
+  const int y = viewportPoint.y() + verticalScrollBar()->value();
+  return qBound(0, (y + rowHeight() / 2) / rowHeight(), numberOfRows());
+}
+
+void ConverterTableView::showDropIndicator(int row) {
+  dropIndicatorRow_ = row;
+  if (row < 0) {
+    dropIndicator_->hide();
+    return;
+  }
+  const int y = row * rowHeight() - verticalScrollBar()->value();
+  const int width = qMax(viewport()->width(), MediaItemView::kMinimumWidth);
+  dropIndicator_->setGeometry(-horizontalScrollBar()->value(), qMax(0, y - 1), width, 2);
+  dropIndicator_->raise();
+  dropIndicator_->show();
+}
+
+void ConverterTableView::endDragOver() {
+  autoScrollTimer_->stop();
+  showDropIndicator(-1);
+}
+
+bool ConverterTableView::validateDragAt(QDropEvent* event) {
+  const QPoint vp = viewport()->mapFrom(this, event->position().toPoint());
+  dragOverPoint_ = vp;
+  const int row = dropRowForPoint(vp);
+  const QMimeData* data = event->mimeData();
+  const Qt::DropAction action =
+      delegate_ ? delegate_->tableViewValidateDrop(this, data, row) : Qt::IgnoreAction;
+  if (action == Qt::IgnoreAction || !(event->possibleActions() & action)) {
+    // Every operation is fine: the drag's own choice.
+    if (action != Qt::IgnoreAction && (event->possibleActions() & event->proposedAction())) {
+      event->acceptProposedAction();
+    } else {
+      showDropIndicator(-1);
+      event->ignore();
+      return false;
+    }
+  } else {
+    event->setDropAction(action);
+    event->accept();
+  }
+  // Rows being moved show where they would land.
+  const bool reorder = data && data->hasFormat(QString::fromLatin1(kMediaListDragType));
+  showDropIndicator(reorder ? row : -1);
+  return true;
+}
+
+void ConverterTableView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->source() == this && !escapeWatcher_) {
+    escapeWatcher_ = new EscapeWatcher(&dragCanceled_);
+    escapeWatcher_->setParent(this);
+    qApp->installEventFilter(escapeWatcher_);
+  }
+  validateDragAt(event);
+  if (event->isAccepted()) autoScrollTimer_->start();
+}
+
+void ConverterTableView::dragMoveEvent(QDragMoveEvent* event) {
+  if (validateDragAt(event)) {
+    if (!autoScrollTimer_->isActive()) autoScrollTimer_->start();
+  } else {
+    autoScrollTimer_->stop();
+  }
+}
+
+void ConverterTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+  endDragOver();
+  event->accept();
+}
+
+void ConverterTableView::dropEvent(QDropEvent* event) {
+  endDragOver();
+  const QPoint vp = viewport()->mapFrom(this, event->position().toPoint());
+  const int row = dropRowForPoint(vp);
+  if (delegate_ && delegate_->tableViewAcceptDrop(this, event->mimeData(), row)) {
+    if (event->source() == this)
+      event->setDropAction(Qt::MoveAction);
+    else if (event->possibleActions() & Qt::CopyAction)
+      event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void ConverterTableView::autoScrollStep() {
+  QScrollBar* bar = verticalScrollBar();
+  const int h = viewport()->height();
+  const int y = dragOverPoint_.y();
+  int step = 0;
+  if (y < kAutoScrollMargin)
+    step = -qMax(4, (kAutoScrollMargin - y) / 2);
+  else if (y > h - kAutoScrollMargin)
+    step = qMax(4, (y - (h - kAutoScrollMargin)) / 2);
+  if (!step) return;
+  const int before = bar->value();
+  bar->setValue(before + step);
+  if (bar->value() != before && dropIndicatorRow_ >= 0)
+    showDropIndicator(dropRowForPoint(dragOverPoint_));
 }

@@ -9,6 +9,12 @@
 // the arrow keys post "UpArrowKeyDown" / "DownArrowKeyDown" and leave the
 // selection alone. Each has the table as object.
 //
+// Drops: the owner validates and takes them (files from a file manager,
+// rows of this table). While rows of the table are dragged over it, a line
+// shows where they would land and the table scrolls when the pointer nears
+// its top or bottom edge. Escape ends a drag without a drop (and without
+// deleting anything).
+//
 // Clicks: a plain click selects the row alone, except on a row of a multiple
 // selection, where the selection stays while the button is down (so all of
 // it can be dragged) and narrows to the row when no drag followed; Ctrl adds
@@ -25,8 +31,10 @@
 #include "MediaItemListView.h"
 #include "MediaItemViewCtr.h"
 
-class ConverterTableViewDelegate;
 #include <QMenu>
+
+class ConverterTableViewDelegate;
+class QMimeData;
 
 class ConverterTableView : public MediaItemListView {
   Q_OBJECT
@@ -76,10 +84,22 @@ class ConverterTableView : public MediaItemListView {
   bool dragEndedAt(const QPoint& globalPoint);
   // How many rows the screen holds (at least 1).
   int dragRowLimit() const;
+  // The data a drag of `rows` carries: the owner's, else the row indexes as
+  // text under kMediaListDragType; nullptr when the owner refuses.
+  QMimeData* mimeDataForRows(const QList<int>& rows);
+  // The place between rows (0 to the row count) a drop at the point lands.
+  int dropRowForPoint(const QPoint& viewportPoint) const;
+  // The place the drop line shows (-1 while none shows) and the line.
+  int dropIndicatorRow() const { return dropIndicatorRow_; }
+  QWidget* dropIndicator() const { return dropIndicator_; }
+  // Whether the last drag of the table's rows ended by Escape.
+  bool lastDragWasCanceled() const { return dragCanceled_; }
+  static constexpr int kAutoScrollMargin = 24;
 
   static QColor rowColor() { return MediaItemCell::fillColor(false); }
   static QColor selectedRowColor() { return MediaItemCell::fillColor(true); }
   static QColor gridColor() { return MediaItemCell::gridColor(); }
+  static QColor dropIndicatorColor() { return QColor(38, 120, 230); }
 
  signals:
   void selectionDidChange();
@@ -88,12 +108,21 @@ class ConverterTableView : public MediaItemListView {
   bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void postNotification(const char* name);
   void setSelection(const QList<MediaItemViewCtr*>& rows);
   void startDrag();
   static bool isModalUp(const QWidget* widget);
+  // Validates a drag over the point and shows where it would land.
+  bool validateDragAt(QDropEvent* event);
+  void showDropIndicator(int row);
+  void endDragOver();
+  void autoScrollStep();
 
   ConverterTableViewDelegate* delegate_ = nullptr;
   QList<QPointer<MediaItemViewCtr>> selected_;
@@ -103,4 +132,10 @@ class ConverterTableView : public MediaItemListView {
   bool pressed_ = false;
   QPoint pressPoint_;
   int pressRow_ = -1;
+  int dropIndicatorRow_ = -1;
+  QWidget* dropIndicator_ = nullptr;
+  class QTimer* autoScrollTimer_ = nullptr;
+  QPoint dragOverPoint_;
+  bool dragCanceled_ = false;
+  QObject* escapeWatcher_ = nullptr;  // lives while the table's own drag runs
 };

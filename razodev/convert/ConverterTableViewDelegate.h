@@ -2,10 +2,13 @@
 // What the conversion table asks its owner (the conversion list). Every
 // operation is optional.
 
+#include <QList>
 #include <QPoint>
+#include <Qt>
 #include <optional>
 
 class ConverterTableView;
+class QMimeData;
 class QWidget;
 
 class ConverterTableViewDelegate {
@@ -25,4 +28,25 @@ class ConverterTableViewDelegate {
   }
   // false keeps rows dragged out of the list; nullopt (no answer) deletes.
   virtual std::optional<bool> shouldDeleteWhenDragOutOfBounds() { return std::nullopt; }
+
+  // Rows (ascending) are about to be dragged: the owner writes them to the
+  // drag's data; nullopt leaves it to the table, false refuses the drag.
+  virtual std::optional<bool> tableViewWriteRowsWithIndexes(ConverterTableView* table,
+                                                            const QList<int>& rows,
+                                                            QMimeData* data) {
+    (void)table, (void)rows, (void)data;
+    return std::nullopt;
+  }
+  // What a drop of the data above `row` (0 to the row count) would do;
+  // Qt::IgnoreAction refuses it.
+  virtual Qt::DropAction tableViewValidateDrop(ConverterTableView* table, const QMimeData* data,
+                                               int row) {
+    (void)table, (void)data, (void)row;
+    return Qt::IgnoreAction;
+  }
+  // The drop itself; false refuses it.
+  virtual bool tableViewAcceptDrop(ConverterTableView* table, const QMimeData* data, int row) {
+    (void)table, (void)data, (void)row;
+    return false;
+  }
 };

@@ -40,22 +40,32 @@
 #include "IM_MediaItem.h"
 #include "MainMenuTarget.h"
 #include "MediaItemViewCtr.h"
+#include "CMMenuTarget.h"
+#include "MediaLoaderCtrDelegate.h"
 #include "MediaItemViewCtrDelegate.h"
 #include "MediaPlayerItem.h"
 #include "MediaPlayerListDelegate.h"
 #include "NotificationCenter.h"
+#include "ThumbnailCenter.h"
 
 using MediaItemViewCtrPtr = std::shared_ptr<MediaItemViewCtr>;
 
+class CMMenu;
+class CMMenuItem;
 class ConverterTableView;
+class MediaInfomationWinCtrl;
 class QLabel;
+class QMimeData;
 
 class ConvertingViewCtrl : public QObject,
                            public MediaItemViewCtrDelegate,
                            public MediaPlayerListDelegate,
                            public ConverterTableViewDelegate,
                            public IM_ConvertTaskManagerDelegate,
-                           public IM_ConvertTaskDelegate {
+                           public IM_ConvertTaskDelegate,
+                           public MediaLoaderCtrDelegate,
+                           public ThumbnailTarget,
+                           public CMMenuTarget {
   Q_OBJECT
  public:
   enum ListType : int { kListConvert = 0, kListBurn = 1, kListEdit = 2 };
@@ -330,9 +340,69 @@ class ConvertingViewCtrl : public QObject,
   void loadMediaFromMediaAdderInfos(const QVariantList& infos);
   void loadItemsWithThumbmail(const IM_MediaItemList& items);
   void loadItems(const IM_MediaItemList& items);
+  // The import sheet of the latest load (nullptr before the first).
+  MediaLoaderCtr* mediaLoader() const;
+  // ---- MediaLoaderCtrDelegate ----
+  // File thumbnails of the sources (disc folders and images wait for their titles).
+  void mediaLoaderDidStartLoad(MediaLoaderCtr* ctr, const QStringList& files) override;
+  // The items join the list (or the format test in test mode).
+  void importFileDidEnd(MediaLoaderCtr* ctr, const std::optional<IM_MediaItemList>& result,
+                        const std::optional<QVariantList>& cancelFiles) override;
+  // Thumbnails of the disc titles among the items.
+  void addThumbnail(const IM_MediaItemList& items);
+  // ---- ThumbnailTarget ----
+  void onThumbnailEnd(const QString& mediaPath, double thumbnailTime, int programID) override;
+  // Whether a source path is loaded as a disc (no file thumbnail for it).
+  static bool isDVDSourcePath(const QString& path);
+  // Where in a disc title its picture is taken (whole seconds).
+  static double dvdTitleThumbnailTime(const IM_MediaItem& item);
+  // A repaired VOB copy repeats the damaged file's full path below its
+  // repair folder: the copy's row matches the original's thumbnail.
+  static bool containVobFilePath(const QString& path, const QString& tmpPath);
+  // Pictures of the kept sections of rows cut from one trimmed row.
+  void requestTrimThumbnails(const QList<MediaItemViewCtrPtr>& rows);
+  // Thumbnails that arrived for sources not (yet) in the list.
+  const QMap<QString, QString>& thumbnailDic() const { return _thumbnailDic; }
 
   // ==== list interaction: drags, drops, context menu, hover buttons ====
   // (ConvertingViewCtrlInteraction.cpp)
+  // Drags and drops (the table asks). Rows move inside the list; files and
+  // media-browser entries are imported (appended, whatever the drop row).
+  static constexpr const char* kMediaBrowserDragType = "com.zidivuv.pastboard.mediabrowser.adder";
+  std::optional<bool> tableViewWriteRowsWithIndexes(ConverterTableView* table,
+                                                    const QList<int>& rows,
+                                                    QMimeData* data) override;
+  Qt::DropAction tableViewValidateDrop(ConverterTableView* table, const QMimeData* data,
+                                       int row) override;
+  bool tableViewAcceptDrop(ConverterTableView* table, const QMimeData* data, int row) override;
+  // Moves the rows (indexes) to the place before `row`; false when they
+  // would not move.
+  bool moveRows(const QList<int>& rows, int row);
+  // Hands dropped paths or addresses to the import sheet.
+  void renewReciveFiles(const QStringList& paths);
+  // The local files of a drop's file list (text/uri-list); addresses that
+  // are not local files are left out.
+  static QStringList localPathsOfDrop(const QMimeData* data);
+  // The addresses of a media-browser drop (one per line, or a keyed archive
+  // of objects with "urlString").
+  static QStringList mediaBrowserAddressesOfDrop(const QMimeData* data);
+
+  // The context menu: made when the list is made, filled for each right click.
+  void tableViewRightClick(ConverterTableView* table, const QPoint& point, int row) override;
+  // Fills the menu for the current selection; false when there is nothing to show.
+  bool buildRightClickMenu();
+  std::shared_ptr<CMMenu> clickedMenu() const { return _clickedMenu; }
+  std::optional<bool> validateCMMenuItem(CMMenuItem* item) override;
+  void playSelectItem();
+  void convertSelectItem();
+  void pauseSelectItems();
+  void resumeSelectItems();
+  void infomaitonItem();
+  void fixMetadataItem();
+  void showSourceInFinderItem();
+  void showOutputInFinderItem();
+  // Starts editing the selected row's output title.
+  void renameSelectItem();
 
   // ==== convert then upload ====
   // (ConvertingViewCtrlUpload.cpp)
@@ -453,8 +523,32 @@ class ConvertingViewCtrl : public QObject,
   static QString autoTestKey(const IM_MediaItem* item);
 
   // ---- loading ----
+  // Loaders stay alive until their import ends; they are let go (without
+  // their delegate) when the list goes.
+  struct MediaLoaders {
+    ~MediaLoaders();
+    QPointer<MediaLoaderCtr> current;
+    QList<QPointer<MediaLoaderCtr>> running;  // an import under way
+  };
+  MediaLoaders _mediaLoaders;
+  void runMediaLoader(int type, const QStringList& paths, const char* importFrom);
+  QStringList _fileThumbnailsAsked;  // sources asked for a file thumbnail, not yet answered
 
   // ---- interaction ----
+  void createRightClickMenu();
+  void clearRightClickMenu();
+  // The only selected row, when exactly one is.
+  MediaItemViewCtrPtr singleSelectedRow() const;
+  std::shared_ptr<CMMenu> _clickedMenu;
+  std::shared_ptr<CMMenuItem> _plyMenuItem, _cvtMenuItem, _pusMenuItem, _rsmMenuItem, _delMenuItem,
+      _dAlMenuItem, _infMenuItem, _fixMetaMenuItem, _openSourceMenuItem, _openOutputMenuItem;
+  std::shared_ptr<MediaInfomationWinCtrl> _infoWinCtrl;  // made on first use, kept
+  struct MenuBuilder {  // makes the menu once the list's view exists
+    explicit MenuBuilder(ConvertingViewCtrl* list);
+    ~MenuBuilder();
+    ConvertingViewCtrl* list;
+  };
+  MenuBuilder _menuBuilder{this};
 
   // ---- upload ----
   // Serve the export window and the main menu without widening the list's

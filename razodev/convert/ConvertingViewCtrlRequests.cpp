@@ -220,6 +220,14 @@ void ConvertingViewCtrl::cutTrimsMediaItem(MediaItemViewCtr* row, const QList<QI
     parts.append(part);
   }
   if (sections.size() >= 2 && !parts.isEmpty()) insertMediaFiles(parts, indexOfRow(row) + 1, true);
+  // Sections without a picture of their own get one taken at their start.
+  QList<MediaItemViewCtrPtr> unpictured;
+  if (thumbnails.isEmpty()) unpictured.append(rowPtr(row));
+  for (int i = 1; i < sections.size() && i - 1 < parts.size(); ++i)
+    if (i >= thumbnails.size())
+      for (const MediaItemViewCtrPtr& r : _mediaNodeArray)
+        if (r->mediaItem() == parts.at(i - 1)) unpictured.append(r);
+  requestTrimThumbnails(unpictured);
 }
 
 // ---- playing ----------------------------------------------------------------------------------

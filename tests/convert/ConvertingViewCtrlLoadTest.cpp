@@ -1,0 +1,211 @@
+// Loading media into the conversion list: real files through the import
+// sheet, file and disc-title thumbnails, thumbnails that arrive before their
+// rows, and the pictures of trimmed rows.
+#include <QFileInfo>
+#include <QImage>
+
+#include "ConvertingViewCtrl.h"
+#include "ConvertingViewCtrlCoreFixture.h"
+#include "MediaLoaderCtr.h"
+#include "ThumbnailCenter.h"
+#include "TrimSection.h"
+#include "UserDefaultsKeys.h"
+
+namespace {
+
+using coretest::ListFixture;
+using testsupport::waitFor;
+
+class ConvertingViewCtrlLoadTest : public ListFixture {
+ protected:
+  void SetUp() override {
+    ListFixture::SetUp();
+    platform::UserDefaults::standard().setBool(false, KUDKeyShowLoadDVDPreferencesWindow);
+    list_->view()->show();
+  }
+
+  // Waits until every row shows a picture taken for it.
+  bool waitForRowThumbnails(int rows) {
+    return waitFor(
+        [&] {
+          if (list_->getMediaNodeArray().size() != rows) return false;
+          for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
+            if (row->thunmbnailPath().isEmpty()) return false;
+          return true;
+        },
+        20000);
+  }
+};
+
+TEST_F(ConvertingViewCtrlLoadTest, DroppedFilesBecomeRowsWithTheirThumbnails) {
+  const QStringList files{testsupport::fixtureMp4(), testsupport::fixtureMkv()};
+  list_->loaderDragFiles(files);
+  ASSERT_TRUE(list_->mediaLoader());
+  EXPECT_EQ(list_->mediaLoader()->importType(), 0);
+  ASSERT_TRUE(waitForRowThumbnails(2));
+  for (int i = 0; i < 2; ++i) {
+    MediaItemViewCtr* r = row(i);
+    EXPECT_EQ(r->mediaItem()->mediaPath(), files.at(i));
+    // The picture file exists, is of the list's size and is what the row shows.
+    const QImage picture(r->thunmbnailPath());
+    ASSERT_FALSE(picture.isNull()) << r->thunmbnailPath().toStdString();
+    EXPECT_LE(picture.width(), 240);
+    EXPECT_LE(picture.height(), 135);
+    EXPECT_EQ(r->thunmbnailImage().size(), picture.size());
+    EXPECT_EQ(r->mediaItem()->thumbnailPath(), r->thunmbnailPath());
+    EXPECT_EQ(list_->thumbnailDic().value(files.at(i)), r->thunmbnailPath());
+  }
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, ARowWithoutAThumbnailYetShowsThePlaceholder) {
+  addTitles({"fresh"});
+  // No picture was asked for this row: it shows the placeholder, not nothing.
+  EXPECT_TRUE(row(0)->thunmbnailPath().isEmpty());
+  EXPECT_FALSE(row(0)->thunmbnailImage().isNull());
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, FilesOfADroppedFolderGetThumbnailsToo) {
+  const QString dir = testsupport::homeDir() + QStringLiteral("/dropped-folder");
+  QDir().mkpath(dir);
+  const QString copy = dir + QStringLiteral("/inside.mp4");
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::copy(testsupport::fixtureMp4(), copy));
+  list_->loaderDragFiles({dir});
+  ASSERT_TRUE(waitForRowThumbnails(1));
+  EXPECT_EQ(row(0)->mediaItem()->mediaPath(), copy);
+  EXPECT_TRUE(QFileInfo::exists(row(0)->thunmbnailPath()));
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, DiscSourcesAskNoFileThumbnail) {
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  const QString videoTs = dvd + QStringLiteral("/VIDEO_TS");
+  struct Case {
+    QString path;
+    bool disc;
+  } cases[] = {
+      {dvd, true},                                        // the disc root above VIDEO_TS
+      {videoTs, true},                                    // VIDEO_TS itself
+      {videoTs + QStringLiteral("/VTS_01_1.VOB"), true},  // a VOB inside it
+      {videoTs + QStringLiteral("/VTS_01_0.IFO"), true},
+      {QStringLiteral("/somewhere/disc.ISO"), true},
+      {QStringLiteral("/somewhere/VTS_01_0.bup"), true},
+      {QStringLiteral("/somewhere/Disc.dvdmedia"), true},
+      {testsupport::fixtureMp4(), false},
+      {testsupport::homeDir(), false},                  // an ordinary folder
+      {QStringLiteral("/somewhere/loose.vob"), false},  // a VOB outside a disc
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConvertingViewCtrl::isDVDSourcePath(c.path), c.disc) << c.path.toStdString();
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, ADroppedDiscGetsItsTitlePictures) {
+  const QString dvd = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(dvd.isEmpty());
+  list_->loaderDragFiles({dvd});
+  ASSERT_TRUE(waitForRowThumbnails(1));
+  const IM_MediaItemPtr title = row(0)->mediaItem();
+  ASSERT_NE(title->mediaType(), IM_MediaItem::kMediaTypeFile);
+  // The fixture's title lasts 4 s: its picture is taken at its start.
+  EXPECT_EQ(ConvertingViewCtrl::dvdTitleThumbnailTime(*title), title->begin());
+  EXPECT_TRUE(QFileInfo::exists(row(0)->thunmbnailPath()));
+  // Nothing was kept for the disc folder itself.
+  EXPECT_FALSE(list_->thumbnailDic().contains(dvd));
+}
+
+TEST(ConvertingViewCtrlLoadTimes, DiscTitlePictureTimes) {
+  struct Case {
+    double begin, length, time;
+  } cases[] = {
+      {0, 30, 10}, {0, 10.5, 10}, {0, 10, 5},   {0, 7, 5},   {0, 5.5, 5},
+      {0, 5, 0},   {0, 4, 0},     {12, 40, 22}, {3.7, 6, 8}, {2.5, 3, 2},
+  };
+  for (const Case& c : cases) {
+    IM_MediaItem item;
+    item.setMediaType(IM_MediaItem::kMediaTypeDVD);
+    item.setBegin(c.begin);
+    item.setLength(c.length);
+    EXPECT_EQ(ConvertingViewCtrl::dvdTitleThumbnailTime(item), c.time)
+        << "begin " << c.begin << " length " << c.length;
+  }
+}
+
+TEST(ConvertingViewCtrlLoadVob, RepairedCopiesMatchTheirOriginalByTheEndOfThePath) {
+  struct Case {
+    const char* path;
+    const char* source;
+    bool match;
+  } cases[] = {
+      {"/media/d/VIDEO_TS/VTS_01_1.VOB", "/tmp/repair/media/d/VIDEO_TS/VTS_01_1.VOB", true},
+      {"/media/d/VIDEO_TS/VTS_01_1.vob", "/tmp/repair/media/d/VIDEO_TS/VTS_01_1.vob", true},
+      {"/media/d/DVD_RTAV/VR_MOVIE.VRO", "/tmp/repair/media/d/DVD_RTAV/VR_MOVIE.VRO", true},
+      {"/media/d/VIDEO_TS/VTS_01_1.VOB", "/tmp/repair/media/d/VIDEO_TS/VTS_01_2.VOB", false},
+      {"/media/d/clip.mp4", "/tmp/repair/media/d/clip.mp4", false},
+      {"", "/tmp/any.vob", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConvertingViewCtrl::containVobFilePath(c.path, c.source), c.match) << c.path;
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, AThumbnailBeforeItsRowIsUsedWhenTheRowIsMade) {
+  const QString mp4 = testsupport::fixtureMp4();
+  list_->mediaLoaderDidStartLoad(nullptr, {mp4});
+  ASSERT_TRUE(waitFor([&] { return list_->thumbnailDic().contains(mp4); }, 20000));
+  const QString kept = list_->thumbnailDic().value(mp4);
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  addTitles({"late"});
+  EXPECT_EQ(row(0)->thunmbnailPath(), kept);
+  EXPECT_EQ(row(0)->mediaItem()->thumbnailPath(), kept);
+  EXPECT_EQ(row(0)->thunmbnailImage().size(), QImage(kept).size());
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, ATrimmedRowTakesOnlyThePictureOfItsStart) {
+  const QString source = coretest::longClip();
+  ASSERT_FALSE(source.isEmpty());
+  IM_MediaItemPtr whole = coretest::itemOf(source, "whole");
+  IM_MediaItemPtr cut = coretest::itemOf(source, "cut");
+  ASSERT_TRUE(whole && cut);
+  cut->addTrimSection(TrimSection::initWithStart(12.0, 3.0));
+  list_->addMediaFiles({whole, cut});
+  // The source's own picture (taken early in the file) serves the whole row only.
+  list_->mediaLoaderDidStartLoad(nullptr, {source});
+  ASSERT_TRUE(waitFor([&] { return !row(0)->thunmbnailPath().isEmpty(); }, 20000));
+  EXPECT_TRUE(row(1)->thunmbnailPath().isEmpty());
+  list_->requestTrimThumbnails({list_->getMediaNodeArray().at(1)});
+  ASSERT_TRUE(waitFor([&] { return !row(1)->thunmbnailPath().isEmpty(); }, 20000));
+  const QString at12 =
+      ThumbnailCenter::defaultThumbnailCenter().pickThumbnailWithMediaPath(source, 12, -1);
+  EXPECT_EQ(row(1)->thunmbnailPath(), at12);
+  EXPECT_NE(row(1)->thunmbnailPath(), row(0)->thunmbnailPath());
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, RowsCutFromATrimGetThePicturesOfTheirSections) {
+  const QString source = coretest::longClip();
+  ASSERT_FALSE(source.isEmpty());
+  IM_MediaItemPtr item = coretest::itemOf(source, "sections");
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.0, 2.0));
+  item->addTrimSection(TrimSection::initWithStart(8.0, 2.0));
+  item->addTrimSection(TrimSection::initWithStart(15.0, 2.0));
+  list_->addMediaFiles({item});
+  list_->cutTrimsMediaItem(row(0), {});
+  ASSERT_EQ(list_->getMediaNodeArray().size(), 3);
+  ASSERT_TRUE(waitFor(
+      [&] { return !row(1)->thunmbnailPath().isEmpty() && !row(2)->thunmbnailPath().isEmpty(); },
+      20000));
+  const ThumbnailCenter& center = ThumbnailCenter::defaultThumbnailCenter();
+  EXPECT_EQ(row(1)->thunmbnailPath(), center.pickThumbnailWithMediaPath(source, 8, -1));
+  EXPECT_EQ(row(2)->thunmbnailPath(), center.pickThumbnailWithMediaPath(source, 15, -1));
+  EXPECT_NE(row(1)->thunmbnailPath(), row(2)->thunmbnailPath());
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, GivenItemsJoinTheListWithPictures) {
+  IM_MediaItemPtr item = coretest::clip("given");
+  ASSERT_TRUE(item);
+  list_->loadItemsWithThumbmail({item});
+  ASSERT_EQ(list_->getMediaNodeArray().size(), 1);
+  ASSERT_TRUE(waitForRowThumbnails(1));
+  EXPECT_TRUE(QFileInfo::exists(row(0)->thunmbnailPath()));
+}
+
+}  // namespace
