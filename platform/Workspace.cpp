@@ -1,5 +1,7 @@
 #include "Workspace.h"
 
+#include "Trash.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -160,28 +162,7 @@ bool Workspace::revealFiles(const QStringList& paths) {
 }
 
 bool Workspace::moveToTrash(const QString& path, QString* trashedPath, QString* error) {
-  if (path.isEmpty()) {
-    if (error) *error = QStringLiteral("No path given");
-    return false;
-  }
-  const QFileInfo fi(path);
-  if (!fi.exists() && !fi.isSymLink()) {
-    if (error) *error = QStringLiteral("No such file or folder: %1").arg(path);
-    return false;
-  }
-  // The home trash lives in the data folder; on a fresh account that folder
-  // may not exist yet, and the trash would then fall back to one at the top
-  // of the file system.
-  const QString home = envFolder("HOME", QDir::homePath());
-  QDir().mkpath(envFolder("XDG_DATA_HOME", home + QStringLiteral("/.local/share")));
-  QFile file(fi.absoluteFilePath());
-  if (!file.moveToTrash()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  // QFile follows the item into the trash.
-  if (trashedPath) *trashedPath = file.fileName();
-  return true;
+  return Trash::moveToTrash(path, trashedPath, error);
 }
 
 QStringList Workspace::applicationFolders() {

@@ -6,7 +6,7 @@
 //   open an address or file   QDesktopServices (xdg-open without a GUI application)
 //   show files selected       org.freedesktop.FileManager1.ShowItems on the session bus,
 //                             else the parent folder is opened
-//   trash                     the freedesktop Trash (QFile::moveToTrash)
+//   trash                     the freedesktop Trash (platform/Trash.h)
 //   find an application       executables on PATH, .desktop files in the XDG
 //                             "applications" folders
 //

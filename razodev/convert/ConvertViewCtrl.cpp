@@ -169,8 +169,9 @@ ConvertViewCtrl::~ConvertViewCtrl() {
   for (quint64 token : observerTokens_) center.removeObserver(token);
   TimeSchedulerViewCtrl::share().removeDelegate(this);
   if (convertingViewCtrl_) convertingViewCtrl_->setDelegate(nullptr);
-  // The lists first: their views sit in this page's body.
-  if (bodyContent_) bodyContent_->setParent(nullptr);
+  // The lists first: a list that deletes its view takes it out of the body;
+  // whatever is left there goes with the page's view.
+  bodyContent_ = nullptr;
   convertingViewCtrl_.reset();
   converteredViewCtrl_.reset();
   turboWinCtrl_.reset();

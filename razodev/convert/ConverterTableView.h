@@ -25,13 +25,12 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 
 #include "MediaItemCell.h"
 #include "MediaItemListView.h"
 #include "MediaItemViewCtr.h"
-
-#include <QMenu>
 
 class ConverterTableViewDelegate;
 class QMimeData;

@@ -4,19 +4,61 @@
 // an archive. Its page hands it every finished task and gives it the page's
 // count label and search field.
 //
+// Each entry is a DownloadedItem record. The rows the table shows get a
+// DownloadNode and its DownloadedItemViewCtrl row view, made when the row
+// comes into view and dropped when it scrolls away, so a list of many
+// thousand entries costs a handful of widgets.
+//
+// Finished files are probed one at a time through the shared media loader;
+// their thumbnails come from the thumbnail service and are moved into the
+// thumbnail folder. The converted files themselves are never deleted here:
+// removing an entry deletes only its thumbnail, and only when that lies in
+// the thumbnail folder.
+//
 // Main thread only.
 
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 #include <memory>
 
+#include "CMMenuTarget.h"
+#include "DownloadedItem.h"
+#include "IM_MediaItem.h"
+#include "MediaPlayerListDelegate.h"
+#include "NotificationCenter.h"
+#include "OVMediaLoader.h"
+#include "ThumbnailCenter.h"
+
+class BackgroundView;
+class CMMenu;
+class CMMenuItem;
 class IM_ConvertTask;
+class MGHoverButton;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
-class ConverteredViewCtrl : public QObject {
+class ConverteredViewCtrl : public QObject,
+                            public MediaPlayerListDelegate,
+                            public OVMediaLoaderDelegate,
+                            public ThumbnailTarget,
+                            public CMMenuTarget {
   Q_OBJECT
  public:
+  // Height of every row.
+  static constexpr int kRowHeight = 81;
+  // Size of the thumbnails asked for.
+  static constexpr int kThumbnailWidth = 240;
+  static constexpr int kThumbnailHeight = 135;
+  // Longest file name a rename keeps.
+  static constexpr int kMaxFileNameLength = 200;
+  // How often a probe waiting for the busy shared loader asks again.
+  static constexpr int kLoaderRetryMs = 500;
+
   explicit ConverteredViewCtrl(QObject* parent = nullptr);
   ~ConverteredViewCtrl() override;
 
@@ -31,4 +73,130 @@ class ConverteredViewCtrl : public QObject {
   void startShowConvertedView();
   // A task that ended in the finished state: its output file is added.
   void addConvertedMediaTask(const std::shared_ptr<IM_ConvertTask>& task);
+
+  // ---- state -------------------------------------------------------------------
+  QString finishedPlistPath() const { return finishedPlistPath_; }
+  // The shown entries (the whole list filtered by the search text) and the
+  // whole list, newest first.
+  const QList<DownloadedItemPtr>& displayItemArray() const { return displayItemArray_; }
+  const QList<DownloadedItemPtr>& mediaItemArray() const { return mediaItemArray_; }
+  int playingIndex() const { return playingIndex_; }
+  // Files still waiting for their probe (the first is probed now).
+  QStringList waitingFiles() const { return waitLoadArray_; }
+  bool isLoading() const { return isLoading_; }
+  // The empty-list view (shown while the whole list has no entry).
+  BackgroundView* emptyListView() const { return viewDeviceStart_; }
+  CMMenu* contextMenu() const { return cmMenu_.get(); }
+
+  // ---- player list -------------------------------------------------------------
+  MediaPlayerItemPtr nextPlayItem() override;
+  MediaPlayerItemPtr previousItem() override;
+  bool nextPlayItemEnabled() override;
+
+  // ---- menu actions --------------------------------------------------------------
+  void playVideo();
+  void renameTitle();
+  void deleteItem();
+  void deleteAll();
+  void collateFile();
+  void locateFile();
+  void addToBurnItem();
+  void addToTransferItem();
+  std::optional<bool> validateMenuItem(CMMenuItem* item) override;
+  bool performCMMenuAction(const QString& action, CMMenuItem* sender) override;
+  void playButtonClick();
+
+  // ---- what an entry's row asks --------------------------------------------------
+  void playWillStart(const DownloadedItemPtr& entry);
+  // The user ended editing the row's title with `title`: the file is renamed.
+  void changeDidEnd(const DownloadedItemPtr& entry, const QString& title);
+  void downloadedItemWillDelete(const DownloadedItemPtr& entry);
+  void downloadedItemAddToTransfer(const DownloadedItemPtr& entry);
+
+  // ---- outside services ------------------------------------------------------------
+  void mediaLoaderDidEndLoad(const platform::Notification& n) override;
+  void onThumbnailEnd(const QString& mediaPath, double thumbnailTime, int programID) override;
+
+  // ---- file names ------------------------------------------------------------------
+  // False for an empty or blank name and for names holding any of * | : " < > ? \ /.
+  static bool isRightFileName(const QString& name);
+  // The name cut to its first kMaxFileNameLength characters.
+  static QString rightFileNameLength(const QString& name);
+
+  // ==== search ====
+  // The search field's text trimmed of spaces and tabs; null when empty.
+  QString getSearchStr() const;
+  // Rebuilds the shown entries from the whole list and the search text,
+  // reloads the table, the count label and the empty-list view.
+  void refreshConvertedTableView();
+  // Whether `fileName` holds `search` as a literal piece, ignoring case and
+  // accents (no character of `search` has a special meaning).
+  static bool fileNameMatches(const QString& fileName, const QString& search);
+  // Case folded, accents removed: the form names are compared in.
+  static QString foldedForSearch(const QString& text);
+
+ private:
+  // ---- archive ----
+  void loadFinishItem();
+  void saveFinishItem();
+  // ---- adding ----
+  void loadNextConvertedFile();
+  void addConvertedMediaItem(const IM_MediaItemPtr& item);
+  DownloadedItemPtr iMMediaToDownloadNote(const IM_MediaItemPtr& item) const;
+  qint32 nextFileID() const;
+  // ---- view ----
+  void buildView();
+  void setMenuLocalized();
+  void addCMMenuItem(const QString& title, const QString& action);
+  void setupDeviceStartView();
+  void setStateInfo();
+  void cleanStateInfo();
+  void layoutRows();
+  void dropRowView(const DownloadedItemPtr& entry);
+  void redisplayRow(const DownloadedItemPtr& entry);
+  // Lets the user type a new name into the entry's row.
+  void beginTitleEditing(const DownloadedItemPtr& entry);
+  // Where the hand-over animation of the entry's row starts (window coordinates).
+  QRect animationStartFrame(const DownloadedItemPtr& entry) const;
+  // Asks before entries go; `all` for every shown entry.
+  bool confirmDelete(bool all);
+  void hideActionView();
+  QRect parentRect() const;
+  // ---- entries ----
+  QList<int> selectedRows() const;
+  void selectOnlyRow(int row);
+  DownloadedItemPtr shownEntryAt(int row) const;
+  int shownIndexOf(const DownloadedItem* entry) const;
+  bool hasTransferTask() const;
+  bool checkSelectedFilesExist(const DownloadedItemPtr& entry);
+  void removeEntries(const QList<DownloadedItemPtr>& entries, bool deleteThumbnails);
+  void postHandOver(const QString& name, const QList<DownloadedItemPtr>& entries,
+                    const QVariantMap& userInfo);
+  void deleteItemWithKeyDown(const platform::Notification& n);
+  MediaPlayerItemPtr playItemForShownIndex(int index) const;
+
+  QList<DownloadedItemPtr> displayItemArray_;
+  QList<DownloadedItemPtr> mediaItemArray_;
+  // Folded file names for the search, by entry.
+  mutable QHash<const DownloadedItem*, QString> foldedNames_;
+
+  QWidget* view_ = nullptr;
+  QWidget* tableview_ = nullptr;
+  BackgroundView* viewDeviceStart_ = nullptr;
+  QLabel* imgvAddLocalIcon_ = nullptr;
+  MGHoverButton* playButton_ = nullptr;
+  QPointer<QLabel> stateInfoLable_;
+  QPointer<QLineEdit> searchFeild_;
+  std::shared_ptr<CMMenu> cmMenu_;
+  int playingIndex_ = 0;
+  bool isPlayerListDelegate_ = false;
+
+  QStringList waitLoadArray_;
+  bool isLoading_ = false;
+  QTimer* loaderRetry_ = nullptr;
+  QHash<QString, QString> thumbnailDic_;
+  QString finishedPlistPath_;
+
+  quint64 deleteObserver_ = 0;
+  quint64 spaceObserver_ = 0;
 };

@@ -8,12 +8,12 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "Bundle.h"
 #include "CMMenu.h"
 #include "CMMenuItem.h"
 #include "ConverterTableView.h"
 #include "ConvertingViewCtrl.h"
 #include "IM_Logger.h"
-#include "Bundle.h"
 #include "KeyedArchiver.h"
 #include "MediaInfomationWinCtrl.h"
 #include "MediaItemExtended.h"

@@ -5,7 +5,9 @@
 #include "MediaItemView.h"
 #include "MediaItemViewCtr.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <climits>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -135,7 +137,21 @@ void MediaItemListView::updateScrollBars() {
   horizontalScrollBar()->setRange(0, qMax(0, MediaItemView::kMinimumWidth - viewport()->width()));
 }
 
+bool MediaItemListView::pointerHasMoved() {
+  const QPoint now = QCursor::pos();
+  if (now == restingPointer_) return false;
+  restingPointer_ = QPoint(INT_MIN, INT_MIN);  // moved: every place counts from now on
+  return true;
+}
+
+void MediaItemListView::showEvent(QShowEvent* event) {
+  restingPointer_ = QCursor::pos();
+  QAbstractScrollArea::showEvent(event);
+}
+
 void MediaItemListView::layoutRows() {
+  // Rows moving under a resting pointer do not count as the pointer moving.
+  if (restingPointer_.x() != INT_MIN) restingPointer_ = QCursor::pos();
   const int H = rowHeight();
   const int top = verticalScrollBar()->value();
   const int n = int(rows_.size());
@@ -211,6 +227,15 @@ bool MediaItemListView::viewportEvent(QEvent* event) {
       }
       return true;
     }
+    case QEvent::MouseMove: {
+      // Moving inside the row the pointer rested on brings its buttons.
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->buttons() == Qt::NoButton && pointerHasMoved()) {
+        const int row = rowAtPoint(mouse->position().toPoint());
+        setHoveredRow(row >= 0 ? rows_.at(row) : nullptr);
+      }
+      break;
+    }
     case QEvent::Leave:
       setHoveredRow(nullptr);
       break;
@@ -223,7 +248,10 @@ bool MediaItemListView::viewportEvent(QEvent* event) {
 bool MediaItemListView::eventFilter(QObject* watched, QEvent* event) {
   auto* view = qobject_cast<MediaItemView*>(watched);
   if (view && views_.contains(view)) {
-    if (event->type() == QEvent::Enter) setHoveredRow(view->controller());
+    if (event->type() == QEvent::Enter) {
+      // Qt also sends Enter to a view shown under a pointer that has not moved.
+      if (pointerHasMoved()) setHoveredRow(view->controller());
+    }
     else if (event->type() == QEvent::Leave && hovered_ == view->controller()) setHoveredRow(nullptr);
   }
   return QAbstractScrollArea::eventFilter(watched, event);

@@ -7,7 +7,9 @@
 // (setMediaItemType) whenever the rows change.
 //
 // The list's shared play and delete buttons lie over the row under the
-// pointer (addPlayBtn / addDeleteBtn) and act for that row. A click selects
+// pointer (addPlayBtn / addDeleteBtn) and act for that row. Only a pointer
+// that moves counts: rows that appear, or scroll, under a pointer at rest
+// (or under no pointer at all) show no buttons until it moves. A click selects
 // a row; Up and Down move the selection.
 //
 // The rows are not owned: whoever hands them in keeps them alive while they
@@ -60,6 +62,7 @@ class MediaItemListView : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void updateScrollBars();
@@ -67,6 +70,8 @@ class MediaItemListView : public QAbstractScrollArea {
   void setHoveredRow(MediaItemViewCtr* row);
   void placeActionButtons();
   void parkActionButtons();
+  // Whether the pointer has moved since the rows last moved under it.
+  bool pointerHasMoved();
 
   QList<MediaItemViewCtr*> rows_;
   QList<MediaItemView*> views_;
@@ -75,4 +80,5 @@ class MediaItemListView : public QAbstractScrollArea {
   QMetaObject::Connection hoveredConnection_;
   MGHoverButton* playButton_ = nullptr;
   MGHoverButton* deleteButton_ = nullptr;
+  QPoint restingPointer_;
 };

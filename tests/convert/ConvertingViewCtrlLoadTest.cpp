@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "ApplicationMainWindow.h"
 #include "ConvertingViewCtrl.h"
 #include "ConvertingViewCtrlCoreFixture.h"
 #include "MediaLoaderCtr.h"
@@ -55,6 +56,53 @@ TEST_F(ConvertingViewCtrlLoadTest, DroppedFilesBecomeRowsWithTheirThumbnails) {
     EXPECT_EQ(r->mediaItem()->thumbnailPath(), r->thunmbnailPath());
     EXPECT_EQ(list_->thumbnailDic().value(files.at(i)), r->thunmbnailPath());
   }
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, ChoosersRunWithTheirTypeOverTheMainWindow) {
+  struct Provider : MainWindowProvider {
+    QWidget* window = nullptr;
+    QWidget* mainWindow() const override { return window; }
+  } provider;
+  QWidget mainWindow;
+  mainWindow.resize(800, 600);
+  mainWindow.show();
+  provider.window = &mainWindow;
+  struct Case {
+    int listType;
+    std::function<void(ConvertingViewCtrl&)> load;
+    int type;
+    bool withMainWindow;
+  } cases[] = {
+      {ConvertingViewCtrl::kListConvert, [](ConvertingViewCtrl& l) { l.loaderFiles(); }, 1, true},
+      {ConvertingViewCtrl::kListBurn, [](ConvertingViewCtrl& l) { l.loaderFiles(); }, 10, true},
+      {ConvertingViewCtrl::kListConvert, [](ConvertingViewCtrl& l) { l.LoaderDVDWithType(2); }, 2,
+       true},
+      {ConvertingViewCtrl::kListConvert, [](ConvertingViewCtrl& l) { l.LoaderDVDWithType(4); }, 4,
+       true},
+      // Without a main window the sheet hangs on the list's own window.
+      {ConvertingViewCtrl::kListConvert, [](ConvertingViewCtrl& l) { l.loaderFiles(); }, 1, false},
+  };
+  MediaLoaderCtr* previous = nullptr;
+  for (const Case& c : cases) {
+    setMainWindowProvider(c.withMainWindow ? &provider : nullptr);
+    if (!c.withMainWindow) QApplication::setActiveWindow(nullptr);
+    list_->setMedialistType(c.listType);
+    c.load(*list_);
+    MediaLoaderCtr* loader = list_->mediaLoader();
+    ASSERT_TRUE(loader);
+    EXPECT_NE(loader, previous) << "a new sheet for every load";
+    previous = loader;
+    EXPECT_EQ(loader->importType(), c.type);
+    EXPECT_EQ(loader->delegate(), list_.get());
+    EXPECT_EQ(loader->parentWindow(), c.withMainWindow ? &mainWindow : list_->view()->window());
+    QFileDialog* panel = loader->openPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }, 15000));
+    panel->reject();
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }, 15000));
+  }
+  setMainWindowProvider(nullptr);
+  EXPECT_TRUE(list_->getMediaNodeArray().isEmpty());
 }
 
 TEST_F(ConvertingViewCtrlLoadTest, ARowWithoutAThumbnailYetShowsThePlaceholder) {

@@ -1,0 +1,101 @@
+#include "DownloadingActionViewCtrl.h"
+
+#include "DownloadingActionDelegate.h"
+#include "OVHoverButton.h"
+#include "UIManager.h"
+
+namespace {
+
+void skin(OVHoverButton* button, const char* normal, const char* pressed) {
+  button->setImage(UIManager::sliceNamedInMain(QString::fromLatin1(normal)));
+  button->setAlternateImage(UIManager::sliceNamedInMain(QString::fromLatin1(pressed)));
+}
+
+void showButton(QWidget* w, bool on) {
+  w->setVisible(on);
+  w->setEnabled(on);
+}
+
+}  // namespace
+
+DownloadingActionViewCtrl::DownloadingActionViewCtrl(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DownloadingActionView"));
+  resize(kWidth, kHeight);
+  deleteButton_ = new OVHoverButton(this);
+  pauseButton_ = new OVHoverButton(this);
+  retryButton_ = new OVHoverButton(this);
+  resumeButton_ = new OVHoverButton(this);
+  stopButton_ = new OVHoverButton(this);
+  skin(pauseButton_, "mainform-761", "mainform-763");
+  skin(retryButton_, "mainform-753", "mainform-754");
+  skin(resumeButton_, "mainform-769", "mainform-771");
+  skin(stopButton_, "mainform-745", "mainform-747");
+  skin(deleteButton_, "Slice-picture-1265_", "Slice-picture-1267_");
+  const std::pair<OVHoverButton*, int> actions[] = {{deleteButton_, kActionDelete},
+                                                    {pauseButton_, kActionPause},
+                                                    {retryButton_, kActionRetry},
+                                                    {resumeButton_, kActionResume},
+                                                    {stopButton_, kActionStop}};
+  for (const auto& [button, type] : actions) {
+    const int t = type;
+    connect(button, &QAbstractButton::clicked, this, [this, t] { report(t); });
+  }
+  layoutButtons();
+}
+
+DownloadingActionViewCtrl::~DownloadingActionViewCtrl() = default;
+
+void DownloadingActionViewCtrl::report(int type) {
+  if (delegate_) delegate_->downloadingActionChangedWithType(type);
+}
+
+void DownloadingActionViewCtrl::displayWithMediaDownloadTask() { showButton(deleteButton_, true); }
+
+void DownloadingActionViewCtrl::setButtonStateWithTaskState(int state) {
+  if (state > 9) {
+    showButton(retryButton_, false);
+    return;
+  }
+  bool del = true, pause = false, retry = false, resume = false, stop = false;
+  switch (state) {
+    case 0:
+    case 1:
+      stop = true;
+      break;
+    case 2:
+      retry = true;
+      break;
+    case 4:
+    case 5:
+      pause = true;
+      break;
+    case 6:
+      resume = true;
+      break;
+    case 8:
+    case 9:
+      del = false;
+      break;
+    default:  // 3, 7 and anything below 0
+      break;
+  }
+  showButton(deleteButton_, del);
+  showButton(pauseButton_, pause);
+  showButton(retryButton_, retry);
+  showButton(resumeButton_, resume);
+  showButton(stopButton_, stop);
+}
+
+void DownloadingActionViewCtrl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutButtons();
+}
+
+void DownloadingActionViewCtrl::layoutButtons() {
+  // Delete at the right edge; the one state button that shows beside it.
+  const int cy = height() / 2;
+  const int right = width() - 12;
+  deleteButton_->setGeometry(right - 24, cy - 12, 24, 24);
+  for (OVHoverButton* b : {pauseButton_, retryButton_, resumeButton_, stopButton_})
+    b->setGeometry(right - 24 - 10 - 24, cy - 12, 24, 24);
+}
