@@ -95,6 +95,16 @@ class RunningApp {
     return paths;
   }
 
+  // The converted list's files, newest first.
+  QStringList convertedFiles() {
+    QStringList paths;
+    ConvertViewCtrl* page = convertPage();
+    if (page && page->converteredViewCtrl())
+      for (const DownloadedItemPtr& entry : page->converteredViewCtrl()->displayItemArray())
+        if (entry) paths << entry->filePath();
+    return paths;
+  }
+
  private:
   AppDelegate delegate_;
   bool ok_ = false;
@@ -135,6 +145,11 @@ bool pickFormat(ConvertViewCtrl* page, const QString& subCategory, int formatId)
 }
 
 constexpr int kMkvHd720 = 113;
+
+QStringList sorted(QStringList list) {
+  list.sort();
+  return list;
+}
 
 }  // namespace
 
@@ -180,8 +195,24 @@ TEST(RazodevEndToEnd, FilesGivenAtStartAreConvertedAndListedAcrossARestart) {
 
     QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
     EXPECT_FALSE(page->isShowingConvertingList());
-    // TODO converted list entries
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return sorted(app.convertedFiles()) == sorted(outputs); }, 30000))
+        << app.convertedFiles().join(", ").toStdString();
   }
+
+  // A new start in the same HOME shows the converted files again.
+  RunningApp again({});
+  ASSERT_TRUE(again.ok());
+  ConvertModulePage* shown =
+      dynamic_cast<ConvertModulePage*>(again.delegate().mainWindowCtrl()->currentPage());
+  ConvertViewCtrl* page = again.convertPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(shown, page) << "the application opens on the Convert page";
+  EXPECT_TRUE(again.rowSources().isEmpty());
+  QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return sorted(again.convertedFiles()) == sorted(outputs); }, 30000))
+      << again.convertedFiles().join(", ").toStdString();
 }
 
 TEST(RazodevEndToEnd, AFileGivenToASecondStartLandsOnTheRunningCopysConvertPage) {
