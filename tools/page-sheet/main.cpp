@@ -25,6 +25,7 @@
 
 #include "Bundle.h"
 #include "ConvertViewCtrl.h"
+#include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
 #include "EditViewCtrl.h"
 #include "EncFormatMgr.h"
@@ -33,6 +34,7 @@
 #include "MediaItemViewCtr.h"
 #include "OVMediaFileInfo.h"
 #include "UIManager.h"
+#include "Vododeveda.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ void wait(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Lets events run until `done` holds (at most 20 s).
+void waitUntil(const std::function<bool()>& done) {
+  for (int waited = 0; waited < 20000 && !done(); waited += 50) wait(50);
 }
 
 // A clip of `seconds` at 320x180 with a tone, made once in `folder`.
@@ -126,8 +133,12 @@ std::vector<Shot> pageStates(ConvertViewCtrl* page, const QString& name, const Q
   IM_MediaItemList items;
   for (const QString& clip : clips)
     if (IM_MediaItemPtr item = itemForFile(clip)) items << item;
-  list->addMediaFiles(items);
-  wait(600);  // thumbnails
+  list->loadItemsWithThumbmail(items);
+  waitUntil([&] {
+    for (const MediaItemViewCtrPtr& row : list->getMediaNodeArray())
+      if (row->thunmbnailPath().isEmpty()) return false;
+    return list->getMediaNodeArray().size() == items.size();
+  });
   shots.push_back({name + QStringLiteral(": loaded, %1 rows").arg(items.size()), shoot(page)});
 
   // The run's start as the list announces it: the page locks its bars.
@@ -154,7 +165,15 @@ std::vector<Shot> pageStates(ConvertViewCtrl* page, const QString& name, const Q
   setRows(list, MediaItemViewCtr::kStatusSucceeded);
   shots.push_back({name + QStringLiteral(": finished"), shoot(page)});
 
+  // The finished files as the page hands them to its converted list (the
+  // clips stand in for outputs).
+  ConverteredViewCtrl* converted = page->converteredViewCtrl();
+  for (const IM_MediaItemPtr& item : items)
+    converted->addConvertedMediaTask(
+        Vododeveda::createConvertTask(item, item->mediaPath(), nullptr));
   page->switchDispalyContent(page->converteredBtn());
+  waitUntil([&] { return converted->displayItemArray().size() == items.size(); });
+  wait(600);  // thumbnails of the entries
   shots.push_back({name + QStringLiteral(": converted list"), shoot(page)});
   page->switchDispalyContent(page->converteringBtn());
   return shots;
