@@ -596,7 +596,7 @@ void ConvertViewCtrl::startShowView() {
 bool ConvertViewCtrl::isHasTask() const { return convertingViewCtrl_->isHasTask(); }
 
 MainMenuTarget* ConvertViewCtrl::mainMenuTarget() {
-  return dynamic_cast<MainMenuTarget*>(convertingViewCtrl_.get());
+  return convertingViewCtrl_ ? convertingViewCtrl_->mainMenuTarget() : nullptr;
 }
 
 void ConvertViewCtrl::beginLoad(int source) {

@@ -32,10 +32,13 @@
 
 #include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
+#include "ExportDelegate.h"
+#include "ExportWndController.h"
 #include "FormatSelectorDelegate.h"
 #include "IM_ConvertTask.h"
 #include "IM_ConvertTaskManager.h"
 #include "IM_MediaItem.h"
+#include "MainMenuTarget.h"
 #include "MediaItemViewCtr.h"
 #include "CMMenuTarget.h"
 #include "MediaLoaderCtrDelegate.h"
@@ -403,6 +406,59 @@ class ConvertingViewCtrl : public QObject,
 
   // ==== convert then upload ====
   // (ConvertingViewCtrlUpload.cpp)
+  // The main menu's upload commands: convert the whole list for a sharing
+  // service (0 YouTube, 1 Facebook, 2 Vimeo) in the export window.
+  void clickUploadingToYouTube();
+  void clickUploadingToFacebook();
+  void clickUploadingToVimeo();
+  void clickUploadingToSocial(int service);
+  // For the upload commands *isCare becomes true and the answer is whether
+  // the list can be uploaded now; other commands answer false, *isCare untouched.
+  bool validateMenuItem(const QString& action, bool* isCare);
+  // The receiver of the main menu's upload commands while the page shows the list.
+  MainMenuTarget* mainMenuTarget();
+  // The list as the export window's delegate.
+  ExportDelegate* exportDelegate();
+  ExportWndController* exportWndCtl() const { return exportWndCtl_.get(); }
+
+  // The export window: made once (false when this build has none), attached
+  // to the main window as a child window above it, detached again.
+  bool initExportWndCtrl();
+  void beginExportWndModalSession();
+  void showExportWindow();
+  void endExportWndModalSession();
+  // Upload mode: the export window's progress window is a child window of
+  // the main window. The engine's reports then go to the export window.
+  bool isBeginExportWndModalSession() const;
+
+  // The export delegate's operations.
+  void exportDidChangedExportType(const QString& exportType);
+  void exportDidSelectedQuality(const platform::Notification& note);
+  void exportWilStart();
+  void exportDidCanceled();
+  void exportDidStart();
+  void exportDidAllFinished();
+  void exportDidItemFinished();
+  void exportDidShowWndProgressModalSession();
+  int exportFilesCount() const;
+  double getMaxLengthOfConvertFiles() const;
+  double getMaxSizeOfConvertFiles() const;
+  double getAllSizeOfConvertFiles() const;
+  bool isHasEnoughSpaceForConverter() const;
+  bool isExportItemALLFinished() const;
+
+  // The export's tasks, converted one at a time; the rows are not their
+  // delegates, so the rows do not change while they run.
+  void createConveterTasksToConvertManager();
+  bool uploadCommonConverting(const QList<MediaItemViewCtrPtr>& rows);
+  void uploadMegerConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
+  void startNextConvertTask();
+  void resetMediaItemParamForQuality(int quality, const QString& exportType);
+  // The engine's reports in upload mode, passed on as notifications.
+  void uploadingItemDidUpdateTaskInfo(IM_ConvertTask* task);
+  void uploadingItemDidStopConvTask(IM_ConvertTask* task);
+  // In a merge upload: 100 for every source already converted.
+  int megerVideoProgress() const { return _megerVideoProgress; }
 
  private:
   // ---- state of the list ----
@@ -495,4 +551,45 @@ class ConvertingViewCtrl : public QObject,
   MenuBuilder _menuBuilder{this};
 
   // ---- upload ----
+  // Serve the export window and the main menu without widening the list's
+  // own base classes.
+  class ExportDelegateBridge : public ExportDelegate {
+   public:
+    explicit ExportDelegateBridge(ConvertingViewCtrl* list) : list_(list) {}
+    void exportDidChangedExportType(const QString& exportType) override;
+    void exportDidSelectedQuality(const platform::Notification& note) override;
+    void exportWilStart(ExportWndController* sender) override;
+    void exportDidCanceled(ExportWndController* sender) override;
+    void exportDidStart(ExportWndController* sender) override;
+    void exportDidAllFinished(ExportWndController* sender) override;
+    void exportDidItemFinished(ExportWndController* sender) override;
+    void exportDidShowWndProgressModalSession(ExportWndController* sender) override;
+    int exportFilesCount() override;
+    double getMaxLengthOfConvertFiles() override;
+    double getMaxSizeOfConvertFiles() override;
+    double getAllSizeOfConvertFiles() override;
+    bool isHasEnoughSpaceForConverter() override;
+    bool isExportItemALLFinished() override;
+
+   private:
+    ConvertingViewCtrl* list_;
+  };
+  class MainMenuBridge : public MainMenuTarget {
+   public:
+    explicit MainMenuBridge(ConvertingViewCtrl* list) : list_(list) {}
+    bool respondsToAction(const QString& action) const override;
+    void performAction(const QString& action) override;
+    bool implementsValidateMenuItem() const override { return true; }
+    bool validateMenuItem(const QString& action, bool* isCare) override;
+
+   private:
+    ConvertingViewCtrl* list_;
+  };
+  ExportDelegateBridge _exportDelegateBridge{this};
+  MainMenuBridge _mainMenuBridge{this};
+  std::unique_ptr<ExportWndController> exportWndCtl_;
+  int _megerVideoProgress = 0;
+  qint64 _lastUploadProgressPostMs = 0;  // 0: no progress report yet in this export
+  // The export window itself asks the list to release it: it goes once its call is over.
+  void releaseExportWndLater();
 };

@@ -32,8 +32,11 @@ void ConvertingViewCtrl::mediaConvertMgrStartTask(IM_ConvertTaskManager* manager
 
 void ConvertingViewCtrl::mediaConvertMgrProgressTask(IM_ConvertTaskManager* manager,
                                                      IM_ConvertTask* task) {
+  (void)manager;
   // The rows show their own progress.
-  (void)manager, (void)task;
+  // -- upload mode: the export window follows the conversion --
+  if (isBeginExportWndModalSession()) uploadingItemDidUpdateTaskInfo(task);
+  // --
 }
 
 void ConvertingViewCtrl::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager,
@@ -48,6 +51,12 @@ void ConvertingViewCtrl::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager,
     collectFormatInfoByID(item ? item->formatId() : -1, task->isSupportAccelerate(),
                           task->isAccelerate());
   }
+  // -- upload mode: the export window takes the file (or the failure) --
+  if (isBeginExportWndModalSession()) {
+    uploadingItemDidStopConvTask(task);
+    return;
+  }
+  // --
   if (_blMegerVideo) {
     IM_Logger::share().error("%s Merge don't use IM_ConvertTaskManager!", __func__);
     return;
@@ -86,6 +95,9 @@ void ConvertingViewCtrl::mediaConvertMgrCanceledTask(IM_ConvertTaskManager* mana
   (void)manager;
   IM_Logger::share().debug("%s Enter task state:%u", __func__, task ? task->state() : 0u);
   if (!task) return;
+  // -- upload mode: the export's tasks belong to no row --
+  if (isBeginExportWndModalSession()) return;
+  // --
   if (MediaItemViewCtr* row = getMediaItemViewCtrlByTask(task)) {
     if (!row->isWillDelete())
       row->setConverterStatus(MediaItemViewCtr::kStatusCanceled);

@@ -210,6 +210,9 @@ void ConvertingViewCtrl::mediaConvertStartTask(IM_ConvertTask* task) {
     const int formatID = item ? item->formatId() : -1;
     if (!EncFormatMgr::sharedManager(QString(), QString()).setRecentlyFormatForID(formatID))
       IM_Logger::share().error("%s setRecentlyFormatForID:%d return NULL", __func__, formatID);
+    // -- upload mode: the rows stay as they are --
+    if (isBeginExportWndModalSession()) return;
+    // --
     _mediaNodeArray.at(_mergerIndex)->setConverterStatus(MediaItemViewCtr::kStatusConverting);
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
@@ -219,6 +222,12 @@ void ConvertingViewCtrl::mediaConvertStartTask(IM_ConvertTask* task) {
 void ConvertingViewCtrl::mediaConvertProgressTask(IM_ConvertTask* task) {
   try {
     if (!isMergerTaskReport(task, __func__, false)) return;
+    // -- upload mode: the export window follows the conversion --
+    if (isBeginExportWndModalSession()) {
+      uploadingItemDidUpdateTaskInfo(task);
+      return;
+    }
+    // --
     const MediaItemViewCtrPtr row = _mediaNodeArray.at(_mergerIndex);
     const int percent = task->progressPercent();
     row->updateConvertProgress(percent, int(task->tmRemain()));
@@ -238,6 +247,12 @@ void ConvertingViewCtrl::mediaConvertFinishOneFile(IM_ConvertTask* task) {
     if (!isMergerTaskReport(task, __func__, true)) return;
     const int done = _mergerIndex;
     ++_mergerIndex;
+    // -- upload mode: one source more is done --
+    if (isBeginExportWndModalSession()) {
+      uploadingItemDidStopConvTask(task);
+      return;
+    }
+    // --
     _mediaNodeArray.at(done)->setConverterStatus(MediaItemViewCtr::kStatusSucceeded);
     if (_mergerIndex < _mediaNodeArray.size())
       _mediaNodeArray.at(_mergerIndex)->setConverterStatus(MediaItemViewCtr::kStatusConverting);
@@ -267,6 +282,12 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
     const IM_MediaItemPtr item = task->mediaItem();
     collectFormatInfoByID(item ? item->formatId() : -1, task->isSupportAccelerate(),
                           task->isAccelerate());
+    // -- upload mode: the export window takes the file (or the failure) --
+    if (isBeginExportWndModalSession()) {
+      uploadingItemDidStopConvTask(task);
+      return;
+    }
+    // --
 
     // After the last source the marker has moved past the rows: there is
     // no current row, but the run still has to end.

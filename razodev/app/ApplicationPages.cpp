@@ -1,0 +1,13 @@
+#include "ApplicationPages.h"
+
+#include "AutoLoadDVDCtr.h"
+#include "ConvertViewCtrl.h"
+#include "EditViewCtrl.h"
+
+void registerApplicationPages() {
+  // The main window offers an inserted DVD through the import subsystem's prompt.
+  AutoLoadDVDCtr::registerFactory();
+  // Its Convert and Edit pages.
+  ConvertViewCtrl::registerFactory();
+  EditViewCtrl::registerFactory();
+}

@@ -1,0 +1,3 @@
+#include "ExportProgressWndCtl.h"
+
+ExportProgressWndCtl::~ExportProgressWndCtl() = default;

@@ -1,0 +1,434 @@
+// Converting the list for the export window: a recording export window,
+// registered through the window factory, plays the real window's call order
+// and records what the list does, with real clips and the real engine.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ApplicationMainWindow.h"
+#include "ConvertingViewCtrl.h"
+#include "EncFormatMgrSocialNetworks.h"
+#include "ExportDelegate.h"
+#include "ExportProgressWndCtl.h"
+#include "ExportWndController.h"
+#include "FormatItem.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MergeFixture.h"
+#include "NotificationCenter.h"
+#include "UserDefaultsKeys.h"
+
+using namespace mergetest;
+
+namespace {
+
+struct Stop {
+  QString path;
+  int failed = -1;
+  int tasksRunning = 0;  // tasks of the list converting when the file was handed over
+  bool fileThere = false;
+};
+
+// What the recording window saw; outlives the window, which the list releases.
+struct ExportLog {
+  QStringList pages;
+  QString exportType;
+  int quality = 0;
+  bool cancelAtStart = false;
+  int filesCount = -1;
+  double maxLength = -1, maxSize = -1, allSize = -1;
+  bool enoughSpace = false;
+  bool endedForSpace = false;
+  bool started = false;
+  QList<int> progress;
+  QList<Stop> stops;
+  bool allFinished = false;
+  bool childOfMainWhileShown = false;
+  std::function<int()> runningTasks;
+  // In a merge: 100 per source done, when each progress report came.
+  std::function<int()> mergeProgress;
+  QList<int> sourcesDone;
+};
+
+ExportLog* g_log = nullptr;
+
+// A copy of the file under another name, so that removing it leaves the fixture.
+QString copyAs(const QString& file, const QString& folder, const QString& name) {
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(name);
+  QFile::remove(path);
+  return QFile::copy(file, path) ? path : QString();
+}
+
+QWidget* g_main = nullptr;
+
+struct TestMainWindow : MainWindowProvider {
+  QWidget* mainWindow() const override { return g_main; }
+};
+
+class RecordingProgress : public ExportProgressWndCtl {
+ public:
+  QWidget* window() const override { return window_; }
+  QPointer<QWidget> window_;
+};
+
+class RecordingExportWnd : public ExportWndController {
+ public:
+  RecordingExportWnd() {
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("UploadingFileConvertProgressNotification"),
+                       [](const platform::Notification& n) {
+                         g_log->progress << n.userInfo.value("ConverterProcess").toInt();
+                         g_log->sourcesDone << (g_log->mergeProgress ? g_log->mergeProgress() : 0);
+                       });
+    center.addObserver(this, QStringLiteral("UploadingFileConvertDidStopNotification"),
+                       [this](const platform::Notification& n) { didStop(n); });
+  }
+  ~RecordingExportWnd() override {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    delete progress_.window_;
+    delete window_;
+  }
+
+  void loadWindow() override {
+    if (!window_) window_ = new QWidget;
+    window_->resize(300, 200);
+  }
+  QWidget* window() const override { return window_; }
+  void setExportDelegate(ExportDelegate* d) override { delegate_ = d; }
+  ExportDelegate* exportDelegate() const override { return delegate_; }
+  void showYoutubePage(QObject*) override { show("YouTube", ExportDelegate::kExportTypeYouTube); }
+  void showFacebookPage(QObject*) override {
+    show("Facebook", ExportDelegate::kExportTypeFacebook);
+  }
+  void showVimeoPage(QObject*) override { show("Vimeo", ExportDelegate::kExportTypeVimeo); }
+  ExportProgressWndCtl* exportProgressWndCtl() const override {
+    return const_cast<RecordingProgress*>(&progress_);
+  }
+
+ private:
+  void show(const char* page, const char* type) {
+    g_log->pages << QString::fromLatin1(page);
+    g_log->exportType = QString::fromLatin1(type);
+    g_log->childOfMainWhileShown =
+        window_ && window_->parentWidget() == g_main && window_->isVisible();
+    // The user signs in and picks a quality: later, from the event loop.
+    QTimer::singleShot(0, [this] { beginExport(); });
+  }
+
+  void beginExport() {
+    platform::Notification quality;
+    quality.name = QLatin1String(ExportDelegate::kExportWillStartNotification);
+    quality.userInfo = {{ExportDelegate::kConverterQualityKey, g_log->quality},
+                        {ExportDelegate::kConverterExportTypeKey, g_log->exportType}};
+    delegate_->exportDidSelectedQuality(quality);
+    g_log->maxLength = delegate_->getMaxLengthOfConvertFiles();
+    g_log->maxSize = delegate_->getMaxSizeOfConvertFiles();
+    g_log->allSize = delegate_->getAllSizeOfConvertFiles();
+    g_log->filesCount = delegate_->exportFilesCount();
+    g_log->enoughSpace = delegate_->isHasEnoughSpaceForConverter();
+    if (!g_log->enoughSpace) {
+      g_log->endedForSpace = true;
+      return;
+    }
+    progress_.window_ = new QWidget(g_main, Qt::Window);
+    progress_.window_->show();
+    delegate_->exportWilStart(this);
+    delegate_->exportDidStart(this);
+    g_log->started = true;
+    delegate_->exportDidShowWndProgressModalSession(this);
+    if (g_log->cancelAtStart) QTimer::singleShot(0, [this] { delegate_->exportDidCanceled(this); });
+  }
+
+  void didStop(const platform::Notification& n) {
+    Stop stop;
+    stop.path = n.userInfo.value("ConverterFilePath").toString();
+    stop.failed = n.userInfo.value("IsConverterFailed").toInt();
+    stop.fileThere = QFileInfo::exists(stop.path);
+    stop.tasksRunning = g_log->runningTasks ? g_log->runningTasks() : 0;
+    g_log->stops << stop;
+    // "Uploads" the file, then asks for the next one.
+    QTimer::singleShot(0, [this] {
+      if (!delegate_) return;
+      if (!delegate_->isExportItemALLFinished()) {
+        delegate_->exportDidItemFinished(this);
+        return;
+      }
+      if (progress_.window_) progress_.window_->setParent(nullptr);
+      g_log->allFinished = true;
+      delegate_->exportDidAllFinished(this);
+    });
+  }
+
+  QPointer<QWidget> window_;
+  RecordingProgress progress_;
+  ExportDelegate* delegate_ = nullptr;
+};
+
+class ConvertingViewCtrlUploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shippedCatalogue();
+    ASSERT_TRUE(out_.isValid());
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    d.setObject(out_.path(), QStringLiteral("convertedPath"));
+    d.setBool(false, KUDKeyConvertSameAsSource);
+    d.setBool(false, KUDKeyConvertRemoveSrcFileItem);
+    d.setBool(false, KUDKeyGeneralAlertSound);
+    g_log = &log_;
+    main_.resize(900, 600);
+    main_.show();
+    g_main = &main_;
+    setMainWindowProvider(&provider_);
+    ExportWndController::setFactory([] { return std::make_unique<RecordingExportWnd>(); });
+    list_ = std::make_unique<ConvertingViewCtrl>();
+    list_->setDelegate(&page_);
+    log_.runningTasks = [this] {
+      int n = 0;
+      for (const IM_ConvertTaskPtr& t : list_->taskManager()->tasks()) n += t->isActive() ? 1 : 0;
+      if (list_->mergerTask() && list_->mergerTask()->isActive()) ++n;
+      return n;
+    };
+  }
+  void TearDown() override {
+    list_->taskManager()->syncCancel();
+    if (IM_ConvertTaskPtr t = list_->mergerTask()) {
+      t->cancel();
+      t->waitForFinished(20000);
+    }
+    list_->setDelegate(nullptr);
+    list_.reset();
+    ExportWndController::setFactory({});
+    setMainWindowProvider(nullptr);
+    g_main = nullptr;
+    g_log = nullptr;
+  }
+
+  void addClips(const QList<double>& seconds) {
+    IM_MediaItemList items;
+    for (int i = 0; i < seconds.size(); ++i) {
+      const QString path = clip(QStringLiteral("upload-%1-%2s.mp4").arg(i).arg(seconds[i]),
+                                seconds[i], 300 + 150 * i);
+      ASSERT_FALSE(path.isEmpty());
+      IM_MediaItemPtr item = itemForFile(path);
+      ASSERT_TRUE(item);
+      items << item;
+    }
+    list_->addMediaFiles(items);
+    ASSERT_EQ(list_->getMediaNodeArray().size(), seconds.size());
+  }
+
+  // The export has ended and the list has let its window go.
+  bool waitForExportEnd() {
+    return testsupport::waitFor([&] { return log_.allFinished && !list_->exportWndCtl(); }, 120000);
+  }
+
+  QList<int> rowStatuses() {
+    QList<int> s;
+    for (const MediaItemViewCtrPtr& r : list_->getMediaNodeArray()) s << r->converterStatus();
+    return s;
+  }
+
+  QTemporaryDir out_;
+  QTemporaryDir src_;
+  ExportLog log_;
+  QWidget main_;
+  TestMainWindow provider_;
+  RecordingPage page_;
+  std::unique_ptr<ConvertingViewCtrl> list_;
+};
+
+TEST_F(ConvertingViewCtrlUploadTest, UploadCommandsAreEnabledOnlyForAnIdleNonEmptyList) {
+  MainMenuTarget* target = list_->mainMenuTarget();
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(target->implementsValidateMenuItem());
+  for (const QString& action : MainMenuTarget::actionNames())
+    EXPECT_TRUE(target->respondsToAction(action));
+  EXPECT_FALSE(target->respondsToAction(QStringLiteral("startConverterAll")));
+
+  auto validate = [&](const QString& action, bool* care) {
+    *care = false;
+    return target->validateMenuItem(action, care);
+  };
+  bool care = false;
+  EXPECT_FALSE(validate(MainMenuTarget::kClickUploadingToYouTube, &care)) << "empty list";
+  EXPECT_TRUE(care);
+  EXPECT_FALSE(validate(QStringLiteral("someOtherCommand"), &care));
+  EXPECT_FALSE(care);
+
+  addClips({1.0, 1.0});
+  struct Case {
+    int status;
+    bool enabled;
+  } cases[] = {
+      {MediaItemViewCtr::kStatusReady, true},       {MediaItemViewCtr::kStatusWaiting, false},
+      {MediaItemViewCtr::kStatusConverting, false}, {MediaItemViewCtr::kStatusPaused, false},
+      {MediaItemViewCtr::kStatusFailed, true},      {MediaItemViewCtr::kStatusSucceeded, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    list_->getMediaNodeArray().last()->setConverterStatus(c.status);
+    for (const QString& action : MainMenuTarget::actionNames()) {
+      EXPECT_EQ(validate(action, &care), c.enabled) << action.toStdString();
+      EXPECT_TRUE(care);
+    }
+  }
+}
+
+TEST_F(ConvertingViewCtrlUploadTest, ConvertsOneFileAtATimeAndHandsEachFinishedFileToTheWindow) {
+  addClips({1.5, 1.0});
+  const QList<int> statusesBefore = rowStatuses();
+  log_.quality = 0;  // standard: "SD 480P"
+  list_->mainMenuTarget()->performAction(MainMenuTarget::kClickUploadingToYouTube);
+  // The service's format is the list's at once; the window comes later.
+  EXPECT_EQ(list_->getDefaultFormatID(), socialNetworksFormat(shippedCatalogue(), 0));
+  EXPECT_TRUE(log_.pages.isEmpty());
+  ASSERT_TRUE(waitForExportEnd());
+
+  EXPECT_EQ(log_.pages, QStringList{"YouTube"});
+  EXPECT_TRUE(log_.childOfMainWhileShown);
+  const int qualityFormat = socialNetworksFormat(shippedCatalogue(), 0, 0);
+  EXPECT_EQ(list_->getDefaultFormatID(), qualityFormat);
+  for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
+    EXPECT_EQ(row->mediaItem()->formatId(), qualityFormat);
+  EXPECT_EQ(log_.filesCount, 2);
+  EXPECT_NEAR(log_.maxLength, 1.5, 0.1);
+  EXPECT_GT(log_.maxSize, 0);
+  EXPECT_GT(log_.allSize, log_.maxSize);
+  EXPECT_TRUE(log_.enoughSpace);
+
+  ASSERT_EQ(log_.stops.size(), 2);
+  QStringList outputs;
+  for (const Stop& stop : log_.stops) {
+    SCOPED_TRACE(stop.path.toStdString());
+    EXPECT_EQ(stop.failed, 0);
+    EXPECT_TRUE(stop.fileThere);
+    EXPECT_EQ(stop.tasksRunning, 0) << "the next conversion waits for the upload";
+    EXPECT_EQ(QFileInfo(stop.path).absolutePath(), QFileInfo(out_.path()).absoluteFilePath());
+    EXPECT_EQ(probedCodecs(stop.path), (QStringList{"h264", "aac"}));
+    outputs << QFileInfo(stop.path).fileName();
+  }
+  EXPECT_NE(outputs[0], outputs[1]);
+  EXPECT_NEAR(probedDuration(log_.stops[0].path), 1.5, 0.3);
+  EXPECT_NEAR(probedDuration(log_.stops[1].path), 1.0, 0.3);
+  for (int p : log_.progress) {
+    EXPECT_GE(p, 0);
+    EXPECT_LE(p, 100);
+  }
+  // The export's tasks belong to no row: the rows never changed.
+  EXPECT_EQ(rowStatuses(), statusesBefore);
+  EXPECT_TRUE(page_.finished.isEmpty());
+  // Ended: nothing of the export window is left on the main window.
+  EXPECT_FALSE(list_->isBeginExportWndModalSession());
+  for (QObject* child : main_.children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    EXPECT_FALSE(w && w->isWindow()) << "a child window is left on the main window";
+  }
+}
+
+TEST_F(ConvertingViewCtrlUploadTest, MergeUploadIsOneFileWithProgressAcrossAllSources) {
+  addClips({2.0, 3.0, 2.0});
+  list_->setMergerAll(true);
+  log_.mergeProgress = [this] { return list_->megerVideoProgress(); };
+  log_.quality = 7;  // out of range: taken as HD
+  list_->clickUploadingToVimeo();
+  ASSERT_TRUE(waitForExportEnd());
+
+  EXPECT_EQ(log_.pages, QStringList{"Vimeo"});
+  EXPECT_EQ(list_->getDefaultFormatID(), socialNetworksFormat(shippedCatalogue(), 2, 1));
+  EXPECT_EQ(log_.filesCount, 1);
+  EXPECT_NEAR(log_.maxLength, 7.0, 0.15);
+  EXPECT_NEAR(log_.maxSize, log_.allSize, 1e-9);
+  EXPECT_TRUE(list_->taskManager()->tasks().isEmpty()) << "a merge runs outside the manager";
+  EXPECT_EQ(list_->megerVideoProgress(), 300);
+
+  ASSERT_EQ(log_.stops.size(), 1);
+  EXPECT_EQ(log_.stops[0].failed, 0);
+  EXPECT_TRUE(log_.stops[0].fileThere);
+  EXPECT_NEAR(probedDuration(log_.stops[0].path), 7.0, 0.4);
+  for (int i = 1; i < log_.progress.size(); ++i) EXPECT_GE(log_.progress[i], log_.progress[i - 1]);
+  // Each report lies within the share of the source converting then.
+  for (int i = 0; i < log_.progress.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(log_.progress[i], log_.sourcesDone[i] / 3);
+    EXPECT_LE(log_.progress[i], (log_.sourcesDone[i] + 100) / 3 + 1);
+  }
+  for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
+    EXPECT_EQ(row->converterStatus(), MediaItemViewCtr::kStatusReady);
+}
+
+// Only a finished file is handed over as a success.
+TEST_F(ConvertingViewCtrlUploadTest, EveryEndOtherThanFinishedIsReportedAsFailed) {
+  struct Case {
+    const char* what;
+    bool removeSource;
+    bool cancel;
+    int failed;
+  } cases[] = {
+      {"finished", false, false, 0}, {"failed", true, false, 1}, {"canceled", false, true, 1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_ = ExportLog();
+    log_.runningTasks = [] { return 0; };
+    log_.cancelAtStart = c.cancel;
+    list_->deleteAllItem();
+    const QString source = copyAs(clip(QStringLiteral("upload-end.mp4"), 3.0, 500), src_.path(),
+                                  QStringLiteral("end-%1.mp4").arg(n++));
+    ASSERT_FALSE(source.isEmpty());
+    IM_MediaItemPtr item = itemForFile(source);
+    ASSERT_TRUE(item);
+    list_->addMediaFiles({item});
+    if (c.removeSource) ASSERT_TRUE(QFile::remove(source));
+    list_->clickUploadingToFacebook();
+    ASSERT_TRUE(waitForExportEnd());
+    ASSERT_EQ(log_.stops.size(), 1);
+    EXPECT_EQ(log_.stops[0].failed, c.failed);
+    EXPECT_EQ(log_.stops[0].fileThere, c.failed == 0);
+    EXPECT_EQ(log_.exportType, QStringLiteral("facb"));
+  }
+}
+
+TEST_F(ConvertingViewCtrlUploadTest, NotEnoughSpaceStartsNothing) {
+  // The catalogue's standard YouTube format, made too big for any disk.
+  const int id = socialNetworksFormat(shippedCatalogue(), 0, 0);
+  FormatItemPtr shipped = shippedCatalogue().formatItemForID(id);
+  ASSERT_TRUE(shipped);
+  shipped->setBaseEstimateBitrate(1e15);
+  addClips({1.0});
+  log_.quality = 0;
+  list_->clickUploadingToYouTube();
+  ASSERT_TRUE(testsupport::waitFor([&] { return log_.endedForSpace; }, 20000));
+  EXPECT_FALSE(log_.enoughSpace);
+  EXPECT_GT(log_.allSize, ConvertingViewCtrl::getLocalDeviceSize(out_.path()));
+  EXPECT_FALSE(log_.started);
+  EXPECT_TRUE(list_->taskManager()->tasks().isEmpty());
+  QTest::qWait(300);  // nothing may come late either
+  EXPECT_TRUE(log_.stops.isEmpty());
+  EXPECT_TRUE(filesIn(out_.path()).isEmpty());
+}
+
+TEST_F(ConvertingViewCtrlUploadTest, WithoutAnExportWindowTheUserIsToldAndNothingChanges) {
+  ExportWndController::setFactory({});
+  addClips({1.0});
+  const int formatBefore = list_->getDefaultFormatID();
+  list_->clickUploadingToYouTube();
+  MGMessageBox* box = nullptr;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* b = qobject_cast<MGMessageBox*>(w); b && b->isVisible()) box = b;
+        return box != nullptr;
+      },
+      5000));
+  EXPECT_TRUE(box->messageTextField()->text().contains(QStringLiteral("not available")));
+  box->clickButton(box->defaultButtion());
+  QTest::qWait(700);  // past the moment the window would have come
+  EXPECT_EQ(list_->getDefaultFormatID(), formatBefore);
+  EXPECT_FALSE(list_->exportWndCtl());
+  EXPECT_TRUE(log_.pages.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The whole application in this process: the application delegate, the main
+// window and the real pages, with the temporary HOME and XDG folders of the
+// test. Files come in as a user gives them (on the command line, or to a
+// second start of the program) and are converted with the real engine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include "AppDelegate.h"
+#include "ApplicationPages.h"
+#include "ConvertViewCtrl.h"
+#include "ConverteredViewCtrl.h"
+#include "ConvertingViewCtrl.h"
+#include "FormatCategory.h"
+#include "FormatSelectViewCtrl.h"
+#include "FormatSelector.h"
+#include "GaCollectManager.h"
+#include "HoverTableView.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MGPullDownButton.h"
+#include "MainMenuTarget.h"
+#include "MainWindowCtrl.h"
+#include "MediaFixtures.h"
+#include "ModulePageRegistry.h"
+#include "NSTableViewExt.h"
+#include "TestSupport.h"
+
+namespace {
+
+// A short 320x180 H.264 + AAC clip with a tone of its own.
+QString clip(const QString& name, int toneHz) {
+  return testsupport::ffmpegFixture(
+      name, {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1.5", "-f", "lavfi", "-i",
+             QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=1.5").arg(toneHz), "-ac",
+             "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+             "-shortest"});
+}
+
+// A copy of a fixture in a folder of the user's, as a user's own file.
+QString userFile(const QString& fixture, const QString& name) {
+  const QString folder = testsupport::homeDir() + QStringLiteral("/Clips");
+  QDir().mkpath(folder);
+  const QString path = folder + QLatin1Char('/') + name;
+  QFile::remove(path);
+  return QFile::copy(fixture, path) ? path : QString();
+}
+
+// What ffprobe reads: the container's format name and the streams' codecs.
+QString probe(const QString& path, const char* entries) {
+  QByteArray out;
+  testsupport::runProgram(QStringLiteral("ffprobe"),
+                          {"-v", "error", "-show_entries", QString::fromLatin1(entries), "-of",
+                           "default=nw=1:nk=1", path},
+                          &out);
+  return QString::fromUtf8(out).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// The application as main() runs it, without the event loop of its own.
+class RunningApp {
+ public:
+  explicit RunningApp(const QStringList& arguments) {
+    registerApplicationPages();
+    ok_ = !delegate_.checkAppDuplicate(arguments);
+    if (!ok_) return;
+    AppDelegate::initialize();
+    delegate_.awakeFromNib();
+    delegate_.applicationWillFinishLaunching();
+    delegate_.applicationDidFinishLaunching();
+  }
+  ~RunningApp() {
+    if (ok_ && delegate_.applicationShouldTerminate()) delegate_.applicationWillTerminate();
+  }
+  bool ok() const { return ok_ && delegate_.mainWindowCtrl(); }
+  AppDelegate& delegate() { return delegate_; }
+
+  ConvertViewCtrl* convertPage() {
+    MainWindowCtrl* main = delegate_.mainWindowCtrl();
+    return main ? dynamic_cast<ConvertViewCtrl*>(main->page(ModulePageRegistry::kConvert))
+                : nullptr;
+  }
+  ConvertingViewCtrl* list() {
+    ConvertViewCtrl* page = convertPage();
+    return page ? page->convertingViewCtrl() : nullptr;
+  }
+  QStringList rowSources() {
+    QStringList paths;
+    if (ConvertingViewCtrl* l = list())
+      for (const MediaItemViewCtrPtr& row : l->getMediaNodeArray())
+        if (row && row->mediaItem()) paths << row->mediaItem()->mediaPath();
+    return paths;
+  }
+
+  // The converted list's files, newest first.
+  QStringList convertedFiles() {
+    QStringList paths;
+    ConvertViewCtrl* page = convertPage();
+    if (page && page->converteredViewCtrl())
+      for (const DownloadedItemPtr& entry : page->converteredViewCtrl()->displayItemArray())
+        if (entry) paths << entry->filePath();
+    return paths;
+  }
+
+ private:
+  AppDelegate delegate_;
+  bool ok_ = false;
+};
+
+// Picks a format through the page's format pull-down and the real picker:
+// the sub-category by its title, then the format by its id.
+bool pickFormat(ConvertViewCtrl* page, const QString& subCategory, int formatId) {
+  QTest::mouseClick(page->seleteFormatBtn(), Qt::LeftButton);
+  FormatSelector& picker = FormatSelector::sharedFormatSelector();
+  if (!testsupport::waitFor([&] { return picker.isShowing() && picker.viewController(); }, 10000))
+    return false;
+  FormatSelectViewCtrl* view = picker.viewController();
+  QTest::qWaitForWindowExposed(picker.window());
+  int subRow = -1;
+  const QList<FormatCategoryPtr> subs = view->subCategoryList();
+  for (int i = 0; i < subs.size(); ++i)
+    if (subs.at(i)->title() == subCategory) subRow = i;
+  if (subRow < 0) return false;
+  auto click = [](NSTableViewExt* table, int row) {
+    table->scrollRowToVisible(row);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->viewportPointFromTable(table->rectOfRow(row).center()));
+  };
+  click(view->tblvCategoryList(), subRow);
+  int formatRow = -1;
+  if (!testsupport::waitFor(
+          [&] {
+            const QList<FormatItemPtr> items = view->formatItemList();
+            for (int i = 0; i < items.size(); ++i)
+              if (items.at(i)->iD() == formatId) formatRow = i;
+            return formatRow >= 0;
+          },
+          5000))
+    return false;
+  click(view->tblvFormatList(), formatRow);
+  return testsupport::waitFor([&] { return !picker.isShowing(); }, 5000);
+}
+
+constexpr int kMkvHd720 = 113;
+
+QStringList sorted(QStringList list) {
+  list.sort();
+  return list;
+}
+
+}  // namespace
+
+TEST(RazodevEndToEnd, FilesGivenAtStartAreConvertedAndListedAcrossARestart) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  const QString a =
+      userFile(clip(QStringLiteral("e2e-a.mp4"), 440), QStringLiteral("first clip.mp4"));
+  const QString b = userFile(clip(QStringLiteral("e2e-b.mp4"), 660), QStringLiteral("second.mp4"));
+  ASSERT_FALSE(a.isEmpty());
+  ASSERT_FALSE(b.isEmpty());
+
+  QStringList outputs;
+  {
+    RunningApp app({a, b});
+    ASSERT_TRUE(app.ok());
+    ConvertViewCtrl* page = app.convertPage();
+    ASSERT_TRUE(page) << "the Convert page was not made for the files";
+    ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources().size() == 2; }, 30000))
+        << app.rowSources().join(", ").toStdString();
+    EXPECT_EQ(app.rowSources(), (QStringList{a, b}));
+    EXPECT_TRUE(page->isShowingConvertingList());
+
+    ASSERT_TRUE(pickFormat(page, QStringLiteral("MKV"), kMkvHd720));
+    for (const MediaItemViewCtrPtr& row : app.list()->getMediaNodeArray())
+      EXPECT_EQ(row->mediaItem()->formatId(), kMkvHd720);
+
+    QTest::mouseClick(page->converterAllBtn(), Qt::LeftButton);
+    const QString folder = page->outputFolder();
+    outputs = QStringList{folder + "/first clip.mkv", folder + "/second.mkv"};
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          return !app.list()->isConvertingOrBurn() && QFileInfo::exists(outputs[0]) &&
+                 QFileInfo::exists(outputs[1]);
+        },
+        120000))
+        << QDir(folder).entryList().join(", ").toStdString();
+    for (const QString& out : outputs) {
+      SCOPED_TRACE(out.toStdString());
+      EXPECT_TRUE(probe(out, "format=format_name").contains(QStringLiteral("matroska")));
+      EXPECT_EQ(probe(out, "stream=codec_name"), QStringLiteral("h264 aac"));
+      EXPECT_EQ(probe(out, "stream=height").section(QLatin1Char(' '), 0, 0), QStringLiteral("720"));
+    }
+
+    QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
+    EXPECT_FALSE(page->isShowingConvertingList());
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return sorted(app.convertedFiles()) == sorted(outputs); }, 30000))
+        << app.convertedFiles().join(", ").toStdString();
+  }
+
+  // A new start in the same HOME shows the converted files again.
+  RunningApp again({});
+  ASSERT_TRUE(again.ok());
+  ConvertModulePage* shown =
+      dynamic_cast<ConvertModulePage*>(again.delegate().mainWindowCtrl()->currentPage());
+  ConvertViewCtrl* page = again.convertPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(shown, page) << "the application opens on the Convert page";
+  EXPECT_TRUE(again.rowSources().isEmpty());
+  QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return sorted(again.convertedFiles()) == sorted(outputs); }, 30000))
+      << again.convertedFiles().join(", ").toStdString();
+}
+
+TEST(RazodevEndToEnd, AFileGivenToASecondStartLandsOnTheRunningCopysConvertPage) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  const QString file =
+      userFile(clip(QStringLiteral("e2e-c.mp4"), 550), QStringLiteral("handed over.mp4"));
+  ASSERT_FALSE(file.isEmpty());
+  RunningApp app({});
+  ASSERT_TRUE(app.ok());
+
+  // "razodev <file>" from the file's folder, as a file manager would start it.
+  QProcess second;
+  second.setWorkingDirectory(QFileInfo(file).absolutePath());
+  second.start(testsupport::binDir() + QStringLiteral("/razodev"), {QFileInfo(file).fileName()});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  // This process is the running copy: its event loop has to turn meanwhile.
+  ASSERT_TRUE(testsupport::waitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources() == QStringList{file}; }, 30000))
+      << app.rowSources().join(", ").toStdString();
+  ConvertViewCtrl* page = app.convertPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(app.delegate().mainWindowCtrl()->currentPage(), page);
+  EXPECT_TRUE(page->isShowingConvertingList());
+  // The main menu's upload commands reach the list now that it has a row.
+  EXPECT_TRUE(app.delegate().mainWindowCtrl()->validateMenuItem(
+      QString::fromLatin1(MainMenuTarget::kClickUploadingToYouTube)));
+}
