@@ -358,7 +358,9 @@ void AppDelegate::installTerminationSignals() {
     }
     IM_Logger::share().info("termination signal received");
     QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    // exit(), not quit(): a window that refuses to close (an import sheet
+    // still showing its results) must not keep the session from ending.
+    QCoreApplication::exit(0);
   });
   struct sigaction sa {};
   sa.sa_handler = onTerminationSignal;

@@ -16,15 +16,18 @@
 
 #include "CMMenuWindow.h"
 #include "ConvertViewCtrl.h"
+#include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
 #include "ConvertingViewCtrlCoreFixture.h"
 #include "ConvertingViewCtrlRunFixture.h"
 #include "DefaultValueConfiger.h"
+#include "DownloadedItem.h"
 #include "EditViewCtrl.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
 #include "MGPullDownButton.h"
+#include "MediaLoaderCtr.h"
 #include "MenuItemView.h"
 #include "ModalWatch.h"
 #include "NotificationCenter.h"
@@ -295,12 +298,17 @@ TEST_F(PageTest, SwitchingListsSwapsBodyAndBarsAndPendingFilesGoOnceAtTheNextSho
   page->startShowView();
   EXPECT_TRUE(page->isShowingConvertingList());
   EXPECT_TRUE(page->waitLoadFileArray().isEmpty());
+  // The clip becomes a row (the missing file is left out), once.
+  ASSERT_TRUE(testsupport::waitFor([&] { return list->getMediaNodeArray().size() == 1; }));
+  EXPECT_EQ(list->getMediaNodeArray().first()->mediaItem()->mediaPath(), clip);
   EXPECT_FALSE(page->convertedBox()->isVisible());
   EXPECT_EQ(page->converteringBtn()->normalSliceName(), "window-120_");
 
   QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
   page->startShowView();
   EXPECT_FALSE(page->isShowingConvertingList());
+  QTest::qWait(200);
+  EXPECT_EQ(list->getMediaNodeArray().size(), 1);
 }
 
 TEST_F(PageTest, FormatPullDownFollowsTheNotificationOnBothPages) {
@@ -324,11 +332,25 @@ TEST_F(PageTest, LoadersReportTheirSourceAndSwitchToTheConversionListExceptMobil
   page->loaderCameDevice();
   EXPECT_EQ(mobile, 1);
   EXPECT_FALSE(page->isShowingConvertingList());
-  for (auto load : {&ConvertViewCtrl::LoaderDVDFolder, &ConvertViewCtrl::LoaderISOFile,
-                    &ConvertViewCtrl::LoaderIFOFile}) {
+  struct DVDLoader {
+    void (ConvertViewCtrl::*load)();
+    int importType;
+  };
+  for (const DVDLoader& c : {DVDLoader{&ConvertViewCtrl::LoaderDVDFolder, 2},
+                             DVDLoader{&ConvertViewCtrl::LoaderISOFile, 3},
+                             DVDLoader{&ConvertViewCtrl::LoaderIFOFile, 4}}) {
     QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
-    (page->*load)();
+    (page->*c.load)();
     EXPECT_TRUE(page->isShowingConvertingList());
+    // The list opens its chooser for that kind of DVD source.
+    MediaLoaderCtr* loader = page->convertingViewCtrl()->mediaLoader();
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(loader->importType(), c.importType);
+    QFileDialog* panel = loader->openPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(testsupport::waitFor([&] { return panel->isVisible(); }));
+    panel->reject();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !panel->isVisible(); }));
   }
   // A disc item without a title loads nothing but still shows the list.
   QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
@@ -545,6 +567,11 @@ TEST_F(PageRunTest, RedDotMarksFilesFinishedWhileTheConvertedListIsHidden) {
 
   QTest::mouseClick(page->converteredBtn(), Qt::LeftButton);
   EXPECT_FALSE(page->converteredBtn()->drawRedOval());
+  ConverteredViewCtrl* converted = page->converteredViewCtrl();
+  EXPECT_EQ(page->bodyContentView(), converted->view());
+  ASSERT_TRUE(testsupport::waitFor([&] { return converted->displayItemArray().size() == 1; }));
+  EXPECT_EQ(converted->displayItemArray().first()->filePath(),
+            outDir + QStringLiteral("/dot-a.mkv"));
 
   // A file finishing while the converted list is shown brings no dot.
   addClip(page, runtest::copyInto(clip, testsupport::homeDir() + QStringLiteral("/src"),
@@ -553,6 +580,11 @@ TEST_F(PageRunTest, RedDotMarksFilesFinishedWhileTheConvertedListIsHidden) {
   ASSERT_TRUE(waitForRunEnd(page));
   EXPECT_TRUE(QFileInfo::exists(outDir + QStringLiteral("/dot-b.mkv")));
   EXPECT_FALSE(page->converteredBtn()->drawRedOval());
+  // Newest first, counted in the page's label.
+  ASSERT_TRUE(testsupport::waitFor([&] { return converted->displayItemArray().size() == 2; }));
+  EXPECT_EQ(converted->displayItemArray().first()->filePath(),
+            outDir + QStringLiteral("/dot-b.mkv"));
+  EXPECT_EQ(page->stateInfoLable()->text(), "2 items");
 }
 
 TEST_F(PageRunTest, CancelAllAsksAndTheStateReportsLockAndUnlockThePage) {
