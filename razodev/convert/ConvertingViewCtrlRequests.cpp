@@ -147,7 +147,10 @@ void ConvertingViewCtrl::mediaItemwillEdit(MediaItemViewCtr* row, int type) {
     }
     const int result = windows->runTrimWindow(item, windowFrame(), edit);
     if (result == 0 || !rowPtr(row)) return;
-    if (result == 2) cutTrimsMediaItem(row, {});
+    if (result == 2)
+      cutTrimsMediaItem(row, {});
+    else
+      requestTrimThumbnails({keep});  // the row shows its first kept second
     setConverterFormat(row, item->formatId());
     row->updateMediaItem();
     row->setHasEdited();

@@ -7,6 +7,7 @@
 #include "ApplicationMainWindow.h"
 #include "ConvertingViewCtrl.h"
 #include "ConvertingViewCtrlCoreFixture.h"
+#include "EditingWindows.h"
 #include "MediaLoaderCtr.h"
 #include "ThumbnailCenter.h"
 #include "TrimSection.h"
@@ -225,6 +226,32 @@ TEST_F(ConvertingViewCtrlLoadTest, ATrimmedRowTakesOnlyThePictureOfItsStart) {
       ThumbnailCenter::defaultThumbnailCenter().pickThumbnailWithMediaPath(source, 12, -1);
   EXPECT_EQ(row(1)->thunmbnailPath(), at12);
   EXPECT_NE(row(1)->thunmbnailPath(), row(0)->thunmbnailPath());
+}
+
+TEST_F(ConvertingViewCtrlLoadTest, ARowTrimmedInTheTrimWindowShowsItsNewStart) {
+  // A trim window that keeps 12 s to 15 s of the source.
+  struct TrimWindow : EditingWindows {
+    int runTrimWindow(const IM_MediaItemPtr& item, const QRect&, bool) override {
+      item->removeAllTrimSections();
+      item->addTrimSection(TrimSection::initWithStart(12.0, 3.0));
+      return 1;
+    }
+    IM_MediaItemList runEffectWindow(int, const IM_MediaItemList&, const IM_MediaItemPtr&,
+                                     const QRect&, bool) override {
+      return {};
+    }
+  } window;
+  const QString source = coretest::longClip();
+  ASSERT_FALSE(source.isEmpty());
+  list_->loadItemsWithThumbmail({coretest::itemOf(source, "trimmed")});
+  ASSERT_TRUE(waitForRowThumbnails(1));
+  const QString before = row(0)->thunmbnailPath();
+  EditingWindows::registerWindows(&window);
+  list_->mediaItemwillEdit(row(0), 0);
+  EditingWindows::registerWindows(nullptr);
+  ASSERT_TRUE(waitFor([&] { return row(0)->thunmbnailPath() != before; }, 20000));
+  EXPECT_EQ(row(0)->thunmbnailPath(),
+            ThumbnailCenter::defaultThumbnailCenter().pickThumbnailWithMediaPath(source, 12, -1));
 }
 
 TEST_F(ConvertingViewCtrlLoadTest, RowsCutFromATrimGetThePicturesOfTheirSections) {
