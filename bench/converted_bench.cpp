@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> openMs, searchMs;
   long addedKb = 0;
-  const QString typed = QStringLiteral("cafe 12");
+  const QString typed = QStringLiteral("cafe concert 1");
   for (int run = 0; run < runs; ++run) {
     const long before = rssKb();
     QWidget window;

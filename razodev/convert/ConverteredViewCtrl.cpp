@@ -14,7 +14,6 @@
 #include "GolobFun.h"
 #include "IM_ConvertTask.h"
 #include "IM_Logger.h"
-#include "MGHoverButton.h"
 #include "MediaItemExtended.h"
 #include "MediaPlayerWinCtrl.h"
 #include "UIManager.h"

@@ -25,7 +25,10 @@
 #include <memory>
 
 #include "CMMenuTarget.h"
+#include "DownloadNode.h"
+#include "DownloadTableViewDelegate.h"
 #include "DownloadedItem.h"
+#include "DownloadedItemViewCtrlDelegate.h"
 #include "IM_MediaItem.h"
 #include "MediaPlayerListDelegate.h"
 #include "NotificationCenter.h"
@@ -36,7 +39,10 @@ class BackgroundView;
 class CMMenu;
 class CMMenuItem;
 class IM_ConvertTask;
-class MGHoverButton;
+class DownloadTableView;
+class DownloadedActionViewCtrl;
+class DownloadedItemViewCtrl;
+class OVHoverButton;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -46,7 +52,9 @@ class ConverteredViewCtrl : public QObject,
                             public MediaPlayerListDelegate,
                             public OVMediaLoaderDelegate,
                             public ThumbnailTarget,
-                            public CMMenuTarget {
+                            public CMMenuTarget,
+                            public DownloadedItemViewCtrlDelegate,
+                            public DownloadTableViewDelegate {
   Q_OBJECT
  public:
   // Height of every row.
@@ -81,6 +89,13 @@ class ConverteredViewCtrl : public QObject,
   const QList<DownloadedItemPtr>& displayItemArray() const { return displayItemArray_; }
   const QList<DownloadedItemPtr>& mediaItemArray() const { return mediaItemArray_; }
   int playingIndex() const { return playingIndex_; }
+  DownloadTableView* tableView() const { return tableview_; }
+  // The row view of a shown entry while its row is in sight, else null.
+  DownloadedItemViewCtrl* rowViewCtrl(const DownloadedItemPtr& entry) const;
+  // Row views alive now: only rows in sight have one.
+  int loadedRowViewCount() const { return int(rows_.size()); }
+  DownloadedActionViewCtrl* actionView() const { return downloadedActionViewCtrl_; }
+  OVHoverButton* playButton() const { return playButton_; }
   // Files still waiting for their probe (the first is probed now).
   QStringList waitingFiles() const { return waitLoadArray_; }
   bool isLoading() const { return isLoading_; }
@@ -112,6 +127,15 @@ class ConverteredViewCtrl : public QObject,
   void changeDidEnd(const DownloadedItemPtr& entry, const QString& title);
   void downloadedItemWillDelete(const DownloadedItemPtr& entry);
   void downloadedItemAddToTransfer(const DownloadedItemPtr& entry);
+  // The same, as the rows send them with their nodes.
+  void playWillStart(const DownloadNodePtr& node) override;
+  void changeDidEnd(const DownloadNodePtr& node, const QString& text) override;
+  void downloadedItemWillDelete(const DownloadNodePtr& node) override;
+  void downloadedItemAddToTransfer(const DownloadNodePtr& node) override;
+
+  // ---- pointer over the table -------------------------------------------------------
+  void tableMouseMoved(DownloadTableView* table, const QPoint& pos) override;
+  void tableMouseExited(DownloadTableView* table) override;
 
   // ---- outside services ------------------------------------------------------------
   void mediaLoaderDidEndLoad(const platform::Notification& n) override;
@@ -135,6 +159,9 @@ class ConverteredViewCtrl : public QObject,
   // Case folded, accents removed: the form names are compared in.
   static QString foldedForSearch(const QString& text);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   // ---- archive ----
   void loadFinishItem();
@@ -152,6 +179,12 @@ class ConverteredViewCtrl : public QObject,
   void setStateInfo();
   void cleanStateInfo();
   void layoutRows();
+  // Gives the rows in sight their row views and drops those out of sight.
+  void placeVisibleRows();
+  // Takes the view of a placed row out of the table; with dropNode its
+  // node and row view go as well.
+  void takeRowViewOut(int row, bool dropNode);
+  void dropNodeOf(const DownloadedItem* entry);
   void dropRowView(const DownloadedItemPtr& entry);
   void redisplayRow(const DownloadedItemPtr& entry);
   // Lets the user type a new name into the entry's row.
@@ -161,6 +194,10 @@ class ConverteredViewCtrl : public QObject,
   // Asks before entries go; `all` for every shown entry.
   bool confirmDelete(bool all);
   void hideActionView();
+  void showActionViewForItem(const DownloadedItemPtr& entry, int row);
+  // Puts the shared hover widgets back into the list's view when they sit in
+  // a row view that is about to go.
+  void rescueSharedWidgets(QWidget* rowView);
   QRect parentRect() const;
   // ---- entries ----
   QList<int> selectedRows() const;
@@ -181,10 +218,15 @@ class ConverteredViewCtrl : public QObject,
   mutable QHash<const DownloadedItem*, QString> foldedNames_;
 
   QWidget* view_ = nullptr;
-  QWidget* tableview_ = nullptr;
+  DownloadTableView* tableview_ = nullptr;
+  DownloadedActionViewCtrl* downloadedActionViewCtrl_ = nullptr;
   BackgroundView* viewDeviceStart_ = nullptr;
   QLabel* imgvAddLocalIcon_ = nullptr;
-  MGHoverButton* playButton_ = nullptr;
+  OVHoverButton* playButton_ = nullptr;
+  // The entries whose rows are in sight: their nodes (which own the row
+  // views), and which table row shows which entry.
+  QHash<const DownloadedItem*, DownloadNodePtr> rows_;
+  QHash<int, const DownloadedItem*> placedRows_;
   QPointer<QLabel> stateInfoLable_;
   QPointer<QLineEdit> searchFeild_;
   std::shared_ptr<CMMenu> cmMenu_;

@@ -17,6 +17,8 @@
 #include "BackgroundView.h"
 #include "ConvertedFinishArchive.h"
 #include "ConverteredViewCtrl.h"
+#include "DeleteModalWindowCtr.h"
+#include "DownloadTableView.h"
 #include "DownloadedItem.h"
 #include "IM_ConvertTask.h"
 #include "KeyedArchiver.h"
@@ -76,6 +78,22 @@ void answerMessageBox(int code, QString* message = nullptr) {
                              : static_cast<QWidget*>(box->threeButton());
     QTest::mouseClick(b, Qt::LeftButton);
   });
+}
+
+void answerDeleteDialog(bool confirm) {
+  testsupport::whenModalShows<DeleteModalWindowCtr>([confirm](DeleteModalWindowCtr* d) {
+    QWidget* button = confirm ? static_cast<QWidget*>(d->deleteButton())
+                              : static_cast<QWidget*>(d->cancelButtonControl());
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+}
+
+void selectRows(ConverteredViewCtrl& list, const QList<int>& rows) {
+  QItemSelectionModel* selection = list.tableView()->selectionModel();
+  selection->clearSelection();
+  for (int row : rows)
+    selection->select(list.tableView()->model()->index(row, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 class ConverteredViewCtrlTest : public ::testing::Test {
@@ -227,7 +245,50 @@ TEST_F(ConverteredViewCtrlTest, SearchMatchesLiterallyIgnoringCaseAndAccents) {
         << c.typed;
     // A search that matches nothing shows an empty table, not the empty-list view.
     EXPECT_FALSE(list->emptyListView()->isVisible()) << c.typed;
+    EXPECT_EQ(list->tableView()->rowCount(), c.shown.size()) << c.typed;
   }
+}
+
+TEST_F(ConverteredViewCtrlTest, RemovingKeepsConvertedFilesAndDeletesOnlyThumbnailsInTheFolder) {
+  const QString a = clip(QStringLiteral("a.mp4"));
+  const QString b = clip(QStringLiteral("b.mp4"));
+  const QString c = clip(QStringLiteral("c.mp4"));
+  const QString thumbs = ConvertedFinishArchive::thumbnailFolder();
+  ASSERT_TRUE(QDir().mkpath(thumbs));
+  const QString inside = thumbs + QStringLiteral("/a.jpg");
+  const QString important = testsupport::homeDir() + QStringLiteral("/important.jpg");
+  const QString sneaky = thumbs + QStringLiteral("/../important.jpg");
+  for (const QString& p : {inside, important}) ASSERT_TRUE(testsupport::writeFile(p, "jpeg"));
+  seedArchive(converterArchive(), {{a, inside, 3}, {b, important, 2}, {c, sneaky, 1}});
+  auto list = makeList();
+  ASSERT_EQ(list->mediaItemArray().size(), 3);
+
+  // Cancel removes nothing.
+  selectRows(*list, {0, 1});
+  answerDeleteDialog(false);
+  list->deleteItem();
+  EXPECT_EQ(list->mediaItemArray().size(), 3);
+
+  selectRows(*list, {0, 1});
+  answerDeleteDialog(true);
+  list->deleteItem();
+  EXPECT_EQ(allPaths(*list), QStringList{c});
+  EXPECT_FALSE(QFileInfo::exists(inside));
+  EXPECT_TRUE(QFileInfo::exists(important));
+
+  answerDeleteDialog(true);
+  list->deleteAll();
+  EXPECT_TRUE(list->mediaItemArray().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(important));
+  for (const QString& p : {a, b, c}) EXPECT_TRUE(QFileInfo::exists(p)) << qPrintable(p);
+  EXPECT_TRUE(list->emptyListView()->isVisible());
+
+  // The last removal leaves an archive holding an empty array.
+  const std::optional<QVariant> root =
+      platform::KeyedUnarchiver::unarchiveObjectWithFile(converterArchive());
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(root->typeId(), QMetaType::QVariantList);
+  EXPECT_TRUE(root->toList().isEmpty());
 }
 
 TEST_F(ConverteredViewCtrlTest, ClearingInvalidFilesActsOnTheShownEntriesOnly) {
@@ -290,8 +351,9 @@ TEST_F(ConverteredViewCtrlTest, RenamingMovesTheFileOnDiskOrKeepsTheOldName) {
     EXPECT_EQ(record->fileName(), c.expectedName) << qPrintable(c.typed);
     EXPECT_EQ(record->fileSuffix(), QStringLiteral("mp4")) << qPrintable(c.typed);
     EXPECT_TRUE(QFileInfo::exists(record->filePath())) << qPrintable(c.typed);
-    if (record->filePath() != before)
+    if (record->filePath() != before) {
       EXPECT_FALSE(QFileInfo::exists(before)) << qPrintable(c.typed);
+    }
     if (c.box) {
       EXPECT_TRUE(shown) << qPrintable(c.typed);
       EXPECT_EQ(title, QString::fromUtf8(c.box)) << qPrintable(c.typed);
