@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
@@ -40,8 +41,15 @@ void ConverteredViewCtrl::buildView() {
 
   tableview_ = new DownloadTableView(view_);
   tableview_->setObjectName(QStringLiteral("ConvertedTable"));
-  tableview_->setStyleSheet(
-      QStringLiteral("QTableWidget { background: transparent; border: none; }"));
+  // Clear through to the list's fill. A style sheet here would also restyle
+  // every row widget inside the table (the rows' title fields turn white).
+  tableview_->setFrameShape(QFrame::NoFrame);
+  {
+    QPalette pal = tableview_->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    tableview_->setPalette(pal);
+    tableview_->viewport()->setAutoFillBackground(false);
+  }
   tableview_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   tableview_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   tableview_->setTableDelegate(this);

@@ -34,9 +34,20 @@ void setTextColor(QWidget* w, const QColor& color) {
   w->setPalette(pal);
 }
 
+// The icon fills the label whatever size the label has when the row is laid
+// out (the picture is set before the first layout).
 void setIcon(QLabel* label, const QImage& image) {
-  label->setPixmap(QPixmap::fromImage(image).scaled(label->size(), Qt::KeepAspectRatio,
-                                                    Qt::SmoothTransformation));
+  label->setScaledContents(true);
+  label->setPixmap(QPixmap::fromImage(image));
+}
+
+// The title reads as plain text on the row and becomes a white field while
+// it is edited.
+void setTitleFieldEditing(QLineEdit* field, bool editing) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, editing ? QColor(Qt::white) : QColor(Qt::transparent));
+  field->setPalette(pal);
+  field->setFrame(editing);
 }
 
 void skinImages(OVHoverButton* button, const char* normal, const char* pressed) {
@@ -165,13 +176,10 @@ void DownloadedItemViewCtrl::awakeFromNib() {
   pauseSkin_ = QStringLiteral("mainform-761,mainform-762,mainform-763,mainform-764");
   titleTxtField_->setFont(small);
   titleTxtField_->setReadOnly(true);
-  titleTxtField_->setFrame(false);
   titleTxtField_->setContextMenuPolicy(Qt::NoContextMenu);
   titleTxtField_->setFocusPolicy(Qt::ClickFocus);
-  QPalette titlePal = titleTxtField_->palette();
-  titlePal.setColor(QPalette::Base, Qt::transparent);
-  titleTxtField_->setPalette(titlePal);
   setTextColor(titleTxtField_, bodyColor());
+  setTitleFieldEditing(titleTxtField_, false);
   playlistBox_->hide();
   playlistCountBox_->hide();
   fillBox(playlistCountBox_, QColor(9, 141, 255));
@@ -742,7 +750,7 @@ bool DownloadedItemViewCtrl::deleteFileToTrash(const QString& path) {
 void DownloadedItemViewCtrl::beginTitleEditing() {
   if (editingTitle_) return;
   editingTitle_ = true;
-  titleTxtField_->setFrame(true);
+  setTitleFieldEditing(titleTxtField_, true);
   showFileButton_->hide();
 }
 
@@ -750,7 +758,7 @@ void DownloadedItemViewCtrl::endTitleEditing() {
   if (!editingTitle_) return;
   editingTitle_ = false;
   titleTxtField_->setReadOnly(true);
-  titleTxtField_->setFrame(false);
+  setTitleFieldEditing(titleTxtField_, false);
   titleTxtField_->clearFocus();
   if (const DownloadedItemPtr item = nodeItem())
     showFileButton_->setVisible(QFileInfo::exists(item->filePath()));
