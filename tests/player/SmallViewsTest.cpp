@@ -1,5 +1,3 @@
-// Clicks go through the window, to whichever widget lies under the point.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
-
 #include <memory>
 #include <vector>
 
@@ -33,7 +30,9 @@ namespace {
 
 struct LevelLog : CustomLevelIndicatorDelegate {
   std::vector<platform::Notification> notes;
-  void levelIndicatorIntValueDidChange(const platform::Notification& n) override { notes.push_back(n); }
+  void levelIndicatorIntValueDidChange(const platform::Notification& n) override {
+    notes.push_back(n);
+  }
 };
 
 struct DropLog : OnlyForDragViewDelegate {
@@ -69,6 +68,26 @@ bool dragAndDrop(QWidget* target, const QMimeData* data, bool* enterAccepted = n
   QDropEvent drop(QPointF(6, 6), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   return drop.isAccepted();
+}
+
+}  // namespace
+
+namespace {
+
+// A left click at a point of the window, handed to whichever widget lies
+// under it as the window would choose it (widgets transparent for the
+// mouse are passed over).
+void clickThroughWindow(QWidget& window, QPoint point) {
+  QWidget* target = window.childAt(point);
+  if (!target) target = &window;
+  const QPoint local = target->mapFrom(&window, point);
+  const QPoint global = window.mapToGlobal(point);
+  QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
 }
 
 }  // namespace
@@ -130,18 +149,18 @@ TEST(ResponseViewTest, RefusingLetsClicksFallThroughToTheViewBehind) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_TRUE(cover->canResponse());
 
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
+  clickThroughWindow(window, QPoint(20, 20));
   EXPECT_EQ(innerClicks, 1);
   EXPECT_EQ(behindClicks, 0);
 
   cover->setCanResponse(false);
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));  // over the inner button
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(150, 80));  // over the cover itself
+  clickThroughWindow(window, QPoint(20, 20));   // over the inner button
+  clickThroughWindow(window, QPoint(150, 80));  // over the cover itself
   EXPECT_EQ(innerClicks, 1);
   EXPECT_EQ(behindClicks, 2);
 
   cover->setCanResponse(true);
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
+  clickThroughWindow(window, QPoint(20, 20));
   EXPECT_EQ(innerClicks, 2);
 }
 
@@ -164,7 +183,8 @@ TEST(OnlyForDragViewTest, TheDelegateDecidesForFilesOnly) {
   bool entered = false;
   EXPECT_TRUE(dragAndDrop(&view, data.get(), &entered));
   EXPECT_TRUE(entered);
-  EXPECT_EQ(log.dropped, (QStringList{QStringLiteral("/tmp/a.mp4"), QStringLiteral("/tmp/b c.mkv")}));
+  EXPECT_EQ(log.dropped,
+            (QStringList{QStringLiteral("/tmp/a.mp4"), QStringLiteral("/tmp/b c.mkv")}));
   // The delegate says no.
   log.answer = Qt::IgnoreAction;
   EXPECT_FALSE(dragAndDrop(&view, data.get(), &entered) && entered);
@@ -236,7 +256,7 @@ TEST(MaskViewTest, CoversTranslucentAndTakesTheFocus) {
   field->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
   EXPECT_EQ(mask->color(), QColor(0, 0, 0, 191));
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 10));  // over the field
+  clickThroughWindow(window, QPoint(20, 10));  // over the field
   EXPECT_TRUE(mask->hasFocus());
   EXPECT_FALSE(field->hasFocus());
   EXPECT_TRUE(mask->acceptsFirstResponder());
