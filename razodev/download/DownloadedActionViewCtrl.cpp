@@ -1,24 +1,14 @@
 #include "DownloadedActionViewCtrl.h"
 
 #include "Bundle.h"
+#include "DownloadButtonSkin.h"
 #include "DownloadedActionDelegate.h"
 #include "MGHoverButton.h"
 #include "OVHoverButton.h"
 #include "UIManager.h"
 
-namespace {
-
-void skin(OVHoverButton* button, const char* normal, const char* pressed) {
-  button->setImage(UIManager::sliceNamedInMain(QString::fromLatin1(normal)));
-  button->setAlternateImage(UIManager::sliceNamedInMain(QString::fromLatin1(pressed)));
-}
-
-void showButton(QWidget* w, bool on) {
-  w->setVisible(on);
-  w->setEnabled(on);
-}
-
-}  // namespace
+using DownloadButtonSkin::showButton;
+using DownloadButtonSkin::skin;
 
 DownloadedActionViewCtrl::DownloadedActionViewCtrl(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DownloadedActionView"));

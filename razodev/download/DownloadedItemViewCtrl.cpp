@@ -12,6 +12,7 @@
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
+#include "DownloadButtonSkin.h"
 #include "DownloadedActionViewCtrl.h"
 #include "DownloadedItemViewCtrlDelegate.h"
 #include "FormatSupportUtil.h"
@@ -48,11 +49,6 @@ void setTitleFieldEditing(QLineEdit* field, bool editing) {
   pal.setColor(QPalette::Base, editing ? QColor(Qt::white) : QColor(Qt::transparent));
   field->setPalette(pal);
   field->setFrame(editing);
-}
-
-void skinImages(OVHoverButton* button, const char* normal, const char* pressed) {
-  button->setImage(UIManager::sliceNamedInMain(QString::fromLatin1(normal)));
-  button->setAlternateImage(UIManager::sliceNamedInMain(QString::fromLatin1(pressed)));
 }
 
 void fillBox(BackgroundView* box, const QColor& color) { box->setBackgroundColor(color, true); }
@@ -166,13 +162,13 @@ void DownloadedItemViewCtrl::awakeFromNib() {
   cancelButton_->setToolTip(QString());
   cancelButton_->setTitle(tr("Cancel"));
   cancelButton_->setButtonDisplayType(2);
-  skinImages(deleteButton_, "Slice-picture-43_", "Slice-picture-45_");
+  DownloadButtonSkin::skin(deleteButton_, "Slice-picture-43_", "Slice-picture-45_");
   setInfomationPicture();
   QFont small = startButton_->font();
   small.setPixelSize(12);
   startButton_->setFont(small);
   box_->setCurrentWidget(infoView_);
-  skinImages(pauseButton_, "mainform-761", "mainform-763");
+  DownloadButtonSkin::skin(pauseButton_, "mainform-761", "mainform-763");
   pauseSkin_ = QStringLiteral("mainform-761,mainform-762,mainform-763,mainform-764");
   titleTxtField_->setFont(small);
   titleTxtField_->setReadOnly(true);
@@ -195,7 +191,7 @@ void DownloadedItemViewCtrl::awakeFromNib() {
   showFileButton_->setNormalSliceName(QStringLiteral("Slice-picture-467_"));
   showFileButton_->setHoverSliceName(QStringLiteral("Slice-picture-469_"));
   showFileButton_->setDownSliceName(QStringLiteral("Slice-picture-473_"));
-  skinImages(playButton_, "Slice-picture-332_", "Slice-picture-334_");
+  DownloadButtonSkin::skin(playButton_, "Slice-picture-332_", "Slice-picture-334_");
   separatorLine_->setAutoFillBackground(true);
   bottomLine_->setAutoFillBackground(true);
   QPalette linePal = bottomLine_->palette();
@@ -670,7 +666,7 @@ void DownloadedItemViewCtrl::pauseConverter() {
   tellDelegate(
       [](DownloadedItemViewCtrlDelegate* d, const DownloadNodePtr& n) { d->taskItemWillPause(n); });
   pauseActs_ = false;
-  skinImages(pauseButton_, "mainform-769", "mainform-771");
+  DownloadButtonSkin::skin(pauseButton_, "mainform-769", "mainform-771");
   pauseSkin_ = QStringLiteral("mainform-769,mainform-770,mainform-771,mainform-772");
 }
 
@@ -679,7 +675,7 @@ void DownloadedItemViewCtrl::resumeConverter() {
     d->taskItemWillResume(n);
   });
   pauseActs_ = true;
-  skinImages(pauseButton_, "mainform-761", "mainform-763");
+  DownloadButtonSkin::skin(pauseButton_, "mainform-761", "mainform-763");
   pauseSkin_ = QStringLiteral("mainform-761,mainform-762,mainform-763,mainform-764");
 }
 

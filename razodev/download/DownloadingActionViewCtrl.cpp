@@ -1,22 +1,12 @@
 #include "DownloadingActionViewCtrl.h"
 
+#include "DownloadButtonSkin.h"
 #include "DownloadingActionDelegate.h"
 #include "OVHoverButton.h"
 #include "UIManager.h"
 
-namespace {
-
-void skin(OVHoverButton* button, const char* normal, const char* pressed) {
-  button->setImage(UIManager::sliceNamedInMain(QString::fromLatin1(normal)));
-  button->setAlternateImage(UIManager::sliceNamedInMain(QString::fromLatin1(pressed)));
-}
-
-void showButton(QWidget* w, bool on) {
-  w->setVisible(on);
-  w->setEnabled(on);
-}
-
-}  // namespace
+using DownloadButtonSkin::showButton;
+using DownloadButtonSkin::skin;
 
 DownloadingActionViewCtrl::DownloadingActionViewCtrl(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DownloadingActionView"));
