@@ -482,13 +482,7 @@ void DownloadedItemViewCtrl::displayWithPlaylistNode() {
     playlistInfoBox_->hide();
     playlistInfoBox_->setParent(nullptr);
     animationView_->hide();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{box_, titleTxtField_, sourceIconButton_, showFileButton_})
-      w->show();
-    setShowFileButtonPoint();
-    deleteButton_->hide();
-    separatorLine_->show();
-    playlistCountBox_->hide();
+    showFileRowParts();
     thumbnailView_->setGeometry(44, contentView_->height() - kRowHeight + 10, 110, 60);
     thumbnailView_->setIsChildrenNode(true);
     contentView_->move(0, 0);
@@ -526,6 +520,13 @@ void DownloadedItemViewCtrl::displayViewNormalNode() {
   playlistInfoBox_->setParent(nullptr);
   playlistBox_->hide();
   animationView_->hide();
+  showFileRowParts();
+  isPlaylistParent_ = false;
+}
+
+// The parts of a row that shows one file (an opened playlist's header and a
+// plain row alike).
+void DownloadedItemViewCtrl::showFileRowParts() {
   for (QWidget* w :
        std::initializer_list<QWidget*>{box_, titleTxtField_, sourceIconButton_, showFileButton_})
     w->show();
@@ -533,7 +534,6 @@ void DownloadedItemViewCtrl::displayViewNormalNode() {
   deleteButton_->hide();
   separatorLine_->show();
   playlistCountBox_->hide();
-  isPlaylistParent_ = false;
 }
 
 void DownloadedItemViewCtrl::setPlaylistInfo() {

@@ -75,6 +75,7 @@ class DownloadedItemViewCtrl : public QObject,
   void setLocalFileUnExistsPicture();
   void setThumbnail(const QImage& picture);
   void setShowFileButtonPoint();
+  void showFileRowParts();
   // Start of the fly-to-page animation, in window coordinates.
   QRect getAminStartFrame() const;
 
