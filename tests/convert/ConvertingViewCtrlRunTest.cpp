@@ -301,8 +301,10 @@ TEST_F(ConvertingViewCtrlRunTest, AFullDiskFailsTheRowWithAReasonAndNoPartialFil
   // Queued without the space check, as a row's own start after the disk filled.
   ASSERT_TRUE(list->addConvertTaskWithItem(row(0), false));
   list->taskManager()->start();
-  ASSERT_TRUE(testsupport::waitFor([&] { return row(0)->converterItem()->isStop(); }, 120000));
-  EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusFailed);
+  // The task stops on its own thread; the row hears of it through the main loop.
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return row(0)->converterStatus() == MediaItemViewCtr::kStatusFailed; }, 120000));
+  EXPECT_TRUE(row(0)->converterItem()->isStop());
   EXPECT_FALSE(row(0)->converterItem()->lastErrorString().isEmpty());
   EXPECT_EQ(folderEntries(small), QStringList());
 }
