@@ -217,6 +217,38 @@ QString keepFinishedFile(const QString& temporary, const QString& output) {
   return temporary;
 }
 
+// "title(n).ext" beside `output`, the title taken without a trailing "(n)"
+// of its own, shortened to fit a file name.
+QString numberedNameFor(const QString& output, int number) {
+  const QFileInfo fi(output);
+  QString base = fi.completeBaseName();
+  const qsizetype open = base.lastIndexOf(QLatin1Char('('));
+  if (open >= 1 && base.endsWith(QLatin1Char(')'))) {
+    bool digits = open + 2 < base.size();
+    for (qsizetype i = open + 1; digits && i < base.size() - 1; ++i) digits = base.at(i).isDigit();
+    if (digits) base.truncate(open);
+  }
+  const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+  const QString label = QStringLiteral("(%1)").arg(number);
+  while (!base.isEmpty() && (base + label + suffix).toUtf8().size() > kMaxNameBytes) {
+    base.chop(1);
+    if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
+  }
+  return fi.absolutePath() + QLatin1Char('/') + base + label + suffix;
+}
+
+// Moves the finished file to its output name without ever replacing a file:
+// when that name was taken meanwhile, the next free "(n)" name is used.
+// Answers the name the file got, or "" with errno set.
+QString claimFinalName(const QString& temporary, const QString& output) {
+  if (renameWithoutReplacing(temporary, output)) return output;
+  for (int number = 1; errno == EEXIST && number <= 9999; ++number) {
+    const QString candidate = numberedNameFor(output, number);
+    if (renameWithoutReplacing(temporary, candidate)) return candidate;
+  }
+  return QString();
+}
+
 // A private folder in the temporary folder for the files a task writes for
 // ffmpeg; it and `workFiles` are listed in the journal before any of them
 // exists. Its name ends in a fresh random word, so it is never taken: when
@@ -986,8 +1018,10 @@ void ConvertTaskCore::finishSuccess() {
 
 void ConvertTaskCore::saveResult(const QString& temporary, const QString& output) {
   syncFile(temporary);
-  // rename() replaces an existing file of that name in one step, and only now.
-  if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
+  // The name is claimed only now, by a rename that never replaces: a file
+  // that took the name while the task ran (the user's, another task's) stays.
+  const QString saved = claimFinalName(temporary, output);
+  if (saved.isEmpty()) {
     const int err = errno;
     // A finished encode is never thrown away: it stays beside the output.
     const QString kept = keepFinishedFile(temporary, output);
@@ -1002,10 +1036,13 @@ void ConvertTaskCore::saveResult(const QString& temporary, const QString& output
     complete(kConvertTaskFailed, reason);
     return;
   }
+  if (saved != output)
+    IM_Logger::share().info(QStringLiteral("ConvertTask: %1 was taken meanwhile; saved as %2").arg(output, saved));
   Snapshot snap;
   bool progressed;
   {
     QMutexLocker l(&lock_);
+    outputFile_ = saved;  // the row and the converted list show the name the file got
     progressed = percent_ != 100 || remain_ != 0;
     percent_ = 100;
     remain_ = 0;
@@ -1014,7 +1051,7 @@ void ConvertTaskCore::saveResult(const QString& temporary, const QString& output
   if (progressed) post(kEvProgress, snap);
   if (plan_.chapters) post(kEvChapters, snap);
   if (plan_.isMerge) post(kEvFinishOne, snap);
-  IM_Logger::share().info(QStringLiteral("ConvertTask: converted %1").arg(output));
+  IM_Logger::share().info(QStringLiteral("ConvertTask: converted %1").arg(saved));
   complete(kConvertTaskFinished, QString());
 }
 

@@ -20,6 +20,7 @@
 #include "MediaItemView.h"
 #include "MediaPlayerWinCtrl.h"
 #include "OVMediaFileInfo.h"
+#include "OutputNameClaim.h"
 #include "UIManager.h"
 #include "UserDefaults.h"
 #include "Vododeveda.h"
@@ -43,6 +44,8 @@ bool truthOfText(const QString& text) {
 
 ConvertingViewCtrl::ConvertingViewCtrl(QObject* parent) : QObject(parent) {
   convertTaskManager = Vododeveda::createConvertTaskManager(this);
+  // Names this list's tasks write are taken for every other list too.
+  OutputNameClaim::registerOwner(this, [this] { return outputsInUse(); });
   auto& center = platform::NotificationCenter::defaultCenter();
   _observerTokens.append(
       center.addObserver(this, QStringLiteral("CustomFormatItemDidRemoveNotification"),
@@ -54,6 +57,7 @@ ConvertingViewCtrl::ConvertingViewCtrl(QObject* parent) : QObject(parent) {
 }
 
 ConvertingViewCtrl::~ConvertingViewCtrl() {
+  OutputNameClaim::unregisterOwner(this);
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (_isPlayerListDelegate) {
     MediaPlayerWinCtrl* player = MediaPlayerWinCtrl::shared();

@@ -29,6 +29,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
@@ -242,6 +244,15 @@ class ConvertingViewCtrl : public QObject,
   void addVRSuffix2MediaItemView(MediaItemViewCtr* row);
   void addVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows);
   void removeVRSuffix2AllItem(const QList<MediaItemViewCtrPtr>& rows);
+  // Decides and claims the row's output file now, as its task is made: the
+  // title after the naming rules above, its VR suffix included, taking the
+  // first "(n)" whose file is free (see OutputNameClaim) and whose title no
+  // other row of the list holds. The row shows the title it got. A folder
+  // given replaces the row's output folder (test mode). "" when no free name
+  // is found.
+  QString claimOutputFile(MediaItemViewCtr* row, const QString& folder = QString());
+  // The output files of this list's tasks that have not ended.
+  QStringList outputsInUse() const;
   // Asks, row by row, before an existing output is replaced; drops the rows
   // not to convert (all of them on "Stop").
   void renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows);
@@ -475,7 +486,9 @@ class ConvertingViewCtrl : public QObject,
   bool _blMegerVideo = false;
   bool _isConvertAllRuning = false;
   bool _bAutoTest = false;
-  QVariantMap _autoTestOutputDir;
+  // Test mode: each test row's item (by identity: a weak reference, never
+  // an address a later item may reuse) and its format's folder.
+  std::vector<std::pair<std::weak_ptr<const IM_MediaItem>, QString>> _autoTestOutputDir;
 
   // ---- rows, table ----
   void loadView();
@@ -519,8 +532,6 @@ class ConvertingViewCtrl : public QObject,
   void applyFormatToRow(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC);
 
   // ---- automatic test ----
-  // The key of an item in _autoTestOutputDir (its address; the item is not kept).
-  static QString autoTestKey(const IM_MediaItem* item);
 
   // ---- loading ----
   // Loaders stay alive until their import ends; they are let go (without

@@ -33,10 +33,6 @@ bool isSelected(const FormatItem& format, const QVariant& conditions) {
 
 }  // namespace
 
-QString ConvertingViewCtrl::autoTestKey(const IM_MediaItem* item) {
-  return QString::number(reinterpret_cast<quintptr>(item), 16);
-}
-
 void ConvertingViewCtrl::importFullFormatMediaItems(const QList<IM_MediaItemPtr>& items) {
   IM_LogScope scope(__func__);
   try {
@@ -83,7 +79,7 @@ void ConvertingViewCtrl::importFullFormatMediaItems(const QList<IM_MediaItemPtr>
                                                 folderName(format->title()));
       if (!QDir().mkpath(folder))
         IM_Logger::share().error("%s cannot make %s", __func__, qUtf8Printable(folder));
-      _autoTestOutputDir.insert(autoTestKey(copy.get()), folder);
+      _autoTestOutputDir.emplace_back(copy, folder);
     }
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
@@ -92,7 +88,13 @@ void ConvertingViewCtrl::importFullFormatMediaItems(const QList<IM_MediaItemPtr>
 
 QString ConvertingViewCtrl::autoTestOutputDir(const IM_MediaItemPtr& item) const {
   if (!item) return {};
-  return _autoTestOutputDir.value(autoTestKey(item.get())).toString();
+  // The same item, not merely one at the same address: a weak reference
+  // keeps its identity after the item is gone.
+  const std::weak_ptr<const IM_MediaItem> wanted = item;
+  for (const auto& [known, folder] : _autoTestOutputDir)
+    if (!known.expired() && !known.owner_before(wanted) && !wanted.owner_before(known))
+      return folder;
+  return {};
 }
 
 QString ConvertingViewCtrl::autoTestOutputPath(const IM_MediaItemPtr& item) const {

@@ -74,8 +74,9 @@ void ConvertingViewCtrl::startConverterAll() {
 
   clearMergerConvertTask();
   QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+  // Titles by the naming rules first; each row's name is then claimed, its VR
+  // suffix included, as its task is made.
   autoRenameAllItem(rows);
-  addVRSuffix2AllItem(rows);
   const bool started = videosCommonConverting(rows);
   if (started && !rows.isEmpty()) {
     DAZGaCollectManager::collectConvertAll(int(rows.size()), isEditList());
@@ -143,19 +144,17 @@ bool ConvertingViewCtrl::addConvertTaskWithItem(MediaItemViewCtr* row, bool askR
 
   const IM_MediaItemPtr item = row->mediaItem();
   if (!item) return false;
-  if (askRename) {
-    autoRenameMediaItemView(row);
-    addVRSuffix2MediaItemView(row);
-  }
+  if (askRename) autoRenameMediaItemView(row);
+  // The output's name is decided here and now, for every way a row starts:
+  // a stale title from an earlier run, another list's task or a file that
+  // appeared since the row was named cannot make it replace anything.
+  // In test mode every format has its own folder.
+  const QString output = claimOutputFile(row, _bAutoTest ? autoTestOutputDir(item) : QString());
+  if (output.isEmpty()) return false;
   dataCollectSrcFileTime(item->length());
   dataCollectOutPutTime(item->trimLength());
   dataCollectEffect(item);
   collectConvertInfo(*item, isEditList());
-
-  // In test mode every format has its own folder.
-  QString output = _bAutoTest ? autoTestOutputPath(item) : QString();
-  if (output.isEmpty())
-    output = outputPathForSourceFile(item->mediaPath()) + QLatin1Char('/') + item->dstName();
 
   const IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, row, true);
   if (!task) {

@@ -81,6 +81,17 @@ void ConvertingViewCtrl::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager,
 
   // The page may drop its hold on the task; keep it for the rest of this report.
   const IM_ConvertTaskPtr keep = task->shared_from_this();
+  if (row && row->mediaItem()) {
+    // A file that took the name meanwhile made the engine save under the
+    // next free one: the row shows the name the file got.
+    IM_MediaItem& item = *row->mediaItem();
+    const QFileInfo saved(task->outputFile());
+    if (saved.fileName() != item.dstName() &&
+        saved.suffix() == QFileInfo(item.dstName()).suffix()) {
+      if (!item.originTitleForVR().isEmpty()) item.setOriginTitleForVR(saved.completeBaseName());
+      row->setDisplayName(saved.completeBaseName());
+    }
+  }
   if (_delegate) _delegate->convertingViewConverterFinish(this, keep);
   checkAndSendTasksHaveFinished();
   if (!row) return;

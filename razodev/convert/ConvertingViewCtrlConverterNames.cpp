@@ -12,6 +12,7 @@
 #include "IM_Logger.h"
 #include "MediaItemExtended.h"
 #include "OVVOBRepair.h"
+#include "OutputNameClaim.h"
 #include "Paths.h"
 #include "ReplaceConfirmWndCtl.h"
 #include "UserDefaults.h"
@@ -20,6 +21,8 @@
 namespace {
 
 const QString kConvertedSuffix = QStringLiteral("_converted");
+// Past this many "(n)" a folder is taken as having no free name.
+constexpr int kMaxCounter = 100000;
 
 QString extensionOf(const QString& name) { return QFileInfo(name).suffix(); }
 
@@ -94,14 +97,77 @@ void ConvertingViewCtrl::autoRenameMediaItemView(MediaItemViewCtr* row) {
 
   const QString folder = outputPathForSourceFile(item.mediaPath());
   const QString ext = extensionOf(item.dstName());
+  const QStringList inUse = OutputNameClaim::pathsInUse();
   QString chosen = title;
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kMaxCounter; ++n) {
     if (!existsOutputFileTitle(chosen, _mediaNodeArray, row) &&
-        !QFileInfo::exists(candidatePath(folder, chosen, ext)))
+        OutputNameClaim::isFree(candidatePath(folder, chosen, ext), item.mediaPath(), inUse))
       break;
     chosen = title + QStringLiteral("(%1)").arg(n);
   }
   row->setDisplayName(chosen);
+}
+
+QString ConvertingViewCtrl::claimOutputFile(MediaItemViewCtr* row, const QString& testFolder) {
+  if (!row || !row->mediaItem()) return {};
+  IM_MediaItem& item = *row->mediaItem();
+  const bool vr = shouldHandleVRSuffix(item);
+  QString base = item.dstTitle();
+  // A title that still carries the suffix of an earlier start goes back to
+  // its own first: the suffix belongs to the name that is checked.
+  if (vr && !item.originTitleForVR().isEmpty()) base = item.originTitleForVR();
+  item.setOriginTitleForVR(QString());
+  const QString suffix = vr ? dstVRTitle(item).mid(item.dstTitle().size()) : QString();
+  const QString folder =
+      testFolder.isEmpty() ? outputPathForSourceFile(item.mediaPath()) : testFolder;
+  const QString ext = extensionOf(item.dstName());
+  const QString source = item.mediaPath();
+  // The rule that keeps an output beside its source from taking its name:
+  // also for a title left without its suffix by an earlier run's end.
+  if (testFolder.isEmpty() &&
+      (isSamePathAsSource() || candidatePath(folder, base + suffix, ext) == source) &&
+      !removeTrailingCounter(base).endsWith(kConvertedSuffix))
+    base += kConvertedSuffix;
+
+  const QStringList inUse = OutputNameClaim::pathsInUse();
+  auto acceptable = [&](const QString& title) {
+    if (testFolder.isEmpty() && existsOutputFileTitle(title, _mediaNodeArray, row)) return false;
+    return OutputNameClaim::isFree(candidatePath(folder, title + suffix, ext), source, inUse);
+  };
+  QString chosen;
+  if (acceptable(base)) {
+    chosen = base;
+  } else {
+    const QString stem = removeTrailingCounter(base);
+    for (int n = 0; n <= kMaxCounter && chosen.isEmpty(); ++n) {
+      const QString title = n == 0 ? stem : stem + QStringLiteral("(%1)").arg(n);
+      if (acceptable(title)) chosen = title;
+    }
+  }
+  if (chosen.isEmpty()) {
+    IM_Logger::share().error("%s no free name for %s in %s", __func__, qUtf8Printable(base),
+                             qUtf8Printable(folder));
+    return {};
+  }
+  row->setDisplayName(chosen);
+  if (vr) {
+    item.setOriginTitleForVR(chosen);
+    row->setDisplayName(chosen + suffix);
+  }
+  return candidatePath(folder, chosen + suffix, ext);
+}
+
+QStringList ConvertingViewCtrl::outputsInUse() const {
+  QStringList paths;
+  auto add = [&paths](const IM_ConvertTaskPtr& task) {
+    if (task && !task->isStop()) paths << task->outputFile();
+  };
+  if (convertTaskManager)
+    for (const IM_ConvertTaskPtr& task : convertTaskManager->tasks()) add(task);
+  for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
+    if (row) add(row->converterItem());
+  add(_mergerTask);
+  return paths;
 }
 
 void ConvertingViewCtrl::autoRenameAllItem(const QList<MediaItemViewCtrPtr>& rows) {
@@ -113,10 +179,12 @@ void ConvertingViewCtrl::autoRenameMegerItem(const IM_MediaItemPtr& mergeItem) {
   const QString title = removeTrailingCounter(mergeItem->dstTitle());
   const QString folder = outputPathForSourceFile(mergeItem->mediaPath());
   const QString ext = extensionOf(mergeItem->dstName());
+  const QStringList inUse = OutputNameClaim::pathsInUse();
   QString chosen;
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kMaxCounter; ++n) {
     chosen = title + QStringLiteral("(%1)").arg(n);
-    if (!QFileInfo::exists(candidatePath(folder, chosen, ext))) break;
+    if (OutputNameClaim::isFree(candidatePath(folder, chosen, ext), mergeItem->mediaPath(), inUse))
+      break;
   }
   setTitle(*mergeItem, chosen);
 }

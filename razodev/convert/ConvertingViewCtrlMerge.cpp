@@ -253,7 +253,9 @@ void ConvertingViewCtrl::mediaConvertFinishOneFile(IM_ConvertTask* task) {
       return;
     }
     // --
-    _mediaNodeArray.at(done)->setConverterStatus(MediaItemViewCtr::kStatusSucceeded);
+    // A source done is not yet a file: its row shows success only once the
+    // joined output is there (mediaConvertEndTask).
+    _mediaNodeArray.at(done)->updateConvertProgress(100, 0);
     if (_mergerIndex < _mediaNodeArray.size())
       _mediaNodeArray.at(_mergerIndex)->setConverterStatus(MediaItemViewCtr::kStatusConverting);
     _mergedProgress = double(_mergerIndex) * 100.0 / double(_mediaNodeArray.size());
@@ -289,23 +291,27 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
     }
     // --
 
-    // After the last source the marker has moved past the rows: there is
-    // no current row, but the run still has to end.
-    if (_mergerIndex >= 0 && _mergerIndex < _mediaNodeArray.size()) {
+    // Every row went into the one file: all of them show what became of
+    // it. "Successful" only when the joined file is there under its name; a
+    // failed or canceled join fails or cancels every row, also those whose
+    // source was done.
+    if (_mergerIndex >= 0 && _mergerIndex < _mediaNodeArray.size())
       IM_Logger::share().info("%s Merger Over", __func__);
-      _mediaNodeArray.at(_mergerIndex)->setConverterStatus(mergeEndStatusFromTaskState(state));
-    } else if (state != kConvertTaskFinished) {
-      IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", __func__,
-                               _mergerIndex, int(_mediaNodeArray.size()));
+    int status = mergeEndStatusFromTaskState(state);
+    const bool saved = state == kConvertTaskFinished && QFileInfo(task->outputFile()).isFile();
+    if (state == kConvertTaskFinished && !saved) {
+      IM_Logger::share().error("%s the merged file %s is not there", __func__,
+                               qUtf8Printable(task->outputFile()));
+      status = MediaItemViewCtr::kStatusFailed;
+    } else if (state == kConvertTaskCanceled) {
+      status = MediaItemViewCtr::kStatusCanceled;
     }
-    if (state == kConvertTaskFinished) {
+    for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
+      if (row) row->setConverterStatus(status);
+    if (saved) {
       _mergedProgress = 100.0;
       if (_delegate) _delegate->convertingViewConverterFinish(this, keep);
     }
-    // Rows after a failed or canceled source never started.
-    for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
-      if (row->converterStatus() == MediaItemViewCtr::kStatusWaiting)
-        row->setConverterStatus(MediaItemViewCtr::kStatusReady);
 
     DockProcessSetter& dock = DockProcessSetter::sharedDockProcessSetter();
     dock.dockFinishAllTask();
@@ -313,7 +319,7 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
     mediaConvertAllEnd();
     dock.dockEndConvert();
     setMergeEnabledToDelegate(true);
-    if (state == kConvertTaskFinished) {
+    if (saved) {
       checkAndSendTasksHaveFinished();
       // Every row is done here, so nothing is asked.
       if (platform::UserDefaults::standard().boolForKey(KUDKeyConvertRemoveSrcFileItem)) {

@@ -1,7 +1,9 @@
 // The automatic format test mode of the conversion list: the rows it builds
 // from the information list's root folder and conditions, and where their
 // outputs go.
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include "ConvertingViewCtrl.h"
@@ -208,3 +210,37 @@ TEST(AutoTestItemPath, LongSourcePathStaysInsideTheRecordField) {
 }
 
 }  // namespace
+
+TEST_F(ConvertingViewCtrlAutoTestTest, AFolderBelongsToItsItemNotToAnAddressALaterItemReuses) {
+  useInfo(root_, suiteCondition());
+  const IM_MediaItemPtr sample = itemForFile(clip(QStringLiteral("autotest-last.mp4"), 1.0, 700));
+  ASSERT_TRUE(sample);
+  list_.setAutoTest(true);
+  list_.importFullFormatMediaItems({sample});
+  ASSERT_EQ(list_.getMediaNodeArray().size(), 2);
+
+  // The test rows go; their items with them (no reference of the test's
+  // own may keep their memory).
+  QList<quintptr> addresses;
+  {
+    const QList<MediaItemViewCtrPtr> rows = list_.getMediaNodeArray();
+    for (const MediaItemViewCtrPtr& row : rows) {
+      addresses << quintptr(row->mediaItem().get());
+      list_.mediaItemWillDelete(row.get(), false);
+    }
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(list_.getMediaNodeArray().isEmpty());
+
+  // New items, kept alive, as a later import makes them: none of them has
+  // a test folder, also not one the allocator places where a test item was.
+  std::vector<IM_MediaItemPtr> fresh;
+  int reused = 0;
+  for (int i = 0; i < 256; ++i) {
+    fresh.push_back(sample->copy());
+    if (addresses.contains(quintptr(fresh.back().get()))) ++reused;
+    EXPECT_TRUE(list_.autoTestOutputDir(fresh.back()).isEmpty()) << i;
+    EXPECT_TRUE(list_.autoTestOutputPath(fresh.back()).isEmpty()) << i;
+  }
+  RecordProperty("addressesReused", reused);
+}

@@ -188,7 +188,7 @@ TEST_F(ConvertingViewCtrlMergeTest, NoRowLeavesWhileAMergeRunsButAnEjectedDiscEn
     EXPECT_FALSE(row->isRunning());
 }
 
-TEST_F(ConvertingViewCtrlMergeTest, FailingSourceLeavesEarlierRowsSucceededAndTheRestReady) {
+TEST_F(ConvertingViewCtrlMergeTest, FailingSourceFailsEveryRowOfTheMerge) {
   addThreeClips();
   // The second source turns unreadable after it was probed.
   QTemporaryDir sources;
@@ -201,9 +201,10 @@ TEST_F(ConvertingViewCtrlMergeTest, FailingSourceLeavesEarlierRowsSucceededAndTh
   ASSERT_TRUE(list_.mergerTask());
   ASSERT_TRUE(waitForMergeEnd());
   EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFailed));
-  EXPECT_EQ(rows.at(0)->converterStatus(), int(MediaItemViewCtr::kStatusSucceeded));
-  EXPECT_EQ(rows.at(1)->converterStatus(), int(MediaItemViewCtr::kStatusFailed));
-  EXPECT_EQ(rows.at(2)->converterStatus(), int(MediaItemViewCtr::kStatusReady));
+  // No merged file: no row is "Successful", also not the one whose source
+  // was converted before the failure.
+  for (const MediaItemViewCtrPtr& row : rows)
+    EXPECT_EQ(row->converterStatus(), int(MediaItemViewCtr::kStatusFailed));
   EXPECT_TRUE(page_.finished.isEmpty());
   EXPECT_FALSE(DockProcessSetter::sharedDockProcessSetter().isReady());
   EXPECT_TRUE(filesIn(out_.path()).isEmpty()) << filesIn(out_.path()).join(", ").toStdString();
@@ -240,3 +241,26 @@ TEST(ConvertingViewCtrlMergeEndTable, StatesTwoAndThreeGiveReadyUnlikeARowsOwnTa
 }
 
 }  // namespace
+
+TEST_F(ConvertingViewCtrlMergeTest, CancelAfterTheFirstSourceCancelsEveryRowOfTheMerge) {
+  addThreeClips();
+  const QList<MediaItemViewCtrPtr> rows = list_.getMediaNodeArray();
+  // Cancel All as soon as the first source is done (its row shows 100 %).
+  bool canceled = false;
+  QObject::connect(rows.at(1).get(), &MediaItemViewCtr::stateChanged, &list_, [&] {
+    if (!canceled && rows.at(1)->converterStatus() == MediaItemViewCtr::kStatusConverting) {
+      canceled = true;
+      list_.cancelConverterAll();
+    }
+  });
+  list_.setMergerAll(true);
+  list_.startConverterAll();
+  ASSERT_TRUE(list_.mergerTask());
+  ASSERT_TRUE(waitForMergeEnd());
+  ASSERT_TRUE(canceled);
+  EXPECT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskCanceled));
+  for (const MediaItemViewCtrPtr& row : rows)
+    EXPECT_EQ(row->converterStatus(), int(MediaItemViewCtr::kStatusCanceled));
+  EXPECT_TRUE(page_.finished.isEmpty());
+  EXPECT_TRUE(filesIn(out_.path()).isEmpty()) << filesIn(out_.path()).join(", ").toStdString();
+}

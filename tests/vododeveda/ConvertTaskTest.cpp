@@ -277,53 +277,57 @@ TEST_F(ConvertTaskTest, CancelMidwayLeavesNoOutputAndKeepsAnExistingFile) {
   EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
 }
 
-TEST_F(ConvertTaskTest, FinishedFileIsKeptBesideATargetThatBecameAFolder) {
-  // The output name is taken by a folder while the conversion runs, so the
-  // finished file cannot take it: it must stay, under a visible name that
-  // fits the file system even beside the longest output name.
+TEST_F(ConvertTaskTest, FinishedFileTakesTheNextFreeNameWhenItsNameWasTakenMeanwhile) {
+  // The output's name is taken while the conversion runs (a user's file, a
+  // folder): the finished file never replaces it but takes the next free
+  // "(n)" name, which fits the file system even beside the longest name, and
+  // the task reports the name it got.
   const QString longName = nameOfBytes(QString::fromUtf8("\xe6\x97\xa5"), QStringLiteral(".mp4"), 255);
   const struct {
     QString name;
-    QString keptName;
+    bool folder;
+    QString savedName;
   } cases[] = {
-      {QStringLiteral("became-a-folder.mp4"), QStringLiteral("became-a-folder (converted).mp4")},
-      // 83 three-byte letters and "xx" make the 255 bytes; 79 letters leave
-      // room for " (converted).mp4".
-      {longName, longName.left(79) + QStringLiteral(" (converted).mp4")},
+      {QStringLiteral("taken.mp4"), false, QStringLiteral("taken(1).mp4")},
+      {QStringLiteral("numbered(4).mp4"), false, QStringLiteral("numbered(1).mp4")},
+      {QStringLiteral("became-a-folder.mp4"), true, QStringLiteral("became-a-folder(1).mp4")},
+      // 83 three-byte letters and "xx" make the 255 bytes; 82 letters leave
+      // room for "(1).mp4".
+      {longName, false, longName.left(82) + QStringLiteral("(1).mp4")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.name));
     const QString output = out(c.name);
+    const QString usersFile = c.folder ? output + QStringLiteral("/inside.txt") : output;
     Recorder rec;
     rec.hook = [&](IM_ConvertTask*, const QString& name) {
       if (name == QLatin1String("start")) {
-        ASSERT_TRUE(QDir().mkpath(output));
-        ASSERT_TRUE(testsupport::writeFile(output + QStringLiteral("/inside.txt"), "the user's own"));
+        if (c.folder) ASSERT_TRUE(QDir().mkpath(output));
+        ASSERT_TRUE(testsupport::writeFile(usersFile, "the user's own"));
       }
     };
     IM_ConvertTaskPtr task =
         Vododeveda::createConvertTask(itemWithRecord(testsupport::fixtureMp4(), mp4Target()), output, &rec, true);
     task->start();
     ASSERT_TRUE(task->waitForFinished(kLong));
-    EXPECT_EQ(task->state(), 6u);
-    EXPECT_EQ(rec.events.last().state, 6u);
-    EXPECT_EQ(testsupport::readFile(output + QStringLiteral("/inside.txt")), QByteArray("the user's own"));
+    EXPECT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    EXPECT_EQ(rec.events.last().state, 7u);
+    EXPECT_EQ(testsupport::readFile(usersFile), QByteArray("the user's own"));
 
-    const QString kept = out(c.keptName);
-    EXPECT_LE(c.keptName.toUtf8().size(), 255);
+    const QString saved = out(c.savedName);
+    EXPECT_LE(c.savedName.toUtf8().size(), 255);
+    EXPECT_EQ(task->outputFile(), saved);
     QStringList left = folderEntries(dir_.path());
     left.sort();
-    QStringList expected{c.name, c.keptName};
+    QStringList expected{c.name, c.savedName};
     expected.sort();
     EXPECT_EQ(left, expected);
-    EXPECT_TRUE(task->lastErrorString().contains(output)) << qPrintable(task->lastErrorString());
-    EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("kept as ") + kept))
-        << qPrintable(task->lastErrorString());
-    const Probed p = ffprobe(kept, true);
+    const Probed p = ffprobe(saved, true);
     ASSERT_TRUE(p.stream(QStringLiteral("video")));
     EXPECT_NEAR(p.stream(QStringLiteral("video"))->frames, 50, 1.0);  // the whole 2 s
-    QDir(output).removeRecursively();
-    QFile::remove(kept);
+    if (c.folder) QDir(output).removeRecursively();
+    QFile::remove(output);
+    QFile::remove(saved);
   }
 }
 
