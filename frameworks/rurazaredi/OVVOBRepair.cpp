@@ -41,7 +41,9 @@ constexpr int64_t kFinishStopped = -2;
 
 }  // namespace
 
-QString DefaultVOBRepairPath() { return platform::Paths::temporary() + QStringLiteral("/VOBRepair"); }
+QString DefaultVOBRepairPath() {
+  return platform::Paths::caches() + QStringLiteral("/Razodev/VOBRepair");
+}
 
 struct OVVOBRepair::Impl {
   QString src;

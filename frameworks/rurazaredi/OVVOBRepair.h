@@ -16,7 +16,9 @@ using VOBRepairCallBack = int (*)(int code, int64_t value, void* pointer, void* 
 
 enum : int { kVOBRepairProgress = 0, kVOBRepairFinished = 1 };
 
-// The temporary folder repaired copies go to: "<temporary>/VOBRepair".
+// The folder repaired copies go to: "VOBRepair" in the application's folder
+// of the user's cache ("$XDG_CACHE_HOME/Razodev/VOBRepair"). It is the
+// user's own, never a folder that other users share; not created here.
 QString DefaultVOBRepairPath();
 
 class OVVOBRepair {

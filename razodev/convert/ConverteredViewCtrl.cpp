@@ -152,9 +152,11 @@ void ConverteredViewCtrl::mediaLoaderDidEndLoad(const platform::Notification& n)
     return;
   }
   if (!waitLoadArray_.isEmpty()) {
-    IM_Logger::share().info("==>>networkDidEndLoadFiles 失败了 %s",
-                            qPrintable(waitLoadArray_.first()));
-    waitLoadArray_.removeFirst();
+    const QString path = waitLoadArray_.takeFirst();
+    IM_Logger::share().info("==>>networkDidEndLoadFiles 失败了 %s", qPrintable(path));
+    // The conversion finished: its file keeps a row, marked as unreadable,
+    // so that the user sees it and can reach it.
+    addConvertedRecord(unreadableRecord(path));
   }
   loadNextConvertedFile();
 }
@@ -186,8 +188,23 @@ DownloadedItemPtr ConverteredViewCtrl::iMMediaToDownloadNote(const IM_MediaItemP
   return record;
 }
 
+DownloadedItemPtr ConverteredViewCtrl::unreadableRecord(const QString& path) const {
+  DownloadedItemPtr record = DownloadedItem::create();
+  record->setFilePath(path);
+  record->setIsUnreadable(true);
+  const QString thumbnail = thumbnailDic_.value(path);
+  if (!thumbnail.isEmpty() && QFileInfo::exists(thumbnail)) record->setThumbnailPath(thumbnail);
+  record->setStatus(0);
+  record->setVideoSize(getFileSize(path));
+  record->setAddDate(QDateTime::currentDateTime());
+  return record;
+}
+
 void ConverteredViewCtrl::addConvertedMediaItem(const IM_MediaItemPtr& item) {
-  const DownloadedItemPtr record = iMMediaToDownloadNote(item);
+  addConvertedRecord(iMMediaToDownloadNote(item));
+}
+
+void ConverteredViewCtrl::addConvertedRecord(const DownloadedItemPtr& record) {
   thumbnailDic_.remove(record->filePath());
   // The largest identity in memory plus one: archived entries keep their
   // identities across launches, so a count or address could collide.

@@ -169,6 +169,10 @@ class ConverteredViewCtrl : public QObject,
   // ---- adding ----
   void loadNextConvertedFile();
   void addConvertedMediaItem(const IM_MediaItemPtr& item);
+  // A row for a finished file the loader could not read: its name, size
+  // and the unreadable mark.
+  DownloadedItemPtr unreadableRecord(const QString& path) const;
+  void addConvertedRecord(const DownloadedItemPtr& record);
   DownloadedItemPtr iMMediaToDownloadNote(const IM_MediaItemPtr& item) const;
   qint32 nextFileID() const;
   // ---- view ----

@@ -84,6 +84,7 @@ RAZODEV_FIELD(QVariantMap, convertParam, setConvertParam, convertParam_)
 RAZODEV_FIELD(QString, covertedFilePath, setCovertedFilePath, covertedFilePath_)
 RAZODEV_SCALAR(bool, isReplace, setIsReplace, isReplace_)
 RAZODEV_SCALAR(bool, isDownAndConvertOneMode, setIsDownAndConvertOneMode, isDownAndConvertOneMode_)
+RAZODEV_SCALAR(bool, isUnreadable, setIsUnreadable, isUnreadable_)
 
 #undef RAZODEV_FIELD
 #undef RAZODEV_SCALAR
@@ -120,6 +121,7 @@ void DownloadedItem::setConverterItem(const IM_ConvertTaskPtr& task) {
   {
     std::lock_guard<std::mutex> lock(fieldMutex_);
     converterItem_ = task;
+    if (task) covertedFilePath_.clear();
   }
   if (task) task->addDelegate(this);
   setTaskStatus(kTaskWaiting);
@@ -174,11 +176,17 @@ void DownloadedItem::sendFileInfoItemDataChange() {
 
 // ---- files ----
 
-bool DownloadedItem::deleteFileToTrash(const QString& path) {
+bool DownloadedItem::deleteFileToTrash(const QString& path, bool madeByThisTask) {
   if (path.isEmpty() || !fileExists(path)) return false;
   QString error;
   if (platform::Workspace::moveToTrash(path, nullptr, &error)) return true;
   IM_Logger::share().info(QStringLiteral("move %1 to trash failed!!!").arg(path));
+  // Only a file this record's own task has just made may go without a way
+  // back; anything else stays where it is.
+  if (!madeByThisTask) {
+    IM_Logger::share().info(QStringLiteral("%1 stays where it is: %2").arg(path, error));
+    return false;
+  }
   const QFileInfo fi(path);
   if (fi.isDir() && !fi.isSymLink()) return QDir(path).removeRecursively();
   return QFile::remove(path);
@@ -280,6 +288,7 @@ void DownloadedItem::mediaConvertStartTask(IM_ConvertTask* task) {
     previousPercent_ = 0;
     percent_ = 0;
     taskStatus_ = kTaskWaiting;
+    covertedFilePath_.clear();
   }
   sendTaskDidChangeState();
 }
@@ -307,26 +316,31 @@ void DownloadedItem::mediaConvertWillExportToiTunes(IM_ConvertTask* task) {
   IM_Logger::share().info("mediaConvertWillExportToiTunes");
 }
 
+void DownloadedItem::discardOutputOf(IM_ConvertTask* task) {
+  const QString converted = covertedFilePath();
+  if (converted.isEmpty()) return;
+  // Only the output of the task that just ended goes; a path that names any
+  // other file (an earlier conversion's result) is forgotten, not trashed.
+  if (task && converted == task->outputFile())
+    deleteFileToTrash(converted, true);
+  else
+    IM_Logger::share().info(
+        QStringLiteral("DownloadedItem keeps %1: not made by the ended task").arg(converted));
+  setCovertedFilePath(QString());
+}
+
 void DownloadedItem::mediaConvertEndTask(IM_ConvertTask* task) {
   const unsigned state = task ? task->state() : 0;
   if (state == kConvertTaskCanceled) {
     IM_Logger::share().info(QStringLiteral("DownloadedItem converter Stop:%1").arg(filePath()));
     setTaskStatus(kTaskNone);
-    const QString converted = covertedFilePath();
-    if (!converted.isEmpty()) {
-      deleteFileToTrash(converted);
-      setCovertedFilePath(QString());
-    }
+    discardOutputOf(task);
     setConvertParam(QVariantMap());
     setTaskStateStr(QString());
   } else if (state == kConvertTaskFailed) {
     IM_Logger::share().info(QStringLiteral("DownloadedItem converter failed:%1").arg(filePath()));
     setTaskStatus(kTaskFailed);
-    const QString converted = covertedFilePath();
-    if (!converted.isEmpty()) {
-      deleteFileToTrash(converted);
-      setCovertedFilePath(QString());
-    }
+    discardOutputOf(task);
   } else if (state == kConvertTaskFinished) {
     IM_Logger::share().info(QStringLiteral("DownloadedItem converter Finished:%1").arg(filePath()));
     setStatus(kStatusConverted);
@@ -346,4 +360,9 @@ void DownloadedItem::mediaConvertEndTask(IM_ConvertTask* task) {
 QStringList DownloadedItem::archiveClassHierarchy() const {
   return {QStringLiteral("DownloadedItem"), QStringLiteral("FileInfoItem"),
           QStringLiteral("NSObject")};
+}
+
+void DownloadedItem::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  FileInfoItem::encodeWithCoder(coder);
+  if (isUnreadable()) coder.encodeBool(true, QLatin1String(kKeyUnreadable));
 }

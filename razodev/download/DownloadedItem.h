@@ -90,9 +90,17 @@ class DownloadedItem : public FileInfoItem, public IM_ConvertTaskDelegate, publi
   void setIsReplace(bool on);
   bool isDownAndConvertOneMode() const;
   void setIsDownAndConvertOneMode(bool on);
+  // The file is there but could not be read as media (the converted list
+  // keeps a row for it, with its name, size and this mark). Archived under
+  // kKeyUnreadable, only when set.
+  bool isUnreadable() const;
+  void setIsUnreadable(bool on);
+  static constexpr const char* kKeyUnreadable = "unreadable";
 
   // The attached conversion (null when none or when it has gone). Attaching
-  // registers the item as the task's delegate and sets taskStatus 1.
+  // registers the item as the task's delegate, sets taskStatus 1 and forgets
+  // the output of an earlier conversion (covertedFilePath): that file is the
+  // user's now, and the end of the new task never touches it.
   IM_ConvertTaskPtr converterItem() const;
   void setConverterItem(const IM_ConvertTaskPtr& task);
 
@@ -108,10 +116,11 @@ class DownloadedItem : public FileInfoItem, public IM_ConvertTaskDelegate, publi
 
   // ---- files ----
   // Moves the file to the user's trash (never replacing an earlier trashed
-  // file of the same name). When the trash refuses it, the file is removed
-  // outright, as removing it was asked for. Nothing for an empty path or a
-  // missing file. True when the file is gone.
-  static bool deleteFileToTrash(const QString& path);
+  // file of the same name). When the trash refuses it, the file stays where
+  // it is, unless `madeByThisTask` says the record's own running task made
+  // it (then it is removed outright). Nothing for an empty path or a missing
+  // file. True when the file is gone.
+  static bool deleteFileToTrash(const QString& path, bool madeByThisTask = false);
   // The path itself when free, else the first free "<base>(N)<.ext>" in the
   // same folder (a counter already ending the base is replaced).
   static QString getUnUsedLocalFileName(const QString& path);
@@ -142,6 +151,7 @@ class DownloadedItem : public FileInfoItem, public IM_ConvertTaskDelegate, publi
 
   // ---- archiving ----
   QStringList archiveClassHierarchy() const override;
+  void encodeWithCoder(platform::KeyedArchiver& coder) const override;
 
  private:
   mutable QImage thumbnail_;
@@ -166,12 +176,16 @@ class DownloadedItem : public FileInfoItem, public IM_ConvertTaskDelegate, publi
   bool isReplace_ = false;
   std::weak_ptr<IM_ConvertTask> converterItem_;
   bool isDownAndConvertOneMode_ = false;
+  bool isUnreadable_ = false;
 
   mutable std::mutex observerMutex_;
   std::vector<DownloadedItemObserver*> observers_;
 
   template <typename Fn>
   void notifyObservers(Fn fn);
+  // At a cancelled or failed end: forgets covertedFilePath, trashing it only
+  // when it is the ended task's own output.
+  void discardOutputOf(IM_ConvertTask* task);
 };
 
 Q_DECLARE_METATYPE(DownloadedItemPtr)

@@ -374,6 +374,17 @@ void DownloadedItemViewCtrl::displayDownloadedView(const DownloadedItemPtr& item
       (status == DownloadedItem::kTaskConverted || status == DownloadedItem::kTaskFailed);
   resultLabel_->setVisible(showResult);
   resultIcon_->setVisible(showResult);
+  // A file that is there but could not be read as media says so on its row.
+  if (item->isUnreadable()) {
+    setIcon(resultIcon_, UIManager::sliceNamedInMain(QStringLiteral("mainform-462")));
+    resultLabel_->setText(tr("Could not be read"));
+    resultLabel_->setToolTip(tr("The file could not be read as a video or audio file."));
+    setTextColor(resultLabel_, failureColor());
+    resultLabel_->setVisible(true);
+    resultIcon_->setVisible(true);
+  } else {
+    resultLabel_->setToolTip(QString());
+  }
   if (!exists) startButton_->hide();
 }
 

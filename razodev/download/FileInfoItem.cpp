@@ -176,6 +176,7 @@ void FileInfoItem::registerArchiveClasses() {
         [](platform::KeyedUnarchiver& coder) -> platform::CodingPtr {
           auto item = DownloadedItem::create();
           item->decodeFields(coder);
+          item->setIsUnreadable(coder.decodeBool(QLatin1String(DownloadedItem::kKeyUnreadable)));
           return item;
         });
   });

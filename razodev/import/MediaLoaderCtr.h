@@ -118,8 +118,16 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   // sheet on the parent window, cancel button); returns when done.
   void showVOBRepairAlert(QStringList& paths);
   void repairVOBFiles(QStringList& paths);
+  // The user's private folder of repaired copies, made (mode 0700) when
+  // missing; "" when it cannot be made private (then nothing is repaired).
   static QString getTmpVOBRepairPath();
+  // The copy's path: the source's full path below that folder; "" when the
+  // folder is not available.
   static QString getRepairVOBPath(const QString& sourcePath);
+  // A copy stands for its source only when it carries the mark a completed
+  // repair of that very source (same size and change time) left beside it.
+  static QString repairMarkPath(const QString& copyPath);
+  static bool isCompletedRepairCopy(const QString& sourcePath, const QString& copyPath);
   // The longest a single file's repair may go without progress before it is
   // given up, and how long a stopped repair may take to end.
   static void setRepairStallLimitMs(int ms);

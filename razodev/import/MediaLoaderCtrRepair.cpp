@@ -1,14 +1,24 @@
 // Damaged VOB and VRO files are copied without their damaged packs before
-// loading. The copies live under "<temporary>/VOBRepair/<source path>" and
-// are reused by later imports. OVVOBRepair writes a copy under a temporary
-// name and renames it only when the copy is complete, so a stopped, failed
-// or crashed repair never leaves a file at the copy's path.
+// loading. The copies live under "<user cache>/Razodev/VOBRepair/<source
+// path>", a folder only the user can enter (mode 0700), and are reused by
+// later imports. OVVOBRepair writes a copy under a temporary name and
+// renames it only when the copy is complete; once it is, the import leaves
+// its mark beside it (".<name>.repaired": which source, in which version,
+// gave a copy of which size). Only a copy with a matching mark is ever taken
+// for its source: a file that merely sits at the copy's path, however new,
+// is repaired over.
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSaveFile>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -37,13 +47,43 @@ bool isVobOrVro(const QString& path) {
   return ext == QLatin1String("vob") || ext == QLatin1String("vro");
 }
 
-// A copy stands for its source when it exists and was made after the
-// source last changed.
-bool usableRepairedCopy(const QString& source, const QString& copy) {
-  const QFileInfo c(copy);
-  if (!c.isFile()) return false;
-  const QFileInfo s(source);
-  return !s.exists() || c.lastModified() >= s.lastModified();
+const QByteArray kRepairMarkTag = QByteArrayLiteral("Razodev VOB repair 1");
+// A mark is a few short lines; anything longer is not one.
+constexpr qint64 kRepairMarkMaxBytes = 64 * 1024;
+
+bool lstatPath(const QString& path, struct stat* st) {
+  return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// Which version of the source: size, change time and file number. "" when
+// the source is not a file that can be read.
+QByteArray sourceVersion(const QString& source) {
+  struct stat st;
+  if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return QByteArray::number(qint64(st.st_size)) + ' ' +
+         QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+         QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' +
+         QByteArray::number(quint64(st.st_ino));
+}
+
+QByteArray repairMarkText(const QString& source, const QByteArray& version, qint64 copySize) {
+  return kRepairMarkTag + '\n' + QFileInfo(source).absoluteFilePath().toUtf8() + '\n' + version +
+         '\n' + QByteArray::number(copySize) + '\n';
+}
+
+// Leaves the mark of a completed repair of `source` (as it was in `version`)
+// beside its copy.
+bool markRepairedCopy(const QString& source, const QByteArray& version, const QString& copy) {
+  struct stat st;
+  if (version.isEmpty() || !lstatPath(copy, &st) || !S_ISREG(st.st_mode)) return false;
+  QSaveFile mark(MediaLoaderCtr::repairMarkPath(copy));
+  const QByteArray text = repairMarkText(source, version, qint64(st.st_size));
+  if (!mark.open(QIODevice::WriteOnly) || mark.write(text) != text.size() || !mark.commit()) {
+    IM_Logger::share().error(QStringLiteral("The repaired copy %1 could not be marked: %2")
+                                 .arg(copy, mark.errorString()));
+    return false;
+  }
+  return true;
 }
 
 qint64 nowMs() {
@@ -112,9 +152,11 @@ int VOBRepairCallBackFunction(int code, int64_t value, void* pointer, void* priv
 }
 
 // Repairs one file; false when the engine did not end in time (the repair
-// object is then left to end on its own).
+// object is then left to end on its own). `succeeded` tells whether the copy
+// was completed.
 bool doRepairVOBFileWithSourcePath(const std::shared_ptr<MediaLoaderCtr::RepairRun>& run,
-                                   const QString& src, const QString& dst) {
+                                   const QString& src, const QString& dst, bool* succeeded) {
+  *succeeded = false;
   IM_Logger::share().info("doRepairVOB");
   IM_Logger::share().info(QStringLiteral("init repair  %1 -- %2").arg(src, dst));
   std::unique_ptr<OVVOBRepair> repair = OVVOBRepair::initVobRepairWithSrcFileName(src, dst);
@@ -161,6 +203,7 @@ bool doRepairVOBFileWithSourcePath(const std::shared_ptr<MediaLoaderCtr::RepairR
     std::thread([repair = std::move(repair), run]() mutable { repair.reset(); }).detach();
     return false;
   }
+  *succeeded = repair->succeeded();
   repair.reset();
   IM_Logger::share().info("doRepairVOB end");
   return true;
@@ -174,11 +217,56 @@ void MediaLoaderCtr::setRepairStallLimitMs(int ms) {
 
 bool MediaLoaderCtr::isVobRepairCanceled() const { return repairRun_ && repairRun_->cancel.load(); }
 
-QString MediaLoaderCtr::getTmpVOBRepairPath() { return DefaultVOBRepairPath(); }
+QString MediaLoaderCtr::getTmpVOBRepairPath() {
+  const QString folder = DefaultVOBRepairPath();
+  QDir().mkpath(QFileInfo(folder).path());
+  const QByteArray native = QFile::encodeName(folder);
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    IM_Logger::share().error(
+        QStringLiteral("Cannot create the folder of repaired copies %1").arg(folder));
+    return {};
+  }
+  // The folder must be the user's own and closed to everyone else; a link
+  // or a folder of another user is not used.
+  struct stat st;
+  if (!lstatPath(folder, &st) || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    IM_Logger::share().error(
+        QStringLiteral("%1 is not a private folder of this user; no copies are made").arg(folder));
+    return {};
+  }
+  if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+    IM_Logger::share().error(
+        QStringLiteral("Cannot close the folder %1 to other users").arg(folder));
+    return {};
+  }
+  return folder;
+}
+
+QString MediaLoaderCtr::repairMarkPath(const QString& copyPath) {
+  const QFileInfo copy(copyPath);
+  return copy.path() + QStringLiteral("/.") + copy.fileName() + QStringLiteral(".repaired");
+}
+
+bool MediaLoaderCtr::isCompletedRepairCopy(const QString& sourcePath, const QString& copyPath) {
+  if (copyPath.isEmpty()) return false;
+  struct stat copy;
+  struct stat mark;
+  const QString markPath = repairMarkPath(copyPath);
+  if (!lstatPath(copyPath, &copy) || !S_ISREG(copy.st_mode)) return false;
+  if (!lstatPath(markPath, &mark) || !S_ISREG(mark.st_mode) || mark.st_size > kRepairMarkMaxBytes)
+    return false;
+  const QByteArray version = sourceVersion(sourcePath);
+  if (version.isEmpty()) return false;
+  QFile file(markPath);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.readAll() == repairMarkText(sourcePath, version, qint64(copy.st_size));
+}
 
 QString MediaLoaderCtr::getRepairVOBPath(const QString& sourcePath) {
+  const QString root = getTmpVOBRepairPath();
+  if (root.isEmpty()) return {};
   const QString source = QFileInfo(sourcePath).absoluteFilePath();
-  const QString copy = QDir::cleanPath(getTmpVOBRepairPath() + QLatin1Char('/') + source);
+  const QString copy = QDir::cleanPath(root + QLatin1Char('/') + source);
   IM_Logger::share().info(QStringLiteral("get temp sourcePath %1").arg(copy));
   const QString folder = QFileInfo(copy).absolutePath();
   if (!QFileInfo(folder).isDir()) {
@@ -217,8 +305,11 @@ void MediaLoaderCtr::repairVOBFiles(QStringList& paths) {
     std::lock_guard<std::mutex> only(gRepairProcessMutex);
     QStringList& list = run->paths;
     int toRepair = 0;
-    for (const QString& path : list)
-      if (isVobOrVro(path) && !usableRepairedCopy(path, getRepairVOBPath(path))) ++toRepair;
+    for (const QString& path : list) {
+      if (!isVobOrVro(path)) continue;
+      const QString copy = getRepairVOBPath(path);
+      if (!copy.isEmpty() && !isCompletedRepairCopy(path, copy)) ++toRepair;
+    }
     {
       std::lock_guard<std::mutex> lock(run->mutex);
       run->count = toRepair;
@@ -226,12 +317,16 @@ void MediaLoaderCtr::repairVOBFiles(QStringList& paths) {
     }
     for (int i = 0; i < list.size(); ++i) {
       const QString path = list.at(i);
-      if (isVobOrVro(path)) {
-        const QString copy = getRepairVOBPath(path);
-        if (usableRepairedCopy(path, copy)) {
+      const QString copy = isVobOrVro(path) ? getRepairVOBPath(path) : QString();
+      if (!copy.isEmpty()) {
+        if (isCompletedRepairCopy(path, copy)) {
           list[i] = copy;
           continue;
         }
+        // Whatever lies at the copy's path now is repaired over; its mark
+        // goes first, so no crash can leave an old mark beside a new copy.
+        QFile::remove(repairMarkPath(copy));
+        const QByteArray version = sourceVersion(path);
         QPointer<MediaLoaderCtr> ctr;
         {
           std::lock_guard<std::mutex> lock(run->mutex);
@@ -248,8 +343,11 @@ void MediaLoaderCtr::repairVOBFiles(QStringList& paths) {
               if (ctr) ctr->mgProgressIndicator()->setDoubleValue(share);
             },
             false);
-        const bool ended = doRepairVOBFileWithSourcePath(run, path, copy);
-        if (ended && QFileInfo(copy).isFile() && usableRepairedCopy(path, copy)) list[i] = copy;
+        bool succeeded = false;
+        const bool ended = doRepairVOBFileWithSourcePath(run, path, copy, &succeeded);
+        if (ended && succeeded && markRepairedCopy(path, version, copy) &&
+            isCompletedRepairCopy(path, copy))
+          list[i] = copy;
         {
           std::lock_guard<std::mutex> lock(run->mutex);
           if (run->count > 0) run->completedShare += 100 / run->count;

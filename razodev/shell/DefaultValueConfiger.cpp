@@ -123,9 +123,9 @@ void DefaultValueConfiger::initDefaultProductFolder() {
   try {
     auto& defaults = platform::UserDefaults::standard();
 
-    // The product folder in the videos folder.
-    const QString productFolder = resolvedFolder(platform::Paths::movies()) + QLatin1Char('/') + displayName;
-    if (!folderExists(productFolder)) CommonFunUI::createDir(productFolder);
+    // No folder named after the product is made in the videos folder: the
+    // outputs go to the folders below, and an empty folder beside them is
+    // only clutter in the user's home.
 
     // Output folder of an older version.
     bool migrated = false;
@@ -148,15 +148,12 @@ void DefaultValueConfiger::initDefaultProductFolder() {
     const QString edited = defaults.stringForKey(KUDKeyEditedPath);
     if (!folderExists(edited)) CommonFunUI::createDir(edited);
 
-    // Snapshot folder: a folder chosen by the user is left alone.
-    const QString snapDefault = resolvedFolder(platform::Paths::pictures()) + QLatin1Char('/') + displayName;
-    const QString snap = defaults.stringForKey(SNAPFOLDERPATH);
-    if (snap.isEmpty()) {
+    // Snapshot folder: the default is stored (a folder chosen by the user is
+    // left alone) but not made: the first snapshot makes it.
+    const QString snapDefault =
+        resolvedFolder(platform::Paths::pictures()) + QLatin1Char('/') + displayName;
+    if (defaults.stringForKey(SNAPFOLDERPATH).isEmpty())
       defaults.setString(snapDefault, SNAPFOLDERPATH);
-      if (!folderExists(snapDefault)) CommonFunUI::createDir(snapDefault);
-    } else if (snap == snapDefault && !folderExists(snapDefault)) {
-      CommonFunUI::createDir(snapDefault);
-    }
   } catch (const std::exception& e) {
     IM_Logger::share().error(QStringLiteral("初始化创建产品目录失败:%1 , %2")
                                  .arg(displayName, QString::fromUtf8(e.what())));

@@ -20,6 +20,8 @@
 #include "DeleteModalWindowCtr.h"
 #include "DownloadTableView.h"
 #include "DownloadedItem.h"
+#include "DownloadedItemViewCtrl.h"
+#include "GolobFun.h"
 #include "IM_ConvertTask.h"
 #include "KeyedArchiver.h"
 #include "MGHoverButton.h"
@@ -191,16 +193,39 @@ TEST_F(ConverteredViewCtrlTest, FinishedTasksBecomeEntriesThatARelaunchReadsBack
   EXPECT_TRUE(again->finishedPlistPath().endsWith(QStringLiteral("/ConverterFinishItem.plist")));
 }
 
-TEST_F(ConverteredViewCtrlTest, AFileTheLoaderCannotReadGetsNoEntryAndTheNextGoesOn) {
+// A finished file never silently disappears from the list: one the loader
+// cannot read keeps its row, with its name, its size and a mark that it
+// could not be read, also after a relaunch; the next file goes on.
+TEST_F(ConverteredViewCtrlTest, AFileTheLoaderCannotReadKeepsAMarkedRowAndTheNextGoesOn) {
   const QString broken = work_ + QStringLiteral("/broken.mp4");
   ASSERT_TRUE(testsupport::writeFile(broken, "not a video at all"));
   const QString good = clip(QStringLiteral("good.mp4"));
-  auto list = makeList();
-  list->addConvertedMediaTask(std::make_shared<IM_ConvertTask>(nullptr, broken));
-  list->addConvertedMediaTask(std::make_shared<IM_ConvertTask>(nullptr, good));
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] { return list->waitingFiles().isEmpty() && !list->isLoading(); }, 20000));
-  EXPECT_EQ(allPaths(*list), QStringList{good});
+  {
+    auto list = makeList();
+    list->addConvertedMediaTask(std::make_shared<IM_ConvertTask>(nullptr, broken));
+    list->addConvertedMediaTask(std::make_shared<IM_ConvertTask>(nullptr, good));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return list->waitingFiles().isEmpty() && !list->isLoading(); }, 20000));
+    ASSERT_EQ(allPaths(*list), (QStringList{good, broken}));
+    const DownloadedItemPtr unreadable = list->mediaItemArray().last();
+    EXPECT_TRUE(unreadable->isUnreadable());
+    EXPECT_FALSE(list->mediaItemArray().first()->isUnreadable());
+    EXPECT_EQ(unreadable->videoSize(), 18);
+    EXPECT_EQ(label_->text(), QStringLiteral("2 items"));
+    DownloadedItemViewCtrl* row = list->rowViewCtrl(unreadable);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->getTitleTxtField()->text(), QStringLiteral("broken"));
+    EXPECT_EQ(row->sizeLabel()->text(), GolobFun::convertSizeToString(18));
+    EXPECT_EQ(row->resultLabel()->text(), QStringLiteral("Could not be read"));
+    EXPECT_TRUE(row->resultLabel()->isVisibleTo(row->view()));
+    DownloadedItemViewCtrl* goodRow = list->rowViewCtrl(list->mediaItemArray().first());
+    ASSERT_NE(goodRow, nullptr);
+    EXPECT_FALSE(goodRow->resultLabel()->isVisibleTo(goodRow->view()));
+  }
+  auto again = makeList();
+  ASSERT_EQ(allPaths(*again), (QStringList{good, broken}));
+  EXPECT_TRUE(again->mediaItemArray().last()->isUnreadable());
+  EXPECT_FALSE(again->mediaItemArray().first()->isUnreadable());
 }
 
 TEST_F(ConverteredViewCtrlTest, NewIdentitiesFollowTheLargestArchivedOne) {

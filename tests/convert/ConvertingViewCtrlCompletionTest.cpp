@@ -2,6 +2,7 @@
 // the when-finished signal, the end sound, the dock badge) and the output
 // names the list gives before a run.
 #include "ConvertingViewCtrlRunFixture.h"
+#include "OVVOBRepair.h"
 
 #include <memory>
 
@@ -176,6 +177,10 @@ TEST_F(ConvertingViewCtrlCompletionTest, OutputFolderFollowsTheOptionAndRepaired
   EXPECT_EQ(list->outputPathForSourceFile("/X/VOBRepair/Volumes/DVD/VIDEO_TS/VTS_01_1.VOB"),
             "/Volumes/DVD/VIDEO_TS");
   EXPECT_EQ(list->outputPathForSourceFile("/X/VOBRepair/media/a.mp4"), "/X/VOBRepair/media");
+  // The copies' own folder in the user's cache leads back the same way.
+  EXPECT_EQ(
+      list->outputPathForSourceFile(DefaultVOBRepairPath() + "/media/dvd/VIDEO_TS/VTS_01_1.VOB"),
+      "/media/dvd/VIDEO_TS");
   // The edit list has keys of its own.
   list->setMedialistType(ConvertingViewCtrl::kListEdit);
   d.setString(outDir + "/edited", KUDKeyEditedPath);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "DownloadedItem.h"
@@ -402,6 +403,98 @@ TEST_F(OneStepMode, OffTheRecordTakesTheConvertedSize) {
   EXPECT_EQ(item->filePath(), dir + QStringLiteral("/clip.mp4"));
   EXPECT_EQ(item->status(), DownloadedItem::kStatusConverted);
   EXPECT_TRUE(written.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A home trash that cannot take anything: its place is held by a plain file.
+class RefusingTrash {
+ public:
+  RefusingTrash() : path_(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash")) {
+    QDir(path_).removeRecursively();
+    QDir().mkpath(QFileInfo(path_).path());
+    ok_ = testsupport::writeFile(path_, "not a folder");
+  }
+  ~RefusingTrash() { QFile::remove(path_); }
+  bool ok() const { return ok_; }
+
+ private:
+  QString path_;
+  bool ok_ = false;
+};
+
+QStringList trashedNames() {
+  return QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files"))
+      .entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+class ReConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tempFolder(
+        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash")).removeRecursively();
+  }
+  QString dir;
+};
+
+// A record whose earlier conversion finished gets a new task that then ends
+// without an output (cancelled, or failed because it has nothing to
+// convert): the earlier output is the user's file and stays, untrashed.
+TEST_F(ReConversion, AnEndedNewTaskLeavesTheEarlierOutputAlone) {
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    const QString earlier = dir + QStringLiteral("/talk-converted.mp4");
+    ASSERT_TRUE(testsupport::writeFile(earlier, "the finished output"));
+    auto item = DownloadedItem::create();
+    item->setFilePath(dir + QStringLiteral("/talk.webm"));
+    {
+      auto first = std::make_shared<IM_ConvertTask>(nullptr, earlier);
+      item->setConverterItem(first);
+      item->setCovertedFilePath(earlier);  // as the finished end left it
+      item->setTaskStatus(DownloadedItem::kTaskConverted);
+    }
+    auto again = std::make_shared<IM_ConvertTask>(nullptr, dir + QStringLiteral("/again.mp4"));
+    item->setConverterItem(again);
+    EXPECT_TRUE(item->covertedFilePath().isEmpty());
+    if (cancel)
+      again->cancel();
+    else
+      again->start();
+    ASSERT_TRUE(again->waitForFinished(20000));
+    ASSERT_EQ(again->state(),
+              cancel ? unsigned(kConvertTaskCanceled) : unsigned(kConvertTaskFailed));
+    EXPECT_EQ(item->taskStatus(),
+              cancel ? unsigned(DownloadedItem::kTaskNone) : unsigned(DownloadedItem::kTaskFailed));
+    EXPECT_EQ(testsupport::readFile(earlier), QByteArray("the finished output"));
+    EXPECT_TRUE(trashedNames().isEmpty()) << trashedNames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(item->covertedFilePath().isEmpty());
+  }
+}
+
+TEST_F(ReConversion, ATrashThatRefusesNeverLeadsToAnOutrightDelete) {
+  RefusingTrash trash;
+  ASSERT_TRUE(trash.ok());
+  const QString file = dir + QStringLiteral("/keep.mp4");
+  ASSERT_TRUE(testsupport::writeFile(file, "user data"));
+  EXPECT_FALSE(DownloadedItem::deleteFileToTrash(file));
+  EXPECT_EQ(testsupport::readFile(file), QByteArray("user data"));
+
+  // One step mode: the converted file takes the download's place; the
+  // download, which the trash will not take, stays as it was.
+  const QString source = dir + QStringLiteral("/talk.webm");
+  const QString out = dir + QStringLiteral("/out/talk-converted.mp4");
+  ASSERT_TRUE(testsupport::writeFile(source, "downloaded"));
+  ASSERT_TRUE(testsupport::writeFile(out, "converted file"));
+  auto item = DownloadedItem::create();
+  item->setFilePath(source);
+  item->setIsDownAndConvertOneMode(true);
+  IM_ConvertTask task(nullptr, out);
+  item->finishConvertAfterDoSomething(&task);
+  EXPECT_EQ(item->filePath(), dir + QStringLiteral("/out/talk.mp4"));
+  EXPECT_EQ(testsupport::readFile(source), QByteArray("downloaded"));
 }
 
 }  // namespace

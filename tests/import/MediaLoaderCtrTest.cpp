@@ -4,8 +4,10 @@
 // files and the codec risk list.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -577,20 +579,27 @@ QStringList filesUnder(const QString& dir) {
   QStringList out;
   QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) out << it.next();
+  out.sort();
   return out;
+}
+
+QStringList sorted(QStringList list) {
+  list.sort();
+  return list;
 }
 
 }  // namespace
 
 TEST_F(ImportSheetTest, DamagedVobIsRepairedOnceIntoItsCopy) {
-  testsupport::EnvGuard tmp("TMPDIR");
-  const QString tmpDir = freshDir(QStringLiteral("tmp-once"));
-  qputenv("TMPDIR", QFile::encodeName(tmpDir));
+  testsupport::EnvGuard cache("XDG_CACHE_HOME");
+  const QString cacheDir = freshDir(QStringLiteral("cache-once"));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
+  const QString repairDir = cacheDir + QStringLiteral("/Razodev/VOBRepair");
   const QString dir = freshDir(QStringLiteral("loose vob"));
   const QString vob = damagedVob(dir + QStringLiteral("/clip.vob"));
   ASSERT_FALSE(vob.isEmpty());
   const QString copy = MediaLoaderCtr::getRepairVOBPath(vob);
-  EXPECT_EQ(copy, tmpDir + QStringLiteral("/VOBRepair") + vob);
+  EXPECT_EQ(copy, repairDir + vob);
 
   QTemporaryFile firstLog;
   ASSERT_TRUE(firstLog.open());
@@ -622,13 +631,65 @@ TEST_F(ImportSheetTest, DamagedVobIsRepairedOnceIntoItsCopy) {
   EXPECT_EQ(delegate_.startedFiles, QStringList{copy});
   EXPECT_EQ(QFileInfo(copy).lastModified(), made);
   EXPECT_FALSE(testsupport::readFile(log.fileName()).contains("doRepairVOB"));
-  EXPECT_EQ(filesUnder(tmpDir + QStringLiteral("/VOBRepair")), QStringList{copy});
+  EXPECT_EQ(filesUnder(repairDir), sorted({copy, MediaLoaderCtr::repairMarkPath(copy)}));
+}
+
+// Repaired copies are the user's own: a private folder in the user's cache,
+// never a path in a shared folder that another user could have prepared.
+// A file at the copy's path is taken only when a completed repair of that
+// source marked it; a newer time alone proves nothing.
+TEST_F(ImportSheetTest, RepairCopiesAreKeptPrivateAndAStrangeCopyIsRepairedOver) {
+  testsupport::EnvGuard cache("XDG_CACHE_HOME");
+  testsupport::EnvGuard tmp("TMPDIR");
+  const QString cacheDir = freshDir(QStringLiteral("cache-private"));
+  const QString tmpDir = freshDir(QStringLiteral("tmp-shared"));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
+  qputenv("TMPDIR", QFile::encodeName(tmpDir));
+  const QString repairDir = cacheDir + QStringLiteral("/Razodev/VOBRepair");
+  const QString dir = freshDir(QStringLiteral("private vob"));
+  const QString vob = damagedVob(dir + QStringLiteral("/title.vob"));
+  ASSERT_FALSE(vob.isEmpty());
+
+  // Left open to others, holding a file at the copy's path that is newer
+  // than the source but no repair made.
+  const QString copy = repairDir + vob;
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+  ASSERT_EQ(::chmod(QFile::encodeName(repairDir).constData(), 0777), 0);
+  ASSERT_TRUE(testsupport::writeFile(copy, "planted, not a repair"));
+  {
+    QFile planted(copy);
+    ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(planted.setFileTime(QDateTime::currentDateTime().addDays(1),
+                                    QFileDevice::FileModificationTime));
+  }
+
+  EXPECT_EQ(MediaLoaderCtr::getRepairVOBPath(vob), copy);
+  struct stat st;
+  ASSERT_EQ(::lstat(QFile::encodeName(repairDir).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(MediaLoaderCtr::isCompletedRepairCopy(vob, copy));
+
+  ctr_.runSheetForWindow(&window_, 0, {vob});
+  ASSERT_TRUE(waitEnd());
+  EXPECT_EQ(delegate_.startedFiles, QStringList{copy});
+  EXPECT_NE(testsupport::readFile(copy), QByteArray("planted, not a repair"));
+  EXPECT_GT(QFileInfo(copy).size(), 20 * 2048);
+  EXPECT_TRUE(MediaLoaderCtr::isCompletedRepairCopy(vob, copy));
+  EXPECT_FALSE(QFileInfo::exists(tmpDir + QStringLiteral("/VOBRepair")));
+
+  // A changed source makes its mark stale.
+  {
+    QFile source(vob);
+    ASSERT_TRUE(source.open(QIODevice::Append));
+    ASSERT_EQ(source.write(QByteArray(2048, '\0')), 2048);
+  }
+  EXPECT_FALSE(MediaLoaderCtr::isCompletedRepairCopy(vob, copy));
 }
 
 TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCopy) {
-  testsupport::EnvGuard tmp("TMPDIR");
-  const QString tmpDir = freshDir(QStringLiteral("tmp-cancel"));
-  qputenv("TMPDIR", QFile::encodeName(tmpDir));
+  testsupport::EnvGuard cache("XDG_CACHE_HOME");
+  const QString cacheDir = freshDir(QStringLiteral("cache-cancel"));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
   const QString dir = freshDir(QStringLiteral("three vobs"));
   const QString first = damagedVob(dir + QStringLiteral("/a.vob"));
   ASSERT_FALSE(first.isEmpty());
@@ -648,7 +709,8 @@ TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCop
   bool clicked = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!clicked && ctr_.isVobRepairing() && QFileInfo(firstCopy).isFile()) {
+    if (!clicked && ctr_.isVobRepairing() &&
+        QFileInfo(MediaLoaderCtr::repairMarkPath(firstCopy)).isFile()) {
       clicked = true;
       QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
     }
@@ -662,6 +724,7 @@ TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCop
   // The first copy stays and is loaded; the stopped and the unstarted
   // files load from their own paths.
   EXPECT_EQ(delegate_.startedFiles, (QStringList{firstCopy, second, third}));
-  EXPECT_EQ(filesUnder(tmpDir + QStringLiteral("/VOBRepair")), QStringList{firstCopy});
+  EXPECT_EQ(filesUnder(cacheDir + QStringLiteral("/Razodev/VOBRepair")),
+            sorted({firstCopy, MediaLoaderCtr::repairMarkPath(firstCopy)}));
   ASSERT_TRUE(delegate_.result.has_value());
 }

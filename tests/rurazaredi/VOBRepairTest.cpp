@@ -411,8 +411,9 @@ TEST_F(VOBRepairTest, PacksAroundOffGridDamage) {
   EXPECT_EQ(r.read, 12);
 }
 
-TEST(VOBRepairPathTest, DefaultFolderIsInTheTemporaryFolder) {
-  EXPECT_EQ(DefaultVOBRepairPath(), platform::Paths::temporary() + "/VOBRepair");
+TEST(VOBRepairPathTest, DefaultFolderIsTheUsersOwnCache) {
+  // Never the temporary folder that every user of the machine shares.
+  EXPECT_EQ(DefaultVOBRepairPath(), platform::Paths::caches() + "/Razodev/VOBRepair");
 }
 
 }  // namespace

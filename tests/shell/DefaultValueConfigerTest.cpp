@@ -119,11 +119,13 @@ TEST(DefaultValueConfiger, OutputFoldersAreMigratedStoredAndCreated) {
   EXPECT_EQ(d.stringForKey(KUDKeyConvertedPath), home + "/Old Output");
   EXPECT_FALSE(d.objectForKey(Selected_Path_Key).isValid());
   EXPECT_TRUE(QFileInfo(home + "/Old Output").isDir());
-  EXPECT_TRUE(QFileInfo(movies + "/Razodev").isDir());
   EXPECT_EQ(d.stringForKey(KUDKeyEditedPath), movies + "/Zadovizo Razodev/Edited");
   EXPECT_TRUE(QFileInfo(movies + "/Zadovizo Razodev/Edited").isDir());
   EXPECT_EQ(d.stringForKey(SNAPFOLDERPATH), platform::Paths::pictures() + "/Razodev");
-  EXPECT_TRUE(QFileInfo(platform::Paths::pictures() + "/Razodev").isDir());
+  // No empty folders beside the real ones: the product folder is not made
+  // at all, the snapshot folder only by the first snapshot.
+  EXPECT_FALSE(QFileInfo::exists(movies + "/Razodev"));
+  EXPECT_FALSE(QFileInfo::exists(platform::Paths::pictures() + "/Razodev"));
 
   // "Same as source" switches that option on; the default folder is stored.
   d.removeObjectForKey(KUDKeyConvertedPath);
