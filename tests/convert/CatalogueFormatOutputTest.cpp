@@ -30,13 +30,15 @@ constexpr int kAviH264720 = 128;
 constexpr int kDvSameAsSource = 147;
 constexpr int kMkaOpus = 342;
 
-// A 1 s 1280x720 H.264/AAC clip at the given rate (the sizes the 720p
-// formats write, so that only the codec tells them from the source).
-QString hdClip(const char* rate) {
+// A 1 s H.264/AAC clip at the given rate, 1280x720 unless told (the sizes
+// the HD formats write, so that only the codec tells them from the source).
+QString hdClip(const char* rate, const char* size = "1280x720") {
   return testsupport::ffmpegFixture(
-      QStringLiteral("formats-720p-%1.mp4").arg(QString::fromLatin1(rate).replace('/', '-')),
-      {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1280x720:rate=%1:duration=1").arg(rate),
-       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:v",
+      QStringLiteral("formats-%1-%2.mp4")
+          .arg(QLatin1String(size), QString::fromLatin1(rate).replace('/', '-')),
+      {"-f", "lavfi", "-i",
+       QStringLiteral("testsrc2=size=%1:rate=%2:duration=1").arg(QLatin1String(size), rate), "-f",
+       "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:v",
        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
@@ -179,27 +181,30 @@ class CatalogueFormatOutputTest : public ::testing::Test {
 TEST_F(CatalogueFormatOutputTest, AFormatWritesTheCodecItNames) {
   struct Case {
     int formatID;
+    const char* size;   // of the 25 fps H.264/AAC source
     const char* video;  // FourCC the record writes; nullptr: no picture
     bool videoCopied;
     const char* audio;
     bool audioCopied;
   };
   const Case cases[] = {
-      {kMp4SameAsSource, "H264", true, "AAC ", true},
-      {kMp4Hevc720, "HEVC", false, "AAC ", false},
-      {kMp4Hevc1080, "HEVC", false, "AAC ", false},
-      {kMp4Mpeg4, "MP4V", false, "AAC ", false},
-      {kMovMotionJpeg, "MJPG", false, "sowt", false},
-      {kAviHd720, "MP4V", false, "MP3 ", false},
-      {kAviH264720, "H264", true, "MP3 ", false},
-      {kAviSameAsSource, "H264", true, "MP3 ", false},
-      {kMkvAv1, "AV01", false, "OPUS", false},
-      {kMkaOpus, nullptr, false, "OPUS", false},
+      {kMp4SameAsSource, "1280x720", "H264", true, "AAC ", true},
+      {kMp4Hevc720, "1280x720", "HEVC", false, "AAC ", false},
+      {kMp4Hevc1080, "1280x720", "HEVC", false, "AAC ", false},
+      {kMp4Hevc1080, "1920x1080", "HEVC", false, "AAC ", false},
+      {kMp4Mpeg4, "1280x720", "MP4V", false, "AAC ", false},
+      {kMovMotionJpeg, "1280x720", "MJPG", false, "sowt", false},
+      {kAviHd720, "1280x720", "MP4V", false, "MP3 ", false},
+      {kAviH264720, "1280x720", "H264", true, "MP3 ", false},
+      {kAviSameAsSource, "1280x720", "H264", true, "MP3 ", false},
+      {kMkvAv1, "1280x720", "AV01", false, "OPUS", false},
+      {kMkvAv1, "1920x1080", "AV01", false, "OPUS", false},
+      {kMkaOpus, "1280x720", nullptr, false, "OPUS", false},
   };
-  const QString source = hdClip("25");
-  ASSERT_FALSE(source.isEmpty());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.formatID);
+    SCOPED_TRACE(testing::Message() << c.formatID << " " << c.size);
+    const QString source = hdClip("25", c.size);
+    ASSERT_FALSE(source.isEmpty());
     const IM_MediaItemPtr item = applied(mergetest::itemForFile(source), c.formatID);
     ASSERT_TRUE(item);
     const tagEncodeParamEx& r = *item->encodeParam();
@@ -241,6 +246,8 @@ TEST_F(CatalogueFormatOutputTest, OutputsHoldTheNamedCodecInAPlayableForm) {
        nullptr, false, 1280, 720, 25, "mp3"},
       {"HEVC 720P", kMp4Hevc720, [] { return hdClip("25"); }, ".mp4", "hevc", nullptr, false, 1280,
        720, 25, "aac"},
+      {"HEVC 1080P", kMp4Hevc1080, [] { return hdClip("25"); }, ".mp4", "hevc", nullptr, false,
+       1920, 1080, 25, "aac"},
       {"MPEG-4 Video", kMp4Mpeg4, [] { return hdClip("25"); }, ".mp4", "mpeg4", nullptr, false,
        1280, 720, 25, "aac"},
       {"Motion JPEG", kMovMotionJpeg, [] { return hdClip("25"); }, ".mov", "mjpeg", nullptr, false,
