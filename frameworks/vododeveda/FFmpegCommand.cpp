@@ -866,17 +866,6 @@ bool Builder::resolveVideoOutput() {
     if (v.nResizeStyle == 2) frameAspect_ = {16, 9}, frameAspectSet_ = true;
     else if (v.nResizeStyle == 3) frameAspect_ = {4, 3}, frameAspectSet_ = true;
   }
-  // A picture of known shape kept at its stored size keeps that shape (its
-  // pixels stay as wide as they were).
-  if (!frameAspectSet_ && picture_.displayAspect.num > 0 && info_.rcCrop.left == 0 &&
-      info_.rcCrop.top == 0 &&
-      (info_.rcCrop.right <= 0 || info_.rcCrop.right == picture_.storedWidth) &&
-      (info_.rcCrop.bottom <= 0 || info_.rcCrop.bottom == picture_.storedHeight) &&
-      ((outWidth_ == 0 && outHeight_ == 0) ||
-       (outWidth_ == picture_.storedWidth && outHeight_ == picture_.storedHeight))) {
-    frameAspect_ = picture_.displayAspect;
-    frameAspectSet_ = true;
-  }
   if (enc == QLatin1String("mpeg2video") || enc == QLatin1String("mpeg1video") || enc == QLatin1String("mpeg2_vaapi")) {
     const double rate = outRate_ > 0 ? outRate_ : info_.dFrameRate;
     outRate_ = snapMpegRate(rate > 0 ? rate : 25.0);
@@ -1132,6 +1121,13 @@ QStringList Builder::fitFilters() const {
     // One side given: the other follows the picture's aspect ratio.
     f << QStringLiteral("scale=w=%1:h=%2:flags=%3").arg(W > 0 ? W : -2).arg(H > 0 ? H : -2).arg(flags);
     return f;
+  }
+  if (!frameAspectSet_ && fit != Fit::Stretch && mode != 2 && mode != 3) {
+    // A frame of the picture's own size keeps the shape of its pixels: an
+    // anamorphic picture stays anamorphic instead of being boxed into square
+    // pixels of the stored size.
+    int pw = 0, ph = 0;
+    if (pictureDims(&pw, &ph) && pw == W && ph == H) return f;
   }
   const Rational D = frameAspectSet_ ? frameAspect_ : reduced(W, H);
   const Rational sar = reduced(D.num * H, D.den * W);

@@ -51,16 +51,25 @@ QString smallClip(const char* rate) {
        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
-// A PAL DVD-Video folder with one 2 s title whose IFO and MPEG-2 stream
-// both say the given shape ("16:9" or "4:3").
-QString palDvd(const QString& aspect) {
-  const QString tag =
-      aspect == QLatin1String("16:9") ? QStringLiteral("wide") : QStringLiteral("square");
-  const QString mpg = testsupport::ffmpegFixture(
-      QStringLiteral("formats-pal-%1.mpg").arg(tag),
+QString shapeTag(const QString& aspect) {
+  return aspect == QLatin1String("16:9") ? QStringLiteral("wide") : QStringLiteral("square");
+}
+
+// A 2 s PAL DVD program stream (720x576 MPEG-2) of the given shape ("16:9"
+// or "4:3").
+QString palMpg(const QString& aspect) {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("formats-pal-%1.mpg").arg(shapeTag(aspect)),
       {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2", "-f", "lavfi", "-i",
        "sine=frequency=440:sample_rate=48000:duration=2", "-target", "pal-dvd", "-aspect", aspect,
        "-ac", "2"});
+}
+
+// A PAL DVD-Video folder with that stream as its one title: its IFO and its
+// MPEG-2 stream both say the shape.
+QString palDvd(const QString& aspect) {
+  const QString tag = shapeTag(aspect);
+  const QString mpg = palMpg(aspect);
   if (mpg.isEmpty()) return {};
   const QString folder =
       testsupport::testDataDir() + QStringLiteral("/formats-pal-dvd-%1").arg(tag);
@@ -310,11 +319,20 @@ TEST_F(CatalogueFormatOutputTest, DvdTitlesKeepTheirDisplayAspect) {
     ASSERT_TRUE(title);
     ASSERT_TRUE(applied(title, kMp4SameAsSource));
     const QString output =
-        convert(title, QStringLiteral("title-%1.mp4").arg(c.aspect[0] == '1' ? "wide" : "square"));
+        convert(title, QStringLiteral("title-%1.mp4").arg(shapeTag(QString::fromLatin1(c.aspect))));
     ASSERT_FALSE(output.isEmpty());
     const Output o = probeOutput(output);
     ASSERT_TRUE(o.ok && o.hasVideo);
     EXPECT_NEAR(o.video.aspect, c.expected, 0.02) << o.video.width << "x" << o.video.height;
+
+    // The same stream as a plain file comes out in the same shape.
+    const IM_MediaItemPtr plain =
+        applied(mergetest::itemForFile(palMpg(QString::fromLatin1(c.aspect))), kMp4SameAsSource);
+    ASSERT_TRUE(plain);
+    const Output p = probeOutput(convert(
+        plain, QStringLiteral("plain-%1.mp4").arg(shapeTag(QString::fromLatin1(c.aspect)))));
+    ASSERT_TRUE(p.ok && p.hasVideo);
+    EXPECT_NEAR(p.video.aspect, c.expected, 0.02) << p.video.width << "x" << p.video.height;
   }
 }
 
