@@ -1573,6 +1573,11 @@ void Builder::addCopiedVideoOptions(QStringList& out) const {
       if (avi) out << QStringLiteral("-tag:v") << QStringLiteral("HEVC");
     }
   }
+  // Players of Apple's kind read HEVC in MP4 and QuickTime only when it is
+  // tagged 'hvc1' (FFmpeg copies it as 'hev1').
+  if (codec == AV_CODEC_ID_HEVC && (muxer_ == QLatin1String("mp4") || muxer_ == QLatin1String("mov") ||
+                                    muxer_ == QLatin1String("ipod")))
+    out << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
   // AVI states one frame rate for the stream; without it the muxer takes the
   // source's time base (twice the rate for most MP4 H.264 streams).
   if (avi) {

@@ -42,6 +42,15 @@ QString hdClip(const char* rate, const char* size = "1280x720") {
        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
+// A 1 s 320x240 HEVC/AAC clip in Matroska.
+QString hevcClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("formats-hevc-240p.mkv"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:v", "libx265",
+       "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
 // A 1 s 320x240 H.264/AAC clip at the given rate.
 QString smallClip(const char* rate) {
   return testsupport::ffmpegFixture(
@@ -253,6 +262,8 @@ TEST_F(CatalogueFormatOutputTest, OutputsHoldTheNamedCodecInAPlayableForm) {
        "H264", true, 1280, 720, 30000.0 / 1001, "mp3"},
       {"AVI HD 720P writes MPEG-4", kAviHd720, [] { return hdClip("25"); }, ".avi", "mpeg4",
        nullptr, false, 1280, 720, 25, "mp3"},
+      {"MP4 same as source copies HEVC", kMp4SameAsSource, hevcClip, ".mp4", "hevc", "hvc1", false,
+       320, 240, 25, "aac"},
       {"HEVC 720P", kMp4Hevc720, [] { return hdClip("25"); }, ".mp4", "hevc", nullptr, false, 1280,
        720, 25, "aac"},
       {"HEVC 1080P", kMp4Hevc1080, [] { return hdClip("25"); }, ".mp4", "hevc", nullptr, false,
