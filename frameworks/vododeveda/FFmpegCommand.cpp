@@ -2,6 +2,7 @@
 
 #include "CodecFourCC.h"
 #include "DVDFunctions.h"
+#include "DVDReadSupport.h"
 #include "DVDTitleStream.h"
 #include "EncodeParamAuto.h"
 #include "EncoderSupport.h"
@@ -16,6 +17,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+extern "C" {
+#include <libavcodec/codec_desc.h>
+}
 
 #include <algorithm>
 #include <cerrno>
@@ -211,7 +216,22 @@ struct SourcePicture {
   int storedWidth = 0;   // as the decoder delivers it
   int storedHeight = 0;
   int displayRotation = 0;  // clockwise, applied by ffmpeg before the filters
+  Rational displayAspect{0, 0};  // known from outside the stream (DVD titles); 0 unknown
 };
+
+// The display aspect the information file of a DVD title gives its picture:
+// 16:9 or 4:3; {0, 0} when it cannot be read.
+Rational dvdTitleAspect(const QString& dvdPath, int titleNumber) {
+  DVDReadSource source;
+  QString error;
+  if (!DVDReadResolveSource(dvdPath, &source, &error)) return {0, 0};
+  const std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source.root, &error);
+  DVDReadTitle title;
+  if (!disc || !disc->title(titleNumber, &title, &error)) return {0, 0};
+  const DVDReadTitleSetInfo* set = disc->titleSet(title.titleSet);
+  if (!set) return {0, 0};
+  return set->video.aspect == 3 ? Rational{16, 9} : Rational{4, 3};
+}
 
 struct CropPlan {
   bool whole = true;
@@ -419,6 +439,7 @@ class Builder {
   void addMetadata(QStringList& out);
   void addChapters(QStringList& out);
   void addVideoCodecOptions(QStringList& out);
+  void addCopiedVideoOptions(QStringList& out) const;
   void addAudioCodecOptions(QStringList& out);
 
   QString innerVideoSpec(int input) const {
@@ -577,6 +598,9 @@ bool Builder::resolveSource() {
                       .arg(QDir::toNativeSeparators(dvdPath)));
     pipe_ = true;
     job_.dvdTitlePath = path;
+    // The title's shape is in its information file; the program stream fed
+    // through the pipe does not always let the decoder see it in time.
+    picture_.displayAspect = dvdTitleAspect(dvdPath, title);
     if (item_.isDVDChapter() && item_.begin() > kTimeEpsilon) {
       // Start the pipe at the chapter's first byte when the chapter is known.
       int number = 0;
@@ -814,7 +838,15 @@ bool Builder::resolveVideoOutput() {
     frameAspect_ = v.nResizeStyle == 2 ? Rational{16, 9} : Rational{4, 3};
     frameAspectSet_ = true;
   } else if (enc == QLatin1String("dvvideo")) {
-    const bool pal = outHeight_ == 576 || (outHeight_ == 0 && std::abs((outRate_ > 0 ? outRate_ : info_.dFrameRate) - 25) < 0.01);
+    // DV is PAL (720x576 at 25 frames) or NTSC (720x480 at 29.97): the rate
+    // decides, as a 25 or 50 fps picture shown at 29.97 would stutter; the
+    // picture height only when the rate belongs to neither.
+    const double rate = outRate_ > 0 ? outRate_ : info_.dFrameRate;
+    auto near = [rate](double r) { return std::abs(rate - r) < 0.02; };
+    const bool palRate = near(25) || near(50);
+    const bool ntscRate = near(30000.0 / 1001) || near(60000.0 / 1001) || near(30) || near(60);
+    const int height = outHeight_ > 0 ? outHeight_ : info_.nHeight;
+    const bool pal = palRate || (!ntscRate && (height == 576 || height == 288));
     outWidth_ = 720;
     outHeight_ = pal ? 576 : 480;
     outRate_ = pal ? 25.0 : 30000.0 / 1001;
@@ -1090,6 +1122,13 @@ QStringList Builder::fitFilters() const {
     f << QStringLiteral("scale=w=%1:h=%2:flags=%3").arg(W > 0 ? W : -2).arg(H > 0 ? H : -2).arg(flags);
     return f;
   }
+  if (!frameAspectSet_ && fit != Fit::Stretch && mode != 2 && mode != 3) {
+    // A frame of the picture's own size keeps the shape of its pixels: an
+    // anamorphic picture stays anamorphic instead of being boxed into square
+    // pixels of the stored size.
+    int pw = 0, ph = 0;
+    if (pictureDims(&pw, &ph) && pw == W && ph == H) return f;
+  }
   const Rational D = frameAspectSet_ ? frameAspect_ : reduced(W, H);
   const Rational sar = reduced(D.num * H, D.den * W);
   const QString d = QStringLiteral("(%1/%2)").arg(D.num).arg(D.den);
@@ -1233,6 +1272,10 @@ bool Builder::buildGraphs() {
       QString cur = vins.at(k);
       QStringList f;
       if (pipeMulti) f << trimText("trim", k);
+      if (picture_.displayAspect.num > 0)
+        f << QStringLiteral("setdar=%1/%2")
+                 .arg(picture_.displayAspect.num)
+                 .arg(picture_.displayAspect.den);
       const QString deinterlace = deinterlaceFilter(e.nDeinterlaceStyle);
       if (!deinterlace.isEmpty()) f << deinterlace;
       if (innerPicture) {
@@ -1409,6 +1452,7 @@ void Builder::addVideoCodecOptions(QStringList& out) {
   if (!videoOut_) return;
   if (copyVideo_) {
     out << QStringLiteral("-c:v") << QStringLiteral("copy");
+    addCopiedVideoOptions(out);
     return;
   }
   const tagVideoEncParam& v = params_.video;
@@ -1499,6 +1543,47 @@ void Builder::addVideoCodecOptions(QStringList& out) {
       out << QStringLiteral("-aspect") << QStringLiteral("%1:%2").arg(frameAspect_.num).arg(frameAspect_.den);
   }
   if (outRate_ > 0) out << QStringLiteral("-r") << rateText(outRate_);
+}
+
+// A copied H.264 or HEVC stream taken from an MP4-like source holds its
+// pictures with length prefixes and its parameter sets in the header. AVI,
+// the MPEG streams and raw files need them with start codes in the stream
+// itself (Annex B); players other than FFmpeg's read nothing else. A stream
+// that already has start codes passes the filter unchanged.
+void Builder::addCopiedVideoOptions(QStringList& out) const {
+  const ProgramInfoPtr program = item_.programInfo();
+  AVCodecID codec = EncoderCodecIDForFourCC(info_.dwVideoFourCC);
+  if (program)
+    if (const auto v = program->videoStreamInfos().itemWithID(info_.nCurVideoStreamID))
+      if (!v->codecName().isEmpty())
+        if (const AVCodecDescriptor* d =
+                avcodec_descriptor_get_by_name(v->codecName().toLatin1().constData()))
+          codec = d->id;
+  static const QStringList kAnnexBMuxers{QStringLiteral("avi"),  QStringLiteral("mpegts"),
+                                         QStringLiteral("mpeg"), QStringLiteral("vob"),
+                                         QStringLiteral("dvd"),  QStringLiteral("svcd"),
+                                         QStringLiteral("h264"), QStringLiteral("hevc")};
+  const bool avi = muxer_ == QLatin1String("avi");
+  if (kAnnexBMuxers.contains(muxer_)) {
+    if (codec == AV_CODEC_ID_H264) {
+      out << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+      if (avi) out << QStringLiteral("-tag:v") << QStringLiteral("H264");
+    } else if (codec == AV_CODEC_ID_HEVC) {
+      out << QStringLiteral("-bsf:v") << QStringLiteral("hevc_mp4toannexb");
+      if (avi) out << QStringLiteral("-tag:v") << QStringLiteral("HEVC");
+    }
+  }
+  // Players of Apple's kind read HEVC in MP4 and QuickTime only when it is
+  // tagged 'hvc1' (FFmpeg copies it as 'hev1').
+  if (codec == AV_CODEC_ID_HEVC && (muxer_ == QLatin1String("mp4") || muxer_ == QLatin1String("mov") ||
+                                    muxer_ == QLatin1String("ipod")))
+    out << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+  // AVI states one frame rate for the stream; without it the muxer takes the
+  // source's time base (twice the rate for most MP4 H.264 streams).
+  if (avi) {
+    const double rate = info_.dLosslessFrameRate > 0 ? info_.dLosslessFrameRate : info_.dFrameRate;
+    if (rate > 0 && std::isfinite(rate)) out << QStringLiteral("-r") << rateText(rate);
+  }
 }
 
 void Builder::addAudioCodecOptions(QStringList& out) {

@@ -222,7 +222,15 @@ bool checkVideo(tagVideoEncParam& v, const tagEncodeParamEx& p) {
   if ((!sizeSet && !sizeAutomatic) || (!rateSet && !rateAutomatic)) return false;
 
   if (dvd || l.sizeRule == SizeRule::FixedDV) {
-    const bool pal = isPalPicture(v);
+    bool pal = isPalPicture(v);
+    if (l.sizeRule == SizeRule::FixedDV && rateAutomatic && rateSet) {
+      // DV following the source: its rate picks the TV system, whatever
+      // system the format's defaults name.
+      tagVideoEncParam byRate = v;
+      byRate.dwNorm = 0;
+      pal = isPalPicture(byRate);
+      v.dwNorm = pal ? 1 : 2;
+    }
     if (sizeSet) {
       const Size s = l.sizeRule == SizeRule::FixedDV ? (pal ? Size{720, 576} : Size{720, 480})
                      : pal                          ? nearestSize(kPalDvdSizes, v.nWidth, v.nHeight)

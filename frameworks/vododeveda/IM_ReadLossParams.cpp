@@ -2,6 +2,7 @@
 
 #include "EncoderSupport.h"
 #include "EncoderTable.h"
+#include "FormatItem.h"
 #include "IM_Logger.h"
 #include "MediaProbe.h"
 #include "VuvavadorFunctions.h"
@@ -310,4 +311,34 @@ int IM_ReadLossParams::checkLossLessOutPutParams(tagEncodeParamEx* param, const 
     IM_Logger::share().error(QStringLiteral("checkLossLessOutPutParams: %1").arg(QString::fromUtf8(e.what())));
     return 0;
   }
+}
+
+namespace {
+
+bool isSameAsSourceFormat(const FormatItem& format) {
+  return format.attributes().value(QStringLiteral("sameAsSource")).toInt() != 0;
+}
+
+// The listed code the record writes: its own when listed and encodable,
+// else the first encodable one of the list (the format's default).
+QString writtenCode(const QStringList& list, uint32_t recordCode, bool (*encodable)(uint32_t)) {
+  const QString own = FourCCToString(recordCode);
+  if (recordCode != 0 && list.contains(own) && encodable(recordCode)) return own;
+  for (const QString& code : list)
+    if (encodable(StringToFourCC(code))) return code;
+  return list.value(0);
+}
+
+}  // namespace
+
+QStringList LosslessVideoEncoders(const FormatItem& format, const tagEncodeParamEx& record) {
+  const QStringList list = format.getVideoEncList();
+  if (list.isEmpty() || isSameAsSourceFormat(format)) return list;
+  return {writtenCode(list, record.video.dwFourCC, HasVideoEncoder)};
+}
+
+QStringList LosslessAudioEncoders(const FormatItem& format, const tagEncodeParamEx& record) {
+  const QStringList list = format.getAudioEncList();
+  if (list.isEmpty() || isSameAsSourceFormat(format)) return list;
+  return {writtenCode(list, record.audio.dwFourCC, HasAudioEncoder)};
 }

@@ -7,6 +7,8 @@
 #include "EngineRecords.h"
 #include "IM_MediaItem.h"
 
+class FormatItem;
+
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +21,10 @@ class IM_ReadLossParams {
                                 const QStringList& videoEncList, const QString& hardware,
                                 const IM_MediaItem* item, bool useAutoMatchfourCC);
 };
+
+// The encoders of a format a stream copy may stand for, as handed to the
+// check above: a same-as-source format keeps any of its codecs the source
+// already has; every other format writes the codec its record names (a
+// format that names a codec makes that codec), so only that one is given.
+QStringList LosslessVideoEncoders(const FormatItem& format, const tagEncodeParamEx& record);
+QStringList LosslessAudioEncoders(const FormatItem& format, const tagEncodeParamEx& record);

@@ -272,8 +272,8 @@ bool ConvertingViewCtrl::isMediaItemLossless(IM_MediaItem* item, bool useAutoMat
   } else {
     tagEncodeParamEx record =
         encParamByHandledAutoMaskLossLess(*item, encAutoFlag(*item) & 0x7E, true);
-    const QStringList audioList = format ? format->getAudioEncList() : QStringList();
-    const QStringList videoList = format ? format->getVideoEncList() : QStringList();
+    const QStringList audioList = format ? LosslessAudioEncoders(*format, record) : QStringList();
+    const QStringList videoList = format ? LosslessVideoEncoders(*format, record) : QStringList();
     const QString device = format ? format->deviceId().toLower() : QString();
     const int readable = IM_ReadLossParams::defaultReadLossParams().checkLossLessOutPutParams(
         &record, audioList, videoList, device, item, useAutoMatchfourCC);

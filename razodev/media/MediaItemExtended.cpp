@@ -466,8 +466,8 @@ bool isMediaItemLossless(IM_MediaItem& item) {
   if (!isAffectLossless(item)) {
     tagEncodeParamEx copy = encParamByHandledAutoMaskLossLess(item, encAutoFlag(item) & kAllAutoBits, true);
     const FormatItemPtr format = formatItem(item);
-    const QStringList audioList = format ? format->getAudioEncList() : QStringList();
-    const QStringList videoList = format ? format->getVideoEncList() : QStringList();
+    const QStringList audioList = format ? LosslessAudioEncoders(*format, copy) : QStringList();
+    const QStringList videoList = format ? LosslessVideoEncoders(*format, copy) : QStringList();
     const int readable = IM_ReadLossParams::defaultReadLossParams().checkLossLessOutPutParams(
         &copy, audioList, videoList, currentFormatName(item), &item, true);
     copy.video.dFrameRate = snappedLosslessFrameRate(copy.video.dFrameRate);
