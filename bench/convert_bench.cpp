@@ -17,8 +17,8 @@
 // Every schedule runs several times, interleaved; medians are compared.
 //
 //   convert_bench [--runs N] [--remux-runs N] [--work DIR]
-//     --runs        runs of every encoding schedule (3)
-//     --remux-runs  runs of every copy schedule (3 x --runs)
+//     --runs        runs of every encoding schedule (3; 0 leaves the batch out)
+//     --remux-runs  runs of every copy schedule (3 x --runs; 0 leaves it out)
 
 #include <QApplication>
 #include <QDir>
@@ -347,14 +347,14 @@ void report(const Batch& batch, const std::vector<Schedule>& schedules) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int runs = 3;
-  int remuxRuns = 0;
+  int remuxRuns = -1;
   QString work = QDir::tempPath() + QStringLiteral("/razodev-convert-bench");
   for (int i = 1; i + 1 < argc; ++i) {
-    if (qstrcmp(argv[i], "--runs") == 0) runs = std::max(1, atoi(argv[i + 1]));
-    if (qstrcmp(argv[i], "--remux-runs") == 0) remuxRuns = std::max(1, atoi(argv[i + 1]));
+    if (qstrcmp(argv[i], "--runs") == 0) runs = std::max(0, atoi(argv[i + 1]));
+    if (qstrcmp(argv[i], "--remux-runs") == 0) remuxRuns = std::max(0, atoi(argv[i + 1]));
     if (qstrcmp(argv[i], "--work") == 0) work = QString::fromLocal8Bit(argv[i + 1]);
   }
-  if (remuxRuns == 0) remuxRuns = 3 * runs;
+  if (remuxRuns < 0) remuxRuns = 3 * runs;
   // The list's settings go to a home of the bench's own, never the user's.
   const QString home = work + QStringLiteral("/home");
   QDir().mkpath(home);
@@ -402,9 +402,13 @@ int main(int argc, char** argv) {
   if (!prepareHand(remux, schedules, work, true) || !prepareHand(encode, schedules, work, false))
     return 1;
 
-  measure(remux, schedules, work, remuxRuns);
-  report(remux, schedules);
-  measure(encode, schedules, work, runs);
-  report(encode, schedules);
+  if (remuxRuns > 0) {
+    measure(remux, schedules, work, remuxRuns);
+    report(remux, schedules);
+  }
+  if (runs > 0) {
+    measure(encode, schedules, work, runs);
+    report(encode, schedules);
+  }
   return 0;
 }
