@@ -129,6 +129,40 @@ TEST_F(MainWindowQuitTest, ClosingWhileAConversionRunsAsksAndQuitStopsItCleanly)
       << "\"Don't ask me again\" was not ticked";
 }
 
+TEST_F(MainWindowQuitTest, QuitStopsAMergeAndASingleRowCleanlyToo) {
+  for (const bool merge : {true, false}) {
+    SCOPED_TRACE(merge ? "merge" : "a single row's Convert");
+    if (!ctrl) {
+      ctrl = std::make_unique<MainWindowCtrl>();
+      ctrl->window()->show();
+      list = dynamic_cast<ConvertViewCtrl*>(ctrl->currentPage())->convertingViewCtrl();
+    }
+    const QString tag = merge ? "m" : "s";
+    list->addMediaFiles({itemFor(copyInto(convtest::longFixture(), src, tag + "1.mp4"),
+                                 convtest::mp4Target(640, 360), kFormatMp4),
+                         itemFor(copyInto(convtest::longFixture(), src, tag + "2.mp4"),
+                                 convtest::mp4Target(640, 360), kFormatMp4)});
+    if (merge) {
+      list->setMergerAll(true);
+      list->startConverterAll();
+    } else {
+      list->mediaItemStartConverter(row(1));
+    }
+    ASSERT_TRUE(testsupport::waitFor([] { return !ffmpegChildren().isEmpty(); }, 20000));
+    ASSERT_TRUE(list->isHasTask());
+    bool asked = false;
+    testsupport::whenModalShows<QuitCheckDialogboxController>([&](QuitCheckDialogboxController* q) {
+      asked = true;
+      q->clickQuit();
+    });
+    EXPECT_TRUE(ctrl->window()->close());
+    EXPECT_TRUE(asked);
+    expectNothingLeftBehind();
+    list = nullptr;
+    ctrl.reset();
+  }
+}
+
 TEST_F(MainWindowQuitTest, WithoutTheQuestionOrWithoutWorkTheWindowClosesUnasked) {
   struct Case {
     const char* name;
