@@ -1,11 +1,15 @@
 #include "SystemPower.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QMetaObject>
 #include <QMutexLocker>
 #include <QtDebug>
 
@@ -21,6 +25,9 @@ const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int kCallTimeoutMs = 25000;
+// The user may be asked to authorise a power request: give them time. Only
+// asked without waiting, so nothing is held up meanwhile.
+constexpr int kInteractiveCallTimeoutMs = 120000;
 
 void setError(QString* error, const QString& text) {
   if (error) *error = text;
@@ -87,6 +94,11 @@ struct LogindPowerBackend::Impl {
     QDBusMessage reply;
     QString why;
     if (!call(QStringLiteral("ListInhibitors"), {}, &reply, &why)) return {};
+    return blockingInhibitorsIn(reply, what);
+  }
+
+  static QStringList blockingInhibitorsIn(const QDBusMessage& reply, const QString& what) {
+    if (reply.type() != QDBusMessage::ReplyMessage) return {};
     const QVariantList args = reply.arguments();
     if (args.isEmpty() || !args.first().canConvert<QDBusArgument>()) return {};
     const QDBusArgument list = args.first().value<QDBusArgument>();
@@ -108,13 +120,70 @@ struct LogindPowerBackend::Impl {
     return blocking;
   }
 
+  static QString heldOffText(const QString& actionText, const QStringList& blocking) {
+    return QStringLiteral("%1 is held off by %2").arg(actionText, blocking.join(QStringLiteral("; ")));
+  }
+
+  // act() without waiting: the inhibitors are listed, then the action is
+  // asked, each as a pending call answered through the event loop. Only the
+  // connection's name is kept, so a back end that goes away meanwhile leaves
+  // a call that fails (the connection is gone) instead of a dangling one.
+  void actAsync(const QString& method, const QString& what, const QString& actionText, Done done) {
+    const QString name = connectionName;
+    auto busNamed = [name] {
+      return name.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(name);
+    };
+    QDBusConnection connection = busNamed();
+    if (!connection.isConnected()) {
+      const QString why = connection.lastError().message();
+      done(false, QStringLiteral("Cannot reach %1 for %2%3")
+                      .arg(name.isEmpty() ? QStringLiteral("the system bus") : QStringLiteral("the bus"),
+                           method, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+      return;
+    }
+    const QDBusMessage list = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager,
+                                                             QStringLiteral("ListInhibitors"));
+    auto* listing = new QDBusPendingCallWatcher(connection.asyncCall(list, kCallTimeoutMs));
+    QObject::connect(listing, &QDBusPendingCallWatcher::finished, listing,
+                     [=](QDBusPendingCallWatcher* w) {
+                       w->deleteLater();
+                       const QStringList blocking = blockingInhibitorsIn(w->reply(), what);
+                       if (!blocking.isEmpty()) {
+                         const QString why = heldOffText(actionText, blocking);
+                         qWarning("%s", qUtf8Printable(why));
+                         done(false, why);
+                         return;
+                       }
+                       QDBusMessage message = QDBusMessage::createMethodCall(kLogindService, kLogindPath,
+                                                                             kLogindManager, method);
+                       message.setArguments({true});
+                       message.setInteractiveAuthorizationAllowed(true);
+                       auto* asking = new QDBusPendingCallWatcher(
+                           busNamed().asyncCall(message, kInteractiveCallTimeoutMs));
+                       QObject::connect(asking, &QDBusPendingCallWatcher::finished, asking,
+                                        [=](QDBusPendingCallWatcher* a) {
+                                          a->deleteLater();
+                                          const QDBusMessage answer = a->reply();
+                                          if (answer.type() == QDBusMessage::ReplyMessage) {
+                                            done(true, QString());
+                                            return;
+                                          }
+                                          const QString why = QStringLiteral("logind %1 failed: %2").arg(
+                                              method, answer.errorMessage().isEmpty() ? answer.errorName()
+                                                                                      : answer.errorMessage());
+                                          qWarning("%s", qUtf8Printable(why));
+                                          done(false, why);
+                                        });
+                     });
+  }
+
   // Shutdown and sleep: refused while another program blocks them, else
   // asked of logind, which may ask the user to authorise it and still checks
   // the inhibitors itself. Never forced past a block.
   bool act(const QString& method, const QString& what, const QString& actionText, QString* error) {
     const QStringList blocking = blockingInhibitors(what);
     if (!blocking.isEmpty()) {
-      setError(error, QStringLiteral("%1 is held off by %2").arg(actionText, blocking.join(QStringLiteral("; "))));
+      setError(error, heldOffText(actionText, blocking));
       return false;
     }
     return call(method, {true}, nullptr, error, true);
@@ -153,6 +222,16 @@ bool LogindPowerBackend::suspend(QString* error) {
   return ok;
 }
 
+void LogindPowerBackend::powerOffAsync(Done done) {
+  d->actAsync(QStringLiteral("PowerOff"), QStringLiteral("shutdown"), QStringLiteral("Shutting down"),
+              std::move(done));
+}
+
+void LogindPowerBackend::suspendAsync(Done done) {
+  d->actAsync(QStringLiteral("Suspend"), QStringLiteral("sleep"), QStringLiteral("Going to sleep"),
+              std::move(done));
+}
+
 quint64 LogindPowerBackend::inhibit(const QString& what, const QString& who, const QString& why,
                                     QString* error) {
   QDBusMessage reply;
@@ -179,6 +258,21 @@ quint64 LogindPowerBackend::inhibit(const QString& what, const QString& who, con
 void LogindPowerBackend::release(quint64 handle) {
   QMutexLocker lock(&d->mutex);
   d->held.erase(handle);
+}
+
+// ---------------------------------------------------------------------------
+// PowerBackend
+
+void PowerBackend::powerOffAsync(Done done) {
+  QString error;
+  const bool ok = powerOff(&error);
+  if (done) done(ok, error);
+}
+
+void PowerBackend::suspendAsync(Done done) {
+  QString error;
+  const bool ok = suspend(&error);
+  if (done) done(ok, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,6 +364,31 @@ bool SystemPower::sendSystemEvent(quint32 eventId, QString* error) {
     default:
       setError(error, QStringLiteral("Unknown system event '%1'").arg(fourCharText(eventId)));
       return false;
+  }
+}
+
+void SystemPower::sendSystemEventAsync(quint32 eventId, PowerBackend::Done done) {
+  // The answer comes back through the application's event loop, never from
+  // inside this call, whichever back end answers.
+  auto answer = [done = std::move(done)](bool ok, const QString& error) {
+    if (!done) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+      done(ok, error);
+      return;
+    }
+    QMetaObject::invokeMethod(app, [done, ok, error] { done(ok, error); }, Qt::QueuedConnection);
+  };
+  switch (eventId) {
+    case ShutDownEvent:
+      backend()->powerOffAsync(std::move(answer));
+      return;
+    case SleepEvent:
+      backend()->suspendAsync(std::move(answer));
+      return;
+    default:
+      answer(false, QStringLiteral("Unknown system event '%1'").arg(fourCharText(eventId)));
+      return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,15 @@ class PowerBackend {
   // given) receives a text saying why.
   virtual bool powerOff(QString* error) = 0;
   virtual bool suspend(QString* error) = 0;
+
+  // The same requests for callers that must not wait (the main thread: the
+  // system may take long, or ask the user to authorise the action): done
+  // receives the answer and the reason of a refusal once it is known (from
+  // the event loop of the thread that asked). The default asks the blocking
+  // request and answers at once.
+  using Done = std::function<void(bool ok, const QString& error)>;
+  virtual void powerOffAsync(Done done);
+  virtual void suspendAsync(Done done);
 
   // Takes an inhibitor lock: what is a colon-separated list of what to hold
   // off ("idle", "sleep", "idle:sleep", "shutdown"), who and why are shown to
@@ -45,6 +55,10 @@ class LogindPowerBackend : public PowerBackend {
 
   bool powerOff(QString* error) override;
   bool suspend(QString* error) override;
+  // Without blocking: the inhibitors are listed and the action asked as
+  // pending D-Bus calls whose answers arrive through the event loop.
+  void powerOffAsync(Done done) override;
+  void suspendAsync(Done done) override;
   quint64 inhibit(const QString& what, const QString& who, const QString& why,
                   QString* error) override;
   void release(quint64 handle) override;
@@ -97,6 +111,9 @@ class SystemPower {
   bool suspend(QString* error = nullptr);
   // ShutDownEvent powers off, SleepEvent suspends; any other event fails.
   bool sendSystemEvent(quint32 eventId, QString* error = nullptr);
+  // The same without waiting, for the main thread: done (when given) gets
+  // the answer later, on the main thread through its event loop.
+  void sendSystemEventAsync(quint32 eventId, PowerBackend::Done done);
 
   // Keeps the display from going to sleep until allowDisplaySleep(); while
   // one lock is held, further calls keep that one.

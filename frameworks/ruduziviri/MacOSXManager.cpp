@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct AwakeState {
   // The back end that handed out the lock releases it, even after
   // SystemPower's back end has been replaced.
   std::shared_ptr<platform::PowerBackend> backend;
+  std::set<const void*> holders;
 };
 
 AwakeState& state() {
@@ -23,12 +25,13 @@ AwakeState& state() {
   return s;
 }
 
-}  // namespace
+// The key of enabledPowersave()'s callers.
+const char kAnonymousHolder = 0;
 
-bool MacOSXManager::enabledPowersave(bool enabled) {
-  AwakeState& s = state();
-  QMutexLocker locker(&s.mutex);
-  if (enabled) {
+// Takes the lock when a holder is there and none is held; lets it go when
+// the last holder has gone. Called with the state locked.
+bool applyHolders(AwakeState& s) {
+  if (s.holders.empty()) {
     if (s.handle != 0 && s.backend) {
       s.backend->release(s.handle);
       IM_Logger::share().info("Power saving allowed again");
@@ -54,6 +57,28 @@ bool MacOSXManager::enabledPowersave(bool enabled) {
   s.backend = backend;
   IM_Logger::share().info("Keeping the system awake while converting");
   return true;
+}
+
+}  // namespace
+
+bool MacOSXManager::enabledPowersave(bool enabled) { return keepAwake(&kAnonymousHolder, !enabled); }
+
+bool MacOSXManager::keepAwake(const void* holder, bool hold) {
+  AwakeState& s = state();
+  QMutexLocker locker(&s.mutex);
+  if (hold)
+    s.holders.insert(holder);
+  else
+    s.holders.erase(holder);
+  const bool ok = applyHolders(s);
+  // A refused lock answers false for a hold; letting go always succeeds.
+  return hold ? ok && s.handle != 0 : true;
+}
+
+bool MacOSXManager::isHolding(const void* holder) {
+  AwakeState& s = state();
+  QMutexLocker locker(&s.mutex);
+  return s.holders.count(holder) != 0;
 }
 
 bool MacOSXManager::isKeepingAwake() {

@@ -11,9 +11,23 @@ class MacOSXManager {
   // sleep again (the inhibitor is released). Repeated calls with the same value
   // change nothing. Answers whether the system is now in the asked state (a
   // refused inhibitor answers false and is logged).
+  //
+  // The calls above stand for one anonymous holder among the holders below:
+  // allowing power saving again releases only what they took.
   static bool enabledPowersave(bool enabled);
 
-  // Whether an inhibitor taken by enabledPowersave(false) is held.
+  // Every piece of work that must not be cut by the system going to sleep
+  // (a conversion list's run, a merge, a download) holds the system awake
+  // under its own key; one inhibitor is held while any holder is there and
+  // released when the last one lets go. Holding again with the same key, or
+  // letting go of a key that holds nothing, changes nothing. keepAwake()
+  // answers whether the system is kept awake now (a refused inhibitor is
+  // logged and tried again at the next hold).
+  static bool keepAwake(const void* holder, bool hold);
+  // Whether that key holds the system awake.
+  static bool isHolding(const void* holder);
+
+  // Whether an inhibitor is held (for any holder).
   static bool isKeepingAwake();
 
   // Whether the running system is `version` (such as "10.12.0") or later.

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -146,10 +147,7 @@ void AppDelegate::awakeFromNib() {
   menuNewFR_ = app->addAction(localized("New Feature Request"), this, &AppDelegate::clickNewFeatureRequestMenuItem);
   menuCheckUpdate_ = app->addAction(localized("Check for Updates..."), this, &AppDelegate::clickCheckUpdateMenuItem);
   app->addSeparator();
-  munuQuitApp_ = app->addAction(localized("Quit Razodev"), [] {
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
-  });
+  munuQuitApp_ = app->addAction(localized("Quit Razodev"), this, &AppDelegate::clickQuitMenuItem);
   munuQuitApp_->setShortcut(QKeySequence::Quit);
   munuQuitApp_->setMenuRole(QAction::QuitRole);
 
@@ -295,6 +293,19 @@ void AppDelegate::applicationDidFinishLaunching() {
   pendingArguments_.clear();
 }
 
+void AppDelegate::clickQuitMenuItem() {
+  // With work running the user is asked first; "Cancel" keeps it running.
+  if (mainWinCtrl_ && !mainWinCtrl_->applicationShouldQuitWithTasks()) return;
+  QApplication::closeAllWindows();
+  QCoreApplication::quit();
+}
+
+void AppDelegate::sessionWillEnd() {
+  // The session ends: nobody is there to answer a question.
+  IM_Logger::share().info("the session ends");
+  if (mainWinCtrl_) mainWinCtrl_->stopAllTasksForQuit();
+}
+
 void AppDelegate::applicationShouldHandleReopen() {
   QWidget* w = mainWindow();
   if (!w) return;
@@ -352,11 +363,13 @@ void AppDelegate::installTerminationSignals() {
   if (g_signalPipe[0] >= 0) return;
   if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [] {
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
     char buf[16];
     while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
     }
     IM_Logger::share().info("termination signal received");
+    // No question: the running work stops cleanly and the windows close.
+    if (mainWinCtrl_) mainWinCtrl_->stopAllTasksForQuit();
     QApplication::closeAllWindows();
     // exit(), not quit(): a window that refuses to close (an import sheet
     // still showing its results) must not keep the session from ending.
@@ -395,6 +408,8 @@ int AppDelegate::applicationMain(int argc, char** argv) {
   delegate.applicationDidFinishLaunching();
 
   app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
+                   [&delegate](QSessionManager&) { delegate.sessionWillEnd(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
     if (delegate.applicationShouldTerminate()) delegate.applicationWillTerminate();
   });

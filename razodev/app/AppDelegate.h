@@ -70,6 +70,11 @@ class AppDelegate : public QObject,
   void applicationDidFinishLaunching();
   bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
   void applicationShouldHandleReopen();
+  // "Quit Razodev": asks first while work runs (the main window's quit
+  // question); quits unless the user keeps the work.
+  void clickQuitMenuItem();
+  // The desktop session ends: the running work stops cleanly, unasked.
+  void sessionWillEnd();
   bool applicationShouldTerminate();
   void applicationWillTerminate();
 

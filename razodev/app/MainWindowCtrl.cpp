@@ -17,6 +17,7 @@
 #include "IM_Logger.h"
 #include "MAAttachedWindow.h"
 #include "MGHoverButton.h"
+#include "MGMessageBox.h"
 #include "MacOSXManager.h"
 #include "MainMenuTarget.h"
 #include "MainThread.h"
@@ -26,9 +27,12 @@
 #include "OVToolBarItem.h"
 #include "Paths.h"
 #include "PageHandOver.h"
+#include "SystemPower.h"
+#include "QuitCheckDialogboxController.h"
 #include "TimeSchedulerViewCtrl.h"
 #include "TimingAlertWnd.h"
 #include "UIManager.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -64,6 +68,8 @@ QFont systemFontOfSize(int size) {
 }
 
 // Names of the notifications the window observes.
+// The quit question of QuitCheckDialogboxController.
+constexpr int kQuitQuestionType = 5;
 const QString kTimeForScheduledTask = QStringLiteral("TimeForScheduledTask");
 const QString kMobileDeviceConnectBubble = QStringLiteral("MobileDeviceConnectBubbleNotification");
 const QString kAutoLoadDVDQuit = QStringLiteral("AutoLoadDVDCtrDidDetectDVDQuitNotification");
@@ -428,6 +434,11 @@ void MainWindowCtrl::setupMediaBrowser() {
 }
 
 bool MainWindowCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close && !applicationShouldQuitWithTasks()) {
+    // The user keeps the running work: the window stays.
+    event->ignore();
+    return true;
+  }
   if (watched == headerView_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     layoutMainToolBarFrame();
     layoutHeaderAccessories();
@@ -843,6 +854,34 @@ bool MainWindowCtrl::isHasTask() const {
   return isHasDVDBurnTask();
 }
 
+// ---- Quitting with work running ------------------------------------------------------------
+
+bool MainWindowCtrl::applicationShouldQuitWithTasks() {
+  if (quitApproved_ || !isHasTask()) return true;
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  const QString key = QuitCheckDialogboxController::defaultsKeyForType(kQuitQuestionType);
+  // Not set yet means the question was never switched off.
+  const bool ask = !defaults.objectForKey(key).isValid() || defaults.boolForKey(key);
+  if (ask) {
+    window_->show();
+    window_->raise();
+    QuitCheckDialogboxController question(window_);
+    if (question.runModalForType(kQuitQuestionType) != QuitCheckDialogboxController::kAnswerConfirmed) {
+      IM_Logger::share().info("quit: the user keeps the running tasks");
+      return false;
+    }
+  }
+  stopAllTasksForQuit();
+  return true;
+}
+
+void MainWindowCtrl::stopAllTasksForQuit() {
+  quitApproved_ = true;
+  IM_Logger::share().info("quit: stopping the running tasks");
+  for (const auto& [tag, p] : pages_)
+    if (p) p->stopAllTasksForQuit();
+}
+
 // ---- When-finished action ----------------------------------------------------------------------
 
 namespace {
@@ -919,15 +958,31 @@ void MainWindowCtrl::excuteTaskRightNowByCode(int code) {
     }
     case TimeSchedulerViewCtrl::kModeSleep:
       IM_Logger::share().info("when finished: suspending the machine");
-      SendAppleEventToSystemProcess(kAESleep);
+      askSystemPower(kAESleep, QStringLiteral("The computer could not be put to sleep."));
       break;
     case TimeSchedulerViewCtrl::kModeShutdown:
       IM_Logger::share().info("when finished: powering off the machine");
-      SendAppleEventToSystemProcess(kAEShutDown);
+      askSystemPower(kAEShutDown, QStringLiteral("The computer could not be shut down."));
       break;
     default:
       break;
   }
+}
+
+void MainWindowCtrl::askSystemPower(std::uint32_t eventId, const QString& refusal) {
+  // The system may take its time, or ask the user to authorise the action:
+  // the window goes on meanwhile, and a refusal is told, not only logged.
+  QPointer<MainWindowCtrl> self(this);
+  platform::SystemPower::share().sendSystemEventAsync(
+      eventId, [self, refusal](bool ok, const QString& error) {
+        if (ok) return;
+        IM_Logger::share().error(QStringLiteral("when finished: %1 %2").arg(refusal, error));
+        if (!self || !self->window_) return;
+        QString text = platform::LocalizedString(refusal);
+        if (!error.isEmpty()) text += QLatin1Char('\n') + error;
+        MGMessageBox::beginSheetMessage(text, platform::LocalizedString(QStringLiteral("OK")), QImage(), QSize(),
+                                        self->window_);
+      });
 }
 
 // ---- Export menu ---------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -185,6 +186,18 @@ class MainWindowCtrl : public QObject,
   // There is no DVD page: always false.
   bool isHasDVDBurnTask() const { return false; }
 
+  // ---- Quitting with work running --------------------------------------------------
+  // Asked before the main window closes and before Quit: while a page has
+  // work (a conversion, a merge, a download) and "isShowquitWhentaskRunning"
+  // is on (it is until the user ticks "Don't ask me again"), the question
+  // "Some tasks are in progress, are you sure you want to quit?" is asked.
+  // Its "Quit" (or the question turned off) stops every page's work cleanly
+  // and answers true; its Cancel answers false and the work goes on.
+  bool applicationShouldQuitWithTasks();
+  // Quitting without a question (a termination signal, the session ending):
+  // every page's work is stopped cleanly, and the window closes unasked.
+  void stopAllTasksForQuit();
+
   // ---- When-finished action ----------------------------------------------------------
   // Handler of "TimeForScheduledTask": nothing while any page has work;
   // otherwise power saving is allowed again and, for the modes shut down,
@@ -265,6 +278,9 @@ class MainWindowCtrl : public QObject,
   void runAutoLoadDVDPrompt();
   void stopDVDWait();
   void addDownload(const QString& url, const QVariantMap& params, const char* what);
+  // Shut down or sleep without waiting for the system's answer; a refusal
+  // is shown on the window.
+  void askSystemPower(std::uint32_t eventId, const QString& refusal);
 
   QPointer<QMainWindow> window_;
   BackgroundView* headerView_ = nullptr;
@@ -297,5 +313,6 @@ class MainWindowCtrl : public QObject,
   QStringList mainMenuActionNames_;
   std::function<qint64()> absoluteTime_;
   bool hasAcceptedPlainURL_ = false;
+  bool quitApproved_ = false;
   qint64 lastPlainURLTime_ = 0;
 };

@@ -595,6 +595,8 @@ void ConvertViewCtrl::startShowView() {
 
 bool ConvertViewCtrl::isHasTask() const { return convertingViewCtrl_->isHasTask(); }
 
+void ConvertViewCtrl::stopAllTasksForQuit() { convertingViewCtrl_->cancelAllTasksForQuit(); }
+
 MainMenuTarget* ConvertViewCtrl::mainMenuTarget() {
   return convertingViewCtrl_ ? convertingViewCtrl_->mainMenuTarget() : nullptr;
 }

@@ -100,6 +100,7 @@ class ConvertViewCtrl : public QObject,
   void startShowView() override;
   void addFilesFromOtherModel(const QStringList& paths) override;
   bool isHasTask() const override;
+  void stopAllTasksForQuit() override;
   // The conversion list when it carries out the Export menu's actions.
   MainMenuTarget* mainMenuTarget() override;
   void loaderDVDFilePath(const QString& dvdPath) override;

@@ -132,6 +132,10 @@ class ConvertingViewCtrl : public QObject,
 
   bool isHasTask() const;
   void checkAndSendTasksHaveFinished();
+  // Quitting: every task of the list (a merge included) is cancelled and
+  // waited for, so no ffmpeg outlives the program and no work file or
+  // journal entry stays behind. Returns once all have stopped.
+  void cancelAllTasksForQuit();
   bool isHaveDiscDVDItem() const;
   bool isSamePathAsSource() const;
   bool isSelectItemsCanConvert() const;
@@ -507,6 +511,15 @@ class ConvertingViewCtrl : public QObject,
   // Keeps the system awake while any list runs (hold) or lets this list's
   // hold go; the system may sleep once no list holds it.
   void holdSystemAwake(bool hold);
+  // The when-finished signal belongs to the end of a run, whatever order its
+  // tasks ended in: a run in which at least one task ended by itself
+  // (finished or failed) and that the user did not stop with Cancel All
+  // posts "TimeForScheduledTask" once it is over; the main window then acts
+  // when no page has work left.
+  void noteTaskEndForWhenFinished(unsigned state);
+  void sendWhenFinishedSignalIfRunEnded();
+  int _runTasksEndedByThemselves = 0;
+  bool _runCancelledByUser = false;
   std::shared_ptr<class ReplaceConfirmWndCtl> _replaceConfirmWnd;
 
   // ---- merge ----

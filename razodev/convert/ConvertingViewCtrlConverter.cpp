@@ -48,14 +48,10 @@ void showSheet(const QString& text) {
 }  // namespace
 
 void ConvertingViewCtrl::holdSystemAwake(bool hold) {
-  // The Convert and the Edit page each run a list; one ending must not let
-  // the system sleep under the other.
-  static std::set<const ConvertingViewCtrl*> holders;
-  if (hold)
-    holders.insert(this);
-  else
-    holders.erase(this);
-  MacOSXManager::enabledPowersave(holders.empty());
+  // Each list is a holder of its own: the Convert page's run ending must not
+  // let the system sleep under the Edit page's, a single row's, a merge's or
+  // a download's, and the other way round.
+  MacOSXManager::keepAwake(this, hold);
 }
 
 // ---- Convert All ---------------------------------------------------------------
@@ -189,11 +185,24 @@ bool ConvertingViewCtrl::deleteConvertTaskWithItem(MediaItemViewCtr* row) {
 void ConvertingViewCtrl::cancelConverterAll() {
   IM_Logger::share().info("%s Enter _isConvertAllRuning:%d _blMegerVideo:%d", __func__,
                           _isConvertAllRuning, _blMegerVideo);
+  // The user stopped the run: its end does not start the when-finished action.
+  if (isHasTask() || (_blMegerVideo && _mergerTask)) _runCancelledByUser = true;
   if (_blMegerVideo) {
     if (_mergerTask) _mergerTask->cancel();
   } else {
     convertTaskManager->cancel();
   }
+}
+
+void ConvertingViewCtrl::cancelAllTasksForQuit() {
+  IM_Logger::share().info("%s Enter", __func__);
+  _runCancelledByUser = true;
+  if (const IM_ConvertTaskPtr merge = _mergerTask) {
+    merge->cancel();
+    if (!merge->waitForFinished(20000))
+      IM_Logger::share().error("%s the merge did not stop in time", __func__);
+  }
+  if (convertTaskManager) convertTaskManager->syncCancel();
 }
 
 // ---- checks -------------------------------------------------------------------

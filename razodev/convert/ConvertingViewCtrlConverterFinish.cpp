@@ -68,6 +68,7 @@ void ConvertingViewCtrl::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager,
     setMergeEnabledToDelegate(true);
   }
   const unsigned state = task->state();
+  noteTaskEndForWhenFinished(state);
   if (state != kConvertTaskCanceled) {
     DockProcessSetter::sharedDockProcessSetter().dockFinishOneWithEndWhenAllFinished();
     mediaConvertTaskEndDataCollect(task);
@@ -93,7 +94,6 @@ void ConvertingViewCtrl::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager,
     }
   }
   if (_delegate) _delegate->convertingViewConverterFinish(this, keep);
-  checkAndSendTasksHaveFinished();
   if (!row) return;
   if (!isEditList() &&
       !platform::UserDefaults::standard().boolForKey(KUDKeyConvertRemoveSrcFileItem))
@@ -124,6 +124,20 @@ void ConvertingViewCtrl::mediaConvertMgrEndAllTasks(IM_ConvertTaskManager* manag
   IM_Logger::share().info("%s Enter", __func__);
   mediaConvertAllEnd();
   setMergeEnabledToDelegate(true);
+  sendWhenFinishedSignalIfRunEnded();
+}
+
+void ConvertingViewCtrl::noteTaskEndForWhenFinished(unsigned state) {
+  if (state == kConvertTaskFinished || state == kConvertTaskFailed) ++_runTasksEndedByThemselves;
+}
+
+void ConvertingViewCtrl::sendWhenFinishedSignalIfRunEnded() {
+  const bool signal = _runTasksEndedByThemselves > 0 && !_runCancelledByUser;
+  _runTasksEndedByThemselves = 0;
+  _runCancelledByUser = false;
+  // Failed rows keep their state and reason in the list; the main window
+  // waits for every page before it acts.
+  if (signal) checkAndSendTasksHaveFinished();
 }
 
 void ConvertingViewCtrl::mediaConvertAllEnd() {

@@ -71,7 +71,7 @@ void ConvertingViewCtrl::startMergeConverting() {
     if (_mergerTask) {
       setOperationLimitforConverting(true);
       setMergeEnabledToDelegate(false);
-      MacOSXManager::enabledPowersave(false);
+      holdSystemAwake(true);
       DockProcessSetter::sharedDockProcessSetter().dockReadyWithTotalTaskNumber(int(rows.size()));
     }
   } catch (const std::exception& e) {
@@ -316,17 +316,18 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
     DockProcessSetter& dock = DockProcessSetter::sharedDockProcessSetter();
     dock.dockFinishAllTask();
     mediaConvertTaskEndDataCollect(task);
+    noteTaskEndForWhenFinished(state);
     mediaConvertAllEnd();
     dock.dockEndConvert();
     setMergeEnabledToDelegate(true);
     if (saved) {
-      checkAndSendTasksHaveFinished();
       // Every row is done here, so nothing is asked.
       if (platform::UserDefaults::standard().boolForKey(KUDKeyConvertRemoveSrcFileItem)) {
         const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
         for (const MediaItemViewCtrPtr& row : rows) mediaItemWillDelete(row.get(), false);
       }
     }
+    sendWhenFinishedSignalIfRunEnded();
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
   }

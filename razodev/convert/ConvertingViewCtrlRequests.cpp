@@ -46,7 +46,7 @@ void ConvertingViewCtrl::mediaItemStartConverter(MediaItemViewCtr* row) {
   row->setIsConvertOrBurn(true);
   DAZGaCollectManager::collectConvertSingle(isEditListType(_mediaListType));
   // The machine stays awake while it converts.
-  MacOSXManager::enabledPowersave(false);
+  holdSystemAwake(true);
 }
 
 void ConvertingViewCtrl::mediaItemwillPause(MediaItemViewCtr* row) {

@@ -11,6 +11,7 @@
 #include "GolobFun.h"
 #include "IM_Logger.h"
 #include "IM_MediaItem.h"
+#include "MacOSXManager.h"
 #include "MediaItemExtended.h"
 #include "NotificationCenter.h"
 #include "Workspace.h"
@@ -36,7 +37,8 @@ bool fileExists(const QString& path) {
 
 DownloadedItem::DownloadedItem() = default;
 
-DownloadedItem::~DownloadedItem() = default;
+// A record that goes away mid-conversion no longer keeps the system awake.
+DownloadedItem::~DownloadedItem() { MacOSXManager::keepAwake(this, false); }
 
 DownloadedItemPtr DownloadedItem::create() { return std::make_shared<DownloadedItem>(); }
 
@@ -283,6 +285,8 @@ QString DownloadedItem::remainingTimeText(unsigned r) {
 void DownloadedItem::mediaConvertStartTask(IM_ConvertTask* task) {
   (void)task;
   IM_Logger::share().info(QStringLiteral("DownloadedItem converter start:%1").arg(filePath()));
+  // The system stays awake while any conversion, merge or download runs.
+  MacOSXManager::keepAwake(this, true);
   {
     std::lock_guard<std::mutex> lock(fieldMutex_);
     previousPercent_ = 0;
@@ -330,6 +334,7 @@ void DownloadedItem::discardOutputOf(IM_ConvertTask* task) {
 }
 
 void DownloadedItem::mediaConvertEndTask(IM_ConvertTask* task) {
+  MacOSXManager::keepAwake(this, false);
   const unsigned state = task ? task->state() : 0;
   if (state == kConvertTaskCanceled) {
     IM_Logger::share().info(QStringLiteral("DownloadedItem converter Stop:%1").arg(filePath()));

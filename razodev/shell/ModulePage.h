@@ -24,6 +24,10 @@
 // - isHasTask() is true while the page has work running (a conversion, an
 //   edit, a download, a recording); the when-finished action waits for all
 //   pages. isRecording() is true while a screen recording runs.
+// - stopAllTasksForQuit() is called when the user chose to quit while work
+//   runs (or the session ends): the page cancels every conversion, merge and
+//   download it runs and returns once they have stopped, with no child
+//   process left, no work file left behind and no journal entry kept.
 // - mainMenuTarget() is the object that carries out the Export menu's
 //   actions while this page is the current one; nullptr when none.
 // Operations a page does not have keep the default bodies below.
@@ -43,5 +47,6 @@ class ModulePage {
   virtual void addFilesFromOtherModel(const QStringList& paths) { (void)paths; }
   virtual bool isHasTask() const { return false; }
   virtual bool isRecording() const { return false; }
+  virtual void stopAllTasksForQuit() {}
   virtual MainMenuTarget* mainMenuTarget() { return nullptr; }
 };

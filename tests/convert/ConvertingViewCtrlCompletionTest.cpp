@@ -32,7 +32,7 @@ TEST_F(ConvertingViewCtrlCompletionTest, ASuccessfulRunSignalsItsEndOnceWithSoun
   EXPECT_EQ(power->heldCount(), 0);
 }
 
-TEST_F(ConvertingViewCtrlCompletionTest, AFailedRunPlaysItsSoundButDoesNotSignalTheScheduler) {
+TEST_F(ConvertingViewCtrlCompletionTest, AFailedRunPlaysItsSoundAndSignalsTheSchedulerOnce) {
   platform::UserDefaults::standard().setBool(true, KUDKeyGeneralAlertSound);
   const QString src = testsupport::homeDir() + "/src";
   const QString clip = copyInto(smallClip("f"), src, "f.mp4");
@@ -43,7 +43,9 @@ TEST_F(ConvertingViewCtrlCompletionTest, AFailedRunPlaysItsSoundButDoesNotSignal
   list->startConverterAll();
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusFailed);
-  EXPECT_EQ(scheduled, 0);
+  // The run ended by itself: the when-finished action follows whatever the
+  // result; the row keeps its failure.
+  EXPECT_EQ(scheduled, 1);
   EXPECT_EQ(soundPaths.size(), 1);
   EXPECT_TRUE(page.finished.isEmpty());
   EXPECT_EQ(folderEntries(outDir), QStringList());
@@ -58,6 +60,57 @@ TEST_F(ConvertingViewCtrlCompletionTest, AFailedRunPlaysItsSoundButDoesNotSignal
             true);
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_TRUE(soundPaths.isEmpty());
+  EXPECT_EQ(scheduled, 2);
+}
+
+TEST_F(ConvertingViewCtrlCompletionTest, TheWhenFinishedSignalDoesNotDependOnTheOrderTasksEnd) {
+  // One task at a time, so the rows end in the order they are listed.
+  platform::UserDefaults::standard().setInteger(1, KUDKeyConvertTaskNumber);
+  const QString src = testsupport::homeDir() + "/src";
+  for (const bool failingFirst : {true, false}) {
+    SCOPED_TRACE(failingFirst ? "A fails, then B succeeds" : "B succeeds, then A fails");
+    const QString tag = failingFirst ? "first" : "last";
+    list = std::make_unique<ConvertingViewCtrl>();
+    list->setDelegate(&page);
+    scheduled = 0;
+    const QString broken = copyInto(smallClip("a-" + tag), src, "a-" + tag + ".mp4");
+    IM_MediaItemPtr a = itemFor(broken, convtest::mp4Target(320, 180), kFormatMp4);
+    IM_MediaItemPtr b =
+        itemFor(copyInto(smallClip("b-" + tag), src, "b-" + tag + ".mp4"), convtest::mp4Target(320, 180), kFormatMp4);
+    ASSERT_TRUE(a && b);
+    addItems(failingFirst ? IM_MediaItemList{a, b} : IM_MediaItemList{b, a});
+    QFile::resize(broken, 100);  // A's source breaks after it was read
+    list->startConverterAll();
+    ASSERT_TRUE(waitForRunEnd());
+    const int rowA = failingFirst ? 0 : 1;
+    EXPECT_EQ(row(rowA)->converterStatus(), MediaItemViewCtr::kStatusFailed);
+    EXPECT_EQ(row(1 - rowA)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+    EXPECT_EQ(scheduled, 1);
+  }
+}
+
+TEST_F(ConvertingViewCtrlCompletionTest, CancelAllEndsTheRunWithoutTheWhenFinishedSignal) {
+  platform::UserDefaults::standard().setInteger(1, KUDKeyConvertTaskNumber);
+  const QString src = testsupport::homeDir() + "/src";
+  addItems({itemFor(copyInto(smallClip("c1"), src, "c1.mp4"), convtest::mp4Target(320, 180), kFormatMp4),
+            itemFor(copyInto(convtest::longFixture(), src, "c2.mp4"), convtest::mp4Target(640, 360), kFormatMp4)});
+  list->startConverterAll();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return row(0)->converterStatus() == MediaItemViewCtr::kStatusSucceeded; }, 60000));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return row(1)->converterStatus() == MediaItemViewCtr::kStatusConverting; }, 20000));
+  list->cancelConverterAll();
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_EQ(scheduled, 0);
+  EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+
+  // The next run that ends by itself signals again.
+  list->addMediaFiles(
+      {itemFor(copyInto(smallClip("c3"), src, "c3.mp4"), convtest::mp4Target(320, 180), kFormatMp4)});
+  list->mediaItemStartConverter(row(2));
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_EQ(row(2)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+  EXPECT_EQ(scheduled, 1);
 }
 
 TEST_F(ConvertingViewCtrlCompletionTest, FinishedRowsLeaveWhenAskedAndAlwaysFromTheEditList) {
@@ -246,4 +299,45 @@ TEST_F(ConvertingViewCtrlCompletionTest, TheSystemStaysAwakeUntilTheLastListEnds
     gone.reset();
   }
   EXPECT_FALSE(MacOSXManager::isKeepingAwake());
+}
+
+TEST_F(ConvertingViewCtrlCompletionTest, EveryStartHoldsTheSystemAwakeUntilTheLastOneEnds) {
+  // A single row's Convert on one list and Convert All on another overlap;
+  // whichever ends first, the system stays awake until the other has ended.
+  const QString src = testsupport::homeDir() + "/src";
+  for (const bool singleEndsLast : {true, false}) {
+    SCOPED_TRACE(singleEndsLast ? "the single row ends last" : "Convert All ends last");
+    const QString tag = singleEndsLast ? "s" : "a";
+    ConvertingViewCtrl other;
+    Page otherPage;
+    other.setDelegate(&otherPage);
+    other.addMediaFiles({itemFor(copyInto(singleEndsLast ? convtest::longFixture() : smallClip("one-" + tag), src,
+                                          "one-" + tag + ".mp4"),
+                                 convtest::mp4Target(640, 360), kFormatMp4)});
+    list = std::make_unique<ConvertingViewCtrl>();
+    list->setDelegate(&page);
+    addItems({itemFor(copyInto(singleEndsLast ? smallClip("all-" + tag) : convtest::longFixture(), src,
+                               "all-" + tag + ".mp4"),
+                      convtest::mp4Target(320, 180), kFormatMp4)});
+    power->clearCalls();
+
+    other.mediaItemStartConverter(other.getMediaNodeArray().at(0).get());
+    ASSERT_TRUE(MacOSXManager::isKeepingAwake());
+    list->startConverterAll();
+    ConvertingViewCtrl& first = singleEndsLast ? *list : other;
+    ConvertingViewCtrl& last = singleEndsLast ? other : *list;
+    ASSERT_TRUE(testsupport::waitFor([&] { return !first.isHasTask() && !first.taskManager()->isRunning(); }, 60000));
+    convtest::spin(300);  // the end of its run is reported
+    ASSERT_TRUE(last.isHasTask());
+    EXPECT_TRUE(MacOSXManager::isKeepingAwake()) << "the first end let the system sleep under the other";
+    EXPECT_EQ(power->heldCount(), 1);
+
+    last.cancelConverterAll();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !last.isHasTask() && !last.taskManager()->isRunning(); }, 20000));
+    EXPECT_FALSE(MacOSXManager::isKeepingAwake());
+    EXPECT_EQ(power->heldCount(), 0);
+    // One lock for both: taken once, released once.
+    EXPECT_EQ(power->calls().filter("inhibit(").size(), 1) << power->calls().join(", ").toStdString();
+    other.setDelegate(nullptr);
+  }
 }

@@ -17,7 +17,9 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -187,6 +189,12 @@ class FakeLogind : public QObject, protected QDBusContext {
     QMutexLocker lock(&mutex_);
     return lastInteractive_;
   }
+  // PowerOff and Suspend answer only after this long, as logind does while
+  // it waits for the user to authorise the action.
+  void setAnswerDelayMs(int ms) {
+    QMutexLocker lock(&mutex_);
+    answerDelayMs_ = ms;
+  }
   // Our end of the last lock handed out.
   int lastPeer() const {
     QMutexLocker lock(&mutex_);
@@ -217,9 +225,24 @@ class FakeLogind : public QObject, protected QDBusContext {
 
  private:
   void power(const QString& call) {
+    int delay = 0;
     {
       QMutexLocker lock(&mutex_);
       lastInteractive_ = message().isInteractiveAuthorizationAllowed();
+      delay = answerDelayMs_;
+    }
+    if (delay > 0) {
+      // Answered later, from this service's own thread.
+      setDelayedReply(true);
+      const QDBusMessage asked = message();
+      QDBusConnection bus = connection();
+      QTimer::singleShot(delay, this, [this, asked, bus, call]() mutable {
+        QMutexLocker lock(&mutex_);
+        calls_ << call;
+        bus.send(denied_ ? asked.createErrorReply(QDBusError::AccessDenied, "Interactive authentication required.")
+                         : asked.createReply());
+      });
+      return;
     }
     record(call);
   }
@@ -235,6 +258,7 @@ class FakeLogind : public QObject, protected QDBusContext {
   bool denied_ = false;
   QList<ListedInhibitor> listed_;
   bool lastInteractive_ = false;
+  int answerDelayMs_ = 0;
 };
 
 // True once every copy of the other end of the socket is closed.
@@ -391,6 +415,62 @@ TEST_F(PrivateBus, RefusalsAndMissingServiceAreReportedAsFailures) {
   error.clear();
   EXPECT_FALSE(backend.suspend(&error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
+  // logind takes its time (the user is authorising): the caller goes on, and
+  // the answer, or the refusal with its reason, comes through the event loop.
+  constexpr int kDelayMs = 1500;
+  logind->setAnswerDelayMs(kDelayMs);
+  SystemPower power;
+  power.setBackend(std::make_shared<LogindPowerBackend>(address));
+  struct Case {
+    quint32 event;
+    bool denied;
+    QList<ListedInhibitor> listed;
+    bool ok;
+    QString reason;
+    QString asked;
+  };
+  const quint32 other = quint32(::getpid()) + 1;
+  const std::vector<Case> cases = {
+      {SystemPower::ShutDownEvent, false, {}, true, "", "PowerOff(true)"},
+      {SystemPower::SleepEvent, true, {}, false, "Interactive authentication required.", "Suspend(true)"},
+      {SystemPower::ShutDownEvent, false, {{"shutdown", "Disc Burner", "Burning a disc", "block", 1000, other}},
+       false, "Burning a disc", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked.toStdString() + " " + c.reason.toStdString());
+    logind->setDenied(c.denied);
+    logind->setListed(c.listed);
+    const int callsBefore = int(logind->calls().size());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    bool answered = false, ok = !c.ok;
+    QString reason;
+    QElapsedTimer clock;
+    clock.start();
+    power.sendSystemEventAsync(c.event, [&](bool accepted, const QString& why) {
+      answered = true;
+      ok = accepted;
+      reason = why;
+    });
+    EXPECT_LT(clock.elapsed(), 300) << "the request waited for logind";
+    EXPECT_FALSE(answered) << "answered from inside the call";
+    ASSERT_TRUE(testsupport::waitFor([&] { return answered; }, 20000));
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+    if (!c.asked.isEmpty()) {
+      EXPECT_GE(clock.elapsed(), kDelayMs - 100);
+      // The loop kept turning while logind thought it over.
+      EXPECT_GE(ticks, kDelayMs / 20 / 3);
+      EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors", c.asked}));
+    } else {
+      EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors"})) << "never forced past a block";
+    }
+  }
 }
 
 TEST(LogindPowerBackend, UnreachableBusFailsWithAnError) {

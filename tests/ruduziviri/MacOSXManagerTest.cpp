@@ -65,6 +65,30 @@ TEST_F(MacOSXManagerTest, LockIsReleasedThroughTheBackEndThatGaveIt) {
   EXPECT_TRUE(other->calls().isEmpty());
 }
 
+TEST_F(MacOSXManagerTest, OneLockServesEveryHolderUntilTheLastLetsGo) {
+  int convertList = 0, editList = 0;
+  EXPECT_TRUE(MacOSXManager::keepAwake(&convertList, true));
+  EXPECT_TRUE(MacOSXManager::keepAwake(&editList, true));
+  EXPECT_TRUE(MacOSXManager::enabledPowersave(false));
+  EXPECT_EQ(backend->heldCount(), 1);
+  EXPECT_EQ(backend->calls().size(), 1);
+
+  // Whoever ends first, the others keep the lock.
+  MacOSXManager::keepAwake(&convertList, false);
+  EXPECT_TRUE(MacOSXManager::isKeepingAwake());
+  EXPECT_TRUE(MacOSXManager::enabledPowersave(true));
+  EXPECT_TRUE(MacOSXManager::isKeepingAwake()) << "allowing power saving dropped a running list's hold";
+  EXPECT_TRUE(MacOSXManager::isHolding(&editList));
+  EXPECT_FALSE(MacOSXManager::isHolding(&convertList));
+  MacOSXManager::keepAwake(&convertList, false);  // twice: nothing more
+  EXPECT_TRUE(MacOSXManager::isKeepingAwake());
+
+  MacOSXManager::keepAwake(&editList, false);
+  EXPECT_FALSE(MacOSXManager::isKeepingAwake());
+  EXPECT_EQ(backend->heldCount(), 0);
+  EXPECT_EQ(backend->calls(), QStringList({backend->calls().value(0), "release(1)"}));
+}
+
 TEST(MacOSXManagerVersionTest, EverySwitchedBehaviourIsAvailable) {
   for (const char* v : {"10.12.0", "10.9", "11.0", "99.0.0", ""}) EXPECT_TRUE(MacOSXManager::isOsGreaterthanOrEqual(v)) << v;
 }
