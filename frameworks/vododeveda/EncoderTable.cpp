@@ -252,6 +252,24 @@ EncoderChoice AudioEncoderFor(uint32_t audioFourCC) {
 
 bool HasVideoEncoder(uint32_t videoFourCC) { return !VideoEncoderFor(videoFourCC, false).encoder.isEmpty(); }
 
+QStringList SoftwareVideoEncodersFor(uint32_t videoFourCC) {
+  QStringList names;
+  if (const CodecRow* r = codecRow(kVideoCodecs, videoFourCC)) {
+    for (const char* name : r->encoders)
+      if (name) names << QString::fromLatin1(name);
+    return names;
+  }
+  const AVCodecID id = CodecIDFromFourCC(videoFourCC);
+  if (id == AV_CODEC_ID_NONE || avcodec_get_type(id) != AVMEDIA_TYPE_VIDEO) return names;
+  // Every encoder of that codec that needs no device of its own.
+  void* it = nullptr;
+  while (const AVCodec* c = av_codec_iterate(&it))
+    if (c->id == id && av_codec_is_encoder(c) && !(c->capabilities & AV_CODEC_CAP_HARDWARE) &&
+        c->name)
+      names << QString::fromLatin1(c->name);
+  return names;
+}
+
 bool HasAudioEncoder(uint32_t audioFourCC) { return !AudioEncoderFor(audioFourCC).encoder.isEmpty(); }
 
 bool ContainerAccepts(uint32_t containerFourCC, uint32_t codecFourCC) {

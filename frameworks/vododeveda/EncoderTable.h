@@ -24,6 +24,10 @@ EncoderChoice AudioEncoderFor(uint32_t audioFourCC);
 // True when this FFmpeg can encode the code (checkCodec, value lists).
 bool HasVideoEncoder(uint32_t videoFourCC);
 bool HasAudioEncoder(uint32_t audioFourCC);
+// The encoders that write the video code without a device of their own,
+// preferred first ("HEVC" -> libx265); empty for an unknown code. Any one of
+// them lets the conversion write that code on every machine.
+QStringList SoftwareVideoEncodersFor(uint32_t videoFourCC);
 // True when the container can carry a stream of that codec (stream copy).
 bool ContainerAccepts(uint32_t containerFourCC, uint32_t codecFourCC);
 // The VA-API device that really encodes as known now (see

@@ -1,5 +1,24 @@
 #include "PreferenceWndCtr.h"
 
+#include <unicode/uloc.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <memory>
+
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "CMMenu.h"
@@ -21,23 +40,6 @@
 #include "UserDefaultsKeys.h"
 #include "WindowAccessoryView.h"
 #include "WindowCommon.h"
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QStackedWidget>
-#include <QVBoxLayout>
-
-#include <unicode/uloc.h>
-
-#include <algorithm>
-#include <climits>
-#include <memory>
 
 const QString PreferenceWndCtr::kPreferencesUpdateNotification =
     QStringLiteral("Noticication-Named-Preferences-Update");
@@ -115,6 +117,34 @@ QLabel* makeLabel(const QString& text, const char* name) {
   label->setPalette(p);
   return label;
 }
+
+// A read-only folder field. Its text is the whole path (what OK stores) and
+// so is its tool tip; while it is not being selected from, a path wider than
+// the field shows its end behind an ellipsis: the last folders are the ones
+// that tell one output folder from another.
+class FolderPathField : public QLineEdit {
+ public:
+  FolderPathField() {
+    connect(this, &QLineEdit::textChanged, this,
+            [this](const QString& text) { setToolTip(QDir::toNativeSeparators(text)); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (hasFocus()) {
+      QLineEdit::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(PreferenceWndCtr::folderTextRect(this), Qt::AlignLeft | Qt::AlignVCenter,
+                     PreferenceWndCtr::shownFolderText(this));
+  }
+};
 
 MGCheckButton* makeCheck(const QString& title, const char* name) {
   auto* check = new MGCheckButton;
@@ -377,6 +407,23 @@ QWidget* PreferenceWndCtr::buildConvertTab() {
   chkAddFilesToiTunes_ =
       makeCheck(localized("Automatically add files to iTunes Library after conversion"),
                 "chkAddFilesToiTunes");
+  // Nothing here can add a file to an iTunes library: the choice is shown
+  // off and cannot be made, with the reason beside it.
+  const QString noiTunes = localized(
+      "iTunes is not available on this system: converted files cannot be added "
+      "to an iTunes library.");
+  chkAddFilesToiTunes_->setEnabled(canAddFilesToiTunes());
+  chkAddFilesToiTunes_->setToolTip(canAddFilesToiTunes() ? QString() : noiTunes);
+  lblAddFilesToiTunesNote_ = makeLabel(noiTunes, "lblAddFilesToiTunesNote");
+  lblAddFilesToiTunesNote_->setFont(systemFont(11));
+  lblAddFilesToiTunesNote_->setWordWrap(true);
+  {
+    QPalette p = lblAddFilesToiTunesNote_->palette();
+    p.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    lblAddFilesToiTunesNote_->setPalette(p);
+  }
+  lblAddFilesToiTunesNote_->setContentsMargins(24, 0, 0, 0);
+  lblAddFilesToiTunesNote_->setVisible(!canAddFilesToiTunes());
   chkOpenChapterOfDVD_ = makeCheck(localized("Keep Chapter Markers"), "chkOpenChapterOfDVD");
   chkKeepMediaMetadata_ = makeCheck(localized("Keep Media Metadata"), "chkKeepMediaMetadata");
   chkRemoveSrcFileItem_ =
@@ -405,9 +452,11 @@ QWidget* PreferenceWndCtr::buildConvertTab() {
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(12);
   int row = 0;
-  for (MGCheckButton* check :
-       {chkSameAsSource_, chkAddFilesToiTunes_, chkOpenChapterOfDVD_, chkKeepMediaMetadata_, chkRemoveSrcFileItem_})
+  for (MGCheckButton* check : {chkSameAsSource_, chkAddFilesToiTunes_, chkOpenChapterOfDVD_,
+                               chkKeepMediaMetadata_, chkRemoveSrcFileItem_}) {
     grid->addWidget(check, row++, 0, 1, 2, Qt::AlignLeft);
+    if (check == chkAddFilesToiTunes_) grid->addWidget(lblAddFilesToiTunesNote_, row++, 0, 1, 2);
+  }
   grid->addWidget(splitLine1_, row++, 0, 1, 2);
   grid->addWidget(lblExportContext_, row, 0, Qt::AlignRight);
   grid->addWidget(btnExportContent_, row++, 1, Qt::AlignLeft);
@@ -515,7 +564,7 @@ QWidget* PreferenceWndCtr::buildLocationTab() {
   };
   for (const Row& r : rows) {
     *r.label = makeLabel(localized(r.title), r.labelName);
-    auto* field = new QLineEdit;
+    auto* field = new FolderPathField;
     field->setObjectName(QString::fromLatin1(r.fieldName));
     // Folders come from the chooser, which checks them; typing could not.
     field->setReadOnly(true);
@@ -583,7 +632,8 @@ void PreferenceWndCtr::setDefaultGeneral() {
 void PreferenceWndCtr::setDefaultConvert() {
   const auto& defaults = platform::UserDefaults::standard();
   chkSameAsSource_->setState(stateOf(defaults.boolForKey(KUDKeyConvertSameAsSource)));
-  chkAddFilesToiTunes_->setState(stateOf(defaults.boolForKey(KUDKeyConvertAddFilesToiTunes)));
+  chkAddFilesToiTunes_->setState(
+      stateOf(canAddFilesToiTunes() && defaults.boolForKey(KUDKeyConvertAddFilesToiTunes)));
   chkOpenChapterOfDVD_->setState(stateOf(defaults.boolForKey(KUDKeyConvertOpenChapterOfDvd)));
   chkKeepMediaMetadata_->setState(stateOf(defaults.boolForKey(KUDKeyConvertKeepMediaMetadata)));
   chkRemoveSrcFileItem_->setState(stateOf(defaults.boolForKey(KUDKeyConvertRemoveSrcFileItem)));
@@ -830,6 +880,26 @@ QString PreferenceWndCtr::selectedTabIdentifier() const {
 }
 
 // ---- folders ----------------------------------------------------------------------
+
+bool PreferenceWndCtr::canAddFilesToiTunes() { return false; }
+
+QRect PreferenceWndCtr::folderTextRect(const QLineEdit* field) {
+  if (!field) return QRect();
+  const int frame = field->hasFrame()
+                        ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field)
+                        : 0;
+  const QMargins text = field->textMargins();
+  // The line edit's own margin of 2 beside its text.
+  return field->rect().adjusted(frame + text.left() + 2, frame + text.top(),
+                                -(frame + text.right() + 2), -(frame + text.bottom()));
+}
+
+QString PreferenceWndCtr::shownFolderText(const QLineEdit* field) {
+  if (!field) return QString();
+  const QString path = QDir::toNativeSeparators(field->text());
+  return field->fontMetrics().elidedText(path, Qt::ElideLeft,
+                                         std::max(0, folderTextRect(field).width()));
+}
 
 QLineEdit* PreferenceWndCtr::locationFieldForTag(int tag) const {
   switch ((tag + 1) / 2) {

@@ -13,14 +13,14 @@
 // of their outlets without the underscore ("btnPlayAlerSound",
 // "chkSameAsSource", "edtConvertSavePath", ...).
 
-#include "OVToolBarDelegate.h"
-
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
-
 #include <functional>
 #include <memory>
+
+#include "OVToolBarDelegate.h"
 
 class CMMenuItem;
 class FSTabIndicator;
@@ -52,6 +52,16 @@ class PreferenceWndCtr : public QObject, public OVToolBarDelegate {
   ~PreferenceWndCtr() override;
 
   QWidget* window() const { return window_; }
+
+  // Whether converted files can be added to an iTunes library here: never on
+  // this system, so the choice is disabled with its reason shown under it.
+  static bool canAddFilesToiTunes();
+  // What a Location field shows while it is not being selected from: the
+  // whole path when it fits, else its end behind an ellipsis. Its text and
+  // tool tip stay the whole path.
+  static QString shownFolderText(const QLineEdit* field);
+  // Where a Location field draws that text.
+  static QRect folderTextRect(const QLineEdit* field);
   // Shows the window (not modal), raised and active.
   void showWindow();
 
@@ -147,6 +157,7 @@ class PreferenceWndCtr : public QObject, public OVToolBarDelegate {
   // Convert.
   MGCheckButton* chkSameAsSource_ = nullptr;
   MGCheckButton* chkAddFilesToiTunes_ = nullptr;
+  QLabel* lblAddFilesToiTunesNote_ = nullptr;
   MGCheckButton* chkOpenChapterOfDVD_ = nullptr;
   MGCheckButton* chkKeepMediaMetadata_ = nullptr;
   MGCheckButton* chkRemoveSrcFileItem_ = nullptr;

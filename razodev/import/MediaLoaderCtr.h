@@ -109,10 +109,16 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
                                       qint64 exportContent);
   // The longest item (the earlier on equal length); nullptr for none.
   static IM_MediaItemPtr longestItem(const IM_MediaItemList& items);
-  // The failure message for the entries of "FailLoadFilesKey" and its box size.
+  // The failure message for the entries of "FailLoadFilesKey" and its box
+  // size. Each name is followed by its reason in plain words when the entry
+  // gives one ("empty.mp4 — the file is empty").
   static QString failedFilesMessage(const QVariantList& failed,
                                     const std::function<QString(const QString&)>& displayName,
                                     QSize* boxSize);
+  // The loader's sentence of why a file failed, said short and in plain
+  // words for the list of the failure message ("The file cannot be read:
+  // permission denied" -> "permission denied"); "" for no reason.
+  static QString failureReasonInWords(const QString& reason);
 
   // Repairs the VOB and VRO files of the list into their copies (modal
   // sheet on the parent window, cancel button); returns when done.

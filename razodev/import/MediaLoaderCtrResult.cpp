@@ -134,6 +134,8 @@ QString MediaLoaderCtr::failedFilesMessage(
       QString key = map.value(QStringLiteral("name")).toString();
       if (key.isEmpty()) key = map.value(QStringLiteral("FileNameID")).toString();
       shown = lastComponent(name(key));
+      const QString why = failureReasonInWords(map.value(QStringLiteral("reason")).toString());
+      if (!why.isEmpty()) shown += QStringLiteral(" \u2014 ") + why;
     } else {
       shown = lastComponent(name(entry.toString()));
     }
@@ -143,6 +145,40 @@ QString MediaLoaderCtr::failedFilesMessage(
   if (count >= 20) text += crlf + QStringLiteral("......") + crlf;
   if (boxSize) *boxSize = QSize(600, count < 20 ? 17 * count + 180 : 537);
   return text;
+}
+
+QString MediaLoaderCtr::failureReasonInWords(const QString& reason) {
+  const QString text = reason.trimmed();
+  if (text.isEmpty()) return QString();
+  // The loader's and the probe's sentences, most particular first.
+  static const struct {
+    const char* contains;
+    const char* words;
+  } kWords[] = {
+      {"holds no media files", "the folder holds no media files"},
+      {"took too long", "reading it took too long"},
+      {"symbolic link to something that does not exist", "a symbolic link to nothing"},
+      {"loop of symbolic links", "a loop of symbolic links"},
+      {"permission", "permission denied"},
+      {"is empty", "the file is empty"},
+      {"not a regular file", "not a regular file"},
+      {"is a folder", "a folder, not a media file"},
+      {"not a media file", "not a media file"},
+      {"holds no video or audio", "no video or audio in it"},
+      {"does not exist", "the file does not exist"},
+      {"a part of its path is a file", "a part of its path is a file, not a folder"},
+      {"too long", "its name is too long"},
+      {"input/output error", "the disk reported an input/output error"},
+      {"No item of the file was kept", "nothing in it could be imported"},
+  };
+  for (const auto& w : kWords)
+    if (text.contains(QLatin1String(w.contains), Qt::CaseInsensitive)) return localized(w.words);
+  // Any other sentence as it is, without its capital and full stop.
+  QString words = text;
+  while (words.endsWith(QLatin1Char('.'))) words.chop(1);
+  if (!words.isEmpty() && !(words.size() > 1 && words.at(1).isUpper()))
+    words[0] = words.at(0).toLower();
+  return words;
 }
 
 // ---- the end of a load ----------------------------------------------------------------------

@@ -1,13 +1,14 @@
 #include "FFmpegEncoderList.h"
 
+#include <QElapsedTimer>
+#include <QList>
+
+#include "EncoderTable.h"
 #include "FormatItem.h"
 #include "IM_Logger.h"
 #include "Process.h"
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
-
-#include <QElapsedTimer>
-#include <QList>
 
 namespace {
 
@@ -103,6 +104,20 @@ int FFmpegEncoderList::checkCodec(const FormatItem& item) {
       break;
   }
   return kCodecAvailable;
+}
+
+QStringList FFmpegEncoderList::videoEncodersForCode(const QString& code, QStringList* wanted) {
+  // Catalogue texts write the code with a dot now and then ("H.265").
+  QString text = code.trimmed();
+  text.remove(QLatin1Char('.'));
+  QStringList names;
+  if (!text.isEmpty() && text.size() <= 4)
+    names = SoftwareVideoEncodersFor(StringToFourCC(text.leftJustified(4, QLatin1Char(' '))));
+  if (wanted) *wanted = names;
+  QStringList found;
+  for (const QString& name : names)
+    if (hasEncoder(name)) found << name;
+  return found;
 }
 
 void FFmpegEncoderList::forget() {

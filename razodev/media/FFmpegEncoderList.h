@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class FormatItem;
 
@@ -44,6 +45,12 @@ class FFmpegEncoderList {
   // encoder for it); 0 for every other format. The codec is the format's
   // stored video code for a custom format, else its first video encoder.
   int checkCodec(const FormatItem& item);
+
+  // The encoders that would write the video code ("HEVC", "H.265", "H264",
+  // …) on this machine: those of the conversion's own choice that this
+  // program lists. Empty when the program has none of them (or the code is
+  // unknown). *wanted, when given, gets the encoders looked for.
+  QStringList videoEncodersForCode(const QString& code, QStringList* wanted = nullptr);
 
   // Forgets the list, so the next question runs the program again (tests).
   void forget();

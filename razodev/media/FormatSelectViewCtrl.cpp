@@ -1,5 +1,18 @@
 #include "FormatSelectViewCtrl.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstring>
+#include <exception>
+
 #include "AGNSSplitView.h"
 #include "AdvertisementCtrl.h"
 #include "BackgroundView.h"
@@ -24,21 +37,8 @@
 #include "RecentlyTCV.h"
 #include "TableViewAnimation.h"
 #include "UIManager.h"
+#include "Vododeveda.h"
 #include "WarningBoxParameter.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
-#include <QPointer>
-#include <QResizeEvent>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <cstring>
-#include <exception>
 
 using platform::LocalizedString;
 
@@ -726,21 +726,25 @@ void FormatSelectViewCtrl::willSelectedFormatItem(const FormatItemPtr& item, boo
     *isAllow = true;
     return;
   }
-  const QString bundleId = vlcBundleIdentifier();
-  QString path;
-  const int status = findApplicationWithBundleID(bundleId, &path);
-  if (status == 0) {
-    IM_Logger::share().info(QStringLiteral("The app with bundleID(%1), url is:%2").arg(bundleId, path));
+  // The outside player the switch points to stands for the codec libraries
+  // that can write the code; here they are those of the system's ffmpeg,
+  // which the conversion runs.
+  const QString code = item->attributes().value(QStringLiteral("defaultVideoEncoders")).toString();
+  QStringList wanted;
+  const QStringList found = FFmpegEncoderList::shared().videoEncodersForCode(code, &wanted);
+  if (!found.isEmpty()) {
+    IM_Logger::share().info(QStringLiteral("The encoder of %1 is there: %2")
+                                .arg(code, found.join(QStringLiteral(", "))));
     *isAllow = true;
     return;
   }
-  if (status == kApplicationNotFound)
-    IM_Logger::share().info(QStringLiteral("The app with bundleID(%1) not found").arg(bundleId));
-  else
-    IM_Logger::share().error(
-        QStringLiteral("An error occurred when find app with bundleID(%1), osstatus = %2").arg(bundleId).arg(status));
-  showWarning(QStringLiteral("Zidivuv Razodev does not support this type of codec."),
-              QStringLiteral("1.Install the VLC player."),
+  IM_Logger::share().info(
+      QStringLiteral("No encoder of %1 in %2 (looked for %3)")
+          .arg(code, Vododeveda::ffmpegProgram(), wanted.join(QStringLiteral(", "))));
+  const QString advice =
+      LocalizedString(QStringLiteral("1.Install FFmpeg with %1."))
+          .arg(wanted.isEmpty() ? code : wanted.join(LocalizedString(QStringLiteral(" or "))));
+  showWarning(QStringLiteral("Zidivuv Razodev does not support this type of codec."), advice,
               QStringLiteral("2.Click here to download the codec package from VLC."),
               QStringLiteral("VlcPlayerSupportURL"));
   *isAllow = false;

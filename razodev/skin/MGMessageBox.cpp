@@ -1,5 +1,18 @@
 #include "MGMessageBox.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -10,18 +23,6 @@
 #include "UIManager.h"
 #include "WindowAccessoryView.h"
 #include "WindowCommon.h"
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPixmap>
-#include <QPointer>
-#include <QScreen>
-
-#include <cmath>
 
 namespace {
 
@@ -103,7 +104,17 @@ void MGMessageBox::windowDidLoad() {
 
   imageView_ = new QLabel(this);
   imageView_->setAlignment(Qt::AlignCenter);
-  messageTextField_ = new QLabel(this);
+  // The message scrolls when it is taller than a screenful.
+  messageScroll_ = new QScrollArea(this);
+  messageScroll_->setObjectName(QStringLiteral("messageScrollArea"));
+  messageScroll_->setFrameShape(QFrame::NoFrame);
+  messageScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  messageScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  messageScroll_->setWidgetResizable(false);
+  messageScroll_->setAutoFillBackground(false);
+  messageScroll_->viewport()->setAutoFillBackground(false);
+  messageTextField_ = new QLabel;
+  messageScroll_->setWidget(messageTextField_);
   messageTextField_->setWordWrap(true);
   messageTextField_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont messageFont = messageTextField_->font();
@@ -194,14 +205,48 @@ void MGMessageBox::windowDidLoad() {
 
 void MGMessageBox::setFrame(QWidget* control, const QRect& frame) {
   frames_[control] = frame;
-  control->setGeometry(toWidgetRect(frame, boxSize_.height()));
+  if (control == messageTextField_)
+    placeMessage(toWidgetRect(frame, boxSize_.height()));
+  else
+    control->setGeometry(toWidgetRect(frame, boxSize_.height()));
+}
+
+void MGMessageBox::placeMessage(const QRect& widgetRect) {
+  if (!messageScroll_) return;
+  messageScroll_->setGeometry(widgetRect);
+  int width = widgetRect.width();
+  int textHeight = messageTextField_->heightForWidth(width);
+  if (textHeight > widgetRect.height()) {
+    // Taller than its place: the scroll bar takes its width from the text.
+    width = std::max(1, width - messageScroll_->verticalScrollBar()->sizeHint().width());
+    textHeight = messageTextField_->heightForWidth(width);
+  }
+  messageTextField_->resize(width, std::max(widgetRect.height(), textHeight));
+}
+
+QScrollArea* MGMessageBox::messageScrollArea() {
+  ensureLoaded();
+  return messageScroll_;
+}
+
+int MGMessageBox::tallestBoxHeight() const {
+  QWidget* parent = parentWidget();
+  QScreen* screen =
+      parent && parent->window()->screen() ? parent->window()->screen() : this->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return QWIDGETSIZE_MAX;
+  // Room for the window system's own frame around the box.
+  return std::max(kDefaultHeight, screen->availableGeometry().height() - 48);
 }
 
 QRect MGMessageBox::frameOf(const QWidget* control) const { return frames_.value(control); }
 
 void MGMessageBox::applyFrames() {
   for (auto it = frames_.begin(); it != frames_.end(); ++it) {
-    const_cast<QWidget*>(it.key())->setGeometry(toWidgetRect(it.value(), boxSize_.height()));
+    if (it.key() == messageTextField_)
+      placeMessage(toWidgetRect(it.value(), boxSize_.height()));
+    else
+      const_cast<QWidget*>(it.key())->setGeometry(toWidgetRect(it.value(), boxSize_.height()));
   }
   if (titleTextField_) titleTextField_->setGeometry(0, 0, boxSize_.width(), kTitleStripHeight);
 }
@@ -234,15 +279,21 @@ void MGMessageBox::resizeBox(const QSize& size) {
 void MGMessageBox::fitToText() {
   ensureLoaded();
   QRect m = frames_[messageTextField_];
-  const int em = extraHeightFor(messageTextField_->heightForWidth(m.width()), m.height());
+  int em = extraHeightFor(messageTextField_->heightForWidth(m.width()), m.height());
   QLabel* noteShown = !noteTextField_->isHidden() && !noteTextField_->text().isEmpty() ? noteTextField_ : nullptr;
   int en = 0;
   if (noteShown) {
     const QRect n = frames_[noteTextField_];
     en = extraHeightFor(noteTextField_->heightForWidth(n.width()), n.height());
   }
+  // The box grows up to a screenful; beyond that the message scrolls.
+  const int room = std::max(0, tallestBoxHeight() - boxSize_.height());
+  if (em + en > room) em = std::max(0, room - en);
   const int e = em + en;
-  if (e <= 0) return;
+  if (e <= 0) {
+    placeMessage(toWidgetRect(frames_[messageTextField_], boxSize_.height()));
+    return;
+  }
   resizeBox(QSize(boxSize_.width(), boxSize_.height() + e));
   QRect& mf = frames_[messageTextField_];
   mf.translate(0, -em);

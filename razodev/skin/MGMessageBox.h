@@ -35,6 +35,7 @@ class MGCheckButton;
 class MGHoverButton;
 class OVUrlLabel;
 class QLabel;
+class QScrollArea;
 
 class MGMessageBox : public QDialog {
   Q_OBJECT
@@ -137,6 +138,9 @@ class MGMessageBox : public QDialog {
   MGCheckButton* noteCheckButton();
   OVUrlLabel* urlTextField();
   QLabel* messageTextField();
+  // The scroll area the message sits in: it scrolls when the message is
+  // taller than the box may grow on its screen.
+  QScrollArea* messageScrollArea();
   QLabel* noteTextField();
   QLabel* imageView();
   BackgroundView* titleView();
@@ -197,6 +201,11 @@ class MGMessageBox : public QDialog {
   void applyFrames();
   void resizeBox(const QSize& size);
   void fitToText();
+  // The tallest the box may be: the available height of the screen it shows
+  // on (its parent's, else the primary one).
+  int tallestBoxHeight() const;
+  // Places the message in its scroll area for the message frame.
+  void placeMessage(const QRect& widgetRect);
   void endSheet(int code);
   void beginSheet();
   void stopModal(int code);
@@ -218,6 +227,7 @@ class MGMessageBox : public QDialog {
   QLabel* titleTextField_ = nullptr;
   QLabel* imageView_ = nullptr;
   QLabel* messageTextField_ = nullptr;
+  QScrollArea* messageScroll_ = nullptr;
   QLabel* noteTextField_ = nullptr;
   OVUrlLabel* urlTextField_ = nullptr;
   MGCheckButton* noteCheckButton_ = nullptr;

@@ -1,14 +1,18 @@
 #include "OVWarningBox.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
 #include "BackgroundView.h"
+#include "Bundle.h"
 #include "MacOSXManager.h"
 #include "OVTextFieldURL.h"
 #include "TextFieldFont.h"
@@ -121,6 +125,18 @@ void OVWarningBox::setupTitleBar() {
   titleLabel_->setFont(f);
   setTextColor(titleLabel_, Qt::white);
   titleLabel_->setGeometry(titleStrip_->rect());
+  closeControl_ = new QToolButton(titleStrip_);
+  closeControl_->setObjectName(QStringLiteral("warningBoxClose"));
+  closeControl_->setText(QStringLiteral("\u2715"));
+  closeControl_->setToolTip(platform::LocalizedString(QStringLiteral("Close")));
+  closeControl_->setAccessibleName(platform::LocalizedString(QStringLiteral("Close")));
+  closeControl_->setAutoRaise(true);
+  closeControl_->setFocusPolicy(Qt::NoFocus);
+  closeControl_->setCursor(Qt::PointingHandCursor);
+  closeControl_->setStyleSheet(
+      QStringLiteral("QToolButton { color: white; border: none; font-weight: bold; }"
+                     "QToolButton:hover { background: rgba(255, 255, 255, 60); }"));
+  connect(closeControl_, &QToolButton::clicked, this, [this] { setVisible(false); });
   miniButtonHidden(this, true);
   zoomButtonHidden(this, true);
   closeButtonHidden(this, true);
@@ -168,6 +184,11 @@ void OVWarningBox::setParameter(const WarningBoxParameter* parameter) {
 
 void OVWarningBox::placeParts() {
   if (titleLabel_) titleLabel_->setGeometry(0, 0, width(), kTitleStripHeight);
+  if (closeControl_) {
+    closeControl_->setGeometry(width() - kTitleStripHeight, 0, kTitleStripHeight,
+                               kTitleStripHeight);
+    closeControl_->raise();
+  }
   if (!textA_) return;
   const int extra = std::max(0, width() - int(fDefaultWindowWidth_));
   for (auto [label, frame] : {std::pair<QLabel*, QRect>{header_, laidOutHeaderFrame()},
@@ -260,11 +281,37 @@ QPointF windowLocateOrigin(const QRectF& F, const QSizeF& W, float x, float y, b
   return QPointF(ox, oy);
 }
 
+QPointF keepOriginInside(const QRectF& area, const QSizeF& size, const QPointF& origin) {
+  qreal ox = origin.x();
+  qreal oy = origin.y();
+  if (area.x() + area.width() < ox + size.width()) ox = area.x() + area.width() - size.width();
+  if (area.y() + area.height() < oy + size.height()) oy = area.y() + area.height() - size.height();
+  return QPointF(std::max(area.x(), ox), std::max(area.y(), oy));
+}
+
 void SetWindowLocate(QWidget* window, float x, float y, QWidget* parent) {
   if (!window) return;
-  const QRectF reference = parent ? windowFrame(parent->window()) : mainScreenFrame();
-  setWindowFrameOrigin(
-      window, windowLocateOrigin(reference, QSizeF(window->size()), x, y, parent == nullptr));
+  QWidget* parentWindow = parent ? parent->window() : nullptr;
+  const QRectF reference = parentWindow ? windowFrame(parentWindow) : mainScreenFrame();
+  const QSizeF size(window->size());
+  QPointF origin = windowLocateOrigin(reference, size, x, y, parentWindow == nullptr);
+  if (parentWindow) {
+    // A picker or pop-up parent is small: the box keeps to the page it
+    // belongs to when it fits there.
+    QWidget* owner =
+        parentWindow->parentWidget() ? parentWindow->parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible()) {
+      const QRectF ownerFrame = windowFrame(owner);
+      if (ownerFrame.width() >= size.width() && ownerFrame.height() >= size.height())
+        origin = keepOriginInside(ownerFrame, size, origin);
+    }
+    QScreen* screen =
+        parentWindow->screen() ? parentWindow->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+      origin = keepOriginInside(
+          flipScreenRect(QRectF(screen->availableGeometry()), mainScreenBottom()), size, origin);
+  }
+  setWindowFrameOrigin(window, origin);
 }
 
 int32_t ov_show_warningbox(const WarningBoxParameter* parameter) {

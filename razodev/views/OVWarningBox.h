@@ -29,6 +29,7 @@
 class BackgroundView;
 class OVTextFieldURL;
 class QLabel;
+class QToolButton;
 
 class OVWarningBox : public QWidget {
   Q_OBJECT
@@ -89,6 +90,9 @@ class OVWarningBox : public QWidget {
   QLabel* textBField() const { return textB_; }
   OVTextFieldURL* textCField() const { return textC_; }
   BackgroundView* titleStrip() const { return titleStrip_; }
+  // The close control at the right end of the title strip: the box has no
+  // window frame of its own, so this is what closes it with the mouse.
+  QToolButton* closeControl() const { return closeControl_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -109,6 +113,7 @@ class OVWarningBox : public QWidget {
   OVTextFieldURL* textC_ = nullptr;
   BackgroundView* titleStrip_ = nullptr;
   QLabel* titleLabel_ = nullptr;
+  QToolButton* closeControl_ = nullptr;
   qreal fDefaultTextWidth_ = 0;
   qreal fDefaultWindowWidth_ = 0;
   int32_t iSystemVersion_ = 0;
@@ -122,6 +127,9 @@ class OVWarningBox : public QWidget {
 // when no box is loaded, 0 when the box was shown.
 int32_t ov_show_warningbox(const WarningBoxParameter* parameter);
 
+// `origin` moved so that a window of `size` lies inside `area` (its left and
+// bottom edges winning when it is larger).
+QPointF keepOriginInside(const QRectF& area, const QSizeF& size, const QPointF& origin);
 // The origin (bottom-left corner) that puts the centre of a window of `size`
 // at the fractions (x, y) of `reference`; `keepOnScreen` (used without a
 // parent, `reference` then being the screen) keeps it inside the reference,
@@ -130,5 +138,7 @@ int32_t ov_show_warningbox(const WarningBoxParameter* parameter);
 QPointF windowLocateOrigin(const QRectF& reference, const QSizeF& size, float x, float y,
                            bool keepOnScreen);
 // Moves the window: on its parent window's frame, or without a parent on the
-// main screen's full frame, kept on the screen.
+// main screen's full frame. It is kept inside the window that owns the parent
+// (a picker's page) when it fits there, and always whole on the screen that
+// shows the parent (the main screen without one).
 void SetWindowLocate(QWidget* window, float x, float y, QWidget* parent);

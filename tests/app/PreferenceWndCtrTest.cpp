@@ -265,7 +265,8 @@ TEST_F(PreferenceWndCtrTest, ControlsShowTheStoredValues) {
       {"SubtitleDefaultEncoding", 0x08000100, "btnSubtitleDefaultEncoding", "Unicode (UTF-8)"},
       {"SubtitleDefaultEncoding", 4242, "btnSubtitleDefaultEncoding", "Automatic"},
       {"ConvertSameAsSource", 1, "chkSameAsSource", "on"},
-      {"ConvertAddFilesToiTunes", true, "chkAddFilesToiTunes", "on"},
+      // Nothing here adds files to iTunes: a stored "on" is not shown as working.
+      {"ConvertAddFilesToiTunes", true, "chkAddFilesToiTunes", "off"},
       {"ConvertOpenChapterOfDvd", 0, "chkOpenChapterOfDVD", "off"},
       {"ConvertKeepMediaMetadata", 1, "chkKeepMediaMetadata", "on"},
       {"ConvertRemoveSrcFileItem", true, "chkRemoveSrcFileItem", "on"},
@@ -290,11 +291,13 @@ TEST_F(PreferenceWndCtrTest, ControlsShowTheStoredValues) {
       {"isAutoResumeTask", 0, "chkAutoResumeUnfinishTask", "off"},
       {"AutoDownloadMergeSubtitle", false, "chkAutoMergeSubtitle", "off"},
       {"convertedPath", folder.path(), "edtConvertSavePath", folder.path()},
-      {"convertedPath", gone, "edtConvertSavePath", DefaultValueConfiger::defaultOutputFolder("Converted")},
+      {"convertedPath", gone, "edtConvertSavePath",
+       DefaultValueConfiger::defaultOutputFolder("Converted")},
       {"DownloadDirectoryPath", folder.path(), "edtDownloadSavePath", folder.path()},
       {"recordPath", folder.path(), "edtRecordSavePath", folder.path()},
       {"BurnVideoExporterCustomizePath", folder.path(), "edtBurnedSavePath", folder.path()},
-      {"BurnVideoExporterCustomizePath", QVariant(), "edtBurnedSavePath", DefaultValueConfiger::defaultOutputFolder("Burned")},
+      {"BurnVideoExporterCustomizePath", QVariant(), "edtBurnedSavePath",
+       DefaultValueConfiger::defaultOutputFolder("Burned")},
   };
   for (const Case& c : cases) {
     const QString before = shown(c.control);
@@ -321,7 +324,7 @@ TEST_F(PreferenceWndCtrTest, OkStoresEveryTabAsTheTableSaysAndPostsOnce) {
   choose("btnCheckUpdate", "Every Month");
   choose("btnSubtitleDefaultEncoding", "Japanese (Shift JIS)");
   click("chkSameAsSource");
-  click("chkAddFilesToiTunes");
+  click("chkAddFilesToiTunes");  // disabled: stays off
   click("chkOpenChapterOfDVD");
   choose("btnExportContent", "Main Movies Only");
   choose("btnConvertTask", "3");
@@ -352,7 +355,7 @@ TEST_F(PreferenceWndCtrTest, OkStoresEveryTabAsTheTableSaysAndPostsOnce) {
       {"GeneralCheckForUpdata", 4},
       {"SubtitleDefaultEncoding", 2561},
       {"ConvertSameAsSource", true},
-      {"ConvertAddFilesToiTunes", true},
+      {"ConvertAddFilesToiTunes", false},
       {"ConvertOpenChapterOfDvd", false},
       {"ConvertKeepMediaMetadata", false},
       {"ConvertRemoveSrcFileItem", false},
@@ -424,10 +427,10 @@ TEST_F(PreferenceWndCtrTest, CancelAndClosingStoreNothingAndReloadTheControls) {
   open();
   const QVariantMap before = UserDefaults::standard().persistentDomain();
 
-  const char* checks[] = {"btnPlayAlerSound", "chkSameAsSource",   "chkAddFilesToiTunes",
-                          "chkOpenChapterOfDVD", "chkKeepMediaMetadata", "chkRemoveSrcFileItem",
-                          "chkYouTubeAutoMode", "chkAutoDownYouTubeCaptions", "chkAutoResumeUnfinishTask",
-                          "chkAutoMergeSubtitle"};
+  const char* checks[] = {
+      "btnPlayAlerSound",           "chkSameAsSource",           "chkOpenChapterOfDVD",
+      "chkKeepMediaMetadata",       "chkRemoveSrcFileItem",      "chkYouTubeAutoMode",
+      "chkAutoDownYouTubeCaptions", "chkAutoResumeUnfinishTask", "chkAutoMergeSubtitle"};
   for (const char* name : checks) {
     for (const char* way : {"Cancel", "close box"}) {
       const QString was = shown(name);
@@ -651,6 +654,53 @@ TEST_F(PreferenceWndCtrTest, LocationResetShowsTheStoredFolderWhileItExists) {
   // Only the converted row is on show; the others are loaded all the same.
   EXPECT_FALSE(field("edtDownloadSavePath")->isVisible());
   EXPECT_EQ(shown("edtDownloadSavePath"), DefaultValueConfiger::defaultOutputFolder("Downloaded"));
+}
+
+TEST_F(PreferenceWndCtrTest, LongFolderShowsItsEndAndTheWholePathAsTooltip) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString deep = root.path() +
+                       "/a rather long folder name that goes on/and another one below it/"
+                       "and yet another level/Zadovizo Razodev/Converted";
+  ASSERT_TRUE(QDir().mkpath(deep));
+  UserDefaults::standard().setString(deep, KUDKeyConvertedPath);
+  open();
+  clickTab(3);
+  QLineEdit* edit = field("edtConvertSavePath");
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_EQ(edit->text(), deep) << "the field keeps the whole path";
+  EXPECT_EQ(edit->toolTip(), deep);
+  ASSERT_GT(edit->fontMetrics().horizontalAdvance(deep),
+            PreferenceWndCtr::folderTextRect(edit).width())
+      << "the path must be wider than the field for this test";
+  const QString seen = PreferenceWndCtr::shownFolderText(edit);
+  EXPECT_TRUE(seen.startsWith(QChar(0x2026))) << seen.toStdString();
+  EXPECT_TRUE(seen.endsWith("/Zadovizo Razodev/Converted")) << seen.toStdString();
+  EXPECT_LE(edit->fontMetrics().horizontalAdvance(seen),
+            PreferenceWndCtr::folderTextRect(edit).width());
+
+  // A chosen folder brings its own tool tip; a short path is shown whole.
+  PreferenceWndCtr::setFolderChooser([&](QWidget*, const QString&) { return root.path(); });
+  click("btnConvertChange");
+  EXPECT_EQ(edit->toolTip(), root.path());
+  EXPECT_EQ(PreferenceWndCtr::shownFolderText(edit), root.path());
+}
+
+TEST_F(PreferenceWndCtrTest, AddingToITunesIsNotOfferedAsIfItWorked) {
+  UserDefaults::standard().setBool(true, KUDKeyConvertAddFilesToiTunes);
+  open();
+  clickTab(1);
+  MGCheckButton* itunes = check("chkAddFilesToiTunes");
+  ASSERT_TRUE(itunes->isVisible());
+  EXPECT_FALSE(itunes->isEnabled());
+  EXPECT_EQ(shown("chkAddFilesToiTunes"), "off");
+  EXPECT_TRUE(itunes->toolTip().contains("iTunes is not available on this system"));
+  auto* note = ctr->window()->findChild<QLabel*>("lblAddFilesToiTunesNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), itunes->toolTip());
+  click("chkAddFilesToiTunes");
+  EXPECT_EQ(shown("chkAddFilesToiTunes"), "off");
 }
 
 TEST_F(PreferenceWndCtrTest, MenuItemMakesOneWindowAndLoadsItEveryTime) {

@@ -348,4 +348,31 @@ TEST(AwkwardInputUnreadable, AnUnreadableFileSaysItCannotBeRead) {
   ASSERT_TRUE(testsupport::waitFor([&] { return bgRec.answer.ended; }, kWaitMs));
   checkAnswer(*unreadable, bgRec.answer.items, bgRec.answer.failed);
   ASSERT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
+
+  // The import sheet's message says it in plain words beside the name.
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setBool(false, KUDKeyShowLoadDVDPreferencesWindow);
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  importtest::RecordingDelegate sheetRec;
+  MediaLoaderCtr ctr;
+  ctr.setDelegate(&sheetRec);
+  ctr.runSheetForWindow(&window, 0, {unreadable->path});
+  ASSERT_TRUE(testsupport::waitFor([&] { return sheetRec.endCount > 0; }, kWaitMs));
+  MGMessageBox* box = nullptr;
+  testsupport::waitFor(
+      [&] {
+        for (auto* b : window.findChildren<MGMessageBox*>())
+          if (b->isVisible()) box = b;
+        return box != nullptr;
+      },
+      3000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->messageTextField()->text().endsWith(QFileInfo(unreadable->path).fileName() +
+                                                       QStringLiteral(" \u2014 permission denied")))
+      << box->messageTextField()->text().toStdString();
+  box->close();
+  ctr.setDelegate(nullptr);
+  ASSERT_TRUE(OVMediaLoader::defaultMediaLoader().waitUntilIdle(kWaitMs));
 }

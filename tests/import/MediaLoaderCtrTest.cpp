@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -516,10 +518,76 @@ TEST_F(ImportSheetTest, FailedFileIsReportedOnTheWindowAndTheRestLoads) {
   MGMessageBox* box = shownBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->messageTextField()->text(),
-            QStringLiteral(
-                "Loading completed. 1 file failed to load! The failed file is:\r\nbroken.mp4"));
+            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\n"
+                           "broken.mp4 \u2014 not a media file"));
   EXPECT_GE(box->height(), 197);
   box->close();
+}
+
+TEST_F(ImportSheetTest, FailureMessageSaysWhyEachFileFailed) {
+  const QString dir = freshDir(QStringLiteral("why"));
+  const QString good = mp4In(dir, QStringLiteral("good.mp4"));
+  const QString empty = makeFile(dir + QStringLiteral("/empty.mp4"), QByteArray());
+  const QString loop = dir + QStringLiteral("/a.mov");
+  ASSERT_EQ(::symlink("a.mov", QFile::encodeName(loop).constData()), 0);
+  const QString fifo = dir + QStringLiteral("/fifo.mp4");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  QByteArray junk(64 * 1024, '\0');
+  for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 2654435761u) >> 11);
+  const QString random = makeFile(dir + QStringLiteral("/random.mkv"), junk);
+
+  ctr_.runSheetForWindow(&window_, 0, {good, empty, loop, fifo, random});
+  ASSERT_TRUE(waitEnd());
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->first()->mediaPath(), good);
+  ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 3000));
+  MGMessageBox* box = shownBox();
+  QStringList lines = box->messageTextField()->text().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 5) << box->messageTextField()->text().toStdString();
+  EXPECT_EQ(lines.takeFirst(), "Loading completed. 4 files failed to load! The failed files are:");
+  lines.sort();
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("a.mov \u2014 a loop of symbolic links"),
+                                QStringLiteral("empty.mp4 \u2014 the file is empty"),
+                                QStringLiteral("fifo.mp4 \u2014 not a regular file"),
+                                QStringLiteral("random.mkv \u2014 not a media file")}));
+  // The whole message is in view: the box grew to hold it.
+  const QLabel* text = box->messageTextField();
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  EXPECT_LE(text->height(), box->messageScrollArea()->viewport()->height());
+  box->close();
+}
+
+TEST(MediaLoaderCtrMessage, ReasonsInPlainWords) {
+  const struct {
+    const char* sentence;
+    const char* words;
+  } cases[] = {
+      {"The file cannot be read: permission denied.", "permission denied"},
+      {"The file cannot be reached: permission to open a folder on its path is denied",
+       "permission denied"},
+      {"The file cannot be reached: its path is a loop of symbolic links",
+       "a loop of symbolic links"},
+      {"The file is a symbolic link to something that does not exist",
+       "a symbolic link to nothing"},
+      {"The file is empty.", "the file is empty"},
+      {"The path is not a regular file.", "not a regular file"},
+      {"The file is not a media file or is damaged.", "not a media file"},
+      {"The path is a folder, not a media file.", "a folder, not a media file"},
+      {"The folder \"is empty\" holds no media files.", "the folder holds no media files"},
+      {"Reading the file took too long; it may be damaged or on a slow device.",
+       "reading it took too long"},
+      {"Something else went wrong.", "something else went wrong"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MediaLoaderCtr::failureReasonInWords(QString::fromUtf8(c.sentence)),
+              QString::fromUtf8(c.words))
+        << c.sentence;
+  // A path entry has no reason: its name alone.
+  QSize size;
+  EXPECT_TRUE(MediaLoaderCtr::failedFilesMessage({QStringLiteral("/x/one.avi")}, nullptr, &size)
+                  .endsWith(QStringLiteral(":\r\none.avi")));
 }
 
 // ---- codecs with a patent risk ----------------------------------------------------------------

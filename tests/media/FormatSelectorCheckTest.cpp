@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include "Bundle.h"
 #include "FFmpegEncoderList.h"
@@ -186,10 +188,12 @@ TEST_F(FormatSelectorCheckTest, ARefusedClickClosesThePickerOnlyAfterItsHandler)
   EXPECT_TRUE(box->isVisible()) << "the warning stays in front of the page";
 }
 
-TEST_F(FormatSelectorCheckTest, PatentRiskFormatsNeedTheSwitchOffOrTheVlcPlayer) {
-  const FormatItemPtr hevc = catalogue_->formatItemForID(166);  // TS, HEVC 1080P
+TEST_F(FormatSelectorCheckTest, PatentRiskFormatsNeedTheSwitchOffOrAnEncoderOfThisFFmpeg) {
+  const FormatItemPtr hevc = catalogue_->formatItemForID(115);  // MKV, HEVC 1080P
   ASSERT_NE(hevc, nullptr);
+  ASSERT_EQ(hevc->title(), "HEVC 1080P");
   ASSERT_TRUE(exitLegalRisk(*hevc));
+  ASSERT_TRUE(exitLegalRisk(*catalogue_->formatItemForID(166)));  // TS, HEVC 1080P
   ASSERT_FALSE(exitLegalRisk(*catalogue_->formatItemForID(164)));
 
   QByteArray info = testsupport::readFile(platform::Bundle::main().resourcePath() + "/Info.plist");
@@ -200,47 +204,59 @@ TEST_F(FormatSelectorCheckTest, PatentRiskFormatsNeedTheSwitchOffOrTheVlcPlayer)
                  QStringLiteral("\\1%1\\2").arg(address));
     return text.toUtf8();
   };
-  testsupport::EnvGuard dataHome("XDG_DATA_HOME");
-  testsupport::EnvGuard dataDirs("XDG_DATA_DIRS");
-  const QString apps = folder_ + "/share";
-  qputenv("XDG_DATA_HOME", QFile::encodeName(apps));
-  qputenv("XDG_DATA_DIRS", QFile::encodeName(folder_ + "/no-system-share"));
 
   {
-    // No address: the switch is off without a question; allowed.
+    // No address: the switch is off without a question; allowed even where
+    // ffmpeg could not write it.
+    ASSERT_NO_FATAL_FAILURE(usePoorFFmpeg());
     testsupport::LocalizedResources resources;
     ASSERT_NO_FATAL_FAILURE(resources.make("en", {{"Info.plist", withAddress(QString())}}));
     ASSERT_TRUE(infoValue("AvoidPatentRiskURL").isEmpty());
     ASSERT_NO_FATAL_FAILURE(choose(166));
     EXPECT_EQ(delegate_.calls.value(0), "select 166");
   }
+  testsupport::LocalizedResources resources;
+  ASSERT_NO_FATAL_FAILURE(
+      resources.make("en", {{"Info.plist", withAddress("http://127.0.0.1:1/switch")}}));
   {
-    // The switch cannot be read: without the VLC player the format is refused.
-    testsupport::LocalizedResources resources;
-    ASSERT_NO_FATAL_FAILURE(resources.make("en", {{"Info.plist", withAddress("http://127.0.0.1:1/switch")}}));
+    // The switch cannot be read: this machine's ffmpeg, which lists
+    // libx265, writes the format, so it is chosen.
+    Vododeveda::setFFmpegProgram(QString());
+    FFmpegEncoderList::shared().forget();
+    QByteArray listing;
+    ASSERT_EQ(testsupport::runProgram("ffmpeg", {"-hide_banner", "-encoders"}, &listing), 0);
+    if (!FFmpegEncoderList::parseEncoders(listing).contains("libx265"))
+      GTEST_SKIP() << "this machine's ffmpeg has no libx265";
+    EXPECT_EQ(FFmpegEncoderList::shared().videoEncodersForCode("HEVC"), QStringList{"libx265"});
+    EXPECT_EQ(FFmpegEncoderList::shared().videoEncodersForCode("H.265"), QStringList{"libx265"});
     delegate_.calls.clear();
-    ASSERT_NO_FATAL_FAILURE(choose(166));
+    ASSERT_NO_FATAL_FAILURE(choose(115));
+    EXPECT_EQ(delegate_.calls.value(0), "select 115");
+    EXPECT_FALSE(OVWarningBox::shared() && OVWarningBox::shared()->isVisible());
+  }
+  {
+    // An ffmpeg without an HEVC encoder: refused, saying what is missing.
+    ASSERT_NO_FATAL_FAILURE(usePoorFFmpeg());
+    EXPECT_TRUE(FFmpegEncoderList::shared().videoEncodersForCode("HEVC").isEmpty());
+    delegate_.calls.clear();
+    ASSERT_NO_FATAL_FAILURE(choose(115));
     ASSERT_TRUE(testsupport::waitFor([] { return !selector().isShowing(); }, 3000));
     EXPECT_EQ(delegate_.calls, (QStringList{"will dismiss", "did close"}));
     OVWarningBox* box = OVWarningBox::shared();
     ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->headerField()->text(),
-              "Zidivuv Razodev does not support this type of codec.1.Install the VLC player.");
-    EXPECT_EQ(box->textCField()->text(), "2.Click here to download the codec package from VLC.");
+              "Zidivuv Razodev does not support this type of codec.1.Install FFmpeg with libx265.");
     EXPECT_EQ(box->textCField()->url(), infoValue("VlcPlayerSupportURL"));
-    box->hide();
-
-    // With the player's desktop entry installed, the format is allowed.
-    ASSERT_TRUE(testsupport::writeFile(apps + "/applications/vlc.desktop",
-                                       "[Desktop Entry]\nType=Application\nName=VLC media player\nExec=vlc %U\n"));
-    QString path;
-    EXPECT_EQ(FormatSelectViewCtrl::findApplicationWithBundleID(FormatSelectViewCtrl::vlcBundleIdentifier(), &path), 0);
-    EXPECT_EQ(path, apps + "/applications/vlc.desktop");
-    delegate_.calls.clear();
-    ASSERT_NO_FATAL_FAILURE(choose(166));
-    EXPECT_EQ(delegate_.calls.value(0), "select 166");
+    // Whole on the page's screen, and closed with its own control.
+    const QRect screen = page_->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box->frameGeometry()));
+    ASSERT_NE(box->closeControl(), nullptr);
+    ASSERT_TRUE(box->closeControl()->isVisible());
+    QTest::mouseClick(box->closeControl(), Qt::LeftButton, {},
+                      box->closeControl()->rect().center());
+    EXPECT_FALSE(box->isVisible());
   }
-  EXPECT_EQ(FormatSelectViewCtrl::findApplicationWithBundleID("org.example.NoSuchPlayer", nullptr), -10814);
 }
 
 TEST(FFmpegEncoderListTest, ReadsTheEncoderTableOfThisFFmpeg) {

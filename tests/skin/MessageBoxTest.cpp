@@ -2,23 +2,25 @@
 // the check box codes, sheets on a parent window, stopping from another
 // thread, placement and the layout rules.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <thread>
+
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "ModalWatch.h"
 #include "OVUrlLabel.h"
 #include "Workspace.h"
-
-#include <QApplication>
-#include <QLabel>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <thread>
 
 namespace {
 
@@ -214,8 +216,8 @@ TEST(MessageBox, MissingNoteMovesTheMessageDownAndLongTextGrowsTheBox) {
     grownHeight = b->height();
     const QRect m = b->messageTextField()->geometry();
     EXPECT_GE(m.height(), b->messageTextField()->heightForWidth(m.width()));
-    // The buttons stay below the text.
-    EXPECT_GE(b->defaultButtion()->geometry().top(), m.bottom());
+    // The buttons stay below the text's place (where it scrolls when taller).
+    EXPECT_GE(b->defaultButtion()->geometry().top(), b->messageScrollArea()->geometry().bottom());
     click(b->defaultButtion());
   });
   MGMessageBox::message(longText, "Title", QString(), "OK", QImage(), QRect());
@@ -281,6 +283,48 @@ TEST(MessageBox, SheetsAreWindowModalOnTheParentAndEndThroughTheirButtons) {
   QTest::keyClick(sheet, Qt::Key_Escape);
   EXPECT_TRUE(sheet->isVisible());
   QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+}
+
+TEST(MessageBox, ASheetGrowsToItsTextAndScrollsPastAScreenful) {
+  QWidget parent;
+  parent.resize(700, 500);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  const int screenHeight = parent.screen()->availableGeometry().height();
+
+  // A few lines more than the given size holds: the box grows, no scrolling.
+  QString some = "Loading completed. 8 files failed to load! The failed files are:";
+  for (int i = 0; i < 8; ++i)
+    some += QStringLiteral("\r\nclip%1.mp4 \u2014 a loop of symbolic links").arg(i);
+  MGMessageBox::beginSheetMessage(some, "note", "https://example.org/", "OK", QImage(),
+                                  QSize(600, 200), &parent);
+  QPointer<MGMessageBox> sheet = parent.findChildren<MGMessageBox*>().value(0);
+  ASSERT_TRUE(sheet);
+  QLabel* text = sheet->messageTextField();
+  EXPECT_GT(sheet->height(), 200);
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  EXPECT_EQ(sheet->messageScrollArea()->verticalScrollBar()->maximum(), 0) << "all of it in view";
+  click(sheet->defaultButtion());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+
+  // Far more than a screenful: the box stays on the screen, the text scrolls
+  // to its last line and the button stays in view.
+  QString many = "Loading completed.";
+  for (int i = 0; i < 300; ++i)
+    many += QStringLiteral("\r\nclip%1.mp4 \u2014 not a media file").arg(i);
+  MGMessageBox::beginSheetMessage(many, "note", "https://example.org/", "OK", QImage(),
+                                  QSize(600, 200), &parent);
+  sheet = parent.findChildren<MGMessageBox*>().value(0);
+  ASSERT_TRUE(sheet);
+  EXPECT_LE(sheet->frameGeometry().height(), screenHeight);
+  QScrollBar* bar = sheet->messageScrollArea()->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  text = sheet->messageTextField();
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+      << "the last line can be scrolled to";
+  EXPECT_TRUE(sheet->rect().contains(sheet->defaultButtion()->geometry()));
+  click(sheet->defaultButtion());
   EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 #include <cmath>
 #include <memory>
@@ -161,6 +162,46 @@ TEST(WarningBoxTest, PlacedOnTheParentAndAboveIt) {
   EXPECT_EQ(f.box.geometry().right(), screen.right());
   EXPECT_TRUE(f.box.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(f.box.windowHandle()->transientParent(), nullptr);
+}
+
+TEST(WarningBoxTest, StaysInsideItsPageAndScreenAndClosesWithItsControl) {
+  BoxFixture f;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // A page flush with the screen's right edge and a narrow picker of it at
+  // the page's right edge: centred on the picker, the box would stick out.
+  QWidget page;
+  page.setGeometry(screen.right() - 520, screen.top() + 40, 520, 400);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QWidget picker(&page, Qt::Tool | Qt::FramelessWindowHint);
+  picker.setGeometry(page.geometry().right() - 150, page.geometry().top() + 20, 150, 100);
+  picker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+  WarningBoxParameter p = BoxFixture::record(&picker);
+  ASSERT_EQ(ov_show_warningbox(&p), 0);
+  ASSERT_TRUE(f.shownActive());
+  EXPECT_TRUE(page.frameGeometry().contains(f.box.frameGeometry()))
+      << "box " << f.box.frameGeometry().x() << "," << f.box.frameGeometry().y() << " "
+      << f.box.frameGeometry().width() << "x" << f.box.frameGeometry().height();
+  EXPECT_TRUE(screen.contains(f.box.frameGeometry()));
+
+  // A page too small for it: the box still stays whole on the screen.
+  page.setGeometry(screen.right() - 200, screen.bottom() - 120, 200, 120);
+  picker.setGeometry(screen.right() - 60, screen.bottom() - 40, 60, 40);
+  ASSERT_EQ(ov_show_warningbox(&p), 0);
+  ASSERT_TRUE(f.shownActive());
+  EXPECT_TRUE(screen.contains(f.box.frameGeometry()));
+
+  // The frameless box closes with a control one can see.
+  QToolButton* close = f.box.closeControl();
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->isVisible());
+  EXPECT_FALSE(close->text().isEmpty());
+  const QRect inBox(close->mapTo(&f.box, QPoint(0, 0)), close->size());
+  EXPECT_TRUE(f.box.rect().contains(inBox));
+  EXPECT_EQ(inBox.right(), f.box.rect().right());
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  EXPECT_FALSE(f.box.isVisible());
 }
 
 TEST(WarningBoxTest, WidensForTheWidestTextOnly) {
