@@ -121,7 +121,8 @@ struct LogindPowerBackend::Impl {
   }
 
   static QString heldOffText(const QString& actionText, const QStringList& blocking) {
-    return QStringLiteral("%1 is held off by %2").arg(actionText, blocking.join(QStringLiteral("; ")));
+    return QStringLiteral("%1 is held off by %2")
+        .arg(actionText, blocking.join(QStringLiteral("; ")));
   }
 
   // act() without waiting: the inhibitors are listed, then the action is
@@ -136,45 +137,47 @@ struct LogindPowerBackend::Impl {
     QDBusConnection connection = busNamed();
     if (!connection.isConnected()) {
       const QString why = connection.lastError().message();
-      done(false, QStringLiteral("Cannot reach %1 for %2%3")
-                      .arg(name.isEmpty() ? QStringLiteral("the system bus") : QStringLiteral("the bus"),
-                           method, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+      done(false,
+           QStringLiteral("Cannot reach %1 for %2%3")
+               .arg(name.isEmpty() ? QStringLiteral("the system bus") : QStringLiteral("the bus"),
+                    method, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
       return;
     }
-    const QDBusMessage list = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager,
-                                                             QStringLiteral("ListInhibitors"));
+    const QDBusMessage list = QDBusMessage::createMethodCall(
+        kLogindService, kLogindPath, kLogindManager, QStringLiteral("ListInhibitors"));
     auto* listing = new QDBusPendingCallWatcher(connection.asyncCall(list, kCallTimeoutMs));
-    QObject::connect(listing, &QDBusPendingCallWatcher::finished, listing,
-                     [=](QDBusPendingCallWatcher* w) {
-                       w->deleteLater();
-                       const QStringList blocking = blockingInhibitorsIn(w->reply(), what);
-                       if (!blocking.isEmpty()) {
-                         const QString why = heldOffText(actionText, blocking);
-                         qWarning("%s", qUtf8Printable(why));
-                         done(false, why);
-                         return;
-                       }
-                       QDBusMessage message = QDBusMessage::createMethodCall(kLogindService, kLogindPath,
-                                                                             kLogindManager, method);
-                       message.setArguments({true});
-                       message.setInteractiveAuthorizationAllowed(true);
-                       auto* asking = new QDBusPendingCallWatcher(
-                           busNamed().asyncCall(message, kInteractiveCallTimeoutMs));
-                       QObject::connect(asking, &QDBusPendingCallWatcher::finished, asking,
-                                        [=](QDBusPendingCallWatcher* a) {
-                                          a->deleteLater();
-                                          const QDBusMessage answer = a->reply();
-                                          if (answer.type() == QDBusMessage::ReplyMessage) {
-                                            done(true, QString());
-                                            return;
-                                          }
-                                          const QString why = QStringLiteral("logind %1 failed: %2").arg(
-                                              method, answer.errorMessage().isEmpty() ? answer.errorName()
-                                                                                      : answer.errorMessage());
-                                          qWarning("%s", qUtf8Printable(why));
-                                          done(false, why);
-                                        });
-                     });
+    QObject::connect(
+        listing, &QDBusPendingCallWatcher::finished, listing, [=](QDBusPendingCallWatcher* w) {
+          w->deleteLater();
+          const QStringList blocking = blockingInhibitorsIn(w->reply(), what);
+          if (!blocking.isEmpty()) {
+            const QString why = heldOffText(actionText, blocking);
+            qWarning("%s", qUtf8Printable(why));
+            done(false, why);
+            return;
+          }
+          QDBusMessage message =
+              QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager, method);
+          message.setArguments({true});
+          message.setInteractiveAuthorizationAllowed(true);
+          auto* asking =
+              new QDBusPendingCallWatcher(busNamed().asyncCall(message, kInteractiveCallTimeoutMs));
+          QObject::connect(
+              asking, &QDBusPendingCallWatcher::finished, asking, [=](QDBusPendingCallWatcher* a) {
+                a->deleteLater();
+                const QDBusMessage answer = a->reply();
+                if (answer.type() == QDBusMessage::ReplyMessage) {
+                  done(true, QString());
+                  return;
+                }
+                const QString why =
+                    QStringLiteral("logind %1 failed: %2")
+                        .arg(method, answer.errorMessage().isEmpty() ? answer.errorName()
+                                                                     : answer.errorMessage());
+                qWarning("%s", qUtf8Printable(why));
+                done(false, why);
+              });
+        });
   }
 
   // Shutdown and sleep: refused while another program blocks them, else
@@ -223,8 +226,8 @@ bool LogindPowerBackend::suspend(QString* error) {
 }
 
 void LogindPowerBackend::powerOffAsync(Done done) {
-  d->actAsync(QStringLiteral("PowerOff"), QStringLiteral("shutdown"), QStringLiteral("Shutting down"),
-              std::move(done));
+  d->actAsync(QStringLiteral("PowerOff"), QStringLiteral("shutdown"),
+              QStringLiteral("Shutting down"), std::move(done));
 }
 
 void LogindPowerBackend::suspendAsync(Done done) {
@@ -377,7 +380,8 @@ void SystemPower::sendSystemEventAsync(quint32 eventId, PowerBackend::Done done)
       done(ok, error);
       return;
     }
-    QMetaObject::invokeMethod(app, [done, ok, error] { done(ok, error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [done, ok, error] { done(ok, error); }, Qt::QueuedConnection);
   };
   switch (eventId) {
     case ShutDownEvent:

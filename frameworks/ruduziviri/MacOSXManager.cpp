@@ -61,7 +61,9 @@ bool applyHolders(AwakeState& s) {
 
 }  // namespace
 
-bool MacOSXManager::enabledPowersave(bool enabled) { return keepAwake(&kAnonymousHolder, !enabled); }
+bool MacOSXManager::enabledPowersave(bool enabled) {
+  return keepAwake(&kAnonymousHolder, !enabled);
+}
 
 bool MacOSXManager::keepAwake(const void* holder, bool hold) {
   AwakeState& s = state();

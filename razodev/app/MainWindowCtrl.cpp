@@ -866,7 +866,8 @@ bool MainWindowCtrl::applicationShouldQuitWithTasks() {
     window_->show();
     window_->raise();
     QuitCheckDialogboxController question(window_);
-    if (question.runModalForType(kQuitQuestionType) != QuitCheckDialogboxController::kAnswerConfirmed) {
+    if (question.runModalForType(kQuitQuestionType) !=
+        QuitCheckDialogboxController::kAnswerConfirmed) {
       IM_Logger::share().info("quit: the user keeps the running tasks");
       return false;
     }
@@ -980,8 +981,8 @@ void MainWindowCtrl::askSystemPower(std::uint32_t eventId, const QString& refusa
         if (!self || !self->window_) return;
         QString text = platform::LocalizedString(refusal);
         if (!error.isEmpty()) text += QLatin1Char('\n') + error;
-        MGMessageBox::beginSheetMessage(text, platform::LocalizedString(QStringLiteral("OK")), QImage(), QSize(),
-                                        self->window_);
+        MGMessageBox::beginSheetMessage(text, platform::LocalizedString(QStringLiteral("OK")),
+                                        QImage(), QSize(), self->window_);
       });
 }
 

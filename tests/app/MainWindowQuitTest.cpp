@@ -68,8 +68,8 @@ class MainWindowQuitTest : public ::testing::Test {
 
   // Starts Convert All on a long clip and waits for its ffmpeg.
   void startLongConversion(const QString& name) {
-    list->addMediaFiles(
-        {itemFor(copyInto(convtest::longFixture(), src, name), convtest::mp4Target(640, 360), kFormatMp4)});
+    list->addMediaFiles({itemFor(copyInto(convtest::longFixture(), src, name),
+                                 convtest::mp4Target(640, 360), kFormatMp4)});
     list->startConverterAll();
     ASSERT_TRUE(testsupport::waitFor([] { return !ffmpegChildren().isEmpty(); }, 20000));
   }
@@ -81,11 +81,13 @@ class MainWindowQuitTest : public ::testing::Test {
     EXPECT_EQ(folderEntries(outDir), QStringList()) << "a partial output stayed";
     QFile journal(ConvertJournal::path());
     if (journal.open(QIODevice::ReadOnly)) {
-      EXPECT_FALSE(journal.readAll().contains(outDir.toUtf8())) << "the journal still lists a work file";
+      EXPECT_FALSE(journal.readAll().contains(outDir.toUtf8()))
+          << "the journal still lists a work file";
     }
   }
 
-  std::shared_ptr<platform::RecordingPowerBackend> power = std::make_shared<platform::RecordingPowerBackend>();
+  std::shared_ptr<platform::RecordingPowerBackend> power =
+      std::make_shared<platform::RecordingPowerBackend>();
   int quits = 0;
   QString src, outDir;
   std::unique_ptr<MainWindowCtrl> ctrl;
@@ -120,7 +122,8 @@ TEST_F(MainWindowQuitTest, ClosingWhileAConversionRunsAsksAndQuitStopsItCleanly)
   EXPECT_FALSE(ffmpegChildren().isEmpty());
 
   // "Quit": the conversion stops at once and leaves nothing behind.
-  testsupport::whenModalShows<QuitCheckDialogboxController>([](QuitCheckDialogboxController* q) { q->clickQuit(); });
+  testsupport::whenModalShows<QuitCheckDialogboxController>(
+      [](QuitCheckDialogboxController* q) { q->clickQuit(); });
   EXPECT_TRUE(ctrl->window()->close());
   EXPECT_FALSE(ctrl->window()->isVisible());
   expectNothingLeftBehind();
@@ -205,7 +208,7 @@ namespace {
 void chooseWhenFinished(int mode) {
   TimeSchedulerViewCtrl& menu = TimeSchedulerViewCtrl::share();
   MenuItemView* row = mode == TimeSchedulerViewCtrl::kModeShutdown ? menu.itemViewShutDown()
-                                                                    : menu.itemViewDoNothing();
+                                                                   : menu.itemViewDoNothing();
   row->setIsSelected(true);
   menu.menuItemClick(row);
 }
@@ -232,9 +235,10 @@ TEST_F(MainWindowQuitTest, TheWhenFinishedActionRunsWhateverOrderTheTasksEndIn) 
     const QString tag = QString::number(&c - cases);
     const QString broken = copyInto(smallClip("qa" + tag), src, "a" + tag + ".mp4");
     IM_MediaItemPtr a = itemFor(broken, convtest::mp4Target(320, 180), kFormatMp4);
-    IM_MediaItemPtr b = itemFor(copyInto(c.cancelAll ? convtest::longFixture() : smallClip("qb" + tag), src,
-                                         "b" + tag + ".mp4"),
-                                convtest::mp4Target(320, 180), kFormatMp4);
+    IM_MediaItemPtr b =
+        itemFor(copyInto(c.cancelAll ? convtest::longFixture() : smallClip("qb" + tag), src,
+                         "b" + tag + ".mp4"),
+                convtest::mp4Target(320, 180), kFormatMp4);
     ASSERT_TRUE(a && b);
     list->addMediaFiles(c.failingFirst ? IM_MediaItemList{a, b} : IM_MediaItemList{b, a});
     QFile::resize(broken, 100);
@@ -278,5 +282,6 @@ TEST_F(MainWindowQuitTest, ARefusedShutdownIsToldWithoutHoldingUpTheWindow) {
   EXPECT_TRUE(told.contains("could not be shut down")) << told.toStdString();
   EXPECT_TRUE(told.contains("Interactive authentication required.")) << told.toStdString();
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<MGMessageBox*>(w); box && box->isVisible()) box->clickButton(box->defaultButtion());
+    if (auto* box = qobject_cast<MGMessageBox*>(w); box && box->isVisible())
+      box->clickButton(box->defaultButtion());
 }

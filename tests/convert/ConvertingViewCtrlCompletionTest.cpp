@@ -75,8 +75,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, TheWhenFinishedSignalDoesNotDependOnThe
     scheduled = 0;
     const QString broken = copyInto(smallClip("a-" + tag), src, "a-" + tag + ".mp4");
     IM_MediaItemPtr a = itemFor(broken, convtest::mp4Target(320, 180), kFormatMp4);
-    IM_MediaItemPtr b =
-        itemFor(copyInto(smallClip("b-" + tag), src, "b-" + tag + ".mp4"), convtest::mp4Target(320, 180), kFormatMp4);
+    IM_MediaItemPtr b = itemFor(copyInto(smallClip("b-" + tag), src, "b-" + tag + ".mp4"),
+                                convtest::mp4Target(320, 180), kFormatMp4);
     ASSERT_TRUE(a && b);
     addItems(failingFirst ? IM_MediaItemList{a, b} : IM_MediaItemList{b, a});
     QFile::resize(broken, 100);  // A's source breaks after it was read
@@ -92,8 +92,10 @@ TEST_F(ConvertingViewCtrlCompletionTest, TheWhenFinishedSignalDoesNotDependOnThe
 TEST_F(ConvertingViewCtrlCompletionTest, CancelAllEndsTheRunWithoutTheWhenFinishedSignal) {
   platform::UserDefaults::standard().setInteger(1, KUDKeyConvertTaskNumber);
   const QString src = testsupport::homeDir() + "/src";
-  addItems({itemFor(copyInto(smallClip("c1"), src, "c1.mp4"), convtest::mp4Target(320, 180), kFormatMp4),
-            itemFor(copyInto(convtest::longFixture(), src, "c2.mp4"), convtest::mp4Target(640, 360), kFormatMp4)});
+  addItems(
+      {itemFor(copyInto(smallClip("c1"), src, "c1.mp4"), convtest::mp4Target(320, 180), kFormatMp4),
+       itemFor(copyInto(convtest::longFixture(), src, "c2.mp4"), convtest::mp4Target(640, 360),
+               kFormatMp4)});
   list->startConverterAll();
   ASSERT_TRUE(testsupport::waitFor(
       [&] { return row(0)->converterStatus() == MediaItemViewCtr::kStatusSucceeded; }, 60000));
@@ -105,8 +107,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, CancelAllEndsTheRunWithoutTheWhenFinish
   EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
 
   // The next run that ends by itself signals again.
-  list->addMediaFiles(
-      {itemFor(copyInto(smallClip("c3"), src, "c3.mp4"), convtest::mp4Target(320, 180), kFormatMp4)});
+  list->addMediaFiles({itemFor(copyInto(smallClip("c3"), src, "c3.mp4"),
+                               convtest::mp4Target(320, 180), kFormatMp4)});
   list->mediaItemStartConverter(row(2));
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_EQ(row(2)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
@@ -311,13 +313,14 @@ TEST_F(ConvertingViewCtrlCompletionTest, EveryStartHoldsTheSystemAwakeUntilTheLa
     ConvertingViewCtrl other;
     Page otherPage;
     other.setDelegate(&otherPage);
-    other.addMediaFiles({itemFor(copyInto(singleEndsLast ? convtest::longFixture() : smallClip("one-" + tag), src,
-                                          "one-" + tag + ".mp4"),
-                                 convtest::mp4Target(640, 360), kFormatMp4)});
+    other.addMediaFiles(
+        {itemFor(copyInto(singleEndsLast ? convtest::longFixture() : smallClip("one-" + tag), src,
+                          "one-" + tag + ".mp4"),
+                 convtest::mp4Target(640, 360), kFormatMp4)});
     list = std::make_unique<ConvertingViewCtrl>();
     list->setDelegate(&page);
-    addItems({itemFor(copyInto(singleEndsLast ? smallClip("all-" + tag) : convtest::longFixture(), src,
-                               "all-" + tag + ".mp4"),
+    addItems({itemFor(copyInto(singleEndsLast ? smallClip("all-" + tag) : convtest::longFixture(),
+                               src, "all-" + tag + ".mp4"),
                       convtest::mp4Target(320, 180), kFormatMp4)});
     power->clearCalls();
 
@@ -326,18 +329,22 @@ TEST_F(ConvertingViewCtrlCompletionTest, EveryStartHoldsTheSystemAwakeUntilTheLa
     list->startConverterAll();
     ConvertingViewCtrl& first = singleEndsLast ? *list : other;
     ConvertingViewCtrl& last = singleEndsLast ? other : *list;
-    ASSERT_TRUE(testsupport::waitFor([&] { return !first.isHasTask() && !first.taskManager()->isRunning(); }, 60000));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !first.isHasTask() && !first.taskManager()->isRunning(); }, 60000));
     convtest::spin(300);  // the end of its run is reported
     ASSERT_TRUE(last.isHasTask());
-    EXPECT_TRUE(MacOSXManager::isKeepingAwake()) << "the first end let the system sleep under the other";
+    EXPECT_TRUE(MacOSXManager::isKeepingAwake())
+        << "the first end let the system sleep under the other";
     EXPECT_EQ(power->heldCount(), 1);
 
     last.cancelConverterAll();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !last.isHasTask() && !last.taskManager()->isRunning(); }, 20000));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !last.isHasTask() && !last.taskManager()->isRunning(); }, 20000));
     EXPECT_FALSE(MacOSXManager::isKeepingAwake());
     EXPECT_EQ(power->heldCount(), 0);
     // One lock for both: taken once, released once.
-    EXPECT_EQ(power->calls().filter("inhibit(").size(), 1) << power->calls().join(", ").toStdString();
+    EXPECT_EQ(power->calls().filter("inhibit(").size(), 1)
+        << power->calls().join(", ").toStdString();
     other.setDelegate(nullptr);
   }
 }

@@ -239,7 +239,8 @@ class FakeLogind : public QObject, protected QDBusContext {
       QTimer::singleShot(delay, this, [this, asked, bus, call]() mutable {
         QMutexLocker lock(&mutex_);
         calls_ << call;
-        bus.send(denied_ ? asked.createErrorReply(QDBusError::AccessDenied, "Interactive authentication required.")
+        bus.send(denied_ ? asked.createErrorReply(QDBusError::AccessDenied,
+                                                  "Interactive authentication required.")
                          : asked.createReply());
       });
       return;
@@ -435,9 +436,18 @@ TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
   const quint32 other = quint32(::getpid()) + 1;
   const std::vector<Case> cases = {
       {SystemPower::ShutDownEvent, false, {}, true, "", "PowerOff(true)"},
-      {SystemPower::SleepEvent, true, {}, false, "Interactive authentication required.", "Suspend(true)"},
-      {SystemPower::ShutDownEvent, false, {{"shutdown", "Disc Burner", "Burning a disc", "block", 1000, other}},
-       false, "Burning a disc", ""},
+      {SystemPower::SleepEvent,
+       true,
+       {},
+       false,
+       "Interactive authentication required.",
+       "Suspend(true)"},
+      {SystemPower::ShutDownEvent,
+       false,
+       {{"shutdown", "Disc Burner", "Burning a disc", "block", 1000, other}},
+       false,
+       "Burning a disc",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked.toStdString() + " " + c.reason.toStdString());
@@ -468,7 +478,8 @@ TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
       EXPECT_GE(ticks, kDelayMs / 20 / 3);
       EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors", c.asked}));
     } else {
-      EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors"})) << "never forced past a block";
+      EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors"}))
+          << "never forced past a block";
     }
   }
 }

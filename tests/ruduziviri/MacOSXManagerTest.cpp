@@ -77,7 +77,8 @@ TEST_F(MacOSXManagerTest, OneLockServesEveryHolderUntilTheLastLetsGo) {
   MacOSXManager::keepAwake(&convertList, false);
   EXPECT_TRUE(MacOSXManager::isKeepingAwake());
   EXPECT_TRUE(MacOSXManager::enabledPowersave(true));
-  EXPECT_TRUE(MacOSXManager::isKeepingAwake()) << "allowing power saving dropped a running list's hold";
+  EXPECT_TRUE(MacOSXManager::isKeepingAwake())
+      << "allowing power saving dropped a running list's hold";
   EXPECT_TRUE(MacOSXManager::isHolding(&editList));
   EXPECT_FALSE(MacOSXManager::isHolding(&convertList));
   MacOSXManager::keepAwake(&convertList, false);  // twice: nothing more
