@@ -294,6 +294,8 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
     if (_mergerIndex >= 0 && _mergerIndex < _mediaNodeArray.size()) {
       IM_Logger::share().info("%s Merger Over", __func__);
       _mediaNodeArray.at(_mergerIndex)->setConverterStatus(mergeEndStatusFromTaskState(state));
+      if (state == kConvertTaskFailed)
+        _mediaNodeArray.at(_mergerIndex)->setFailureReason(task->lastErrorString());
     } else if (state != kConvertTaskFinished) {
       IM_Logger::share().error("%s _mergerIndex:%d Out of Range mediaViewArr count:%d", __func__,
                                _mergerIndex, int(_mediaNodeArray.size()));
