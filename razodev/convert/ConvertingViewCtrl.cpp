@@ -53,6 +53,12 @@ ConvertingViewCtrl::ConvertingViewCtrl(QObject* parent) : QObject(parent) {
   _observerTokens.append(center.addObserver(
       this, QStringLiteral("AutoLoadDVDCtrDidDetectDVDQuitNotification"),
       [this](const platform::Notification& n) { deleteItemsForDVDQuitNofificaion(n); }));
+  _observerTokens.append(
+      center.addObserver(this, QString::fromLatin1(ConverterTableView::kSpaceDownNotification),
+                         [this](const platform::Notification& n) { spaceDownOnTable(n); }));
+  _observerTokens.append(
+      center.addObserver(this, QString::fromLatin1(ConverterTableView::kDeleteNotification),
+                         [this](const platform::Notification& n) { deleteDownOnTable(n); }));
   loadView();
 }
 

@@ -418,6 +418,11 @@ class ConvertingViewCtrl : public QObject,
   void showOutputInFinderItem();
   // Starts editing the selected row's output title.
   void renameSelectItem();
+  // The keys of the list's own table: Space plays the selected row, Delete
+  // (or Backspace) removes the selected rows, asking first when one of them
+  // is queued or converting. Notifications of other tables are left alone.
+  void spaceDownOnTable(const platform::Notification& n);
+  void deleteDownOnTable(const platform::Notification& n);
 
   // ==== convert then upload ====
   // (ConvertingViewCtrlUpload.cpp)

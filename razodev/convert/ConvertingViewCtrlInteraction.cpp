@@ -404,6 +404,20 @@ void ConvertingViewCtrl::showOutputInFinderItem() {
   platform::Workspace::revealFiles({outputFilePath(*item, isEditList())});
 }
 
+// ---- the table's keys --------------------------------------------------------------------------
+
+void ConvertingViewCtrl::spaceDownOnTable(const platform::Notification& n) {
+  if (!_tableView || n.object.value<QObject*>() != _tableView) return;
+  playSelectItem();
+}
+
+void ConvertingViewCtrl::deleteDownOnTable(const platform::Notification& n) {
+  if (!_tableView || n.object.value<QObject*>() != _tableView) return;
+  // Also posted when selected rows are dropped outside the list: the
+  // dragged rows are the selection.
+  deleteSelectItems();
+}
+
 void ConvertingViewCtrl::renameSelectItem() {
   const QList<MediaItemViewCtrPtr> rows = selectedRows();
   if (!rows.isEmpty()) rows.first()->renameDisplayName();

@@ -306,8 +306,15 @@ void ConvertingViewCtrl::mediaConvertEndTask(IM_ConvertTask* task) {
     } else if (state == kConvertTaskCanceled) {
       status = MediaItemViewCtr::kStatusCanceled;
     }
-    for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
-      if (row) row->setConverterStatus(status);
+    const QString reason = state == kConvertTaskFinished
+                               ? platform::LocalizedString(QStringLiteral(
+                                     "The merged file is missing from the output folder."))
+                               : task->lastErrorString();
+    for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
+      if (!row) continue;
+      row->setConverterStatus(status);
+      if (status == MediaItemViewCtr::kStatusFailed) row->setFailureReason(reason);
+    }
     if (saved) {
       _mergedProgress = 100.0;
       if (_delegate) _delegate->convertingViewConverterFinish(this, keep);

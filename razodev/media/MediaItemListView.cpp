@@ -23,6 +23,8 @@ MGHoverButton* makeSharedButton(QWidget* parent, const QString& normal, const QS
   b->setDownSliceName(down);
   b->setDisableSliceName(normal);
   b->setToolTip(platform::LocalizedString(tip));
+  // Clicking it leaves the keyboard with the list.
+  b->setFocusPolicy(Qt::NoFocus);
   b->hide();
   return b;
 }

@@ -15,10 +15,12 @@
 #include "Bundle.h"
 #include "ImageNamed.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -172,6 +174,15 @@ MediaItemView::MediaItemView(QWidget* parent) : QWidget(parent) {
 
   applyKindLook(0);
   layoutParts();
+  leaveFocusToList();
+}
+
+void MediaItemView::leaveFocusToList() {
+  // A click on a row's button or pop-up leaves the keyboard with the list
+  // (Space plays, Delete removes); only the title takes it while edited.
+  for (QWidget* part : findChildren<QWidget*>())
+    if (part != lblDisplayName_ && !lblDisplayName_->isAncestorOf(part))
+      part->setFocusPolicy(Qt::NoFocus);
 }
 
 MediaItemView::~MediaItemView() {
@@ -392,6 +403,7 @@ void MediaItemView::showState(const MediaItemViewState& state) {
       if (subtitle->parentWidget() != subTitleView_) {
         subtitle->setParent(subTitleView_);
         subtitle->setGeometry(subtitlePullDownFrame());
+        subtitle->setFocusPolicy(Qt::NoFocus);
       }
       showControl(subtitle, state.subtitlePullDown);
     }
@@ -400,6 +412,22 @@ void MediaItemView::showState(const MediaItemViewState& state) {
 
   if (relayout) layoutParts();
   update();
+}
+
+QRect MediaItemView::statusFrame() const { return statusTextFrame().united(resultIconFrame()); }
+
+bool MediaItemView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // The status of a failed row tells why it failed.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QRect status = statusFrame();
+    if (!state_.statusDetail.isEmpty() && status.contains(help->pos()))
+      QToolTip::showText(help->globalPos(), state_.statusDetail, this, status);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 bool MediaItemView::eventFilter(QObject* watched, QEvent* event) {

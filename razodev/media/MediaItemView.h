@@ -72,6 +72,9 @@ class MediaItemView : public QWidget {
   QRect editFlagFrame() const;
   QRect resultIconFrame() const;
   QRect statusTextFrame() const;
+  // The result icon and the status text together (a failed row's reason
+  // shows as the tool tip there).
+  QRect statusFrame() const;
   QRect smartBadgeFrame() const;
   QRect lockUpFrame() const;
   QRect lockBelowFrame() const;
@@ -90,12 +93,14 @@ class MediaItemView : public QWidget {
   static QColor pullDownHighlightColor() { return QColor(9, 139, 255); }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutParts();
+  void leaveFocusToList();
   int pullDownWidth() const;
   void applyKindLook(int viewType);
   void fillVRPopUp(const MediaItemViewState& state);

@@ -268,6 +268,8 @@ bool MediaItemViewCtr::isCanShowActionBtn() const {
 
 void MediaItemViewCtr::setConverterStatus(int status) {
   converterstatus_ = status;
+  if (status != kStatusFailed && status != kStatusExportingChapters && status != kStatusFinished)
+    failureReason_.clear();
   switch (status) {
     case kStatusWaiting:
     case kStatusConverting:
@@ -292,6 +294,7 @@ void MediaItemViewCtr::setConverterStatus(int status) {
 
 void MediaItemViewCtr::showRunningDisplay() {
   state_.statusColor = MediaItemView::darkColor();
+  state_.statusDetail.clear();
   state_.resultIconHidden = true;
   state_.statusTextOverIcon = true;
   if (!isMerge_ && !isWillDelete_) {
@@ -336,6 +339,7 @@ void MediaItemViewCtr::showFinishedDisplay() {
     state_.cancelButton.hidden = true;
   }
   state_.statusTextOverIcon = false;
+  state_.statusDetail.clear();
   switch (converterstatus_) {
     case kStatusReady:
     case kStatusCanceled:
@@ -349,6 +353,7 @@ void MediaItemViewCtr::showFinishedDisplay() {
       state_.resultIconHidden = false;
       if (!isMerge_) state_.convertButton.enabled = true;
       state_.statusText = tr("Failed");
+      state_.statusDetail = failureReason_;
       state_.statusColor = MediaItemView::failureColor();
       break;
     case kStatusSucceeded:
@@ -404,7 +409,17 @@ int MediaItemViewCtr::statusFromTaskState(unsigned state, int exportToiTunesStat
 
 void MediaItemViewCtr::setViewStatusFromConvertTask(IM_ConvertTask* task) {
   if (!task) return;
-  setConverterStatus(statusFromTaskState(task->state(), task->exportToiTunesState()));
+  const int status = statusFromTaskState(task->state(), task->exportToiTunesState());
+  // A failure carries the engine's sentence for it.
+  if (status == kStatusFailed) failureReason_ = task->lastErrorString();
+  setConverterStatus(status);
+}
+
+void MediaItemViewCtr::setFailureReason(const QString& reason) {
+  failureReason_ = reason;
+  if (converterstatus_ != kStatusFailed) return;
+  state_.statusDetail = reason;
+  sync();
 }
 
 void MediaItemViewCtr::setConverterItem(const IM_ConvertTaskPtr& task) { converterItem_ = task; }
@@ -635,6 +650,7 @@ void MediaItemViewCtr::setThunmbnailPath(const QString& path) {
 void MediaItemViewCtr::setSeleteFormatTitle(const QString& title) { (void)title; }
 
 void MediaItemViewCtr::renameDisplayName() {
+  if (!isCanRename()) return;
   if (!view_) {
     pendingRename_ = true;
     return;
@@ -963,7 +979,27 @@ void MediaItemViewCtr::refreshTitleField() {
   if (view_ && !view_->lblDisplayName()->isEditable()) view_->lblDisplayName()->setText(state_.title);
 }
 
+bool MediaItemViewCtr::isCanRename() const {
+  // A queued, running or stopping row keeps its name (the output is being
+  // written under it), and so does every row while its list converts all.
+  if (locked_) return false;
+  switch (converterstatus_) {
+    case kStatusWaiting:
+    case kStatusConverting:
+    case kStatusPaused:
+    case kStatusAddingToiTunes:
+    case kStatusExportingChapters:
+    case kStatusCanceling:
+    case kStatusDeleting:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::optional<bool> MediaItemViewCtr::twEditTitleShouldBeginEdit(TWEditTitle* field) {
+  // An edit already under way goes on; a new one starts only on a row that may be renamed.
+  if (!field->isEditable() && !isCanRename()) return false;
   if (view_ && field == view_->lblDisplayName() && mediaItem_ && shouldHandleVRSuffix(*mediaItem_) &&
       !field->isEditable())
     field->setText(mediaItem_->dstTitle());

@@ -136,8 +136,11 @@ class MediaItemViewCtr : public QObject,
   bool isInitSubtitle() const { return isInitSubtitle_; }
   void setIsInitSubtitle(bool init) { isInitSubtitle_ = init; }
   // Puts the title into edit mode (at once when a view shows the row,
-  // otherwise as soon as one does).
+  // otherwise as soon as one does); nothing when the row may not be renamed.
   void renameDisplayName();
+  // Whether the output title may be edited now: not while the row is queued,
+  // running, paused or stopping, nor while its list converts all.
+  bool isCanRename() const;
   // The list's shared buttons, laid over the row's own play or delete button.
   void addPlayBtn(QWidget* button);
   void addDeleteBtn(QWidget* button);
@@ -208,7 +211,12 @@ class MediaItemViewCtr : public QObject,
   // Engine task state -> row status (state 7 with a failed music-library
   // export gives 128).
   static int statusFromTaskState(unsigned state, int exportToiTunesState);
+  // The status the task's state gives; a failed task's reason comes with it.
   void setViewStatusFromConvertTask(IM_ConvertTask* task);
+  // Why the row failed (shown with the "Failed" status; any other status
+  // but 256 and 512 forgets it).
+  void setFailureReason(const QString& reason);
+  QString failureReason() const { return failureReason_; }
 
   // ---- TWEditTitleDelegate ----
   std::optional<bool> twEditTitleShouldBeginEdit(TWEditTitle* field) override;
@@ -261,6 +269,7 @@ class MediaItemViewCtr : public QObject,
   bool hasEdited_ = false;
   bool locked_ = false;
   bool pendingRename_ = false;
+  QString failureReason_;
 
   MediaItemViewState state_;
   TitleFormatter titleFormatter_;

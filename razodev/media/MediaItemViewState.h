@@ -42,6 +42,9 @@ struct MediaItemViewState {
   // the result icon, and the convert and cancel buttons.
   QString statusText;
   QColor statusColor;
+  // Why a failed row failed, in the engine's words (empty otherwise); the
+  // status shows it as its tool tip.
+  QString statusDetail;
   bool statusTextOverIcon = false;
   QString resultIconSlice;
   bool resultIconHidden = true;

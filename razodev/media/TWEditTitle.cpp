@@ -2,6 +2,7 @@
 
 #include "TWEditTitleDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -41,7 +42,16 @@ void TWEditTitle::setIsEditable(bool editable) {
   setPalette(pal);
   deselect();
   setFocusPolicy(Qt::NoFocus);
-  if (hasFocus()) clearFocus();
+  if (hasFocus()) {
+    // The keyboard goes back to the list the title belongs to.
+    QWidget* holder = parentWidget();
+    while (holder && !holder->isWindow() && !(holder->focusPolicy() & Qt::ClickFocus))
+      holder = holder->parentWidget();
+    if (holder && !holder->isWindow())
+      holder->setFocus(Qt::OtherFocusReason);
+    else
+      clearFocus();
+  }
   update();
 }
 
@@ -91,6 +101,12 @@ bool TWEditTitle::event(QEvent* event) {
 }
 
 void TWEditTitle::mousePressEvent(QMouseEvent* event) {
+  // Only the main button edits: the others belong to what lies beneath (a
+  // right click opens the row's menu).
+  if (!editable_ && event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
   if (delegate_) {
     const std::optional<bool> answer = delegate_->twEditTitleShouldBeginEdit(this);
     if (answer) setIsEditable(*answer);
@@ -146,6 +162,15 @@ void TWEditTitle::keyPressEvent(QKeyEvent* event) {
     default:
       QLineEdit::keyPressEvent(event);
   }
+}
+
+void TWEditTitle::contextMenuEvent(QContextMenuEvent* event) {
+  // A label has no menu of its own: the one of what lies beneath opens.
+  if (!editable_) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::contextMenuEvent(event);
 }
 
 void TWEditTitle::focusOutEvent(QFocusEvent* event) {

@@ -5,6 +5,9 @@
 // (typing, pasting, dropping, undo) puts back the text and selection from
 // before it.
 //
+// Only a left click asks to edit; a label passes other clicks and its
+// context menu on to the widget beneath.
+//
 // Escape puts back the text the edit started with, then ends the edit like
 // Return does; the delegate is told once per edit.
 
@@ -42,6 +45,7 @@ class TWEditTitle : public QLineEdit {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

@@ -2,6 +2,7 @@
 // dropped from a file manager, the context menu and its enabling rules, and
 // the hover buttons that follow the pointer.
 #include <QDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
@@ -14,9 +15,12 @@
 #include "ConvertingViewCtrlCoreFixture.h"
 #include "ConvertingViewCtrlDelegate.h"
 #include "ConvertingViewCtrlRunFixture.h"
+#include "MGPullDownButton.h"
 #include "MediaItemView.h"
 #include "MediaLoaderCtr.h"
+#include "MediaPlayerWinCtrl.h"
 #include "NotificationCenter.h"
+#include "TWEditTitle.h"
 #include "UserDefaultsKeys.h"
 #include "Workspace.h"
 
@@ -442,16 +446,155 @@ TEST_F(ConvertingViewCtrlInteractionTest, HoverButtonsFollowAMovingPointerOnly) 
   list_->view()->setParent(nullptr);
 }
 
+// ---- the keyboard and the titles of the rows --------------------------------------------------
+
+// The list in a window the way a page shows it: a search field above it
+// holds the keyboard until the user clicks into the list.
+struct PageWindow {
+  QWidget window;
+  QLineEdit* search = new QLineEdit(&window);
+  QWidget* listView;
+
+  explicit PageWindow(ConvertingViewCtrl& list, int rows = 3) : listView(list.view()) {
+    const int H = MediaItemListView::rowHeight();
+    window.resize(1000, rows * H + 60);
+    search->setGeometry(10, 5, 300, 24);
+    listView->setParent(&window);
+    listView->setGeometry(0, 40, 1000, rows * H + 20);
+    window.show();
+    activate();
+    search->setFocus();
+  }
+  void activate() {
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  ~PageWindow() { listView->setParent(nullptr); }
+
+  // A click through the window, as the pointer gives it (a right click
+  // also brings the context-menu request).
+  void click(QWidget* on, const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(window.windowHandle(), button, {}, on->mapTo(&window, at));
+  }
+};
+
+// Presses a key where the keyboard is.
+void pressKey(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
+
+// Closes whatever menu opens while it lives (a click that opens one waits
+// for it to close).
+struct MenuCloser {
+  QTimer timer;
+  explicit MenuCloser(ConvertingViewCtrl& list) {
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&list] {
+      for (const MediaItemViewCtrPtr& row : list.getMediaNodeArray())
+        if (const CMMenuPtr menu = row->audioMenu(); menu && menu->isShown())
+          menu->cancelTracking();
+      if (const std::shared_ptr<CMMenu> menu = list.clickedMenu(); menu && menu->isShown())
+        menu->cancelTracking();
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    timer.start();
+  }
+};
+
+TEST_F(ConvertingViewCtrlInteractionTest, SpacePlaysAndDeleteRemovesTheClickedRow) {
+  addTitles({"a", "b", "c"});
+  PageWindow page(*list_);
+  MenuCloser closer(*list_);
+  ConverterTableView* table = list_->tableView();
+  MediaItemView* view = table->viewOfRow(1);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(view->audioTrackMGPopBtn()->isVisible() && view->audioTrackMGPopBtn()->isEnabled());
+  // Where a user clicks before pressing a key: the row's picture (which
+  // selects the row), and the selected row's audio-track button (choosing a
+  // track, then listening to it).
+  const struct {
+    const char* what;
+    QWidget* on;
+    QPoint at;
+    int selectedBefore;
+  } spots[] = {
+      {"the picture", view, view->thumbnailFrame().center(), 0},
+      {"the audio-track button", view->audioTrackMGPopBtn(),
+       view->audioTrackMGPopBtn()->rect().center(), 1},
+  };
+  for (const auto& spot : spots) {
+    list_->selectRowIndexes({spot.selectedBefore});
+    list_->setPlayIndex(-1);
+    page.activate();  // the player's window took it
+    page.search->setFocus();
+    page.click(spot.on, spot.at);
+    EXPECT_EQ(list_->selectedRowIndexes(), QList<int>{1}) << spot.what;
+    EXPECT_TRUE(table->hasFocus())
+        << spot.what << ": the keyboard is with "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(waitFor(
+        [&] { return MediaPlayerWinCtrl::shared()->currentMediaItem() == row(1)->mediaItem(); },
+        5000))
+        << spot.what;
+    EXPECT_EQ(list_->playIndex(), 1) << spot.what;
+    EXPECT_EQ(titlesOf(*list_), (QStringList{"a", "b", "c"})) << spot.what;
+    EXPECT_EQ(page.search->text(), QString()) << spot.what;
+    MediaPlayerWinCtrl::release();
+  }
+  // Delete and Backspace remove the selected row; the one after it is selected.
+  page.activate();
+  page.click(view, view->thumbnailFrame().center());
+  pressKey(Qt::Key_Delete);
+  EXPECT_EQ(titlesOf(*list_), (QStringList{"a", "c"}));
+  EXPECT_EQ(list_->selectedRowIndexes(), QList<int>{1});
+  pressKey(Qt::Key_Backspace);
+  EXPECT_EQ(titlesOf(*list_), QStringList{"a"});
+}
+
+TEST_F(ConvertingViewCtrlInteractionTest, ARightClickOnATitleOpensTheMenuAndNoEditor) {
+  addTitles({"a", "b", "c"});
+  PageWindow page(*list_);
+  list_->selectRowIndexes({0});
+  TWEditTitle* title = list_->tableView()->viewOfRow(2)->lblDisplayName();
+  bool looked = false, shown = false, editing = true;
+  QTimer::singleShot(300, [&] {
+    looked = true;
+    const std::shared_ptr<CMMenu> menu = list_->clickedMenu();
+    shown = menu && menu->isShown() && menu->window() && menu->window()->isVisible();
+    editing = title->isEditable();
+    if (menu) menu->cancelTracking();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  page.click(title, title->rect().center(), Qt::RightButton);
+  ASSERT_TRUE(waitFor([&] { return looked; }, 5000));
+  EXPECT_TRUE(shown) << "the list's menu is open";
+  EXPECT_FALSE(editing) << "the title stays a label";
+  EXPECT_FALSE(title->isEditable());
+  EXPECT_EQ(list_->selectedRowIndexes(), QList<int>{2});
+  // A left click still edits a ready row's title.
+  page.click(title, title->rect().center());
+  EXPECT_TRUE(title->isEditable());
+  QTest::keyClick(title, Qt::Key_Escape);
+  EXPECT_FALSE(title->isEditable());
+  EXPECT_TRUE(list_->tableView()->hasFocus()) << "the keyboard goes back to the list";
+}
+
 // ---- the menu of running rows (the real engine) -----------------------------------------------
 
-class ConvertingViewCtrlMenuRunTest : public runtest::RunFixture {};
+class ConvertingViewCtrlMenuRunTest : public runtest::RunFixture {
+ protected:
+  // Long enough to be looked at while it converts.
+  static QString minuteClip() {
+    return testsupport::ffmpegFixture(
+        QStringLiteral("menu-run-60s.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=60", "-f", "lavfi", "-i",
+         "sine=frequency=500:duration=60", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+         "-shortest"});
+  }
+};
 
 TEST_F(ConvertingViewCtrlMenuRunTest, ConvertingAndPausedRowsEnableTheirMenuItems) {
-  const QString source =
-      testsupport::ffmpegFixture(QStringLiteral("menu-run-60s.mp4"),
-                                 {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=60",
-                                  "-f", "lavfi", "-i", "sine=frequency=500:duration=60", "-c:v",
-                                  "libx264", "-preset", "ultrafast", "-c:a", "aac", "-shortest"});
+  const QString source = minuteClip();
   ASSERT_FALSE(source.isEmpty());
   const IM_MediaItemPtr item = runtest::itemFor(source, runtest::mkvTarget(), runtest::kFormatMkv);
   ASSERT_TRUE(item);
@@ -480,6 +623,54 @@ TEST_F(ConvertingViewCtrlMenuRunTest, ConvertingAndPausedRowsEnableTheirMenuItem
   EXPECT_TRUE(paused.disabled.contains("Convert"));
   list->resumeSelectItems();
   ASSERT_TRUE(waitFor([&] { return !task->isPaused(); }, 20000));
+}
+
+TEST_F(ConvertingViewCtrlMenuRunTest, ARunningRowOffersNoRenameAndItsTitleOpensTheMenu) {
+  const QString source = minuteClip();
+  ASSERT_FALSE(source.isEmpty());
+  const IM_MediaItemPtr item = runtest::itemFor(source, runtest::mkvTarget(), runtest::kFormatMkv);
+  ASSERT_TRUE(item);
+  addItems({item});
+  PageWindow page(*list, 1);
+  list->selectRowIndexes({0});
+  list->convertSelectItem();
+  const IM_ConvertTaskPtr task = row(0)->converterItem();
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(waitFor([&] { return task->isActive() || task->isStop(); }, 20000));
+  ASSERT_FALSE(task->isStop()) << "the conversion ended before it could be looked at";
+  TWEditTitle* title = list->tableView()->viewOfRow(0)->lblDisplayName();
+  const QString name = row(0)->displayName();
+
+  // A click on the title, or the rename command, leaves it a label.
+  page.click(title, title->rect().center());
+  EXPECT_FALSE(title->isEditable());
+  list->renameSelectItem();
+  EXPECT_FALSE(title->isEditable());
+  // A right click opens the list's menu, not an editor.
+  bool looked = false, shown = false, editing = true;
+  QTimer::singleShot(300, [&] {
+    looked = true;
+    const std::shared_ptr<CMMenu> menu = list->clickedMenu();
+    shown = menu && menu->isShown();
+    editing = title->isEditable();
+    if (menu) menu->cancelTracking();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  page.click(title, title->rect().center(), Qt::RightButton);
+  ASSERT_TRUE(waitFor([&] { return looked; }, 5000));
+  EXPECT_TRUE(row(0)->isRunning() || row(0)->isPaused())
+      << "the conversion ended while the title was looked at";
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(editing);
+  EXPECT_EQ(row(0)->displayName(), name);
+
+  // Once the row is stopped its title can be edited again.
+  list->mediaItemwillCancel(row(0));
+  ASSERT_TRUE(waitFor([&] { return task->isStop(); }, 20000));
+  ASSERT_TRUE(waitFor([&] { return !row(0)->isRunning(); }, 20000));
+  page.click(title, title->rect().center());
+  EXPECT_TRUE(title->isEditable());
+  QTest::keyClick(title, Qt::Key_Escape);
 }
 
 }  // namespace

@@ -636,6 +636,49 @@ TEST(MediaItemRowTitleTest, AListThatIsConvertingKeepsTheTitle) {
   EXPECT_EQ(t.title()->text(), QStringLiteral("clip"));
 }
 
+TEST(MediaItemRowTitleTest, OnlyAStillRowOffersItsTitleForRenaming) {
+  const struct {
+    int status;
+    bool locked;  // its list converts all
+    bool editable;
+  } cases[] = {
+      {Row::kStatusReady, false, true},
+      {Row::kStatusFailed, false, true},
+      {Row::kStatusSucceeded, false, true},
+      {Row::kStatusCanceled, false, true},
+      {Row::kStatusWaiting, false, false},
+      {Row::kStatusConverting, false, false},
+      {Row::kStatusPaused, false, false},
+      {Row::kStatusAddingToiTunes, false, false},
+      {Row::kStatusExportingChapters, false, false},
+      {Row::kStatusCanceling, false, false},
+      {Row::kStatusDeleting, false, false},
+      {Row::kStatusReady, true, false},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    Shown shown(f.row.get());
+    f.row->setConverterStatus(Row::kStatusConverting);
+    f.row->setConverterStatus(c.status);
+    f.row->setIsConvertOrBurn(c.locked);
+    TWEditTitle* title = shown.view->lblDisplayName();
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(title->isEditable(), c.editable)
+        << "click, status " << c.status << " locked " << c.locked;
+    if (title->isEditable()) QTest::keyClick(title, Qt::Key_Escape);
+    f.row->renameDisplayName();
+    EXPECT_EQ(title->isEditable(), c.editable)
+        << "rename, status " << c.status << " locked " << c.locked;
+    if (title->isEditable()) QTest::keyClick(title, Qt::Key_Escape);
+    // The other buttons never edit.
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      QTest::mouseClick(title, button, {}, QPoint(10, 10));
+      EXPECT_FALSE(title->isEditable()) << "button " << int(button) << ", status " << c.status;
+    }
+    EXPECT_EQ(f.item->dstTitle(), QStringLiteral("clip"));
+  }
+}
+
 TEST(MediaItemRowTitleTest, AVRTitleIsEditedWithoutItsSuffix) {
   IM_MediaItemPtr item = makeItem();
   Fixture f(item);
