@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "ConvertingViewCtrl.h"
+#include "Bundle.h"
 #include "DAZGaCollectManager.h"
 #include "DAZGaCollectManagerConvert.h"
 #include "DockProcessSetter.h"
