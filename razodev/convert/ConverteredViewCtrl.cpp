@@ -226,13 +226,18 @@ void ConverteredViewCtrl::onThumbnailEnd(const QString& mediaPath, double thumbn
                             qPrintable(picture));
     return;
   }
-  for (const DownloadedItemPtr& record : mediaItemArray_) {
-    if (record->filePath() != mediaPath) continue;
-    record->setThumbnailPath(moved);
-    record->setThumbnail(QImage());
-    redisplayRow(record);
-    saveFinishItem();
-    return;
+  // While the file waits for its probe its entry is not made yet; an older
+  // entry of the same path (a file converted under that name before) must
+  // not take the new picture.
+  if (!waitLoadArray_.contains(mediaPath)) {
+    for (const DownloadedItemPtr& record : mediaItemArray_) {
+      if (record->filePath() != mediaPath) continue;
+      record->setThumbnailPath(moved);
+      record->setThumbnail(QImage());
+      redisplayRow(record);
+      saveFinishItem();
+      return;
+    }
   }
   IM_Logger::share().info("thumbnailPath = %s,videoPath =  %s", qPrintable(mediaPath),
                           qPrintable(moved));

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "DownloadCell.h"
 #include "DownloadTableViewDelegate.h"
@@ -38,6 +39,10 @@ void DownloadTableView::setRowView(int row, QWidget* view, int height) {
   DownloadCell* cell = cellAt(row);
   if (!cell) {
     cell = new DownloadCell;
+    // The row's size from the start: a table that is not laid out yet (a
+    // hidden page) would otherwise hand the row view a widget's default
+    // size until it is shown.
+    cell->resize(std::max(columnWidth(0), viewport()->width()), height);
     setCellWidget(row, 0, cell);
   }
   cell->setCellView(view);

@@ -464,19 +464,23 @@ void DownloadedItemViewCtrl::resetThumbnailFrame() {
   const DownloadNodePtr parent = node ? node->parentNode() : nullptr;
   const bool plain = !node || node->playlistName().isEmpty() ||
                      (node->isPlaylistNode() && parent && !parent->isExtend());
-  const int top = contentView_->height() - kRowHeight;
   if (plain) {
-    thumbnailView_->setGeometry(kThumbX, top + 5, 126, 70);
+    placeThumbnail(kThumbX, 5, 126, 70);
     thumbnailView_->setIsChildrenNode(false);
     bottomLine_->move(10, contentView_->height() - 1);
   } else {
-    thumbnailView_->setGeometry(44, top + 10, 110, 60);
+    placeThumbnail(44, 10, 110, 60);
     thumbnailView_->setIsChildrenNode(true);
     bottomLine_->move(30, contentView_->height() - 1);
   }
+  layoutRow();
+}
+
+void DownloadedItemViewCtrl::placeThumbnail(int x, int topInRow, int width, int height) {
+  thumbnailTopInRow_ = topInRow;
+  thumbnailView_->setGeometry(x, contentView_->height() - kRowHeight + topInRow, width, height);
   playButton_->setGeometry(thumbnailView_->geometry().center().x() - 16,
                            thumbnailView_->geometry().center().y() - 16, 32, 32);
-  layoutRow();
 }
 
 void DownloadedItemViewCtrl::displayWithPlaylistNode() {
@@ -494,7 +498,7 @@ void DownloadedItemViewCtrl::displayWithPlaylistNode() {
     playlistInfoBox_->setParent(nullptr);
     animationView_->hide();
     showFileRowParts();
-    thumbnailView_->setGeometry(44, contentView_->height() - kRowHeight + 10, 110, 60);
+    placeThumbnail(44, 10, 110, 60);
     thumbnailView_->setIsChildrenNode(true);
     contentView_->move(0, 0);
     bottomLine_->move(30, contentView_->height() - 1);
@@ -514,7 +518,7 @@ void DownloadedItemViewCtrl::displayWithPlaylistNode() {
     const DownloadedItemPtr childItem = firstChild ? firstChild->downloadItem() : nullptr;
     secondTitleField_->setText(childItem ? childItem->fileName() : QString());
     secondTitleField_->setVisible(childItem != nullptr);
-    thumbnailView_->setGeometry(kThumbX, contentView_->height() - kRowHeight + 5, 126, 70);
+    placeThumbnail(kThumbX, 5, 126, 70);
     thumbnailView_->setIsChildrenNode(false);
     contentView_->move(0, 5);
     fillBox(playlistBox_, Qt::transparent);
@@ -778,6 +782,11 @@ void DownloadedItemViewCtrl::endTitleEditing() {
 
 bool DownloadedItemViewCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == contentView_ && event->type() == QEvent::Resize) {
+    // The thumbnail sits at the row's bottom edge and follows any change of
+    // height (a row placed before its table is laid out is sized twice, and
+    // a picture may be set in between).
+    placeThumbnail(thumbnailView_->x(), thumbnailTopInRow_, thumbnailView_->width(),
+                   thumbnailView_->height());
     layoutRow();
   } else if (watched == titleTxtField_) {
     if (event->type() == QEvent::FocusIn && !titleTxtField_->isReadOnly()) beginTitleEditing();

@@ -153,6 +153,9 @@ class DownloadedItemViewCtrl : public QObject,
   void beginTitleEditing();
   void endTitleEditing();
   void layoutRow();
+  // Puts the thumbnail (and the play button over it) `topInRow` points below
+  // the top of the row's last kRowHeight points, whatever the view's height.
+  void placeThumbnail(int x, int topInRow, int width, int height);
   DownloadedItemPtr nodeItem() const;
   template <typename Fn>
   void tellDelegate(Fn fn);
@@ -163,6 +166,7 @@ class DownloadedItemViewCtrl : public QObject,
   unsigned displayType_ = kDisplayDownloaded;
   bool showPlayButton_ = true;
   bool defaultThumbnail_ = true;
+  int thumbnailTopInRow_ = 5;
   bool isPlaylistParent_ = false;
   bool isTaskNeedCancle_ = true;
   bool editingTitle_ = false;

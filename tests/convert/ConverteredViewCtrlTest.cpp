@@ -29,6 +29,7 @@
 #include "MediaFixtures.h"
 #include "ModalWatch.h"
 #include "TestSupport.h"
+#include "ThumbnailCenter.h"
 
 namespace {
 
@@ -226,6 +227,45 @@ TEST_F(ConverteredViewCtrlTest, AFileTheLoaderCannotReadKeepsAMarkedRowAndTheNex
   ASSERT_EQ(allPaths(*again), (QStringList{good, broken}));
   EXPECT_TRUE(again->mediaItemArray().last()->isUnreadable());
   EXPECT_FALSE(again->mediaItemArray().first()->isUnreadable());
+}
+
+// A file converted again under the name of an earlier entry: a picture
+// that arrives before the new file's probe has ended belongs to the new
+// entry, not to the older one that shares its path.
+TEST_F(ConverteredViewCtrlTest, AnEarlyThumbnailGoesToTheNewEntryNotAnOlderOneOfThatPath) {
+  const QString path = clip(QStringLiteral("again.mp4"));
+  seedArchive(converterArchive(), {{path, {}, 1}});
+  // The picture is ready in the thumbnail service beforehand.
+  struct Waiter : ThumbnailTarget {
+    bool done = false;
+    void onThumbnailEnd(const QString&, double, int) override { done = true; }
+  } waiter;
+  ThumbnailCenter::defaultThumbnailCenter().thumbnailWithMediaPath(
+      path, &waiter,
+      QSize(ConverteredViewCtrl::kThumbnailWidth, ConverteredViewCtrl::kThumbnailHeight));
+  ASSERT_TRUE(testsupport::waitFor([&] { return waiter.done; }, 20000));
+  ASSERT_FALSE(
+      ThumbnailCenter::defaultThumbnailCenter().pickThumbnailWithMediaPath(path, -1, -1).isEmpty());
+
+  auto list = makeList();
+  ASSERT_EQ(list->mediaItemArray().size(), 1);
+  const DownloadedItemPtr older = list->mediaItemArray().first();
+  list->addConvertedMediaTask(std::make_shared<IM_ConvertTask>(nullptr, path));
+  ASSERT_EQ(list->waitingFiles(), QStringList{path});
+  list->onThumbnailEnd(path, -1, -1);  // before the probe has ended
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return list->mediaItemArray().size() == 2 && list->waitingFiles().isEmpty() &&
+               !list->isLoading();
+      },
+      20000));
+  const DownloadedItemPtr newer = list->mediaItemArray().first();
+  ASSERT_NE(newer, older);
+  EXPECT_FALSE(newer->thumbnailPath().isEmpty());
+  EXPECT_TRUE(older->thumbnailPath().isEmpty());
+  DownloadedItemViewCtrl* row = list->rowViewCtrl(newer);
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->usesDefaultThumbnail());
 }
 
 TEST_F(ConverteredViewCtrlTest, NewIdentitiesFollowTheLargestArchivedOne) {

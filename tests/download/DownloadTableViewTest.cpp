@@ -166,6 +166,17 @@ class ActionLog : public DownloadedActionDelegate {
   QList<int> types;
 };
 
+// A table that has never been shown (a page the user has not opened yet)
+// still gives a row view its row's height at once, not a widget's default
+// size: what the row lays out then is where it stays.
+TEST(DownloadTableViewHidden, ARowViewGetsItsRowHeightBeforeTheTableIsShown) {
+  DownloadTableView table;
+  table.setNumberOfRows(2);
+  QLabel* view = new QLabel(QStringLiteral("row"));
+  table.setRowView(1, view, 81);
+  EXPECT_EQ(view->height(), 81);
+}
+
 TEST(DownloadedActionViewCtrl, ButtonsReportAndPauseToggles) {
   DownloadedActionViewCtrl strip;
   ActionLog log;

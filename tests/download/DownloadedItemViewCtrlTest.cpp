@@ -107,6 +107,32 @@ TEST_F(DownloadedItemViewCtrlTest, ShowsTheRecordsValuesAndThumbnail) {
   EXPECT_FALSE(row->resolutionIcon()->isVisible());
 }
 
+// A row handed to a table that is not laid out yet is sized twice (first to
+// the cell's initial size, then to its row). A picture that arrives in
+// between must still show inside the row once it has its final height.
+TEST_F(DownloadedItemViewCtrlTest, AThumbnailSetWhileTheRowIsTallStaysInsideTheRow) {
+  QImage red(64, 36, QImage::Format_RGB32);
+  red.fill(QColor(220, 20, 20));
+  ASSERT_TRUE(red.save(dir + QStringLiteral("/thumb.png")));
+  const auto row = makeRow(DownloadedItemViewCtrl::kDisplayConverted);
+  EXPECT_TRUE(row->usesDefaultThumbnail());
+  const QRect placed = row->thumbnailView()->geometry();
+
+  row->view()->resize(640, 480);
+  item->setThumbnailPath(dir + QStringLiteral("/thumb.png"));
+  row->displayViewCtroller(item);
+  row->view()->resize(900, DownloadedItemViewCtrl::kRowHeight);
+
+  EXPECT_FALSE(row->usesDefaultThumbnail());
+  EXPECT_EQ(row->thumbnailView()->geometry(), placed);
+  EXPECT_TRUE(row->view()->rect().contains(row->thumbnailView()->geometry()));
+  // The row shows the picture there (away from the play button in its middle).
+  const QImage painted = row->view()->grab().toImage();
+  const QColor inside = painted.pixelColor(placed.topLeft() + QPoint(12, 12));
+  EXPECT_GT(inside.red(), 150);
+  EXPECT_LT(inside.green(), 90);
+}
+
 TEST_F(DownloadedItemViewCtrlTest, AMissingFileOffersOnlyDelete) {
   DownloadedActionViewCtrl strip;
   auto row = makeRow();

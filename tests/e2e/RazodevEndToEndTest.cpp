@@ -12,9 +12,11 @@
 
 #include "AppDelegate.h"
 #include "ApplicationPages.h"
+#include "CommonFunUI.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
+#include "DownloadedItemViewCtrl.h"
 #include "FormatCategory.h"
 #include "FormatSelectViewCtrl.h"
 #include "FormatSelector.h"
@@ -23,11 +25,13 @@
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPullDownButton.h"
+#include "MTImageView.h"
 #include "MainMenuTarget.h"
 #include "MainWindowCtrl.h"
 #include "MediaFixtures.h"
 #include "ModulePageRegistry.h"
 #include "NSTableViewExt.h"
+#include "Paths.h"
 #include "TestSupport.h"
 
 namespace {
@@ -198,6 +202,26 @@ TEST(RazodevEndToEnd, FilesGivenAtStartAreConvertedAndListedAcrossARestart) {
     EXPECT_TRUE(testsupport::waitFor(
         [&] { return sorted(app.convertedFiles()) == sorted(outputs); }, 30000))
         << app.convertedFiles().join(", ").toStdString();
+    // The just-finished files show their pictures in their rows now, not
+    // only after a restart.
+    ConverteredViewCtrl* converted = page->converteredViewCtrl();
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+          for (const DownloadedItemPtr& entry : converted->displayItemArray()) {
+            DownloadedItemViewCtrl* row = converted->rowViewCtrl(entry);
+            if (!row || row->usesDefaultThumbnail() ||
+                row->view()->height() != DownloadedItemViewCtrl::kRowHeight ||
+                !row->view()->rect().contains(row->thumbnailView()->geometry()))
+              return false;
+          }
+          return true;
+        },
+        15000));
+
+    // Starting made no empty folders beside the output folder.
+    const QString product = QStringLiteral("/") + CommonFunUI::bundleDisplayName();
+    EXPECT_FALSE(QFileInfo::exists(platform::Paths::movies() + product));
+    EXPECT_FALSE(QFileInfo::exists(platform::Paths::pictures() + product));
   }
 
   // A new start in the same HOME shows the converted files again.
