@@ -141,6 +141,10 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   static bool isAllowRiskCodeImport();
   static bool isInstallVLC();
   static bool isRiskCode(const IM_MediaItem& item);
+  // Whether the system's codec libraries decode the item's chosen video and
+  // audio streams: the codec package the outside player would bring is
+  // here the FFmpeg the system has. False for an item without streams.
+  static bool systemDecodes(const IM_MediaItem& item);
 
   // Analytics of one loaded item for a delegate (see the .cpp for names).
   static QVariantList DataCollect(const IM_MediaItem& item, const MediaLoaderCtrDelegate* module);

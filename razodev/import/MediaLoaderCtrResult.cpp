@@ -23,6 +23,7 @@
 
 #include "AdvertisementCtrl.h"
 #include "Bundle.h"
+#include "CodecFourCC.h"
 #include "DAZGaCollectManager.h"
 #include "IM_Logger.h"
 #include "MGHoverButton.h"
@@ -39,6 +40,10 @@
 #include "UserDefaultsKeys.h"
 #include "VuvavadorFunctions.h"
 #include "Workspace.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace {
 
@@ -321,8 +326,10 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
 
   if (!items.isEmpty()) {
     IM_MediaItemList risky;
+    // Risk-listed codecs the system's own codec libraries decode are read
+    // as any other.
     for (const IM_MediaItemPtr& item : items)
-      if (isRiskCode(*item)) risky << item;
+      if (isRiskCode(*item) && !systemDecodes(*item)) risky << item;
     // The remote switch is asked only when an item needs it.
     if (!risky.isEmpty() && !isAllowRiskCodeImport() && !isInstallVLC()) {
       QString link = infoString("VlcPlayerSupportURL");
@@ -400,6 +407,17 @@ bool MediaLoaderCtr::isRiskCode(const IM_MediaItem& item) {
   if (const auto video = currentVideo(item))
     return inTokenList(fourCCName(video->fourCC()), "dv-dv4-dv5-sdv-ra-rv30-rv40-pa3-sorenson");
   return false;
+}
+
+bool MediaLoaderCtr::systemDecodes(const IM_MediaItem& item) {
+  const auto video = currentVideo(item);
+  const auto audio = currentAudio(item);
+  if (!video && !audio) return false;
+  auto decodes = [](uint32_t fourcc) {
+    const AVCodecID id = CodecIDFromFourCC(fourcc);
+    return id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) != nullptr;
+  };
+  return (!video || decodes(video->fourCC())) && (!audio || decodes(audio->fourCC()));
 }
 
 // ---- analytics of a loaded item -------------------------------------------------------------

@@ -843,6 +843,16 @@ void MGMessageBox::beginSheet() {
   }
   setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   show();
+  if (parent) {
+    // A parent partly off its screen does not take the sheet with it: the
+    // whole frame stays on the parent's screen.
+    if (QScreen* screen = parent->window()->screen()) {
+      const QRect area = screen->availableGeometry();
+      const QRect f = frameGeometry();
+      move(std::max(area.left(), std::min(f.x(), area.right() + 1 - f.width())),
+           std::max(area.top(), std::min(f.y(), area.bottom() + 1 - f.height())));
+    }
+  }
   raise();
 }
 

@@ -592,6 +592,27 @@ TEST(MediaLoaderCtrMessage, ReasonsInPlainWords) {
 
 // ---- codecs with a patent risk ----------------------------------------------------------------
 
+TEST_F(ImportSheetTest, RiskListedFilesThisSystemDecodesAreKept) {
+  // A RealMedia file (its extension is on the risk list) in codecs the
+  // system's FFmpeg reads: kept, with no word of an outside player.
+  const QString dir = freshDir(QStringLiteral("risky"));
+  const QString rm = dir + QStringLiteral("/clip.rm");
+  ASSERT_EQ(
+      testsupport::runProgram(
+          "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f",
+                     "lavfi", "-i", "sine=r=44100", "-t", "1", "-c:v", "rv20", "-c:a", "ac3", rm}),
+      0);
+  ctr_.runSheetForWindow(&window_, 0, {rm});
+  ASSERT_TRUE(waitEnd());
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  const IM_MediaItemPtr item = delegate_.result->first();
+  EXPECT_TRUE(MediaLoaderCtr::isRiskCode(*item));
+  EXPECT_TRUE(MediaLoaderCtr::systemDecodes(*item));
+  QTest::qWait(100);
+  EXPECT_EQ(shownBox(), nullptr) << shownBox()->messageTextField()->text().toStdString();
+}
+
 TEST(MediaLoaderCtrRisk, WholeTokensOnly) {
   struct Case {
     const char* path;

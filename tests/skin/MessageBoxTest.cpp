@@ -326,6 +326,17 @@ TEST(MessageBox, ASheetGrowsToItsTextAndScrollsPastAScreenful) {
   EXPECT_TRUE(sheet->rect().contains(sheet->defaultButtion()->geometry()));
   click(sheet->defaultButtion());
   EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+
+  // A parent hanging past the screen's right edge: the sheet stays on it.
+  const QRect area = parent.screen()->availableGeometry();
+  parent.move(area.right() - 200, area.top() + 10);
+  MGMessageBox::beginSheetMessage(some, "note", "https://example.org/", "OK", QImage(),
+                                  QSize(600, 200), &parent);
+  sheet = parent.findChildren<MGMessageBox*>().value(0);
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(area.contains(sheet->frameGeometry()));
+  click(sheet->defaultButtion());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
 }
 
 }  // namespace
