@@ -346,6 +346,10 @@ void DownloadedItem::mediaConvertEndTask(IM_ConvertTask* task) {
     IM_Logger::share().info(QStringLiteral("DownloadedItem converter failed:%1").arg(filePath()));
     setTaskStatus(kTaskFailed);
     discardOutputOf(task);
+    // A failure ends the task as surely as a success: the main window then
+    // looks whether anything else still runs before its when-finished action.
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        QStringLiteral("TimeForScheduledTask"));
   } else if (state == kConvertTaskFinished) {
     IM_Logger::share().info(QStringLiteral("DownloadedItem converter Finished:%1").arg(filePath()));
     setStatus(kStatusConverted);

@@ -8,6 +8,7 @@
 #include "DownloadedItemObserver.h"
 #include "FileInfoItem.h"
 #include "KeyedArchiver.h"
+#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
 
@@ -471,6 +472,32 @@ TEST_F(ReConversion, AnEndedNewTaskLeavesTheEarlierOutputAlone) {
     EXPECT_EQ(testsupport::readFile(earlier), QByteArray("the finished output"));
     EXPECT_TRUE(trashedNames().isEmpty()) << trashedNames().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(item->covertedFilePath().isEmpty());
+  }
+}
+
+// The when-finished action looks at every page once a conversion ends; it
+// must hear of a failed end as of a finished one, or whether it runs would
+// depend on which task happened to end last. A cancelled end is the user's
+// own stop and signals nothing.
+TEST_F(ReConversion, AFailedEndSignalsTheSchedulerAndACancelledOneDoesNot) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    int signals_ = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const quint64 token = center.addObserver(this, QStringLiteral("TimeForScheduledTask"),
+                                             [&](const platform::Notification&) { ++signals_; });
+    auto item = DownloadedItem::create();
+    item->setFilePath(dir + QStringLiteral("/talk.webm"));
+    auto task = std::make_shared<IM_ConvertTask>(nullptr, dir + QStringLiteral("/out.mp4"));
+    item->setConverterItem(task);
+    if (cancel)
+      task->cancel();
+    else
+      task->start();
+    ASSERT_TRUE(task->waitForFinished(20000));
+    testsupport::waitFor([&] { return signals_ > 0; }, cancel ? 300 : 5000);
+    EXPECT_EQ(signals_, cancel ? 0 : 1);
+    center.removeObserver(token);
   }
 }
 
