@@ -267,7 +267,7 @@ QList<IM_MediaItemPtr> itemsFor(const QStringList& clips, const FormatItemPtr& f
 
 // The hand commands, made from the items as the list holds them.
 bool prepareHand(Batch& batch, const std::vector<Schedule>& schedules, const QString& work,
-                 bool copies) {
+                 bool copyStreams) {
   QList<IM_MediaItemPtr> listed;
   {
     ConvertingViewCtrl list;
@@ -277,7 +277,8 @@ bool prepareHand(Batch& batch, const std::vector<Schedule>& schedules, const QSt
     for (const MediaItemViewCtrPtr& row : list.getMediaNodeArray()) listed << row->mediaItem();
   }
   for (const Schedule& s : schedules) {
-    batch.handCommands << commandsFor(listed, work + QStringLiteral("/hand"), s.threads, copies);
+    batch.handCommands << commandsFor(listed, work + QStringLiteral("/hand"), s.threads,
+                                      copyStreams);
     if (batch.handCommands.back().isEmpty()) return false;
   }
   batch.hand.assign(schedules.size(), {});
