@@ -80,12 +80,15 @@ bool probeFoldsCase(const QByteArray& folder) {
                           QByteArray::number(++serial);
   const QByteArray lower = folder + '/' + name;
   const QByteArray upper = folder + '/' + name.toUpper();
+  struct stat b {};
+  // The upper-case name must be free before the probe is made, so that
+  // finding it afterwards can only mean the probe itself. Inode numbers are
+  // not compared: FUSE file systems (exFAT among them) may give one file a
+  // new number for each name it is looked up by.
+  if (::lstat(upper.constData(), &b) == 0) return false;
   const int fd = ::open(lower.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  struct stat a {};
-  struct stat b {};
-  const bool folded = ::fstat(fd, &a) == 0 && ::lstat(upper.constData(), &b) == 0 &&
-                      a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  const bool folded = ::lstat(upper.constData(), &b) == 0;
   ::close(fd);
   ::unlink(lower.constData());
   return folded;

@@ -34,6 +34,20 @@ void registerVrFormat() {
   m.registerFormatItem(f);
 }
 
+// Kernels without exFAT still mount it through FUSE, on a loop device of
+// its own. The device is let go at once: it stays until the unmount.
+bool mountExfatThroughFuse(const QString& image, const QString& where, QByteArray* err) {
+  QByteArray device;
+  if (testsupport::runProgram(QStringLiteral("losetup"), {"-f", "--show", image}, &device, err) !=
+      0)
+    return false;
+  const QString dev = QString::fromLocal8Bit(device).trimmed();
+  const bool mounted =
+      testsupport::runProgram(QStringLiteral("mount.exfat-fuse"), {dev, where}, nullptr, err) == 0;
+  testsupport::runProgram(QStringLiteral("losetup"), {"-d", dev});
+  return mounted;
+}
+
 // A loop-mounted folder whose file system ignores case (FAT, exFAT, or ext4
 // with case folding). "" with the reasons when this system can make none.
 QString mountCaseInsensitiveFolder(const QString& where, QStringList* mounted, QString* reason) {
@@ -68,7 +82,8 @@ QString mountCaseInsensitiveFolder(const QString& where, QStringList* mounted, Q
     }
     err.clear();
     if (testsupport::runProgram(QStringLiteral("mount"), {"-o", "loop", image, where}, nullptr,
-                                &err) != 0) {
+                                &err) != 0 &&
+        !(way.mkfs == QStringLiteral("mkfs.exfat") && mountExfatThroughFuse(image, where, &err))) {
       reasons << QStringLiteral("mount after %1: ").arg(way.mkfs) +
                      QString::fromLocal8Bit(err).trimmed();
       continue;
