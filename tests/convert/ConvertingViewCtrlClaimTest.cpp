@@ -11,21 +11,6 @@ using convtest::folderEntries;
 
 namespace {
 
-constexpr int kFormatVr = 91004;
-
-void registerVrFormat() {
-  EncFormatMgr& m =
-      EncFormatMgr::sharedManager(testsupport::homeDir() + "/no-such/Format.pro", QString());
-  auto f = std::make_shared<FormatItem>();
-  f->setID(kFormatVr);
-  f->setTitle(QStringLiteral("VR MP4"));
-  f->setFormatExt(QStringLiteral(".mp4"));
-  f->setCategoryid(2);
-  f->setBaseEstimateBitrate(2000000);
-  f->setShouldAddVRSuffix(true);
-  m.registerFormatItem(f);
-}
-
 // The files a run must leave exactly as they were.
 struct Kept {
   QString path;
@@ -41,10 +26,7 @@ Kept keep(const QString& path, const QByteArray& bytes) {
 
 class ConvertingViewCtrlClaimTest : public RunFixture {
  protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-    registerVrFormat();
-  }
+  void SetUp() override { RunFixture::SetUp(); }
 
   // A finished task's file: there, read by ffprobe, and not one of `kept`.
   static void expectOutput(const IM_ConvertTaskPtr& task, const QList<Kept>& kept) {

@@ -16,23 +16,9 @@ using convtest::ffprobe;
 
 namespace {
 
-constexpr int kFormatVrRandom = 91005;
 constexpr unsigned kSeed = 24;
 constexpr int kSequences = 4;
 constexpr int kStepsPerSequence = 9;
-
-void registerVrFormat() {
-  EncFormatMgr& m =
-      EncFormatMgr::sharedManager(testsupport::homeDir() + "/no-such/Format.pro", QString());
-  auto f = std::make_shared<FormatItem>();
-  f->setID(kFormatVrRandom);
-  f->setTitle(QStringLiteral("VR Random MP4"));
-  f->setFormatExt(QStringLiteral(".mp4"));
-  f->setCategoryid(2);
-  f->setBaseEstimateBitrate(2000000);
-  f->setShouldAddVRSuffix(true);
-  m.registerFormatItem(f);
-}
 
 // Kernels without exFAT still mount it through FUSE, on a loop device of
 // its own. The device is let go at once: it stays until the unmount.
@@ -114,10 +100,7 @@ struct Kept {
 
 class ConvertingViewCtrlRandomRunTest : public RunFixture {
  protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-    registerVrFormat();
-  }
+  void SetUp() override { RunFixture::SetUp(); }
   void TearDown() override {
     if (edit) {
       edit->cancelConverterAll();
@@ -169,7 +152,7 @@ void setRowFormat(MediaItemViewCtr* r, int which) {
   const bool mkv = which == 1;
   item.setEncodeParam(
       convtest::makeRecord(mkv ? mkvTarget() : convtest::mp4Target(320, 180)).get());
-  item.setFormatId(which == 0 ? kFormatMp4 : mkv ? kFormatMkv : kFormatVrRandom);
+  item.setFormatId(which == 0 ? kFormatMp4 : mkv ? kFormatMkv : kFormatVr);
   setVRMode(item, which == 2 ? 1 : which == 3 ? 3 : 0);
   r->setDisplayName(r->displayName());
   item.setDstName(item.dstTitle() + (mkv ? ".mkv" : ".mp4"));

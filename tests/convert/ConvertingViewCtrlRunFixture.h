@@ -36,22 +36,26 @@ using convtest::Target;
 constexpr int kFormatHuge = 91001;
 constexpr int kFormatMp4 = 91002;
 constexpr int kFormatMkv = 91003;
+// An MP4 format whose outputs carry the item's VR suffix ("_360", ...).
+constexpr int kFormatVr = 91004;
 
 inline void registerFormats() {
   EncFormatMgr& m =
       EncFormatMgr::sharedManager(testsupport::homeDir() + "/no-such/Format.pro", QString());
-  auto make = [&](int id, const char* title, const char* ext, double base) {
+  auto make = [&](int id, const char* title, const char* ext, double base, bool vr = false) {
     auto f = std::make_shared<FormatItem>();
     f->setID(id);
     f->setTitle(QString::fromLatin1(title));
     f->setFormatExt(QString::fromLatin1(ext));
     f->setCategoryid(2);
     f->setBaseEstimateBitrate(base);
+    f->setShouldAddVRSuffix(vr);
     m.registerFormatItem(f);
   };
   make(kFormatHuge, "Huge", ".mp4", 1e15);
   make(kFormatMp4, "MP4 Video", ".mp4", 2000000);
   make(kFormatMkv, "MKV Video", ".mkv", 2000000);
+  make(kFormatVr, "VR MP4", ".mp4", 2000000, true);
 }
 
 inline Target mkvTarget(int w = 320, int h = 180) {
