@@ -268,6 +268,9 @@ MainWindowCtrl::~MainWindowCtrl() {
   if (timingAlertWnd_) timingAlertWnd_->setDelegate(nullptr);
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (qApp) qApp->removeEventFilter(this);
+  // The window's own tear-down still sends events to its children; this
+  // half-destroyed controller must not see them.
+  if (headerView_) headerView_->removeEventFilter(this);
   if (autoLoadDVDCtr_) autoLoadDVDCtr_->setDelegate(nullptr);
   autoLoadDVDCtr_.reset();
   deviceBubbleWin_.reset();
