@@ -237,6 +237,18 @@ QString numberedNameFor(const QString& output, int number) {
   return fi.absolutePath() + QLatin1Char('/') + base + label + suffix;
 }
 
+// rename() over `to` when what is there is a plain file (or nothing): the
+// one replacement a user can choose. A folder, a link or a device stays.
+bool renameOverPlainFile(const QString& from, const QString& to) {
+  const QByteArray b = QFile::encodeName(to);
+  struct stat st {};
+  if (::lstat(b.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(QFile::encodeName(from).constData(), b.constData()) == 0;
+}
+
 // Moves the finished file to its output name without ever replacing a file:
 // when that name was taken meanwhile, the next free "(n)" name is used.
 // Answers the name the file got, or "" with errno set.
@@ -328,6 +340,11 @@ void ConvertTaskCore::setAccelerateDisabled(bool disabled) {
 void ConvertTaskCore::setHttpMp4Repair(bool repair) {
   QMutexLocker l(&lock_);
   httpMp4Repair_ = repair;
+}
+void ConvertTaskCore::setReplaceOutputAllowed(bool allowed) {
+  QMutexLocker l(&lock_);
+  replaceablePath_ =
+      allowed && !outputFile_.isEmpty() ? QFileInfo(outputFile_).absoluteFilePath() : QString();
 }
 void ConvertTaskCore::setExportChapters(bool on) {
   QMutexLocker l(&lock_);
@@ -1020,7 +1037,16 @@ void ConvertTaskCore::saveResult(const QString& temporary, const QString& output
   syncFile(temporary);
   // The name is claimed only now, by a rename that never replaces: a file
   // that took the name while the task ran (the user's, another task's) stays.
-  const QString saved = claimFinalName(temporary, output);
+  // Only the very file the user chose to replace may be replaced.
+  QString replaceable;
+  {
+    QMutexLocker l(&lock_);
+    replaceable = replaceablePath_;
+  }
+  QString saved;
+  if (!replaceable.isEmpty() && replaceable == output && renameOverPlainFile(temporary, output))
+    saved = output;
+  if (saved.isEmpty()) saved = claimFinalName(temporary, output);
   if (saved.isEmpty()) {
     const int err = errno;
     // A finished encode is never thrown away: it stays beside the output.

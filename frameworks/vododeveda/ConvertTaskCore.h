@@ -44,6 +44,7 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
   QString outputFile() const;
   void setAccelerateDisabled(bool disabled);
   void setHttpMp4Repair(bool repair);
+  void setReplaceOutputAllowed(bool allowed);
   void setExportChapters(bool on);
   void setExportToiTunes(bool on);
 
@@ -134,6 +135,7 @@ class ConvertTaskCore : public std::enable_shared_from_this<ConvertTaskCore> {
   QString outputFile_;
   bool accelerateDisabled_ = false;
   bool httpMp4Repair_ = false;
+  QString replaceablePath_;     // the one existing file the user chose to replace
   int exportChapters_ = -1;     // -1: from the user default
   int exportToiTunes_ = -1;
   std::weak_ptr<ConvertTaskHost> host_;

@@ -18,6 +18,9 @@ void IM_ConvertTask::setOutputFile(const QString& path) { d->core->setOutputFile
 QString IM_ConvertTask::outputFile() const { return d->core->outputFile(); }
 void IM_ConvertTask::setAccelerateDisabled(bool disabled) { d->core->setAccelerateDisabled(disabled); }
 void IM_ConvertTask::setHttpMp4Repair(bool repair) { d->core->setHttpMp4Repair(repair); }
+void IM_ConvertTask::setReplaceOutputAllowed(bool allowed) {
+  d->core->setReplaceOutputAllowed(allowed);
+}
 void IM_ConvertTask::setExportChapters(bool exportChapters) { d->core->setExportChapters(exportChapters); }
 void IM_ConvertTask::setExportToiTunes(bool exportToMusicLibrary) { d->core->setExportToiTunes(exportToMusicLibrary); }
 

@@ -66,6 +66,11 @@ class IM_ConvertTask : public std::enable_shared_from_this<IM_ConvertTask> {
   QString outputFile() const;
   void setAccelerateDisabled(bool disabled);  // true forbids hardware encoding
   void setHttpMp4Repair(bool repair);         // MP4 playable while downloading (index first)
+  // The user chose to replace the file now at the output path: the finished
+  // file may then take that very path over a plain file there. Off by
+  // default; a later setOutputFile() to another path leaves nothing
+  // replaceable, and any other name is still only taken when free.
+  void setReplaceOutputAllowed(bool allowed);
   void setExportChapters(bool exportChapters);
   void setExportToiTunes(bool exportToMusicLibrary);  // accepted; see exportToiTunesState()
 

@@ -206,7 +206,9 @@ class ConvertingViewCtrl : public QObject,
   void setOperationLimitforConverting(bool limit);
   void clearConvertTaskManager();
   void clearMergerConvertTask();
-  // Gives the merge item an output title no file in the folder has.
+  // Gives the merge item its plain output title ("<first title>_Merge") when
+  // that name is free, else the first free "(n)" one (the free-name test of
+  // OutputNameClaim, the merge's sources included).
   void autoRenameMegerItem(const IM_MediaItemPtr& mergeItem);
 
   // Queues the rows (dropping those that cannot run) and starts the manager.
@@ -260,7 +262,10 @@ class ConvertingViewCtrl : public QObject,
   // Asks, row by row, before an existing output is replaced; drops the rows
   // not to convert (all of them on "Stop").
   void renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows);
-  // false only when the user stops the merge.
+  // Asks before the merge output's plain name replaces a file of the user's
+  // there (never for a name a live task or a source of the merge has).
+  // false only when the user stops the merge; on "Replace" that one path is
+  // kept in _mergeReplacePath for the merge task to replace.
   bool renameMegerItemConfirm(const IM_MediaItemPtr& mergeItem);
   void setSelectedItem(const QString& path);
 
@@ -526,6 +531,8 @@ class ConvertingViewCtrl : public QObject,
   int _runTasksEndedByThemselves = 0;
   bool _runCancelledByUser = false;
   std::shared_ptr<class ReplaceConfirmWndCtl> _replaceConfirmWnd;
+  // The existing file the user chose to let the next merge replace.
+  QString _mergeReplacePath;
 
   // ---- merge ----
   bool isMergerTaskReport(IM_ConvertTask* task, const char* operation, bool logEnter) const;

@@ -2,7 +2,10 @@
 // output folder, the "_converted" suffix that keeps an output beside its
 // source from replacing it, free "(n)" titles, VR suffixes and the question
 // before an existing file is replaced.
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "ApplicationMainWindow.h"
@@ -180,12 +183,16 @@ void ConvertingViewCtrl::autoRenameMegerItem(const IM_MediaItemPtr& mergeItem) {
   const QString folder = outputPathForSourceFile(mergeItem->mediaPath());
   const QString ext = extensionOf(mergeItem->dstName());
   const QStringList inUse = OutputNameClaim::pathsInUse();
-  QString chosen;
-  for (int n = 1; n <= kMaxCounter; ++n) {
+  auto free = [&](const QString& candidate) {
+    const QString path = candidatePath(folder, candidate, ext);
+    if (!OutputNameClaim::isFree(path, mergeItem->mediaPath(), inUse)) return false;
+    for (const IM_MediaItemPtr& child : mergeItem->children())
+      if (child && OutputNameClaim::samePath(path, child->mediaPath())) return false;
+    return true;
+  };
+  QString chosen = title;
+  for (int n = 1; n <= kMaxCounter && !free(chosen); ++n)
     chosen = title + QStringLiteral("(%1)").arg(n);
-    if (OutputNameClaim::isFree(candidatePath(folder, chosen, ext), mergeItem->mediaPath(), inUse))
-      break;
-  }
   setTitle(*mergeItem, chosen);
 }
 
@@ -296,17 +303,42 @@ void ConvertingViewCtrl::renameReplaceConfirm(QList<MediaItemViewCtrPtr>& rows) 
 }
 
 bool ConvertingViewCtrl::renameMegerItemConfirm(const IM_MediaItemPtr& mergeItem) {
+  _mergeReplacePath.clear();
   if (!mergeItem) return false;
-  const QString path =
-      outputPathForSourceFile(mergeItem->mediaPath()) + QLatin1Char('/') + mergeItem->dstName();
-  if (!QFileInfo::exists(path)) return true;
+  setTitle(*mergeItem, removeTrailingCounter(mergeItem->dstTitle()));
+  const QString path = candidatePath(outputPathForSourceFile(mergeItem->mediaPath()),
+                                     mergeItem->dstTitle(), extensionOf(mergeItem->dstName()));
+  // Only a plain file of the user's is offered for replacing: a name a live
+  // task writes or a source of this merge is renamed without a question.
+  auto usersFile = [&] {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+      return false;
+    for (const QString& used : OutputNameClaim::pathsInUse())
+      if (OutputNameClaim::samePath(path, used)) return false;
+    if (OutputNameClaim::samePath(path, mergeItem->mediaPath())) return false;
+    for (const IM_MediaItemPtr& child : mergeItem->children())
+      if (child && OutputNameClaim::samePath(path, child->mediaPath())) return false;
+    return true;
+  };
+  if (!usersFile()) return true;
   if (!_replaceConfirmWnd) _replaceConfirmWnd = std::make_shared<ReplaceConfirmWndCtl>();
   ReplaceConfirmWndCtl& dialog = *_replaceConfirmWnd;
   dialog.setApplyToAllState(false);
-  dialog.hideApplyToAllButton(true);
+  dialog.hideApplyToAllButton(true, true);
   dialog.setMessage(replaceQuestion(*mergeItem));
   dialog.showCustomDialog(applicationMainWindow());
-  return dialog.result() != ReplaceConfirmWndCtl::kResultStop;
+  switch (dialog.result()) {
+    case ReplaceConfirmWndCtl::kResultStop:
+      return false;
+    case ReplaceConfirmWndCtl::kResultReplace:
+    case ReplaceConfirmWndCtl::kResultReplaceAll:
+      // Still the user's own file after the question: only then replaced.
+      if (usersFile()) _mergeReplacePath = path;
+      return true;
+    default:
+      return true;
+  }
 }
 
 void ConvertingViewCtrl::setSelectedItem(const QString& path) {

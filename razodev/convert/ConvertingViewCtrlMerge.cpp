@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+#include <utility>
 
 #include "ConvertingViewCtrl.h"
 #include "Bundle.h"
@@ -15,6 +16,7 @@
 #include "IM_Logger.h"
 #include "MacOSXManager.h"
 #include "MediaItemExtended.h"
+#include "OutputNameClaim.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
 #include "Vododeveda.h"
@@ -67,7 +69,14 @@ void ConvertingViewCtrl::startMergeConverting() {
     }
     const IM_MediaItemPtr mergeItem = getParentItemFormMegerAllItem(rows);
     if (!mergeItem) return;
-    autoRenameMegerItem(mergeItem);
+    // A file of the user's at the plain name is replaced only when the user
+    // says so; test mode writes into a folder of its own and asks nothing.
+    _mergeReplacePath.clear();
+    if (autoTestOutputPath(mergeItem).isEmpty() && !renameMegerItemConfirm(mergeItem)) {
+      endMergeWithoutTask(rows);
+      return;
+    }
+    if (_mergeReplacePath.isEmpty()) autoRenameMegerItem(mergeItem);
     megerVideosConverting(rows, mergeItem);
     if (_mergerTask) {
       setOperationLimitforConverting(true);
@@ -121,6 +130,8 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
                                                const IM_MediaItemPtr& mergeItem) {
   IM_LogScope scope(__func__);
   try {
+    // The file the user chose to replace is for this task only.
+    const QString replacePath = std::exchange(_mergeReplacePath, QString());
     if (!mergeItem || rows.isEmpty()) return;
     const bool edit = _mediaListType == kListEdit;
     QString outputFile = autoTestOutputPath(mergeItem);
@@ -140,6 +151,9 @@ void ConvertingViewCtrl::megerVideosConverting(const QList<MediaItemViewCtrPtr>&
       return;
     }
     task->setHttpMp4Repair(currentFormatIsHttpMP4(mergeItem->formatId()));
+    // The one file the user chose to replace, and only at that very path.
+    if (!replacePath.isEmpty() && OutputNameClaim::samePath(outputFile, replacePath))
+      task->setReplaceOutputAllowed(true);
     const bool speedUp = platform::UserDefaults::standard().boolForKey(KUDKeySpeedUpConvert);
     task->setAccelerateDisabled(!speedUp);
 

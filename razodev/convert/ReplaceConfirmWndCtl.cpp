@@ -98,9 +98,9 @@ void ReplaceConfirmWndCtl::setMessage(const QString& message) {
 
 void ReplaceConfirmWndCtl::setApplyToAllState(bool on) { _btnApplyToAll->setChecked(on); }
 
-void ReplaceConfirmWndCtl::hideApplyToAllButton(bool hide) {
+void ReplaceConfirmWndCtl::hideApplyToAllButton(bool hide, bool offerDontReplace) {
   _btnApplyToAll->setHidden(hide);
-  _btnNO->setHidden(hide);
+  _btnNO->setHidden(hide && !offerDontReplace);
 }
 
 int ReplaceConfirmWndCtl::showCustomDialog(QWidget* parentWindow) {

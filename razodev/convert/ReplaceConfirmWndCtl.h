@@ -33,8 +33,10 @@ class ReplaceConfirmWndCtl : public QDialog {
   void setMessage(const QString& message);
   void setApplyToAllState(bool on);
   // Hides (true) or shows both "Apply to all" and "Don't Replace": a single
-  // file leaves the choice between "Replace" and "Stop".
-  void hideApplyToAllButton(bool hide);
+  // file leaves the choice between "Replace" and "Stop". With
+  // `offerDontReplace` only the box is hidden: a question about one file
+  // that may also be saved under a free name.
+  void hideApplyToAllButton(bool hide, bool offerDontReplace = false);
   // Runs the dialog: as a sheet (window-modal) on a parent that has none
   // attached, else as an application-modal window. Returns the response of
   // the modal run; the answer is result().

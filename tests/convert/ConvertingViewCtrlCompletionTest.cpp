@@ -210,12 +210,13 @@ TEST_F(ConvertingViewCtrlCompletionTest, OutputsGetConvertedSuffixAndFreeCounter
   list->autoRenameAllItem(list->getMediaNodeArray());
   EXPECT_EQ(row(1)->displayName(), "a(1)");
 
-  // The merge output always carries a counter, checked against files only.
+  // The merge output keeps its plain name while it is free, then counts.
   IM_MediaItemPtr merge = itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4);
-  merge->setDstTitle("m_Merge");
-  merge->setDstName("m_Merge.mp4");
+  merge->setDstTitle("m_Merge(3)");
+  merge->setDstName("m_Merge(3).mp4");
   list->autoRenameMegerItem(merge);
-  EXPECT_EQ(merge->dstTitle(), "m_Merge(1)");
+  EXPECT_EQ(merge->dstTitle(), "m_Merge");
+  QFile(outDir + "/m_Merge.mp4").open(QIODevice::WriteOnly);
   QFile(outDir + "/m_Merge(1).mp4").open(QIODevice::WriteOnly);
   list->autoRenameMegerItem(merge);
   EXPECT_EQ(merge->dstTitle(), "m_Merge(2)");

@@ -1,15 +1,21 @@
 // Merging the conversion list's rows into one file with the real engine.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "ConvertingViewCtrl.h"
-#include <QTest>
-#include "NotificationCenter.h"
-#include "ModalWatch.h"
+#include "DockProcessSetter.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
-#include "DockProcessSetter.h"
 #include "MergeFixture.h"
+#include "ModalWatch.h"
+#include "NotificationCenter.h"
+#include "OutputNameClaim.h"
+#include "ReplaceConfirmWndCtl.h"
 #include "UserDefaultsKeys.h"
 
 using namespace mergetest;
@@ -133,6 +139,105 @@ TEST_F(ConvertingViewCtrlMergeTest, SuccessfulMergeEmptiesTheListWhenFinishedRow
   ASSERT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished));
   EXPECT_TRUE(list_.getMediaNodeArray().isEmpty());
   EXPECT_EQ(filesIn(out_.path()).size(), 1);
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, PlainNameWhenFreeAndTheReplaceQuestionForAUsersFile) {
+  // The merge output takes "<first title>_Merge" when that name is free. A
+  // file of the user's there brings the replace question: "Stop" starts
+  // nothing, "Don't Replace" takes "(1)", "Replace" replaces that file.
+  using Button = QPushButton* (ReplaceConfirmWndCtl::*)() const;
+  const struct {
+    const char* label;
+    bool usersFile;
+    Button answer;
+    const char* written;  // the merged file's name after the first title; "" for none
+  } cases[] = {
+      {"free", false, nullptr, "_Merge.mp4"},
+      {"stop", true, &ReplaceConfirmWndCtl::stopButton, ""},
+      {"don't replace", true, &ReplaceConfirmWndCtl::dontReplaceButton, "_Merge(1).mp4"},
+      {"replace", true, &ReplaceConfirmWndCtl::replaceButton, "_Merge.mp4"},
+  };
+  addThreeClips();
+  list_.setMergerAll(true);
+  const QString first = list_.getMediaNodeArray().first()->displayName();
+  const QString plain = out_.filePath(first + "_Merge.mp4");
+  const QByteArray usersBytes = "the user's own film";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const QString& f : filesIn(out_.path())) QFile::remove(out_.filePath(f));
+    if (c.usersFile) ASSERT_TRUE(testsupport::writeFile(plain, usersBytes));
+    QStringList asked;
+    bool dontReplaceOffered = false;
+    bool applyToAllOffered = true;
+    if (c.answer)
+      testsupport::whenModalShows<ReplaceConfirmWndCtl>([&](ReplaceConfirmWndCtl* d) {
+        asked << d->messageLabel()->text();
+        dontReplaceOffered = d->dontReplaceButton()->isVisible();
+        applyToAllOffered = d->applyToAllButton()->isVisible();
+        QTest::mouseClick((d->*c.answer)(), Qt::LeftButton);
+      });
+    list_.startConverterAll();
+    EXPECT_EQ(asked.size(), c.usersFile ? 1 : 0);
+    if (c.usersFile) {
+      EXPECT_TRUE(asked.value(0).contains("\"" + first + "_Merge\""))
+          << asked.value(0).toStdString();
+      EXPECT_TRUE(dontReplaceOffered);
+      EXPECT_FALSE(applyToAllOffered);
+    }
+    const QString written = QString::fromLatin1(c.written);
+    if (written.isEmpty()) {
+      EXPECT_FALSE(list_.mergerTask());
+      EXPECT_FALSE(list_.isConvertingOrBurn());
+      for (const MediaItemViewCtrPtr& row : list_.getMediaNodeArray())
+        EXPECT_EQ(row->converterStatus(), int(MediaItemViewCtr::kStatusReady));
+      EXPECT_EQ(filesIn(out_.path()), QStringList{QFileInfo(plain).fileName()});
+      EXPECT_EQ(testsupport::readFile(plain), usersBytes);
+      continue;
+    }
+    ASSERT_TRUE(list_.mergerTask());
+    ASSERT_TRUE(waitForMergeEnd());
+    ASSERT_EQ(list_.mergerTask()->state(), unsigned(kConvertTaskFinished))
+        << list_.mergerTask()->lastErrorString().toStdString();
+    const QString output = out_.filePath(first + written);
+    EXPECT_EQ(list_.mergerTask()->outputFile(), output);
+    EXPECT_NEAR(probedDuration(output), 3.5, 0.35);
+    QStringList expected{first + written};
+    if (c.usersFile && output != plain) {
+      expected << QFileInfo(plain).fileName();
+      EXPECT_EQ(testsupport::readFile(plain), usersBytes);
+    }
+    expected.sort();
+    EXPECT_EQ(filesIn(out_.path()), expected);  // no work file left behind
+    for (const MediaItemViewCtrPtr& row : list_.getMediaNodeArray())
+      row->setConverterStatus(MediaItemViewCtr::kStatusReady);
+  }
+}
+
+TEST_F(ConvertingViewCtrlMergeTest, ANameALiveTaskWritesIsRenamedWithoutAQuestion) {
+  // Another list's waiting task writes the plain name: no question, the
+  // merge takes "(1)" and the other task's name stays its own.
+  addThreeClips();
+  const QString first = list_.getMediaNodeArray().first()->displayName();
+  const QString plain = out_.filePath(first + "_Merge.mp4");
+  int owner = 0;
+  OutputNameClaim::registerOwner(&owner, [&] { return QStringList{plain}; });
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<ReplaceConfirmWndCtl*>(QApplication::activeModalWidget())) {
+      asked = true;
+      d->stopButton()->click();
+    }
+  });
+  watch.start(10);
+  list_.setMergerAll(true);
+  list_.startConverterAll();
+  OutputNameClaim::unregisterOwner(&owner);
+  EXPECT_FALSE(asked);
+  ASSERT_TRUE(list_.mergerTask());
+  EXPECT_EQ(list_.mergerTask()->outputFile(), out_.filePath(first + "_Merge(1).mp4"));
+  ASSERT_TRUE(waitForMergeEnd());
+  EXPECT_EQ(filesIn(out_.path()), QStringList{first + "_Merge(1).mp4"});
 }
 
 TEST_F(ConvertingViewCtrlMergeTest, MergeWithoutEngineTaskLeavesRowsReadyAndListIdle) {

@@ -5,11 +5,15 @@
 // source on and off. After each sequence: every file that was there is
 // byte-identical, the outputs are distinct files, and every "Successful" row's
 // file is there and read by ffprobe. Real files, the real engine, a fixed seed.
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <random>
 
 #include "ConvertingViewCtrlRunFixture.h"
 #include "MediaItemExtended.h"
 #include "OutputNameClaim.h"
+#include "ReplaceConfirmWndCtl.h"
 
 using namespace runtest;
 using convtest::ffprobe;
@@ -177,8 +181,9 @@ void ConvertingViewCtrlRandomRunTest::runSequences(const QString& shared, bool f
   }
   QStringList names;
   for (const char* base : {"clip", "take"})
-    for (const char* rest : {".mkv", "_360.mp4", "(1).mp4", "_converted.mp4", "_converted.mkv",
-                             "_Merge(1).mp4", "(1)_360.mp4", "_360_LR.mp4", "_converted_360.mp4"})
+    for (const char* rest :
+         {".mkv", "_360.mp4", "(1).mp4", "_converted.mp4", "_converted.mkv", "_Merge.mp4",
+          "_Merge(1).mp4", "(1)_360.mp4", "_360_LR.mp4", "_converted_360.mp4"})
       names << QString::fromLatin1(base) + QString::fromLatin1(rest);
   const QStringList variants = {"CLIP_360.MP4", "Take.MKV", "clip_Converted.mp4", "TAKE(2).mp4",
                                 "Clip_Merge(2).mp4"};
@@ -224,6 +229,16 @@ void ConvertingViewCtrlRandomRunTest::runSequences(const QString& shared, bool f
   edit = std::make_unique<ConvertingViewCtrl>();
   edit->setMedialistType(ConvertingViewCtrl::kListEdit);
   edit->setDelegate(&editPage);
+
+  // A merge whose plain name is a file of the user's asks before replacing
+  // it: the answer here is always "Don't Replace".
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<ReplaceConfirmWndCtl*>(QApplication::activeModalWidget());
+        d && d->isVisible())
+      d->dontReplaceButton()->click();
+  });
+  answerer.start(10);
 
   std::mt19937 random(kSeed);
   auto pick = [&](int n) { return int(random() % unsigned(n)); };

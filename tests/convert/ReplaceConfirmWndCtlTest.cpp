@@ -122,8 +122,11 @@ TEST_F(ReplaceConfirmListTest, TheListDropsRowsByTheAnswers) {
   merge->setDstName("x.mp4");
   answerWith({&ReplaceConfirmWndCtl::replaceButton});
   EXPECT_TRUE(list->renameMegerItemConfirm(merge));
+  answerWith({&ReplaceConfirmWndCtl::dontReplaceButton});
+  EXPECT_TRUE(list->renameMegerItemConfirm(merge));
   answerWith({&ReplaceConfirmWndCtl::stopButton});
   EXPECT_FALSE(list->renameMegerItemConfirm(merge));
+  merge->setDstTitle("free");
   merge->setDstName("free.mp4");
   EXPECT_TRUE(list->renameMegerItemConfirm(merge));
 }

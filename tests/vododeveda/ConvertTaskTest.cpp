@@ -331,6 +331,51 @@ TEST_F(ConvertTaskTest, FinishedFileTakesTheNextFreeNameWhenItsNameWasTakenMeanw
   }
 }
 
+TEST_F(ConvertTaskTest, OnlyTheFileTheUserChoseToReplaceIsReplaced) {
+  // A file of the user's is at the output's name before the task starts. It
+  // is replaced only when the task allows it for that very path; otherwise,
+  // and for any other path, the output takes the next free name.
+  const struct {
+    const char* label;
+    bool allow;
+    bool moveAfterAllowing;  // the output path changes after the permission
+    bool replaced;
+  } cases[] = {
+      {"not allowed", false, false, false},
+      {"allowed", true, false, true},
+      {"allowed for another path", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString output = out(QStringLiteral("users.mp4"));
+    const QString moved = out(QStringLiteral("moved.mp4"));
+    const QString target = c.moveAfterAllowing ? moved : output;
+    ASSERT_TRUE(testsupport::writeFile(target, "the user's own"));
+    Recorder rec;
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(
+        itemWithRecord(testsupport::fixtureMp4(), mp4Target()), output, &rec, true);
+    task->setReplaceOutputAllowed(c.allow);
+    if (c.moveAfterAllowing) task->setOutputFile(moved);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    ASSERT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+    const QString saved =
+        c.replaced ? target : out(QFileInfo(target).completeBaseName() + QStringLiteral("(1).mp4"));
+    EXPECT_EQ(task->outputFile(), saved);
+    if (!c.replaced) EXPECT_EQ(testsupport::readFile(target), QByteArray("the user's own"));
+    const Probed p = ffprobe(saved, true);
+    EXPECT_TRUE(p.stream(QStringLiteral("video")));
+    QStringList left = folderEntries(dir_.path());
+    left.sort();
+    QStringList expected{QFileInfo(target).fileName(), QFileInfo(saved).fileName()};
+    expected.removeDuplicates();
+    expected.sort();
+    EXPECT_EQ(left, expected);  // no work file left behind
+    QFile::remove(target);
+    QFile::remove(saved);
+  }
+}
+
 TEST_F(ConvertTaskTest, FinishedFileKeepsItsWorkNameWhenTheFolderTurnsReadOnly) {
   // Once the folder refuses every new name, the finished file stays under
   // its hidden work name, and the error says where it is.
