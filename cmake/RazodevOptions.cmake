@@ -20,6 +20,10 @@ if(RAZODEV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every test program links the whole stack with its debug information; packed,
+# the programs take a third of the room on disk and still give full backtraces.
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
 # Project-wide definitions: strict string conversions keep text handling explicit.
 add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
                         QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
