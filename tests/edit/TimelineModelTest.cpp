@@ -148,6 +148,39 @@ TEST(CommonClipTime, LimitsAndCopy) {
   EXPECT_EQ(copy->mediaItem(), item);
 }
 
+TEST(CommonClipCoding, TheClipArchivesItsMediaItem) {
+  IM_MediaItem::registerArchiveClass();
+  platform::KeyedUnarchiver::registerClass(
+      QStringLiteral("VideoClip"), [](platform::KeyedUnarchiver& coder) -> platform::CodingPtr {
+        auto clip = std::make_shared<VideoClip>(nullptr, nullptr);
+        clip->initWithCoder(coder);
+        return clip;
+      });
+  auto item = videoItem(10.0, {{0, 1000}});
+  item->setMediaPath(QStringLiteral("/videos/Trip.mp4"));
+  const auto clip = std::make_shared<VideoClip>(item, item->trimSections()[0]);
+  const QByteArray data =
+      platform::KeyedArchiver::archivedData(QVariant::fromValue(platform::CodingPtr(clip)));
+  ASSERT_FALSE(data.isEmpty());
+  const auto root = platform::KeyedUnarchiver::unarchiveObjectWithData(data);
+  ASSERT_TRUE(root);
+  const auto back = std::dynamic_pointer_cast<VideoClip>(root->value<platform::CodingPtr>());
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->mediaItem());
+  EXPECT_EQ(back->mediaItem()->mediaPath(), QStringLiteral("/videos/Trip.mp4"));
+  EXPECT_FALSE(back->trimSection());  // only the item is archived
+
+  const auto bare = std::make_shared<VideoClip>(nullptr, nullptr);
+  const auto bareBack = platform::KeyedUnarchiver::unarchiveObjectWithData(
+      platform::KeyedArchiver::archivedData(QVariant::fromValue(platform::CodingPtr(bare))));
+  ASSERT_TRUE(bareBack);
+  const auto bareClip =
+      std::dynamic_pointer_cast<VideoClip>(bareBack->value<platform::CodingPtr>());
+  ASSERT_TRUE(bareClip);
+  EXPECT_FALSE(bareClip->mediaItem());
+  EXPECT_FALSE(bareClip->isValid());
+}
+
 // A split at t on one focused clip over the source range [1000, 9000].
 TEST_F(TimelineTest, SplitTable) {
   struct Case {
