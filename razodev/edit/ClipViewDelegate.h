@@ -42,8 +42,9 @@ class ClipViewDelegate {
   virtual void clipViewTrimmingToSeekPlayer(int pixel) { (void)pixel; }
   // A trim ended; read clipView->curTrimmingTime() and dragType().
   virtual void clipViewTrimmingDidEnded(ClipView* clipView) { (void)clipView; }
-  // The Delete key on a clip view.
-  virtual void deleteFocusClips() {}
+  // The Delete key on a clip view (the same operation as the canvas's
+  // TimelineViewDelegate::deleteFocusClips; the clip view ignores the answer).
+  virtual bool deleteFocusClips() { return false; }
   // The least clip length in pixels (the trim step); no answer: 0.
   virtual std::optional<int> minTrimmingOffsetDistance() { return std::nullopt; }
   // Every clip view of the timeline (trim snapping targets); no answer: no snapping.

@@ -14,6 +14,8 @@ DragFlagView::DragFlagView(const QRect& frame, QWidget* parent) : QWidget(parent
 
 DragFlagView::~DragFlagView() { delete markDstView_.data(); }
 
+MarkDstView* DragFlagView::markDstView() const { return markDstView_.data(); }
+
 void DragFlagView::setMarkDstView(MarkDstView* marker) {
   if (markDstView_ == marker) return;
   delete markDstView_.data();
