@@ -429,9 +429,10 @@ TEST(PlayerViewController, FullScreenPausesOnTheWayOutAndResumes) {
   EXPECT_TRUE(s.ctrl.isPause());
 }
 
-// Scrubbing: each drag step shows a new picture quickly; the figures are
-// printed (a benchmark elsewhere holds the goal).
-TEST(PlayerViewController, ScrubStepsPaintNewPictures) {
+// Scrubbing: each drag step is painted quickly (the nearest key picture),
+// the exact picture follows when the drag rests. The figures are
+// printed; the benchmark holds the goal.
+TEST(PlayerViewController, ScrubStepsPaintQuicklyAndRestOnTheExactPicture) {
   const QString clip = testsupport::ffmpegFixture(
       QStringLiteral("edit-scrub-720p.mp4"),
       {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=6", "-f", "lavfi", "-i", "sine=d=6", "-c:v",
@@ -457,4 +458,18 @@ TEST(PlayerViewController, ScrubStepsPaintNewPictures) {
   std::sort(steps.begin(), steps.end());
   std::printf("scrub step to picture: median %lld ms, max %lld ms\n", steps[steps.size() / 2],
               steps.last());
+  // Seeks apart (a click on the bar): exact at once.
+  QList<qint64> exact;
+  for (int i = 1; i <= 12; ++i) {
+    QTest::qWait(150);
+    const quint64 frames = view->renderer()->frameCount();
+    QElapsedTimer clock;
+    clock.start();
+    s.ctrl.seek(5.8 - i * 0.37, false);
+    ASSERT_TRUE(waitFor([&] { return view->renderer()->frameCount() > frames; }, 5000)) << i;
+    exact << clock.elapsed();
+  }
+  std::sort(exact.begin(), exact.end());
+  std::printf("exact seek to picture: median %lld ms, max %lld ms\n", exact[exact.size() / 2],
+              exact.last());
 }
