@@ -122,9 +122,12 @@ TEST(PlayerViewController, BarSeeksLandOnTheTrimmedTimeLine) {
   s.ctrl.customSliderBarChangePosValue(s.ctrl.progressBar(), 1500);
   EXPECT_TRUE(waitForColour(s.picture(), 'b'));
   EXPECT_NEAR(s.engine()->realProgressTime(), 2.5, 0.05);
-  EXPECT_TRUE(waitFor([&] { return s.ctrl.progressBar()->pos() == 1500; }));
-  EXPECT_EQ(s.ctrl.fullProgressBar()->pos(), 1500);
-  EXPECT_NEAR(s.owner.times.last(), 1.5, 1e-9);
+  // The bars and the owner follow (the engine may then report the time of
+  // the picture it shows, within a frame).
+  EXPECT_TRUE(waitFor([&] { return std::abs(s.ctrl.progressBar()->pos() - 1500) <= 40; }));
+  EXPECT_NEAR(double(s.ctrl.fullProgressBar()->pos()), 1500.0, 40.0);
+  ASSERT_FALSE(s.owner.times.isEmpty());
+  EXPECT_NEAR(s.owner.times.last(), 1.5, 0.041);
   // Beyond the end: the end.
   s.ctrl.customSliderBarChangePosValue(s.ctrl.progressBar(), 99000);
   EXPECT_TRUE(waitFor([&] { return s.ctrl.progressBar()->pos() == 2000; }));
