@@ -220,6 +220,22 @@ TEST(PlayerViewController, ModesShowTheirOwnButtons) {
   ASSERT_TRUE(edit.engine()->sourcePlayerView());
   EXPECT_EQ(edit.engine()->sourcePlayerView()->parentWidget(), edit.ctrl.sourcePlayerView());
   EXPECT_EQ(edit.ctrl.optHeight(), 30u);
+  EXPECT_EQ(edit.ctrl.sourcePlayerView()->geometry(), QRect(0, 0, 240, 320));
+  EXPECT_EQ(edit.ctrl.effectPlayerView()->geometry(), QRect(240, 0, 240, 320));
+  EXPECT_EQ(trim.ctrl.effectPlayerView()->geometry(), QRect(0, 0, 480, 320));
+  EXPECT_FALSE(trim.ctrl.sourcePlayerView()->isVisibleTo(&trim.ctrl));
+}
+
+TEST(PlayerViewController, TheSameItemAgainLoadsAfresh) {
+  Stage s;
+  IM_MediaItemPtr item = fileItem(colourSequenceMp4());
+  ASSERT_TRUE(s.loadPaused(item));
+  EXPECT_EQ(s.owner.starts, 1);
+  s.ctrl.resetMediaItem(item);
+  EXPECT_TRUE(s.ctrl.isLoadingMedia());
+  s.ctrl.playOrPause();
+  EXPECT_TRUE(waitFor([&] { return !s.ctrl.isLoadingMedia(); }));
+  EXPECT_EQ(s.owner.starts, 2);
 }
 
 TEST(PlayerViewController, PreviousAndNextWrapAndWaitForTheLoad) {
