@@ -580,6 +580,7 @@ void PlayerViewController::changeMediaItem(const IM_MediaItemPtr& item) {
 
 void PlayerViewController::playOrPause() {
   if (!effectPlayer_ || !mediaItem_) return;
+  finishScrub();  // from the exact place the drag rested at
   if (effectPlayer_->isPlay()) {
     effectPlayer_->pause();
   } else if (effectPlayer_->isStop()) {
@@ -681,6 +682,8 @@ bool PlayerViewController::isBurn() const {
 }
 
 void PlayerViewController::stop() {
+  scrubTimer_->stop();
+  scrubbing_ = false;
   if (effectPlayer_) effectPlayer_->stop();
 }
 
