@@ -39,7 +39,7 @@ class ClipView : public QWidget {
   bool focus() const { return focus_; }
   void setFocus(bool focus);  // redraws
   int dragType() const { return dragType_; }
-  void setDragType(int type);  // updates the cursor
+  void setDragType(int type) { dragType_ = type; }
   int clipType() const { return clipType_; }
   void setClipType(int type) { clipType_ = type; }
   int trackType() const { return trackType_; }
@@ -86,8 +86,10 @@ class ClipView : public QWidget {
   // A right-click at `globalPos`; no menu is ever returned.
   QMenu* menuForEvent(const QPoint& globalPos);
 
-  // The cursor this view last chose (applied to the canvas it lies on).
+  // The cursor this view last chose (applied to the canvas it lies on) and
+  // the name of its slice ("" for the arrow).
   QCursor currentCursor() const { return cursor_; }
+  QString currentCursorName() const { return cursorName_; }
   // The title text: "Segment <clipIndex + 1>".
   QString titleText() const;
 
@@ -99,7 +101,7 @@ class ClipView : public QWidget {
   bool canOperation();
   bool canAcceptClipMoveAtPoint(const QPoint& pointInTrack) const;
   void updateCursor();
-  void applyCursor(const QCursor& cursor);
+  void applyCursor(const QString& sliceName);
   void clipViewTrimming();
   void sortCurrentDraggingPoint();
   int leftOrRightTrimDistance();
@@ -130,4 +132,6 @@ class ClipView : public QWidget {
   int64_t startPos_ = 0;
   int64_t endPos_ = 0;
   QCursor cursor_;
+  QString cursorName_;
+  bool trimAtLimit_ = false;
 };

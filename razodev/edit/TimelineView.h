@@ -46,8 +46,10 @@ class TimelineView : public QWidget {
   int minHeight() const { return minHeight_; }
   void setMinHeight(int height) { minHeight_ = height; }
 
-  // The controller's track and clip views (the canvas parents the track views
-  // in flushViews; clip views stay children of their track views).
+  // The controller's track and clip views. The canvas parents the track views
+  // (clip views stay children of their track views) and deletes, later, the
+  // views a new list no longer holds; callers never delete them. A dropped clip
+  // view that the mouse went down on lives on, detached, until the gesture ends.
   const QList<TrackView*>& arrTrackViews() const { return arrTrackViews_; }
   void setArrTrackViews(const QList<TrackView*>& trackViews);
   const QList<ClipView*>& arrClipViews() const { return arrClipViews_; }
@@ -117,6 +119,7 @@ class TimelineView : public QWidget {
   QRect visibleRect() const;
   QRect clipFrameInCanvas(ClipView* clipView) const;
   void rebuildClipViewsOfTracks();
+  void releaseMouseDownClipView();
 
   struct TrackClips {
     QPointer<TrackView> trackView;
@@ -147,6 +150,8 @@ class TimelineView : public QWidget {
   QTimer* markDstTimer_ = nullptr;
   int scrollSpeed_ = 0;
   int scrollDirection_ = -1;
+  ClipView* detachedClipView_ = nullptr;  // dropped while the mouse was down on it
+  QPoint lastWindowPos_;
   // Mouse tracking of one press.
   bool tracking_ = false;
   bool passedThreshold_ = false;
