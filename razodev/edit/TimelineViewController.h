@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QScrollArea>
 #include <QSizeF>
 #include <QVariantMap>
 
@@ -43,7 +44,7 @@
 class ClipView;
 class CommonTimeline;
 class PlayerViewController;
-class QScrollArea;
+
 class QTimer;
 class QWidget;
 class ScaleAndVernierView;
@@ -236,10 +237,6 @@ class TimelineViewController : public QObject,
   void pausePlayerIfPlaying();
   bool isClipViewVisible(ClipView* clipView) const;
   void dropWaitingThumbView(bool freeDecoderWhenHidden);
-  // Old views leave the canvas at a rebuild; they are deleted later, except
-  // the one the canvas still tracks a drag on.
-  void retireViews(const QList<TrackView*>& trackViews, const QList<ClipView*>& clipViews);
-  void purgeRetiredViews(bool all);
 
   QPointer<QWidget> view_;
   QPointer<QScrollArea> scaleScrollView_;
@@ -262,5 +259,4 @@ class TimelineViewController : public QObject,
   bool bChanged_ = false;
   bool observing_ = false;
   bool inRebuild_ = false;
-  QList<QPointer<QWidget>> retiredViews_;
 };
