@@ -28,7 +28,7 @@ class DragFlagView : public QWidget {
   void setOrignSize(const QSize& size) { orignSize_ = size; }
   // The marker (not a child of the flag; the canvas parents it). Setting one
   // hands it to the flag, which deletes it with itself.
-  MarkDstView* markDstView() const { return markDstView_.data(); }
+  MarkDstView* markDstView() const;
   void setMarkDstView(MarkDstView* marker);
 
  protected:
