@@ -277,6 +277,10 @@ CommonClipPtr TimelineViewController::clipOfClipView(ClipView* clipView) const {
 
 bool TimelineViewController::isTimelineMode() const { return view_ && view_->parentWidget(); }
 
+PlayerViewController* TimelineViewController::playerCtrl() const { return playerCtrl_.data(); }
+
+void TimelineViewController::setPlayerCtrl(PlayerViewController* player) { playerCtrl_ = player; }
+
 bool TimelineViewController::isPlayerPlaying() const {
   return playerCtrl_ && playerCtrl_->isPlay();
 }
@@ -880,10 +884,10 @@ void TimelineViewController::clipViewsMovingDidEnded() {
 }
 
 void TimelineViewController::mouseMovedOnClipView(ClipView* clipView, QMouseEvent* event) {
-  if (!clipView || !event || !timelineView_) return;
-  QMouseEvent moved(QEvent::MouseMove, timelineView_->mapFromGlobal(event->globalPosition()),
-                    event->globalPosition(), Qt::NoButton, event->buttons(), event->modifiers());
-  QCoreApplication::sendEvent(timelineView_.data(), &moved);
+  // The clip views let the mouse through: the move this reports is the one
+  // the canvas is dispatching right now (handing it back would loop).
+  (void)clipView;
+  (void)event;
 }
 
 // ---- the picture strip -------------------------------------------------------------------------

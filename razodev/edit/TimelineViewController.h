@@ -95,8 +95,8 @@ class TimelineViewController : public QObject,
 
   TimelineViewControllerDelegate* delegate() const { return delegate_; }
   void setDelegate(TimelineViewControllerDelegate* delegate) { delegate_ = delegate; }  // not owned
-  PlayerViewController* playerCtrl() const { return playerCtrl_.data(); }
-  void setPlayerCtrl(PlayerViewController* player) { playerCtrl_ = player; }  // not owned
+  PlayerViewController* playerCtrl() const;
+  void setPlayerCtrl(PlayerViewController* player);  // not owned
 
   // ---- operations of the trim window ---------------------------------------
   // Starts editing `item`: zoom limits 780/0, model rebuilt, play-head at 0,
