@@ -277,6 +277,18 @@ CommonClipPtr TimelineViewController::clipOfClipView(ClipView* clipView) const {
 
 bool TimelineViewController::isTimelineMode() const { return view_ && view_->parentWidget(); }
 
+QWidget* TimelineViewController::view() const { return view_.data(); }
+TimelineView* TimelineViewController::timelineView() const { return timelineView_.data(); }
+ScaleAndVernierView* TimelineViewController::scaleAndVernierView() const {
+  return scaleAndVernierView_.data();
+}
+QScrollArea* TimelineViewController::scrollView() const { return scrollView_.data(); }
+QScrollArea* TimelineViewController::scaleScrollView() const { return scaleScrollView_.data(); }
+ClipView* TimelineViewController::shiftStartClipView() const { return shiftStartClipView_.data(); }
+ClipView* TimelineViewController::curGetThumbClipView() const {
+  return curGetThumbClipView_.data();
+}
+
 PlayerViewController* TimelineViewController::playerCtrl() const { return playerCtrl_.data(); }
 
 void TimelineViewController::setPlayerCtrl(PlayerViewController* player) { playerCtrl_ = player; }
@@ -911,7 +923,11 @@ QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* cl
   const auto clip = std::dynamic_pointer_cast<VideoClip>(clipOfClipView(clipView));
   if (!clip) return thumbImageSize;
   const int64_t begin = clip->trimBeginTime();
+  // The stream gives the pictures the item's shape at the strip's height.
   QSize size = clip->thumbnailRealSize(thumbImageSize.toSize());
+  IM_SnapshotStreamMgr::commonSnapshotStreamMgr().snapshotStreamOfMediaItem(clip->mediaItem(),
+                                                                            &size);
+  if (size.isEmpty()) size = clip->thumbnailRealSize(thumbImageSize.toSize());
   const int thumbWidth = std::max(1, size.width());
 
   int x = int(rect.x());
