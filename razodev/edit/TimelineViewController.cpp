@@ -416,7 +416,7 @@ void TimelineViewController::playerChangedProgressTime(double seconds) {
   if (!isTimelineMode() || !timelineView_ || !scaleAndVernierView_) return;
   if (!std::isfinite(seconds)) return;
   if (!scaleAndVernierView_->isMouseDraggingVernier()) {
-    const int64_t t = int64_t(seconds * 1000.0);
+    const int64_t t = int64_t(std::clamp(seconds, 0.0, 1e12) * 1000.0);
     flushSeekPositionViewPositionWithTime(t, timeToPixel(t));
     curVernierTime_ = t;
   }

@@ -401,6 +401,40 @@ TEST(TimelineViewController, TheWaveformPlacesEveryLevelAtItsOwnTime) {
   EXPECT_FALSE(f.ctrl->isRedrawTimerActive());
 }
 
+// ---- the picture strip
+// ----------------------------------------------------------------------------
+
+// Pixels of a clip view's strip that are strongly coloured (the generated
+// clip's colour bars; the badge and the background are not).
+int colouredPixels(ClipView* clip) {
+  const QImage image = clip->grab().toImage();
+  int count = 0;
+  for (int y = 24; y < image.height() - 12; ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (QColor(image.pixel(x, y)).hsvSaturation() > 200) ++count;
+  return count;
+}
+
+TEST(TimelineViewController, ThePictureStripFillsFromTheStreamsThread) {
+  const QString path = testsupport::fixtureMp4();
+  ASSERT_FALSE(path.isEmpty());
+  IM_MediaItemPtr item = itemForFile(path);
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.0, 1.0));
+  item->addTrimSection(TrimSection::initWithStart(1.0, 1.0));
+  ControllerFixture f(item, 60.0);  // each clip 450 pixels wide
+  ASSERT_EQ(f.clips().size(), 2);
+  f.ctrl->view()->resize(1100, 200);
+  f.window->resize(1100, 200);
+  // Nothing is decoded while the views are made: the first paint only asks.
+  EXPECT_LT(colouredPixels(f.clips()[0]), 1000);
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return colouredPixels(f.clips()[0]) > 5000 && colouredPixels(f.clips()[1]) > 5000; },
+      15000))
+      << colouredPixels(f.clips()[0]) << " and " << colouredPixels(f.clips()[1])
+      << " coloured pixels";
+}
+
 // ---- closing during picture and waveform work -------------------------------------------------
 
 TEST(TimelineViewController, ClosingDuringPictureOrWaveformWorkFreesEverything) {
