@@ -119,10 +119,21 @@ IM_MediaItemPtr itemForFile(const QString& path) {
   return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
 }
 
-int threadCount() {
-  return int(
-      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+// The names of the process's threads, less Qt's own pool (its idle threads
+// live on for a while, whoever started the work).
+QStringList threadNames() {
+  QStringList names;
+  for (const QString& task :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString name = QString::fromUtf8(testsupport::readFile(
+                                               QStringLiteral("/proc/self/task/%1/comm").arg(task)))
+                             .trimmed();
+    if (name != QLatin1String("Thread (pooled)")) names << name;
+  }
+  return names;
 }
+
+int threadCount() { return int(threadNames().size()); }
 
 // ---- a source without usable length ------------------------------------------------
 
@@ -473,7 +484,8 @@ TEST(TimelineViewController, ClosingDuringPictureOrWaveformWorkFreesEverything) 
     // Late pictures, notices and timer ticks find nobody.
     QTest::qWait(2300);
     EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() <= threadsBefore; }, 5000))
-        << qPrintable(path) << ": " << threadCount() << " threads, " << threadsBefore << " before";
+        << qPrintable(path) << ": " << threadCount() << " threads, " << threadsBefore
+        << " before: " << qPrintable(threadNames().join(QStringLiteral(", ")));
     EXPECT_EQ(item.use_count(), 1) << qPrintable(path);
     EXPECT_FALSE(CommonTimeline::defaultCommonTimeline().mediaTrack()) << qPrintable(path);
   }
