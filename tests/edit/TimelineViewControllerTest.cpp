@@ -185,6 +185,29 @@ TEST(TimelineViewController, ASourceWithoutUsableLengthOpensInAClearState) {
   }
 }
 
+// ---- fit ------------------------------------------------------------------------------------
+
+TEST(TimelineViewController, FitShowsTheWholeTimelineAndNarrowsTheWidestZoom) {
+  for (const double seconds : {2.4, 10.0, 7200.0}) {
+    ControllerFixture f(videoItem(
+        seconds, {{0, qint64(seconds * 500)}, {qint64(seconds * 500), qint64(seconds * 500)}}));
+    f.ctrl->fitTimeline();
+    f.ctrl->resetMaxZoomValue();
+    const double zoom = f.ctrl->scaleAndVernierView()->timeLineRuler()->zoom();
+    EXPECT_EQ(f.ctrl->scaleAndVernierView()->limitMaxZoom(), zoom) << seconds;
+    ASSERT_FALSE(f.trimWindow.minValues.empty()) << seconds;
+    EXPECT_DOUBLE_EQ(f.trimWindow.minValues.back(), 780.0 - zoom) << seconds;
+    const int width = f.ctrl->scrollView()->viewport()->width();
+    ClipView* last = f.clips().last();
+    EXPECT_LE(last->x() + last->width(), width) << seconds;
+    EXPECT_GT(last->x() + last->width(), width * 3 / 4) << seconds;
+    // The value read back is taken again as it is, even at the limit.
+    f.ctrl->setTimelineScaleValue(f.ctrl->timelineScaleValue() - 5.0);
+    f.ctrl->setTimelineScaleValue(780.0 - zoom);
+    EXPECT_EQ(f.ctrl->scaleAndVernierView()->timeLineRuler()->zoom(), zoom) << seconds;
+  }
+}
+
 // ---- snapping -------------------------------------------------------------------------
 
 TEST(TimelineViewController, SnappingTiesGoToTheLaterEdge) {
