@@ -337,6 +337,54 @@ TEST(TimelineViewController, CommandClickOffTheOnlyFocusedClipSeeksToTheStart) {
   EXPECT_FALSE(f.ctrl->seeks.back().play);
 }
 
+// ---- the player's progress ---------------------------------------------------------------------
+
+TEST(TimelineViewController, ThePlayHeadFollowsThePlayerAndStaysInSight) {
+  // Zoom 60: 10 s are 4500 pixels, far wider than the view.
+  ControllerFixture f(videoItem(10.0), 60.0);
+  QScrollBar* bar = f.ctrl->scrollView()->horizontalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  const int visibleWidth = f.ctrl->scrollView()->viewport()->width();
+  f.ctrl->playerChangedProgressTime(1.0);  // 450 px: in sight
+  EXPECT_EQ(f.ctrl->curVernierTime(), 1000);
+  EXPECT_EQ(f.markerX(), f.ctrl->timeToPixel(1000) - 4);
+  EXPECT_EQ(bar->value(), 0);
+  f.ctrl->playerChangedProgressTime(6.0);  // 2700 px: scrolled to the middle
+  EXPECT_EQ(f.ctrl->curVernierTime(), 6000);
+  EXPECT_EQ(f.ctrl->scaleAndVernierView()->currentTime(), 6000);
+  EXPECT_EQ(bar->value(), f.ctrl->timeToPixel(6000) - visibleWidth / 2);
+  // The time scale scrolls along.
+  EXPECT_EQ(f.ctrl->scaleScrollView()->horizontalScrollBar()->value(), bar->value());
+  // Out of the window the reports are ignored.
+  f.ctrl->view()->setParent(nullptr);
+  f.ctrl->playerChangedProgressTime(2.0);
+  EXPECT_EQ(f.ctrl->curVernierTime(), 6000);
+  f.ctrl->view()->setParent(f.window.get());
+}
+
+// ---- the redraw queue
+// ------------------------------------------------------------------------------
+
+TEST(TimelineViewController, TheRedrawQueueRunsItsTimerOnlyWhileAViewWaits) {
+  ControllerFixture f(videoItem(10.0, {{0, 2000}, {4000, 2000}}));
+  ClipView* first = f.clips()[0];
+  ClipView* second = f.clips()[1];
+  f.ctrl->addNeedDisplayLaterView(first);
+  f.ctrl->addNeedDisplayLaterView(second);
+  f.ctrl->addNeedDisplayLaterView(second);
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 2);
+  EXPECT_TRUE(f.ctrl->isRedrawTimerActive());
+  f.ctrl->removeDisplayedView(first);
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 1);
+  EXPECT_TRUE(f.ctrl->isRedrawTimerActive());
+  // A rebuild replaces the views: the next tick finds none of them waiting
+  // and stops the timer.
+  f.ctrl->reloadDataFromTimeline();
+  f.ctrl->timerToDisplayView();
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 0);
+  EXPECT_FALSE(f.ctrl->isRedrawTimerActive());
+}
+
 // ---- the change notice ---------------------------------------------------------------------
 
 TEST(TimelineViewController, AChangeOfTheModelIsPostedWithNeedPlay) {
