@@ -19,6 +19,7 @@
 #include "MediaFixtures.h"
 #include "NotificationCenter.h"
 #include "OVMediaFileInfo.h"
+#include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
 #include "SeekTimePositionView.h"
 #include "TestSupport.h"
@@ -383,6 +384,36 @@ TEST(TimelineViewController, TheRedrawQueueRunsItsTimerOnlyWhileAViewWaits) {
   f.ctrl->timerToDisplayView();
   EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 0);
   EXPECT_FALSE(f.ctrl->isRedrawTimerActive());
+}
+
+// ---- with the real preview ----------------------------------------------------------------------
+
+TEST(TimelineViewController, ACutPausesThePlayingPreviewAndEditsReachIt) {
+  const QString path = testsupport::fixtureMp4();  // 2 s
+  ASSERT_FALSE(path.isEmpty());
+  IM_MediaItemPtr item = itemForFile(path);
+  ASSERT_TRUE(item);
+  ControllerFixture f(item);
+  PlayerViewController player(f.window.get());
+  player.setGeometry(0, 0, 480, 320);
+  player.show();
+  player.initPlayerWithOptionHeight(40, true);
+  f.ctrl->setPlayerCtrl(&player);
+  player.resetMediaItem(item);
+  player.playOrPause();
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return !player.isLoadingMedia() && player.isPlay(); }, 10000));
+
+  f.playHeadAt(800);
+  f.ctrl->splitFocusClips();
+  EXPECT_FALSE(player.isPlay());
+  ASSERT_EQ(f.clips().size(), 2);
+  // Delete the second part: the preview plays only the first 800 ms.
+  f.ctrl->setFocusView(f.clips()[1]);
+  f.ctrl->deleteFocusClips();
+  EXPECT_EQ(sectionRanges(item), (std::vector<std::pair<qint64, qint64>>{{0, 800}}));
+  EXPECT_NEAR(player.length(), 0.8, 0.001);
+  f.ctrl->setPlayerCtrl(nullptr);
 }
 
 // ---- the change notice ---------------------------------------------------------------------
