@@ -548,6 +548,30 @@ TEST(TimelineViewController, ThePictureStripFillsFromTheStreamsThread) {
       << " coloured pixels";
 }
 
+TEST(TimelineViewController, ARebuildDuringPictureWorkKeepsThePicturesMade) {
+  IM_MediaItemPtr item = itemForFile(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  ControllerFixture f(item, 120.0);  // 2 s in 300 pixels
+  ASSERT_EQ(f.clips().size(), 1);
+  ASSERT_TRUE(testsupport::waitFor([&] { return colouredPixels(f.clips()[0]) > 5000; }, 15000));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return f.ctrl->curGetThumbClipView() == nullptr; }, 15000));
+  // A picture is asked for (beyond what is in sight), then the views are
+  // made again before it arrives.
+  f.ctrl->setViewNotResetPreFocusViews(f.clips()[0], false);  // no borders kept
+  QImage scratch(400, 100, QImage::Format_ARGB32);
+  {
+    QPainter painter(&scratch);
+    f.ctrl->drawVideoClipView(painter, f.clips()[0],
+                              QRectF(f.clips()[0]->width() + 200, 24, 79, 51),
+                              TimelineViewController::kThumbImageSize);
+  }
+  ASSERT_EQ(f.ctrl->curGetThumbClipView(), f.clips()[0]);
+  f.ctrl->reloadDataFromTimeline();
+  // The new view shows the pictures made so far at once.
+  EXPECT_GT(colouredPixels(f.clips()[0]), 5000);
+}
+
 // ---- closing during picture and waveform work -------------------------------------------------
 
 TEST(TimelineViewController, ClosingDuringPictureOrWaveformWorkFreesEverything) {
