@@ -1,0 +1,3 @@
+#include "PlayerProgressView.h"
+
+PlayerProgressView::PlayerProgressView(QWidget* parent) : CustomSliderBar(parent) { setLength(1); }
