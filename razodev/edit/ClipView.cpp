@@ -1,17 +1,16 @@
 #include "ClipView.h"
 
-#include "ClipViewDelegate.h"
-#include "DragFlagView.h"
-#include "FileTests.h"
-#include "UIManager.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
-
 #include <cstdlib>
+
+#include "ClipViewDelegate.h"
+#include "DragFlagView.h"
+#include "FileTests.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -49,9 +48,13 @@ QRect ClipView::rightTrimArea() const {
 
 QWidget* ClipView::trackWidget() const { return parentWidget(); }
 
-QWidget* ClipView::canvasWidget() const { return parentWidget() ? parentWidget()->parentWidget() : nullptr; }
+QWidget* ClipView::canvasWidget() const {
+  return parentWidget() ? parentWidget()->parentWidget() : nullptr;
+}
 
-QString ClipView::titleText() const { return QStringLiteral("%1 %2").arg(tr("Segment")).arg(clipIndex_ + 1); }
+QString ClipView::titleText() const {
+  return QStringLiteral("%1 %2").arg(tr("Segment")).arg(clipIndex_ + 1);
+}
 
 bool ClipView::canOperation() {
   if (!delegate_) return true;
@@ -66,7 +69,7 @@ void ClipView::applyCursor(const QString& sliceName) {
   } else {
     const QImage image = UIManager::sliceNamedInMain(sliceName);
     if (image.isNull()) {
-      cursor_ = QCursor(sliceName == QLatin1String("timeline-dragmove_")     ? Qt::SizeAllCursor
+      cursor_ = QCursor(sliceName == QLatin1String("timeline-dragmove_")      ? Qt::SizeAllCursor
                         : sliceName == QLatin1String("timeline-disabletrim_") ? Qt::ForbiddenCursor
                                                                               : Qt::SplitHCursor);
     } else {
@@ -300,7 +303,8 @@ void ClipView::mouseUpAction(QMouseEvent* event) {
     } else if (!trimEnded) {
       QWidget* track = trackWidget();
       const QPointF global = event->globalPosition();
-      const QPointF inTrack = track ? track->mapFromGlobal(global) : mapToParent(mapFromGlobal(global));
+      const QPointF inTrack =
+          track ? track->mapFromGlobal(global) : mapToParent(mapFromGlobal(global));
       const int x = static_cast<int>(inTrack.x()) - 4;
       if (x >= 0 && delegate_) delegate_->clipViewTrimmingToSeekPlayer(x);
       if (!self) return;
@@ -323,7 +327,8 @@ void ClipView::mouseMovedAction(QMouseEvent* event) {
   } else {
     dragType_ = 0;
   }
-  if (rect().contains(pos) && canOperation() && delegate_) delegate_->mouseMovedOnClipView(this, event);
+  if (rect().contains(pos) && canOperation() && delegate_)
+    delegate_->mouseMovedOnClipView(this, event);
 }
 
 QMenu* ClipView::menuForEvent(const QPoint& globalPos) {
@@ -354,7 +359,8 @@ void ClipView::paintEvent(QPaintEvent* event) {
   const QRect v = event->rect() & rect();
   if (v.isEmpty()) return;
   const int threshold = (trackType_ == 0 || trackType_ == 1) ? 15 : 7;
-  const QImage image = focus_ ? UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-352_")) : QImage();
+  const QImage image =
+      focus_ ? UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-352_")) : QImage();
   const QRect area = width() > threshold ? v : rect();
   if (!image.isNull()) {
     if (width() > threshold) {
@@ -364,9 +370,11 @@ void ClipView::paintEvent(QPaintEvent* event) {
       painter.drawImage(QRectF(0, 0, width(), imageHeight), image);
     }
   } else {
+    // The outline follows the clip's bounds, so that a partial repaint leaves
+    // no line along the repainted rectangle's edges.
     painter.fillRect(area, kClipFill);
     painter.setPen(QPen(kClipStroke, 1));
-    painter.drawRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   }
 
   if (delegate_) {
@@ -389,13 +397,15 @@ void ClipView::paintEvent(QPaintEvent* event) {
   }
 
   const bool narrowTitle = clipType_ == 1 && !focus_;
-  const QRectF titleRect = narrowTitle ? QRectF(4, 8, width() - 8, 16) : QRectF(8, 8, width() - 16, 16);
+  const QRectF titleRect =
+      narrowTitle ? QRectF(4, 8, width() - 8, 16) : QRectF(8, 8, width() - 16, 16);
   if (titleRect.width() > 0 && titleRect.intersects(QRectF(v))) {
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
     painter.setPen(kTitleColor);
-    const QString text = painter.fontMetrics().elidedText(titleText(), Qt::ElideRight, int(titleRect.width()));
+    const QString text =
+        painter.fontMetrics().elidedText(titleText(), Qt::ElideRight, int(titleRect.width()));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, text);
   }
 }

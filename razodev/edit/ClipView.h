@@ -15,7 +15,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 
 class ClipViewDelegate;

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
-
 #include <cstdint>
 #include <optional>
 
@@ -22,9 +21,13 @@ class ClipViewDelegate {
   // No answer: the clip operates.
   virtual std::optional<bool> isAcceptKeyDown() { return std::nullopt; }
   // The mouse moved inside `clipView`.
-  virtual void mouseMovedOnClipView(ClipView* clipView, QMouseEvent* event) { (void)clipView, (void)event; }
+  virtual void mouseMovedOnClipView(ClipView* clipView, QMouseEvent* event) {
+    (void)clipView, (void)event;
+  }
   // Focus (or unfocus) `clipView` without unfocusing the others.
-  virtual void setViewNotResetPreFocusViews(ClipView* clipView, bool focus) { (void)clipView, (void)focus; }
+  virtual void setViewNotResetPreFocusViews(ClipView* clipView, bool focus) {
+    (void)clipView, (void)focus;
+  }
   // Apply the selection rule to `clipView` (read its isShiftKeyDown() and isCommondKeyDown()).
   virtual void setFocusView(ClipView* clipView) { (void)clipView; }
   // Unfocus every clip.
@@ -50,15 +53,20 @@ class ClipViewDelegate {
   // Every clip view of the timeline (trim snapping targets); no answer: no snapping.
   virtual std::optional<QList<ClipView*>> allClipViews() { return std::nullopt; }
   // The time at pixel x (clipView may be null); no answer: the trim time stays.
-  virtual std::optional<int64_t> timeOfClipView(ClipView* clipView, int pixel, const QList<ClipView*>& ignoreClipViews) {
+  virtual std::optional<int64_t> timeOfClipView(ClipView* clipView, int pixel,
+                                                const QList<ClipView*>& ignoreClipViews) {
     (void)clipView, (void)pixel, (void)ignoreClipViews;
     return std::nullopt;
   }
   // The pixel of a time (asked once allClipViews() answered).
-  virtual int timeToPixel(int64_t timeMs) { (void)timeMs; return 0; }
+  virtual int timeToPixel(int64_t timeMs) {
+    (void)timeMs;
+    return 0;
+  }
   // Paint the picture strip of a video clip / the waveform of an audio clip
   // into `rect` (the clip view's coordinates; only the part being repainted).
-  virtual QSizeF drawVideoClipView(QPainter& painter, ClipView* clipView, const QRectF& rect, const QSizeF& thumbImageSize) {
+  virtual QSizeF drawVideoClipView(QPainter& painter, ClipView* clipView, const QRectF& rect,
+                                   const QSizeF& thumbImageSize) {
     (void)painter, (void)clipView, (void)rect;
     return thumbImageSize;
   }

@@ -1,11 +1,11 @@
 #include "DragFlagView.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+
 #include "FileTests.h"
 #include "MarkDstView.h"
 #include "UIManager.h"
-
-#include <QPaintEvent>
-#include <QPainter>
 
 DragFlagView::DragFlagView(const QRect& frame, QWidget* parent) : QWidget(parent) {
   setGeometry(frame);
@@ -32,5 +32,6 @@ void DragFlagView::paintEvent(QPaintEvent* event) {
   if (width() <= threshold)
     painter.drawImage(QRectF(rect()), image);
   else
-    drawImage3PartInVisibleRectOfViewBounds(painter, image, QRectF(event->rect()), QRectF(rect()), true);
+    drawImage3PartInVisibleRectOfViewBounds(painter, image, QRectF(event->rect()), QRectF(rect()),
+                                            true);
 }

@@ -1,9 +1,5 @@
 #include "ScaleAndVernierView.h"
 
-#include "ScaleAndVernierViewDelegate.h"
-#include "TimelineRuler.h"
-#include "UIManager.h"
-
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,9 +8,12 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <cmath>
+
+#include "ScaleAndVernierViewDelegate.h"
+#include "TimelineRuler.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -66,7 +65,8 @@ ScaleAndVernierView::ScaleAndVernierView(QWidget* parent)
   zoomNoticeTimer_ = new QTimer(this);
   zoomNoticeTimer_->setSingleShot(true);
   zoomNoticeTimer_->setInterval(kZoomNoticeDelayMs);
-  connect(zoomNoticeTimer_, &QTimer::timeout, this, &ScaleAndVernierView::performTimelineScaledChanged);
+  connect(zoomNoticeTimer_, &QTimer::timeout, this,
+          &ScaleAndVernierView::performTimelineScaledChanged);
   setMouseTracking(true);
 }
 
@@ -132,7 +132,8 @@ QString ScaleAndVernierView::labelTextForTime(int64_t ms, int index) const {
     labelled = true;
   if (!labelled) return {};
   const int64_t rest = ms % 1000;
-  if (band.frames && rest != 0) return convertTimeToHMS(ms) + QString::asprintf(":%02lld", (long long)(rest / 40));
+  if (band.frames && rest != 0)
+    return convertTimeToHMS(ms) + QString::asprintf(":%02lld", (long long)(rest / 40));
   return convertTimeToHMS(ms) + QStringLiteral(":00");
 }
 
@@ -186,7 +187,8 @@ void ScaleAndVernierView::paintEvent(QPaintEvent* event) {
   font.setPixelSize(11);
   painter.setFont(font);
   const QFontMetricsF metrics(font);
-  for (const auto& [x, text] : labels) painter.drawText(QPointF(x, bottom - 6 - metrics.descent()), text);
+  for (const auto& [x, text] : labels)
+    painter.drawText(QPointF(x, bottom - 6 - metrics.descent()), text);
 
   const QSize knob = knobSize();
   const int kx = vernierPos_ + m - static_cast<int>(knob.width() * 0.5);
@@ -196,9 +198,11 @@ void ScaleAndVernierView::paintEvent(QPaintEvent* event) {
 
 bool ScaleAndVernierView::overKnob(const QPointF& pos) const {
   const QSize knob = knobSize();
-  const qreal kx = pixelOf(*timeLineRuler_, currentTime_) - knob.width() * 0.5 + leftAndRightMargin_;
+  const qreal kx =
+      pixelOf(*timeLineRuler_, currentTime_) - knob.width() * 0.5 + leftAndRightMargin_;
   const qreal yFromBottom = height() - pos.y();
-  return pos.x() >= kx && pos.x() <= kx + knob.width() && yFromBottom >= 0 && yFromBottom <= knob.height();
+  return pos.x() >= kx && pos.x() <= kx + knob.width() && yFromBottom >= 0 &&
+         yFromBottom <= knob.height();
 }
 
 void ScaleAndVernierView::applyMaxVernierPosition() {
@@ -293,7 +297,8 @@ void ScaleAndVernierView::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
   isMouseDraggingVernier_ = false;
   if (mouseMoveType_ == 2) {
-    vernierPos_ = std::max(0, sortVernierPosition(static_cast<int>(event->position().x() - leftAndRightMargin_)));
+    vernierPos_ = std::max(
+        0, sortVernierPosition(static_cast<int>(event->position().x() - leftAndRightMargin_)));
     currentTime_ = std::max<int64_t>(0, timeOf(*timeLineRuler_, vernierPos_));
     applyMaxVernierPosition();
     if (delegate_) delegate_->vernierCurrrentTime(currentTime_, vernierPos_);
@@ -329,7 +334,8 @@ void ScaleAndVernierView::changeZoom(double zoom) {
   if (delegate_) {
     vernierPos_ = sortVernierPosition(pixelOf(ruler, currentTime_));
     const QRect v = visibleRect();
-    delegate_->scaleZoomIsChange(QPointF(vernierPos_, 0), float(old - (leftAndRightMargin_ + v.x())));
+    delegate_->scaleZoomIsChange(QPointF(vernierPos_, 0),
+                                 float(old - (leftAndRightMargin_ + v.x())));
   }
 }
 

@@ -12,7 +12,6 @@
 #include <QList>
 #include <QPointF>
 #include <QWidget>
-
 #include <cstdint>
 #include <memory>
 

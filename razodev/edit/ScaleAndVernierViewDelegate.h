@@ -4,7 +4,6 @@
 // body; optional queries answer std::nullopt ("not answered") by default.
 
 #include <QPointF>
-
 #include <cstdint>
 #include <optional>
 
@@ -19,10 +18,14 @@ class ScaleAndVernierViewDelegate {
   // The latest time the play-head may take; no answer: no limit.
   virtual std::optional<int64_t> maxVernierPosition() { return std::nullopt; }
   // The play-head moved (scrub step or click off the knob).
-  virtual void vernierCurrrentTime(int64_t currentTime, int vernierPosition) { (void)currentTime, (void)vernierPosition; }
+  virtual void vernierCurrrentTime(int64_t currentTime, int vernierPosition) {
+    (void)currentTime, (void)vernierPosition;
+  }
   // The mouse-up after a knob press.
   virtual void onceDragVernierOverCurrentTime(int64_t currentTime) { (void)currentTime; }
   // The zoom changed: `vernierPos` is (play-head pixel, 0), `visiblePosition`
   // the play-head's offset from the visible area's left edge before the change.
-  virtual void scaleZoomIsChange(const QPointF& vernierPos, float visiblePosition) { (void)vernierPos, (void)visiblePosition; }
+  virtual void scaleZoomIsChange(const QPointF& vernierPos, float visiblePosition) {
+    (void)vernierPos, (void)visiblePosition;
+  }
 };

@@ -1,8 +1,8 @@
 #include "SeekTimePositionView.h"
 
-#include "SliceAssistant.h"
-
 #include <QPainter>
+
+#include "SliceAssistant.h"
 
 SeekTimePositionView::SeekTimePositionView(const QRect& frame, QWidget* parent) : QWidget(parent) {
   setGeometry(frame);

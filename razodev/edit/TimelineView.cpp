@@ -1,14 +1,5 @@
 #include "TimelineView.h"
 
-#include "ClipView.h"
-#include "DragFlagView.h"
-#include "IM_Logger.h"
-#include "MarkDstView.h"
-#include "SeekTimePositionView.h"
-#include "TimelineViewDelegate.h"
-#include "TrackView.h"
-#include "UIManager.h"
-
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -19,10 +10,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+
+#include "ClipView.h"
+#include "DragFlagView.h"
+#include "IM_Logger.h"
+#include "MarkDstView.h"
+#include "SeekTimePositionView.h"
+#include "TimelineViewDelegate.h"
+#include "TrackView.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -176,14 +175,16 @@ QList<ClipView*> TimelineView::focusVideoClipViews(const QList<ClipView*>& clipV
 QList<DragFlagView*> TimelineView::dragFlagViewsOfTrackType(int trackType, int trackIndex) const {
   QList<DragFlagView*> result;
   for (DragFlagView* flag : arrDragfligViews_)
-    if (flag->trackType() == trackType && flag->pipTrackIndex() == trackIndex && flag->markDstView())
+    if (flag->trackType() == trackType && flag->pipTrackIndex() == trackIndex &&
+        flag->markDstView())
       result.append(flag);
   return result;
 }
 
 QList<ClipView*> TimelineView::clipViewsOfTrackType(int trackType, int trackIndex) const {
   for (const TrackClips& entry : arrClipViewsOfTracks_) {
-    if (entry.trackView && entry.trackView->trackType() == trackType && entry.trackView->trackIndex() == trackIndex)
+    if (entry.trackView && entry.trackView->trackType() == trackType &&
+        entry.trackView->trackIndex() == trackIndex)
       return entry.clipViews;
   }
   return {};
@@ -191,7 +192,8 @@ QList<ClipView*> TimelineView::clipViewsOfTrackType(int trackType, int trackInde
 
 QRect TimelineView::clipFrameInCanvas(ClipView* clip) const {
   QRect frame = clip->geometry();
-  if (QWidget* track = clip->parentWidget(); track && track->parentWidget() == this) frame.translate(track->pos());
+  if (QWidget* track = clip->parentWidget(); track && track->parentWidget() == this)
+    frame.translate(track->pos());
   return frame;
 }
 
@@ -278,7 +280,8 @@ void TimelineView::mouseDown(QMouseEvent* event) {
     delegate_->focusChangedToTimelineView();
     if (!self) return;
   }
-  if (ClipView* clip = mouseDownClipView_.data(); clip && clip->dragType() == 0) clip->mouseMovedAction(event);
+  if (ClipView* clip = mouseDownClipView_.data(); clip && clip->dragType() == 0)
+    clip->mouseMovedAction(event);
 
   bool anyFocused = false;
   for (ClipView* clip : std::as_const(arrClipViews_))
@@ -354,7 +357,8 @@ void TimelineView::mouseDraggedAcction(QMouseEvent* event) {
   const QList<ClipView*> clips = arrClipViews_;
   for (ClipView* clip : clips) {
     if (!clip || !delegate_) continue;
-    delegate_->setViewNotResetPreFocusViews(clip, draggingRect_.intersects(clipFrameInCanvas(clip)));
+    delegate_->setViewNotResetPreFocusViews(clip,
+                                            draggingRect_.intersects(clipFrameInCanvas(clip)));
     if (!self) return;
   }
   update();
@@ -384,7 +388,8 @@ void TimelineView::mouseUpAcction(QMouseEvent* event) {
 
 void TimelineView::keyPressEvent(QKeyEvent* event) {
   const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-  if (deleteKey && canOperation() && delegate_ && delegate_->isPermitDelete() && delegate_->deleteFocusClips()) {
+  if (deleteKey && canOperation() && delegate_ && delegate_->isPermitDelete() &&
+      delegate_->deleteFocusClips()) {
     event->accept();
     return;
   }
@@ -433,7 +438,8 @@ void TimelineView::clipViewMovingDidStarted() {
     flag->show();
     flag->raise();
     if (!minPosVideoDragView_) minPosVideoDragView_ = flag;
-    if (!isMainTrack(clip->trackType()) && (!leftmostOther || frame.x() < clipFrameInCanvas(leftmostOther).x())) {
+    if (!isMainTrack(clip->trackType()) &&
+        (!leftmostOther || frame.x() < clipFrameInCanvas(leftmostOther).x())) {
       leftmostOther = clip;
       minPosOtherDragView_ = flag;
     }
@@ -443,7 +449,9 @@ void TimelineView::clipViewMovingDidStarted() {
 
   if (delegate_) {
     if (leftmostOther)
-      startMovingTime_ = delegate_->timeOfClipView(leftmostOther, clipFrameInCanvas(leftmostOther).x(), {}).value_or(0);
+      startMovingTime_ =
+          delegate_->timeOfClipView(leftmostOther, clipFrameInCanvas(leftmostOther).x(), {})
+              .value_or(0);
     const QList<ClipView*> focused = focusVideoClipViews(arrClipViews_);
     ClipView* first = focused.isEmpty() ? nullptr : focused.first();
     startVideoTrackClipsMovingTime_ =
@@ -456,7 +464,8 @@ void TimelineView::clipViewMovingDidStarted() {
   for (DragFlagView* flag : std::as_const(arrDragfligViews_)) {
     if (!isMainTrack(flag->trackType())) continue;
     if (previous) {
-      flag->setOrignPoint(QPoint(previous->orignPoint().x() + previous->width(), flag->orignPoint().y()));
+      flag->setOrignPoint(
+          QPoint(previous->orignPoint().x() + previous->width(), flag->orignPoint().y()));
       if (MarkDstView* marker = flag->markDstView()) marker->move(flag->orignPoint());
     }
     previous = flag;
@@ -479,7 +488,9 @@ void TimelineView::resetClipViewsToOriginPoint() {
     if (clip) clip->move(clip->orignRect().topLeft());
 }
 
-int TimelineView::dragViewMoveOffsetDistance() const { return curMousePoint_.x() - mouseDownPoint_.x(); }
+int TimelineView::dragViewMoveOffsetDistance() const {
+  return curMousePoint_.x() - mouseDownPoint_.x();
+}
 
 void TimelineView::sortCurrentDraggingPoint() {
   int step = delegate_ ? delegate_->minMovingOffsetDistance().value_or(0) : 0;
@@ -548,7 +559,8 @@ void TimelineView::flushClipViewsToMarkDstStatus() {
   markDstTimer_->stop();
   for (TrackView* track : std::as_const(arrTrackViews_)) {
     if (!track || !isMainTrack(track->trackType())) continue;
-    const QList<DragFlagView*> flags = dragFlagViewsOfTrackType(track->trackType(), track->trackIndex());
+    const QList<DragFlagView*> flags =
+        dragFlagViewsOfTrackType(track->trackType(), track->trackIndex());
     const QList<ClipView*> clips = clipViewsOfTrackType(track->trackType(), track->trackIndex());
     if (flags.isEmpty()) {
       for (ClipView* clip : clips)
@@ -691,9 +703,11 @@ void TimelineView::scrollTick() {
   const int before = bar->value();
   bar->setValue(before + sign * scrollSpeed_);
   if (scrollDirection_ <= 1)
-    curMousePoint_.setX(std::clamp(curMousePoint_.x() + sign * scrollSpeed_, 0, std::max(0, width())));
+    curMousePoint_.setX(
+        std::clamp(curMousePoint_.x() + sign * scrollSpeed_, 0, std::max(0, width())));
   else
-    curMousePoint_.setY(std::clamp(curMousePoint_.y() + sign * scrollSpeed_, 0, std::max(0, height())));
+    curMousePoint_.setY(
+        std::clamp(curMousePoint_.y() + sign * scrollSpeed_, 0, std::max(0, height())));
   if (bar->value() == before) stopScrollTimer();  // at the end: nothing more to scroll
   if (!arrDragfligViews_.isEmpty()) flushDraggingMovingClipViews();
 }

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
-
 #include <cstdint>
 
 class ClipView;

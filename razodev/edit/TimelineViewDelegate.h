@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QRectF>
-
 #include <cstdint>
 #include <optional>
 
@@ -20,12 +19,16 @@ class TimelineViewDelegate {
   // the event on. No answer: the canvas operates.
   virtual std::optional<bool> isAcceptKeyDown() { return std::nullopt; }
   // The canvas's visible rectangle is about to become `proposedVisibleRect`.
-  virtual void timelineViewScrolled(const QRectF& proposedVisibleRect) { (void)proposedVisibleRect; }
+  virtual void timelineViewScrolled(const QRectF& proposedVisibleRect) {
+    (void)proposedVisibleRect;
+  }
   // A mouse-down on no clip: unfocus every clip, then the focus went to the canvas.
   virtual void resetAllFocusClipViews() {}
   virtual void focusChangedToTimelineView() {}
   // Rubber band: focus (or unfocus) `clipView` without touching the others.
-  virtual void setViewNotResetPreFocusViews(ClipView* clipView, bool focus) { (void)clipView, (void)focus; }
+  virtual void setViewNotResetPreFocusViews(ClipView* clipView, bool focus) {
+    (void)clipView, (void)focus;
+  }
   // The mouse-up of a move of the selected clips; read the offset with
   // TimelineView::dragViewMoveOffsetDistanceTime() before the canvas ends the move.
   virtual void clipViewsMovingDidEnded() {}
@@ -37,7 +40,8 @@ class TimelineViewDelegate {
   // The move step in pixels; 0 or no answer: no step.
   virtual std::optional<int> minMovingOffsetDistance() { return std::nullopt; }
   // The time at pixel x of the timeline (clipView may be null); no answer: no times.
-  virtual std::optional<int64_t> timeOfClipView(ClipView* clipView, int pixel, const QList<ClipView*>& ignoreClipViews) {
+  virtual std::optional<int64_t> timeOfClipView(ClipView* clipView, int pixel,
+                                                const QList<ClipView*>& ignoreClipViews) {
     (void)clipView, (void)pixel, (void)ignoreClipViews;
     return std::nullopt;
   }
