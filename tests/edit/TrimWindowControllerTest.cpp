@@ -189,8 +189,14 @@ TEST(TrimWindowController, CancelAndNoPutBackExactlyTheOpeningSections) {
       ASSERT_TRUE(d.cutAt(1600, 1));
       ASSERT_TRUE(d.cutAt(400, 0));
       EXPECT_EQ(item->numberOfTrimSections(), 5);
+      EXPECT_EQ(sectionsMs(item),
+                (Ranges{{200, 400}, {600, 600}, {2000, 600}, {2600, 1000}, {1300, 500}}));
       ASSERT_TRUE(d.dragRightEdge(0, -20));
+      const Ranges trimmed = sectionsMs(item);
+      ASSERT_EQ(trimmed.size(), 5u);
+      EXPECT_LT(trimmed[0].second, 400);
       ASSERT_TRUE(d.dragBody(3, -d.clips().at(3)->x() - 20));
+      EXPECT_EQ(sectionsMs(item).front(), (std::pair<qint64, qint64>{2600, 1000}));
       ASSERT_TRUE(d.deleteClip(1));
       ASSERT_TRUE(d.cutAt(d.timeline()->timelineLength() - 200, d.clips().size() - 1));
       EXPECT_NE(sectionsMs(item), opening);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -86,7 +87,7 @@ inline double pictureTime(const QString& path, double at, int width = 160, int h
 inline std::vector<std::pair<qint64, qint64>> sectionsMs(const IM_MediaItemPtr& item) {
   std::vector<std::pair<qint64, qint64>> out;
   for (const TrimSectionPtr& s : item->trimSections())
-    out.emplace_back(qint64(s->start() * 1000.0), qint64(s->length() * 1000.0));
+    out.emplace_back(std::llround(s->start() * 1000.0), std::llround(s->length() * 1000.0));
   return out;
 }
 
