@@ -68,19 +68,20 @@ inline QString rampClip() {
 }
 
 // The source time a picture of `path` at `at` seconds shows (decoded with
-// the ffmpeg program); -1 when it cannot be read.
-inline double pictureTime(const QString& path, double at, int width = 160, int height = 120) {
+// the ffmpeg program, scaled down: the pictures are flat); -1 when it cannot
+// be read.
+inline double pictureTime(const QString& path, double at) {
   QByteArray out;
   const int rc = testsupport::runProgram(
       QStringLiteral("ffmpeg"),
       {"-v", "error", "-nostdin", "-ss", QString::number(at, 'f', 3), "-i", path, "-frames:v", "1",
-       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
+       "-vf", "scale=16:16", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
       &out);
-  const qsizetype lumaBytes = qsizetype(width) * height;
-  if (rc != 0 || out.size() < lumaBytes) return -1;
+  constexpr qsizetype kLumaBytes = 16 * 16;
+  if (rc != 0 || out.size() < kLumaBytes) return -1;
   double sum = 0;
-  for (qsizetype i = 0; i < lumaBytes; ++i) sum += quint8(out[i]);
-  return (sum / double(lumaBytes) - kRampBase) / kRampPerSecond;
+  for (qsizetype i = 0; i < kLumaBytes; ++i) sum += quint8(out[i]);
+  return (sum / double(kLumaBytes) - kRampBase) / kRampPerSecond;
 }
 
 // (start, length) of each of the item's sections in ms.
