@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -57,6 +58,8 @@ TimelineView::~TimelineView() {
   arrDragfligViews_.clear();
   delete detachedClipView_;
   detachedClipView_ = nullptr;
+  delete releasedClipView_;
+  releasedClipView_ = nullptr;
   IM_Logger::share().debug("%s Leave", Q_FUNC_INFO);
 }
 
@@ -120,8 +123,11 @@ void TimelineView::releaseMouseDownClipView() {
   ClipView* clip = mouseDownClipView_.data();
   mouseDownClipView_ = nullptr;
   if (clip && clip == detachedClipView_) {
+    // Its own code may still be on the stack: delete it when the next one is
+    // released, or with the canvas.
     detachedClipView_ = nullptr;
-    clip->deleteLater();
+    delete releasedClipView_;
+    releasedClipView_ = clip;
   }
 }
 
@@ -407,6 +413,11 @@ void TimelineView::contextMenuEvent(QContextMenuEvent* event) {
     if (QMenu* menu = clip->menuForEvent(event->globalPos())) menu->exec(event->globalPos());
     return;
   }
+}
+
+void TimelineView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (delegate_ && enclosingScrollArea()) delegate_->timelineViewScrolled(QRectF(visibleRect()));
 }
 
 // ---------------------------------------------------------------- move

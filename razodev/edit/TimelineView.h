@@ -101,6 +101,8 @@ class TimelineView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Scrolling moves the canvas inside its scroll area: tells the delegate.
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void mouseDown(QMouseEvent* event);
@@ -150,6 +152,8 @@ class TimelineView : public QWidget {
   int scrollSpeed_ = 0;
   int scrollDirection_ = -1;
   ClipView* detachedClipView_ = nullptr;  // dropped while the mouse was down on it
+  ClipView* releasedClipView_ =
+      nullptr;  // a detached view whose gesture ended; deleted with the next
   QPoint lastWindowPos_;
   // Mouse tracking of one press.
   bool tracking_ = false;
