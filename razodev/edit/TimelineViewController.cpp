@@ -350,7 +350,9 @@ void TimelineViewController::fitTimeline() {
   if (!zoom) return;
   // The limit first, so that a zoom wider than the old limit is taken.
   scaleAndVernierView_->setLimitMaxZoom(*zoom);
-  setTimelineScaleValue(kMaxZoom - *zoom);
+  // The zoom itself: 780 - (780 - zoom) may round past the limit just set,
+  // and the time scale would refuse it.
+  scaleAndVernierView_->changeZoom(*zoom);
   scrollToPoint(0, visibleRect().y());
 }
 
