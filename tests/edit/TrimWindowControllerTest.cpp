@@ -2,6 +2,7 @@
 // formatter, the states it opens in, the result codes of Save, Cancel and
 // "No" putting back exactly the sections of the opening, and a source too
 // short to trim.
+#include <QScrollArea>
 #include <cmath>
 
 #include "EditModuleWindows.h"
@@ -156,6 +157,27 @@ TEST(TrimWindowController, OpensByTheSectionCountAndSavesZeroOnlyWhenNothingChan
       EXPECT_TRUE(d.window()->isVisible());
       ASSERT_TRUE(d.waitReady());
       EXPECT_EQ(d.clips().size(), int(c.wantSections.size()));
+      // The whole timeline fills the width, after zooming in and Fit too.
+      const auto filled = [&] {
+        const ClipView* last = d.clips().last();
+        const int right =
+            last->mapTo(d.timeline()->scrollView()->viewport(), QPoint(last->width(), 0)).x();
+        const int width = d.timeline()->scrollView()->viewport()->width();
+        return right <= width && right >= width * 8 / 10;
+      };
+      EXPECT_TRUE(filled());
+      // Wider than the whole timeline is not offered.
+      const double fitted = d.timeline()->timelineScaleValue();
+      QTest::mouseClick(d.window()->zoomOutButton(), Qt::LeftButton);
+      EXPECT_DOUBLE_EQ(d.timeline()->timelineScaleValue(), fitted);
+      EXPECT_DOUBLE_EQ(d.window()->sliderMinScaleValue(), std::round(fitted * 1000) / 1000);
+      QTest::mouseClick(d.window()->zoomInButton(), Qt::LeftButton);
+      QTest::mouseClick(d.window()->zoomInButton(), Qt::LeftButton);
+      EXPECT_FALSE(filled());
+      EXPECT_NEAR(d.timeline()->timelineScaleValue(), fitted + 2, 1e-9);
+      EXPECT_NEAR(d.window()->sliderScaleValue(), d.timeline()->timelineScaleValue(), 0.001);
+      QTest::mouseClick(d.window()->fitButton(), Qt::LeftButton);
+      EXPECT_TRUE(filled());
       if (c.uncheckBeforeSave >= 0) d.setMerge(c.uncheckBeforeSave == 1);
       d.save();
     });
