@@ -350,8 +350,6 @@ void TimelineViewController::fitTimeline() {
   if (!zoom) return;
   // The limit first, so that a zoom wider than the old limit is taken.
   scaleAndVernierView_->setLimitMaxZoom(*zoom);
-  // The zoom itself: 780 - (780 - zoom) may round past the limit just set,
-  // and the time scale would refuse it.
   scaleAndVernierView_->changeZoom(*zoom);
   scrollToPoint(0, visibleRect().y());
 }
@@ -402,7 +400,14 @@ QList<QImage> TimelineViewController::clipViewsThumbnailArray() const {
 }
 
 void TimelineViewController::setTimelineScaleValue(double value) {
-  if (scaleAndVernierView_) scaleAndVernierView_->changeZoom(kMaxZoom - value);
+  if (!scaleAndVernierView_) return;
+  // A value read back from the time scale (780 - zoom) may come back a hair
+  // beyond a limit; it still means that limit.
+  double zoom = kMaxZoom - value;
+  for (const double limit :
+       {scaleAndVernierView_->limitMinZoom(), scaleAndVernierView_->limitMaxZoom()})
+    if (std::abs(zoom - limit) < 1e-6) zoom = limit;
+  scaleAndVernierView_->changeZoom(zoom);
 }
 
 double TimelineViewController::timelineScaleValue() const {

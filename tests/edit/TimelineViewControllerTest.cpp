@@ -119,10 +119,21 @@ IM_MediaItemPtr itemForFile(const QString& path) {
   return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
 }
 
-int threadCount() {
-  return int(
-      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+// The names of the process's threads, less Qt's own pool (its idle threads
+// live on for a while, whoever started the work).
+QStringList threadNames() {
+  QStringList names;
+  for (const QString& task :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString name = QString::fromUtf8(testsupport::readFile(
+                                               QStringLiteral("/proc/self/task/%1/comm").arg(task)))
+                             .trimmed();
+    if (name != QLatin1String("Thread (pooled)")) names << name;
+  }
+  return names;
 }
+
+int threadCount() { return int(threadNames().size()); }
 
 // ---- a source without usable length ------------------------------------------------
 
@@ -171,6 +182,29 @@ TEST(TimelineViewController, ASourceWithoutUsableLengthOpensInAClearState) {
     EXPECT_GE(*f.ctrl->minOffSetDistOfVernierMoving(), 1) << c.label;
     EXPECT_GE(*f.ctrl->minMovingOffsetDistance(), 1) << c.label;
     EXPECT_GE(*f.ctrl->minTrimmingOffsetDistance(), 1) << c.label;
+  }
+}
+
+// ---- fit ------------------------------------------------------------------------------------
+
+TEST(TimelineViewController, FitShowsTheWholeTimelineAndNarrowsTheWidestZoom) {
+  for (const double seconds : {2.4, 10.0, 7200.0}) {
+    ControllerFixture f(videoItem(
+        seconds, {{0, qint64(seconds * 500)}, {qint64(seconds * 500), qint64(seconds * 500)}}));
+    f.ctrl->fitTimeline();
+    f.ctrl->resetMaxZoomValue();
+    const double zoom = f.ctrl->scaleAndVernierView()->timeLineRuler()->zoom();
+    EXPECT_EQ(f.ctrl->scaleAndVernierView()->limitMaxZoom(), zoom) << seconds;
+    ASSERT_FALSE(f.trimWindow.minValues.empty()) << seconds;
+    EXPECT_DOUBLE_EQ(f.trimWindow.minValues.back(), 780.0 - zoom) << seconds;
+    const int width = f.ctrl->scrollView()->viewport()->width();
+    ClipView* last = f.clips().last();
+    EXPECT_LE(last->x() + last->width(), width) << seconds;
+    EXPECT_GT(last->x() + last->width(), width * 3 / 4) << seconds;
+    // The value read back is taken again as it is, even at the limit.
+    f.ctrl->setTimelineScaleValue(f.ctrl->timelineScaleValue() - 5.0);
+    f.ctrl->setTimelineScaleValue(780.0 - zoom);
+    EXPECT_EQ(f.ctrl->scaleAndVernierView()->timeLineRuler()->zoom(), zoom) << seconds;
   }
 }
 
@@ -473,7 +507,8 @@ TEST(TimelineViewController, ClosingDuringPictureOrWaveformWorkFreesEverything) 
     // Late pictures, notices and timer ticks find nobody.
     QTest::qWait(2300);
     EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() <= threadsBefore; }, 5000))
-        << qPrintable(path) << ": " << threadCount() << " threads, " << threadsBefore << " before";
+        << qPrintable(path) << ": " << threadCount() << " threads, " << threadsBefore
+        << " before: " << qPrintable(threadNames().join(QStringLiteral(", ")));
     EXPECT_EQ(item.use_count(), 1) << qPrintable(path);
     EXPECT_FALSE(CommonTimeline::defaultCommonTimeline().mediaTrack()) << qPrintable(path);
   }
