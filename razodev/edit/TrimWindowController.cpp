@@ -662,7 +662,7 @@ void TrimWindowController::resizeEvent(QResizeEvent* event) {
 
 bool TrimWindowController::eventFilter(QObject* watched, QEvent* event) {
   // Space and the arrows drive the player unless a text field takes them.
-  if (event->type() == QEvent::KeyPress && isVisible() && isActiveWindow()) {
+  if (event->type() == QEvent::KeyPress && isVisible()) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this && !qobject_cast<QLineEdit*>(w)) {
       auto* key = static_cast<QKeyEvent*>(event);

@@ -272,6 +272,55 @@ TEST(TrimWindowController, ResetThenCancelNeedsNoQuestionAndAnUnansweredQuestion
   EXPECT_EQ(sectionsMs(item), (Ranges{{500, 3000}}));
 }
 
+// The step buttons move the play-head by 0.05 s up and 0.03 s down, or by
+// a second with the second field being edited; a time past the end is
+// replaced by the end; the arrow keys step frames and space plays.
+TEST(TrimWindowController, StepButtonsTimeFieldsAndKeysMoveThePlayHead) {
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.0, 3.0));
+  const int code = runTrim(item, [&](TrimDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    TrimWindowController* w = d.window();
+    IM_EffectPlayer* engine = d.player()->effectPlayer();
+    ASSERT_TRUE(d.seekWithFields(1000));
+    const auto at = [&](double seconds) {
+      return testsupport::waitFor(
+          [&] { return std::fabs(engine->virtualProgressTime() - seconds) < 0.002; }, 3000);
+    };
+    ASSERT_TRUE(at(1.0));
+    w->setFocus();  // no field being edited
+    QTest::mouseClick(w->stepUpButton(), Qt::LeftButton);
+    EXPECT_TRUE(at(1.05));
+    QTest::mouseClick(w->stepDownButton(), Qt::LeftButton);
+    EXPECT_TRUE(at(1.02));
+    w->secondField()->setFocus();
+    QTest::mouseClick(w->stepUpButton(), Qt::LeftButton);
+    EXPECT_TRUE(at(2.02));
+    EXPECT_EQ(w->secondField()->text(), QStringLiteral("02"));
+    // Past the end: the end.
+    w->secondField()->selectAll();
+    QTest::keyClicks(w->secondField(), QStringLiteral("09"));
+    QTest::keyClick(w->secondField(), Qt::Key_Return);
+    EXPECT_EQ(w->secondField()->text(), QStringLiteral("03"));
+    EXPECT_EQ(w->frameField()->text(), QStringLiteral("00"));
+    ASSERT_TRUE(d.seekWithFields(1000));
+    // Right arrow: one frame on; left: back (wherever the focus is in the
+    // window); space: play, again: pause.
+    d.canvas()->setFocus();
+    timelinetest::key(d.canvas(), Qt::Key_Right);
+    EXPECT_TRUE(at(1.04));
+    timelinetest::key(d.canvas(), Qt::Key_Left);
+    EXPECT_TRUE(at(1.0));
+    timelinetest::key(d.canvas(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitFor([&] { return d.player()->isPlay(); }, 3000));
+    timelinetest::key(d.canvas(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !d.player()->isPlay(); }, 3000));
+    d.save();
+  });
+  EXPECT_EQ(code, 0);
+}
+
 // A source whose length is unknown, zero or under one frame opens with an
 // empty timeline, keeps its (absent) sections and answers 0.
 TEST(TrimWindowController, ASourceTooShortToTrimOpensEmptyAndChangesNothing) {

@@ -137,21 +137,18 @@ class TrimDriver {
     return true;
   }
 
-  // Types a time into the four fields (Return applies them) and waits until
-  // the play-head stands there.
+  // Puts a time into the four fields (the last one typed; Return applies
+  // them all) and waits until the play-head stands there.
   bool seekWithFields(qint64 ms) {
-    const int frame = int((ms % 1000) / 40);
     const qint64 s = ms / 1000;
-    const QList<std::pair<QLineEdit*, int>> values = {{w_->hourField(), int(s / 3600)},
-                                                      {w_->minuteField(), int((s % 3600) / 60)},
-                                                      {w_->secondField(), int(s % 60)},
-                                                      {w_->frameField(), frame}};
-    for (const auto& [field, value] : values) {
-      field->setFocus();
-      field->selectAll();
-      QTest::keyClicks(field, QString::asprintf("%02d", value));
-    }
-    QTest::keyClick(w_->frameField(), Qt::Key_Return);
+    w_->hourField()->setText(QString::asprintf("%02d", int(s / 3600)));
+    w_->minuteField()->setText(QString::asprintf("%02d", int((s % 3600) / 60)));
+    w_->secondField()->setText(QString::asprintf("%02d", int(s % 60)));
+    QLineEdit* frame = w_->frameField();
+    frame->setFocus();
+    frame->selectAll();
+    QTest::keyClicks(frame, QString::asprintf("%02d", int((ms % 1000) / 40)));
+    QTest::keyClick(frame, Qt::Key_Return);
     // The player reports the time it reached: within one frame.
     return testsupport::waitFor([&] { return std::abs(timeline()->curVernierTime() - ms) < 40; },
                                 5000);
