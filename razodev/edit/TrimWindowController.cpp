@@ -467,6 +467,7 @@ void TrimWindowController::setTimeFieldsValue(int hour, int minute, int second, 
 
 void TrimWindowController::updateTrimTimeText(double x) {
   if (!std::isfinite(x) || x < 0) x = 0;
+  x = std::min(x, 999.0 * 3600);  // what the hour field can show
   const qint64 s = qint64(x);
   const qint64 hours = s / 3600;
   const qint64 minutes = (s - hours * 3600) / 60;
@@ -483,12 +484,14 @@ void TrimWindowController::acceptTrimPeriod() {
   const int second = std::clamp(secondField_->text().toInt(), 0, 59);
   const int frame = std::clamp(frameField_->text().toInt(), 0, 24);
   double t = hour * 3600.0 + minute * 60.0 + second + double(float(frame * 40) / 1000.0f);
-  const double length = engine->virtualLength();
+  double length = engine->virtualLength();
+  if (!std::isfinite(length) || length < 0) length = 0;
   if (t > length) {
-    t = std::max(0.0, length);
+    t = length;
     updateTrimTimeText(t);
   }
-  if (std::fabs(t - engine->virtualProgressTime()) > 0.039)
+  const double now = engine->virtualProgressTime();
+  if (!std::isfinite(now) || std::fabs(t - now) > 0.039)
     timelineViewCtrl_->seekPlayerToPosition(qint64(t * 1000), false);
 }
 
@@ -508,9 +511,11 @@ void TrimWindowController::setTrimPeriodRelative(int direction) {
     step = 1;
   else
     step = direction > 0 ? double(0.05f) : double(0.03f);
-  const double length = std::max(0.0, engine->virtualLength());
-  const double t =
-      std::clamp(engine->virtualProgressTime() + (direction > 0 ? step : -step), 0.0, length);
+  double length = engine->virtualLength();
+  if (!std::isfinite(length) || length < 0) length = 0;
+  double now = engine->virtualProgressTime();
+  if (!std::isfinite(now)) now = 0;
+  const double t = std::clamp(now + (direction > 0 ? step : -step), 0.0, length);
   updateTrimTimeText(t);
   timelineViewCtrl_->seekPlayerToPosition(qint64(t * 1000), false);
 }
