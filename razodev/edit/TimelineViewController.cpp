@@ -918,9 +918,18 @@ bool TimelineViewController::isClipViewVisible(ClipView* clipView) const {
 
 void TimelineViewController::dropWaitingThumbView(bool freeDecoderWhenHidden) {
   if (!curGetThumbClipView_ && !curGetThumbClip_) return;
-  if (freeDecoderWhenHidden && !isClipViewVisible(curGetThumbClipView_.data()))
-    if (auto video = std::dynamic_pointer_cast<VideoClip>(curGetThumbClip_))
-      video->UninitThumbDecode();
+  // Every clip shows the same item and shares its decoder and pictures:
+  // they are freed only when no clip of the strip is in sight any more (a
+  // rebuild or a scroll would otherwise throw away every picture made).
+  if (freeDecoderWhenHidden && !isClipViewVisible(curGetThumbClipView_.data())) {
+    const QList<ClipView*> views = clipViews();
+    const bool stripInSight = std::any_of(views.begin(), views.end(), [&](ClipView* view) {
+      return view && view->clipType() == 0 && isClipViewVisible(view);
+    });
+    if (!stripInSight)
+      if (auto video = std::dynamic_pointer_cast<VideoClip>(curGetThumbClip_))
+        video->UninitThumbDecode();
+  }
   curGetThumbClipView_ = nullptr;
   curGetThumbClip_.reset();
 }

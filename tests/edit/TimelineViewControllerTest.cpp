@@ -19,6 +19,7 @@
 #include "MediaFixtures.h"
 #include "NotificationCenter.h"
 #include "OVMediaFileInfo.h"
+#include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
 #include "SeekTimePositionView.h"
 #include "TestSupport.h"
@@ -337,6 +338,84 @@ TEST(TimelineViewController, CommandClickOffTheOnlyFocusedClipSeeksToTheStart) {
   EXPECT_FALSE(f.ctrl->seeks.back().play);
 }
 
+// ---- the player's progress ---------------------------------------------------------------------
+
+TEST(TimelineViewController, ThePlayHeadFollowsThePlayerAndStaysInSight) {
+  // Zoom 60: 10 s are 4500 pixels, far wider than the view.
+  ControllerFixture f(videoItem(10.0), 60.0);
+  QScrollBar* bar = f.ctrl->scrollView()->horizontalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  const int visibleWidth = f.ctrl->scrollView()->viewport()->width();
+  f.ctrl->playerChangedProgressTime(1.0);  // 450 px: in sight
+  EXPECT_EQ(f.ctrl->curVernierTime(), 1000);
+  EXPECT_EQ(f.markerX(), f.ctrl->timeToPixel(1000) - 4);
+  EXPECT_EQ(bar->value(), 0);
+  f.ctrl->playerChangedProgressTime(6.0);  // 2700 px: scrolled to the middle
+  EXPECT_EQ(f.ctrl->curVernierTime(), 6000);
+  EXPECT_EQ(f.ctrl->scaleAndVernierView()->currentTime(), 6000);
+  EXPECT_EQ(bar->value(), f.ctrl->timeToPixel(6000) - visibleWidth / 2);
+  // The time scale scrolls along.
+  EXPECT_EQ(f.ctrl->scaleScrollView()->horizontalScrollBar()->value(), bar->value());
+  // Out of the window the reports are ignored.
+  f.ctrl->view()->setParent(nullptr);
+  f.ctrl->playerChangedProgressTime(2.0);
+  EXPECT_EQ(f.ctrl->curVernierTime(), 6000);
+  f.ctrl->view()->setParent(f.window.get());
+}
+
+// ---- the redraw queue
+// ------------------------------------------------------------------------------
+
+TEST(TimelineViewController, TheRedrawQueueRunsItsTimerOnlyWhileAViewWaits) {
+  ControllerFixture f(videoItem(10.0, {{0, 2000}, {4000, 2000}}));
+  ClipView* first = f.clips()[0];
+  ClipView* second = f.clips()[1];
+  f.ctrl->addNeedDisplayLaterView(first);
+  f.ctrl->addNeedDisplayLaterView(second);
+  f.ctrl->addNeedDisplayLaterView(second);
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 2);
+  EXPECT_TRUE(f.ctrl->isRedrawTimerActive());
+  f.ctrl->removeDisplayedView(first);
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 1);
+  EXPECT_TRUE(f.ctrl->isRedrawTimerActive());
+  // A rebuild replaces the views: the next tick finds none of them waiting
+  // and stops the timer.
+  f.ctrl->reloadDataFromTimeline();
+  f.ctrl->timerToDisplayView();
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 0);
+  EXPECT_FALSE(f.ctrl->isRedrawTimerActive());
+}
+
+// ---- with the real preview ----------------------------------------------------------------------
+
+TEST(TimelineViewController, ACutPausesThePlayingPreviewAndEditsReachIt) {
+  const QString path = testsupport::fixtureMp4();  // 2 s
+  ASSERT_FALSE(path.isEmpty());
+  IM_MediaItemPtr item = itemForFile(path);
+  ASSERT_TRUE(item);
+  ControllerFixture f(item);
+  PlayerViewController player(f.window.get());
+  player.setGeometry(0, 0, 480, 320);
+  player.show();
+  player.initPlayerWithOptionHeight(40, true);
+  f.ctrl->setPlayerCtrl(&player);
+  player.resetMediaItem(item);
+  player.playOrPause();
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return !player.isLoadingMedia() && player.isPlay(); }, 10000));
+
+  f.playHeadAt(800);
+  f.ctrl->splitFocusClips();
+  EXPECT_FALSE(player.isPlay());
+  ASSERT_EQ(f.clips().size(), 2);
+  // Delete the second part: the preview plays only the first 800 ms.
+  f.ctrl->setFocusView(f.clips()[1]);
+  f.ctrl->deleteFocusClips();
+  EXPECT_EQ(sectionRanges(item), (std::vector<std::pair<qint64, qint64>>{{0, 800}}));
+  EXPECT_NEAR(player.length(), 0.8, 0.001);
+  f.ctrl->setPlayerCtrl(nullptr);
+}
+
 // ---- the change notice ---------------------------------------------------------------------
 
 TEST(TimelineViewController, AChangeOfTheModelIsPostedWithNeedPlay) {
@@ -467,6 +546,30 @@ TEST(TimelineViewController, ThePictureStripFillsFromTheStreamsThread) {
       15000))
       << colouredPixels(f.clips()[0]) << " and " << colouredPixels(f.clips()[1])
       << " coloured pixels";
+}
+
+TEST(TimelineViewController, ARebuildDuringPictureWorkKeepsThePicturesMade) {
+  IM_MediaItemPtr item = itemForFile(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  ControllerFixture f(item, 120.0);  // 2 s in 300 pixels
+  ASSERT_EQ(f.clips().size(), 1);
+  ASSERT_TRUE(testsupport::waitFor([&] { return colouredPixels(f.clips()[0]) > 5000; }, 15000));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return f.ctrl->curGetThumbClipView() == nullptr; }, 15000));
+  // A picture is asked for (beyond what is in sight), then the views are
+  // made again before it arrives.
+  f.ctrl->setViewNotResetPreFocusViews(f.clips()[0], false);  // no borders kept
+  QImage scratch(400, 100, QImage::Format_ARGB32);
+  {
+    QPainter painter(&scratch);
+    f.ctrl->drawVideoClipView(painter, f.clips()[0],
+                              QRectF(f.clips()[0]->width() + 200, 24, 79, 51),
+                              TimelineViewController::kThumbImageSize);
+  }
+  ASSERT_EQ(f.ctrl->curGetThumbClipView(), f.clips()[0]);
+  f.ctrl->reloadDataFromTimeline();
+  // The new view shows the pictures made so far at once.
+  EXPECT_GT(colouredPixels(f.clips()[0]), 5000);
 }
 
 // ---- closing during picture and waveform work -------------------------------------------------
