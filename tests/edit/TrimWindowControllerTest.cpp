@@ -272,6 +272,22 @@ TEST(TrimWindowController, ResetThenCancelNeedsNoQuestionAndAnUnansweredQuestion
   EXPECT_EQ(sectionsMs(item), (Ranges{{500, 3000}}));
 }
 
+// "Save" in the question keeps the edit and answers as Save would.
+TEST(TrimWindowController, SaveInTheQuestionKeepsTheEdit) {
+  platform::UserDefaults::standard().setInteger(0, KUDKeyTrimMergeCheckBtnState);
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.5, 3.0));
+  const int code = runTrim(item, [&](TrimDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    ASSERT_TRUE(d.cutAt(1000, 0));
+    trimtest::answerQuestion(false, nullptr);
+    d.cancel();
+  });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(sectionsMs(item), (Ranges{{500, 1000}, {1500, 2000}}));
+}
+
 // The step buttons move the play-head by 0.05 s up and 0.03 s down, or by
 // a second with the second field being edited; a time past the end is
 // replaced by the end; the arrow keys step frames and space plays.
