@@ -357,12 +357,6 @@ int TrimWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item,
     activateWindow();
     return 0;
   }
-  // 1. Place the window.
-  if (parentRect.isNull() || parentRect == QRect(0, 0, 0, 0))
-    moveWindowToCenter(this, QRectF());
-  else
-    setWindowFrameOrigin(this, centeredOrigin(QRectF(parentRect), QSizeF(size())));
-
   // 2. An item without sections gets one over its whole length; a source
   // too short for one clip (length unknown, zero or under one frame) keeps
   // none, and the window opens with an empty timeline.
@@ -399,12 +393,21 @@ int TrimWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item,
   }
   saveMergeCheckBtnState_ = mergeCheck_->state();
 
-  // The window is shown (and laid out) before the timeline is fitted to its
-  // width.
+  // 1. The window is shown (and laid out) before the timeline is fitted to
+  // its width, and placed once its frame is known: centred over the parent's
+  // frame (screen coordinates, as the lists give it), halves truncated
+  // toward zero; the zero rectangle centres it on the screen.
   setWindowModality(Qt::ApplicationModal);
   show();
   raise();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (parentRect.isNull() || parentRect == QRect(0, 0, 0, 0)) {
+    moveWindowToCenter(this, QRectF());
+  } else {
+    const QSize size = frameGeometry().size();
+    move(parentRect.x() + (parentRect.width() - size.width()) / 2,
+         parentRect.y() + (parentRect.height() - size.height()) / 2);
+  }
 
   // 6. Player and timeline.
   playerViewCtrl_->resetMediaItem(item);
@@ -754,7 +757,7 @@ bool TrimWindowController::askIsCancelExit() {
   if (changed) {
     const int answer = MGMessageBox::question(
         localized("Do you want to save the changes before you cancel?"), QString(), localized("No"),
-        localized("Save"), QImage(), windowFrame(this).toRect());
+        localized("Save"), QImage(), frameGeometry());
     if (answer == 2) {
       saveExit();
       return true;

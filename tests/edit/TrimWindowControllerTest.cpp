@@ -27,7 +27,8 @@ IM_MediaItemPtr rampItem() {
 
 // Runs a trim window over the item; `act` drives it once it runs (it must
 // end the run). Answers the run's code.
-int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>& act) {
+int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>& act,
+            const QRect& parentRect = QRect()) {
   TrimWindowController window;
   bool acted = false;
   trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
@@ -35,7 +36,7 @@ int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>&
     act(d);
     acted = true;
   });
-  const int code = window.runModalWithMediaItem(item, QRect(), false);
+  const int code = window.runModalWithMediaItem(item, parentRect, false);
   EXPECT_TRUE(acted);
   return code;
 }
@@ -278,12 +279,21 @@ TEST(TrimWindowController, SaveInTheQuestionKeepsTheEdit) {
   IM_MediaItemPtr item = rampItem();
   ASSERT_TRUE(item);
   item->addTrimSection(TrimSection::initWithStart(0.5, 3.0));
-  const int code = runTrim(item, [&](TrimDriver& d) {
-    ASSERT_TRUE(d.waitReady());
-    ASSERT_TRUE(d.cutAt(1000, 0));
-    trimtest::answerQuestion(false, nullptr);
-    d.cancel();
-  });
+  const QRect parent(101, 51, 1301, 901);
+  QRect frame;
+  const int code = runTrim(
+      item,
+      [&](TrimDriver& d) {
+        frame = d.window()->frameGeometry();
+        ASSERT_TRUE(d.waitReady());
+        ASSERT_TRUE(d.cutAt(1000, 0));
+        trimtest::answerQuestion(false, nullptr);
+        d.cancel();
+      },
+      parent);
+  // Centred over the parent's frame, odd halves truncated.
+  EXPECT_EQ(frame.topLeft(),
+            QPoint(101 + (1301 - frame.width()) / 2, 51 + (901 - frame.height()) / 2));
   EXPECT_EQ(code, 2);
   EXPECT_EQ(sectionsMs(item), (Ranges{{500, 1000}, {1500, 2000}}));
 }
