@@ -168,6 +168,7 @@ void IM_Player::Private::load(double virtualStart) {
   seekTarget = -1;
   approxTarget = -1;
   stepsAfterSeek = 0;
+  stepReportDue = false;
   position = virtualStart;
   loadStart = (!direct || virtualStart > 0) ? virtualStart : -1;
   startSeekAwaited = false;
@@ -184,6 +185,7 @@ void IM_Player::Private::unload() {
   seekTarget = -1;
   approxTarget = -1;
   stepsAfterSeek = 0;
+  stepReportDue = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +267,13 @@ void IM_Player::Private::onPropertyChanged(const QString& name, const QVariant& 
     const double pos = value.toDouble(&ok);
     if (!ok || !std::isfinite(pos)) return;
     position = std::max(0.0, pos);
-    if (state == State::Playing && seekTarget < 0) reportProgress(false);
+    if (seekTarget >= 0) return;
+    if (state == State::Playing) {
+      reportProgress(false);
+    } else if (stepReportDue) {
+      stepReportDue = false;
+      reportProgress(true);
+    }
   } else if (name == QLatin1String("eof-reached")) {
     // Only a playing item ends; a paused one rests at its last picture
     // (e.g. after a seek to the end) until it is played on.
@@ -608,6 +616,7 @@ void IM_Player::stop() {
 
 void IM_Player::Private::sendFrameStep(bool forward) {
   approxTarget = -1;
+  stepReportDue = true;
   if (forward) {
     session->commandAsync({QStringLiteral("frame-step")});
     return;

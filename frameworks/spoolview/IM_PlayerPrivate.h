@@ -53,6 +53,9 @@ struct IM_Player::Private {
   // Frame steps asked while a seek was under way (forward > 0, back < 0):
   // a step sent then would land on the seek's own picture, so they wait for it.
   int stepsAfterSeek = 0;
+  // A frame step was sent: the picture it reaches is reported although the
+  // player rests paused.
+  bool stepReportDue = false;
   // A quick (key picture) seek's place, answered as the position until an
   // exact seek, a step, playback or a new load; -1 none.
   double approxTarget = -1;

@@ -446,10 +446,16 @@ TEST(IM_Player, FrameStepsMoveOnePictureAndPause) {
   }
   EXPECT_TRUE(waitForColour(s.view(), 'w'));
   EXPECT_GT(s.player.realProgressTime(), 3.0 - 0.01);
-  // And back again.
+  // And back again. A paused player reports the picture a step reaches, so
+  // the owner's time fields and play-head follow the arrow keys.
   const double at = s.player.virtualProgressTime();
+  const int reports = s.rec.count(QStringLiteral("progress"));
   s.player.backwark();
   ASSERT_TRUE(waitFor([&] { return s.player.virtualProgressTime() < at - 0.02; }));
+  ASSERT_TRUE(waitFor([&] {
+    return s.rec.count(QStringLiteral("progress")) > reports &&
+           s.rec.events.last().virt < at - 0.02;
+  })) << s.rec.trace();
   EXPECT_NEAR(at - s.player.virtualProgressTime(), 0.04, 0.015);
   EXPECT_GT(stepped, before);
   EXPECT_TRUE(s.player.isPause());
