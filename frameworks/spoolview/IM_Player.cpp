@@ -164,6 +164,7 @@ void IM_Player::Private::load(double virtualStart) {
   session->setProperty(QStringLiteral("hr-seek-demuxer-offset"), isDVD() ? 0.6 : 0.0);
   loaded = true;
   fileActive = false;
+  fileReady = false;
   atEnd = false;
   seekTarget = -1;
   approxTarget = -1;
@@ -182,6 +183,7 @@ void IM_Player::Private::unload() {
   if (session && loaded) session->commandAsync({QStringLiteral("stop")});
   loaded = false;
   fileActive = false;
+  fileReady = false;
   seekTarget = -1;
   approxTarget = -1;
   stepsAfterSeek = 0;
@@ -202,6 +204,7 @@ void IM_Player::Private::onFileStarted() {
 
 void IM_Player::Private::onFileLoaded() {
   if (!fileActive) return;
+  fileReady = true;
   session->setProperty(QStringLiteral("pause"), state != State::Playing);
   if (loadStart < 0) return;
   seekTarget = loadStart;
@@ -676,6 +679,14 @@ void IM_Player::Private::seekTo(double seconds, bool exact) {
     atEnd = false;
   }
   if (!loaded || !session) return;
+  if (!fileReady) {
+    // The file is still opening (a new load, e.g. after the trims changed):
+    // the core refuses seeks until then, so the load's own start seek goes
+    // to the new place.
+    loadStart = seconds;
+    position = seconds;
+    return;
+  }
   if (effects) applyFilterOption(false);  // the seek makes a new chain
   seekTarget = seconds;
   stepsAfterSeek = 0;  // a new place: the steps asked before it are void

@@ -46,6 +46,8 @@ struct IM_Player::Private {
   bool loaded = false;
   // START_FILE of the current load was seen: its END_FILE counts.
   bool fileActive = false;
+  // FILE_LOADED of the current load was seen: the core takes seeks.
+  bool fileReady = false;
   QString url;             // what was loaded last
   double position = 0;     // virtual seconds last decoded
   double startAt = 0;      // virtual seconds the next load starts at

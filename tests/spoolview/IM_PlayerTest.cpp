@@ -304,6 +304,29 @@ TEST(IM_Player, TrimChangesKeepThePlaceInTheSource) {
   EXPECT_NEAR(s.player.virtualProgressTime(), 3.2, 0.05);
 }
 
+// The trim window seeks right after it hands over new sections, while the
+// core is still opening the rebuilt time line: the seek must not be lost.
+TEST(IM_Player, ASeekRightAfterATrimChangeIsNotLost) {
+  IM_MediaItemPtr item = trimmedSequence();
+  ASSERT_TRUE(item);
+  Stage s;
+  s.player.setTrimsPlayMode(true);
+  s.player.setMediaItem(item);
+  ASSERT_TRUE(s.playAndPause());
+  s.player.seekRealPlayTime(3.2);
+  ASSERT_TRUE(waitForColour(s.view(), 'w'));
+
+  item->insertTrimSection(TrimSection::initWithStart(2.0, 0.6), 0);  // blue first
+  s.player.updateTrimsInfo();
+  s.player.seekVirtualPlayTime(0.1);
+  ASSERT_TRUE(waitForColour(s.view(), 'b')) << viewColour(s.view());
+  idle(300);
+  EXPECT_EQ(viewColour(s.view()), 'b');
+  EXPECT_NEAR(s.player.virtualProgressTime(), 0.1, 0.05);
+  EXPECT_NEAR(s.player.realProgressTime(), 2.1, 0.05);
+  EXPECT_TRUE(s.player.isPause());
+}
+
 TEST(IM_Player, PlaysDvdTitlesAndChaptersFromTheDvdReader) {
   const QString dvd = testsupport::fixtureDvdFolder();
   ASSERT_FALSE(dvd.isEmpty());
