@@ -1,11 +1,15 @@
 #include "IM_EffectPlayer.h"
 
-#include "IM_PlayerPrivate.h"
-
+#include <QEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
-
 #include <cmath>
+#include <functional>
+
+#include "IM_PlayerCoverView.h"
+#include "IM_PlayerPrivate.h"
+#include "SpoolSwRenderer.h"
 
 namespace {
 
@@ -14,6 +18,62 @@ namespace {
 constexpr int kTurnGatherMs = 15;
 // A resize of the view rebuilds the flat view's shape once it settles.
 constexpr int kAspectSettleMs = 200;
+
+// The source pane of the editing windows: the picture as decoded, painted
+// from the core's latest image (scaled to this view, keeping its shape).
+class SourcePictureView : public QWidget {
+ public:
+  SourcePictureView(QWidget* parent, std::function<SpoolSwRenderer*()> renderer)
+      : QWidget(parent), renderer_(std::move(renderer)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+    watch();
+  }
+  void watch() {
+    SpoolSwRenderer* r = renderer_();
+    if (r == watched_) return;
+    if (watched_) disconnect(watched_, nullptr, this, nullptr);
+    watched_ = r;
+    if (r)
+      connect(r, &SpoolSwRenderer::frameReady, this, qOverload<>(&QWidget::update),
+              Qt::QueuedConnection);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    SpoolSwRenderer* r = watched_.data();
+    if (!r || !r->paint(&painter, rect())) painter.fillRect(rect(), Qt::black);
+  }
+
+ private:
+  std::function<SpoolSwRenderer*()> renderer_;
+  QPointer<SpoolSwRenderer> watched_;
+};
+
+// Calls back when the watched widget moves or resizes.
+class GeometryWatcher : public QObject {
+ public:
+  GeometryWatcher(QObject* parent, std::function<void()> changed)
+      : QObject(parent), changed_(std::move(changed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) changed_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+// Where a picture of `picture` size is drawn in `area`, keeping its shape.
+QRect fitted(const QSize& picture, const QRect& area) {
+  if (picture.isEmpty() || area.isEmpty()) return {};
+  const QSize size = picture.scaled(area.size(), Qt::KeepAspectRatio);
+  return QRect(area.x() + (area.width() - size.width()) / 2,
+               area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
 
 }  // namespace
 
@@ -39,7 +99,10 @@ IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent) {
   });
 }
 
-IM_EffectPlayer::~IM_EffectPlayer() = default;
+IM_EffectPlayer::~IM_EffectPlayer() {
+  if (coverView_) coverView_->setPlayer(nullptr);
+  delete sourceView_.data();
+}
 
 void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& rect, QWidget* view, bool forPlay) {
   createPlayerRect(rect, view);
@@ -52,6 +115,66 @@ void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& rect, QWidget* view,
 }
 
 QWidget* IM_EffectPlayer::effectPlayerView() const { return playerView(); }
+
+void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& effectRect, QWidget* effectView,
+                                               const QRect& sourceRect, QWidget* sourceView) {
+  initWithEffectPlayerRect(effectRect, effectView, false);
+  setTrimsPlayMode(true);
+  if (!sourceView) return;
+  if (!sourceView_) {
+    sourceView_ = new SourcePictureView(sourceView, [this]() -> SpoolSwRenderer* {
+      return d->session ? d->session->renderer() : nullptr;
+    });
+  }
+  sourceView_->setParent(sourceView);
+  sourceView_->setGeometry(sourceRect.isValid() ? sourceRect : sourceView->rect());
+  sourceView_->show();
+}
+
+QWidget* IM_EffectPlayer::sourcePlayerView() const { return sourceView_.data(); }
+
+void IM_EffectPlayer::setEffectPlayerCoverView(IM_PlayerCoverView* view) {
+  if (coverView_ == view) return;
+  if (coverView_) coverView_->setPlayer(nullptr);
+  coverView_ = view;
+  if (!view) return;
+  view->setPlayer(this);
+  if (!coverWatcher_) coverWatcher_ = new GeometryWatcher(this, [this] { placeCoverView(); });
+  if (QWidget* picture = playerView()) picture->installEventFilter(coverWatcher_);
+  mediaItemChanged();
+}
+
+IM_PlayerCoverView* IM_EffectPlayer::effectPlayerCoverView() const { return coverView_.data(); }
+
+void IM_EffectPlayer::placeCoverView() {
+  if (!coverView_) return;
+  QWidget* picture = playerView();
+  if (picture && coverView_->parentWidget() == picture->parentWidget())
+    coverView_->setGeometry(picture->geometry());
+  // Shown only while there is no picture: it draws over the picture view.
+  const bool noPicture = d->item && (!d->item->hasVideo() || !d->decodeVideo);
+  coverView_->setVisible(noPicture);
+  if (noPicture) coverView_->raise();
+}
+
+void IM_EffectPlayer::mediaItemChanged() {
+  if (sourceView_) static_cast<SourcePictureView*>(sourceView_.data())->watch();
+  if (!coverView_) return;
+  coverView_->setMediaItem(d->item);
+  placeCoverView();
+}
+
+QRect IM_EffectPlayer::getImageDisplayRegion(int which) const {
+  QWidget* view = which == 1 ? sourceView_.data() : playerView();
+  if (!view || !d->item || !d->item->hasVideo() || !d->decodeVideo) return {};
+  return fitted(QSize(d->item->width(), d->item->height()), view->rect());
+}
+
+void IM_EffectPlayer::setEffectDelegate(QObject* delegate) { effectDelegate_ = delegate; }
+QObject* IM_EffectPlayer::effectDelegate() const { return effectDelegate_.data(); }
+
+void IM_EffectPlayer::setBDisplay3DEffect(bool on) { display3DEffect_ = on; }
+bool IM_EffectPlayer::bDisplay3DEffect() const { return display3DEffect_; }
 
 void IM_EffectPlayer::setVRShowMode(int mode) {
   d->vr.setShowMode(mode);

@@ -1,5 +1,20 @@
 #include "IM_Player.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+
 #include "DVDFunctions.h"
 #include "DVDTitleStream.h"
 #include "IM_Logger.h"
@@ -8,22 +23,6 @@
 #include "SpoolDVDSource.h"
 #include "SpoolRenderView.h"
 #include "SpoolSwRenderer.h"
-
-#include <QDir>
-#include <QEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QWidget>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <functional>
-
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,11 +74,15 @@ bool IM_Player::Private::ensureSession() {
   QObject::connect(s, &SpoolMpvSession::fileStarted, owner, [this] { onFileStarted(); });
   QObject::connect(s, &SpoolMpvSession::fileLoaded, owner, [this] { onFileLoaded(); });
   QObject::connect(s, &SpoolMpvSession::seekStarted, owner, [this] { onSeekStarted(); });
-  QObject::connect(s, &SpoolMpvSession::commandReplied, owner, [this](quint64 id, int) { onCommandReplied(id); });
-  QObject::connect(s, &SpoolMpvSession::fileEnded, owner, [this](int reason, int error) { onFileEnded(reason, error); });
-  QObject::connect(s, &SpoolMpvSession::playbackRestarted, owner, [this] { onPlaybackRestarted(); });
-  QObject::connect(s, &SpoolMpvSession::propertyChanged, owner,
-                   [this](const QString& name, const QVariant& value) { onPropertyChanged(name, value); });
+  QObject::connect(s, &SpoolMpvSession::commandReplied, owner,
+                   [this](quint64 id, int) { onCommandReplied(id); });
+  QObject::connect(s, &SpoolMpvSession::fileEnded, owner,
+                   [this](int reason, int error) { onFileEnded(reason, error); });
+  QObject::connect(s, &SpoolMpvSession::playbackRestarted, owner,
+                   [this] { onPlaybackRestarted(); });
+  QObject::connect(
+      s, &SpoolMpvSession::propertyChanged, owner,
+      [this](const QString& name, const QVariant& value) { onPropertyChanged(name, value); });
   s->observe(QStringLiteral("time-pos"));
   s->observe(QStringLiteral("eof-reached"));
   // The renderer must exist before a file with pictures is loaded.
@@ -92,29 +95,36 @@ void IM_Player::Private::applyFlags() {
   if (!session) return;
   session->setProperty(QStringLiteral("mute"), silent);
   session->setProperty(QStringLiteral("volume"), qint64(volume));
-  session->setProperty(QStringLiteral("loop-file"), repeat ? QStringLiteral("inf") : QStringLiteral("no"));
-  session->setProperty(QStringLiteral("vid"), decodeVideo ? QStringLiteral("auto") : QStringLiteral("no"));
-  session->setProperty(QStringLiteral("aid"), decodeAudio ? QStringLiteral("auto") : QStringLiteral("no"));
+  session->setProperty(QStringLiteral("loop-file"),
+                       repeat ? QStringLiteral("inf") : QStringLiteral("no"));
+  session->setProperty(QStringLiteral("vid"),
+                       decodeVideo ? QStringLiteral("auto") : QStringLiteral("no"));
+  session->setProperty(QStringLiteral("aid"),
+                       decodeAudio ? QStringLiteral("auto") : QStringLiteral("no"));
 }
 
 bool IM_Player::Private::isDVD() const {
-  return item && (item->mediaType() != IM_MediaItem::kMediaTypeFile || item->isDVDTitle() || item->isDVDChapter());
+  return item && (item->mediaType() != IM_MediaItem::kMediaTypeFile || item->isDVDTitle() ||
+                  item->isDVDChapter());
 }
 
 double IM_Player::Private::firstTimestamp() {
   if (!item) return 0;
   if (!isDVD()) {
     const ProgramInfoPtr program = item->programInfo();
-    return program && std::isfinite(program->startTime()) ? std::max(0.0, program->startTime()) : 0.0;
+    return program && std::isfinite(program->startTime()) ? std::max(0.0, program->startTime())
+                                                          : 0.0;
   }
   // A title's program stream rarely starts at 0; its information files do
   // not say where, so the stream's first time stamps are read (once).
   const QString path = item->mediaPath();
-  if (const auto it = firstTimestamps.constFind(path); it != firstTimestamps.cend()) return it.value();
+  if (const auto it = firstTimestamps.constFind(path); it != firstTimestamps.cend())
+    return it.value();
   double first = 0;
   QString error;
   if (DVDTitleFormatContextPtr ctx = DVDTitleStream::openFormatContext(path, &error)) {
-    if (ctx->start_time != AV_NOPTS_VALUE) first = std::max(0.0, double(ctx->start_time) / AV_TIME_BASE);
+    if (ctx->start_time != AV_NOPTS_VALUE)
+      first = std::max(0.0, double(ctx->start_time) / AV_TIME_BASE);
   } else {
     IM_Logger::share().error("IM_Player: DVD title %s: %s", qPrintable(path), qPrintable(error));
   }
@@ -156,6 +166,7 @@ void IM_Player::Private::load(double virtualStart) {
   fileActive = false;
   atEnd = false;
   seekTarget = -1;
+  approxTarget = -1;
   stepsAfterSeek = 0;
   position = virtualStart;
   loadStart = (!direct || virtualStart > 0) ? virtualStart : -1;
@@ -171,6 +182,7 @@ void IM_Player::Private::unload() {
   loaded = false;
   fileActive = false;
   seekTarget = -1;
+  approxTarget = -1;
   stepsAfterSeek = 0;
 }
 
@@ -194,7 +206,8 @@ void IM_Player::Private::onFileLoaded() {
   loadStart = -1;
   startSeekAwaited = true;
   startSeekRunning = true;
-  session->commandAsync({QStringLiteral("seek"), seconds(seekTarget), QStringLiteral("absolute+exact")});
+  session->commandAsync(
+      {QStringLiteral("seek"), seconds(seekTarget), QStringLiteral("absolute+exact")});
 }
 
 void IM_Player::Private::onSeekStarted() { startSeekAwaited = false; }
@@ -203,7 +216,8 @@ void IM_Player::Private::onFileEnded(int reason, int error) {
   if (!fileActive) return;
   fileActive = false;
   if (reason == SpoolMpvSession::kEndError) {
-    IM_Logger::share().error("IM_Player: %s cannot be played: %s", qPrintable(item ? item->mediaPath() : url),
+    IM_Logger::share().error("IM_Player: %s cannot be played: %s",
+                             qPrintable(item ? item->mediaPath() : url),
                              qPrintable(SpoolMpvSession::errorText(error)));
     loaded = false;
     const bool wasRunning = state != State::Stopped;
@@ -290,7 +304,8 @@ void IM_Player::Private::reportStart() {
 void IM_Player::Private::reportProgress(bool force) {
   // Nothing before the first picture is reported.
   if (silent || !delegate || startReportDue) return;
-  if (!force && lastProgressReport.isValid() && lastProgressReport.elapsed() < kProgressIntervalMs) return;
+  if (!force && lastProgressReport.isValid() && lastProgressReport.elapsed() < kProgressIntervalMs)
+    return;
   lastProgressReport.restart();
   delegate->playerDidChangedProgress(owner);
 }
@@ -325,7 +340,8 @@ void IM_Player::Private::applyFilterOption(bool redraw) {
     } else if (filterCommandsAhead && loaded) {
       // The option is right but the running chain was turned since it was
       // made: a new chain from the option shows the picture again.
-      session->commandAsync({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")});
+      session->commandAsync(
+          {QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")});
       runningValues = optionValues;
       filterCommandsAhead = false;
     }
@@ -361,7 +377,8 @@ void IM_Player::Private::sendFilterCommands() {
   for (const auto& [name, value] : vr.commands()) {
     if (runningValues.value(name) == value) continue;
     lastCommandBatch.restart();
-    if (const quint64 id = session->commandAsync({QStringLiteral("vf-command"), VRViewFilter::label(), name, value})) {
+    if (const quint64 id = session->commandAsync(
+            {QStringLiteral("vf-command"), VRViewFilter::label(), name, value})) {
       commandsInFlight.insert(id);
       runningValues.insert(name, value);
     }
@@ -426,12 +443,14 @@ void IM_Player::createPlayerRect(const QRect& rect, QWidget* view) {
     if (hs.isEmpty() && rect.isValid()) d->view->setGeometry(rect);
   } else {
     d->margins = QMargins(std::max(0, rect.left()), std::max(0, rect.top()),
-                          std::max(0, hs.width() - rect.right() - 1), std::max(0, hs.height() - rect.bottom() - 1));
+                          std::max(0, hs.width() - rect.right() - 1),
+                          std::max(0, hs.height() - rect.bottom() - 1));
   }
-  if (!d->hostWatcher) d->hostWatcher = new HostWatcher(this, [this] {
-    d->layoutView();
-    if (d->aspectTimer) d->aspectTimer->start();
-  });
+  if (!d->hostWatcher)
+    d->hostWatcher = new HostWatcher(this, [this] {
+      d->layoutView();
+      if (d->aspectTimer) d->aspectTimer->start();
+    });
   view->installEventFilter(d->hostWatcher);
   if (!hs.isEmpty()) d->layoutView();
   d->view->show();
@@ -459,15 +478,23 @@ bool IM_Player::trimsPlayMode() const { return d->trims; }
 
 void IM_Player::setRepeatPlayMode(bool on) {
   d->repeat = on;
-  if (d->session) d->session->setProperty(QStringLiteral("loop-file"), on ? QStringLiteral("inf") : QStringLiteral("no"));
+  if (d->session)
+    d->session->setProperty(QStringLiteral("loop-file"),
+                            on ? QStringLiteral("inf") : QStringLiteral("no"));
 }
 
 void IM_Player::setDecodeVideo(bool video, bool audio) {
   d->decodeVideo = video;
   d->decodeAudio = audio;
-  if (!d->session) return;
-  d->session->setProperty(QStringLiteral("vid"), video ? QStringLiteral("auto") : QStringLiteral("no"));
-  d->session->setProperty(QStringLiteral("aid"), audio ? QStringLiteral("auto") : QStringLiteral("no"));
+  if (!d->session) {
+    mediaItemChanged();
+    return;
+  }
+  d->session->setProperty(QStringLiteral("vid"),
+                          video ? QStringLiteral("auto") : QStringLiteral("no"));
+  d->session->setProperty(QStringLiteral("aid"),
+                          audio ? QStringLiteral("auto") : QStringLiteral("no"));
+  mediaItemChanged();
 }
 
 void IM_Player::setVolume(int volume) {
@@ -499,6 +526,7 @@ void IM_Player::setMediaItem(const IM_MediaItemPtr& item) {
   }
   if (d->session && !item)
     if (SpoolSwRenderer* renderer = d->session->renderer()) renderer->clear();
+  mediaItemChanged();
 }
 
 void IM_Player::updateTrimsInfo() {
@@ -558,6 +586,12 @@ void IM_Player::resume() {
     return;
   }
   d->state = Private::State::Playing;
+  if (d->approxTarget >= 0) {
+    // Resting on a key picture near the place asked: play from the place.
+    const double target = d->approxTarget;
+    d->approxTarget = -1;
+    d->seekTo(target, true);
+  }
   d->session->setProperty(QStringLiteral("pause"), false);
 }
 
@@ -573,6 +607,7 @@ void IM_Player::stop() {
 }
 
 void IM_Player::Private::sendFrameStep(bool forward) {
+  approxTarget = -1;
   if (forward) {
     session->commandAsync({QStringLiteral("frame-step")});
     return;
@@ -611,29 +646,45 @@ void IM_Player::seekRealPlayTime(double seconds) {
   seekVirtualPlayTime(d->timeLine.realToVirtual(std::max(0.0, seconds)));
 }
 
-void IM_Player::seekVirtualPlayTime(double seconds) {
-  if (!std::isfinite(seconds) || !d->item) return;
-  const double length = virtualLength();
-  seconds = std::clamp(seconds, 0.0, length > 0 ? length : std::max(0.0, seconds));
-  d->position = seconds;
-  if (d->state == Private::State::Stopped) {
-    // The next play() starts here.
-    d->startAt = seconds;
-    d->atEnd = false;
-  }
-  if (!d->loaded || !d->session) return;
-  if (d->effects) d->applyFilterOption(false);  // the seek makes a new chain
-  d->seekTarget = seconds;
-  d->stepsAfterSeek = 0;  // a new place: the steps asked before it are void
-  d->startSeekRunning = false;
-  d->askedPosition = seconds;
-  d->session->commandAsync({QStringLiteral("seek"), ::seconds(seconds), QStringLiteral("absolute+exact")});
+void IM_Player::seekVirtualPlayTime(double seconds) { d->seekTo(seconds, true); }
+
+void IM_Player::seekRealPlayTimeFast(double seconds) {
+  if (!std::isfinite(seconds)) return;
+  seekVirtualPlayTimeFast(d->timeLine.realToVirtual(std::max(0.0, seconds)));
 }
 
-double IM_Player::realProgressTime() const { return d->timeLine.virtualToReal(virtualProgressTime()); }
+void IM_Player::seekVirtualPlayTimeFast(double seconds) { d->seekTo(seconds, false); }
+
+void IM_Player::Private::seekTo(double seconds, bool exact) {
+  if (!std::isfinite(seconds) || !item) return;
+  const double length = owner->virtualLength();
+  seconds = std::clamp(seconds, 0.0, length > 0 ? length : std::max(0.0, seconds));
+  position = seconds;
+  approxTarget = -1;
+  if (state == State::Stopped) {
+    // The next play() starts here.
+    startAt = seconds;
+    atEnd = false;
+  }
+  if (!loaded || !session) return;
+  if (effects) applyFilterOption(false);  // the seek makes a new chain
+  seekTarget = seconds;
+  stepsAfterSeek = 0;  // a new place: the steps asked before it are void
+  startSeekRunning = false;
+  askedPosition = seconds;
+  if (!exact) approxTarget = seconds;
+  session->commandAsync(
+      {QStringLiteral("seek"), ::seconds(seconds),
+       exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes")});
+}
+
+double IM_Player::realProgressTime() const {
+  return d->timeLine.virtualToReal(virtualProgressTime());
+}
 
 double IM_Player::virtualProgressTime() const {
   if (d->seekTarget >= 0) return d->seekTarget;
+  if (d->approxTarget >= 0) return d->approxTarget;
   if (d->seekingMode && d->askedPosition >= 0) return d->askedPosition;
   if (!d->loaded) return d->atEnd ? d->timeLine.virtualLength() : d->startAt;
   return d->position;
@@ -648,7 +699,8 @@ double IM_Player::virtualLength() const {
 
 bool IM_Player::snapToFile(const QString& path, int format) {
   if (path.isEmpty() || (format != 1 && format != 2)) return false;
-  if (!d->loaded || !d->session || !d->decodeVideo || (d->item && !d->item->hasVideo())) return false;
+  if (!d->loaded || !d->session || !d->decodeVideo || (d->item && !d->item->hasVideo()))
+    return false;
   const QFileInfo target(path);
   if (target.exists() || target.isSymLink()) {
     IM_Logger::share().error("IM_Player: snapshot %s exists; not replaced", qPrintable(path));
@@ -660,8 +712,10 @@ bool IM_Player::snapToFile(const QString& path, int format) {
   // only when no file took that name meanwhile.
   QTemporaryDir scratch(folder.absoluteFilePath(QStringLiteral(".snapshot-XXXXXX")));
   if (!scratch.isValid()) return false;
-  const QString temp = scratch.filePath(format == 1 ? QStringLiteral("snap.jpg") : QStringLiteral("snap.png"));
-  const int rc = d->session->command({QStringLiteral("screenshot-to-file"), temp, QStringLiteral("video")});
+  const QString temp =
+      scratch.filePath(format == 1 ? QStringLiteral("snap.jpg") : QStringLiteral("snap.png"));
+  const int rc =
+      d->session->command({QStringLiteral("screenshot-to-file"), temp, QStringLiteral("video")});
   if (rc < 0 || !QFileInfo(temp).isFile() || QFileInfo(temp).size() <= 0) {
     IM_Logger::share().error("IM_Player: no picture for snapshot %s: %s", qPrintable(path),
                              qPrintable(SpoolMpvSession::errorText(rc)));
@@ -670,9 +724,11 @@ bool IM_Player::snapToFile(const QString& path, int format) {
   const QByteArray from = QFile::encodeName(temp);
   const QByteArray to = QFile::encodeName(target.absoluteFilePath());
   int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = ::link(from.constData(), to.constData());
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
+    moved = ::link(from.constData(), to.constData());
   if (moved != 0) {
-    IM_Logger::share().error("IM_Player: snapshot %s cannot be written: %s", qPrintable(path), strerror(errno));
+    IM_Logger::share().error("IM_Player: snapshot %s cannot be written: %s", qPrintable(path),
+                             strerror(errno));
     return false;
   }
   return true;

@@ -13,7 +13,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 
 #include "IM_MediaItem.h"
@@ -69,6 +68,12 @@ class IM_Player : public QObject {
   void setSeeking(bool seeking);
   void seekRealPlayTime(double seconds);
   void seekVirtualPlayTime(double seconds);
+  // Quick seeks for a drag (scrubbing): the core shows the key picture at or
+  // before the place, with no decoding up to the place itself, so the
+  // picture follows the pointer; the position answered is the one asked.
+  // Follow the last one with an exact seek when the drag rests.
+  void seekRealPlayTimeFast(double seconds);
+  void seekVirtualPlayTimeFast(double seconds);
   double realProgressTime() const;
   double virtualProgressTime() const;
   double length() const;         // the item's length in seconds
@@ -80,6 +85,9 @@ class IM_Player : public QObject {
   bool snapToFile(const QString& path, int format);
 
  protected:
+  // Called after the item in hand or the decoding of its parts changed.
+  virtual void mediaItemChanged() {}
+
   struct Private;
   std::unique_ptr<Private> d;
 };

@@ -2,19 +2,18 @@
 // The inner state of IM_Player, shared with IM_EffectPlayer (which adds the
 // VR view's filter to the pictures). Not part of the library's surface.
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QTimer>
+#include <memory>
+
 #include "IM_Player.h"
 #include "SpoolMpvSession.h"
 #include "TrimTimeLine.h"
 #include "VRViewFilter.h"
-
-#include <QElapsedTimer>
-#include <QHash>
-#include <QSet>
-#include <QPointer>
-#include <QRect>
-#include <QTimer>
-
-#include <memory>
 
 class SpoolRenderView;
 
@@ -27,9 +26,9 @@ struct IM_Player::Private {
   bool dvdProtocol = false;
 
   QPointer<SpoolRenderView> view;
-  QPointer<QWidget> host;  // the view the picture view sits in
+  QPointer<QWidget> host;         // the view the picture view sits in
   QPointer<QObject> hostWatcher;  // resizes the picture view with host
-  QMargins margins;        // of the picture view inside host
+  QMargins margins;               // of the picture view inside host
 
   IM_PlayerDelegate* delegate = nullptr;
   IM_MediaItemPtr item;
@@ -47,40 +46,43 @@ struct IM_Player::Private {
   bool loaded = false;
   // START_FILE of the current load was seen: its END_FILE counts.
   bool fileActive = false;
-  QString url;                 // what was loaded last
-  double position = 0;         // virtual seconds last decoded
-  double startAt = 0;          // virtual seconds the next load starts at
-  double seekTarget = -1;      // virtual seconds asked and not yet shown; -1 none
+  QString url;             // what was loaded last
+  double position = 0;     // virtual seconds last decoded
+  double startAt = 0;      // virtual seconds the next load starts at
+  double seekTarget = -1;  // virtual seconds asked and not yet shown; -1 none
   // Frame steps asked while a seek was under way (forward > 0, back < 0):
   // a step sent then would land on the seek's own picture, so they wait for it.
   int stepsAfterSeek = 0;
-  bool seekingMode = false;    // setSeeking(true)
-  double askedPosition = -1;   // the last seek asked in seeking mode
-  bool atEnd = false;          // stopped because the end was reached
-  bool startReportDue = false; // play() was called: report the first picture
+  // A quick (key picture) seek's place, answered as the position until an
+  // exact seek, a step, playback or a new load; -1 none.
+  double approxTarget = -1;
+  bool seekingMode = false;     // setSeeking(true)
+  double askedPosition = -1;    // the last seek asked in seeking mode
+  bool atEnd = false;           // stopped because the end was reached
+  bool startReportDue = false;  // play() was called: report the first picture
   // Where a load starts is reached by an exact seek once the file is
   // loaded (an address's own start lands on a key picture); pictures before
   // that seek are not reported.
-  double loadStart = -1;       // the seek to make when the file is loaded; -1 none
-  bool startSeekAwaited = false;  // that seek was asked and has not begun
-  bool startSeekRunning = false;  // that seek is the one under way
+  double loadStart = -1;                   // the seek to make when the file is loaded; -1 none
+  bool startSeekAwaited = false;           // that seek was asked and has not begun
+  bool startSeekRunning = false;           // that seek is the one under way
   QHash<QString, double> firstTimestamps;  // DVD titles' first time stamps
-  quint64 generation = 0;      // bumped by play(): older queued reports drop
+  quint64 generation = 0;                  // bumped by play(): older queued reports drop
   QElapsedTimer lastProgressReport;
 
   // The effect player's VR view (only when effects is true).
   bool effects = false;
   VRViewFilter vr;
-  QString appliedFilter;       // the "vf" value the core has
-  QString appliedChain;        // its chain (VRViewFilter::chainOption())
+  QString appliedFilter;                  // the "vf" value the core has
+  QString appliedChain;                   // its chain (VRViewFilter::chainOption())
   QHash<QString, QString> optionValues;   // direction and zoom in appliedFilter
   QHash<QString, QString> runningValues;  // ...and in the running chain
-  bool filterCommandsAhead = false;  // the running chain was turned by commands
-  QSet<quint64> commandsInFlight;    // filter commands not answered yet
-  bool filterDirty = false;          // turned while commands were in flight
+  bool filterCommandsAhead = false;       // the running chain was turned by commands
+  QSet<quint64> commandsInFlight;         // filter commands not answered yet
+  bool filterDirty = false;               // turned while commands were in flight
   QElapsedTimer lastCommandBatch;
-  QTimer* filterTimer = nullptr;     // gathers turns into one update
-  QTimer* aspectTimer = nullptr;     // rebuilds the flat view after resizes
+  QTimer* filterTimer = nullptr;  // gathers turns into one update
+  QTimer* aspectTimer = nullptr;  // rebuilds the flat view after resizes
 
   // --- the core -----------------------------------------------------------
   bool ensureSession();
@@ -101,6 +103,7 @@ struct IM_Player::Private {
   // A seek is asked and its picture not shown yet.
   bool seekUnderWay() const { return seekTarget >= 0 || loadStart >= 0 || startSeekAwaited; }
   void sendFrameStep(bool forward);
+  void seekTo(double seconds, bool exact);
   void onPropertyChanged(const QString& name, const QVariant& value);
   void reachEnd();
 

@@ -2,6 +2,7 @@
 
 #include "AutoLoadDVDCtr.h"
 #include "ConvertViewCtrl.h"
+#include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
 
 void registerApplicationPages() {
@@ -10,4 +11,6 @@ void registerApplicationPages() {
   // Its Convert and Edit pages.
   ConvertViewCtrl::registerFactory();
   EditViewCtrl::registerFactory();
+  // The trim window the conversion lists open on a row.
+  EditModuleWindows::registerInApplication();
 }

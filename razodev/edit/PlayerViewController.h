@@ -21,6 +21,8 @@
 // The widget is the controller's view: the owner adds it to its layout (or
 // sizes it inside a container). Main thread only.
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -128,6 +130,15 @@ class PlayerViewController : public QWidget,
   bool isTrim() const { return isTrim_; }
   bool isLoadingMedia() const { return isLoadingMedia_; }
 
+  // The cover shown for an item without pictures, from the item's picture:
+  // kept as it is when 150..300 wide and 120..240 high, else scaled to
+  // 300 x 240; the application image "AudioCover" when there is none.
+  static QImage musicCoverImage(const QImage& picture);
+  // The snapshot folder: "SnapFolderPath" when it names a writable folder,
+  // else Pictures/<application display name>.
+  static QString snapFolder();
+  static QString defaultSnapFolder();
+
   // Buttons of the control strip (and of the full-screen bar).
   enum class Button { Play, Back, Next, BackFrame, NextFrame, Snapshot, FullScreen };
   MGHoverButton* button(Button which) const;
@@ -157,6 +168,9 @@ class PlayerViewController : public QWidget,
  private:
   void buildViews();
   void layoutViews();
+  void layoutStrip();
+  void seekEngine(double seconds);
+  void finishScrub();
   void updateBtnState();
   void updateBtnImage();
   void updateBtnToolTip();
@@ -203,4 +217,10 @@ class PlayerViewController : public QWidget,
   bool isLoadingMedia_ = false;
   bool isResetOption_ = false;
   bool isTrim_ = true;
+  // Scrubbing: quick seeks while a drag goes on, an exact one at its end.
+  QTimer* scrubTimer_ = nullptr;
+  QElapsedTimer lastSeekClock_;
+  double scrubTarget_ = 0;
+  bool scrubbing_ = false;
+  bool barDragging_ = false;
 };

@@ -34,7 +34,7 @@ TEST(TimelineRuler, ConversionsRoundAsTheTimeScaleExpects) {
   } toPixel[] = {
       {304, 5000, 86},  {304, 0, 0},        {304, -5000, -86},
       {120, 200, 30},   {120.5, 1000, 150},  // 149.5 rounds to the even 150
-      {130, 1000, 140}, {125, 100, 15},      // 14.5 -> 14 (even)
+      {130, 1000, 140}, {125, 100, 14},      // 14.5 -> 14 (even)
       {125, 300, 44},                        // 43.5 -> 44 (even)
       {780.5, 5000, 0}, {1e9, 123456, 0},    // no band: 0, no division by zero
   };
