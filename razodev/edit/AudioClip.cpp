@@ -36,3 +36,8 @@ CommonClipPtr AudioClip::copy() const {
   copyStateTo(*clip);
   return clip;
 }
+
+QStringList AudioClip::archiveClassHierarchy() const {
+  return {QStringLiteral("AudioClip"), QStringLiteral("CommonClip"), QStringLiteral("ComObject"),
+          QStringLiteral("NSObject")};
+}

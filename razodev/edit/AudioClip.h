@@ -21,6 +21,7 @@ class AudioClip : public CommonClip {
   QList<int> audioSampleDataFromStartTime(int startMs, int endMs) const;
 
   CommonClipPtr copy() const override;
+  QStringList archiveClassHierarchy() const override;
 
  private:
   mutable std::mutex plotMutex_;

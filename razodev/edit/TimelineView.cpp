@@ -57,6 +57,8 @@ TimelineView::~TimelineView() {
   arrDragfligViews_.clear();
   delete detachedClipView_;
   detachedClipView_ = nullptr;
+  delete releasedClipView_;
+  releasedClipView_ = nullptr;
   IM_Logger::share().debug("%s Leave", Q_FUNC_INFO);
 }
 
@@ -120,8 +122,11 @@ void TimelineView::releaseMouseDownClipView() {
   ClipView* clip = mouseDownClipView_.data();
   mouseDownClipView_ = nullptr;
   if (clip && clip == detachedClipView_) {
+    // Its own code may still be on the stack: delete it when the next one is
+    // released, or with the canvas.
     detachedClipView_ = nullptr;
-    clip->deleteLater();
+    delete releasedClipView_;
+    releasedClipView_ = clip;
   }
 }
 

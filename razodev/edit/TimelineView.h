@@ -150,6 +150,8 @@ class TimelineView : public QWidget {
   int scrollSpeed_ = 0;
   int scrollDirection_ = -1;
   ClipView* detachedClipView_ = nullptr;  // dropped while the mouse was down on it
+  ClipView* releasedClipView_ =
+      nullptr;  // a detached view whose gesture ended; deleted with the next
   QPoint lastWindowPos_;
   // Mouse tracking of one press.
   bool tracking_ = false;

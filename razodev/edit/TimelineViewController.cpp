@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "AudioClip.h"
 #include "ClipView.h"
 #include "CommonTimeline.h"
+#include "DragFlagView.h"
 #include "IM_Logger.h"
 #include "IM_SnapshotStreamMgr.h"
 #include "IM_WaveformPlot.h"
@@ -50,39 +50,9 @@ constexpr int64_t kWaveformSampleMs = 1000 / IM_WaveformPlot::kSamplesPerSecond;
 
 }  // namespace
 
-// The canvas's delegate. Its Delete message answers whether it was handled,
-// which the clip views' does not, so the canvas talks to the controller
-// through this small forwarder.
-class TimelineViewController::CanvasDelegate : public TimelineViewDelegate {
- public:
-  explicit CanvasDelegate(TimelineViewController& owner) : owner_(owner) {}
-
-  void timelineViewScrolled(const QRectF& rect) override { owner_.timelineViewScrolled(rect); }
-  void resetAllFocusClipViews() override { owner_.resetAllFocusClipViews(); }
-  void focusChangedToTimelineView() override { owner_.focusChangedToTimelineView(); }
-  void setViewNotResetPreFocusViews(ClipView* clipView, bool focus) override {
-    owner_.setViewNotResetPreFocusViews(clipView, focus);
-  }
-  void clipViewsMovingDidEnded() override { owner_.clipViewsMovingDidEnded(); }
-  bool deleteFocusClips() override {
-    owner_.deleteFocusClips();
-    return true;
-  }
-  std::optional<int> minMovingOffsetDistance() override { return owner_.minMovingOffsetDistance(); }
-  std::optional<int64_t> timeOfClipView(ClipView* clipView, int pixel,
-                                        const QList<ClipView*>& ignoreClipViews) override {
-    return owner_.timeOfClipView(clipView, pixel, ignoreClipViews);
-  }
-  std::optional<int> videoTrackLengthPixel() override { return owner_.videoTrackLengthPixel(); }
-
- private:
-  TimelineViewController& owner_;
-};
-
 // ---- life --------------------------------------------------------------------
 
-TimelineViewController::TimelineViewController(QObject* parent)
-    : QObject(parent), canvasDelegate_(std::make_unique<CanvasDelegate>(*this)) {
+TimelineViewController::TimelineViewController(QObject* parent) : QObject(parent) {
   // init: no player, no anchor, no drag, not changed.
   playerCtrl_ = nullptr;
   shiftStartClipView_ = nullptr;
@@ -113,8 +83,10 @@ TimelineViewController::~TimelineViewController() {
   // Whatever clearOnExit did not free yet.
   dropWaitingThumbView(false);
   if (mediaItem_) {
-    if (mediaItem_->hasVideo()) IM_SnapshotStreamMgr::commonSnapshotStreamMgr().UninitThumbDecodeOfMediaItem(mediaItem_);
-    if (model.mediaTrack() && model.mediaTrack()->mediaItem() == mediaItem_) model.clearAllObjects();
+    if (mediaItem_->hasVideo())
+      IM_SnapshotStreamMgr::commonSnapshotStreamMgr().UninitThumbDecodeOfMediaItem(mediaItem_);
+    if (model.mediaTrack() && model.mediaTrack()->mediaItem() == mediaItem_)
+      model.clearAllObjects();
     mediaItem_.reset();
   }
   delete view_.data();
@@ -160,7 +132,8 @@ void TimelineViewController::buildViews() {
   });
   connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) {
     if (scaleScrollView_ && scrollView_)
-      scaleScrollView_->horizontalScrollBar()->setValue(scrollView_->horizontalScrollBar()->value());
+      scaleScrollView_->horizontalScrollBar()->setValue(
+          scrollView_->horizontalScrollBar()->value());
   });
   root->resize(600, kScaleHeight + kMainTrackHeight + 30);
   layoutSubviews();
@@ -168,7 +141,7 @@ void TimelineViewController::buildViews() {
 
 void TimelineViewController::awakeFromNib() {
   timelineView_->setMinHeight(timelineView_->height());
-  timelineView_->setDelegate(canvasDelegate_.get());
+  timelineView_->setDelegate(this);
   scaleAndVernierView_->setDelegate(this);
   CommonTimeline::defaultCommonTimeline().setDelegate(this);
   timer_ = nullptr;
@@ -185,7 +158,8 @@ void TimelineViewController::observe() {
   observing_ = true;
   if (view_) view_->installEventFilter(this);
   platform::NotificationCenter::defaultCenter().addObserver(
-      this, kThumbnailDataChangedNotification, [this](const platform::Notification&) { needToFlushClipThumb(); });
+      this, kThumbnailDataChangedNotification,
+      [this](const platform::Notification&) { needToFlushClipThumb(); });
 }
 
 void TimelineViewController::stopObserving() {
@@ -212,7 +186,8 @@ void TimelineViewController::layoutSubviews() {
   scaleScrollView_->setGeometry(0, 0, width, kScaleHeight);
   // The canvas lies inside the time scale's margins, so a time stands at
   // the same x on both.
-  scrollView_->setGeometry(margin, kScaleHeight, std::max(0, width - 2 * margin), std::max(0, height - kScaleHeight));
+  scrollView_->setGeometry(margin, kScaleHeight, std::max(0, width - 2 * margin),
+                           std::max(0, height - kScaleHeight));
 }
 
 void TimelineViewController::clearOnExit() {
@@ -228,9 +203,11 @@ void TimelineViewController::clearOnExit() {
   // Nothing of the item may outlive the window: its picture stream (and the
   // stream's thread) and the model's track with its waveform plot.
   if (mediaItem_) {
-    if (mediaItem_->hasVideo()) IM_SnapshotStreamMgr::commonSnapshotStreamMgr().UninitThumbDecodeOfMediaItem(mediaItem_);
+    if (mediaItem_->hasVideo())
+      IM_SnapshotStreamMgr::commonSnapshotStreamMgr().UninitThumbDecodeOfMediaItem(mediaItem_);
     CommonTimeline& model = CommonTimeline::defaultCommonTimeline();
-    if (model.mediaTrack() && model.mediaTrack()->mediaItem() == mediaItem_) model.clearAllObjects();
+    if (model.mediaTrack() && model.mediaTrack()->mediaItem() == mediaItem_)
+      model.clearAllObjects();
     mediaItem_.reset();
   }
   IM_Logger::share().debug("%s Leave", "TimelineViewController::clearOnExit");
@@ -248,8 +225,9 @@ int TimelineViewController::trackHeightForType(int trackType) {
 
 QRect TimelineViewController::visibleRect() const {
   if (!scrollView_) return {};
-  return QRect(scrollView_->horizontalScrollBar()->value(), scrollView_->verticalScrollBar()->value(),
-               scrollView_->viewport()->width(), scrollView_->viewport()->height());
+  return QRect(scrollView_->horizontalScrollBar()->value(),
+               scrollView_->verticalScrollBar()->value(), scrollView_->viewport()->width(),
+               scrollView_->viewport()->height());
 }
 
 void TimelineViewController::scrollToPoint(int x, int y) {
@@ -284,12 +262,14 @@ int64_t TimelineViewController::timelineLength() const {
   return std::max<int64_t>(0, CommonTimeline::defaultCommonTimeline().timelineLength());
 }
 
-CommonTimeline& TimelineViewController::timelineObj() const { return CommonTimeline::defaultCommonTimeline(); }
+CommonTimeline& TimelineViewController::timelineObj() const {
+  return CommonTimeline::defaultCommonTimeline();
+}
 
 CommonClipPtr TimelineViewController::clipOfClipView(ClipView* clipView) const {
   if (!clipView) return nullptr;
-  const CommonClipList clips =
-      CommonTimeline::defaultCommonTimeline().allClipByTrackType(clipView->trackType(), clipView->piptrackIndex());
+  const CommonClipList clips = CommonTimeline::defaultCommonTimeline().allClipByTrackType(
+      clipView->trackType(), clipView->piptrackIndex());
   const int index = clipView->clipIndex();
   if (index < 0 || index >= clips.size()) return nullptr;
   return clips.at(index);
@@ -297,7 +277,9 @@ CommonClipPtr TimelineViewController::clipOfClipView(ClipView* clipView) const {
 
 bool TimelineViewController::isTimelineMode() const { return view_ && view_->parentWidget(); }
 
-bool TimelineViewController::isPlayerPlaying() const { return playerCtrl_ && playerCtrl_->isPlay(); }
+bool TimelineViewController::isPlayerPlaying() const {
+  return playerCtrl_ && playerCtrl_->isPlay();
+}
 
 void TimelineViewController::pausePlayerIfPlaying() {
   if (isPlayerPlaying()) playerCtrl_->playOrPause();
@@ -369,7 +351,7 @@ void TimelineViewController::splitFocusClips() {
   bChanged_ = true;
 }
 
-void TimelineViewController::deleteFocusClips() {
+bool TimelineViewController::deleteFocusClips() {
   pausePlayerIfPlaying();
   CommonTimeline::defaultCommonTimeline().deleteFocusClips();
   const int64_t length = timelineLength();
@@ -379,6 +361,7 @@ void TimelineViewController::deleteFocusClips() {
   }
   setCanvasFirstResponder();
   bChanged_ = true;
+  return true;
 }
 
 ClipView* TimelineViewController::reloadDataFromTimeline() {
@@ -433,7 +416,8 @@ void TimelineViewController::commonTimelineDataChanged(bool isPlaying) {
                                    QVariantMap{{QStringLiteral("NeedPlay"), isPlaying}}, false);
 }
 
-QVariantMap TimelineViewController::focusClipStartTimePositionAndDurationByClipView(ClipView* clipView) const {
+QVariantMap TimelineViewController::focusClipStartTimePositionAndDurationByClipView(
+    ClipView* clipView) const {
   const CommonClipPtr clip = clipOfClipView(clipView);
   const qint64 position = clip ? clip->position() : 0;
   const qint64 duration = clip ? clip->duration() : 0;
@@ -483,8 +467,8 @@ void TimelineViewController::needReloadTimelineEx() {
     const int type = track->trackType();
     trackIndex = type == previousType ? trackIndex + 1 : 0;
     previousType = type;
-    auto* trackView =
-        new TrackView(QRect(0, 0, timelineView_->width(), trackHeightForType(type)), timelineView_.data());
+    auto* trackView = new TrackView(QRect(0, 0, timelineView_->width(), trackHeightForType(type)),
+                                    timelineView_.data());
     trackView->setTrackType(type);
     trackView->setTrackIndex(trackIndex);
     const CommonClipList clips = track->getAllClips();
@@ -534,10 +518,12 @@ void TimelineViewController::reloadOnlyClipsFromTimeline() {
   QList<ClipView*> newClips;
   for (TrackView* trackView : timelineView_->arrTrackViews()) {
     if (!trackView) continue;
-    const CommonClipList clips = model.allClipByTrackType(trackView->trackType(), trackView->trackIndex());
+    const CommonClipList clips =
+        model.allClipByTrackType(trackView->trackType(), trackView->trackIndex());
     QList<ClipView*> trackClips;
     for (int i = int(clips.size()) - 1; i >= 0; --i)
-      trackClips.prepend(createClipView(clips.at(i), i, trackView->trackType(), trackView->trackIndex(), trackView));
+      trackClips.prepend(createClipView(clips.at(i), i, trackView->trackType(),
+                                        trackView->trackIndex(), trackView));
     newClips.append(trackClips);
   }
   if (!newClips.isEmpty()) timelineView_->setArrClipViews(newClips);
@@ -559,8 +545,9 @@ void TimelineViewController::applyClipGeometry(ClipView* clipView, const CommonC
   clipView->setMaxRigthTrimPixel(timeToPixel(clip->maxRightTrim()));
 }
 
-ClipView* TimelineViewController::createClipView(const CommonClipPtr& clip, int clipIndex, int trackType,
-                                                 int trackIndex, TrackView* trackView) {
+ClipView* TimelineViewController::createClipView(const CommonClipPtr& clip, int clipIndex,
+                                                 int trackType, int trackIndex,
+                                                 TrackView* trackView) {
   const QRect frame = clipViewFrameByClip(clip, trackType);
   auto* clipView = new ClipView(frame, trackView);
   clipView->setDelegate(this);
@@ -588,11 +575,12 @@ void TimelineViewController::calcAndChangeTimelineViewWidth() {
   const int scaleMargin = std::max(0, scaleAndVernierView_->leftOrRightMargin());
   canvasWidth = std::clamp(canvasWidth, 0, QWIDGETSIZE_MAX - 2 * scaleMargin - 1);
   // The least height leaves room for the horizontal scroll bar.
-  const int scrollBarExtent =
-      std::max(11, scrollView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollView_));
+  const int scrollBarExtent = std::max(
+      11, scrollView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollView_));
   const int minHeight = std::max(0, scrollView_->height() - scrollBarExtent);
   timelineView_->setMinHeight(minHeight);
-  timelineView_->resize(canvasWidth, std::max(timelineView_->caluTimelineHeightWithTrackViews(), minHeight));
+  timelineView_->resize(canvasWidth,
+                        std::max(timelineView_->caluTimelineHeightWithTrackViews(), minHeight));
   scaleAndVernierView_->resize(canvasWidth + 2 * scaleMargin, scaleAndVernierView_->height());
   scaleAndVernierView_->update();
 }
@@ -619,9 +607,9 @@ void TimelineViewController::enterTimelineMode() {
 // ---- focus -------------------------------------------------------------------------
 
 void TimelineViewController::mirrorFocusToModel(ClipView* clipView, bool resetPreFocus) {
-  CommonTimeline::defaultCommonTimeline().setIndexClipFocus(clipView->clipIndex(), clipView->focus(),
-                                                            clipView->trackType(), clipView->piptrackIndex(),
-                                                            resetPreFocus);
+  CommonTimeline::defaultCommonTimeline().setIndexClipFocus(
+      clipView->clipIndex(), clipView->focus(), clipView->trackType(), clipView->piptrackIndex(),
+      resetPreFocus);
 }
 
 void TimelineViewController::resetAllFocusClipViews() {
@@ -714,7 +702,8 @@ void TimelineViewController::flushSeekPositionViewPositionWithTime(int64_t timeM
   timelineView_->update();
   scaleAndVernierView_->setCurrentTime(timeMs);
   const CommonClipPtr selected = CommonTimeline::defaultCommonTimeline().selectedClip();
-  const bool enabled = selected && selected->focus() && selected->position() + kTimeGrid <= timeMs &&
+  const bool enabled = selected && selected->focus() &&
+                       selected->position() + kTimeGrid <= timeMs &&
                        timeMs <= selected->position() + selected->duration() - kTimeGrid;
   if (delegate_) delegate_->timelineUpdateSplitEnabled(enabled);
 }
@@ -738,19 +727,23 @@ std::optional<int> TimelineViewController::minOffSetDistOfVernierMoving() {
   return std::max(1, timeToPixel(kTimeGrid));
 }
 
-std::optional<int> TimelineViewController::minMovingOffsetDistance() { return std::max(1, timeToPixel(kTimeGrid)); }
+std::optional<int> TimelineViewController::minMovingOffsetDistance() {
+  return std::max(1, timeToPixel(kTimeGrid));
+}
 
 std::optional<int> TimelineViewController::minTrimmingOffsetDistance() {
   return std::max(1, timeToPixel(kTimeGrid));
 }
 
 std::optional<int> TimelineViewController::videoTrackLengthPixel() {
-  const CommonClipPtr last = CommonTimeline::lastClipOfArray(CommonTimeline::defaultCommonTimeline().allClipByTrackType(0, 0));
+  const CommonClipPtr last = CommonTimeline::lastClipOfArray(
+      CommonTimeline::defaultCommonTimeline().allClipByTrackType(0, 0));
   return last ? timeToPixel(last->position() + last->duration()) : 0;
 }
 
 void TimelineViewController::timelineViewScrolled(const QRectF& proposedVisibleRect) {
-  if (scaleScrollView_) scaleScrollView_->horizontalScrollBar()->setValue(int(proposedVisibleRect.x()));
+  if (scaleScrollView_)
+    scaleScrollView_->horizontalScrollBar()->setValue(int(proposedVisibleRect.x()));
 }
 
 void TimelineViewController::scaleZoomIsChange(const QPointF& vernierPos, float visiblePosition) {
@@ -761,15 +754,16 @@ void TimelineViewController::scaleZoomIsChange(const QPointF& vernierPos, float 
     if (!clipView) continue;
     if (const CommonClipPtr clip = clipOfClipView(clipView)) applyClipGeometry(clipView, clip);
   }
-  timelineView_->seekPositionView()->move(int(vernierPos.x()) - kSeekMarkerOffset, int(vernierPos.y()));
+  timelineView_->seekPositionView()->move(int(vernierPos.x()) - kSeekMarkerOffset,
+                                          int(vernierPos.y()));
   if (visiblePosition > 0) scrollToPoint(int(vernierPos.x() - visiblePosition), visibleRect().y());
   if (delegate_) delegate_->timelineScaleValueChanged();
 }
 
 // ---- snapping --------------------------------------------------------------------------
 
-int64_t TimelineViewController::findTimeByPositionPixel(int pixel, int allowMinDist,
-                                                        const QList<ClipView*>& ignoreClipViews) const {
+int64_t TimelineViewController::findTimeByPositionPixel(
+    int pixel, int allowMinDist, const QList<ClipView*>& ignoreClipViews) const {
   int best = allowMinDist;
   std::optional<int64_t> result;
   for (ClipView* clipView : clipViews()) {
@@ -791,13 +785,14 @@ int64_t TimelineViewController::findTimeByPositionPixel(int pixel, int allowMinD
   return result ? *result : pixelToModeTime(pixel);
 }
 
-std::optional<int64_t> TimelineViewController::timeOfClipView(ClipView* clipView, int pixel,
-                                                              const QList<ClipView*>& ignoreClipViews) {
+std::optional<int64_t> TimelineViewController::timeOfClipView(
+    ClipView* clipView, int pixel, const QList<ClipView*>& ignoreClipViews) {
   if (clipView) {
     const CommonClipPtr clip = clipOfClipView(clipView);
     const int left = clipView->x();
     if (pixel == left) return clip ? clip->position() : clipView->startPos();
-    if (pixel == left + clipView->width()) return clip ? clip->position() + clip->duration() : clipView->endPos();
+    if (pixel == left + clipView->width())
+      return clip ? clip->position() + clip->duration() : clipView->endPos();
     return pixelToModeTime(pixel);
   }
   const int distance = std::max(minMovingOffsetDistance().value_or(0), 10) - 1;
@@ -825,7 +820,8 @@ void TimelineViewController::clipViewTrimmingDidEnded(ClipView* clipView) {
     const int64_t position = clip->position();
     const int64_t duration = clip->duration();
     if (dragType == 3) {
-      const int64_t offset = std::max(clipView->curTrimmingTime() - position - duration, kTimeGrid - duration);
+      const int64_t offset =
+          std::max(clipView->curTrimmingTime() - position - duration, kTimeGrid - duration);
       model.rightTrimClip(clip, offset);
     } else if (dragType == 2) {
       const int64_t offset = std::min(clipView->curTrimmingTime() - position, duration - kTimeGrid);
@@ -893,19 +889,21 @@ void TimelineViewController::mouseMovedOnClipView(ClipView* clipView, QMouseEven
 // ---- the picture strip -------------------------------------------------------------------------
 
 bool TimelineViewController::isClipViewVisible(ClipView* clipView) const {
-  return clipView && clipView->parentWidget() && clipView->isVisible() && !clipView->visibleRegion().isEmpty();
+  return clipView && clipView->parentWidget() && clipView->isVisible() &&
+         !clipView->visibleRegion().isEmpty();
 }
 
 void TimelineViewController::dropWaitingThumbView(bool freeDecoderWhenHidden) {
   if (!curGetThumbClipView_ && !curGetThumbClip_) return;
   if (freeDecoderWhenHidden && !isClipViewVisible(curGetThumbClipView_.data()))
-    if (auto video = std::dynamic_pointer_cast<VideoClip>(curGetThumbClip_)) video->UninitThumbDecode();
+    if (auto video = std::dynamic_pointer_cast<VideoClip>(curGetThumbClip_))
+      video->UninitThumbDecode();
   curGetThumbClipView_ = nullptr;
   curGetThumbClip_.reset();
 }
 
-QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* clipView, const QRectF& rect,
-                                                 const QSizeF& thumbImageSize) {
+QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* clipView,
+                                                 const QRectF& rect, const QSizeF& thumbImageSize) {
   const auto clip = std::dynamic_pointer_cast<VideoClip>(clipOfClipView(clipView));
   if (!clip) return thumbImageSize;
   const int64_t begin = clip->trimBeginTime();
@@ -920,7 +918,8 @@ QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* cl
   }
   // Slots on a grid of picture widths starting at the border.
   const int offset = x - kFocusBorder;
-  x = kFocusBorder + (offset >= 0 ? offset / thumbWidth : -((-offset + thumbWidth - 1) / thumbWidth)) * thumbWidth;
+  x = kFocusBorder +
+      (offset >= 0 ? offset / thumbWidth : -((-offset + thumbWidth - 1) / thumbWidth)) * thumbWidth;
 
   // A waiting view that went out of sight frees its decoder.
   if (curGetThumbClipView_ || curGetThumbClip_)
@@ -959,7 +958,8 @@ QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* cl
     while (x < end) {
       const int width = std::min(end - x, size.width());
       const int height = size.height();
-      const QRect source(int((filler.width() - width) * 0.5), int((filler.height() - height) * 0.5), width, height);
+      const QRect source(int((filler.width() - width) * 0.5), int((filler.height() - height) * 0.5),
+                         width, height);
       painter.drawImage(QRect(x, bottom - height, width, height), filler, source);
       x += std::max(1, width);
     }
@@ -976,7 +976,8 @@ void TimelineViewController::needToFlushClipThumb() {
 
 // ---- the waveform -------------------------------------------------------------------------------
 
-void TimelineViewController::drawAudioClipView(QPainter& painter, ClipView* clipView, const QRectF& rect) {
+void TimelineViewController::drawAudioClipView(QPainter& painter, ClipView* clipView,
+                                               const QRectF& rect) {
   const auto clip = std::dynamic_pointer_cast<AudioClip>(clipOfClipView(clipView));
   TimelineRuler* r = ruler();
   if (!clip || !r) return;
@@ -992,9 +993,11 @@ void TimelineViewController::drawAudioClipView(QPainter& painter, ClipView* clip
   // plot's own grid) to its right edge.
   const int64_t leftTime = r->pixelToTime(x0);
   const int64_t twoPixels = r->pixelToTime(2);
-  int64_t startTime = std::max<int64_t>(0, leftTime + begin - std::max<int64_t>(twoPixels, kWaveformSampleMs));
+  int64_t startTime =
+      std::max<int64_t>(0, leftTime + begin - std::max<int64_t>(twoPixels, kWaveformSampleMs));
   startTime -= startTime % kWaveformSampleMs;
-  const QList<int> samples = clip->audioSampleDataFromStartTime(int(std::min(startTime, endTime)), int(endTime));
+  const QList<int> samples =
+      clip->audioSampleDataFromStartTime(int(std::min(startTime, endTime)), int(endTime));
   if (samples.isEmpty()) {
     const std::shared_ptr<IM_WaveformPlot> plot = clip->waveformPlot();
     if (plot && plot->isFinished())
@@ -1012,8 +1015,9 @@ void TimelineViewController::drawAudioClipView(QPainter& painter, ClipView* clip
   const double perSample = std::max(1e-6, double(endTime - startTime) / double(count));
   const double group = std::max(double(twoPixels), perSample);
   const qsizetype perGroup = std::max<qsizetype>(1, qsizetype(group / perSample));
-  const int tailStep =
-      double(twoPixels) > perSample ? 2 : std::max(1, timeToPixel(int64_t(std::llround(perSample))));
+  const int tailStep = double(twoPixels) > perSample
+                           ? 2
+                           : std::max(1, timeToPixel(int64_t(std::llround(perSample))));
 
   const double top = rect.y() + rect.height();
   const double height = std::max(0, int(rect.height() - 8));
@@ -1027,7 +1031,8 @@ void TimelineViewController::drawAudioClipView(QPainter& painter, ClipView* clip
     const double groupTime = double(startTime) + double(i) * perSample - double(begin);
     if (groupTime < double(leftTime)) continue;
     int peak = 0;
-    for (qsizetype j = i; j < std::min(count, i + perGroup); ++j) peak = std::max(peak, samples.at(j));
+    for (qsizetype j = i; j < std::min(count, i + perGroup); ++j)
+      peak = std::max(peak, samples.at(j));
     path.lineTo(x, level(peak));
     lastSample = peak;
     x = timeToPixel(int64_t(std::llround(groupTime)));
@@ -1051,7 +1056,8 @@ void TimelineViewController::drawAudioClipView(QPainter& painter, ClipView* clip
   painter.restore();
 }
 
-// ---- the redraw queue ------------------------------------------------------------------------------
+// ---- the redraw queue
+// ------------------------------------------------------------------------------
 
 void TimelineViewController::addNeedDisplayLaterView(ClipView* clipView) {
   if (!clipView) return;

@@ -29,7 +29,6 @@
 #include <QScrollArea>
 #include <QSizeF>
 #include <QVariantMap>
-
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -53,9 +52,11 @@ class TimelineView;
 class TimelineViewControllerDelegate;
 class TrackView;
 
-inline const QString kTimelineViewDidChangedNotification = QStringLiteral("TimelineViewDidChangedNotification");
+inline const QString kTimelineViewDidChangedNotification =
+    QStringLiteral("TimelineViewDidChangedNotification");
 
 class TimelineViewController : public QObject,
+                               public TimelineViewDelegate,
                                public ClipViewDelegate,
                                public ScaleAndVernierViewDelegate,
                                public CommonTimelineDelegate {
@@ -113,8 +114,9 @@ class TimelineViewController : public QObject,
   void resetMaxZoomValue();
   // Splits the focused clip at the play-head (pauses a playing player).
   void splitFocusClips();
-  // Deletes the focused clips (also the Delete key of a clip view).
-  void deleteFocusClips() override;
+  // Deletes the focused clips (also the Delete key of the canvas and of a
+  // clip view); always handled (true).
+  bool deleteFocusClips() override;
   // Rebuilds every view from the model; the leftmost focused clip view.
   ClipView* reloadDataFromTimeline();
   // One image per video clip view (empty for an audio track).
@@ -148,7 +150,8 @@ class TimelineViewController : public QObject,
   int64_t pixelToModeTime(int pixel) const;
   // Snaps `pixel` to the nearest clip edge within `allowMinDist` pixels (later
   // edges win ties), else pixelToModeTime.
-  int64_t findTimeByPositionPixel(int pixel, int allowMinDist, const QList<ClipView*>& ignoreClipViews) const;
+  int64_t findTimeByPositionPixel(int pixel, int allowMinDist,
+                                  const QList<ClipView*>& ignoreClipViews) const;
   // The timeline's length, never negative.
   int64_t timelineLength() const;
   int64_t curVernierTime() const { return curVernierTime_; }
@@ -168,7 +171,7 @@ class TimelineViewController : public QObject,
   void vernierCurrrentTime(int64_t currentTime, int vernierPosition) override;
   void scaleZoomIsChange(const QPointF& vernierPos, float visiblePosition) override;
 
-  // ---- ClipViewDelegate (the canvas's own messages are forwarded here) -----
+  // ---- ClipViewDelegate and TimelineViewDelegate ------------------------------
   void mouseMovedOnClipView(ClipView* clipView, QMouseEvent* event) override;
   void setViewNotResetPreFocusViews(ClipView* clipView, bool focus) override;
   void setFocusView(ClipView* clipView) override;
@@ -184,12 +187,11 @@ class TimelineViewController : public QObject,
                            const QSizeF& thumbImageSize) override;
   void drawAudioClipView(QPainter& painter, ClipView* clipView, const QRectF& rect) override;
 
-  // ---- the canvas's messages -------------------------------------------------
-  void focusChangedToTimelineView();
-  void clipViewsMovingDidEnded();
-  std::optional<int> minMovingOffsetDistance();
-  std::optional<int> videoTrackLengthPixel();
-  void timelineViewScrolled(const QRectF& proposedVisibleRect);
+  void focusChangedToTimelineView() override;
+  void clipViewsMovingDidEnded() override;
+  std::optional<int> minMovingOffsetDistance() override;
+  std::optional<int> videoTrackLengthPixel() override;
+  void timelineViewScrolled(const QRectF& proposedVisibleRect) override;
 
   // ---- the redraw queue of waveforms without levels yet ---------------------
   void addNeedDisplayLaterView(ClipView* clipView);
@@ -204,8 +206,6 @@ class TimelineViewController : public QObject,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class CanvasDelegate;
-
   void buildViews();
   void awakeFromNib();
   void layoutSubviews();
@@ -243,7 +243,6 @@ class TimelineViewController : public QObject,
   QPointer<QScrollArea> scrollView_;
   QPointer<ScaleAndVernierView> scaleAndVernierView_;
   QPointer<TimelineView> timelineView_;
-  std::unique_ptr<CanvasDelegate> canvasDelegate_;
 
   TimelineViewControllerDelegate* delegate_ = nullptr;
   QPointer<ClipView> shiftStartClipView_;

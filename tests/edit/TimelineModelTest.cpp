@@ -50,6 +50,33 @@ TEST_F(TimelineTest, AnItemWithoutSectionsGetsOneOverItsWholeLength) {
   EXPECT_TRUE(timelineIsSound(timeline, item));
 }
 
+TEST_F(TimelineTest, TracksAndClipsAreFoundByIndexAndOwner) {
+  auto item = videoItem(10.0, {{0, 1000}, {2000, 1000}});
+  timeline.resetMediaItem(item);
+  const auto track = timeline.mediaTrack();
+  EXPECT_EQ(timeline.commonTrackByType(1, 0), track);  // the type is not looked at
+  EXPECT_EQ(timeline.commonTrackByType(0, 1), track);
+  EXPECT_FALSE(timeline.commonTrackByType(0, 2));
+  EXPECT_EQ(timeline.allClipByTrackType(0, 1).size(), 2);
+  EXPECT_TRUE(timeline.allClipByTrackType(0, 2).isEmpty());
+  EXPECT_EQ(timeline.ownerOfClip(clips()[1]), track);
+  EXPECT_EQ(CommonTimeline::firstClipOfArray(clips()), clips()[0]);
+  EXPECT_EQ(CommonTimeline::lastClipOfArray(clips()), clips()[1]);
+  EXPECT_FALSE(CommonTimeline::lastClipOfArray({}));
+  EXPECT_EQ(track->indexOfClip(clips()[1]), 1);
+  EXPECT_FALSE(track->createClipWithMediaItem(item, nullptr));
+  EXPECT_EQ(clips()[0]->name(), item->dstTitle());
+  EXPECT_FALSE(clips()[0]->image().isNull());  // the video clip's badge
+
+  timeline.setIndexClipFocus(1, true, 0, 0, false);
+  EXPECT_EQ(track->focusClips(), clips());
+  timeline.setIndexClipFocus(0, false, 0, 5, true);  // no such track index: nothing
+  EXPECT_EQ(track->focusClips().size(), 2);
+  timeline.resetAllFocusClips();
+  EXPECT_TRUE(track->focusClips().isEmpty());
+  EXPECT_FALSE(timeline.selectedClip());
+}
+
 TEST_F(TimelineTest, ClearingDropsTrackAndAnswersEmpty) {
   timeline.resetMediaItem(videoItem(3.0));
   timeline.clearAllObjects();
@@ -119,6 +146,39 @@ TEST(CommonClipTime, LimitsAndCopy) {
   EXPECT_EQ(copy->position(), 700);
   EXPECT_TRUE(copy->focus());
   EXPECT_EQ(copy->mediaItem(), item);
+}
+
+TEST(CommonClipCoding, TheClipArchivesItsMediaItem) {
+  IM_MediaItem::registerArchiveClass();
+  platform::KeyedUnarchiver::registerClass(
+      QStringLiteral("VideoClip"), [](platform::KeyedUnarchiver& coder) -> platform::CodingPtr {
+        auto clip = std::make_shared<VideoClip>(nullptr, nullptr);
+        clip->initWithCoder(coder);
+        return clip;
+      });
+  auto item = videoItem(10.0, {{0, 1000}});
+  item->setMediaPath(QStringLiteral("/videos/Trip.mp4"));
+  const auto clip = std::make_shared<VideoClip>(item, item->trimSections()[0]);
+  const QByteArray data =
+      platform::KeyedArchiver::archivedData(QVariant::fromValue(platform::CodingPtr(clip)));
+  ASSERT_FALSE(data.isEmpty());
+  const auto root = platform::KeyedUnarchiver::unarchiveObjectWithData(data);
+  ASSERT_TRUE(root);
+  const auto back = std::dynamic_pointer_cast<VideoClip>(root->value<platform::CodingPtr>());
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->mediaItem());
+  EXPECT_EQ(back->mediaItem()->mediaPath(), QStringLiteral("/videos/Trip.mp4"));
+  EXPECT_FALSE(back->trimSection());  // only the item is archived
+
+  const auto bare = std::make_shared<VideoClip>(nullptr, nullptr);
+  const auto bareBack = platform::KeyedUnarchiver::unarchiveObjectWithData(
+      platform::KeyedArchiver::archivedData(QVariant::fromValue(platform::CodingPtr(bare))));
+  ASSERT_TRUE(bareBack);
+  const auto bareClip =
+      std::dynamic_pointer_cast<VideoClip>(bareBack->value<platform::CodingPtr>());
+  ASSERT_TRUE(bareClip);
+  EXPECT_FALSE(bareClip->mediaItem());
+  EXPECT_FALSE(bareClip->isValid());
 }
 
 // A split at t on one focused clip over the source range [1000, 9000].
