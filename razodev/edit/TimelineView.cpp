@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -412,6 +413,11 @@ void TimelineView::contextMenuEvent(QContextMenuEvent* event) {
     if (QMenu* menu = clip->menuForEvent(event->globalPos())) menu->exec(event->globalPos());
     return;
   }
+}
+
+void TimelineView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (delegate_ && enclosingScrollArea()) delegate_->timelineViewScrolled(QRectF(visibleRect()));
 }
 
 // ---------------------------------------------------------------- move

@@ -101,6 +101,8 @@ class TimelineView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Scrolling moves the canvas inside its scroll area: tells the delegate.
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void mouseDown(QMouseEvent* event);

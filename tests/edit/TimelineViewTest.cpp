@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "MarkDstView.h"
@@ -145,6 +147,27 @@ TEST(TimelineView, BlockOverASecondHalfGoesAfterThatClip) {
   EXPECT_EQ(f.clips[1]->x(), 200);
   EXPECT_EQ(f.clips[2]->x(), 400);  // slides only as far as needed
   release(f.canvas, f.at(320));
+}
+
+TEST(TimelineView, AMoveNearTheRightEdgeScrollsAndCarriesTheFlags) {
+  TimelineFixture f;
+  auto* area = new QScrollArea(f.window.get());
+  area->resize(300, 200);
+  area->setWidget(f.canvas);
+  f.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+  f.clips[0]->setFocus(true);
+  press(f.canvas, f.at(50));
+  drag(f.canvas, f.at(280));
+  ASSERT_EQ(f.canvas->arrDragfligViews().size(), 1);
+  const int before = f.canvas->arrDragfligViews()[0]->x();
+  EXPECT_TRUE(f.canvas->isAutoScrolling());
+  QTest::qWait(8 * TimelineView::kScrollTickMs);
+  EXPECT_GT(area->horizontalScrollBar()->value(), 0);
+  EXPECT_GT(f.canvas->arrDragfligViews()[0]->x(), before);
+  release(f.canvas, f.at(280));
+  EXPECT_FALSE(f.canvas->isAutoScrolling());
+  EXPECT_TRUE(f.canvas->arrDragfligViews().isEmpty());
 }
 
 TEST(TimelineView, ZeroSizedCanvasAndViewsNeitherCrashNorHang) {
