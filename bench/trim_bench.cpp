@@ -40,6 +40,7 @@
 #include "SpoolRenderView.h"
 #include "SpoolSwRenderer.h"
 #include "TimelineRuler.h"
+#include "DragFlagView.h"
 #include "TimelineView.h"
 #include "TimelineViewController.h"
 #include "TrimWindowController.h"
@@ -55,6 +56,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -192,6 +194,8 @@ struct Watch : QObject {
   QElapsedTimer clock;
   TimelineViewController* ctrl = nullptr;
   int thumbsReady = 0;
+  qint64 firstThumbReadyNs = -1;  // the first picture of the strip was made
+  qint64 firstClipPaintNs = -1;   // any clip view painted
   qint64 firstPictureNs = -1;  // video clip view painted with a picture ready
   qint64 firstWaveNs = -1;     // audio clip view painted with levels ready
 
@@ -237,6 +241,7 @@ struct Watch : QObject {
     if (isInside(o, ctrl->timelineView())) passTimeline = true;
     auto* clipView = qobject_cast<ClipView*>(o);
     if (!clipView) return;
+    if (firstClipPaintNs < 0) firstClipPaintNs = now();
     const CommonClipPtr clip = ctrl->clipOfClipView(clipView);
     if (!clip) return;
     if (auto audio = std::dynamic_pointer_cast<AudioClip>(clip)) {
@@ -306,6 +311,9 @@ void drive(Watch& watch, qint64 requestNs, double rssBefore, bool audioOnly, Fig
   else
     std::fprintf(stderr, "no %s shown within %d s\n", audioOnly ? "waveform" : "picture", openTimeout / 1000);
   out.rssMb = rssMb() - rssBefore;
+  const auto since = [&](qint64 ns) { return ns < 0 ? -1.0 : (ns - requestNs) / 1e6; };
+  std::fprintf(stderr, "  open: first clip view paint %.1f ms, first picture made %.1f ms, shown %.1f ms\n",
+               since(watch.firstClipPaintNs), since(watch.firstThumbReadyNs), out.openMs);
 
   // The preview starts a second after the opening; pause it for the scrub.
   PlayerViewController* player = window->playerViewCtrl();
@@ -398,7 +406,9 @@ int runCase(const QString& file, bool audioOnly) {
   Watch watch;
   watch.clock.start();
   const quint64 token = platform::NotificationCenter::defaultCenter().addObserver(
-      &watch, kThumbnailDataChangedNotification, [&watch](const platform::Notification&) { ++watch.thumbsReady; });
+      &watch, kThumbnailDataChangedNotification, [&watch](const platform::Notification&) {
+        if (watch.thumbsReady++ == 0) watch.firstThumbReadyNs = watch.now();
+      });
   qApp->installEventFilter(&watch);
 
   Figures fig;
@@ -441,7 +451,10 @@ QMap<QString, double> runChild(const QString& self, const Case& c) {
     std::fprintf(stderr, "%s: timed out\n", qPrintable(c.name));
     return values;
   }
-  std::fputs(child.readAllStandardError().constData(), stderr);
+  // The log's information lines are left out.
+  for (const QByteArray& line : child.readAllStandardError().split('\n'))
+    if (!line.isEmpty() && !line.contains(" [INFO] [tid ") && !line.contains(" [DEBUG] [tid "))
+      std::fprintf(stderr, "%s\n", line.constData());
   for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
     const int colon = line.indexOf(": ");
     if (colon > 0) values[QString::fromUtf8(line.left(colon))] = line.mid(colon + 2).toDouble();
