@@ -55,7 +55,9 @@ QString localized(const QString& text) { return platform::Bundle::main().localiz
 // Milliseconds of a bar from seconds (truncated towards zero, never below 0).
 int64_t barMs(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
-  return int64_t(seconds * 1000.0);
+  // Far beyond any media (about 31,000 years), and inside int64_t.
+  constexpr double kMaxSeconds = 1e12;
+  return int64_t(std::min(seconds, kMaxSeconds) * 1000.0);
 }
 
 MGHoverButton* makeButton(QWidget* parent, const QString& name) {
@@ -93,6 +95,7 @@ void PlayerViewController::buildViews() {
   sourcePlayerView_ = new EditBackgroundView(this);
   sourcePlayerView_->setObjectName(QStringLiteral("sourcePlayerView"));
   sourcePlayerView_->setBackgroundColor(Qt::black);
+  sourcePlayerView_->hide();  // shown in edit mode
   effectPlayerView_ = new EditBackgroundView(this);
   effectPlayerView_->setObjectName(QStringLiteral("effectPlayerView"));
   effectPlayerView_->setBackgroundColor(Qt::black);
@@ -253,7 +256,7 @@ void PlayerViewController::resizeEvent(QResizeEvent* event) {
 
 void PlayerViewController::layoutViews() {
   const QRect all = rect();
-  if (isTrim_ || !sourcePlayerView_->isVisible()) {
+  if (isTrim_) {
     effectPlayerView_->setGeometry(all);
   } else {
     const int half = all.width() / 2;
@@ -479,6 +482,8 @@ void PlayerViewController::resetMediaItem(const IM_MediaItemPtr& item) {
   scrubbing_ = false;
   lastSeekClock_.invalidate();
   mediaItem_ = item;
+  // The same item again is loaded afresh, so that its start is reported.
+  if (effectPlayer_->mediaItem() == item) effectPlayer_->setMediaItem(nullptr);
   effectPlayer_->setMediaItem(item);
   effectPlayer_->setDecodeVideo(item->hasVideo(), true);
   effectPlayer_->setTrimsPlayMode(true);
@@ -575,6 +580,7 @@ void PlayerViewController::changeMediaItem(const IM_MediaItemPtr& item) {
 
 void PlayerViewController::playOrPause() {
   if (!effectPlayer_ || !mediaItem_) return;
+  finishScrub();  // from the exact place the drag rested at
   if (effectPlayer_->isPlay()) {
     effectPlayer_->pause();
   } else if (effectPlayer_->isStop()) {
@@ -676,6 +682,8 @@ bool PlayerViewController::isBurn() const {
 }
 
 void PlayerViewController::stop() {
+  scrubTimer_->stop();
+  scrubbing_ = false;
   if (effectPlayer_) effectPlayer_->stop();
 }
 

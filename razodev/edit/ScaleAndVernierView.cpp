@@ -73,7 +73,8 @@ ScaleAndVernierView::ScaleAndVernierView(QWidget* parent)
 ScaleAndVernierView::~ScaleAndVernierView() = default;
 
 QSize ScaleAndVernierView::knobSize() const {
-  if (vernierBtn_.isNull()) return {};
+  // Without the skin the play-head keeps its size (and so its margin and hit area).
+  if (vernierBtn_.isNull()) return {12, 16};
   return (QSizeF(vernierBtn_.size()) / vernierBtn_.devicePixelRatio()).toSize();
 }
 
@@ -192,8 +193,13 @@ void ScaleAndVernierView::paintEvent(QPaintEvent* event) {
 
   const QSize knob = knobSize();
   const int kx = vernierPos_ + m - static_cast<int>(knob.width() * 0.5);
-  if (!vernierBtn_.isNull() && kx >= v.x() && kx <= v.x() + v.width() - 2 * m)
-    painter.drawImage(QRectF(kx, bottom - knob.height(), knob.width(), knob.height()), vernierBtn_);
+  if (kx >= v.x() && kx <= v.x() + v.width() - 2 * m) {
+    const QRectF knobRect(kx, bottom - knob.height(), knob.width(), knob.height());
+    if (vernierBtn_.isNull())
+      painter.fillRect(knobRect, kScaleColor);
+    else
+      painter.drawImage(knobRect, vernierBtn_);
+  }
 }
 
 bool ScaleAndVernierView::overKnob(const QPointF& pos) const {

@@ -277,6 +277,22 @@ CommonClipPtr TimelineViewController::clipOfClipView(ClipView* clipView) const {
 
 bool TimelineViewController::isTimelineMode() const { return view_ && view_->parentWidget(); }
 
+QWidget* TimelineViewController::view() const { return view_.data(); }
+TimelineView* TimelineViewController::timelineView() const { return timelineView_.data(); }
+ScaleAndVernierView* TimelineViewController::scaleAndVernierView() const {
+  return scaleAndVernierView_.data();
+}
+QScrollArea* TimelineViewController::scrollView() const { return scrollView_.data(); }
+QScrollArea* TimelineViewController::scaleScrollView() const { return scaleScrollView_.data(); }
+ClipView* TimelineViewController::shiftStartClipView() const { return shiftStartClipView_.data(); }
+ClipView* TimelineViewController::curGetThumbClipView() const {
+  return curGetThumbClipView_.data();
+}
+
+PlayerViewController* TimelineViewController::playerCtrl() const { return playerCtrl_.data(); }
+
+void TimelineViewController::setPlayerCtrl(PlayerViewController* player) { playerCtrl_ = player; }
+
 bool TimelineViewController::isPlayerPlaying() const {
   return playerCtrl_ && playerCtrl_->isPlay();
 }
@@ -400,7 +416,7 @@ void TimelineViewController::playerChangedProgressTime(double seconds) {
   if (!isTimelineMode() || !timelineView_ || !scaleAndVernierView_) return;
   if (!std::isfinite(seconds)) return;
   if (!scaleAndVernierView_->isMouseDraggingVernier()) {
-    const int64_t t = int64_t(seconds * 1000.0);
+    const int64_t t = int64_t(std::clamp(seconds, 0.0, 1e12) * 1000.0);
     flushSeekPositionViewPositionWithTime(t, timeToPixel(t));
     curVernierTime_ = t;
   }
@@ -880,10 +896,10 @@ void TimelineViewController::clipViewsMovingDidEnded() {
 }
 
 void TimelineViewController::mouseMovedOnClipView(ClipView* clipView, QMouseEvent* event) {
-  if (!clipView || !event || !timelineView_) return;
-  QMouseEvent moved(QEvent::MouseMove, timelineView_->mapFromGlobal(event->globalPosition()),
-                    event->globalPosition(), Qt::NoButton, event->buttons(), event->modifiers());
-  QCoreApplication::sendEvent(timelineView_.data(), &moved);
+  // The clip views let the mouse through: the move this reports is the one
+  // the canvas is dispatching right now (handing it back would loop).
+  (void)clipView;
+  (void)event;
 }
 
 // ---- the picture strip -------------------------------------------------------------------------
@@ -907,7 +923,11 @@ QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* cl
   const auto clip = std::dynamic_pointer_cast<VideoClip>(clipOfClipView(clipView));
   if (!clip) return thumbImageSize;
   const int64_t begin = clip->trimBeginTime();
+  // The stream gives the pictures the item's shape at the strip's height.
   QSize size = clip->thumbnailRealSize(thumbImageSize.toSize());
+  IM_SnapshotStreamMgr::commonSnapshotStreamMgr().snapshotStreamOfMediaItem(clip->mediaItem(),
+                                                                            &size);
+  if (size.isEmpty()) size = clip->thumbnailRealSize(thumbImageSize.toSize());
   const int thumbWidth = std::max(1, size.width());
 
   int x = int(rect.x());

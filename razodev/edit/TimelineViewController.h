@@ -26,7 +26,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QScrollArea>
 #include <QSizeF>
 #include <QVariantMap>
 #include <cstdint>
@@ -44,6 +43,7 @@ class ClipView;
 class CommonTimeline;
 class PlayerViewController;
 
+class QScrollArea;
 class QTimer;
 class QWidget;
 class ScaleAndVernierView;
@@ -87,16 +87,16 @@ class TimelineViewController : public QObject,
   explicit TimelineViewController(QObject* parent = nullptr);
   ~TimelineViewController() override;
 
-  QWidget* view() const { return view_.data(); }
-  TimelineView* timelineView() const { return timelineView_.data(); }
-  ScaleAndVernierView* scaleAndVernierView() const { return scaleAndVernierView_.data(); }
-  QScrollArea* scrollView() const { return scrollView_.data(); }
-  QScrollArea* scaleScrollView() const { return scaleScrollView_.data(); }
+  QWidget* view() const;
+  TimelineView* timelineView() const;
+  ScaleAndVernierView* scaleAndVernierView() const;
+  QScrollArea* scrollView() const;
+  QScrollArea* scaleScrollView() const;
 
   TimelineViewControllerDelegate* delegate() const { return delegate_; }
   void setDelegate(TimelineViewControllerDelegate* delegate) { delegate_ = delegate; }  // not owned
-  PlayerViewController* playerCtrl() const { return playerCtrl_.data(); }
-  void setPlayerCtrl(PlayerViewController* player) { playerCtrl_ = player; }  // not owned
+  PlayerViewController* playerCtrl() const;
+  void setPlayerCtrl(PlayerViewController* player);  // not owned
 
   // ---- operations of the trim window ---------------------------------------
   // Starts editing `item`: zoom limits 780/0, model rebuilt, play-head at 0,
@@ -156,8 +156,8 @@ class TimelineViewController : public QObject,
   int64_t timelineLength() const;
   int64_t curVernierTime() const { return curVernierTime_; }
   bool clipIsStartMoving() const { return clipIsStartMoving_; }
-  ClipView* shiftStartClipView() const { return shiftStartClipView_.data(); }
-  ClipView* curGetThumbClipView() const { return curGetThumbClipView_.data(); }
+  ClipView* shiftStartClipView() const;
+  ClipView* curGetThumbClipView() const;
   // The model's clip of a view, or null when its index is out of range.
   CommonClipPtr clipOfClipView(ClipView* clipView) const;
   int needDisplayLaterViewCount() const;

@@ -399,9 +399,16 @@ int TrimWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item,
   }
   saveMergeCheckBtnState_ = mergeCheck_->state();
 
+  // The window is shown (and laid out) before the timeline is fitted to its
+  // width.
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
   // 6. Player and timeline.
   playerViewCtrl_->resetMediaItem(item);
-  timelineViewCtrl_->resetMediaItem(item);
+  timelineViewCtrl_->resetMediaItem(timelineItem());
   timelineViewCtrl_->fitTimeline();
   setSliderMinScaleValue(timelineViewCtrl_->timelineScaleValue());
   setSliderScaleValue(timelineViewCtrl_->timelineScaleValue());
@@ -419,14 +426,18 @@ int TrimWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item,
   });
 
   // 9. Run.
-  setWindowModality(Qt::ApplicationModal);
-  raise();
   const int code = exec();
   timelineViewCtrl_->clearOnExit();
   // The model lets go of the item and its sections.
   CommonTimeline::defaultCommonTimeline().clearAllObjects();
   ++runGeneration_;
   return code;
+}
+
+IM_MediaItemPtr TrimWindowController::timelineItem() const {
+  // Without a section there is nothing to lay out: the timeline stays empty
+  // (it would otherwise make a clip over the whole, too short, source).
+  return item_ && item_->numberOfTrimSections() > 0 ? item_ : nullptr;
 }
 
 void TrimWindowController::playerDidFinishInit() {
@@ -531,7 +542,7 @@ void TrimWindowController::resetClick() {
     mergeCheck_->setState(1);
     delete_->setEnabled(true);
   }
-  timelineViewCtrl_->resetMediaItem(item_);
+  timelineViewCtrl_->resetMediaItem(timelineItem());
   timelineViewCtrl_->fitTimeline();
   setSliderMinScaleValue(timelineViewCtrl_->timelineScaleValue());
   setSliderScaleValue(timelineViewCtrl_->timelineScaleValue());

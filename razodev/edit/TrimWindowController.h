@@ -144,6 +144,8 @@ class TrimWindowController : public QDialog,
   void initWithTrimTextField();
   QLineEdit* makeTimeField(int maximum);
   void playerDidFinishInit();
+  // The item the timeline shows: none for a source too short for one clip.
+  IM_MediaItemPtr timelineItem() const;
   void timelineChanged(const QVariantMap& userInfo, bool hasUserInfo);
   void trimViewFrameChanged();
   void reloadClipsViewsData();

@@ -122,9 +122,12 @@ TEST(PlayerViewController, BarSeeksLandOnTheTrimmedTimeLine) {
   s.ctrl.customSliderBarChangePosValue(s.ctrl.progressBar(), 1500);
   EXPECT_TRUE(waitForColour(s.picture(), 'b'));
   EXPECT_NEAR(s.engine()->realProgressTime(), 2.5, 0.05);
-  EXPECT_TRUE(waitFor([&] { return s.ctrl.progressBar()->pos() == 1500; }));
-  EXPECT_EQ(s.ctrl.fullProgressBar()->pos(), 1500);
-  EXPECT_NEAR(s.owner.times.last(), 1.5, 1e-9);
+  // The bars and the owner follow (the engine may then report the time of
+  // the picture it shows, within a frame).
+  EXPECT_TRUE(waitFor([&] { return std::abs(s.ctrl.progressBar()->pos() - 1500) <= 40; }));
+  EXPECT_NEAR(double(s.ctrl.fullProgressBar()->pos()), 1500.0, 40.0);
+  ASSERT_FALSE(s.owner.times.isEmpty());
+  EXPECT_NEAR(s.owner.times.last(), 1.5, 0.041);
   // Beyond the end: the end.
   s.ctrl.customSliderBarChangePosValue(s.ctrl.progressBar(), 99000);
   EXPECT_TRUE(waitFor([&] { return s.ctrl.progressBar()->pos() == 2000; }));
@@ -217,6 +220,22 @@ TEST(PlayerViewController, ModesShowTheirOwnButtons) {
   ASSERT_TRUE(edit.engine()->sourcePlayerView());
   EXPECT_EQ(edit.engine()->sourcePlayerView()->parentWidget(), edit.ctrl.sourcePlayerView());
   EXPECT_EQ(edit.ctrl.optHeight(), 30u);
+  EXPECT_EQ(edit.ctrl.sourcePlayerView()->geometry(), QRect(0, 0, 240, 320));
+  EXPECT_EQ(edit.ctrl.effectPlayerView()->geometry(), QRect(240, 0, 240, 320));
+  EXPECT_EQ(trim.ctrl.effectPlayerView()->geometry(), QRect(0, 0, 480, 320));
+  EXPECT_FALSE(trim.ctrl.sourcePlayerView()->isVisibleTo(&trim.ctrl));
+}
+
+TEST(PlayerViewController, TheSameItemAgainLoadsAfresh) {
+  Stage s;
+  IM_MediaItemPtr item = fileItem(colourSequenceMp4());
+  ASSERT_TRUE(s.loadPaused(item));
+  EXPECT_EQ(s.owner.starts, 1);
+  s.ctrl.resetMediaItem(item);
+  EXPECT_TRUE(s.ctrl.isLoadingMedia());
+  s.ctrl.playOrPause();
+  EXPECT_TRUE(waitFor([&] { return !s.ctrl.isLoadingMedia(); }));
+  EXPECT_EQ(s.owner.starts, 2);
 }
 
 TEST(PlayerViewController, PreviousAndNextWrapAndWaitForTheLoad) {
@@ -429,9 +448,10 @@ TEST(PlayerViewController, FullScreenPausesOnTheWayOutAndResumes) {
   EXPECT_TRUE(s.ctrl.isPause());
 }
 
-// Scrubbing: each drag step shows a new picture quickly; the figures are
-// printed (a benchmark elsewhere holds the goal).
-TEST(PlayerViewController, ScrubStepsPaintNewPictures) {
+// Scrubbing: each drag step is painted quickly (the nearest key picture),
+// the exact picture follows when the drag rests. The figures are
+// printed; the benchmark holds the goal.
+TEST(PlayerViewController, ScrubStepsPaintQuicklyAndRestOnTheExactPicture) {
   const QString clip = testsupport::ffmpegFixture(
       QStringLiteral("edit-scrub-720p.mp4"),
       {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=6", "-f", "lavfi", "-i", "sine=d=6", "-c:v",
@@ -457,4 +477,18 @@ TEST(PlayerViewController, ScrubStepsPaintNewPictures) {
   std::sort(steps.begin(), steps.end());
   std::printf("scrub step to picture: median %lld ms, max %lld ms\n", steps[steps.size() / 2],
               steps.last());
+  // Seeks apart (a click on the bar): exact at once.
+  QList<qint64> exact;
+  for (int i = 1; i <= 12; ++i) {
+    QTest::qWait(150);
+    const quint64 frames = view->renderer()->frameCount();
+    QElapsedTimer clock;
+    clock.start();
+    s.ctrl.seek(5.8 - i * 0.37, false);
+    ASSERT_TRUE(waitFor([&] { return view->renderer()->frameCount() > frames; }, 5000)) << i;
+    exact << clock.elapsed();
+  }
+  std::sort(exact.begin(), exact.end());
+  std::printf("exact seek to picture: median %lld ms, max %lld ms\n", exact[exact.size() / 2],
+              exact.last());
 }

@@ -2,14 +2,15 @@
 // zooming, both projections, while paused and while playing, and the
 // snapshot of what is shown.
 
-#include "IM_EffectPlayer.h"
-#include "IM_PlayerTestKit.h"
-
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include "IM_EffectPlayer.h"
+#include "IM_PlayerCoverView.h"
+#include "IM_PlayerTestKit.h"
 
 using namespace playertest;
 using testsupport::waitFor;
@@ -45,7 +46,9 @@ struct VRStage {
   }
   ~VRStage() { player.setDelegate(nullptr); }
   QWidget* view() { return player.effectPlayerView(); }
-  bool started() { return waitFor([&] { return rec.has(QStringLiteral("start")); }); }
+  bool started() {
+    return waitFor([&] { return rec.has(QStringLiteral("start")); });
+  }
 };
 
 TEST(EffectPlayer, TurningShowsWhereTheViewerLooks) {
@@ -74,7 +77,8 @@ TEST(EffectPlayer, TurningShowsWhereTheViewerLooks) {
   for (const Turn& t : turns) {
     s.player.setVRRotateAngle4xDegree(0, t.y, t.z);
     if (t.centre == 0) continue;
-    EXPECT_TRUE(waitForColour(s.view(), t.centre)) << t.y << "/" << t.z << " shows " << viewColour(s.view());
+    EXPECT_TRUE(waitForColour(s.view(), t.centre))
+        << t.y << "/" << t.z << " shows " << viewColour(s.view());
   }
   EXPECT_TRUE(s.player.isPause());
   EXPECT_EQ(s.rec.offMainThread, 0);
@@ -171,8 +175,61 @@ TEST(EffectPlayer, SnapshotHoldsTheTurnedPicture) {
   ASSERT_TRUE(s.player.snapToFile(jpg, 1));
   const QImage shot(jpg, "JPEG");
   ASSERT_FALSE(shot.isNull());
-  EXPECT_NEAR(double(shot.width()) / shot.height(), 16.0 / 9.0, 0.02);  // the flat view, not the source
+  EXPECT_NEAR(double(shot.width()) / shot.height(), 16.0 / 9.0,
+              0.02);  // the flat view, not the source
   EXPECT_EQ(colourName(shot.pixel(shot.width() / 2, shot.height() / 2)), 'g');
 }
 
 }  // namespace
+
+// The editing windows' form: a source pane beside the effect pane, a cover
+// over the picture for sound-only items, the picture's region, and quick
+// seeks that answer the place asked until an exact one follows.
+TEST(EffectPlayer, EditingFormCoverRegionAndQuickSeeks) {
+  QWidget effect, source;
+  effect.resize(320, 240);
+  source.resize(200, 100);
+  effect.show();
+  source.show();
+  IM_EffectPlayer player;
+  Recorder rec;
+  player.setDelegate(&rec);
+  player.initWithEffectPlayerRect(effect.rect(), &effect, source.rect(), &source);
+  EXPECT_TRUE(player.trimsPlayMode());
+  ASSERT_TRUE(player.sourcePlayerView());
+  EXPECT_EQ(player.sourcePlayerView()->parentWidget(), &source);
+  IM_PlayerCoverView cover(&effect);
+  player.setEffectPlayerCoverView(&cover);
+  EXPECT_EQ(cover.player(), &player);
+
+  IM_MediaItemPtr sound = fileItem(testsupport::fixtureWav());
+  ASSERT_TRUE(sound);
+  player.setMediaItem(sound);
+  player.setDecodeVideo(false, true);
+  EXPECT_EQ(cover.mediaItem(), sound);
+  EXPECT_TRUE(cover.isVisibleTo(&effect));
+  EXPECT_TRUE(player.getImageDisplayRegion(0).isEmpty());
+
+  IM_MediaItemPtr video = fileItem(colourSequenceMp4());  // 160x120
+  ASSERT_TRUE(video);
+  player.setMediaItem(video);
+  player.setDecodeVideo(true, true);
+  EXPECT_FALSE(cover.isVisibleTo(&effect));
+  EXPECT_EQ(player.getImageDisplayRegion(0), QRect(0, 0, 320, 240));
+  EXPECT_EQ(player.getImageDisplayRegion(1), QRect(33, 0, 133, 100));
+
+  player.play();
+  ASSERT_TRUE(waitFor([&] { return rec.has(QStringLiteral("start")); })) << rec.trace();
+  player.pause();
+  player.seekVirtualPlayTimeFast(2.6);  // the key picture at 2 s is blue
+  EXPECT_DOUBLE_EQ(player.virtualProgressTime(), 2.6);
+  EXPECT_TRUE(waitForColour(player.effectPlayerView(), 'b'));
+  EXPECT_DOUBLE_EQ(player.virtualProgressTime(), 2.6);
+  EXPECT_DOUBLE_EQ(player.realProgressTime(), 2.6);
+  player.seekVirtualPlayTime(3.5);
+  EXPECT_TRUE(waitForColour(player.effectPlayerView(), 'w'));
+  EXPECT_TRUE(waitForColour(player.sourcePlayerView(), 'w'));
+  player.setDelegate(nullptr);
+  player.setEffectPlayerCoverView(nullptr);
+  EXPECT_EQ(cover.player(), nullptr);
+}

@@ -1,0 +1,303 @@
+// The trim window driven for real offscreen: its time fields and their
+// formatter, the states it opens in, the result codes of Save, Cancel and
+// "No" putting back exactly the sections of the opening, and a source too
+// short to trim.
+#include <cmath>
+
+#include "EditModuleWindows.h"
+#include "OnlyIntegerValueFormatter2.h"
+#include "TimelineModelTestSupport.h"
+#include "TrimWindowTestSupport.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+
+using trimtest::sectionsMs;
+using trimtest::TrimDriver;
+
+namespace {
+
+using Ranges = std::vector<std::pair<qint64, qint64>>;
+
+IM_MediaItemPtr rampItem() {
+  IM_MediaItemPtr item = convtest::itemForFile(trimtest::rampClip());
+  if (item) item->setDstTitle(QStringLiteral("ramp"));
+  return item;
+}
+
+// Runs a trim window over the item; `act` drives it once it runs (it must
+// end the run). Answers the run's code.
+int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>& act) {
+  TrimWindowController window;
+  bool acted = false;
+  trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
+    TrimDriver d(w);
+    act(d);
+    acted = true;
+  });
+  const int code = window.runModalWithMediaItem(item, QRect(), false);
+  EXPECT_TRUE(acted);
+  return code;
+}
+
+}  // namespace
+
+TEST(OnlyIntegerValueFormatter2, TakesOnlyAWholeNumberInItsRangeAndLength) {
+  OnlyIntegerValueFormatter2 f;
+  f.setMaxLength(2);
+  f.setMaxLength(0);  // ignored
+  EXPECT_EQ(f.maxLength(), 2u);
+  f.setMinimum(0);
+  f.setMaximum(59);
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {{"", true},     {"0", true},   {"07", true}, {"59", true},  {"60", false},
+                        {"123", false}, {"5a", false}, {"a", false}, {"-1", false}, {"1.5", false},
+                        {" 5", false},  {"+5", true},  {"-", false}};
+  for (const Case& c : cases) {
+    QString text = QString::fromLatin1(c.text);
+    int pos = int(text.size());
+    EXPECT_EQ(f.isPartialStringValid(text), c.valid) << c.text;
+    EXPECT_EQ(f.validate(text, pos), c.valid ? QValidator::Acceptable : QValidator::Invalid)
+        << c.text;
+  }
+  f.setFormat(QStringLiteral("00"));
+  EXPECT_EQ(f.stringForValue(3), QStringLiteral("03"));
+  // Refused input leaves the field as it was.
+  QLineEdit field;
+  auto* guard = new OnlyIntegerValueFormatter2(&field);
+  guard->setMaxLength(2);
+  guard->setMaximum(24);
+  field.setValidator(guard);
+  QTest::keyClicks(&field, QStringLiteral("2"));
+  QTest::keyClicks(&field, QStringLiteral("7"));  // 27 > 24
+  QTest::keyClicks(&field, QStringLiteral("x"));
+  EXPECT_EQ(field.text(), QStringLiteral("2"));
+  QTest::keyClicks(&field, QStringLiteral("4"));
+  QTest::keyClicks(&field, QStringLiteral("0"));  // a third digit
+  EXPECT_EQ(field.text(), QStringLiteral("24"));
+}
+
+TEST(TrimWindowController, TimeFieldsShowHoursMinutesSecondsAndFortyMillisecondUnits) {
+  TrimWindowController w;
+  struct Case {
+    double seconds;
+    QStringList shown;
+  };
+  const Case cases[] = {{3723.6, {"01", "02", "03", "15"}},
+                        {0.0, {"00", "00", "00", "00"}},
+                        {59.999, {"00", "00", "59", "24"}},
+                        {0.039, {"00", "00", "00", "00"}},
+                        {7200.04, {"02", "00", "00", "01"}}};
+  for (const Case& c : cases) {
+    w.updateTrimTimeText(c.seconds);
+    EXPECT_EQ((QStringList{w.hourField()->text(), w.minuteField()->text(), w.secondField()->text(),
+                           w.frameField()->text()}),
+              c.shown)
+        << c.seconds;
+  }
+  // Each field refuses what its range does not hold.
+  EXPECT_EQ(
+      qobject_cast<const OnlyIntegerValueFormatter2*>(w.minuteField()->validator())->maximum(), 59);
+  EXPECT_EQ(qobject_cast<const OnlyIntegerValueFormatter2*>(w.frameField()->validator())->maximum(),
+            24);
+  EXPECT_EQ(qobject_cast<const OnlyIntegerValueFormatter2*>(w.hourField()->validator())->maximum(),
+            99);
+}
+
+TEST(TrimWindowController, OpensByTheSectionCountAndSavesZeroOnlyWhenNothingChanged) {
+  struct Case {
+    const char* label;
+    Ranges sections;        // ms
+    qint64 mergeDefault;    // "TrimMergeCheckBtnState"
+    int uncheckBeforeSave;  // -1 leave, 0 uncheck, 1 check
+    int wantMerge;
+    bool wantDelete;
+    Ranges wantSections;
+    int wantCode;
+  };
+  const Case cases[] = {
+      {"no sections", {}, 0, -1, 0, false, {{0, 4000}}, 0},
+      {"one section, remembered merge", {{500, 2000}}, 1, -1, 1, false, {{500, 2000}}, 1},
+      {"three sections",
+       {{0, 800}, {1200, 800}, {2400, 1000}},
+       0,
+       -1,
+       1,
+       true,
+       {{0, 800}, {1200, 800}, {2400, 1000}},
+       0},
+      {"three sections unchecked",
+       {{0, 800}, {1200, 800}, {2400, 1000}},
+       1,
+       0,
+       1,
+       true,
+       {{0, 800}, {1200, 800}, {2400, 1000}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::UserDefaults::standard().setInteger(c.mergeDefault, KUDKeyTrimMergeCheckBtnState);
+    IM_MediaItemPtr item = rampItem();
+    ASSERT_TRUE(item);
+    for (const auto& [start, length] : c.sections)
+      item->addTrimSection(TrimSection::initWithStart(start / 1000.0, length / 1000.0));
+    int merge = -1;
+    bool deleteEnabled = false;
+    QString title;
+    const int code = runTrim(item, [&](TrimDriver& d) {
+      merge = d.window()->mergeCheckButton()->state();
+      deleteEnabled = d.window()->deleteButton()->isEnabled();
+      title = d.window()->titleText()->text();
+      // Nothing is taken before the preview runs.
+      d.save();
+      EXPECT_TRUE(d.window()->isVisible());
+      ASSERT_TRUE(d.waitReady());
+      EXPECT_EQ(d.clips().size(), int(c.wantSections.size()));
+      if (c.uncheckBeforeSave >= 0) d.setMerge(c.uncheckBeforeSave == 1);
+      d.save();
+    });
+    EXPECT_EQ(merge, c.wantMerge);
+    EXPECT_EQ(deleteEnabled, c.wantDelete);
+    EXPECT_EQ(title, QStringLiteral("Clip - ramp"));
+    EXPECT_EQ(sectionsMs(item), c.wantSections);
+    EXPECT_EQ(code, c.wantCode);
+  }
+  // A changed box is remembered.
+  EXPECT_EQ(platform::UserDefaults::standard().integerForKey(KUDKeyTrimMergeCheckBtnState), 0);
+}
+
+// A sequence of cuts, trims and moves, then Cancel (or the close box) and
+// "No": the item has exactly the opening sections again, as objects of its
+// own that nothing edited in the window can reach.
+TEST(TrimWindowController, CancelAndNoPutBackExactlyTheOpeningSections) {
+  const Ranges opening = {{200, 1000}, {2000, 1600}, {1300, 500}};
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+    IM_MediaItemPtr item = rampItem();
+    ASSERT_TRUE(item);
+    for (const auto& [start, length] : opening)
+      item->addTrimSection(TrimSection::initWithStart(start / 1000.0, length / 1000.0));
+    const QList<TrimSectionPtr> openingObjects = item->trimSections();
+    QList<TrimSectionPtr> editedObjects;
+    QString question;
+    const int code = runTrim(item, [&](TrimDriver& d) {
+      ASSERT_TRUE(d.waitReady());
+      // Timeline: 0-1000, 1000-2600, 2600-3100.
+      ASSERT_TRUE(d.cutAt(1600, 1));
+      ASSERT_TRUE(d.cutAt(400, 0));
+      EXPECT_EQ(item->numberOfTrimSections(), 5);
+      EXPECT_EQ(sectionsMs(item),
+                (Ranges{{200, 400}, {600, 600}, {2000, 600}, {2600, 1000}, {1300, 500}}));
+      ASSERT_TRUE(d.dragRightEdge(0, -20));
+      const Ranges trimmed = sectionsMs(item);
+      ASSERT_EQ(trimmed.size(), 5u);
+      EXPECT_LT(trimmed[0].second, 400);
+      ASSERT_TRUE(d.dragBody(3, -d.clips().at(3)->x() - 20));
+      EXPECT_EQ(sectionsMs(item).front(), (std::pair<qint64, qint64>{2600, 1000}));
+      ASSERT_TRUE(d.deleteClip(1));
+      ASSERT_TRUE(d.cutAt(d.timeline()->timelineLength() - 200, d.clips().size() - 1));
+      EXPECT_NE(sectionsMs(item), opening);
+      EXPECT_TRUE(d.window()->isChanged());
+      editedObjects = item->trimSections();
+      trimtest::answerQuestion(true, &question);
+      if (closeBox)
+        d.window()->close();
+      else
+        d.cancel();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(question, QStringLiteral("Do you want to save the changes before you cancel?"));
+    EXPECT_EQ(sectionsMs(item), opening);
+    for (const TrimSectionPtr& s : item->trimSections()) {
+      EXPECT_FALSE(editedObjects.contains(s));
+      EXPECT_FALSE(openingObjects.contains(s));
+    }
+    // What the window edited cannot reach the item any more.
+    for (const TrimSectionPtr& s : editedObjects) s->setStart(s->start() + 0.5);
+    for (const TrimSectionPtr& s : openingObjects) s->setLength(0.04);
+    EXPECT_EQ(sectionsMs(item), opening);
+  }
+}
+
+TEST(TrimWindowController, ResetThenCancelNeedsNoQuestionAndAnUnansweredQuestionKeepsTheWindow) {
+  platform::UserDefaults::standard().setInteger(0, KUDKeyTrimMergeCheckBtnState);
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.5, 3.0));
+  int boxes = 0;
+  const int code = runTrim(item, [&](TrimDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    ASSERT_TRUE(d.cutAt(1000, 0));
+    // The question closed without an answer: the window stays with the edit.
+    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      ++boxes;
+      box->orderOutAndStopModal();
+    });
+    d.cancel();
+    EXPECT_TRUE(d.window()->isVisible());
+    EXPECT_EQ(item->numberOfTrimSections(), 2);
+    QTest::mouseClick(d.window()->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(sectionsMs(item), (Ranges{{500, 3000}}));
+    EXPECT_FALSE(d.window()->deleteButton()->isEnabled());
+    ASSERT_TRUE(d.waitReady());
+    d.cancel();  // nothing to ask
+  });
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(sectionsMs(item), (Ranges{{500, 3000}}));
+}
+
+// A source whose length is unknown, zero or under one frame opens with an
+// empty timeline, keeps its (absent) sections and answers 0.
+TEST(TrimWindowController, ASourceTooShortToTrimOpensEmptyAndChangesNothing) {
+  struct Case {
+    const char* label;
+    double length;
+    bool realFile;
+  };
+  const Case cases[] = {{"unknown length", 0.0, true},
+                        {"zero, no file", 0.0, false},
+                        {"under one frame", 0.02, false},
+                        {"not a number", std::nan(""), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    IM_MediaItemPtr item = c.realFile ? rampItem() : timelinetest::videoItem(1.0);
+    ASSERT_TRUE(item);
+    item->setLength(c.length);
+    bool cutEnabled = true, deleteEnabled = true;
+    int clipCount = -1;
+    QString total;
+    const int code = runTrim(item, [&](TrimDriver& d) {
+      ASSERT_TRUE(testsupport::waitFor([&] { return d.window()->isPlayerInited(); }, 10000));
+      cutEnabled = d.window()->cutButton()->isEnabled();
+      deleteEnabled = d.window()->deleteButton()->isEnabled();
+      clipCount = int(d.clips().size());
+      total = d.window()->totalTimeLabel()->text();
+      QTest::mouseClick(d.window()->fitButton(), Qt::LeftButton);
+      QTest::mouseClick(d.window()->zoomInButton(), Qt::LeftButton);
+      QTest::mouseClick(d.window()->stepUpButton(), Qt::LeftButton);
+      d.window()->resize(d.window()->width() + 40, d.window()->height());
+      d.save();
+    });
+    EXPECT_FALSE(cutEnabled);
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_EQ(clipCount, 0);
+    EXPECT_EQ(total, QStringLiteral("/ 00:00:00"));
+    EXPECT_EQ(item->numberOfTrimSections(), 0);
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST(EditModuleWindows, RegistersTheTrimWindowAndAnswersNoEffectWindow) {
+  EditModuleWindows::registerInApplication();
+  EXPECT_EQ(EditingWindows::registered(), &EditModuleWindows::share());
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(
+      EditModuleWindows::share().runEffectWindow(2, {item}, item, QRect(), false).isEmpty());
+  EXPECT_EQ(item->numberOfTrimSections(), 0);
+  EditingWindows::registerWindows(nullptr);
+}
