@@ -26,25 +26,7 @@
 //
 //   trim_bench [--runs N] [--keep] [--only video2h|video10s|audio2h|audio10s]
 
-#include "BenchSupport.h"
-#include "ClipView.h"
-#include "AudioClip.h"
-#include "EditModuleWindows.h"
-#include "IM_EffectPlayer.h"
-#include "IM_MediaItem.h"
-#include "IM_SnapshotStreamMgr.h"
-#include "NotificationCenter.h"
-#include "OVMediaFileInfo.h"
-#include "PlayerViewController.h"
-#include "ScaleAndVernierView.h"
-#include "SpoolRenderView.h"
-#include "SpoolSwRenderer.h"
-#include "TimelineRuler.h"
-#include "DragFlagView.h"
-#include "TimelineView.h"
-#include "TimelineViewController.h"
-#include "TrimWindowController.h"
-#include "UIManager.h"
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -60,13 +42,30 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "AudioClip.h"
+#include "BenchSupport.h"
+#include "ClipView.h"
+#include "DragFlagView.h"
+#include "EditModuleWindows.h"
+#include "IM_EffectPlayer.h"
+#include "IM_MediaItem.h"
+#include "IM_SnapshotStreamMgr.h"
+#include "NotificationCenter.h"
+#include "OVMediaFileInfo.h"
+#include "PlayerViewController.h"
+#include "ScaleAndVernierView.h"
+#include "SpoolRenderView.h"
+#include "SpoolSwRenderer.h"
+#include "TimelineRuler.h"
+#include "TimelineView.h"
+#include "TimelineViewController.h"
+#include "TrimWindowController.h"
+#include "UIManager.h"
 
 namespace {
 
@@ -77,7 +76,8 @@ QString cacheFolder() { return QDir::temp().filePath(QStringLiteral("razodev-tri
 bool ffmpeg(const QStringList& args, int timeoutMs = 600000) {
   QProcess ff;
   ff.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-v", "error"} + args);
-  if (!ff.waitForFinished(timeoutMs) || ff.exitStatus() != QProcess::NormalExit || ff.exitCode() != 0) {
+  if (!ff.waitForFinished(timeoutMs) || ff.exitStatus() != QProcess::NormalExit ||
+      ff.exitCode() != 0) {
     std::fprintf(stderr, "ffmpeg failed: %s\n", ff.readAllStandardError().constData());
     return false;
   }
@@ -101,10 +101,12 @@ QString encodedClip(const QString& folder, int seconds) {
   const QString path = QDir(folder).filePath(QStringLiteral("clip_%1s_720p.mp4").arg(seconds));
   return made(path, [seconds](const QString& out) {
     const QString d = QString::number(seconds);
-    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=" + d, "-f", "lavfi", "-i",
-                   "sine=f=440:sample_rate=48000:d=" + d, "-ac", "2", "-c:v", "libx264", "-preset",
-                   "veryfast", "-b:v", "500k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k",
-                   "-shortest", out});
+    return ffmpeg({"-f",       "lavfi",    "-i",        "testsrc2=s=1280x720:r=30:d=" + d,
+                   "-f",       "lavfi",    "-i",        "sine=f=440:sample_rate=48000:d=" + d,
+                   "-ac",      "2",        "-c:v",      "libx264",
+                   "-preset",  "veryfast", "-b:v",      "500k",
+                   "-pix_fmt", "yuv420p",  "-c:a",      "aac",
+                   "-b:a",     "96k",      "-shortest", out});
   });
 }
 
@@ -119,7 +121,8 @@ QString concatenated(const QString& folder, const QString& clip, int times, cons
     f.close();
     QStringList args{"-f", "concat", "-safe", "0", "-i", list};
     if (audioOnly) args << "-vn";
-    args << "-c" << "copy" << out;
+    args << "-c"
+         << "copy" << out;
     const bool ok = ffmpeg(args);
     QFile::remove(list);
     return ok;
@@ -196,8 +199,8 @@ struct Watch : QObject {
   int thumbsReady = 0;
   qint64 firstThumbReadyNs = -1;  // the first picture of the strip was made
   qint64 firstClipPaintNs = -1;   // any clip view painted
-  qint64 firstPictureNs = -1;  // video clip view painted with a picture ready
-  qint64 firstWaveNs = -1;     // audio clip view painted with levels ready
+  qint64 firstPictureNs = -1;     // video clip view painted with a picture ready
+  qint64 firstWaveNs = -1;        // audio clip view painted with levels ready
 
   struct PreviewPaint {
     qint64 ns;
@@ -247,7 +250,8 @@ struct Watch : QObject {
     if (auto audio = std::dynamic_pointer_cast<AudioClip>(clip)) {
       if (firstWaveNs < 0) {
         const qint64 begin = clip->trimBeginTime();
-        if (!audio->audioSampleDataFromStartTime(int(begin), int(begin + clip->duration())).isEmpty())
+        if (!audio->audioSampleDataFromStartTime(int(begin), int(begin + clip->duration()))
+                 .isEmpty())
           firstWaveNs = now();
       }
     } else if (firstPictureNs < 0 && thumbsReady > 0) {
@@ -309,10 +313,12 @@ void drive(Watch& watch, qint64 requestNs, double rssBefore, bool audioOnly, Fig
   if (waitFor([&] { return shown >= 0; }, openTimeout))
     out.openMs = (shown - requestNs) / 1e6;
   else
-    std::fprintf(stderr, "no %s shown within %d s\n", audioOnly ? "waveform" : "picture", openTimeout / 1000);
+    std::fprintf(stderr, "no %s shown within %d s\n", audioOnly ? "waveform" : "picture",
+                 openTimeout / 1000);
   out.rssMb = rssMb() - rssBefore;
   const auto since = [&](qint64 ns) { return ns < 0 ? -1.0 : (ns - requestNs) / 1e6; };
-  std::fprintf(stderr, "  open: first clip view paint %.1f ms, first picture made %.1f ms, shown %.1f ms\n",
+  std::fprintf(stderr,
+               "  open: first clip view paint %.1f ms, first picture made %.1f ms, shown %.1f ms\n",
                since(watch.firstClipPaintNs), since(watch.firstThumbReadyNs), out.openMs);
 
   // The preview starts a second after the opening; pause it for the scrub.
@@ -400,7 +406,8 @@ int runCase(const QString& file, bool audioOnly) {
     std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
     return 1;
   }
-  IM_MediaItemPtr item = IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
+  IM_MediaItemPtr item =
+      IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
   if (!item) return 1;
 
   Watch watch;
@@ -494,7 +501,9 @@ int main(int argc, char** argv) {
     else if (args[i] == "--only" && i + 1 < args.size())
       only = args[++i];
     else {
-      std::fprintf(stderr, "usage: trim_bench [--runs N] [--keep] [--only video2h|video10s|audio2h|audio10s]\n");
+      std::fprintf(
+          stderr,
+          "usage: trim_bench [--runs N] [--keep] [--only video2h|video10s|audio2h|audio10s]\n");
       return 2;
     }
   }
@@ -503,7 +512,9 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM") != "offscreen" && qEnvironmentVariableIsEmpty("DISPLAY")) {
     xvfb = startXvfb();
     if (!xvfb) {
-      std::fprintf(stderr, "no display, and Xvfb could not be started (QT_QPA_PLATFORM=offscreen runs without one)\n");
+      std::fprintf(stderr,
+                   "no display, and Xvfb could not be started (QT_QPA_PLATFORM=offscreen runs "
+                   "without one)\n");
       return 1;
     }
   }
@@ -514,16 +525,20 @@ int main(int argc, char** argv) {
   making.start();
   const QString minute = encodedClip(folder, 60);
   const QString clip = encodedClip(folder, 10);
-  const QString clipAudio = clip.isEmpty() ? QString() : audioOf(folder, clip, QStringLiteral("clip_10s.m4a"));
+  const QString clipAudio =
+      clip.isEmpty() ? QString() : audioOf(folder, clip, QStringLiteral("clip_10s.m4a"));
   const QString film = minute.isEmpty() ? QString()
-                                        : concatenated(folder, minute, 120, QStringLiteral("film_2h_720p.mp4"), false);
+                                        : concatenated(folder, minute, 120,
+                                                       QStringLiteral("film_2h_720p.mp4"), false);
   const QString filmAudio =
-      minute.isEmpty() ? QString() : concatenated(folder, minute, 120, QStringLiteral("film_2h.m4a"), true);
+      minute.isEmpty() ? QString()
+                       : concatenated(folder, minute, 120, QStringLiteral("film_2h.m4a"), true);
   if (film.isEmpty() || filmAudio.isEmpty() || clip.isEmpty() || clipAudio.isEmpty()) {
     std::fprintf(stderr, "the bench media could not be made in %s\n", qPrintable(folder));
     return 1;
   }
-  std::fprintf(stderr, "media ready in %s (%.1f s)\n", qPrintable(folder), making.elapsed() / 1000.0);
+  std::fprintf(stderr, "media ready in %s (%.1f s)\n", qPrintable(folder),
+               making.elapsed() / 1000.0);
 
   const QList<QPair<QString, QString>> video{{"open_ms", "trim_open_ms"},
                                              {"scrub_frame_ms", "trim_scrub_frame_ms"},
@@ -549,13 +564,15 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
       std::fprintf(stderr, "%s, run %d:", qPrintable(c.name), r + 1);
       const QMap<QString, double> v = runChild(self, c);
-      for (auto it = v.begin(); it != v.end(); ++it) std::fprintf(stderr, " %s=%.1f", qPrintable(it.key()), it.value());
+      for (auto it = v.begin(); it != v.end(); ++it)
+        std::fprintf(stderr, " %s=%.1f", qPrintable(it.key()), it.value());
       std::fprintf(stderr, "\n");
       if (v.value("open_ms", -1) < 0) rc = 1;
       for (auto it = v.begin(); it != v.end(); ++it) values[it.key()].push_back(it.value());
     }
     for (const auto& [key, name] : c.figures)
-      std::printf("%s: %.1f\n", qPrintable(name), values.contains(key) ? bench::median(values[key]) : -1.0);
+      std::printf("%s: %.1f\n", qPrintable(name),
+                  values.contains(key) ? bench::median(values[key]) : -1.0);
     std::fflush(stdout);
   }
 

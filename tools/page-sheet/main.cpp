@@ -29,10 +29,10 @@
 
 #include "Bundle.h"
 #include "ClipView.h"
-#include "DragFlagView.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
+#include "DragFlagView.h"
 #include "EditViewCtrl.h"
 #include "EncFormatMgr.h"
 #include "IM_MediaItem.h"
@@ -77,15 +77,28 @@ QString makeClip(const QString& folder, const QString& name, double seconds, int
   const QString d = QString::number(seconds);
   QStringList args{"-v", "error", "-y"};
   if (rate > 0)
-    args << "-f" << "lavfi" << "-i"
-         << QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(rate).arg(d);
-  args << "-f" << "lavfi" << "-i"
+    args << "-f"
+         << "lavfi"
+         << "-i" << QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(rate).arg(d);
+  args << "-f"
+       << "lavfi"
+       << "-i"
        << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(toneHz).arg(d);
   if (rate > 0)
-    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p";
+    args << "-c:v"
+         << "libx264"
+         << "-preset"
+         << "ultrafast"
+         << "-pix_fmt"
+         << "yuv420p";
   else
-    args << "-af" << "volume='0.2+0.8*abs(sin(t*1.3))':eval=frame";
-  args << "-ac" << "2" << "-c:a" << "aac" << "-shortest" << path;
+    args << "-af"
+         << "volume='1+6*abs(sin(t*1.3))':eval=frame";
+  args << "-ac"
+       << "2"
+       << "-c:a"
+       << "aac"
+       << "-shortest" << path;
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"), args);
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
@@ -182,9 +195,10 @@ std::vector<Shot> pageStates(ConvertViewCtrl* page, const QString& name, const Q
 
 // ---- the trim window ----------------------------------------------------------
 
-// The window as it shows now (its own size).
+// The window as it shows now (its own size), once the preview has shown the
+// picture of the last seek.
 QImage shootWindow(QWidget* window) {
-  wait(300);
+  wait(800);
   return window->grab().toImage();
 }
 
@@ -230,15 +244,14 @@ std::vector<Shot> trimStates(const QString& tiny, const QString& clip, const QSt
   if (IM_MediaItemPtr item = itemForFile(tiny)) {
     runTrimWindow(item, [&](TrimWindowController* window) {
       startAndPausePreview(window);
-      shots.push_back({name + QStringLiteral(": empty (a source of one 20 ms frame)"),
-                       shootWindow(window)});
+      shots.push_back(
+          {name + QStringLiteral(": empty (a source of one 20 ms frame)"), shootWindow(window)});
     });
   }
   if (IM_MediaItemPtr item = itemForFile(clip)) {
     runTrimWindow(item, [&](TrimWindowController* window) {
       TimelineViewController* ctrl = window->timelineViewCtrl();
-      shots.push_back(
-          {name + QStringLiteral(": before the preview starts"), shootWindow(window)});
+      shots.push_back({name + QStringLiteral(": before the preview starts"), shootWindow(window)});
       startAndPausePreview(window);
       placePlayHead(ctrl, 1200);
       shots.push_back({name + QStringLiteral(": one clip"), shootWindow(window)});
@@ -374,10 +387,10 @@ int main(int argc, char** argv) {
     EditViewCtrl page;
     edit = pageStates(&page, QStringLiteral("Edit page"), files);
   }
-  const std::vector<Shot> trim = trimStates(
-      makeClip(clips, QStringLiteral("one frame.mp4"), 0.02, 500, 50),
-      makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550),
-      makeClip(clips, QStringLiteral("Sound only.m4a"), 8.0, 330, 0));
+  const std::vector<Shot> trim =
+      trimStates(makeClip(clips, QStringLiteral("one frame.mp4"), 0.02, 500, 50),
+                 makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550),
+                 makeClip(clips, QStringLiteral("Sound only.m4a"), 8.0, 330, 0));
   const QImage sheet = renderSheet({convert, edit, trim});
   if (!sheet.save(output)) {
     std::fprintf(stderr, "page-sheet: cannot write %s\n", qPrintable(output));
