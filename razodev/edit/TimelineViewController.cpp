@@ -358,7 +358,7 @@ void TimelineViewController::fitTimeline() {
   if (!zoom) return;
   // The limit first, so that a zoom wider than the old limit is taken.
   scaleAndVernierView_->setLimitMaxZoom(*zoom);
-  setTimelineScaleValue(kMaxZoom - *zoom);
+  scaleAndVernierView_->changeZoom(*zoom);
   scrollToPoint(0, visibleRect().y());
 }
 
@@ -408,7 +408,14 @@ QList<QImage> TimelineViewController::clipViewsThumbnailArray() const {
 }
 
 void TimelineViewController::setTimelineScaleValue(double value) {
-  if (scaleAndVernierView_) scaleAndVernierView_->changeZoom(kMaxZoom - value);
+  if (!scaleAndVernierView_) return;
+  // A value read back from the time scale (780 - zoom) may come back a hair
+  // beyond a limit; it still means that limit.
+  double zoom = kMaxZoom - value;
+  for (const double limit :
+       {scaleAndVernierView_->limitMinZoom(), scaleAndVernierView_->limitMaxZoom()})
+    if (std::abs(zoom - limit) < 1e-6) zoom = limit;
+  scaleAndVernierView_->changeZoom(zoom);
 }
 
 double TimelineViewController::timelineScaleValue() const {
@@ -919,9 +926,18 @@ bool TimelineViewController::isClipViewVisible(ClipView* clipView) const {
 
 void TimelineViewController::dropWaitingThumbView(bool freeDecoderWhenHidden) {
   if (!curGetThumbClipView_ && !curGetThumbClip_) return;
-  if (freeDecoderWhenHidden && !isClipViewVisible(curGetThumbClipView_.data()))
-    if (auto video = std::dynamic_pointer_cast<VideoClip>(curGetThumbClip_))
-      video->UninitThumbDecode();
+  // Every clip shows the same item and shares its decoder and pictures:
+  // they are freed only when no clip of the strip is in sight any more (a
+  // rebuild or a scroll would otherwise throw away every picture made).
+  if (freeDecoderWhenHidden && !isClipViewVisible(curGetThumbClipView_.data())) {
+    const QList<ClipView*> views = clipViews();
+    const bool stripInSight = std::any_of(views.begin(), views.end(), [&](ClipView* view) {
+      return view && view->clipType() == 0 && isClipViewVisible(view);
+    });
+    if (!stripInSight)
+      if (auto video = std::dynamic_pointer_cast<VideoClip>(curGetThumbClip_))
+        video->UninitThumbDecode();
+  }
   curGetThumbClipView_ = nullptr;
   curGetThumbClip_.reset();
 }

@@ -357,12 +357,6 @@ int TrimWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item,
     activateWindow();
     return 0;
   }
-  // 1. Place the window.
-  if (parentRect.isNull() || parentRect == QRect(0, 0, 0, 0))
-    moveWindowToCenter(this, QRectF());
-  else
-    setWindowFrameOrigin(this, centeredOrigin(QRectF(parentRect), QSizeF(size())));
-
   // 2. An item without sections gets one over its whole length; a source
   // too short for one clip (length unknown, zero or under one frame) keeps
   // none, and the window opens with an empty timeline.
@@ -399,12 +393,21 @@ int TrimWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item,
   }
   saveMergeCheckBtnState_ = mergeCheck_->state();
 
-  // The window is shown (and laid out) before the timeline is fitted to its
-  // width.
+  // 1. The window is shown (and laid out) before the timeline is fitted to
+  // its width, and placed once its frame is known: centred over the parent's
+  // frame (screen coordinates, as the lists give it), halves truncated
+  // toward zero; the zero rectangle centres it on the screen.
   setWindowModality(Qt::ApplicationModal);
   show();
   raise();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (parentRect.isNull() || parentRect == QRect(0, 0, 0, 0)) {
+    moveWindowToCenter(this, QRectF());
+  } else {
+    const QSize size = frameGeometry().size();
+    move(parentRect.x() + (parentRect.width() - size.width()) / 2,
+         parentRect.y() + (parentRect.height() - size.height()) / 2);
+  }
 
   // 6. Player and timeline.
   playerViewCtrl_->resetMediaItem(item);
@@ -467,6 +470,7 @@ void TrimWindowController::setTimeFieldsValue(int hour, int minute, int second, 
 
 void TrimWindowController::updateTrimTimeText(double x) {
   if (!std::isfinite(x) || x < 0) x = 0;
+  x = std::min(x, 999.0 * 3600);  // what the hour field can show
   const qint64 s = qint64(x);
   const qint64 hours = s / 3600;
   const qint64 minutes = (s - hours * 3600) / 60;
@@ -483,12 +487,14 @@ void TrimWindowController::acceptTrimPeriod() {
   const int second = std::clamp(secondField_->text().toInt(), 0, 59);
   const int frame = std::clamp(frameField_->text().toInt(), 0, 24);
   double t = hour * 3600.0 + minute * 60.0 + second + double(float(frame * 40) / 1000.0f);
-  const double length = engine->virtualLength();
+  double length = engine->virtualLength();
+  if (!std::isfinite(length) || length < 0) length = 0;
   if (t > length) {
-    t = std::max(0.0, length);
+    t = length;
     updateTrimTimeText(t);
   }
-  if (std::fabs(t - engine->virtualProgressTime()) > 0.039)
+  const double now = engine->virtualProgressTime();
+  if (!std::isfinite(now) || std::fabs(t - now) > 0.039)
     timelineViewCtrl_->seekPlayerToPosition(qint64(t * 1000), false);
 }
 
@@ -508,9 +514,11 @@ void TrimWindowController::setTrimPeriodRelative(int direction) {
     step = 1;
   else
     step = direction > 0 ? double(0.05f) : double(0.03f);
-  const double length = std::max(0.0, engine->virtualLength());
-  const double t =
-      std::clamp(engine->virtualProgressTime() + (direction > 0 ? step : -step), 0.0, length);
+  double length = engine->virtualLength();
+  if (!std::isfinite(length) || length < 0) length = 0;
+  double now = engine->virtualProgressTime();
+  if (!std::isfinite(now)) now = 0;
+  const double t = std::clamp(now + (direction > 0 ? step : -step), 0.0, length);
   updateTrimTimeText(t);
   timelineViewCtrl_->seekPlayerToPosition(qint64(t * 1000), false);
 }
@@ -662,7 +670,7 @@ void TrimWindowController::resizeEvent(QResizeEvent* event) {
 
 bool TrimWindowController::eventFilter(QObject* watched, QEvent* event) {
   // Space and the arrows drive the player unless a text field takes them.
-  if (event->type() == QEvent::KeyPress && isVisible() && isActiveWindow()) {
+  if (event->type() == QEvent::KeyPress && isVisible()) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this && !qobject_cast<QLineEdit*>(w)) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -749,7 +757,7 @@ bool TrimWindowController::askIsCancelExit() {
   if (changed) {
     const int answer = MGMessageBox::question(
         localized("Do you want to save the changes before you cancel?"), QString(), localized("No"),
-        localized("Save"), QImage(), windowFrame(this).toRect());
+        localized("Save"), QImage(), frameGeometry());
     if (answer == 2) {
       saveExit();
       return true;

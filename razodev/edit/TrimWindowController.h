@@ -56,7 +56,7 @@ class TrimWindowController : public QDialog,
   ~TrimWindowController() override;
 
   // Runs the window modally over `item` (its trim sections change in place)
-  // placed over `parentRect` (unflipped screen coordinates; the zero
+  // centred over `parentRect` (a window frame in screen coordinates; the zero
   // rectangle centres it on the screen). Answers 0, 1 or 2 (see above).
   int runModalWithMediaItem(const IM_MediaItemPtr& item, const QRect& parentRect, bool isEditList);
 

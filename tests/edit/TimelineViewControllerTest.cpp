@@ -19,6 +19,7 @@
 #include "MediaFixtures.h"
 #include "NotificationCenter.h"
 #include "OVMediaFileInfo.h"
+#include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
 #include "SeekTimePositionView.h"
 #include "TestSupport.h"
@@ -119,10 +120,21 @@ IM_MediaItemPtr itemForFile(const QString& path) {
   return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
 }
 
-int threadCount() {
-  return int(
-      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+// The names of the process's threads, less Qt's own pool (its idle threads
+// live on for a while, whoever started the work).
+QStringList threadNames() {
+  QStringList names;
+  for (const QString& task :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString name = QString::fromUtf8(testsupport::readFile(
+                                               QStringLiteral("/proc/self/task/%1/comm").arg(task)))
+                             .trimmed();
+    if (name != QLatin1String("Thread (pooled)")) names << name;
+  }
+  return names;
 }
+
+int threadCount() { return int(threadNames().size()); }
 
 // ---- a source without usable length ------------------------------------------------
 
@@ -171,6 +183,29 @@ TEST(TimelineViewController, ASourceWithoutUsableLengthOpensInAClearState) {
     EXPECT_GE(*f.ctrl->minOffSetDistOfVernierMoving(), 1) << c.label;
     EXPECT_GE(*f.ctrl->minMovingOffsetDistance(), 1) << c.label;
     EXPECT_GE(*f.ctrl->minTrimmingOffsetDistance(), 1) << c.label;
+  }
+}
+
+// ---- fit ------------------------------------------------------------------------------------
+
+TEST(TimelineViewController, FitShowsTheWholeTimelineAndNarrowsTheWidestZoom) {
+  for (const double seconds : {2.4, 10.0, 7200.0}) {
+    ControllerFixture f(videoItem(
+        seconds, {{0, qint64(seconds * 500)}, {qint64(seconds * 500), qint64(seconds * 500)}}));
+    f.ctrl->fitTimeline();
+    f.ctrl->resetMaxZoomValue();
+    const double zoom = f.ctrl->scaleAndVernierView()->timeLineRuler()->zoom();
+    EXPECT_EQ(f.ctrl->scaleAndVernierView()->limitMaxZoom(), zoom) << seconds;
+    ASSERT_FALSE(f.trimWindow.minValues.empty()) << seconds;
+    EXPECT_DOUBLE_EQ(f.trimWindow.minValues.back(), 780.0 - zoom) << seconds;
+    const int width = f.ctrl->scrollView()->viewport()->width();
+    ClipView* last = f.clips().last();
+    EXPECT_LE(last->x() + last->width(), width) << seconds;
+    EXPECT_GT(last->x() + last->width(), width * 3 / 4) << seconds;
+    // The value read back is taken again as it is, even at the limit.
+    f.ctrl->setTimelineScaleValue(f.ctrl->timelineScaleValue() - 5.0);
+    f.ctrl->setTimelineScaleValue(780.0 - zoom);
+    EXPECT_EQ(f.ctrl->scaleAndVernierView()->timeLineRuler()->zoom(), zoom) << seconds;
   }
 }
 
@@ -301,6 +336,84 @@ TEST(TimelineViewController, CommandClickOffTheOnlyFocusedClipSeeksToTheStart) {
   ASSERT_FALSE(f.ctrl->seeks.empty());
   EXPECT_EQ(f.lastSeek(), 0);
   EXPECT_FALSE(f.ctrl->seeks.back().play);
+}
+
+// ---- the player's progress ---------------------------------------------------------------------
+
+TEST(TimelineViewController, ThePlayHeadFollowsThePlayerAndStaysInSight) {
+  // Zoom 60: 10 s are 4500 pixels, far wider than the view.
+  ControllerFixture f(videoItem(10.0), 60.0);
+  QScrollBar* bar = f.ctrl->scrollView()->horizontalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  const int visibleWidth = f.ctrl->scrollView()->viewport()->width();
+  f.ctrl->playerChangedProgressTime(1.0);  // 450 px: in sight
+  EXPECT_EQ(f.ctrl->curVernierTime(), 1000);
+  EXPECT_EQ(f.markerX(), f.ctrl->timeToPixel(1000) - 4);
+  EXPECT_EQ(bar->value(), 0);
+  f.ctrl->playerChangedProgressTime(6.0);  // 2700 px: scrolled to the middle
+  EXPECT_EQ(f.ctrl->curVernierTime(), 6000);
+  EXPECT_EQ(f.ctrl->scaleAndVernierView()->currentTime(), 6000);
+  EXPECT_EQ(bar->value(), f.ctrl->timeToPixel(6000) - visibleWidth / 2);
+  // The time scale scrolls along.
+  EXPECT_EQ(f.ctrl->scaleScrollView()->horizontalScrollBar()->value(), bar->value());
+  // Out of the window the reports are ignored.
+  f.ctrl->view()->setParent(nullptr);
+  f.ctrl->playerChangedProgressTime(2.0);
+  EXPECT_EQ(f.ctrl->curVernierTime(), 6000);
+  f.ctrl->view()->setParent(f.window.get());
+}
+
+// ---- the redraw queue
+// ------------------------------------------------------------------------------
+
+TEST(TimelineViewController, TheRedrawQueueRunsItsTimerOnlyWhileAViewWaits) {
+  ControllerFixture f(videoItem(10.0, {{0, 2000}, {4000, 2000}}));
+  ClipView* first = f.clips()[0];
+  ClipView* second = f.clips()[1];
+  f.ctrl->addNeedDisplayLaterView(first);
+  f.ctrl->addNeedDisplayLaterView(second);
+  f.ctrl->addNeedDisplayLaterView(second);
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 2);
+  EXPECT_TRUE(f.ctrl->isRedrawTimerActive());
+  f.ctrl->removeDisplayedView(first);
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 1);
+  EXPECT_TRUE(f.ctrl->isRedrawTimerActive());
+  // A rebuild replaces the views: the next tick finds none of them waiting
+  // and stops the timer.
+  f.ctrl->reloadDataFromTimeline();
+  f.ctrl->timerToDisplayView();
+  EXPECT_EQ(f.ctrl->needDisplayLaterViewCount(), 0);
+  EXPECT_FALSE(f.ctrl->isRedrawTimerActive());
+}
+
+// ---- with the real preview ----------------------------------------------------------------------
+
+TEST(TimelineViewController, ACutPausesThePlayingPreviewAndEditsReachIt) {
+  const QString path = testsupport::fixtureMp4();  // 2 s
+  ASSERT_FALSE(path.isEmpty());
+  IM_MediaItemPtr item = itemForFile(path);
+  ASSERT_TRUE(item);
+  ControllerFixture f(item);
+  PlayerViewController player(f.window.get());
+  player.setGeometry(0, 0, 480, 320);
+  player.show();
+  player.initPlayerWithOptionHeight(40, true);
+  f.ctrl->setPlayerCtrl(&player);
+  player.resetMediaItem(item);
+  player.playOrPause();
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return !player.isLoadingMedia() && player.isPlay(); }, 10000));
+
+  f.playHeadAt(800);
+  f.ctrl->splitFocusClips();
+  EXPECT_FALSE(player.isPlay());
+  ASSERT_EQ(f.clips().size(), 2);
+  // Delete the second part: the preview plays only the first 800 ms.
+  f.ctrl->setFocusView(f.clips()[1]);
+  f.ctrl->deleteFocusClips();
+  EXPECT_EQ(sectionRanges(item), (std::vector<std::pair<qint64, qint64>>{{0, 800}}));
+  EXPECT_NEAR(player.length(), 0.8, 0.001);
+  f.ctrl->setPlayerCtrl(nullptr);
 }
 
 // ---- the change notice ---------------------------------------------------------------------
@@ -435,6 +548,30 @@ TEST(TimelineViewController, ThePictureStripFillsFromTheStreamsThread) {
       << " coloured pixels";
 }
 
+TEST(TimelineViewController, ARebuildDuringPictureWorkKeepsThePicturesMade) {
+  IM_MediaItemPtr item = itemForFile(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  ControllerFixture f(item, 120.0);  // 2 s in 300 pixels
+  ASSERT_EQ(f.clips().size(), 1);
+  ASSERT_TRUE(testsupport::waitFor([&] { return colouredPixels(f.clips()[0]) > 5000; }, 15000));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return f.ctrl->curGetThumbClipView() == nullptr; }, 15000));
+  // A picture is asked for (beyond what is in sight), then the views are
+  // made again before it arrives.
+  f.ctrl->setViewNotResetPreFocusViews(f.clips()[0], false);  // no borders kept
+  QImage scratch(400, 100, QImage::Format_ARGB32);
+  {
+    QPainter painter(&scratch);
+    f.ctrl->drawVideoClipView(painter, f.clips()[0],
+                              QRectF(f.clips()[0]->width() + 200, 24, 79, 51),
+                              TimelineViewController::kThumbImageSize);
+  }
+  ASSERT_EQ(f.ctrl->curGetThumbClipView(), f.clips()[0]);
+  f.ctrl->reloadDataFromTimeline();
+  // The new view shows the pictures made so far at once.
+  EXPECT_GT(colouredPixels(f.clips()[0]), 5000);
+}
+
 // ---- closing during picture and waveform work -------------------------------------------------
 
 TEST(TimelineViewController, ClosingDuringPictureOrWaveformWorkFreesEverything) {
@@ -473,7 +610,8 @@ TEST(TimelineViewController, ClosingDuringPictureOrWaveformWorkFreesEverything) 
     // Late pictures, notices and timer ticks find nobody.
     QTest::qWait(2300);
     EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() <= threadsBefore; }, 5000))
-        << qPrintable(path) << ": " << threadCount() << " threads, " << threadsBefore << " before";
+        << qPrintable(path) << ": " << threadCount() << " threads, " << threadsBefore
+        << " before: " << qPrintable(threadNames().join(QStringLiteral(", ")));
     EXPECT_EQ(item.use_count(), 1) << qPrintable(path);
     EXPECT_FALSE(CommonTimeline::defaultCommonTimeline().mediaTrack()) << qPrintable(path);
   }

@@ -2,6 +2,7 @@
 // formatter, the states it opens in, the result codes of Save, Cancel and
 // "No" putting back exactly the sections of the opening, and a source too
 // short to trim.
+#include <QScrollArea>
 #include <cmath>
 
 #include "EditModuleWindows.h"
@@ -26,7 +27,8 @@ IM_MediaItemPtr rampItem() {
 
 // Runs a trim window over the item; `act` drives it once it runs (it must
 // end the run). Answers the run's code.
-int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>& act) {
+int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>& act,
+            const QRect& parentRect = QRect()) {
   TrimWindowController window;
   bool acted = false;
   trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
@@ -34,7 +36,7 @@ int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>&
     act(d);
     acted = true;
   });
-  const int code = window.runModalWithMediaItem(item, QRect(), false);
+  const int code = window.runModalWithMediaItem(item, parentRect, false);
   EXPECT_TRUE(acted);
   return code;
 }
@@ -156,6 +158,27 @@ TEST(TrimWindowController, OpensByTheSectionCountAndSavesZeroOnlyWhenNothingChan
       EXPECT_TRUE(d.window()->isVisible());
       ASSERT_TRUE(d.waitReady());
       EXPECT_EQ(d.clips().size(), int(c.wantSections.size()));
+      // The whole timeline fills the width, after zooming in and Fit too.
+      const auto filled = [&] {
+        const ClipView* last = d.clips().last();
+        const int right =
+            last->mapTo(d.timeline()->scrollView()->viewport(), QPoint(last->width(), 0)).x();
+        const int width = d.timeline()->scrollView()->viewport()->width();
+        return right <= width && right >= width * 8 / 10;
+      };
+      EXPECT_TRUE(filled());
+      // Wider than the whole timeline is not offered.
+      const double fitted = d.timeline()->timelineScaleValue();
+      QTest::mouseClick(d.window()->zoomOutButton(), Qt::LeftButton);
+      EXPECT_DOUBLE_EQ(d.timeline()->timelineScaleValue(), fitted);
+      EXPECT_DOUBLE_EQ(d.window()->sliderMinScaleValue(), std::round(fitted * 1000) / 1000);
+      QTest::mouseClick(d.window()->zoomInButton(), Qt::LeftButton);
+      QTest::mouseClick(d.window()->zoomInButton(), Qt::LeftButton);
+      EXPECT_FALSE(filled());
+      EXPECT_NEAR(d.timeline()->timelineScaleValue(), fitted + 2, 1e-9);
+      EXPECT_NEAR(d.window()->sliderScaleValue(), d.timeline()->timelineScaleValue(), 0.001);
+      QTest::mouseClick(d.window()->fitButton(), Qt::LeftButton);
+      EXPECT_TRUE(filled());
       if (c.uncheckBeforeSave >= 0) d.setMerge(c.uncheckBeforeSave == 1);
       d.save();
     });
@@ -248,6 +271,80 @@ TEST(TrimWindowController, ResetThenCancelNeedsNoQuestionAndAnUnansweredQuestion
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(sectionsMs(item), (Ranges{{500, 3000}}));
+}
+
+// "Save" in the question keeps the edit and answers as Save would.
+TEST(TrimWindowController, SaveInTheQuestionKeepsTheEdit) {
+  platform::UserDefaults::standard().setInteger(0, KUDKeyTrimMergeCheckBtnState);
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.5, 3.0));
+  const QRect parent(101, 51, 1301, 901);
+  QRect frame;
+  const int code = runTrim(
+      item,
+      [&](TrimDriver& d) {
+        frame = d.window()->frameGeometry();
+        ASSERT_TRUE(d.waitReady());
+        ASSERT_TRUE(d.cutAt(1000, 0));
+        trimtest::answerQuestion(false, nullptr);
+        d.cancel();
+      },
+      parent);
+  // Centred over the parent's frame, odd halves truncated.
+  EXPECT_EQ(frame.topLeft(),
+            QPoint(101 + (1301 - frame.width()) / 2, 51 + (901 - frame.height()) / 2));
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(sectionsMs(item), (Ranges{{500, 1000}, {1500, 2000}}));
+}
+
+// The step buttons move the play-head by 0.05 s up and 0.03 s down, or by
+// a second with the second field being edited; a time past the end is
+// replaced by the end; the arrow keys step frames and space plays.
+TEST(TrimWindowController, StepButtonsTimeFieldsAndKeysMoveThePlayHead) {
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(0.0, 3.0));
+  const int code = runTrim(item, [&](TrimDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    TrimWindowController* w = d.window();
+    IM_EffectPlayer* engine = d.player()->effectPlayer();
+    ASSERT_TRUE(d.seekWithFields(1000));
+    const auto at = [&](double seconds) {
+      return testsupport::waitFor(
+          [&] { return std::fabs(engine->virtualProgressTime() - seconds) < 0.002; }, 3000);
+    };
+    ASSERT_TRUE(at(1.0));
+    w->setFocus();  // no field being edited
+    QTest::mouseClick(w->stepUpButton(), Qt::LeftButton);
+    EXPECT_TRUE(at(1.05));
+    QTest::mouseClick(w->stepDownButton(), Qt::LeftButton);
+    EXPECT_TRUE(at(1.02));
+    w->secondField()->setFocus();
+    QTest::mouseClick(w->stepUpButton(), Qt::LeftButton);
+    EXPECT_TRUE(at(2.02));
+    EXPECT_EQ(w->secondField()->text(), QStringLiteral("02"));
+    // Past the end: the end.
+    w->secondField()->selectAll();
+    QTest::keyClicks(w->secondField(), QStringLiteral("09"));
+    QTest::keyClick(w->secondField(), Qt::Key_Return);
+    EXPECT_EQ(w->secondField()->text(), QStringLiteral("03"));
+    EXPECT_EQ(w->frameField()->text(), QStringLiteral("00"));
+    ASSERT_TRUE(d.seekWithFields(1000));
+    // Right arrow: one frame on; left: back (wherever the focus is in the
+    // window); space: play, again: pause.
+    d.canvas()->setFocus();
+    timelinetest::key(d.canvas(), Qt::Key_Right);
+    EXPECT_TRUE(at(1.04));
+    timelinetest::key(d.canvas(), Qt::Key_Left);
+    EXPECT_TRUE(at(1.0));
+    timelinetest::key(d.canvas(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitFor([&] { return d.player()->isPlay(); }, 3000));
+    timelinetest::key(d.canvas(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !d.player()->isPlay(); }, 3000));
+    d.save();
+  });
+  EXPECT_EQ(code, 0);
 }
 
 // A source whose length is unknown, zero or under one frame opens with an

@@ -3,11 +3,14 @@
 // edge, moves the last part to the front and saves with or without "Merge
 // All Segments"; the conversion then writes what was kept. The clip's
 // pictures carry their time, so each output's pictures are checked too.
-#include "../convert/ConvertingViewCtrlRunFixture.h"
-#include "EditModuleWindows.h"
-#include "TrimWindowTestSupport.h"
+#include <QTemporaryDir>
 
-using namespace runtest;
+#include "../convert/MergeFixture.h"
+#include "EditModuleWindows.h"
+#include "MediaItemViewCtr.h"
+#include "TrimWindowTestSupport.h"
+#include "UserDefaultsKeys.h"
+
 using trimtest::pictureTime;
 using trimtest::sectionsMs;
 using trimtest::TrimDriver;
@@ -16,16 +19,62 @@ namespace {
 
 using Ranges = std::vector<std::pair<qint64, qint64>>;
 
-class TrimWindowConversionTest : public RunFixture {
+class TrimWindowConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunFixture::SetUp();
+    mergetest::shippedCatalogue();
+    ASSERT_TRUE(out_.isValid());
+    outDir = out_.path();
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    d.setObject(outDir, KUDKeyConvertedPath);
+    d.setBool(false, KUDKeyConvertSameAsSource);
+    d.setBool(false, KUDKeyConvertRemoveSrcFileItem);
+    d.setBool(false, KUDKeyGeneralAlertSound);
+    list = std::make_unique<ConvertingViewCtrl>();
+    list->setDelegate(&page_);
     EditModuleWindows::registerInApplication();
   }
   void TearDown() override {
     EditingWindows::registerWindows(nullptr);
-    RunFixture::TearDown();
+    if (list) {
+      list->cancelConverterAll();
+      list->taskManager()->waitUntilIdle(20000);
+      list->setDelegate(nullptr);
+      list.reset();
+    }
   }
+
+  // A row of the ramp clip, with the list's own output format.
+  IM_MediaItemPtr addRampRow() {
+    const QString src = testsupport::homeDir() + "/src";
+    QDir().mkpath(src);
+    const QString path = src + "/ramp.mp4";
+    QFile::remove(path);
+    if (!QFile::copy(trimtest::rampClip(), path)) return nullptr;
+    IM_MediaItemPtr item = mergetest::itemForFile(path);
+    if (!item) return nullptr;
+    list->addMediaFiles({item});
+    return item;
+  }
+
+  MediaItemViewCtr* row(int i) { return list->getMediaNodeArray().at(i).get(); }
+
+  bool waitForRunEnd() {
+    return testsupport::waitFor(
+        [&] { return !list->isConvertingOrBurn() && !list->taskManager()->isRunning(); }, 90000);
+  }
+
+  // The output of a row: the file of the out folder named after the row.
+  QString outputOf(MediaItemViewCtr* r) const {
+    for (const QString& f : mergetest::filesIn(outDir))
+      if (QFileInfo(f).completeBaseName() == r->displayName()) return outDir + "/" + f;
+    return {};
+  }
+
+  QTemporaryDir out_;
+  QString outDir;
+  mergetest::RecordingPage page_;
+  std::unique_ptr<ConvertingViewCtrl> list;
 
   // Opens the row's trim window through the list and edits as the user
   // would; answers the kept sections (ms) and the window's code.
@@ -35,7 +84,6 @@ class TrimWindowConversionTest : public RunFixture {
     bool done = false;
     trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
       TrimDriver d(w);
-      *code = -2;
       ASSERT_TRUE(d.waitReady());
       // Cut at 1.2 s and 2.8 s, delete the middle: 0-1.2 and 2.8-4.0.
       ASSERT_TRUE(d.cutAt(1200, 0));
@@ -57,6 +105,7 @@ class TrimWindowConversionTest : public RunFixture {
       EXPECT_EQ(kept, (Ranges{trimmed[1], trimmed[0]}));
       d.setMerge(merge);
       d.save();
+      *code = w->iReturn();
       done = true;
     });
     list->mediaItemwillEdit(row(0), 0);
@@ -68,11 +117,8 @@ class TrimWindowConversionTest : public RunFixture {
 // Merged: one output as long as the kept parts, showing them in the new
 // order.
 TEST_F(TrimWindowConversionTest, MergedSectionsBecomeOneOutputOfTheKeptPictures) {
-  const QString src = testsupport::homeDir() + "/src";
-  IM_MediaItemPtr item = itemFor(copyInto(trimtest::rampClip(), src, "ramp.mp4"),
-                                 convtest::mp4Target(160, 120), kFormatMp4);
+  IM_MediaItemPtr item = addRampRow();
   ASSERT_TRUE(item);
-  addItems({item});
   int code = -1;
   const Ranges kept = editRow(true, &code);
   ASSERT_EQ(kept.size(), 2u);
@@ -83,11 +129,13 @@ TEST_F(TrimWindowConversionTest, MergedSectionsBecomeOneOutputOfTheKeptPictures)
   list->startConverterAll();
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
-  const QString out = outDir + "/ramp.mp4";
+  ASSERT_EQ(mergetest::filesIn(outDir).size(), 1)
+      << qPrintable(mergetest::filesIn(outDir).join(' '));
+  const QString out = outputOf(row(0));
   const auto probed = convtest::ffprobe(out);
   ASSERT_TRUE(probed.ok);
   const double sum = (kept[0].second + kept[1].second) / 1000.0;
-  EXPECT_NEAR(probed.duration, sum, 0.04 + 0.03);  // one frame, and the sound's last packet
+  EXPECT_NEAR(probed.duration, sum, 0.041);  // one frame
   // The first part shows the source from 2.8 s, the second from 0 s.
   const double first = kept[0].second / 1000.0;
   EXPECT_NEAR(pictureTime(out, 0.0), kept[0].first / 1000.0, 0.06);
@@ -98,15 +146,13 @@ TEST_F(TrimWindowConversionTest, MergedSectionsBecomeOneOutputOfTheKeptPictures)
 // Apart: one output per kept part, each as long as its part and starting
 // with its first picture.
 TEST_F(TrimWindowConversionTest, SectionsKeptApartBecomeOneOutputEach) {
-  const QString src = testsupport::homeDir() + "/src";
-  IM_MediaItemPtr item = itemFor(copyInto(trimtest::rampClip(), src, "ramp.mp4"),
-                                 convtest::mp4Target(160, 120), kFormatMp4);
+  IM_MediaItemPtr item = addRampRow();
   ASSERT_TRUE(item);
-  addItems({item});
   int code = -1;
   const Ranges kept = editRow(false, &code);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(code, 2);
+  EXPECT_EQ(mergetest::filesIn(outDir).size(), 0);
   ASSERT_EQ(list->getMediaNodeArray().size(), 2);
 
   list->startConverterAll();
@@ -114,10 +160,10 @@ TEST_F(TrimWindowConversionTest, SectionsKeptApartBecomeOneOutputEach) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(row(i)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
-    const QString out = outDir + "/" + row(i)->displayName() + ".mp4";
+    const QString out = outputOf(row(i));
     const auto probed = convtest::ffprobe(out);
     ASSERT_TRUE(probed.ok) << qPrintable(out);
-    EXPECT_NEAR(probed.duration, kept[i].second / 1000.0, 0.04 + 0.03);
+    EXPECT_NEAR(probed.duration, kept[i].second / 1000.0, 0.041);
     EXPECT_NEAR(pictureTime(out, 0.0), kept[i].first / 1000.0, 0.06);
   }
 }
@@ -125,11 +171,8 @@ TEST_F(TrimWindowConversionTest, SectionsKeptApartBecomeOneOutputEach) {
 // Opened and saved without a change: nothing for the list to do.
 TEST_F(TrimWindowConversionTest, SavingAnUnchangedClipLeavesTheRowAsItWas) {
   platform::UserDefaults::standard().setInteger(0, KUDKeyTrimMergeCheckBtnState);
-  IM_MediaItemPtr item =
-      itemFor(copyInto(trimtest::rampClip(), testsupport::homeDir() + "/src", "ramp.mp4"),
-              convtest::mp4Target(160, 120), kFormatMp4);
+  IM_MediaItemPtr item = addRampRow();
   ASSERT_TRUE(item);
-  addItems({item});
   bool ran = false;
   trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
     TrimDriver d(w);

@@ -68,19 +68,20 @@ inline QString rampClip() {
 }
 
 // The source time a picture of `path` at `at` seconds shows (decoded with
-// the ffmpeg program); -1 when it cannot be read.
-inline double pictureTime(const QString& path, double at, int width = 160, int height = 120) {
+// the ffmpeg program, scaled down: the pictures are flat); -1 when it cannot
+// be read.
+inline double pictureTime(const QString& path, double at) {
   QByteArray out;
   const int rc = testsupport::runProgram(
       QStringLiteral("ffmpeg"),
       {"-v", "error", "-nostdin", "-ss", QString::number(at, 'f', 3), "-i", path, "-frames:v", "1",
-       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
+       "-vf", "scale=16:16", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
       &out);
-  const qsizetype lumaBytes = qsizetype(width) * height;
-  if (rc != 0 || out.size() < lumaBytes) return -1;
+  constexpr qsizetype kLumaBytes = 16 * 16;
+  if (rc != 0 || out.size() < kLumaBytes) return -1;
   double sum = 0;
-  for (qsizetype i = 0; i < lumaBytes; ++i) sum += quint8(out[i]);
-  return (sum / double(lumaBytes) - kRampBase) / kRampPerSecond;
+  for (qsizetype i = 0; i < kLumaBytes; ++i) sum += quint8(out[i]);
+  return (sum / double(kLumaBytes) - kRampBase) / kRampPerSecond;
 }
 
 // (start, length) of each of the item's sections in ms.
@@ -136,21 +137,18 @@ class TrimDriver {
     return true;
   }
 
-  // Types a time into the four fields (Return applies them) and waits until
-  // the play-head stands there.
+  // Puts a time into the four fields (the last one typed; Return applies
+  // them all) and waits until the play-head stands there.
   bool seekWithFields(qint64 ms) {
-    const int frame = int((ms % 1000) / 40);
     const qint64 s = ms / 1000;
-    const QList<std::pair<QLineEdit*, int>> values = {{w_->hourField(), int(s / 3600)},
-                                                      {w_->minuteField(), int((s % 3600) / 60)},
-                                                      {w_->secondField(), int(s % 60)},
-                                                      {w_->frameField(), frame}};
-    for (const auto& [field, value] : values) {
-      field->setFocus();
-      field->selectAll();
-      QTest::keyClicks(field, QString::asprintf("%02d", value));
-    }
-    QTest::keyClick(w_->frameField(), Qt::Key_Return);
+    w_->hourField()->setText(QString::asprintf("%02d", int(s / 3600)));
+    w_->minuteField()->setText(QString::asprintf("%02d", int((s % 3600) / 60)));
+    w_->secondField()->setText(QString::asprintf("%02d", int(s % 60)));
+    QLineEdit* frame = w_->frameField();
+    frame->setFocus();
+    frame->selectAll();
+    QTest::keyClicks(frame, QString::asprintf("%02d", int((ms % 1000) / 40)));
+    QTest::keyClick(frame, Qt::Key_Return);
     // The player reports the time it reached: within one frame.
     return testsupport::waitFor([&] { return std::abs(timeline()->curVernierTime() - ms) < 40; },
                                 5000);
