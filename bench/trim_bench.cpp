@@ -23,6 +23,7 @@
 // deleted at the end unless --keep is given (the short ones are reused).
 // Without DISPLAY it starts its own Xvfb; QT_QPA_PLATFORM=offscreen runs it
 // without any display. Sound goes nowhere (SPOOLVIEW_AO=null unless given).
+// TRIM_BENCH_STEPS=1 lists every zoom step (pointer, zoom, times).
 //
 //   trim_bench [--runs N] [--keep] [--only video2h|video10s|audio2h|audio10s]
 
@@ -289,7 +290,7 @@ SpoolRenderView* previewView(QWidget* window) {
 
 struct Figures {
   double openMs = -1, scrubMs = -1, zoomMs = -1, zoomPaintMs = -1, rssMb = -1;
-  int scrubMissed = 0, zoomMissed = 0, scrubSteps = 0, zoomSteps = 0;
+  int scrubMissed = 0, zoomMissed = 0, zoomUnchanged = 0, scrubSteps = 0, zoomSteps = 0;
 };
 
 // Drives the open window: waits for the first pictures (or the waveform),
@@ -367,7 +368,7 @@ void drive(Watch& watch, qint64 requestNs, double rssBefore, bool audioOnly, Fig
   }
 
   // Zoom: press on the scale away from the knob, at a quarter of the view,
-  // drag right (zooming in) and back.
+  // drag right (zooming in) and back, 4 pixels a step.
   {
     const double knobX = scale->timeLineRuler()->timeToPixel(scale->currentTime()) + m;
     double x = visibleLeft + m + (visibleWidth - 2 * m) * 0.25;
@@ -375,18 +376,28 @@ void drive(Watch& watch, qint64 requestNs, double rssBefore, bool audioOnly, Fig
     send(scale, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton);
     std::vector<double> frames, paints;
     for (int i = 0; i < 60; ++i) {
-      x += i < 30 ? 12 : -12;
+      x += i < 30 ? 4 : -4;
       QCoreApplication::processEvents();
+      const double zoomBefore = scale->zoom();
       const qint64 at = watch.now();
       send(scale, QEvent::MouseMove, {x, y}, Qt::LeftButton);
       ++out.zoomSteps;
+      // A step that leaves the zoom as it was repaints nothing: not counted.
+      const bool changed = scale->zoom() != zoomBefore;
       qint64 paintNs = 0;
-      if (waitFor([&] { return watch.timelinePassAfter(at) >= 0; }, 1000)) {
+      if (changed && waitFor([&] { return watch.timelinePassAfter(at) >= 0; }, 1000)) {
         frames.push_back((watch.timelinePassAfter(at, &paintNs) - at) / 1e6);
         paints.push_back(paintNs / 1e6);
-      } else {
+      } else if (changed) {
         ++out.zoomMissed;
+      } else {
+        ++out.zoomUnchanged;
       }
+      if (qEnvironmentVariableIsSet("TRIM_BENCH_STEPS"))
+        std::fprintf(stderr,
+                     "  zoom step %d: x %.0f, zoom %.3f -> %.3f, frame %.1f ms, paint %.1f ms\n", i,
+                     x, zoomBefore, scale->zoom(),
+                     changed && !frames.empty() ? frames.back() : -1.0, paintNs / 1e6);
       const qint64 next = at + 16'000'000;
       if (watch.now() < next) pause(int((next - watch.now()) / 1'000'000));
     }
@@ -431,8 +442,10 @@ int runCase(const QString& file, bool audioOnly) {
   if (!audioOnly) std::printf("scrub_frame_ms: %.1f\n", fig.scrubMs);
   std::printf("zoom_frame_ms: %.1f\n", fig.zoomMs);
   std::printf("zoom_paint_ms: %.1f\n", fig.zoomPaintMs);
-  std::fprintf(stderr, "  steps: scrub %d (%d without a picture), zoom %d (%d without a repaint)\n",
-               fig.scrubSteps, fig.scrubMissed, fig.zoomSteps, fig.zoomMissed);
+  std::fprintf(stderr,
+               "  steps: scrub %d (%d without a picture), zoom %d (%d leaving the zoom as it was, "
+               "%d without a repaint)\n",
+               fig.scrubSteps, fig.scrubMissed, fig.zoomSteps, fig.zoomUnchanged, fig.zoomMissed);
   std::fflush(stdout);
   return fig.openMs < 0 ? 1 : 0;
 }
