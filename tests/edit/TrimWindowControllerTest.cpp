@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "EditModuleWindows.h"
+#include "GaCollectManager.h"
 #include "OnlyIntegerValueFormatter2.h"
 #include "TimelineModelTestSupport.h"
 #include "TrimWindowTestSupport.h"
@@ -28,7 +29,7 @@ IM_MediaItemPtr rampItem() {
 // Runs a trim window over the item; `act` drives it once it runs (it must
 // end the run). Answers the run's code.
 int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>& act,
-            const QRect& parentRect = QRect()) {
+            const QRect& parentRect = QRect(), bool isEditList = false) {
   TrimWindowController window;
   bool acted = false;
   trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
@@ -36,7 +37,7 @@ int runTrim(const IM_MediaItemPtr& item, const std::function<void(TrimDriver&)>&
     act(d);
     acted = true;
   });
-  const int code = window.runModalWithMediaItem(item, parentRect, false);
+  const int code = window.runModalWithMediaItem(item, parentRect, isEditList);
   EXPECT_TRUE(acted);
   return code;
 }
@@ -296,6 +297,45 @@ TEST(TrimWindowController, SaveInTheQuestionKeepsTheEdit) {
             QPoint(101 + (1301 - frame.width()) / 2, 51 + (901 - frame.height()) / 2));
   EXPECT_EQ(code, 2);
   EXPECT_EQ(sectionsMs(item), (Ranges{{500, 1000}, {1500, 2000}}));
+}
+
+// Opening, Delete and Save are counted, under "Edit" for the edit list.
+TEST(TrimWindowController, OpeningDeleteAndSaveAreCounted) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  GaCollectManager& client = GaCollectManager::shareGaCollectManager();
+  // Complete a batch so that nothing waits (no service: it goes nowhere).
+  GaEventList filler;
+  for (qsizetype i = client.waitingEvents().size(); i < 10; ++i)
+    filler << GaCollectManager::getDicWith(QStringLiteral("Filler"), QStringLiteral("Filler"));
+  if (!client.waitingEvents().isEmpty()) client.sendAnalyticsWithEvents(filler);
+  client.waitForPosts();
+  ASSERT_TRUE(client.waitingEvents().isEmpty());
+
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  const int code = runTrim(
+      item,
+      [&](TrimDriver& d) {
+        ASSERT_TRUE(d.waitReady());
+        ASSERT_TRUE(d.cutAt(1000, 0));
+        ASSERT_TRUE(d.cutAt(2000, 1));
+        ASSERT_TRUE(d.deleteClip(1));
+        d.setMerge(false);
+        d.save();
+      },
+      QRect(), true);
+  EXPECT_EQ(code, 2);
+  QStringList seen;
+  for (const GaEvent& e : client.waitingEvents())
+    seen << QStringLiteral("%1/%2/%3")
+                .arg(e.value("ec").toString(), e.value("ea").toString(), e.value("el").toString());
+  const QStringList expected = {"Edit/Trim_File_Format/mp4",
+                                "Edit/Trim_File_Format/" + QString::asprintf("%f", item->length()),
+                                "Edit/Trim_Segment_Delete/nil",
+                                "Edit/Trim_Saved/nil",
+                                "Edit/Trim_Segment_Num/2",
+                                "Edit/Trim_Segment_Merge/FALSE"};
+  EXPECT_EQ(seen.join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
 // The step buttons move the play-head by 0.05 s up and 0.03 s down, or by
