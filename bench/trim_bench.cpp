@@ -367,9 +367,15 @@ void drive(Watch& watch, qint64 requestNs, double rssBefore, bool audioOnly, Fig
     out.scrubMs = bench::median(steps);
   }
 
-  // Zoom: press on the scale away from the knob, at a quarter of the view,
-  // drag right (zooming in) and back, 4 pixels a step.
+  // Zoom: a click at the scale's left end brings the play-head back there
+  // (a zoom drag keeps the play-head where it stands in the view, so with it
+  // elsewhere most steps would leave the zoom as it was); then press at a
+  // quarter of the view, drag right (zooming in) and back, 4 pixels a step.
   {
+    const QPointF left(visibleLeft + m + 1, y);
+    send(scale, QEvent::MouseButtonPress, left, Qt::LeftButton);
+    send(scale, QEvent::MouseButtonRelease, left, Qt::NoButton);
+    pause(300);
     const double knobX = scale->timeLineRuler()->timeToPixel(scale->currentTime()) + m;
     double x = visibleLeft + m + (visibleWidth - 2 * m) * 0.25;
     if (std::abs(x - knobX) < 20) x += 40;
