@@ -5,6 +5,7 @@
 //                         picture (the item's one track is the video track)
 //   trim_open_audio_ms    the same for an audio-only two-hour file, to the
 //                         first paint of the clip view with its waveform
+//                         (only trim_open_audio_ms_10s for the short one)
 //   trim_scrub_frame_ms   median, from a step of the play-head knob dragged on
 //                         the time scale (player paused) to the paint of the
 //                         preview's next picture
@@ -12,6 +13,9 @@
 //                         to the end of the repaint of the timeline after it
 //   trim_rss_mb           resident memory after the open (first pictures
 //                         shown) minus before the request
+//   trim_zoom_paint_ms    median time of the repaint itself in a zoom step
+//   trim_rss_end_mb       the same memory once the preview has played and
+//                         the scrub and zoom drags are done
 // and the same with the suffix "_10s" for the clip. Each file is opened in a
 // process of its own (so memory and first-time costs are those of a real
 // first open); with --runs N every figure is the median of N such opens, and
@@ -289,7 +293,7 @@ SpoolRenderView* previewView(QWidget* window) {
 }
 
 struct Figures {
-  double openMs = -1, scrubMs = -1, zoomMs = -1, zoomPaintMs = -1, rssMb = -1;
+  double openMs = -1, scrubMs = -1, zoomMs = -1, zoomPaintMs = -1, rssMb = -1, rssEndMb = -1;
   int scrubMissed = 0, zoomMissed = 0, zoomUnchanged = 0, scrubSteps = 0, zoomSteps = 0;
 };
 
@@ -413,6 +417,7 @@ void drive(Watch& watch, qint64 requestNs, double rssBefore, bool audioOnly, Fig
   }
 
   pause(200);
+  out.rssEndMb = rssMb() - rssBefore;  // after playing, scrubbing and zooming
   window->cancelClick();
   if (window->isVisible()) window->done(0);
 }
@@ -445,6 +450,7 @@ int runCase(const QString& file, bool audioOnly) {
 
   std::printf("open_ms: %.1f\n", fig.openMs);
   std::printf("rss_mb: %.1f\n", fig.rssMb);
+  std::printf("rss_end_mb: %.1f\n", fig.rssEndMb);
   if (!audioOnly) std::printf("scrub_frame_ms: %.1f\n", fig.scrubMs);
   std::printf("zoom_frame_ms: %.1f\n", fig.zoomMs);
   std::printf("zoom_paint_ms: %.1f\n", fig.zoomPaintMs);
@@ -563,7 +569,8 @@ int main(int argc, char** argv) {
                                              {"scrub_frame_ms", "trim_scrub_frame_ms"},
                                              {"zoom_frame_ms", "trim_zoom_frame_ms"},
                                              {"rss_mb", "trim_rss_mb"},
-                                             {"zoom_paint_ms", "trim_zoom_paint_ms"}};
+                                             {"zoom_paint_ms", "trim_zoom_paint_ms"},
+                                             {"rss_end_mb", "trim_rss_end_mb"}};
   const auto suffixed = [](QList<QPair<QString, QString>> list, const QString& suffix) {
     for (auto& p : list) p.second += suffix;
     return list;
