@@ -61,6 +61,16 @@ class SnapshotStream : public IM_SnapshotStream {
     return {};
   }
 
+  void prepare() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (prepare_ || broken_ || stop_) return;
+      prepare_ = true;
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+  }
+
   QSize thumbSize() const override {
     std::lock_guard<std::mutex> lock(mutex_);
     return size_;
@@ -119,12 +129,17 @@ class SnapshotStream : public IM_SnapshotStream {
     while (true) {
       qint64 t = 0;
       QSize size;
+      bool wish = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+        wake_.wait(lock, [&] { return stop_ || !waiting_.empty() || (prepare_ && !opened); });
         if (stop_) return;
-        t = waiting_.back();
-        waiting_.pop_back();
+        wish = !waiting_.empty();
+        if (wish) {
+          t = waiting_.back();
+          waiting_.pop_back();
+        }
+        prepare_ = false;
         size = size_;
       }
       if (!opened) {
@@ -138,6 +153,7 @@ class SnapshotStream : public IM_SnapshotStream {
           waiting_.clear();
         }
       }
+      if (!wish) continue;  // only opened, ahead of the first wish
       QImage picture;
       if (opened) {
         picture = decoder.frameAt(t / 1000.0, size);
@@ -178,6 +194,7 @@ class SnapshotStream : public IM_SnapshotStream {
   qint64 lastAsked_ = 0;
   bool broken_ = false;
   bool stop_ = false;
+  bool prepare_ = false;  // open the decoder before the first wish
   QImage placeholder_;
   std::atomic<bool> cancel_{false};
   std::thread thread_;

@@ -19,6 +19,10 @@ class IM_SnapshotStream {
   // stream starts making it.
   virtual QImage thumbnailAtTime(qint64 timeMs, qint64 searchRangeMs, bool startThreadToGetThumb) = 0;
   virtual QSize thumbSize() const = 0;
+  // Opens the decoder on the stream's thread now, before the first wish, so
+  // that the first picture asked for is not also waiting for the file to be
+  // opened (a long film's index takes a while to read).
+  virtual void prepare() {}
 };
 
 class IM_SnapshotStreamMgr {

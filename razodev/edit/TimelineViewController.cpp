@@ -316,6 +316,14 @@ void TimelineViewController::resetMediaItem(const IM_MediaItemPtr& item) {
   if (mediaItem_ && mediaItem_ != item && mediaItem_->hasVideo())
     IM_SnapshotStreamMgr::commonSnapshotStreamMgr().UninitThumbDecodeOfMediaItem(mediaItem_);
   mediaItem_ = item;
+  // The picture strip's decoder opens while the views are built and shown,
+  // not only when the first picture is asked for.
+  if (item && item->hasVideo()) {
+    QSize size = kThumbImageSize.toSize();
+    if (const auto stream =
+            IM_SnapshotStreamMgr::commonSnapshotStreamMgr().snapshotStreamOfMediaItem(item, &size))
+      stream->prepare();
+  }
   observe();
   scaleAndVernierView_->setLimitMaxZoom(kMaxZoom);
   scaleAndVernierView_->setLimitMinZoom(0.0);

@@ -173,3 +173,24 @@ TEST_F(SnapshotStreamTest, StreamsEndWhileDecodingAndWithTheirItems) {
 }
 
 }  // namespace
+
+TEST_F(SnapshotStreamTest, PrepareOpensTheDecoderAheadWithoutMakingPictures) {
+  IM_SnapshotStreamMgr manager;
+  const int threadsBefore = threadCount();
+  auto item = itemFor(testsupport::fixtureMp4(), 320, 240, 2.0);
+  QSize size(79, 49);
+  auto stream = manager.snapshotStreamOfMediaItem(item, &size);
+  ASSERT_TRUE(stream);
+  stream->prepare();
+  stream->prepare();  // once is enough
+  EXPECT_EQ(threadCount(), threadsBefore + 1);  // the stream's thread opens the file
+  testsupport::waitFor([] { return false; }, 300);
+  EXPECT_EQ(posted_, 0);  // opened only: nothing made, nothing announced
+  EXPECT_TRUE(stream->thumbnailAtTime(0, 2000, false).isNull());
+  const QImage first = waitForPicture(*stream, 0, 2000);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first.size(), size);
+  manager.UninitThumbDecodeOfMediaItem(item);
+  stream.reset();
+  EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() == threadsBefore; }, 5000));
+}

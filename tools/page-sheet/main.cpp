@@ -1,12 +1,14 @@
-// Renders the Convert and the Edit page in their states into one PNG, so the
-// pages can be reviewed without running the application:
+// Renders the Convert and the Edit page and the trim window in their states
+// into one PNG, so they can be reviewed without running the application:
 //
 //   page-sheet [output.png] [--scale 2]
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
 // with real rows over short clips made with ffmpeg; a row's state is set on
-// the row as the engine's reports would set it, so nothing is converted.
+// the row as the engine's reports would set it, so nothing is converted. The
+// trim window runs modally over its own clips; its states are set through
+// the window's own actions and shot from inside its run.
 
 #include <QApplication>
 #include <QDir>
@@ -18,21 +20,30 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Bundle.h"
+#include "ClipView.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
+#include "DragFlagView.h"
 #include "EditViewCtrl.h"
 #include "EncFormatMgr.h"
 #include "IM_MediaItem.h"
 #include "MGHoverButton.h"
 #include "MediaItemViewCtr.h"
 #include "OVMediaFileInfo.h"
+#include "PlayerViewController.h"
+#include "ScaleAndVernierView.h"
+#include "TimelineView.h"
+#include "TimelineViewController.h"
+#include "TrimWindowController.h"
 #include "UIManager.h"
 #include "Vododeveda.h"
 
@@ -56,37 +67,40 @@ void waitUntil(const std::function<bool()>& done) {
   for (int waited = 0; waited < 20000 && !done(); waited += 50) wait(50);
 }
 
-// A clip of `seconds` at 320x180 with a tone, made once in `folder`.
-QString makeClip(const QString& folder, const QString& name, double seconds, int toneHz) {
+// A clip of `seconds` at 320x180 with a tone, made once in `folder`; with
+// `rate` 0 the tone alone (its level rising and falling, so the waveform
+// shows a shape).
+QString makeClip(const QString& folder, const QString& name, double seconds, int toneHz,
+                 int rate = 25) {
   const QString path = QDir(folder).filePath(name);
   if (QFileInfo::exists(path)) return path;
   const QString d = QString::number(seconds);
+  QStringList args{"-v", "error", "-y"};
+  if (rate > 0)
+    args << "-f"
+         << "lavfi"
+         << "-i" << QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(rate).arg(d);
+  args << "-f"
+       << "lavfi"
+       << "-i"
+       << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(toneHz).arg(d);
+  if (rate > 0)
+    args << "-c:v"
+         << "libx264"
+         << "-preset"
+         << "ultrafast"
+         << "-pix_fmt"
+         << "yuv420p";
+  else
+    args << "-af"
+         << "volume='1+6*abs(sin(t*1.3))':eval=frame";
+  args << "-ac"
+       << "2"
+       << "-c:a"
+       << "aac"
+       << "-shortest" << path;
   QProcess ffmpeg;
-  ffmpeg.start(
-      QStringLiteral("ffmpeg"),
-      {"-v",
-       "error",
-       "-y",
-       "-f",
-       "lavfi",
-       "-i",
-       QStringLiteral("testsrc2=size=320x180:rate=25:duration=%1").arg(d),
-       "-f",
-       "lavfi",
-       "-i",
-       QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(toneHz).arg(d),
-       "-ac",
-       "2",
-       "-c:v",
-       "libx264",
-       "-preset",
-       "ultrafast",
-       "-pix_fmt",
-       "yuv420p",
-       "-c:a",
-       "aac",
-       "-shortest",
-       path});
+  ffmpeg.start(QStringLiteral("ffmpeg"), args);
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
     std::fprintf(stderr, "page-sheet: ffmpeg could not make %s\n", qPrintable(path));
     return QString();
@@ -179,32 +193,146 @@ std::vector<Shot> pageStates(ConvertViewCtrl* page, const QString& name, const Q
   return shots;
 }
 
-QImage renderSheet(const std::vector<Shot>& left, const std::vector<Shot>& right) {
+// ---- the trim window ----------------------------------------------------------
+
+// The window as it shows now (its own size), once the preview has shown the
+// picture of the last seek.
+QImage shootWindow(QWidget* window) {
+  wait(800);
+  return window->grab().toImage();
+}
+
+// The clip views from left to right.
+QList<ClipView*> clipViewsInOrder(TimelineViewController* ctrl) {
+  QList<ClipView*> views = ctrl->clipViews();
+  views.removeAll(nullptr);
+  std::sort(views.begin(), views.end(), [](ClipView* a, ClipView* b) { return a->x() < b->x(); });
+  return views;
+}
+
+// Puts the play-head at `ms` as a click on the time scale would.
+void placePlayHead(TimelineViewController* ctrl, int64_t ms) {
+  ctrl->scaleAndVernierView()->setCurrentTime(ms);
+  ctrl->vernierCurrrentTime(ms, ctrl->timeToPixel(ms));
+}
+
+// Runs a trim window over `item`; `states` runs inside the modal run and
+// takes the shots; then the run ends (the sheet's own item keeps its edits).
+void runTrimWindow(const IM_MediaItemPtr& item,
+                   const std::function<void(TrimWindowController*)>& states) {
+  TrimWindowController window;
+  QTimer::singleShot(0, &window, [&] {
+    states(&window);
+    window.done(0);
+  });
+  window.runModalWithMediaItem(item, QRect(), false);
+}
+
+// Waits for the preview to start, then pauses it (a still picture). A
+// source without pictures or length may never play: at most 3 s then.
+void startAndPausePreview(TrimWindowController* window) {
+  waitUntil([&] { return window->isPlayerInited(); });
+  for (int waited = 0; waited < 3000 && !window->playerViewCtrl()->isPlay(); waited += 50) wait(50);
+  wait(300);
+  if (window->playerViewCtrl()->isPlay()) window->playerViewCtrl()->playOrPause();
+  waitUntil([&] { return !window->playerViewCtrl()->isPlay(); });
+}
+
+std::vector<Shot> trimStates(const QString& tiny, const QString& clip, const QString& sound) {
+  std::vector<Shot> shots;
+  const QString name = QStringLiteral("Trim window");
+  if (IM_MediaItemPtr item = itemForFile(tiny)) {
+    runTrimWindow(item, [&](TrimWindowController* window) {
+      startAndPausePreview(window);
+      shots.push_back(
+          {name + QStringLiteral(": empty (a source of one 20 ms frame)"), shootWindow(window)});
+    });
+  }
+  if (IM_MediaItemPtr item = itemForFile(clip)) {
+    runTrimWindow(item, [&](TrimWindowController* window) {
+      TimelineViewController* ctrl = window->timelineViewCtrl();
+      shots.push_back({name + QStringLiteral(": before the preview starts"), shootWindow(window)});
+      startAndPausePreview(window);
+      placePlayHead(ctrl, 1200);
+      shots.push_back({name + QStringLiteral(": one clip"), shootWindow(window)});
+
+      // Cut at 2.4 s and 5.6 s, each time in the clip under the play-head.
+      for (int64_t at : {2400, 5600}) {
+        placePlayHead(ctrl, at);
+        for (ClipView* view : clipViewsInOrder(ctrl)) {
+          const QVariantMap place = ctrl->focusClipStartTimePositionAndDurationByClipView(view);
+          const int64_t start = place.value(QStringLiteral("position")).toLongLong();
+          const int64_t length = place.value(QStringLiteral("duration")).toLongLong();
+          if (start < at && at < start + length) ctrl->setFocusView(view);
+        }
+        window->splitClick();
+        wait(200);
+      }
+      const QList<ClipView*> views = clipViewsInOrder(ctrl);
+      if (views.size() > 1) ctrl->setFocusView(views.at(1));
+      placePlayHead(ctrl, 3600);
+      shots.push_back(
+          {name + QStringLiteral(": three clips, the second focused"), shootWindow(window)});
+
+      // Zoomed in around the play-head: three quarters of the way from the
+      // whole timeline to the closest zoom.
+      const double fit = window->sliderMinScaleValue();
+      ctrl->setTimelineScaleValue(fit + (TimelineViewController::kMaxZoom - fit) * 0.75);
+      window->timelineScaleValueChanged();
+      placePlayHead(ctrl, 3600);
+      wait(600);  // pictures of the zoomed strip
+      shots.push_back({name + QStringLiteral(": zoomed in"), shootWindow(window)});
+    });
+  }
+  if (IM_MediaItemPtr item = itemForFile(sound)) {
+    runTrimWindow(item, [&](TrimWindowController* window) {
+      startAndPausePreview(window);
+      wait(2500);  // the waveform's redraw
+      shots.push_back({name + QStringLiteral(": sound only (waveform)"), shootWindow(window)});
+    });
+  }
+  return shots;
+}
+
+// The columns side by side, each shot under its caption at its own size.
+QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
   const QFont font = QApplication::font();
   const QFontMetrics fm(font);
   const int gap = 16, caption = fm.height() + 6;
-  const size_t rows = std::max(left.size(), right.size());
-  const int width = gap + 2 * (kPageSize.width() + gap);
-  const int height = gap + int(rows) * (caption + kPageSize.height() + gap);
+  const auto logical = [](const QImage& image) {
+    return QSizeF(image.size()) / std::max<qreal>(1.0, image.devicePixelRatio());
+  };
+  int width = gap, height = 0;
+  for (const std::vector<Shot>& shots : columns) {
+    qreal w = 0, h = gap;
+    for (const Shot& s : shots) {
+      w = std::max(w, logical(s.image).width());
+      h += caption + logical(s.image).height() + gap;
+    }
+    width += int(std::ceil(w)) + gap;
+    height = std::max(height, int(std::ceil(h)));
+  }
   const qreal dpr = qApp->devicePixelRatio();
   QImage sheet(QSize(width, height) * dpr, QImage::Format_ARGB32_Premultiplied);
   sheet.setDevicePixelRatio(dpr);
   sheet.fill(Qt::white);
   QPainter p(&sheet);
   p.setFont(font);
-  auto column = [&](const std::vector<Shot>& shots, int x) {
-    int y = gap;
+  int x = gap;
+  for (const std::vector<Shot>& shots : columns) {
+    qreal y = gap, w = 0;
     for (const Shot& s : shots) {
+      const QSizeF size = logical(s.image);
       p.setPen(QColor(52, 49, 58));
       p.drawText(QPointF(x, y + fm.ascent()), s.caption);
-      p.drawImage(QRectF(QPointF(x, y + caption), QSizeF(kPageSize)), s.image);
+      p.drawImage(QRectF(QPointF(x, y + caption), size), s.image);
       p.setPen(QColor(200, 200, 206));
-      p.drawRect(QRectF(QPointF(x, y + caption), QSizeF(kPageSize)).adjusted(-0.5, -0.5, 0.5, 0.5));
-      y += caption + kPageSize.height() + gap;
+      p.drawRect(QRectF(QPointF(x, y + caption), size).adjusted(-0.5, -0.5, 0.5, 0.5));
+      y += caption + size.height() + gap;
+      w = std::max(w, size.width());
     }
-  };
-  column(left, gap);
-  column(right, gap + kPageSize.width() + gap);
+    x += int(std::ceil(w)) + gap;
+  }
   return sheet;
 }
 
@@ -259,7 +387,11 @@ int main(int argc, char** argv) {
     EditViewCtrl page;
     edit = pageStates(&page, QStringLiteral("Edit page"), files);
   }
-  const QImage sheet = renderSheet(convert, edit);
+  const std::vector<Shot> trim =
+      trimStates(makeClip(clips, QStringLiteral("one frame.mp4"), 0.02, 500, 50),
+                 makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550),
+                 makeClip(clips, QStringLiteral("Sound only.m4a"), 8.0, 330, 0));
+  const QImage sheet = renderSheet({convert, edit, trim});
   if (!sheet.save(output)) {
     std::fprintf(stderr, "page-sheet: cannot write %s\n", qPrintable(output));
     return 1;
