@@ -189,28 +189,52 @@ QList<ImagePiece> image3PartPieces(const QSize& imageSize, const QRectF& visible
   return pieces;
 }
 
+namespace {
+
+// The pieces are laid out in the image's own points (a 2x slice is as wide as
+// its 1x self) and cut from its pixels.
+QSize logicalSize(const QImage& image) { return image.deviceIndependentSize().toSize(); }
+QSize logicalSize(const QPixmap& image) { return image.deviceIndependentSize().toSize(); }
+
+QList<ImagePiece> inPixels(QList<ImagePiece> pieces, qreal ratio) {
+  if (ratio == 1.0) return pieces;
+  for (ImagePiece& piece : pieces)
+    piece.source = QRectF(piece.source.topLeft() * ratio, piece.source.size() * ratio);
+  return pieces;
+}
+
+}  // namespace
+
 void drawImage9PartInVisibleRectOfViewBounds(QPainter& painter, const QImage& image,
                                              const QRectF& visibleRect, const QRectF& viewBounds) {
   if (image.isNull()) return;
-  drawPieces(painter, image, image9PartPieces(image.size(), visibleRect, viewBounds));
+  drawPieces(painter, image,
+             inPixels(image9PartPieces(logicalSize(image), visibleRect, viewBounds),
+                      image.devicePixelRatio()));
 }
 
 void drawImage9PartInVisibleRectOfViewBounds(QPainter& painter, const QPixmap& image,
                                              const QRectF& visibleRect, const QRectF& viewBounds) {
   if (image.isNull()) return;
-  drawPieces(painter, image, image9PartPieces(image.size(), visibleRect, viewBounds));
+  drawPieces(painter, image,
+             inPixels(image9PartPieces(logicalSize(image), visibleRect, viewBounds),
+                      image.devicePixelRatio()));
 }
 
 void drawImage3PartInVisibleRectOfViewBounds(QPainter& painter, const QImage& image,
                                              const QRectF& visibleRect, const QRectF& viewBounds,
                                              bool horizontal) {
   if (image.isNull()) return;
-  drawPieces(painter, image, image3PartPieces(image.size(), visibleRect, viewBounds, horizontal));
+  drawPieces(painter, image,
+             inPixels(image3PartPieces(logicalSize(image), visibleRect, viewBounds, horizontal),
+                      image.devicePixelRatio()));
 }
 
 void drawImage3PartInVisibleRectOfViewBounds(QPainter& painter, const QPixmap& image,
                                              const QRectF& visibleRect, const QRectF& viewBounds,
                                              bool horizontal) {
   if (image.isNull()) return;
-  drawPieces(painter, image, image3PartPieces(image.size(), visibleRect, viewBounds, horizontal));
+  drawPieces(painter, image,
+             inPixels(image3PartPieces(logicalSize(image), visibleRect, viewBounds, horizontal),
+                      image.devicePixelRatio()));
 }

@@ -201,6 +201,19 @@ TEST(FileTests, DrawersPaintCapsAndStretchedMiddle) {
   EXPECT_EQ(pixel(strip, 39, 0), QColor(Qt::blue));
   EXPECT_EQ(pixel(strip, 20, 1), QColor(Qt::magenta));
 
+  // A 2x image lays out in its points and draws like its 1x self.
+  QImage doubled = source.scaled(6, 6);
+  doubled.setDevicePixelRatio(2.0);
+  strip.fill(Qt::transparent);
+  {
+    QPainter painter(&strip);
+    drawImage3PartInVisibleRectOfViewBounds(painter, doubled, QRectF(0, 0, 40, 3), QRectF(0, 0, 40, 3), true);
+  }
+  EXPECT_EQ(pixel(strip, 0, 0), QColor(Qt::red));
+  EXPECT_EQ(pixel(strip, 1, 0), QColor(Qt::green));
+  EXPECT_EQ(pixel(strip, 39, 0), QColor(Qt::blue));
+  EXPECT_EQ(pixel(strip, 20, 1), QColor(Qt::magenta));
+
   // Nothing at all for a null image.
   strip.fill(Qt::transparent);
   {
