@@ -116,6 +116,12 @@ std::unique_ptr<SpoolSwRenderer> SpoolSwRenderer::create(mpv_handle* core, QStri
               {MPV_RENDER_PARAM_INVALID, nullptr},
           };
           if (mpv_render_context_render(p->context, rp) >= 0) {
+            // The core leaves the padding byte 0; RGB32 wants it 0xff, or
+            // the picture is a transparent hole wherever alpha counts.
+            for (int y = 0; y < size.height(); ++y) {
+              auto* row = reinterpret_cast<quint32*>(p->back.scanLine(y));
+              for (int x = 0; x < size.width(); ++x) row[x] |= 0xff000000u;
+            }
             {
               QMutexLocker imageLock(&p->imageMutex);
               std::swap(p->front, p->back);

@@ -158,6 +158,16 @@ TEST(SpoolSwRenderer, DrawsAtTheViewsSizeAndReachesMarkers) {
   ASSERT_TRUE(waitFor([&] { return renderer->frameCount() > 0; }, 15000));
   EXPECT_EQ(renderer->currentImage().size(), view.deviceSize());
   EXPECT_EQ(renderer->currentImage().format(), QImage::Format_RGB32);
+  // Opaque as the format promises: drawn onto a surface with alpha the
+  // picture is seen, not a transparent hole.
+  {
+    const QImage image = renderer->currentImage();
+    int transparent = 0;
+    for (int y = 0; y < image.height(); y += 7)
+      for (int x = 0; x < image.width(); x += 7)
+        transparent += qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]) != 255;
+    EXPECT_EQ(transparent, 0);
+  }
 
   // A marker asked for while paused is reached with a redrawn image, here at
   // the new size.
