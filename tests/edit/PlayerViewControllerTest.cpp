@@ -128,9 +128,12 @@ TEST(PlayerViewController, BarSeeksLandOnTheTrimmedTimeLine) {
   EXPECT_NEAR(double(s.ctrl.fullProgressBar()->pos()), 1500.0, 40.0);
   ASSERT_FALSE(s.owner.times.isEmpty());
   EXPECT_NEAR(s.owner.times.last(), 1.5, 0.041);
-  // Beyond the end: the end.
+  // Beyond the end: the end (again within the frame the engine shows there;
+  // the asked 2000 may be overtaken by that report before anyone looks).
   s.ctrl.customSliderBarChangePosValue(s.ctrl.progressBar(), 99000);
-  EXPECT_TRUE(waitFor([&] { return s.ctrl.progressBar()->pos() == 2000; }));
+  EXPECT_TRUE(waitFor([&] { return std::abs(s.ctrl.progressBar()->pos() - 2000) <= 40; }))
+      << s.ctrl.progressBar()->pos();
+  EXPECT_GT(s.engine()->realProgressTime(), 3.0 - 0.05);
   EXPECT_TRUE(s.ctrl.isPause());
 }
 
