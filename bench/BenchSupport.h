@@ -1,16 +1,21 @@
 #pragma once
-// Small helpers the benchmark programs share: the median of runs and a
-// runner that keeps a number of programs going at once.
+// Small helpers the benchmark programs share: the median of runs, a runner
+// that keeps a number of programs going at once, waiting on the event loop
+// and a display of their own.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -50,6 +55,41 @@ inline double runAtOnce(const QString& program, const QList<QStringList>& comman
   launch();
   if (running > 0) loop.exec();
   return t.nsecsElapsed() / 1e9;
+}
+
+// Runs the event loop (sleeping between events, so the waiting costs no
+// processor time) until pred() holds or the time is up.
+inline bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  QTimer tick;
+  tick.start(2);
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// Starts Xvfb on a free display and points DISPLAY at it; the server ends
+// with this process. nullptr when it cannot be started.
+inline QProcess* startXvfb() {
+  auto* xvfb = new QProcess;
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  xvfb->setChildProcessModifier([fds] { ::close(fds[0]); });
+  xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", QString::number(fds[1]), "-screen", "0",
+                                       "1920x1080x24", "-nolisten", "tcp"});
+  ::close(fds[1]);
+  if (!xvfb->waitForStarted(5000)) return nullptr;
+  QByteArray number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.append(c);
+  ::close(fds[0]);
+  if (number.isEmpty()) return nullptr;
+  qputenv("DISPLAY", ":" + number);
+  return xvfb;
 }
 
 }  // namespace bench

@@ -43,7 +43,12 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
+
+using bench::startXvfb;
+using bench::waitFor;
 
 double cpuMs(int who) {
   rusage u{};
@@ -57,19 +62,6 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Runs the event loop (sleeping between events, so the waiting costs no
-// processor time) until pred() holds or the time is up.
-bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;
-  tick.start(2);
-  while (!pred()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 // A 1080p H.264/AAC file made once with ffmpeg; "" when ffmpeg fails.
 QString benchFile() {
@@ -89,26 +81,6 @@ QString benchFile() {
   return QFile::rename(part, path) ? path : QString();
 }
 
-// Starts Xvfb on a free display and points DISPLAY at it; the server ends
-// with this process.
-QProcess* startXvfb() {
-  auto* xvfb = new QProcess;
-  int fds[2];
-  if (pipe(fds) != 0) return nullptr;
-  xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  xvfb->setChildProcessModifier([fds] { ::close(fds[0]); });
-  xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", QString::number(fds[1]), "-screen", "0", "1920x1080x24",
-                                       "-nolisten", "tcp"});
-  ::close(fds[1]);
-  if (!xvfb->waitForStarted(5000)) return nullptr;
-  QByteArray number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.append(c);
-  ::close(fds[0]);
-  if (number.isEmpty()) return nullptr;
-  qputenv("DISPLAY", ":" + number);
-  return xvfb;
-}
 
 
 // Notes when the view paints and how many pictures the renderer had made

@@ -74,6 +74,9 @@
 
 namespace {
 
+using bench::startXvfb;
+using bench::waitFor;
+
 // ---------------------------------------------------------------- the media
 
 QString cacheFolder() { return QDir::temp().filePath(QStringLiteral("razodev-trim-bench")); }
@@ -142,25 +145,6 @@ QString audioOf(const QString& folder, const QString& clip, const QString& name)
 
 // ---------------------------------------------------------------- a display
 
-// Starts Xvfb on a free display and points DISPLAY at it.
-QProcess* startXvfb() {
-  auto* xvfb = new QProcess;
-  int fds[2];
-  if (pipe(fds) != 0) return nullptr;
-  xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  xvfb->setChildProcessModifier([fds] { ::close(fds[0]); });
-  xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", QString::number(fds[1]), "-screen", "0",
-                                       "1920x1080x24", "-nolisten", "tcp"});
-  ::close(fds[1]);
-  if (!xvfb->waitForStarted(5000)) return nullptr;
-  QByteArray number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.append(c);
-  ::close(fds[0]);
-  if (number.isEmpty()) return nullptr;
-  qputenv("DISPLAY", ":" + number);
-  return xvfb;
-}
 
 // ---------------------------------------------------------------- one open
 
@@ -171,18 +155,6 @@ double rssMb() {
   return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Runs the event loop until pred() holds or the time is up.
-bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;
-  tick.start(2);
-  while (!pred()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 void pause(int ms) {
   QElapsedTimer t;
