@@ -19,18 +19,6 @@ namespace {
 
 const QColor kScaleColor = QColor::fromRgbF(52 / 255.0, 49 / 255.0, 58 / 255.0, 1.0);
 
-// Time and pixel conversions that stay defined when the ruler has no units
-// (a zoom above the widest band): every time is then at pixel 0 and back.
-int pixelOf(const TimelineRuler& ruler, int64_t ms) {
-  if (ruler.timeUnit() <= 0 || !(ruler.rulerUnit() > 0.0)) return 0;
-  return ruler.timeToPixel(ms);
-}
-
-int64_t timeOf(const TimelineRuler& ruler, int pixel) {
-  if (ruler.timeUnit() <= 0 || !(ruler.rulerUnit() > 0.0)) return 0;
-  return ruler.pixelToTime(pixel);
-}
-
 // The label band of a zoom: its width and whether frame numbers are shown.
 struct LabelBand {
   int width = 0;
@@ -89,7 +77,7 @@ QRect ScaleAndVernierView::visibleRect() const {
 
 void ScaleAndVernierView::setCurrentTime(int64_t ms) {
   currentTime_ = ms;
-  vernierPos_ = pixelOf(*timeLineRuler_, ms);
+  vernierPos_ = timeLineRuler_->timeToPixel(ms);
   update();
 }
 
@@ -151,15 +139,15 @@ void ScaleAndVernierView::paintEvent(QPaintEvent* event) {
   QList<QPair<qreal, QString>> labels;
   if (ruler.timeUnit() > 0 && u > 0) {
     // Only the ticks of the rectangle being drawn, one unit to the left and 2 pixels to the right.
-    const int64_t start = std::max<int64_t>(0, timeOf(ruler, static_cast<int>(r.x() - u)));
-    const int64_t end = timeOf(ruler, r.x() + r.width() + 2);
+    const int64_t start = std::max<int64_t>(0, ruler.pixelToTime(static_cast<int>(r.x() - u)));
+    const int64_t end = ruler.pixelToTime(r.x() + r.width() + 2);
     drawPointWithStartTime(start, end);
     const qreal left = r.x() + m;
     const qreal right = r.x() + r.width() - m;
     for (int i = 0; i < xCoordinateArr_.size(); ++i) {
       const int64_t t = xCoordinateArr_.at(i);
       if (t < start || t > end) continue;
-      const int x = pixelOf(ruler, t) + m;
+      const int x = ruler.timeToPixel(t) + m;
       if (x >= left && x <= right) {
         path.moveTo(x + 0.5, bottom - 1);
         path.lineTo(x + 0.5, bottom - 6);
@@ -205,7 +193,7 @@ void ScaleAndVernierView::paintEvent(QPaintEvent* event) {
 bool ScaleAndVernierView::overKnob(const QPointF& pos) const {
   const QSize knob = knobSize();
   const qreal kx =
-      pixelOf(*timeLineRuler_, currentTime_) - knob.width() * 0.5 + leftAndRightMargin_;
+      timeLineRuler_->timeToPixel(currentTime_) - knob.width() * 0.5 + leftAndRightMargin_;
   const qreal yFromBottom = height() - pos.y();
   return pos.x() >= kx && pos.x() <= kx + knob.width() && yFromBottom >= 0 &&
          yFromBottom <= knob.height();
@@ -216,7 +204,7 @@ void ScaleAndVernierView::applyMaxVernierPosition() {
   const std::optional<int64_t> maxTime = delegate_->maxVernierPosition();
   if (!maxTime) return;
   currentTime_ = std::min(*maxTime, currentTime_);
-  vernierPos_ = std::min(pixelOf(*timeLineRuler_, currentTime_), vernierPos_);
+  vernierPos_ = std::min(timeLineRuler_->timeToPixel(currentTime_), vernierPos_);
 }
 
 void ScaleAndVernierView::mousePressEvent(QMouseEvent* event) {
@@ -233,12 +221,12 @@ void ScaleAndVernierView::mousePressEvent(QMouseEvent* event) {
   relativePosition_ = float((vernierPos_ + m) - (m + v.x()));
   ruler.setZoom(zoom_);
   vernierPos_ = sortVernierPosition(static_cast<int>(pos.x() - m));
-  mouseDownTime_ = timeOf(ruler, vernierPos_);
-  startTime_ = timeOf(ruler, static_cast<int>(v.x() - m));
+  mouseDownTime_ = ruler.pixelToTime(vernierPos_);
+  startTime_ = ruler.pixelToTime(static_cast<int>(v.x() - m));
   ruler.setZoom(0.0);
-  maxPixel_ = pixelOf(ruler, mouseDownTime_);
+  maxPixel_ = ruler.timeToPixel(mouseDownTime_);
   ruler.setZoom(kMaxZoom);
-  minPixel_ = pixelOf(ruler, mouseDownTime_);
+  minPixel_ = ruler.timeToPixel(mouseDownTime_);
   ruler.setZoom(zoom_);
   if (overKnob(pos)) {
     mouseMoveType_ = 1;
@@ -266,7 +254,7 @@ void ScaleAndVernierView::mouseMoveEvent(QMouseEvent* event) {
     isMouseDraggingVernier_ = true;
     const int p = std::max(0, sortVernierPosition(static_cast<int>(pos.x() - m)));
     vernierPos_ = p;
-    currentTime_ = std::max<int64_t>(0, timeOf(ruler, p));
+    currentTime_ = std::max<int64_t>(0, ruler.pixelToTime(p));
     applyMaxVernierPosition();
     if (delegate_) delegate_->vernierCurrrentTime(currentTime_, vernierPos_);
     update();
@@ -287,7 +275,7 @@ void ScaleAndVernierView::mouseMoveEvent(QMouseEvent* event) {
   ruler.setZoom(zoom_);
   update();
   if (delegate_) {
-    vernierPos_ = sortVernierPosition(pixelOf(ruler, currentTime_));
+    vernierPos_ = sortVernierPosition(ruler.timeToPixel(currentTime_));
     cancelTimelineScaledChanged();
     preVerniePos_ = QPointF(vernierPos_, 0);
     preRelaivePosition_ = relativePosition_;
@@ -305,7 +293,7 @@ void ScaleAndVernierView::mouseReleaseEvent(QMouseEvent* event) {
   if (mouseMoveType_ == 2) {
     vernierPos_ = std::max(
         0, sortVernierPosition(static_cast<int>(event->position().x() - leftAndRightMargin_)));
-    currentTime_ = std::max<int64_t>(0, timeOf(*timeLineRuler_, vernierPos_));
+    currentTime_ = std::max<int64_t>(0, timeLineRuler_->pixelToTime(vernierPos_));
     applyMaxVernierPosition();
     if (delegate_) delegate_->vernierCurrrentTime(currentTime_, vernierPos_);
     update();
@@ -333,12 +321,12 @@ void ScaleAndVernierView::performTimelineScaledChanged() {
 void ScaleAndVernierView::changeZoom(double zoom) {
   if (!(zoom >= 0 && zoom <= kMaxZoom && zoom >= limitMinZoom_ && zoom <= limitMaxZoom_)) return;
   TimelineRuler& ruler = *timeLineRuler_;
-  const int old = pixelOf(ruler, currentTime_);
+  const int old = ruler.timeToPixel(currentTime_);
   zoom_ = zoom;
   ruler.setZoom(zoom_);
   update();
   if (delegate_) {
-    vernierPos_ = sortVernierPosition(pixelOf(ruler, currentTime_));
+    vernierPos_ = sortVernierPosition(ruler.timeToPixel(currentTime_));
     const QRect v = visibleRect();
     delegate_->scaleZoomIsChange(QPointF(vernierPos_, 0),
                                  float(old - (leftAndRightMargin_ + v.x())));
