@@ -9,11 +9,27 @@
 // eye is shown). Project modes: 0 the picture as it is laid out in the
 // source, 1 rectilinear (a flat view in the turned direction).
 
+#include <QColor>
+#include <QFont>
 #include <QPointer>
+#include <QSize>
 
+#include "EngineRecords.h"
 #include "IM_Player.h"
 
 class IM_PlayerCoverView;
+class IM_EffectPlayer;
+
+// Receiver of the end of a replacement-audio load (changedAudioFile). Called
+// on the main thread, exactly once per load that changedAudioFile() started
+// (also when the load fails, the item changes, clearAudioFile() is called or
+// the player goes away first: the report is never lost).
+class IM_EffectPlayerLoadDelegate {
+ public:
+  virtual ~IM_EffectPlayerLoadDelegate() = default;
+  // error is empty when the file's sound now plays in place of the item's.
+  virtual void playerDidLoadFile(IM_EffectPlayer* player, const QString& error) = 0;
+};
 
 class IM_EffectPlayer : public IM_Player {
   Q_OBJECT
@@ -52,6 +68,86 @@ class IM_EffectPlayer : public IM_Player {
   // Whether the 3D effect picture is shown side by side with the source.
   void setBDisplay3DEffect(bool on);
   bool bDisplay3DEffect() const;
+
+  // ---- editing (the edit window's two panes) -------------------------------
+  // Every setter below changes the item's record at once (the record the
+  // conversion reads) and redraws the output pane with it. The output pane's
+  // picture is made by the same filter description the conversion engine
+  // builds from the item (vododeveda's preview graph), so what it shows is
+  // what the conversion writes. Without an item they do nothing.
+
+  // 1: the source pane shows the whole picture (for cropping); 0: the same.
+  void setCropRectViewMode(int mode);
+  int cropRectViewMode() const;
+  // The crop in source-video pixels (left, top, right, bottom; origin top
+  // left). Kept inside the picture; an empty rectangle is refused.
+  void setCropRect(int left, int top, int right, int bottom);
+  // Rotation and flips of the output picture (the item's rotation record).
+  // rotateLeft turns a quarter clockwise, rotateRight a quarter anticlockwise.
+  void rotateLeft();
+  void rotateRight();
+  void flipHorizontal();
+  void flipVertical();
+  void resetRotation();
+  // Aspect mode (the item's imageResizeModel): 0 full screen, 1 original,
+  // 2 16:9, 3 4:3, 4 letterbox, 5 pan & scan.
+  void setDisplayResizeMethod(int mode);
+
+  // Picture effects (the item's effect record); 0 is neutral.
+  void setBrightness(int value);
+  void setContrast(int value);
+  void setSaturation(int value);
+  void setDeintelaceStyle(int style);  // 0..4
+  void setVideoEnchance(bool on);
+  void setVideoEffectGUID(const QString& guid);  // "" none
+
+  // Watermark (the item's watermark record). The rectangle is in output
+  // pixels (the size outputPictureSize() answers).
+  // 0 none, 1 image, 2 text.
+  void setWatermarkType(int type);
+  void setWatermarkOpacity(int percent);  // 100 opaque
+  // False, with the reason for the user in *error, when the file is missing
+  // or not a picture we can read; the item is then left as it was.
+  bool setWatermarkImagePath(const QString& path, QString* error = nullptr);
+  void setTextContent(const QString& text);
+  void setTextFont(const QFont& font);  // family and bold/italic
+  void setTextFontSize(int points);
+  void setTextFontColor(const QColor& color);
+  void setWatermarkRect(int left, int top, int right, int bottom);
+  // The watermark's rectangle in output pixels (a default place when the
+  // record has none yet).
+  tagRECT rcWatermarkRealRect() const;
+  // 1: the output pane draws the watermark's frame; 0: it does not.
+  void setWatermarkRectViewMode(int mode);
+  int watermarkRectViewMode() const;
+
+  // Subtitles: an inner stream (index among the item's subtitle streams, -1
+  // none) and the style of an external subtitle file (the item's external
+  // subtitle record).
+  void changeSubtitleStream(int index);
+  void setExternalSubtitleFont(const QFont& font);
+  void setExternalSubtitleFontSize(int points);
+  void setExternalSubtitleFontColor(const QColor& color);
+  void setExternalSubtitleTrans(int transparency);  // 0 opaque .. 100
+  void setExternalSubtitleVerticalPositionPercent(float fraction);  // 0 top .. 1 bottom
+  void resetExternelSubtitleYPosition();
+
+  // Sound: the volume in percent (the effect record's first field; 100 as
+  // it is) and a replacement track heard in the preview only (the item's
+  // replacement fields are the caller's). changedAudioFile answers true when
+  // the load started; the load delegate then gets exactly one report.
+  void setEffectVolume(int percent);
+  bool changedAudioFile(const QString& path);
+  void clearAudioFile();
+  void setLoadDelegate(IM_EffectPlayerLoadDelegate* delegate);  // not owned
+  IM_EffectPlayerLoadDelegate* loadDelegate() const;
+
+  // The size in pixels of the picture the conversion writes for the item
+  // with its current edits (empty without item or picture).
+  QSize outputPictureSize() const;
+  // The output pane's current picture at the output size (what a snapshot
+  // writes; null when there is none).
+  QImage outputImage() const;
 
   void setVRShowMode(int mode);
   int vrShowMode() const;
