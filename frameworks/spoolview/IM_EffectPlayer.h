@@ -145,8 +145,9 @@ class IM_EffectPlayer : public IM_Player {
   // The size in pixels of the picture the conversion writes for the item
   // with its current edits (empty without item or picture).
   QSize outputPictureSize() const;
-  // The output pane's current picture at the output size (what a snapshot
-  // writes; null when there is none).
+  // The output pane's current picture as it is shown (the pane's pixel
+  // size, the picture's shape kept; null when there is none). Snapshots
+  // (snapToFile) write the output picture at outputPictureSize().
   QImage outputImage() const;
 
   void setVRShowMode(int mode);
