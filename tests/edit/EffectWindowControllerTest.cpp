@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>

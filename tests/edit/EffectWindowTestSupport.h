@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
@@ -32,6 +34,8 @@
 #include "MGPullDownButton.h"
 #include "MediaFixtures.h"
 #include "ModalWatch.h"
+#include "OVToolBar.h"
+#include "OVToolBarItem.h"
 #include "PlayerViewController.h"
 #include "SubtitleViewController.h"
 #include "TestSupport.h"
