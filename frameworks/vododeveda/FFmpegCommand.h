@@ -101,9 +101,14 @@ QStringList EffectPresetGUIDs();
 // inside the graph. Inner picture subtitles (a subtitle stream laid over
 // the picture) need a second input and are left out of the preview.
 //
-// The text is accepted both by ffmpeg's -filter_complex and by mpv's video
-// filter option as `lavfi=[<graph>]` (mpv binds the labels "[vin]" and
-// "[vout]" to the filter's own input and output).
+// ffmpeg takes the text with -filter_complex once "[vin]" (it occurs once,
+// as the first statement's input) is replaced by the input stream's label,
+// e.g. "[0:v:0]", and "-map [vout]". mpv takes it as its `lavfi` video
+// filter: mpv binds the graph's one open input and one open output to the
+// filter's pads whatever their labels, so "[vin]" and "[vout]" stay. mpv's
+// bracket quoting (`lavfi=[<graph>]`) breaks on an unpaired bracket inside
+// an escaped text (a watermark text or a file name), so give mpv the form
+// of PreviewGraphMpvFilter(), quoted by length.
 struct PreviewFilterGraph {
   QString graph;               // "" for an item without a picture (or nothing to do)
   QSize outputSize;            // the picture size the conversion writes
@@ -114,3 +119,7 @@ struct PreviewFilterGraph {
 // The preview graph of `item`; files the graph reads are written into
 // `temporaryFolder` ("" for the system's temporary folder).
 PreviewFilterGraph BuildPreviewFilterGraph(const IM_MediaItem& item, const QString& temporaryFolder);
+
+// `graph` as one entry of mpv's "vf" option: "lavfi=%<bytes>%<graph>" (the
+// length quoting takes any text); "" for an empty graph.
+QString PreviewGraphMpvFilter(const QString& graph);
