@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
     else
       subtitle.clear();
   }
-  const std::vector<Shot> editWindow =
+  std::vector<Shot> editWindow =
       editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
   std::vector<std::vector<Shot>> columns;
   for (const std::vector<Shot>* column : {&convert, &edit, &trim, &editWindow})
