@@ -218,8 +218,8 @@ void EffectViewController::buildViews() {
 void EffectViewController::initImageBrowse() {
   imageBrowser_->setBackgroundColor(QColor::fromRgbF(0.8667f, 0.8667f, 0.8667f));
   imageBrowser_->setTitleColor(kLabelColor);
-  QFont bold = font();
-  bold.setPointSize(13);
+  QFont bold = QApplication::font();
+  bold.setPixelSize(13);
   bold.setBold(true);
   imageBrowser_->setHighlightedTitleFont(bold);
   imageBrowser_->setAllowsEmptySelection(false);

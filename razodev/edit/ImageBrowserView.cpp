@@ -32,6 +32,7 @@ ImageBrowserView::~ImageBrowserView() = default;
 
 void ImageBrowserView::setCellSize(const QSize& size) {
   cellSize_ = size.expandedTo(QSize(1, 1));
+  updateGeometry();
   updateScrollBars();
   viewport()->update();
 }
@@ -101,6 +102,12 @@ int ImageBrowserView::contentHeight() const {
   const QRect last = itemFrameAtIndex(count_ - 1);
   const int titleHeight = (cellsStyleMask_ & 4) ? titleLineHeight(highlightedFont_) + 3 : 0;
   return last.bottom() + 1 + titleHeight + kMargin;
+}
+
+QSize ImageBrowserView::minimumSizeHint() const {
+  const int titleHeight = (cellsStyleMask_ & 4) ? titleLineHeight(highlightedFont_) + 3 : 0;
+  return QSize(2 * kMargin + cellSize_.width() + verticalScrollBar()->sizeHint().width(),
+               2 * kMargin + cellSize_.height() + titleHeight);
 }
 
 QRect ImageBrowserView::visibleRect() const {

@@ -69,6 +69,8 @@ struct ParseCase {
   bool logsFileError;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class PresetFileTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(PresetFileTest, ReadsOnlyCompleteEntriesAfterNone) {
