@@ -11,8 +11,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QSize>
+#include <memory>
 
 #include "EngineRecords.h"
 #include "IM_Player.h"
@@ -128,7 +130,7 @@ class IM_EffectPlayer : public IM_Player {
   void setExternalSubtitleFont(const QFont& font);
   void setExternalSubtitleFontSize(int points);
   void setExternalSubtitleFontColor(const QColor& color);
-  void setExternalSubtitleTrans(int transparency);  // 0 opaque .. 100
+  void setExternalSubtitleTrans(int transparency);                  // 0 opaque .. 100
   void setExternalSubtitleVerticalPositionPercent(float fraction);  // 0 top .. 1 bottom
   void resetExternelSubtitleYPosition();
 
@@ -166,7 +168,13 @@ class IM_EffectPlayer : public IM_Player {
   void mediaItemChanged() override;
 
  private:
+  struct Edit;
   void placeCoverView();
+  // A record changed: the output pane is drawn again with it (changes that
+  // come quickly one after another are gathered into one redraw).
+  void editChanged();
+
+  std::unique_ptr<Edit> edit_;
 
   QPointer<QWidget> sourceView_;
   QPointer<IM_PlayerCoverView> coverView_;

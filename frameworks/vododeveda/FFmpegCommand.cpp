@@ -413,6 +413,9 @@ class Builder {
   }
 
   FFmpegJob build();
+  // The picture part alone, for a player that decodes the source itself
+  // (see BuildPreviewFilterGraph).
+  PreviewFilterGraph buildPreview();
 
  private:
   bool fail(const QString& why) {
@@ -445,12 +448,24 @@ class Builder {
   QString innerVideoSpec(int input) const {
     return QStringLiteral("[%1:%2]").arg(input).arg(videoSpec_);
   }
+  // The picture entering the graph for section k: an input stream, or the
+  // player's own pad in the preview.
+  QString mainVideoLabel(int k) const {
+    return preview_ ? QString::fromLatin1(kPreviewInput) : innerVideoSpec(sectionInputs_.at(k));
+  }
+  QString watermarkMovieFilter();
+
+  static constexpr const char* kPreviewInput = "[vin]";
+  static constexpr const char* kPreviewOutput = "[vout]";
 
   const IM_MediaItem& item_;
   const tagMediaInfo& info_;
   const ConversionOptions& options_;
   tagEncodeParamEx params_{};
   FFmpegJob job_;
+  // The preview's graph: one input (the decoded source as a player shows it,
+  // on the source's own time line), no sections, no sound, no encoder.
+  bool preview_ = false;
 
   // source
   QString sourcePath_;
@@ -601,7 +616,8 @@ bool Builder::resolveSource() {
     // The title's shape is in its information file; the program stream fed
     // through the pipe does not always let the decoder see it in time.
     picture_.displayAspect = dvdTitleAspect(dvdPath, title);
-    if (item_.isDVDChapter() && item_.begin() > kTimeEpsilon) {
+    // The preview's player reads the title itself: no start offset here.
+    if (!preview_ && item_.isDVDChapter() && item_.begin() > kTimeEpsilon) {
       // Start the pipe at the chapter's first byte when the chapter is known.
       int number = 0;
       if (const ProgramInfoPtr p = item_.programInfo()) {
@@ -710,7 +726,7 @@ bool Builder::resolveStreams() {
     if (params_.bVideoDisable == 0 && !videoOut_ && params_.video.nWidth > 0 && params_.video.nHeight > 0)
       blackVideo_ = videoOut_ = true;
   }
-  if (!videoOut_ && !audioOut_) {
+  if (!videoOut_ && !audioOut_ && !preview_) {
     if (params_.bVideoDisable && !srcAudio_)
       return fail(QStringLiteral("The source has no sound, and the chosen format keeps only sound."));
     return fail(QStringLiteral("The source has no picture or sound that the chosen format can keep."));
@@ -731,6 +747,12 @@ bool Builder::resolveStreams() {
       innerSubtitleIndex_ = item_.indexOfSelectedSubtitle();
       innerSubtitle_ = program->subPicStreamInfos().itemAtIndex(innerSubtitleIndex_);
       if (!innerSubtitle_) innerSubtitleIndex_ = -1;
+      if (innerSubtitle_ && preview_ && !innerSubtitle_->isTextBased()) {
+        // Picture subtitles are a second stream laid over the picture; the
+        // preview's graph has the picture as its only input.
+        innerSubtitle_.reset();
+        innerSubtitleIndex_ = -1;
+      }
       if (innerSubtitle_ && pipe_ && innerSubtitle_->isTextBased()) {
         innerSubtitle_.reset();  // a pipe has no file for the subtitle renderer
         innerSubtitleIndex_ = -1;
@@ -1163,9 +1185,54 @@ QStringList Builder::fitFilters() const {
   return f;
 }
 
+// The preview reads the watermark picture inside the graph: a `movie`
+// source with the demuxer that reads exactly this one file (never a
+// numbered sequence, whatever its name holds), as the conversion's input
+// does.
+QString Builder::watermarkMovieFilter() {
+  const QString image = QFileInfo(item_.watermarkImagePath()).absoluteFilePath();
+  const QString ext = QFileInfo(image).suffix().toLower();
+  QString format;
+  if (ext == QLatin1String("png")) format = QStringLiteral("png_pipe");
+  else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) format = QStringLiteral("jpeg_pipe");
+  else if (ext == QLatin1String("bmp")) format = QStringLiteral("bmp_pipe");
+  else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) format = QStringLiteral("tiff_pipe");
+  else if (ext == QLatin1String("gif") || ext == QLatin1String("ico")) format = ext;
+  QString movie = QStringLiteral("movie=") + opt(QStringLiteral("filename"), image);
+  if (!format.isEmpty()) movie += QStringLiteral(":format_name=") + format;
+  return movie;
+}
+
+PreviewFilterGraph Builder::buildPreview() {
+  preview_ = true;
+  PreviewFilterGraph out;
+  const bool ok = [&] {
+    if (!resolveSource()) return false;
+    if (!resolveStreams()) return false;
+    audioOut_ = false;
+    if (!videoOut_ || blackVideo_) return true;  // no picture: nothing to filter
+    if (!resolveVideoOutput()) return false;
+    if (!buildGraphs()) return false;
+    int w = 0, h = 0;
+    if (outputDims(&w, &h)) out.outputSize = QSize(w, h);
+    return job_.error.isEmpty();
+  }();
+  if (!ok) {
+    for (const QString& f : std::as_const(job_.temporaryFiles)) QFile::remove(f);
+    job_.temporaryFiles.clear();
+    out.error = job_.error.isEmpty() ? QStringLiteral("The preview of the edits cannot be made.") : job_.error;
+    IM_Logger::share().error(QStringLiteral("BuildPreviewFilterGraph %1: %2").arg(item_.mediaPath(), out.error));
+    out.outputSize = QSize();
+    return out;
+  }
+  out.graph = graph_.text();
+  out.temporaryFiles = job_.temporaryFiles;
+  return out;
+}
+
 void Builder::addChapterInput() {
   // DVD chapters as markers: an FFMETADATA list on the item's own time line.
-  if (options_.forcedParams || !options_.exportChapters || !pipe_ || !item_.isDVDTitle()) return;
+  if (preview_ || options_.forcedParams || !options_.exportChapters || !pipe_ || !item_.isDVDTitle()) return;
   static const QStringList kChapterMuxers{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("ipod"),
                                           QStringLiteral("matroska"), QStringLiteral("webm")};
   if (!kChapterMuxers.contains(muxer_)) return;
@@ -1260,7 +1327,7 @@ bool Builder::buildGraphs() {
         sins = graph_.splitInto(QStringLiteral("[0:%1]").arg(subSpec), QStringLiteral("split"), n, QStringLiteral("ss"));
     } else {
       for (int k = 0; k < n; ++k) {
-        vins << innerVideoSpec(sectionInputs_.at(k));
+        vins << mainVideoLabel(k);
         if (innerPicture) sins << QStringLiteral("[%1:%2]").arg(sectionInputs_.at(k)).arg(subSpec);
       }
     }
@@ -1373,7 +1440,9 @@ bool Builder::buildGraphs() {
         QStringList mark{QStringLiteral("format=rgba"),
                          QStringLiteral("scale=w=%1:h=%2:flags=bicubic").arg(ww).arg(wh)};
         if (opacity < 100) mark << QStringLiteral("colorchannelmixer=aa=%1").arg(num(opacity / 100.0, 3));
-        const QString markIn = graph_.chain(QStringLiteral("[%1:v:0]").arg(watermarkInput_), mark, QStringLiteral("w"));
+        QString markIn;
+        if (preview_) markIn = graph_.chain(QString(), QStringList{watermarkMovieFilter()} + mark, QStringLiteral("w"));
+        else markIn = graph_.chain(QStringLiteral("[%1:v:0]").arg(watermarkInput_), mark, QStringLiteral("w"));
         video = graph_.node(video + markIn,
                             QStringLiteral("overlay=x=%1:y=%2:eof_action=repeat")
                                 .arg(int(std::lround(l * W)))
@@ -1422,6 +1491,16 @@ bool Builder::buildGraphs() {
     }
     if (videoEncoder_.hardware)
       video = graph_.chain(video, {QStringLiteral("format=nv12"), QStringLiteral("hwupload")}, QStringLiteral("v"));
+    if (preview_) {
+      // The player's output pad; a graph that changes nothing stays empty.
+      if (video == QLatin1String(kPreviewInput)) {
+        graph_.statements.clear();
+      } else {
+        QString& last = graph_.statements.last();
+        Q_ASSERT(last.endsWith(video));
+        last = last.left(last.size() - video.size()) + QLatin1String(kPreviewOutput);
+      }
+    }
   }
   if (audioInGraph) {
     QStringList post;
@@ -1737,10 +1816,22 @@ QStringList EffectPresetGUIDs() {
   return out;
 }
 
+QString PreviewGraphMpvFilter(const QString& graph) {
+  if (graph.isEmpty()) return {};
+  return QStringLiteral("lavfi=%%1%").arg(graph.toUtf8().size()) + graph;
+}
+
 FFmpegJob BuildConversionJob(const IM_MediaItem& item, const QString& temporaryOutput,
                              const ConversionOptions& options) {
   Builder builder(item, temporaryOutput, options);
   return builder.build();
+}
+
+PreviewFilterGraph BuildPreviewFilterGraph(const IM_MediaItem& item, const QString& temporaryFolder) {
+  ConversionOptions options;  // no hardware encoder: the graph ends in memory
+  options.temporaryFolder = temporaryFolder;
+  Builder builder(item, QString(), options);
+  return builder.buildPreview();
 }
 
 QString ConcatListText(const QStringList& segments) {

@@ -13,6 +13,7 @@
 
 #include "IM_MediaItem.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -84,3 +85,41 @@ QString PictureEffectFilters(const tagEffectData& effect);
 QString DeinterlaceFilter(int style);
 // Identifiers of the effect presets the engine knows, in browser order.
 QStringList EffectPresetGUIDs();
+
+// The picture part of the conversion as one filter graph for a player that
+// decodes the source itself (the edit window's output pane). It is built by
+// the same code as the conversion's graph, so the preview shows what the
+// conversion writes: deinterlace, crop, rotation and flips, picture effects
+// and presets, the external subtitle with its style or the chosen inner text
+// subtitle, the aspect mode and fitting into the record's size, the image or
+// text watermark.
+//
+// The graph has one input, the decoded source picture as a player gets it
+// (the source's own time stamps: no seeking, no trim sections, no joining,
+// no time shifts, no hardware upload). Its input pad is labelled "[vin]" and
+// its output pad "[vout]"; an image watermark is read by a `movie=` source
+// inside the graph. Inner picture subtitles (a subtitle stream laid over
+// the picture) need a second input and are left out of the preview.
+//
+// ffmpeg takes the text with -filter_complex once "[vin]" (it occurs once,
+// as the first statement's input) is replaced by the input stream's label,
+// e.g. "[0:v:0]", and "-map [vout]". mpv takes it as its `lavfi` video
+// filter: mpv binds the graph's one open input and one open output to the
+// filter's pads whatever their labels, so "[vin]" and "[vout]" stay. mpv's
+// bracket quoting (`lavfi=[<graph>]`) breaks on an unpaired bracket inside
+// an escaped text (a watermark text or a file name), so give mpv the form
+// of PreviewGraphMpvFilter(), quoted by length.
+struct PreviewFilterGraph {
+  QString graph;               // "" for an item without a picture (or nothing to do)
+  QSize outputSize;            // the picture size the conversion writes
+  QStringList temporaryFiles;  // files written for the graph (subtitle copies); the caller removes them
+  QString error;               // non-empty: no graph can be made (why)
+};
+
+// The preview graph of `item`; files the graph reads are written into
+// `temporaryFolder` ("" for the system's temporary folder).
+PreviewFilterGraph BuildPreviewFilterGraph(const IM_MediaItem& item, const QString& temporaryFolder);
+
+// `graph` as one entry of mpv's "vf" option: "lavfi=%<bytes>%<graph>" (the
+// length quoting takes any text); "" for an empty graph.
+QString PreviewGraphMpvFilter(const QString& graph);
