@@ -16,6 +16,7 @@
 //
 // The widget is the tab's panel. Main thread only.
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -27,6 +28,7 @@ class AudioViewControllerDelegate;
 class MGCheckButton;
 class MGHoverButton;
 class PlayerViewController;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -82,13 +84,26 @@ class AudioViewController : public QWidget, public IM_EffectPlayerLoadDelegate {
   MGHoverButton* applyToAllButton() const { return btnApplyToAll_; }
 
  private:
+  // One entry per engine load in flight, oldest first (the engine reports
+  // them in order): the path, and the check box, path field and change flag
+  // as they were before it (put back when the file proves not to be audio).
+  struct PendingLoad {
+    QString path;
+    int prevCheck = 0;
+    QString prevPath;
+    bool prevChanged = false;
+  };
+
   void buildViews();
   void setVolumeLabel(int volume);
-  // Hands path to the engine; true when a load started (a report follows).
-  bool startReplacementLoad(const QString& path);
+  // Hands load.path to the engine; true when a load started (its report
+  // follows). A refused file is rejected at once.
+  bool startReplacementLoad(const PendingLoad& load);
   // Puts the check box and path field back as they were before a failed
-  // replacement and tells the user.
-  void rejectReplacement(const QString& error);
+  // replacement; tells the user when `tell`.
+  void rejectReplacement(const PendingLoad& load, const QString& error, bool tell);
+  // Stops being the engine's load delegate once no report is due.
+  void detachLoadDelegateWhenIdle();
   IM_EffectPlayer* effectPlayer() const;
   IM_MediaItemPtr mediaItem() const;
 
@@ -110,9 +125,9 @@ class AudioViewController : public QWidget, public IM_EffectPlayerLoadDelegate {
   int snapshotVolume_ = 100;
   uint8_t snapshotKeepOriginal_ = 1;
   QString snapshotReplacePath_;
-  // The check box and path before the load in flight (put back when the
-  // file proves not to be audio).
-  int pendingPrevCheck_ = 0;
-  QString pendingPrevPath_;
-  QPointer<IM_EffectPlayer> loadingPlayer_;
+  QList<PendingLoad> pendingLoads_;
+  // Reports still due for loads of an item that is no longer on show.
+  int staleReports_ = 0;
+  QEventLoop* waitLoop_ = nullptr;
+  QPointer<IM_EffectPlayer> loadPlayer_;  // the engine we are load delegate of
 };

@@ -1,6 +1,6 @@
 #include "EditModuleWindows.h"
 
-#include "IM_Logger.h"
+#include "EffectWindowController.h"
 #include "IM_MediaItem.h"
 #include "TrimWindowController.h"
 
@@ -14,12 +14,11 @@ int EditModuleWindows::runTrimWindow(const std::shared_ptr<IM_MediaItem>& item,
 QList<std::shared_ptr<IM_MediaItem>> EditModuleWindows::runEffectWindow(
     int type, const QList<std::shared_ptr<IM_MediaItem>>& items,
     const std::shared_ptr<IM_MediaItem>& item, const QRect& parentRect, bool isEditList) {
-  (void)items;
-  (void)parentRect;
-  (void)isEditList;
-  IM_Logger::share().info("%s The effect window is not available (type %d, file %s)", __func__,
-                          type, item ? qPrintable(item->mediaPath()) : "");
-  return {};
+  if (!item) return {};
+  EffectWindowController window(type);
+  window.resetMediaItemArray(items);
+  window.runModalWithMediaItem(item, type, parentRect, isEditList);
+  return window.changedMediaItemArray();
 }
 
 EditModuleWindows& EditModuleWindows::share() {

@@ -1,8 +1,7 @@
 #pragma once
 // The editing subsystem's windows as the pages reach them (EditingWindows):
-// the trim window runs for real; the edit window (crop and effect pages) is
-// not part of this subsystem yet, so such a request is logged and changes
-// nothing.
+// the trim window and the edit window (crop, effect, watermark, subtitle and
+// audio tabs) each run modally over the row's item.
 
 #include "EditingWindows.h"
 
@@ -11,7 +10,8 @@ class EditModuleWindows : public EditingWindows {
   // Runs a new trim window over the item and answers its code (0, 1 or 2).
   int runTrimWindow(const std::shared_ptr<IM_MediaItem>& item, const QRect& parentRect,
                     bool isEditList) override;
-  // Logs that the effect window is not available; answers no items.
+  // Runs a new edit window on the tab of `type` over `item`, stepping through
+  // `items`; answers the items whose edits were kept.
   QList<std::shared_ptr<IM_MediaItem>> runEffectWindow(
       int type, const QList<std::shared_ptr<IM_MediaItem>>& items,
       const std::shared_ptr<IM_MediaItem>& item, const QRect& parentRect, bool isEditList) override;

@@ -81,8 +81,8 @@ class EffectViewController : public QWidget,
   void imageBrowserCellWasDoubleClickedAtIndex(ImageBrowserView* browser, int index) override;
   QString imageBrowserStringForToolTip(ImageBrowserView* browser, int userData) override;
 
-  // CMMenuTarget: the deinterlace menu's items.
-  void onCMMenuItemPerformAction(CMMenuItem* item) override;
+  // CMMenuTarget: the deinterlace menu's items ("setDinterlace:").
+  bool performCMMenuAction(const QString& action, CMMenuItem* sender) override;
 
   // ---- parts (for the window and tests) ----
   const NewEffectList& newEffectArray() const { return newEffectArray_; }
@@ -106,8 +106,11 @@ class EffectViewController : public QWidget,
   void initEffectParagram(const tagEffectData& data);
   void fieldEdited(CustomSlider* slider, QLineEdit* field);
   void sliderChanged(CustomSlider* slider, QLineEdit* field, void (IM_EffectPlayer::*setter)(int),
-                     const char* key);
-  bool hasPlayerAndItem() const;
+                     const QString& key);
+  IM_EffectPlayer* effectPlayer() const;
+  IM_MediaItemPtr mediaItem() const;
+  void updateToolTips();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   EffectViewControllerDelegate* delegate_ = nullptr;
   QPointer<PlayerViewController> playerViewCtrl_;

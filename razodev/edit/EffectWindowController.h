@@ -161,7 +161,7 @@ class EffectWindowController : public QDialog,
   SubtitleViewController* subtitleViewCtrl() const { return subtitleViewCtrl_; }
   AudioViewController* audioViewCtrl() const { return audioViewCtrl_; }
   // The overlay; none before the first item is loaded.
-  CropWindow* cropWindow() const { return cropWindow_; }
+  CropWindow* cropWindow() const;
   OVToolBar* effectToolBar() const { return effectToolBar_; }
   FSTabIndicator* tabIndicator() const { return lineTabView_; }
   CustomBox* editBox() const { return editBox_; }
@@ -187,6 +187,12 @@ class EffectWindowController : public QDialog,
  private:
   void buildViews();
   void awakeFromNib();
+  void layoutViews();
+  // After the modal run, however it ended: the preview unloads, the panels
+  // and the overlay go.
+  void finishRun();
+  // A usage counter of the group "VideoCROP" ("burn_" variants when burning).
+  void countUsage(const QString& key) const;
   void setupEffectToolBar();
   void setupTabIndicator();
   void setInitSelectToolBarAndView();
@@ -243,4 +249,8 @@ class EffectWindowController : public QDialog,
   bool closing_ = false;
   bool running_ = false;
   bool cropOverSource_ = true;
+  // The Audio tab has been left for the item on show.
+  bool audioExited_ = true;
+  // The panels are being filled by the window: their reports are not the user's.
+  bool panelsQuiet_ = false;
 };

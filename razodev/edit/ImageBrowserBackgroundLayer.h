@@ -2,8 +2,8 @@
 // A tiled background for an image browser: the image "metal_background.tif"
 // (or, when the resources have none, a painted tile of our own) repeated at
 // its own size. The pattern stays fixed to the content while it scrolls: the
-// first row is shifted by (content height - top of the visible rectangle)
-// modulo the tile height. Not used by the preset browser; ready for a
+// first row is shifted by the visible rectangle's distance from the content's
+// top modulo the tile height. Not used by the preset browser; ready for a
 // browser that wants it as its background.
 
 #include <QImage>
@@ -25,10 +25,11 @@ class ImageBrowserBackgroundLayer {
   // The tile, loaded once per process.
   static const QImage& tileImage();
 
-  // Paints the tiles over `visibleRect` (in content coordinates, y down) of
-  // a content `contentHeight` high.
-  static void drawTiles(QPainter* painter, const QImage& tile, const QRect& visibleRect,
-                        int contentHeight);
+  // Paints the tiles over `visibleRect` (content coordinates, y down; the
+  // painter draws in content coordinates): columns from x = 0 to the right
+  // edge, rows from the one holding the top edge down past the bottom edge,
+  // each tile at a multiple of the tile size.
+  static void drawTiles(QPainter* painter, const QImage& tile, const QRect& visibleRect);
   // The same for the owner: its visible region and its height.
   void draw(QPainter* painter) const;
 

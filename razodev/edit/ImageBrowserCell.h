@@ -20,9 +20,9 @@ QRectF imageContainerFrame(const QRectF& cellFrame);
 // origin rounded down and size up to whole points. A zero rectangle when the
 // picture has no size or the inset area no height.
 QRectF imageFrame(const QRectF& cellFrame, const QSizeF& pictureSize);
-// The title's frame: x, y and width of the cell frame; the height of the
-// title area (`titleFrame`, as laid out by the browser) plus 3 points.
-QRectF titleFrame(const QRectF& cellFrame, const QRectF& platformTitleFrame);
+// The title's frame: the x and width of the cell frame, right under it, the
+// height of one line of `titleHeight` points plus 3.
+QRectF titleFrame(const QRectF& cellFrame, qreal titleHeight);
 // The cell frame grown by 5 points on every side.
 QRectF selectionFrame(const QRectF& cellFrame);
 

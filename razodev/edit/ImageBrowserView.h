@@ -70,7 +70,10 @@ class ImageBrowserView : public QAbstractScrollArea {
   void setBackgroundColor(const QColor& color);
   QColor backgroundColor() const { return backgroundColor_; }
   void setTitleColor(const QColor& color) { titleColor_ = color; }
-  void setHighlightedTitleFont(const QFont& font) { highlightedFont_ = font; }
+  void setHighlightedTitleFont(const QFont& font) {
+    highlightedFont_ = font;
+    updateGeometry();
+  }
   void setSelectionColor(const QColor& color) { selectionColor_ = color; }
   QColor selectionColor() const { return selectionColor_; }
   void setAllowsEmptySelection(bool allow) { allowsEmptySelection_ = allow; }
@@ -99,6 +102,9 @@ class ImageBrowserView : public QAbstractScrollArea {
   QRect visibleRect() const;
   QRect lastVisibleRect() const { return lastVisibleRect_; }
   int contentHeight() const;
+
+  // One full row of cells with their titles.
+  QSize minimumSizeHint() const override;
 
   void removeAllToolTips();
   void addToolTipRect(const QRect& contentRect, int userData);

@@ -66,8 +66,9 @@ NewEffectLoadResult loadVideoEffectElement(const QString& xmlPath, const QString
 
 // The process-wide list: read on the first call that finds a readable file
 // and kept from then on; empty (and retried at the next call) while there is
-// none.
+// none. The first form reads presetFilePath() with thumbnailFolder().
 const NewEffectList& sharedPresets();
+const NewEffectList& sharedPresets(const QString& xmlPath, const QString& imageFolder);
 // For tests: forget the process-wide list.
 void resetSharedPresets();
 

@@ -256,7 +256,9 @@ void PlayerViewController::resizeEvent(QResizeEvent* event) {
 
 void PlayerViewController::layoutViews() {
   const QRect all = rect();
-  if (isTrim_) {
+  // An owner that hosts the source pane itself (the edit window) leaves the
+  // whole controller to the effect pane.
+  if (isTrim_ || sourcePlayerView_->parentWidget() != this) {
     effectPlayerView_->setGeometry(all);
   } else {
     const int half = all.width() / 2;

@@ -115,6 +115,9 @@ class PlayerViewController : public QWidget,
 
   IM_EffectPlayer* effectPlayer() const { return effectPlayer_; }
   EditBackgroundView* effectPlayerView() const { return effectPlayerView_; }
+  // The source pane (edit mode). An owner may move it into a host of its
+  // own before initPlayerWithOptionHeight(); the effect pane then fills the
+  // controller.
   EditBackgroundView* sourcePlayerView() const { return sourcePlayerView_; }
   PlayerBackgroundView* effect2PlayerView() const { return effect2PlayerView_; }
   EditBackgroundView* optionPlayerView() const { return optionPlayerView_; }

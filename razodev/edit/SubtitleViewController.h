@@ -56,6 +56,7 @@ class SubtitleViewController : public QWidget, public LoadSubtitleManagerDelegat
     QStringList externalPaths;
     int selectedSubtitle = -1;
     QVariant isNoSubtitle;
+    QString charset;  // the encoding the chosen file was read with
   };
 
   explicit SubtitleViewController(QWidget* parent = nullptr);

@@ -428,13 +428,9 @@ TEST(TrimWindowController, ASourceTooShortToTrimOpensEmptyAndChangesNothing) {
   }
 }
 
-TEST(EditModuleWindows, RegistersTheTrimWindowAndAnswersNoEffectWindow) {
+TEST(EditModuleWindows, RegistersItselfWithTheEditingWindows) {
   EditModuleWindows::registerInApplication();
   EXPECT_EQ(EditingWindows::registered(), &EditModuleWindows::share());
-  IM_MediaItemPtr item = rampItem();
-  ASSERT_TRUE(item);
-  EXPECT_TRUE(
-      EditModuleWindows::share().runEffectWindow(2, {item}, item, QRect(), false).isEmpty());
-  EXPECT_EQ(item->numberOfTrimSections(), 0);
+  // The edit window's run is tested with the window (EffectWindowControllerTest).
   EditingWindows::registerWindows(nullptr);
 }

@@ -1,14 +1,18 @@
-// Renders the Convert and the Edit page and the trim window in their states
-// into one PNG, so they can be reviewed without running the application:
+// Renders the Convert and the Edit page, the trim window and the edit window
+// in their states into one PNG, so they can be reviewed without running the
+// application:
 //
-//   page-sheet [output.png] [--scale 2]
+//   page-sheet [output.png] [--scale 2] [--edit-window]
+//
+// --edit-window renders the edit window's column alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
 // with real rows over short clips made with ffmpeg; a row's state is set on
 // the row as the engine's reports would set it, so nothing is converted. The
 // trim window runs modally over its own clips; its states are set through
-// the window's own actions and shot from inside its run.
+// the window's own actions and shot from inside its run; so is the edit
+// window, once per tab.
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +20,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -27,25 +33,35 @@
 #include <memory>
 #include <vector>
 
+#include "AudioViewController.h"
 #include "Bundle.h"
 #include "ClipView.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
+#include "CustomSlider.h"
 #include "DragFlagView.h"
 #include "EditViewCtrl.h"
+#include "EffectViewController.h"
+#include "EffectWindowController.h"
 #include "EncFormatMgr.h"
+#include "IM_EffectPlayer.h"
 #include "IM_MediaItem.h"
+#include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MediaItemViewCtr.h"
 #include "OVMediaFileInfo.h"
+#include "OVToolBar.h"
+#include "OVToolBarItem.h"
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
+#include "SubtitleViewController.h"
 #include "TimelineView.h"
 #include "TimelineViewController.h"
 #include "TrimWindowController.h"
 #include "UIManager.h"
 #include "Vododeveda.h"
+#include "WatermarkViewController.h"
 
 namespace {
 
@@ -294,6 +310,84 @@ std::vector<Shot> trimStates(const QString& tiny, const QString& clip, const QSt
   return shots;
 }
 
+// ---- the edit window ----------------------------------------------------------
+
+// Runs an edit window of `type` over `item`; `states` runs inside the modal
+// run and takes the shots; then the run ends.
+void runEditWindow(const IM_MediaItemPtr& item, int type,
+                   const std::function<void(EffectWindowController*)>& states) {
+  EffectWindowController window(type);
+  window.resetMediaItemArray({item});
+  QTimer::singleShot(0, &window, [&] {
+    states(&window);
+    window.done(0);
+  });
+  window.runModalWithMediaItem(item, type, QRect(), false);
+}
+
+// Selects the tab of `tag` as a click on the tab row would.
+void selectEditTab(EffectWindowController* window, int tag) {
+  OVToolBar* bar = window->effectToolBar();
+  OVToolBarItem* item = bar->toolBarItemWithTag(tag);
+  if (!item || !window->toolBarShouldSelectItem(bar, item)) return;
+  bar->selectItemWithTag(tag);
+  window->toolBarItemChanged(item);
+}
+
+// Waits for the preview to start, then pauses it (a still picture).
+void startAndPausePreview(EffectWindowController* window) {
+  waitUntil([&] { return window->isPlayerInited(); });
+  PlayerViewController* player = window->playerViewCtrl();
+  for (int waited = 0; waited < 3000 && !player->isPlay(); waited += 50) wait(50);
+  wait(1200);
+  if (player->isPlay()) player->playOrPause();
+  waitUntil([&] { return !player->isPlay(); });
+}
+
+std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
+  std::vector<Shot> shots;
+  const QString name = QStringLiteral("Edit window");
+  IM_MediaItemPtr item = itemForFile(clip);
+  if (!item) return shots;
+  if (!subtitle.isEmpty() && item->loadExternalSubtitle(subtitle, QString(), QString(), false))
+    item->setExternalSubtitlePathIndexInArray(0);
+  runEditWindow(item, EffectWindowController::kEditCrop, [&](EffectWindowController* window) {
+    startAndPausePreview(window);
+    // Crop: the frame dragged in from the edges.
+    window->cropRectDidChange(40, 20, 280, 160);
+    shots.push_back({name + QStringLiteral(": Crop (the frame dragged in)"), shootWindow(window)});
+
+    // Effect: a preset and more brightness.
+    selectEditTab(window, EffectWindowController::kTabEffect);
+    EffectViewController* effect = window->effectViewCtrl();
+    if (effect->newEffectArray().size() > 2) effect->changeEffectIndex(2);
+    effect->brightnessSlider()->setValue(30);
+    effect->clickBrightnessSlider();
+    shots.push_back(
+        {name + QStringLiteral(": Effect (a preset, brightness 30)"), shootWindow(window)});
+
+    // Watermark: a text.
+    selectEditTab(window, EffectWindowController::kTabWatermark);
+    WatermarkViewController* mark = window->watermarkViewCtrl();
+    mark->clickText();
+    mark->textField()->setText(QStringLiteral("Holiday 2026"));
+    mark->controlTextDidChange(mark->textField());
+    shots.push_back({name + QStringLiteral(": Watermark (a text)"), shootWindow(window)});
+
+    // Subtitle: the external file in use.
+    selectEditTab(window, EffectWindowController::kTabSubtitle);
+    shots.push_back({name + QStringLiteral(": Subtitle (an external file)"), shootWindow(window)});
+
+    // Audio: louder.
+    selectEditTab(window, EffectWindowController::kTabAudio);
+    AudioViewController* audio = window->audioViewCtrl();
+    audio->volumeSlider()->setValue(150);
+    audio->clickVolumeSlider();
+    shots.push_back({name + QStringLiteral(": Audio (volume 150)"), shootWindow(window)});
+  });
+  return shots;
+}
+
 // The columns side by side, each shot under its caption at its own size.
 QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
   const QFont font = QApplication::font();
@@ -340,10 +434,13 @@ QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
 
 int main(int argc, char** argv) {
   QString output = QStringLiteral("page-sheet.png");
+  bool editWindowOnly = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--scale" && i + 1 < argc)
       qputenv("QT_SCALE_FACTOR", argv[++i]);
+    else if (a == "--edit-window")
+      editWindowOnly = true;
     else
       output = QString::fromLocal8Bit(a);
   }
@@ -378,20 +475,34 @@ int main(int argc, char** argv) {
                     880);
   files.removeAll(QString());
 
-  std::vector<Shot> convert, edit;
-  {
-    ConvertViewCtrl page;
-    convert = pageStates(&page, QStringLiteral("Convert page"), files);
+  std::vector<Shot> convert, edit, trim;
+  if (!editWindowOnly) {
+    {
+      ConvertViewCtrl page;
+      convert = pageStates(&page, QStringLiteral("Convert page"), files);
+    }
+    {
+      EditViewCtrl page;
+      edit = pageStates(&page, QStringLiteral("Edit page"), files);
+    }
+    trim = trimStates(makeClip(clips, QStringLiteral("one frame.mp4"), 0.02, 500, 50),
+                      makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550),
+                      makeClip(clips, QStringLiteral("Sound only.m4a"), 8.0, 330, 0));
   }
+  QString subtitle = QDir(clips).filePath(QStringLiteral("cues.srt"));
   {
-    EditViewCtrl page;
-    edit = pageStates(&page, QStringLiteral("Edit page"), files);
+    QFile f(subtitle);
+    if (f.open(QIODevice::WriteOnly))
+      f.write("1\n00:00:00,000 --> 00:00:08,000\nA subtitle over the picture\n");
+    else
+      subtitle.clear();
   }
-  const std::vector<Shot> trim =
-      trimStates(makeClip(clips, QStringLiteral("one frame.mp4"), 0.02, 500, 50),
-                 makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550),
-                 makeClip(clips, QStringLiteral("Sound only.m4a"), 8.0, 330, 0));
-  const QImage sheet = renderSheet({convert, edit, trim});
+  std::vector<Shot> editWindow =
+      editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
+  std::vector<std::vector<Shot>> columns;
+  for (const std::vector<Shot>* column : {&convert, &edit, &trim, &editWindow})
+    if (!column->empty()) columns.push_back(*column);
+  const QImage sheet = renderSheet(columns);
   if (!sheet.save(output)) {
     std::fprintf(stderr, "page-sheet: cannot write %s\n", qPrintable(output));
     return 1;

@@ -1,0 +1,513 @@
+// The edit window over the real engine and real generated files: the tab of
+// each edit type, the trim section of a fresh item, the one-second guard,
+// switching items ("No" puts every record of the item left back, "Save"
+// keeps and lists it), Cancel and its question, Apply to All, the font and
+// colour panels, the overlay, a random sequence of edits over several items
+// declined record for record, and closing while the preview still loads.
+
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "EditModuleWindows.h"
+#include "EditingWindows.h"
+#include "EffectWindowTestSupport.h"
+#include "FSTabIndicator.h"
+#include "FontColorPanels.h"
+#include "OVToolBar.h"
+#include "OVToolBarItem.h"
+#include "PlayerCropBorder.h"
+#include "VuvavadorFunctions.h"
+
+using namespace edittest;
+using testsupport::waitFor;
+
+namespace {
+
+QWidget* panelOfTag(EffectWindowController* w, int tag) {
+  switch (tag) {
+    case 0:
+      return w->cropViewCtrl();
+    case 1:
+      return w->effectViewCtrl();
+    case 2:
+      return w->watermarkViewCtrl();
+    case 3:
+      return w->subtitleViewCtrl();
+    case 4:
+      return w->audioViewCtrl();
+    default:
+      return nullptr;
+  }
+}
+
+// Where `w` lies in the window's coordinates.
+QRect inWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+}  // namespace
+
+TEST(EffectWindowController, OpensOnTheTabOfItsEditType) {
+  struct Case {
+    int type;
+    int tag;
+  };
+  const Case cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {0, 1}, {9, 1}, {-3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    IM_MediaItemPtr item = clipItem();
+    ASSERT_TRUE(item);
+    int code = -1;
+    const QList<IM_MediaItemPtr> changed = runEditWindow(
+        c.type, item, {item},
+        [&](EditDriver& d) {
+          EffectWindowController* w = d.window();
+          EXPECT_EQ(w->eInitEditType(), c.type);
+          EXPECT_EQ(w->selectedTag(), c.tag);
+          EXPECT_EQ(w->editBoxContentView(), panelOfTag(w, c.tag));
+          EXPECT_TRUE(panelOfTag(w, c.tag)->isVisible());
+          for (int other = 0; other < 5; ++other)
+            if (other != c.tag) EXPECT_FALSE(panelOfTag(w, other)->isVisible());
+          EXPECT_EQ(w->tabIndicator()->optionIndex(), quint32(c.tag));
+          EXPECT_EQ(w->sourcePreviLabel()->text(), QStringLiteral("Original Preview"));
+          EXPECT_EQ(w->effectPreviLabel()->text(), QStringLiteral("Output Preview"));
+          EXPECT_EQ(w->titleText()->text(), QStringLiteral("Edit - ") + item->dstTitle());
+          ASSERT_TRUE(w->cropWindow());
+          // The overlay shows its frame on the Crop tab only.
+          EXPECT_EQ(w->cropWindow()->isOverlayHidden(), c.tag != 0);
+          ASSERT_TRUE(d.waitReady());
+          d.cancel();  // nothing changed: no question
+        },
+        &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(changed.isEmpty());
+  }
+}
+
+TEST(EffectWindowController, AnItemWithoutTrimSectionsGainsOneOverItsLength) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->numberOfTrimSections(), 0);
+  int sectionsAtOpening = -1;
+  runEditWindow(2, item, {item}, [&](EditDriver& d) {
+    sectionsAtOpening = item->numberOfTrimSections();
+    ASSERT_TRUE(d.waitReady());
+    d.cancel();
+  });
+  EXPECT_EQ(sectionsAtOpening, 1);
+  ASSERT_EQ(item->numberOfTrimSections(), 1);
+  EXPECT_DOUBLE_EQ(item->trimSections().first()->start(), 0.0);
+  EXPECT_DOUBLE_EQ(item->trimSections().first()->length(), item->length());
+}
+
+// Save, Cancel, the close box and the keys do nothing until the preview has
+// had its second to start; then the keys drive it and Save keeps the edit.
+TEST(EffectWindowController, NothingIsTakenBeforeThePreviewStarts) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  int boxes = 0;
+  const QList<IM_MediaItemPtr> changed = runEditWindow(1, item, {item}, [&](EditDriver& d) {
+    EffectWindowController* w = d.window();
+    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      ++boxes;
+      box->orderOutAndStopModal();
+    });
+    EXPECT_FALSE(w->isPlayerInited());
+    d.rotate(0);
+    ASSERT_TRUE(w->cropViewCtrl()->isChanged());
+    d.save();
+    d.cancel();
+    w->close();
+    QTest::keyClick(w, Qt::Key_Space);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(d.player()->isPlay());
+    ASSERT_TRUE(waitFor([&] { return w->isPlayerInited(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return d.player()->isPlay(); }, 10000));
+    QTest::keyClick(w, Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return !d.player()->isPlay(); }, 5000));
+    d.save();
+    EXPECT_FALSE(w->isVisible());
+  });
+  EXPECT_EQ(boxes, 0);
+  EXPECT_EQ(changed, QList<IM_MediaItemPtr>{item});
+  EXPECT_EQ(item->rotation()->uRotateAngle, 90u);
+}
+
+// Switching to the next item with changes asks; "No" puts back every record
+// of the item left (the sound choice too) and does not list it, "Save"
+// keeps its edits (and stores its sound choice) and lists it. The window
+// always lands on the Effect tab.
+TEST(EffectWindowController, SwitchingItemsWithNoRestoresAndWithSaveKeeps) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  IM_MediaItemPtr a = clipItem(), b = clipItem(), c = clipItem();
+  ASSERT_TRUE(a && b && c);
+  const QString mp3 = replacementMp3();
+  ASSERT_FALSE(mp3.isEmpty());
+  ASSERT_TRUE(a->loadExternalSubtitle(subtitleFile(folder.path()), QString(), QString(), false));
+  a->setExternalSubtitlePathIndexInArray(0);
+  const auto openingA = Records::of(*a);
+  QString askA, askB;
+  const QList<IM_MediaItemPtr> changed = runEditWindow(1, a, {a, b, c}, [&](EditDriver& d) {
+    EffectWindowController* w = d.window();
+    ASSERT_TRUE(d.waitReady());
+    // Every tab changes something of a.
+    d.rotate(1);
+    d.aspect(3);
+    d.dragCrop(10, 10, 200, 150);
+    d.selectTab(1);
+    d.brightness(40);
+    d.preset(1);
+    d.selectTab(2);
+    d.textWatermark(QStringLiteral("Holiday"));
+    d.watermarkTransparency(30);
+    d.selectTab(3);
+    d.subtitleTransparency(40);
+    d.subtitlePosition(50);
+    d.selectTab(4);
+    d.volume(150);
+    d.replaceAudio(mp3);
+    ASSERT_TRUE(waitFor([&] { return !w->audioViewCtrl()->isAsyncPlay(); }, 10000));
+    const auto editedA = Records::of(*a);
+    EXPECT_EQ(editedA->differences(*openingA),
+              "crop, rotation, aspect, effect, watermark, external subtitle");
+    answerQuestion(2, &askA);  // "No"
+    ASSERT_TRUE(d.next(b));
+    EXPECT_EQ(Records::of(*a)->differences(*openingA), "");
+    EXPECT_EQ(w->selectedTag(), 1);
+    EXPECT_EQ(w->editBoxContentView(), w->effectViewCtrl());
+
+    // b: brightness and a replacement sound, kept with "Save".
+    ASSERT_TRUE(d.waitReady());
+    d.brightness(-25);
+    d.selectTab(4);
+    d.replaceAudio(mp3);
+    ASSERT_TRUE(waitFor([&] { return !w->audioViewCtrl()->isAsyncPlay(); }, 10000));
+    answerQuestion(1, &askB);  // "Save"
+    ASSERT_TRUE(d.next(c));
+    EXPECT_EQ(w->changedMediaItemArray(), QList<IM_MediaItemPtr>{b});
+    ASSERT_TRUE(d.waitReady());
+    d.cancel();  // c unchanged: closes at once
+  });
+  EXPECT_EQ(askA, QStringLiteral("Do you want to save the changes you have made?"));
+  EXPECT_EQ(askB, askA);
+  EXPECT_EQ(changed, QList<IM_MediaItemPtr>{b});
+  EXPECT_EQ(Records::of(*a)->differences(*openingA), "");
+  EXPECT_EQ(b->effect()->nBrightness, -25);
+  EXPECT_EQ(b->mediaInfo()->bKeepOriginalAudio, 0);
+  EXPECT_EQ(WCharToString(b->mediaInfo()->szReplaceAudioPath), mp3);
+}
+
+// Cancel with changes asks "Do you want to save the changes before you
+// cancel?": "No" puts the records back and closes, "Save" keeps and lists
+// the item and closes, a box closed without an answer leaves the window open
+// with the edits.
+TEST(EffectWindowController, CancelAsksAndEachAnswerDoesWhatItSays) {
+  for (int answer : {1, 2, 0}) {
+    SCOPED_TRACE(answer);
+    IM_MediaItemPtr item = clipItem();
+    ASSERT_TRUE(item);
+    const auto opening = Records::of(*item);
+    QString ask;
+    bool openAfterClosedBox = false;
+    const QList<IM_MediaItemPtr> changed = runEditWindow(2, item, {item}, [&](EditDriver& d) {
+      ASSERT_TRUE(d.waitReady());
+      d.contrast(35);
+      d.deinterlace(2);
+      d.selectTab(2);
+      d.textWatermark(QStringLiteral("Mark"));
+      answerQuestion(answer, &ask);
+      d.cancel();
+      if (answer == 0) {
+        openAfterClosedBox = d.window()->isVisible();
+        EXPECT_EQ(item->effect()->nContrast, 35);
+        answerQuestion(1, nullptr);  // then "No"
+        d.cancel();
+      }
+    });
+    EXPECT_EQ(ask, QStringLiteral("Do you want to save the changes before you cancel?"));
+    if (answer == 2) {
+      EXPECT_EQ(changed, QList<IM_MediaItemPtr>{item});
+      EXPECT_EQ(item->effect()->nContrast, 35);
+      EXPECT_EQ(item->effect()->nDeinterlaceStyle, 2);
+      EXPECT_EQ(item->watermarkText(), QStringLiteral("Mark"));
+    } else {
+      EXPECT_TRUE(changed.isEmpty());
+      EXPECT_EQ(Records::of(*item)->differences(*opening), "");
+    }
+    if (answer == 0) EXPECT_TRUE(openAfterClosedBox);
+  }
+}
+
+// Apply to All lists the other items at once; a later "No" for the item on
+// show does not undo what was applied to them.
+TEST(EffectWindowController, ApplyToAllListsTheOtherItemsAndNoLeavesThem) {
+  IM_MediaItemPtr a = clipItem(), b = clipItem(), c = clipItem();
+  ASSERT_TRUE(a && b && c);
+  const auto openingA = Records::of(*a);
+  const QList<IM_MediaItemPtr> changed = runEditWindow(2, a, {a, b, c}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    d.brightness(30);
+    answerQuestion(1, nullptr);  // "OK"
+    d.window()->effectViewCtrl()->clickApplyEffectToAllBtn();
+    EXPECT_EQ(d.window()->changedMediaItemArray(), (QList<IM_MediaItemPtr>{b, c}));
+    answerQuestion(1, nullptr);  // "No"
+    d.cancel();
+  });
+  EXPECT_EQ(changed, (QList<IM_MediaItemPtr>{b, c}));
+  EXPECT_EQ(b->effect()->nBrightness, 30);
+  EXPECT_EQ(c->effect()->nBrightness, 30);
+  EXPECT_EQ(Records::of(*a)->differences(*openingA), "");
+}
+
+// The shared font and colour panels reach the Watermark tab while it is on
+// show, and nothing else.
+TEST(EffectWindowController, FontAndColourPanelsReachTheTabOnShow) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  QColor onEffectTab, onWatermarkTab;
+  runEditWindow(3, item, {item}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    d.textWatermark(QStringLiteral("Colour"));
+    d.window()->showFontPanelWithFont(QFont(), QColor());
+    EXPECT_TRUE(FontColorPanels::fontPanel()->isVisible());
+    FontColorPanels::colorPanel()->setCurrentColor(QColor(0, 0, 255));
+    onWatermarkTab = item->watermarkTextColor();
+    d.selectTab(1);
+    FontColorPanels::colorPanel()->setCurrentColor(QColor(0, 255, 0));
+    onEffectTab = item->watermarkTextColor();
+    answerQuestion(2, nullptr);  // "Save"
+    d.cancel();
+  });
+  EXPECT_EQ(onWatermarkTab.rgb(), QColor(0, 0, 255).rgb());
+  EXPECT_EQ(onEffectTab.rgb(), QColor(0, 0, 255).rgb());
+  EXPECT_FALSE(FontColorPanels::fontPanel()->isVisible());
+}
+
+// The overlay lies over the source picture on Crop and over the output
+// picture on Watermark; dragging its frame crops the item; with an automatic
+// output size (0 in the encode record) it maps watermark rectangles with the
+// size the engine writes.
+TEST(EffectWindowController, TheOverlayFollowsThePanelAndCropsTheItem) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->encodeParam());
+  item->encodeParam()->video.nWidth = 0;
+  item->encodeParam()->video.nHeight = 0;
+  item->cropRect()->left = 0;
+  item->cropRect()->top = 0;
+  item->cropRect()->right = 320;
+  item->cropRect()->bottom = 180;
+  runEditWindow(1, item, {item}, [&](EditDriver& d) {
+    EffectWindowController* w = d.window();
+    ASSERT_TRUE(d.waitReady());
+    CropWindow* overlay = w->cropWindow();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(inWindow(overlay), inWindow(d.engine()->sourcePlayerView()));
+    EXPECT_FALSE(overlay->isOverlayHidden());
+
+    // Drag the frame's bottom-right handle up and left.
+    PlayerCropBorder* border = overlay->masterCropView();
+    const QPoint from(border->width() - 4, border->height() - 4);
+    QTest::mousePress(border, Qt::LeftButton, Qt::NoModifier, from);
+    for (int k = 1; k <= 5; ++k) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(8 * k, 6 * k)),
+                       border->mapToGlobal(QPointF(from - QPoint(8 * k, 6 * k))), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(border, &move);
+    }
+    QTest::mouseRelease(border, Qt::LeftButton, Qt::NoModifier, from - QPoint(40, 30));
+    const tagRECT crop = *item->cropRect();
+    EXPECT_EQ(crop.left, 0);
+    EXPECT_EQ(crop.top, 0);
+    EXPECT_LT(crop.right, 320);
+    EXPECT_LT(crop.bottom, 180);
+    EXPECT_EQ(w->cropViewCtrl()->txtCropWidth()->text(), QString::number(crop.right - crop.left));
+    EXPECT_TRUE(w->cropViewCtrl()->isChanged());
+
+    d.selectTab(2);
+    d.textWatermark(QStringLiteral("Mark"));
+    EXPECT_EQ(inWindow(overlay), inWindow(d.engine()->effectPlayerView()));
+    EXPECT_FALSE(overlay->isOverlayHidden());
+    EXPECT_EQ(overlay->cropMode(), CropWindow::kWatermarkMode);
+    const QSize output = d.engine()->outputPictureSize();
+    EXPECT_FALSE(output.isEmpty());
+    EXPECT_EQ(overlay->desVideoSize(), QSizeF(output));
+    d.selectTab(1);
+    EXPECT_TRUE(overlay->isOverlayHidden());
+    answerQuestion(1, nullptr);  // "No"
+    d.cancel();
+  });
+  EXPECT_EQ(item->cropRect()->right, 320);
+  EXPECT_EQ(item->cropRect()->bottom, 180);
+}
+
+// A random sequence of edits on every tab over three items, each item left
+// with "No" and the last one cancelled with "No": every record of every item
+// is back byte for byte and no item is listed.
+TEST(EffectWindowController, RandomEditsOverSeveralItemsDeclinedPutEveryRecordBack) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString mp3 = replacementMp3();
+  const QString png = watermarkPicture(folder.path());
+  const QString srt = subtitleFile(folder.path());
+  QList<IM_MediaItemPtr> items;
+  for (int i = 0; i < 3; ++i) items << clipItem();
+  for (const IM_MediaItemPtr& item : items) ASSERT_TRUE(item);
+  // The second item starts with edits of its own.
+  ASSERT_TRUE(items[1]->loadExternalSubtitle(srt, QString(), QString(), false));
+  items[1]->setExternalSubtitlePathIndexInArray(0);
+  items[1]->effect()->nVolume = 80;
+  items[1]->effect()->nSaturation = 12;
+  items[1]->cropRect()->right = 300;
+  items[1]->cropRect()->bottom = 170;
+  QList<std::shared_ptr<Records>> opening;
+  for (const IM_MediaItemPtr& item : items) opening << Records::of(*item);
+
+  QRandomGenerator random(26);
+  int edits = 0;
+  const QList<IM_MediaItemPtr> changed = runEditWindow(1, items[0], items, [&](EditDriver& d) {
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(d.waitReady());
+      for (int step = 0; step < 10; ++step, ++edits) {
+        const int v = int(random.bounded(1, 90));
+        switch (random.bounded(15)) {
+          case 0:
+            d.selectTab(0);
+            d.rotate(int(random.bounded(4)));
+            break;
+          case 1:
+            d.selectTab(0);
+            d.aspect(int(random.bounded(6)));
+            break;
+          case 2:
+            d.selectTab(0);
+            d.dragCrop(v / 4, v / 8, 160 + v, 100 + v / 2);
+            break;
+          case 3:
+            d.selectTab(0);
+            d.typeCropWidth(50 + v);
+            break;
+          case 4:
+            d.selectTab(1);
+            d.brightness(v - 45);
+            break;
+          case 5:
+            d.selectTab(1);
+            d.preset(int(random.bounded(1, 4)));
+            break;
+          case 6:
+            d.selectTab(1);
+            d.deinterlace(int(random.bounded(5)));
+            break;
+          case 7:
+            d.selectTab(2);
+            d.textWatermark(QStringLiteral("text %1").arg(v));
+            break;
+          case 8:
+            d.selectTab(2);
+            d.imageWatermark(png);
+            break;
+          case 9:
+            d.selectTab(2);
+            d.watermarkTransparency(v);
+            break;
+          case 10:
+            d.selectTab(3);
+            d.subtitleTransparency(v);
+            break;
+          case 11:
+            d.selectTab(3);
+            d.subtitlePosition(v);
+            d.subtitleBigger();
+            break;
+          case 12:
+            d.selectTab(3);
+            d.subtitleReset();
+            break;
+          case 13:
+            d.selectTab(4);
+            d.volume(v * 2);
+            break;
+          default:
+            d.selectTab(4);
+            d.replaceAudio(mp3);
+            ASSERT_TRUE(
+                waitFor([&] { return !d.window()->audioViewCtrl()->isAsyncPlay(); }, 10000));
+            break;
+        }
+      }
+      ASSERT_TRUE(d.window()->isAnyTabChanged());
+      answerQuestion(round < 2 ? 2 : 1, nullptr);  // switching: "No" (2); Cancel: "No" (1)
+      if (round < 2) {
+        ASSERT_TRUE(d.next(items[round + 1]));
+        EXPECT_EQ(Records::of(*items[round])->differences(*opening[round]), "");
+      } else {
+        d.cancel();
+      }
+    }
+  });
+  EXPECT_EQ(edits, 30);
+  EXPECT_TRUE(changed.isEmpty());
+  for (int i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Records::of(*items[i])->differences(*opening[i]), "");
+  }
+}
+
+// Closing the window while the preview (and a replacement sound) still
+// loads frees it all: nothing fires into the window afterwards.
+TEST(EffectWindowController, ClosingWhileThePreviewLoadsFreesEverything) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  const QString mp3 = replacementMp3();
+  item->mediaInfo()->bKeepOriginalAudio = 0;
+  StringToWChar(mp3, item->mediaInfo()->szReplaceAudioPath,
+                std::size(item->mediaInfo()->szReplaceAudioPath));
+  QPointer<QWidget> overlay, audio, player;
+  {
+    EffectWindowController window(5);
+    window.resetMediaItemArray({item});
+    testsupport::whenModalShows<EffectWindowController>([&](EffectWindowController* w) {
+      overlay = w->cropWindow();
+      audio = w->audioViewCtrl();
+      player = w->playerViewCtrl();
+      EXPECT_FALSE(w->isPlayerInited());
+      w->done(0);  // as when the application closes it
+    });
+    window.runModalWithMediaItem(item, 5, QRect(), false);
+    EXPECT_FALSE(window.playerViewCtrl()->mediaItem());
+  }
+  EXPECT_FALSE(overlay);
+  EXPECT_FALSE(audio);
+  EXPECT_FALSE(player);
+  // The delayed start and the engine's reports would land now.
+  QTest::qWait(1500);
+  // The item keeps its stored sound choice.
+  EXPECT_EQ(item->mediaInfo()->bKeepOriginalAudio, 0);
+  EXPECT_EQ(WCharToString(item->mediaInfo()->szReplaceAudioPath), mp3);
+}
+
+// The conversion list reaches the real window through EditingWindows.
+TEST(EditModuleWindows, RunsTheEditWindowAndAnswersTheChangedItems) {
+  EditModuleWindows::registerInApplication();
+  ASSERT_EQ(EditingWindows::registered(), &EditModuleWindows::share());
+  IM_MediaItemPtr a = clipItem(), b = clipItem();
+  ASSERT_TRUE(a && b);
+  testsupport::whenModalShows<EffectWindowController>([&](EffectWindowController* w) {
+    EditDriver d(w);
+    EXPECT_EQ(w->selectedTag(), 0);
+    ASSERT_TRUE(d.waitReady());
+    d.rotate(0);
+    d.save();
+  });
+  const QList<std::shared_ptr<IM_MediaItem>> changed =
+      EditingWindows::registered()->runEffectWindow(1, {a, b}, a, QRect(), false);
+  EXPECT_EQ(changed, QList<std::shared_ptr<IM_MediaItem>>{a});
+  EXPECT_EQ(a->rotation()->uRotateAngle, 90u);
+  EditingWindows::registerWindows(nullptr);
+}
