@@ -32,7 +32,12 @@
 // --clean). Without DISPLAY it starts its own Xvfb. Sound goes nowhere
 // (SPOOLVIEW_AO=null unless given).
 //
-//   edit_bench [--runs N] [--seconds S] [--clean]
+// --bt709 tags the generated picture's colours BT.709. Untagged (the
+// default) HD pictures are where players and ffmpeg part: mpv takes them
+// as BT.709, ffmpeg's filters and encoders as BT.601, which shows in the
+// preview's colours after a filter that works in RGB (the sepia preset).
+//
+//   edit_bench [--runs N] [--seconds S] [--bt709] [--clean]
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -105,18 +110,37 @@ struct Media {
   QString video, logo, subtitle;
 };
 
-Media makeMedia(const QString& folder) {
+// `bt709`: the picture's colours are tagged BT.709 (as cameras and most HD
+// files say); without it they are untagged, as ffmpeg writes a generated
+// picture.
+Media makeMedia(const QString& folder, bool bt709) {
   Media m;
-  m.video =
-      made(QDir(folder).filePath(QStringLiteral("edit_12s_1080p.mp4")), [](const QString& out) {
-        return ffmpeg({"-f",       "lavfi",    "-i",        "testsrc2=s=1920x1080:r=30:d=12",
-                       "-f",       "lavfi",    "-i",        "sine=f=440:sample_rate=48000:d=12",
-                       "-ac",      "2",        "-c:v",      "libx264",
-                       "-preset",  "veryfast", "-g",        "30",
-                       "-pix_fmt", "yuv420p",  "-c:a",      "aac",
-                       "-b:a",     "128k",     "-shortest", "-f",
-                       "mp4",      out});
-      });
+  const QString name =
+      bt709 ? QStringLiteral("edit_12s_1080p_bt709.mp4") : QStringLiteral("edit_12s_1080p.mp4");
+  m.video = made(QDir(folder).filePath(name), [bt709](const QString& out) {
+    QStringList args{"-f",       "lavfi",    "-i",   "testsrc2=s=1920x1080:r=30:d=12",
+                     "-f",       "lavfi",    "-i",   "sine=f=440:sample_rate=48000:d=12",
+                     "-ac",      "2",        "-c:v", "libx264",
+                     "-preset",  "veryfast", "-g",   "30",
+                     "-pix_fmt", "yuv420p"};
+    if (bt709)
+      args << "-colorspace"
+           << "bt709"
+           << "-color_primaries"
+           << "bt709"
+           << "-color_trc"
+           << "bt709"
+           << "-color_range"
+           << "tv";
+    args << "-c:a"
+         << "aac"
+         << "-b:a"
+         << "128k"
+         << "-shortest"
+         << "-f"
+         << "mp4" << out;
+    return ffmpeg(args);
+  });
   m.logo = made(QDir(folder).filePath(QStringLiteral("logo.png")), [](const QString& out) {
     QImage logo(320, 160, QImage::Format_ARGB32);
     logo.fill(QColor(200, 30, 30, 220));
@@ -211,6 +235,7 @@ struct Watch : QObject {
   int sign = 0;
   qint64 changedNs = -1;
   std::vector<qint64> outputPaints;
+  qint64 windowNs = -1;
 
   qint64 now() const { return clock.nsecsElapsed(); }
 
@@ -253,6 +278,7 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
            int seconds, QImage* shown, Figures& fig) {
   EffectWindowController* window = nullptr;
   waitFor([&] { return (window = findWindow()) != nullptr; }, 15000);
+  watch.windowNs = watch.now();
   if (!window) {
     std::fprintf(stderr, "the edit window did not show\n");
     return;
@@ -278,6 +304,13 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
 
   // The window starts playback a second after the load.
   waitFor([&] { return window->isPlayerInited(); }, 10000);
+  std::fprintf(stderr,
+               "  open: window found %.1f ms, first output paint %.1f ms, output picture %.1f ms, "
+               "source picture %.1f ms, playback started by %.1f ms\n",
+               (watch.windowNs - requestNs) / 1e6,
+               watch.outputPaints.empty() ? -1.0 : (watch.outputPaints.front() - requestNs) / 1e6,
+               (watch.outputPictureNs - requestNs) / 1e6, (watch.sourcePictureNs - requestNs) / 1e6,
+               (watch.now() - requestNs) / 1e6);
 
   // ---- slider moves, paused ----
   player->pause();
@@ -463,6 +496,13 @@ int runCase(const Media& media, int seconds) {
       if (qEnvironmentVariableIsSet("EDIT_BENCH_KEEP_PICTURES")) {
         shown.save(QDir(cacheFolder()).filePath(QStringLiteral("shown.png")));
         written.save(QDir(cacheFolder()).filePath(QStringLiteral("written.png")));
+        QFile::remove(QDir(cacheFolder()).filePath(QStringLiteral("converted.mp4")));
+        QFile::copy(out, QDir(cacheFolder()).filePath(QStringLiteral("converted.mp4")));
+        QFile args(QDir(cacheFolder()).filePath(QStringLiteral("conversion.txt")));
+        if (args.open(QIODevice::WriteOnly | QIODevice::Truncate))
+          args.write((job.arguments.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                      BuildPreviewFilterGraph(*item, QString()).graph)
+                         .toUtf8());
       }
     }
     for (const QString& f : job.temporaryFiles) QFile::remove(f);
@@ -480,10 +520,10 @@ int runCase(const Media& media, int seconds) {
   return fig.openMs < 0 ? 1 : 0;
 }
 
-QMap<QString, double> runChild(const QString& self, int seconds) {
+QMap<QString, double> runChild(const QString& self, int seconds, bool bt709) {
   QProcess child;
   child.setProcessChannelMode(QProcess::SeparateChannels);
-  child.start(self, {"--case", QString::number(seconds)});
+  child.start(self, {"--case", QString::number(seconds), bt709 ? "bt709" : "untagged"});
   QMap<QString, double> values;
   if (!child.waitForFinished(900000)) {
     child.kill();
@@ -505,8 +545,8 @@ QMap<QString, double> runChild(const QString& self, int seconds) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("SPOOLVIEW_AO")) qputenv("SPOOLVIEW_AO", "null");
-  // One open, in a process of its own: --case SECONDS.
-  if (argc == 3 && QByteArray(argv[1]) == "--case") {
+  // One open, in a process of its own: --case SECONDS bt709|untagged.
+  if (argc == 4 && QByteArray(argv[1]) == "--case") {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QTemporaryDir home;
     const QByteArray h = QFile::encodeName(home.path());
@@ -517,7 +557,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", h + "/cache");
     QApplication app(argc, argv);
     UIManager::ensureRegistered();
-    const Media media = makeMedia(cacheFolder());
+    const Media media = makeMedia(cacheFolder(), QByteArray(argv[3]) == "bt709");
     if (media.video.isEmpty()) return 1;
     return runCase(media, std::max(1, QByteArray(argv[2]).toInt()));
   }
@@ -526,6 +566,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   int seconds = 10;
   bool clean = false;
+  bool bt709 = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--runs" && i + 1 < args.size())
@@ -534,8 +575,10 @@ int main(int argc, char** argv) {
       seconds = std::max(1, args[++i].toInt());
     else if (args[i] == "--clean")
       clean = true;
+    else if (args[i] == "--bt709")
+      bt709 = true;
     else {
-      std::fprintf(stderr, "usage: edit_bench [--runs N] [--seconds S] [--clean]\n");
+      std::fprintf(stderr, "usage: edit_bench [--runs N] [--seconds S] [--bt709] [--clean]\n");
       return 2;
     }
   }
@@ -552,7 +595,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(folder);
   QElapsedTimer making;
   making.start();
-  if (makeMedia(folder).video.isEmpty()) {
+  if (makeMedia(folder, bt709).video.isEmpty()) {
     std::fprintf(stderr, "the bench media could not be made in %s\n", qPrintable(folder));
     return 1;
   }
@@ -564,7 +607,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (int r = 0; r < runs; ++r) {
     std::fprintf(stderr, "run %d:\n", r + 1);
-    const QMap<QString, double> v = runChild(self, seconds);
+    const QMap<QString, double> v = runChild(self, seconds, bt709);
     std::fprintf(stderr, "  ");
     for (auto it = v.begin(); it != v.end(); ++it) {
       std::fprintf(stderr, " %s=%.2f", qPrintable(it.key()), it.value());
