@@ -179,14 +179,13 @@ bool isInside(const QObject* o, const QWidget* ancestor) {
   return false;
 }
 
-// Pictures the render view inside `pane` has made (1 when the pane draws
-// without a render view of ours: a paint is then taken as a picture).
+// Pictures the render view of `pane` (the pane itself or one inside it) has
+// made; 0 without one.
 quint64 picturesOf(QWidget* pane) {
   if (!pane) return 0;
   SpoolRenderView* v = qobject_cast<SpoolRenderView*>(pane);
   if (!v) v = pane->findChild<SpoolRenderView*>();
-  if (!v) return 1;
-  return v->renderer() ? v->renderer()->frameCount() : 0;
+  return v && v->renderer() ? v->renderer()->frameCount() : 0;
 }
 
 double meanLevel(const QImage& image) {
@@ -254,7 +253,11 @@ struct Watch : QObject {
         }
       }
     } else if (source && isInside(o, source)) {
-      if (sourcePictureNs < 0 && picturesOf(source) > 0) sourcePictureNs = now();
+      // The panes are parts of one picture: a pane paints a picture once
+      // the renderer has made one.
+      if (sourcePictureNs < 0 && std::max(picturesOf(source), picturesOf(output)) > 0 && player &&
+          !player->outputImage().isNull())
+        sourcePictureNs = now();
     }
     return false;
   }
@@ -317,7 +320,7 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
   pause(400);
   CustomSlider* slider =
       window->effectViewCtrl() ? window->effectViewCtrl()->brightnessSlider() : nullptr;
-  std::vector<double> applies;
+  std::vector<double> applies, toFrame;
   const int values[] = {40, -30, 60, -50, 25, -15, 50, 0};
   int previous = item->effect()->nBrightness;
   bool usedPlayer = false;
@@ -337,8 +340,16 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
     } else {
       player->setBrightness(v);
     }
-    if (waitFor([&] { return watch.changedNs >= 0; }, 3000)) {
+    const quint64 framesBefore = picturesOf(watch.output);
+    qint64 frameNs = -1;
+    if (waitFor(
+            [&] {
+              if (frameNs < 0 && picturesOf(watch.output) > framesBefore) frameNs = watch.now();
+              return watch.changedNs >= 0;
+            },
+            3000)) {
       applies.push_back((watch.changedNs - at) / 1e6);
+      if (frameNs >= 0) toFrame.push_back((frameNs - at) / 1e6);
       ++fig.applied;
     } else {
       watch.armed = false;
@@ -348,6 +359,8 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
     pause(150);
   }
   if (usedPlayer) std::fprintf(stderr, "  (brightness set through the effect player)\n");
+  std::fprintf(stderr, "  slider move to the renderer's next picture: median %.1f ms\n",
+               toFrame.empty() ? -1.0 : bench::median(toFrame));
   fig.applyMs = bench::median(applies);
   if (applies.empty()) fig.applyMs = -1;
 
