@@ -237,6 +237,10 @@ void CropViewController::initPopUpButtons() {
   btnAspectRatio_->setEnabled(true);
 }
 
+PlayerViewController* CropViewController::playerViewCtrl() const { return playerViewCtrl_; }
+
+void CropViewController::setPlayerViewCtrl(PlayerViewController* ctrl) { playerViewCtrl_ = ctrl; }
+
 IM_MediaItemPtr CropViewController::currentItem() const {
   return playerViewCtrl_ ? playerViewCtrl_->mediaItem() : nullptr;
 }

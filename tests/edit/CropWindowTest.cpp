@@ -234,6 +234,25 @@ TEST(CropWindow, DimsOutsideTheCropAndHidesWithTheFrame) {
   EXPECT_GT(qGray(white.grab().toImage().pixel(20, 20)), 230);
 }
 
+TEST(CropWindow, ClicksReachThePaneWhereNothingIsOnShow) {
+  Stage s;
+  const QPoint outside(20, 20);
+  const QPoint inside(200, 112);
+  // Crop mode: the dimmed area takes clicks too.
+  EXPECT_EQ(s.pane.childAt(outside), s.overlay->contentView());
+  EXPECT_EQ(s.pane.childAt(inside), s.border());
+  // Watermark mode dims nothing: only the frame takes clicks.
+  s.overlay->setCropMode(CropWindow::kWatermarkMode);
+  EXPECT_EQ(s.pane.childAt(outside), nullptr);
+  EXPECT_EQ(s.pane.childAt(inside), s.border());
+  s.drag(QPoint(200, 112), {QPoint(300, 112)});
+  EXPECT_EQ(s.pane.childAt(QPoint(300, 112)), s.border());
+  EXPECT_EQ(s.pane.childAt(QPoint(90, 112)), nullptr);
+  // Hidden: nothing.
+  s.overlay->setOverlayHidden(true);
+  EXPECT_EQ(s.pane.childAt(QPoint(300, 112)), nullptr);
+}
+
 TEST(ESCursors, ArrowsTurnAsSeenOnTheScreen) {
   // The straight arrow points along its angle: at pi/4 towards the top-right
   // and bottom-left corners of the picture, at 3pi/4 towards the other two.
