@@ -329,9 +329,10 @@ bool CropViewController::performCMMenuAction(const QString& action, CMMenuItem* 
 void CropViewController::clickAspectBtn(CMMenuItem*) {
   if (!currentItem()) return;
   const int index = btnAspectRatio_->indexOfSelectedItem();
+  if (index < 0 || index >= kAspectModeCount) return;
   if (IM_EffectPlayer* player = playerViewCtrl_->effectPlayer())
     player->setDisplayResizeMethod(index);
-  if (index >= 0 && index < kAspectModeCount) countUsage(aspectCounterKey(index));
+  countUsage(aspectCounterKey(index));
   bChanged_ = true;
 }
 

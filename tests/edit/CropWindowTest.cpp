@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <array>
 #include <cmath>
@@ -152,6 +153,17 @@ TEST(CropWindow, TheBottomLeftHandleHasTheLargerSquare) {
   // The cursor squares are all 12 x 12.
   EXPECT_EQ(b->cursorPositionAt(QPointF(14, h - 14)), 0);
   EXPECT_EQ(b->cursorPositionAt(QPointF(5, h - 5)), 1);
+
+  // Hovering shows the handle's cursor.
+  auto cursorAt = [b](QPoint at) {
+    QMouseEvent hover(QEvent::MouseMove, at, b->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(b, &hover);
+    return b->cursor().shape();
+  };
+  EXPECT_EQ(cursorAt(QPoint(5, h - 5)), Qt::BitmapCursor);  // a drawn arrow
+  EXPECT_EQ(cursorAt(QPoint(14, h - 14)), Qt::OpenHandCursor);
+  EXPECT_EQ(cursorAt(QPoint(3, 135)), Qt::SizeHorCursor);
+  EXPECT_EQ(cursorAt(QPoint(240, h - 3)), Qt::SizeVerCursor);
 
   // A press there moves the bottom-left corner.
   const QPoint from = b->mapToParent(QPoint(14, h - 14));
