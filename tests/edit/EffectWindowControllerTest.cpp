@@ -482,6 +482,7 @@ TEST(EffectWindowController, ClosingWhileThePreviewLoadsFreesEverything) {
       EXPECT_FALSE(w->isPlayerInited());
       w->done(0);  // as when the application closes it
     });
+    Watchdog watchdog(&window, 30000);
     window.runModalWithMediaItem(item, 5, QRect(), false);
     EXPECT_FALSE(window.playerViewCtrl()->mediaItem());
   }

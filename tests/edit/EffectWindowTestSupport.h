@@ -288,6 +288,25 @@ inline void answerQuestion(int code, QString* message) {
   });
 }
 
+// A test that waits for something that never comes fails instead of
+// hanging: after `ms` an open message box is closed, then the window.
+class Watchdog {
+ public:
+  explicit Watchdog(QDialog* window, int ms = 120000) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [window, ms] {
+      ADD_FAILURE() << "the edit window still runs after " << ms << " ms";
+      if (auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget()))
+        box->orderOutAndStopModal();
+      window->done(0);
+    });
+    timer_.start(ms);
+  }
+
+ private:
+  QTimer timer_;
+};
+
 // Runs a new window of `type` over `item` (stepping through `items`), acting
 // once it runs; answers the changed items.
 inline QList<IM_MediaItemPtr> runEditWindow(int type, const IM_MediaItemPtr& item,
@@ -304,17 +323,7 @@ inline QList<IM_MediaItemPtr> runEditWindow(int type, const IM_MediaItemPtr& ite
     // A test that stopped early (a failed assertion) must not leave the run.
     if (w->isVisible()) w->done(0);
   });
-  // A test that waits for something that never comes fails instead of
-  // hanging: an unanswered question is closed, then the window.
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&window] {
-    ADD_FAILURE() << "the edit window still runs after 120 s";
-    if (auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget()))
-      box->orderOutAndStopModal();
-    window.done(0);
-  });
-  watchdog.start(120000);
+  Watchdog watchdog(&window);
   const int result = window.runModalWithMediaItem(item, type, QRect(), false);
   if (code) *code = result;
   EXPECT_TRUE(acted);
