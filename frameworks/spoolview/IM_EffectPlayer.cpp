@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 #include "FFmpegCommand.h"
 #include "IM_Logger.h"
@@ -691,10 +692,14 @@ void IM_EffectPlayer::rebuildPanes() {
           .arg(image.x())
           .arg(image.y());
     };
-    const QString graph = QStringLiteral("[vin]split=2[es][eo];[es]") +
-                          place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
-                          QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
-                          QStringLiteral("[fp];[ep][fp]hstack=inputs=2[vout]");
+    // Frames reach the graph with the picture's own pixel shape stated
+    // once: a shape that differs from the link's makes every scaler set
+    // itself up again for each frame (slow to show, costly to play).
+    const QString graph =
+        QStringLiteral("[vin]setsar=sar=%1,split=2[es][eo];[es]").arg(pixelAspect()) +
+        place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
+        QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
+        QStringLiteral("[fp];[ep][fp]hstack=inputs=2[vout]");
     filter = QStringLiteral("@edit:") + PreviewGraphMpvFilter(graph);
   } else {
     edit_->layout = QSize();
@@ -717,6 +722,19 @@ void IM_EffectPlayer::rebuildPanes() {
   outputPane->update();
   for (const QString& file : oldFiles)
     if (!edit_->graphFiles.contains(file)) QFile::remove(file);
+}
+
+QString IM_EffectPlayer::pixelAspect() const {
+  // From the display aspect ratio the source states, else square pixels.
+  const tagVideoInfo* v = d->item->videoInfo();
+  const int w = d->item->width(), h = d->item->height();
+  if (v->nAspectNum > 0 && v->nAspectDen > 0 && w > 0 && h > 0) {
+    const qint64 num = qint64(v->nAspectNum) * h, den = qint64(v->nAspectDen) * w;
+    const qint64 g = std::gcd(num, den);
+    if (g > 0 && num / g < 10000 && den / g < 10000)
+      return QStringLiteral("%1/%2").arg(num / g).arg(den / g);
+  }
+  return QStringLiteral("1");
 }
 
 void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
