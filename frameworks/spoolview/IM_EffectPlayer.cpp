@@ -20,6 +20,7 @@
 #include "IM_PlayerPrivate.h"
 #include "MediaProbe.h"
 #include "SpoolRenderView.h"
+#include "SpoolStillFrame.h"
 #include "SpoolSwRenderer.h"
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
@@ -164,6 +165,11 @@ struct IM_EffectPlayer::Edit {
   QString audioPath;          // the replacement heard (added again to every new load)
   QSet<quint64> silentLoads;  // loads whose outcome is of no interest any more
   IM_MediaItem* itemSeen = nullptr;
+
+  // The paused picture, decoded once and filtered again for each change.
+  SpoolStillFrame* still = nullptr;
+  double stillAt = -1;    // where the shown still picture is from; -1 none
+  bool stillDue = false;  // a change waits for the held picture
 };
 
 IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent), edit_(new Edit) {
@@ -176,6 +182,11 @@ IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent), edit_(new
   edit_->settleTimer->setInterval(kPaneSettleMs);
   connect(edit_->settleTimer, &QTimer::timeout, this, [this] { rebuildPanes(); });
   d->fileLoadedHook = [this] { onFileLoaded(); };
+  d->pausedHook = [this] { requestStill(); };
+  edit_->still = new SpoolStillFrame(this);
+  connect(edit_->still, &SpoolStillFrame::ready, this, [this] {
+    if (edit_->stillDue) showStill();
+  });
   d->effects = true;
   d->filterTimer = new QTimer(this);
   d->filterTimer->setSingleShot(true);
@@ -201,6 +212,7 @@ IM_EffectPlayer::~IM_EffectPlayer() {
   endLoad(QStringLiteral("The player was closed before the new sound was loaded."));
   edit_->loadDelegate = nullptr;
   d->fileLoadedHook = nullptr;
+  d->pausedHook = nullptr;
   if (coverView_) coverView_->setPlayer(nullptr);
   delete sourceView_.data();
 }
@@ -239,6 +251,9 @@ void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& effectRect, QWidget*
     if (auto* view = qobject_cast<SpoolRenderView*>(v))
       view->setOverlay([this](QPainter* painter) { paintWatermarkFrame(painter); });
   }
+  if (SpoolSwRenderer* r = d->session ? d->session->renderer() : nullptr)
+    connect(
+        r, &SpoolSwRenderer::frameReady, this, [this] { onFrameReady(); }, Qt::QueuedConnection);
   rebuildPanes();
 }
 
@@ -273,6 +288,10 @@ void IM_EffectPlayer::mediaItemChanged() {
     edit_->itemSeen = d->item.get();
     endLoad(QStringLiteral("Another video was chosen before the new sound was loaded."));
     edit_->audioPath.clear();
+    edit_->still->clear();
+    edit_->stillAt = -1;
+    edit_->stillDue = false;
+    if (auto* pane = qobject_cast<SpoolRenderView*>(playerView())) pane->setStill({});
   }
   if (sourceView_) {
     static_cast<SourcePictureView*>(sourceView_.data())->watch();
@@ -714,6 +733,15 @@ void IM_EffectPlayer::rebuildPanes() {
     sourcePane->setPart({}, {});
     outputPane->setPart({}, {});
   }
+  // Paused: the held picture through the new graph first, at once.
+  if (stillWanted()) {
+    edit_->stillDue = true;
+    requestStill();
+    showStill();
+  } else {
+    outputPane->setStill({});
+    edit_->stillAt = -1;
+  }
   if (filter != d->editFilter) {
     // An empty value must still replace a two-pane graph in the core.
     d->editFilter = filter;
@@ -753,8 +781,49 @@ void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
   painter->restore();
 }
 
+bool IM_EffectPlayer::stillWanted() const {
+  return sourceView_ && d->item && d->item->hasVideo() && d->decodeVideo && d->loaded &&
+         d->state == Private::State::Paused && !d->seekUnderWay() && !d->isDVD() &&
+         !edit_->layout.isEmpty();
+}
+
+void IM_EffectPlayer::requestStill() {
+  if (!stillWanted()) return;
+  edit_->still->request(d->item->mediaPath(), realProgressTime());
+}
+
+void IM_EffectPlayer::showStill() {
+  auto* pane = qobject_cast<SpoolRenderView*>(playerView());
+  if (!pane || !stillWanted()) return;
+  const double at = realProgressTime();
+  if (!edit_->still->holds(d->item->mediaPath(), at)) return;  // shown once it is decoded
+  edit_->stillDue = false;
+  QString error;
+  const QImage image = edit_->still->filtered(edit_->graph, pixelAspect(), edit_->outputImage,
+                                              edit_->outputPart.size(), &error);
+  if (image.isNull()) {
+    IM_Logger::share().debug("IM_EffectPlayer: no still preview: %s", qPrintable(error));
+    return;
+  }
+  edit_->stillAt = at;
+  pane->setStill(image);
+}
+
+void IM_EffectPlayer::onFrameReady() {
+  if (edit_->stillAt < 0) return;
+  // Pictures flow again, or the player shows another place: the core's
+  // pictures are shown again.
+  if (stillWanted() && std::abs(realProgressTime() - edit_->stillAt) < 0.001) return;
+  edit_->stillAt = -1;
+  edit_->stillDue = false;
+  if (auto* pane = qobject_cast<SpoolRenderView*>(playerView())) pane->setStill({});
+  requestStill();
+}
+
 QImage IM_EffectPlayer::outputImage() const {
   if (!d->session || !d->item || !d->item->hasVideo()) return {};
+  if (auto* pane = qobject_cast<SpoolRenderView*>(playerView()); pane && !pane->still().isNull())
+    return pane->still();
   SpoolSwRenderer* r = d->session->renderer();
   if (!r) return {};
   if (!sourceView_ || edit_->layout.isEmpty()) return r->currentImage();

@@ -190,6 +190,12 @@ class IM_EffectPlayer : public IM_Player {
   // Ends the load in progress with its one report (error "" = success).
   void endLoad(const QString& error);
   void removeAddedAudio();
+  // Paused with two panes: the output pane shows the held picture through
+  // the current graph at once (the core's own redraw follows later).
+  bool stillWanted() const;
+  void requestStill();
+  void showStill();
+  void onFrameReady();
 
   std::unique_ptr<Edit> edit_;
 
