@@ -554,7 +554,10 @@ void IM_EffectPlayer::setWatermarkRect(int left, int top, int right, int bottom)
 }
 
 tagRECT IM_EffectPlayer::rcWatermarkRealRect() const {
-  const QSize out = outputPictureSize();
+  return watermarkRectIn(outputPictureSize());
+}
+
+tagRECT IM_EffectPlayer::watermarkRectIn(const QSize& out) const {
   if (!d->item || out.isEmpty()) return tagRECT{0, 0, 0, 0};
   const tagWatermarkEffect* w = d->item->watermarkEffect();
   tagFRECT r = w->bUseImage ? w->rcImage : w->rcText;
@@ -770,13 +773,13 @@ void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
   const QRect image = getImageDisplayRegion(0);
   const QSize out = edit_->outputSize.isEmpty() ? outputPictureSize() : edit_->outputSize;
   if (image.isEmpty() || out.isEmpty()) return;
-  const tagRECT r = rcWatermarkRealRect();
+  const tagRECT r = watermarkRectIn(out);
   const double fx = double(image.width()) / out.width();
   const double fy = double(image.height()) / out.height();
   const QRectF frame(image.x() + r.left * fx, image.y() + r.top * fy, (r.right - r.left) * fx,
                      (r.bottom - r.top) * fy);
   painter->save();
-  painter->setPen(QPen(QColor(255, 255, 255, 200), 1, Qt::DashLine));
+  painter->setPen(QPen(QColor(255, 255, 255), 1));
   painter->drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
   painter->restore();
 }

@@ -180,6 +180,7 @@ class IM_EffectPlayer : public IM_Player {
   // Draws both panes again from the item's records and the panes' sizes.
   void rebuildPanes();
   void paintWatermarkFrame(QPainter* painter);
+  tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
   QString pixelAspect() const;  // of the item's source picture, for the filters
   void applyAudioFilter();
   // Replacement sound.

@@ -129,6 +129,20 @@ TEST(EffectPlayerPanes, TheOutputPaneShowsTheEditsBesideTheSource) {
                    [&] { return s.outputAt(0.75, 0.75) == 'y'; });
   EXPECT_EQ(s.outputAt(0.25, 0.25), '?');
   EXPECT_EQ(s.outputAt(0.25, 0.75), '?');
+  // Watermark frame mode: a thin frame along the watermark's rectangle.
+  auto frameShown = [&] {
+    const QRect r = s.player.getImageDisplayRegion(0);
+    const QImage view = s.player.effectPlayerView()->grab().toImage();
+    const int x = r.x() + r.width() * 5 / 8;  // along the top edge, at 90 of 180
+    const int top = r.y() + r.height() / 2;
+    for (int y = top - 2; y <= top + 2; ++y)
+      if (colourName(view.pixel(x, y)) == 'w') return true;
+    return false;
+  };
+  EXPECT_FALSE(frameShown());
+  s.player.setWatermarkRectViewMode(1);
+  EXPECT_TRUE(frameShown());
+  s.player.setWatermarkRectViewMode(0);
   for (qint64 t : times) EXPECT_GE(t, 0);
   std::sort(times.begin(), times.end());
   std::printf("[ times ] edit to output pane (ms): %s\n", qPrintable([&] {
