@@ -988,7 +988,9 @@ bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
   }
   if (!target.absoluteDir().exists()) return false;
   // The output picture at the conversion's size: the same graph on the
-  // frame on show, by ffmpeg, into a private file beside the target.
+  // frame on show, by ffmpeg, into a private file beside the target. The
+  // frames keep their places on the file's time line (its first stamp 0),
+  // as the graph's subtitles expect.
   QTemporaryDir scratch(target.absoluteDir().absoluteFilePath(QStringLiteral(".snapshot-XXXXXX")));
   if (!scratch.isValid()) return false;
   const PreviewFilterGraph preview = BuildPreviewFilterGraph(*d->item, scratch.path());
@@ -1004,6 +1006,7 @@ bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
                    QStringLiteral("-ss"),
                    QString::number(at, 'f', 3),
                    QStringLiteral("-copyts"),
+                   QStringLiteral("-start_at_zero"),
                    QStringLiteral("-i"),
                    d->item->mediaPath(),
                    QStringLiteral("-filter_complex"),
