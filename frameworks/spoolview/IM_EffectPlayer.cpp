@@ -38,6 +38,31 @@ constexpr int kEditGatherMs = 15;
 // A resize of a pane draws the panes again once it settles.
 constexpr int kPaneSettleMs = 100;
 
+// Trims play mode hands the filters the times of the kept sections back to
+// back; the conversion's graph (its subtitles) counts in the item's own
+// times. `toReal` moves a frame to its time in the item, `toVirtual` back.
+// False when the time line is whole, or its sections are not in the
+// item's order (then the times are left as they are).
+bool trimShifts(const TrimTimeLine& line, QString* toReal, QString* toVirtual) {
+  const QList<TrimTimeLine::Part>& parts = line.parts();
+  if (line.isWhole() || parts.isEmpty()) return false;
+  for (int k = 1; k < parts.size(); ++k)
+    if (parts[k].realStart < parts[k - 1].realEnd() - TrimTimeLine::kSeam) return false;
+  auto num = [](double v) { return QString::number(v, 'f', 6); };
+  QString byVirtual = num(parts.last().realStart - parts.last().virtualStart);
+  QString byReal = byVirtual;
+  for (int k = int(parts.size()) - 2; k >= 0; --k) {
+    const QString shift = num(parts[k].realStart - parts[k].virtualStart);
+    byVirtual = QStringLiteral("if(lt(T,%1),%2,%3)")
+                    .arg(num(parts[k].virtualEnd() - TrimTimeLine::kSeam), shift, byVirtual);
+    byReal = QStringLiteral("if(lt(T,%1),%2,%3)")
+                 .arg(num(parts[k].realEnd() - TrimTimeLine::kSeam), shift, byReal);
+  }
+  *toReal = QStringLiteral(",setpts='(T+%1)/TB'").arg(byVirtual);
+  *toVirtual = QStringLiteral(",setpts='(T-%1)/TB'").arg(byReal);
+  return true;
+}
+
 // A rectangle of device pixels as logical pixels of a widget.
 QRect logical(const QRect& r, qreal dpr) {
   if (dpr == 1.0) return r;
@@ -717,11 +742,13 @@ void IM_EffectPlayer::rebuildPanes() {
     // Frames reach the graph with the picture's own pixel shape stated
     // once: a shape that differs from the link's makes every scaler set
     // itself up again for each frame (slow to show, costly to play).
+    QString toReal, toVirtual;
+    if (!edit_->graph.isEmpty()) trimShifts(d->timeLine, &toReal, &toVirtual);
     const QString graph =
-        QStringLiteral("[vin]setsar=sar=%1,split=2[es][eo];[es]").arg(pixelAspect()) +
+        QStringLiteral("[vin]setsar=sar=%1%2,split=2[es][eo];[es]").arg(pixelAspect(), toReal) +
         place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
         QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
-        QStringLiteral("[fp];[ep][fp]hstack=inputs=2[vout]");
+        QStringLiteral("[fp];[ep][fp]hstack=inputs=2%1[vout]").arg(toVirtual);
     filter = QStringLiteral("@edit:") + PreviewGraphMpvFilter(graph);
   } else {
     edit_->layout = QSize();

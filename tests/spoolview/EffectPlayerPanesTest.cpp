@@ -223,6 +223,9 @@ TEST(EffectPlayerPanes, TrimsPlayOnlyTheKeptSections) {
   s.item->addTrimSection(TrimSection::initWithStart(0.2, 0.6));  // red
   s.item->addTrimSection(TrimSection::initWithStart(2.2, 0.6));  // blue
   s.player.updateTrimsInfo();
+  // An edit: the output pane's frames go through the conversion's graph,
+  // on the item's own times and back.
+  s.player.setCropRect(40, 30, 120, 90);
   EXPECT_TRUE(s.player.trimsPlayMode());
   EXPECT_NEAR(s.player.virtualLength(), 1.2, 0.05);
   QString seen;
