@@ -710,7 +710,11 @@ void IM_EffectPlayer::rebuildPanes() {
                                qPrintable(preview.error));
       inner.clear();
     }
-    const QSize source(d->item->width(), d->item->height());
+    // The core hands the filters the picture as stored; the conversion's
+    // graph (like ffmpeg) takes it upright: it is turned first.
+    const int turn = displayRotation();
+    QSize source(d->item->width(), d->item->height());
+    if (turn % 180 == 90) source.transpose();
     edit_->outputSize = preview.outputSize.isEmpty() ? source : preview.outputSize;
     edit_->graph = inner;
     if (inner.isEmpty()) inner = QStringLiteral("[vin]null[vout]");
@@ -745,7 +749,9 @@ void IM_EffectPlayer::rebuildPanes() {
     QString toReal, toVirtual;
     if (!edit_->graph.isEmpty()) trimShifts(d->timeLine, &toReal, &toVirtual);
     const QString graph =
-        QStringLiteral("[vin]setsar=sar=%1%2,split=2[es][eo];[es]").arg(pixelAspect(), toReal) +
+        QStringLiteral("[vin]%1setsar=sar=%2%3,split=2[es][eo];[es]")
+            .arg(uprightFilter().isEmpty() ? QString() : uprightFilter() + QLatin1Char(','),
+                 pixelAspect(), toReal) +
         place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
         QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
         QStringLiteral("[fp];[ep][fp]hstack=inputs=2%1[vout]").arg(toVirtual);
@@ -773,6 +779,11 @@ void IM_EffectPlayer::rebuildPanes() {
     edit_->stillAt = -1;
   }
   if (filter != d->editFilter) {
+    // The core turns pictures by their display rotation after the filters:
+    // the side-by-side picture is already upright.
+    if (d->session && filter.isEmpty() != d->editFilter.isEmpty())
+      d->session->setProperty(QStringLiteral("video-rotate"),
+                              filter.isEmpty() ? QStringLiteral("0") : QStringLiteral("no"));
     // An empty value must still replace a two-pane graph in the core.
     d->editFilter = filter;
     if (d->session) d->applyFilterOption(true);
@@ -780,6 +791,24 @@ void IM_EffectPlayer::rebuildPanes() {
   outputPane->update();
   for (const QString& file : oldFiles)
     if (!edit_->graphFiles.contains(file)) QFile::remove(file);
+}
+
+int IM_EffectPlayer::displayRotation() const {
+  const int turn = ((d->item->videoInfo()->nRotation % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
+QString IM_EffectPlayer::uprightFilter() const {
+  switch (displayRotation()) {
+    case 90:
+      return QStringLiteral("transpose=clock");
+    case 180:
+      return QStringLiteral("hflip,vflip");
+    case 270:
+      return QStringLiteral("transpose=cclock");
+    default:
+      return {};
+  }
 }
 
 QString IM_EffectPlayer::pixelAspect() const {
@@ -829,8 +858,8 @@ void IM_EffectPlayer::showStill() {
   if (!edit_->still->holds(d->item->mediaPath(), at)) return;  // shown once it is decoded
   edit_->stillDue = false;
   QString error;
-  const QImage image = edit_->still->filtered(edit_->graph, pixelAspect(), edit_->outputImage,
-                                              edit_->outputPart.size(), &error);
+  const QImage image = edit_->still->filtered(edit_->graph, uprightFilter(), pixelAspect(),
+                                              edit_->outputImage, edit_->outputPart.size(), &error);
   if (image.isNull()) {
     IM_Logger::share().debug("IM_EffectPlayer: no still preview: %s", qPrintable(error));
     return;
