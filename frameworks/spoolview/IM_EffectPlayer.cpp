@@ -781,9 +781,13 @@ void IM_EffectPlayer::rebuildPanes() {
   if (filter != d->editFilter) {
     // The core turns pictures by their display rotation after the filters:
     // the side-by-side picture is already upright.
-    if (d->session && filter.isEmpty() != d->editFilter.isEmpty())
+    // Subtitles are drawn by the conversion's graph into the output pane
+    // only, not by the core over both panes.
+    if (d->session && filter.isEmpty() != d->editFilter.isEmpty()) {
       d->session->setProperty(QStringLiteral("video-rotate"),
                               filter.isEmpty() ? QStringLiteral("0") : QStringLiteral("no"));
+      d->session->setProperty(QStringLiteral("sub-visibility"), filter.isEmpty());
+    }
     // An empty value must still replace a two-pane graph in the core.
     d->editFilter = filter;
     if (d->session) d->applyFilterOption(true);
