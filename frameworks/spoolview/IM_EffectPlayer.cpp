@@ -865,7 +865,10 @@ void IM_EffectPlayer::showStill() {
   const QImage image = edit_->still->filtered(edit_->graph, uprightFilter(), pixelAspect(),
                                               edit_->outputImage, edit_->outputPart.size(), &error);
   if (image.isNull()) {
+    // The core's own picture follows with the new graph.
     IM_Logger::share().debug("IM_EffectPlayer: no still preview: %s", qPrintable(error));
+    edit_->stillAt = -1;
+    pane->setStill({});
     return;
   }
   edit_->stillAt = at;
