@@ -115,10 +115,7 @@ TEST(EffectWindowController, NothingIsTakenBeforeThePreviewStarts) {
   int boxes = 0;
   const QList<IM_MediaItemPtr> changed = runEditWindow(1, item, {item}, [&](EditDriver& d) {
     EffectWindowController* w = d.window();
-    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
-      ++boxes;
-      box->orderOutAndStopModal();
-    });
+    BoxCounter counter;
     EXPECT_FALSE(w->isPlayerInited());
     d.rotate(0);
     ASSERT_TRUE(w->cropViewCtrl()->isChanged());
@@ -132,6 +129,7 @@ TEST(EffectWindowController, NothingIsTakenBeforeThePreviewStarts) {
     ASSERT_TRUE(waitFor([&] { return d.player()->isPlay(); }, 10000));
     QTest::keyClick(w, Qt::Key_Space);
     EXPECT_TRUE(waitFor([&] { return !d.player()->isPlay(); }, 5000));
+    boxes = counter.count();
     d.save();
     EXPECT_FALSE(w->isVisible());
   });

@@ -83,7 +83,9 @@ inline QString watermarkPicture(const QString& folder) {
 }
 
 // A new item over the clip (each call a separate object).
-inline IM_MediaItemPtr clipItem() { return playertest::fileItem(clip()); }
+inline IM_MediaItemPtr clipItem() {
+  return playertest::withMp4Output(playertest::fileItem(clip()));
+}
 
 // Every record of an item the edit window may change, copied whole (padding
 // bytes too: the window puts back whole copies).
@@ -287,6 +289,27 @@ inline void answerQuestion(int code, QString* message) {
       box->orderOutAndStopModal();
   });
 }
+
+// Counts and closes (without an answer) every message box that comes up
+// while it lives.
+class BoxCounter {
+ public:
+  BoxCounter() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      ++count_;
+      box->orderOutAndStopModal();
+    });
+    timer_.start();
+  }
+  int count() const { return count_; }
+
+ private:
+  QTimer timer_;
+  int count_ = 0;
+};
 
 // A test that waits for something that never comes fails instead of
 // hanging: after `ms` an open message box is closed, then the window.
