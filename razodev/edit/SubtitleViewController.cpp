@@ -530,7 +530,13 @@ void SubtitleViewController::clickReset() {
   const IM_MediaItemPtr it = item();
   IM_EffectPlayer* e = engine();
   if (!it || !e) return;
-  if (subtitleLoader_) subtitleLoader_->setNoSubTitleEx();
+  if (subtitleLoader_) {
+    subtitleLoader_->setNoSubTitleEx();
+    // The pull-down shows the choice the manager now marks.
+    if (subtitleLoader_->selectedItem() &&
+        popBtnSubtitle_->cmmenu() == subtitleLoader_->subTitleMenu())
+      popBtnSubtitle_->setSelectedItem(subtitleLoader_->selectedItem());
+  }
   {
     const QSignalBlocker block(sldTranPercent_);
     sldTranPercent_->setValue(0);
