@@ -2,13 +2,16 @@
 // rectangle requests, image loading (a damaged picture is refused), the
 // font size, "Apply to All" and the undo of the whole record.
 
+#include <QColorDialog>
 #include <QDir>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include "EditTabTestSupport.h"
+#include "FontColorPanels.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "WatermarkViewController.h"
@@ -222,4 +225,33 @@ TEST_F(WatermarkTabTest, UndoPutsBackTheRecordExactlyAfterASequenceOfEdits) {
   EXPECT_TRUE(sameBytes(before, *item->watermarkEffect()));
   EXPECT_FALSE(tab.isChanged());
   EXPECT_FALSE(tab.watermarkCopy());
+}
+
+TEST(FontColorPanels, OneSharedNonModalPairShownWithoutReportingAChoice) {
+  QFontDialog* fonts = FontColorPanels::fontPanel();
+  QColorDialog* colors = FontColorPanels::colorPanel();
+  EXPECT_EQ(fonts, FontColorPanels::fontPanel());
+  EXPECT_EQ(colors, FontColorPanels::colorPanel());
+  int reports = 0;
+  const auto a = QObject::connect(fonts, &QFontDialog::currentFontChanged, [&] { ++reports; });
+  const auto b = QObject::connect(colors, &QColorDialog::currentColorChanged, [&] { ++reports; });
+
+  QFont font(QStringLiteral("DejaVu Serif"));
+  font.setPointSize(33);
+  FontColorPanels::showFontPanel(font, QColor(1, 2, 3));
+  EXPECT_TRUE(fonts->isVisible());
+  EXPECT_FALSE(fonts->isModal());
+  EXPECT_EQ(fonts->currentFont().pointSize(), 33);
+  EXPECT_EQ(colors->currentColor(), QColor(1, 2, 3));
+  FontColorPanels::showColorPanel(Qt::cyan);
+  EXPECT_TRUE(colors->isVisible());
+  EXPECT_EQ(reports, 0) << "showing the panels is no choice of the user";
+
+  colors->setCurrentColor(Qt::magenta);  // as the user's pick
+  EXPECT_EQ(reports, 1);
+  FontColorPanels::hideFontAndColorPanel();
+  EXPECT_FALSE(fonts->isVisible());
+  EXPECT_FALSE(colors->isVisible());
+  QObject::disconnect(a);
+  QObject::disconnect(b);
 }
