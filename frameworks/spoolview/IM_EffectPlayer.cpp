@@ -1,18 +1,28 @@
 #include "IM_EffectPlayer.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 
+#include "FFmpegCommand.h"
+#include "IM_Logger.h"
 #include "IM_PlayerCoverView.h"
 #include "IM_PlayerPrivate.h"
+#include "MediaProbe.h"
+#include "SpoolRenderView.h"
+#include "SpoolStillFrame.h"
 #include "SpoolSwRenderer.h"
+#include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
 
 namespace {
@@ -25,6 +35,40 @@ constexpr int kAspectSettleMs = 200;
 // Edits that come faster than this (a slider drag) are gathered into one
 // new picture of the output pane.
 constexpr int kEditGatherMs = 15;
+// A resize of a pane draws the panes again once it settles.
+constexpr int kPaneSettleMs = 100;
+
+// Trims play mode hands the filters the times of the kept sections back to
+// back; the conversion's graph (its subtitles) counts in the item's own
+// times. `toReal` moves a frame to its time in the item, `toVirtual` back.
+// False when the time line is whole, or its sections are not in the
+// item's order (then the times are left as they are).
+bool trimShifts(const TrimTimeLine& line, QString* toReal, QString* toVirtual) {
+  const QList<TrimTimeLine::Part>& parts = line.parts();
+  if (line.isWhole() || parts.isEmpty()) return false;
+  for (int k = 1; k < parts.size(); ++k)
+    if (parts[k].realStart < parts[k - 1].realEnd() - TrimTimeLine::kSeam) return false;
+  auto num = [](double v) { return QString::number(v, 'f', 6); };
+  QString byVirtual = num(parts.last().realStart - parts.last().virtualStart);
+  QString byReal = byVirtual;
+  for (int k = int(parts.size()) - 2; k >= 0; --k) {
+    const QString shift = num(parts[k].realStart - parts[k].virtualStart);
+    byVirtual = QStringLiteral("if(lt(T,%1),%2,%3)")
+                    .arg(num(parts[k].virtualEnd() - TrimTimeLine::kSeam), shift, byVirtual);
+    byReal = QStringLiteral("if(lt(T,%1),%2,%3)")
+                 .arg(num(parts[k].realEnd() - TrimTimeLine::kSeam), shift, byReal);
+  }
+  *toReal = QStringLiteral(",setpts='(T+%1)/TB'").arg(byVirtual);
+  *toVirtual = QStringLiteral(",setpts='(T-%1)/TB'").arg(byReal);
+  return true;
+}
+
+// A rectangle of device pixels as logical pixels of a widget.
+QRect logical(const QRect& r, qreal dpr) {
+  if (dpr == 1.0) return r;
+  return QRect(qRound(r.x() / dpr), qRound(r.y() / dpr), qRound(r.width() / dpr),
+               qRound(r.height() / dpr));
+}
 
 // Where a watermark goes while its record has no place yet: near the top
 // left corner, a quarter of the picture wide.
@@ -63,16 +107,32 @@ class SourcePictureView : public QWidget {
               Qt::QueuedConnection);
   }
 
+  // Shows `part` of pictures laid out as `layout` (empty: whole pictures).
+  void setPart(const QRect& part, const QSize& layout) {
+    if (part == part_ && layout == layout_) return;
+    part_ = part;
+    layout_ = layout;
+    update();
+  }
+  QSize deviceSize() const {
+    const qreal dpr = devicePixelRatioF();
+    return QSize(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     SpoolSwRenderer* r = watched_.data();
-    if (!r || !r->paint(&painter, rect())) painter.fillRect(rect(), Qt::black);
+    const bool painted = r && (part_.isEmpty() ? r->paint(&painter, rect())
+                                               : r->paintPart(&painter, rect(), part_, layout_));
+    if (!painted) painter.fillRect(rect(), Qt::black);
   }
 
  private:
   std::function<SpoolSwRenderer*()> renderer_;
   QPointer<SpoolSwRenderer> watched_;
+  QRect part_;
+  QSize layout_;
 };
 
 // Calls back when the watched widget moves or resizes.
@@ -104,14 +164,54 @@ QRect fitted(const QSize& picture, const QRect& area) {
 struct IM_EffectPlayer::Edit {
   int cropViewMode = 0;
   int watermarkViewMode = 0;
-  QTimer* timer = nullptr;  // gathers record changes into one redraw
+  QTimer* timer = nullptr;        // gathers record changes into one redraw
+  QTimer* settleTimer = nullptr;  // rebuilds the panes once a resize settles
+  QPointer<QObject> paneWatcher;
+
+  // The two panes' picture: the source scaled into the source pane's size
+  // and the output into the output pane's, side by side (device pixels).
+  QSize layout;            // the whole picture
+  QRect sourcePart;        // the source pane's part of it
+  QRect outputPart;        // the output pane's part (its left at the source part's right)
+  QRect sourceImage;       // where the source picture lies in its part
+  QRect outputImage;       // where the output picture lies in its part
+  QSize outputSize;        // of the output picture the conversion writes
+  QString graph;           // the conversion's preview graph the output pane shows
+  QStringList graphFiles;  // files that graph reads
+  std::unique_ptr<QTemporaryDir> folder;
+  QString audioFilter;  // the "af" value the core has
+
+  // Replacement sound.
   IM_EffectPlayerLoadDelegate* loadDelegate = nullptr;
+  QPointer<SpoolMpvSession> hooked;  // the core whose replies are watched
+  quint64 loadId = 0;                // the load in progress (its command); 0 none
+  bool loadStarted = false;          // a load is in progress (its command may wait for the file)
+  QString loadPath;
+  QString audioPath;          // the replacement heard (added again to every new load)
+  QSet<quint64> silentLoads;  // loads whose outcome is of no interest any more
+  IM_MediaItem* itemSeen = nullptr;
+
+  // The paused picture, decoded once and filtered again for each change.
+  SpoolStillFrame* still = nullptr;
+  double stillAt = -1;    // where the shown still picture is from; -1 none
+  bool stillDue = false;  // a change waits for the held picture
 };
 
 IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent), edit_(new Edit) {
   edit_->timer = new QTimer(this);
   edit_->timer->setSingleShot(true);
   edit_->timer->setInterval(kEditGatherMs);
+  connect(edit_->timer, &QTimer::timeout, this, [this] { rebuildPanes(); });
+  edit_->settleTimer = new QTimer(this);
+  edit_->settleTimer->setSingleShot(true);
+  edit_->settleTimer->setInterval(kPaneSettleMs);
+  connect(edit_->settleTimer, &QTimer::timeout, this, [this] { rebuildPanes(); });
+  d->fileLoadedHook = [this] { onFileLoaded(); };
+  d->pausedHook = [this] { requestStill(); };
+  edit_->still = new SpoolStillFrame(this);
+  connect(edit_->still, &SpoolStillFrame::ready, this, [this] {
+    if (edit_->stillDue) showStill();
+  });
   d->effects = true;
   d->filterTimer = new QTimer(this);
   d->filterTimer->setSingleShot(true);
@@ -134,6 +234,10 @@ IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent), edit_(new
 }
 
 IM_EffectPlayer::~IM_EffectPlayer() {
+  endLoad(QStringLiteral("The player was closed before the new sound was loaded."));
+  edit_->loadDelegate = nullptr;
+  d->fileLoadedHook = nullptr;
+  d->pausedHook = nullptr;
   if (coverView_) coverView_->setPlayer(nullptr);
   delete sourceView_.data();
 }
@@ -163,6 +267,19 @@ void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& effectRect, QWidget*
   sourceView_->setParent(sourceView);
   sourceView_->setGeometry(sourceRect.isValid() ? sourceRect : sourceView->rect());
   sourceView_->show();
+  // Both panes are drawn as one picture: its layout follows their sizes.
+  if (!edit_->paneWatcher)
+    edit_->paneWatcher = new GeometryWatcher(this, [this] { edit_->settleTimer->start(); });
+  sourceView_->installEventFilter(edit_->paneWatcher);
+  if (QWidget* v = playerView()) {
+    v->installEventFilter(edit_->paneWatcher);
+    if (auto* view = qobject_cast<SpoolRenderView*>(v))
+      view->setOverlay([this](QPainter* painter) { paintWatermarkFrame(painter); });
+  }
+  if (SpoolSwRenderer* r = d->session ? d->session->renderer() : nullptr)
+    connect(
+        r, &SpoolSwRenderer::frameReady, this, [this] { onFrameReady(); }, Qt::QueuedConnection);
+  rebuildPanes();
 }
 
 QWidget* IM_EffectPlayer::sourcePlayerView() const { return sourceView_.data(); }
@@ -192,7 +309,19 @@ void IM_EffectPlayer::placeCoverView() {
 }
 
 void IM_EffectPlayer::mediaItemChanged() {
-  if (sourceView_) static_cast<SourcePictureView*>(sourceView_.data())->watch();
+  if (edit_->itemSeen != d->item.get()) {
+    edit_->itemSeen = d->item.get();
+    endLoad(QStringLiteral("Another video was chosen before the new sound was loaded."));
+    edit_->audioPath.clear();
+    edit_->still->clear();
+    edit_->stillAt = -1;
+    edit_->stillDue = false;
+    if (auto* pane = qobject_cast<SpoolRenderView*>(playerView())) pane->setStill({});
+  }
+  if (sourceView_) {
+    static_cast<SourcePictureView*>(sourceView_.data())->watch();
+    rebuildPanes();
+  }
   if (!coverView_) return;
   coverView_->setMediaItem(d->item);
   placeCoverView();
@@ -201,6 +330,15 @@ void IM_EffectPlayer::mediaItemChanged() {
 QRect IM_EffectPlayer::getImageDisplayRegion(int which) const {
   QWidget* view = which == 1 ? sourceView_.data() : playerView();
   if (!view || !d->item || !d->item->hasVideo() || !d->decodeVideo) return {};
+  if (sourceView_) {
+    // The two panes: where the pictures are drawn in their parts.
+    const QRect r = which == 1 ? edit_->sourceImage : edit_->outputImage;
+    if (!r.isEmpty()) return logical(r, view->devicePixelRatioF());
+    if (which == 0) {
+      const QSize out = outputPictureSize();
+      if (!out.isEmpty()) return fitted(out, view->rect());
+    }
+  }
   return fitted(QSize(d->item->width(), d->item->height()), view->rect());
 }
 
@@ -441,7 +579,10 @@ void IM_EffectPlayer::setWatermarkRect(int left, int top, int right, int bottom)
 }
 
 tagRECT IM_EffectPlayer::rcWatermarkRealRect() const {
-  const QSize out = outputPictureSize();
+  return watermarkRectIn(outputPictureSize());
+}
+
+tagRECT IM_EffectPlayer::watermarkRectIn(const QSize& out) const {
   if (!d->item || out.isEmpty()) return tagRECT{0, 0, 0, 0};
   const tagWatermarkEffect* w = d->item->watermarkEffect();
   tagFRECT r = w->bUseImage ? w->rcImage : w->rcText;
@@ -522,11 +663,17 @@ void IM_EffectPlayer::resetExternelSubtitleYPosition() {
 void IM_EffectPlayer::setEffectVolume(int percent) {
   if (!d->item) return;
   d->item->effect()->nVolume = std::clamp(percent, 0, 1000);
-  editChanged();
+  applyAudioFilter();
 }
 
 QSize IM_EffectPlayer::outputPictureSize() const {
   if (!d->item || !d->item->hasVideo()) return {};
+  // The size of the picture the conversion makes (it follows the crop, the
+  // turns, the aspect mode and the encode record's size).
+  const PreviewFilterGraph graph = BuildPreviewFilterGraph(*d->item, QString());
+  for (const QString& file : graph.temporaryFiles) QFile::remove(file);
+  if (graph.outputSize.isValid() && !graph.outputSize.isEmpty()) return graph.outputSize;
+  // No output format chosen yet: the cropped, turned picture.
   int w = d->item->width(), h = d->item->height();
   if (w <= 0 || h <= 0) return {};
   const tagRECT c = *d->item->cropRect();
@@ -538,12 +685,350 @@ QSize IM_EffectPlayer::outputPictureSize() const {
   return w > 0 && h > 0 ? QSize(w, h) : QSize();
 }
 
-bool IM_EffectPlayer::changedAudioFile(const QString& path) {
-  Q_UNUSED(path);
-  return false;
+// ---------------------------------------------------------------------------
+// The two panes
+
+void IM_EffectPlayer::rebuildPanes() {
+  edit_->timer->stop();
+  edit_->settleTimer->stop();
+  applyAudioFilter();
+  auto* sourcePane = static_cast<SourcePictureView*>(sourceView_.data());
+  auto* outputPane = qobject_cast<SpoolRenderView*>(playerView());
+  if (!sourcePane || !outputPane) return;  // one pane: the picture as it is
+  const QStringList oldFiles = edit_->graphFiles;
+  edit_->graphFiles.clear();
+  const bool picture = d->item && d->item->hasVideo() && d->decodeVideo && d->session;
+  QString filter;
+  if (picture) {
+    if (!edit_->folder) edit_->folder = std::make_unique<QTemporaryDir>();
+    const PreviewFilterGraph preview = BuildPreviewFilterGraph(
+        *d->item, edit_->folder->isValid() ? edit_->folder->path() : QString());
+    edit_->graphFiles = preview.temporaryFiles;
+    QString inner = preview.graph;
+    if (!preview.error.isEmpty()) {
+      IM_Logger::share().error("IM_EffectPlayer: no preview of the edits: %s",
+                               qPrintable(preview.error));
+      inner.clear();
+    }
+    // The core hands the filters the picture as stored; the conversion's
+    // graph (like ffmpeg) takes it upright: it is turned first.
+    const int turn = displayRotation();
+    QSize source(d->item->width(), d->item->height());
+    if (turn % 180 == 90) source.transpose();
+    edit_->outputSize = preview.outputSize.isEmpty() ? source : preview.outputSize;
+    edit_->graph = inner;
+    if (inner.isEmpty()) inner = QStringLiteral("[vin]null[vout]");
+    inner.replace(QLatin1String("[vin]"), QLatin1String("[eo]"));
+    inner.replace(QLatin1String("[vout]"), QLatin1String("[eg]"));
+
+    const QSize sp = sourcePane->deviceSize();
+    const QSize op = outputPane->deviceSize();
+    const int height = std::max(sp.height(), op.height());
+    edit_->sourcePart = QRect(0, 0, sp.width(), sp.height());
+    edit_->outputPart = QRect(sp.width(), 0, op.width(), op.height());
+    edit_->layout = QSize(sp.width() + op.width(), height);
+    edit_->sourceImage = fitted(source, QRect(QPoint(0, 0), sp));
+    edit_->outputImage = fitted(edit_->outputSize, QRect(QPoint(0, 0), op));
+    // One decoded picture, split: as it is into the source pane's part, and
+    // through the conversion's graph into the output pane's part. Both are
+    // made in the renderer's own pixel format (the core then only copies).
+    auto place = [height](const QRect& image, int paneWidth) {
+      return QStringLiteral(
+                 "scale=w=%1:h=%2:flags=bilinear,format=bgr0,pad=w=%3:h=%4:x=%5:y=%6:"
+                 "color=black,setsar=1")
+          .arg(image.width())
+          .arg(image.height())
+          .arg(paneWidth)
+          .arg(height)
+          .arg(image.x())
+          .arg(image.y());
+    };
+    // Frames reach the graph with the picture's own pixel shape stated
+    // once: a shape that differs from the link's makes every scaler set
+    // itself up again for each frame (slow to show, costly to play).
+    QString toReal, toVirtual;
+    if (!edit_->graph.isEmpty()) trimShifts(d->timeLine, &toReal, &toVirtual);
+    const QString graph =
+        QStringLiteral("[vin]%1setsar=sar=%2%3,split=2[es][eo];[es]")
+            .arg(uprightFilter().isEmpty() ? QString() : uprightFilter() + QLatin1Char(','),
+                 pixelAspect(), toReal) +
+        place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
+        QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
+        QStringLiteral("[fp];[ep][fp]hstack=inputs=2%1[vout]").arg(toVirtual);
+    filter = QStringLiteral("@edit:") + PreviewGraphMpvFilter(graph);
+  } else {
+    edit_->layout = QSize();
+    edit_->sourcePart = edit_->outputPart = edit_->sourceImage = edit_->outputImage = QRect();
+    edit_->graph.clear();
+  }
+  if (picture) {
+    if (SpoolSwRenderer* r = d->session->renderer()) r->setTargetSize(edit_->layout);
+    sourcePane->setPart(edit_->sourcePart, edit_->layout);
+    outputPane->setPart(edit_->outputPart, edit_->layout);
+  } else {
+    sourcePane->setPart({}, {});
+    outputPane->setPart({}, {});
+  }
+  // Paused: the held picture through the new graph first, at once.
+  if (stillWanted()) {
+    edit_->stillDue = true;
+    requestStill();
+    showStill();
+  } else {
+    outputPane->setStill({});
+    edit_->stillAt = -1;
+  }
+  if (filter != d->editFilter) {
+    // The core turns pictures by their display rotation after the filters:
+    // the side-by-side picture is already upright.
+    // Subtitles are drawn by the conversion's graph into the output pane
+    // only, not by the core over both panes.
+    if (d->session && filter.isEmpty() != d->editFilter.isEmpty()) {
+      d->session->setProperty(QStringLiteral("video-rotate"),
+                              filter.isEmpty() ? QStringLiteral("0") : QStringLiteral("no"));
+      d->session->setProperty(QStringLiteral("sub-visibility"), filter.isEmpty());
+    }
+    // An empty value must still replace a two-pane graph in the core.
+    d->editFilter = filter;
+    if (d->session) d->applyFilterOption(true);
+  }
+  outputPane->update();
+  for (const QString& file : oldFiles)
+    if (!edit_->graphFiles.contains(file)) QFile::remove(file);
 }
 
-void IM_EffectPlayer::clearAudioFile() {}
+int IM_EffectPlayer::displayRotation() const {
+  const int turn = ((d->item->videoInfo()->nRotation % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
+QString IM_EffectPlayer::uprightFilter() const {
+  switch (displayRotation()) {
+    case 90:
+      return QStringLiteral("transpose=clock");
+    case 180:
+      return QStringLiteral("hflip,vflip");
+    case 270:
+      return QStringLiteral("transpose=cclock");
+    default:
+      return {};
+  }
+}
+
+QString IM_EffectPlayer::pixelAspect() const {
+  // From the display aspect ratio the source states, else square pixels.
+  const tagVideoInfo* v = d->item->videoInfo();
+  const int w = d->item->width(), h = d->item->height();
+  if (v->nAspectNum > 0 && v->nAspectDen > 0 && w > 0 && h > 0) {
+    const qint64 num = qint64(v->nAspectNum) * h, den = qint64(v->nAspectDen) * w;
+    const qint64 g = std::gcd(num, den);
+    if (g > 0 && num / g < 10000 && den / g < 10000)
+      return QStringLiteral("%1/%2").arg(num / g).arg(den / g);
+  }
+  return QStringLiteral("1");
+}
+
+void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
+  if (edit_->watermarkViewMode != 1 || !d->item || !d->item->enableWatermark()) return;
+  const QRect image = getImageDisplayRegion(0);
+  const QSize out = edit_->outputSize.isEmpty() ? outputPictureSize() : edit_->outputSize;
+  if (image.isEmpty() || out.isEmpty()) return;
+  const tagRECT r = watermarkRectIn(out);
+  const double fx = double(image.width()) / out.width();
+  const double fy = double(image.height()) / out.height();
+  const QRectF frame(image.x() + r.left * fx, image.y() + r.top * fy, (r.right - r.left) * fx,
+                     (r.bottom - r.top) * fy);
+  painter->save();
+  painter->setPen(QPen(QColor(255, 255, 255), 1));
+  painter->drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+  painter->restore();
+}
+
+bool IM_EffectPlayer::stillWanted() const {
+  return sourceView_ && d->item && d->item->hasVideo() && d->decodeVideo && d->loaded &&
+         d->state == Private::State::Paused && !d->seekUnderWay() && !d->isDVD() &&
+         !edit_->layout.isEmpty();
+}
+
+void IM_EffectPlayer::requestStill() {
+  if (!stillWanted()) return;
+  edit_->still->request(d->item->mediaPath(), realProgressTime());
+}
+
+void IM_EffectPlayer::showStill() {
+  auto* pane = qobject_cast<SpoolRenderView*>(playerView());
+  if (!pane || !stillWanted()) return;
+  const double at = realProgressTime();
+  if (!edit_->still->holds(d->item->mediaPath(), at)) return;  // shown once it is decoded
+  edit_->stillDue = false;
+  QString error;
+  const QImage image = edit_->still->filtered(edit_->graph, uprightFilter(), pixelAspect(),
+                                              edit_->outputImage, edit_->outputPart.size(), &error);
+  if (image.isNull()) {
+    // The core's own picture follows with the new graph.
+    IM_Logger::share().debug("IM_EffectPlayer: no still preview: %s", qPrintable(error));
+    edit_->stillAt = -1;
+    pane->setStill({});
+    return;
+  }
+  edit_->stillAt = at;
+  pane->setStill(image);
+}
+
+void IM_EffectPlayer::onFrameReady() {
+  if (edit_->stillAt < 0) return;
+  // Pictures flow again, or the player shows another place: the core's
+  // pictures are shown again.
+  if (stillWanted() && std::abs(realProgressTime() - edit_->stillAt) < 0.001) return;
+  edit_->stillAt = -1;
+  edit_->stillDue = false;
+  if (auto* pane = qobject_cast<SpoolRenderView*>(playerView())) pane->setStill({});
+  requestStill();
+}
+
+QImage IM_EffectPlayer::outputImage() const {
+  if (!d->session || !d->item || !d->item->hasVideo()) return {};
+  if (auto* pane = qobject_cast<SpoolRenderView*>(playerView()); pane && !pane->still().isNull())
+    return pane->still();
+  SpoolSwRenderer* r = d->session->renderer();
+  if (!r) return {};
+  if (!sourceView_ || edit_->layout.isEmpty()) return r->currentImage();
+  return r->currentImage(edit_->outputPart, edit_->layout);
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+void IM_EffectPlayer::applyAudioFilter() {
+  if (!d->session) return;
+  QString filter;
+  // The volume the conversion's own filter gives the sound.
+  if (sourceView_ && d->item && d->item->effect()->nVolume != 100)
+    filter = QStringLiteral("@editvolume:lavfi=[volume=%1]")
+                 .arg(QString::number(std::max(0, d->item->effect()->nVolume) / 100.0, 'f', 4));
+  if (filter == edit_->audioFilter) return;
+  if (d->session->setProperty(QStringLiteral("af"), filter))
+    edit_->audioFilter = filter;
+  else
+    IM_Logger::share().error("IM_EffectPlayer: the sound filter %s was refused",
+                             qPrintable(filter));
+}
+
+void IM_EffectPlayer::hookSession() {
+  if (!d->session || edit_->hooked == d->session.get()) return;
+  edit_->hooked = d->session.get();
+  connect(d->session.get(), &SpoolMpvSession::commandReplied, this,
+          [this](quint64 id, int error) { onAudioAdded(id, error); });
+}
+
+bool IM_EffectPlayer::changedAudioFile(const QString& path) {
+  if (!d->item || path.isEmpty() || !d->ensureSession()) return false;
+  hookSession();
+  // A load still in progress is replaced: it ends with its report first.
+  endLoad(QStringLiteral("Another sound file was chosen before this one was loaded."));
+  edit_->loadStarted = true;
+  edit_->loadPath = QFileInfo(path).absoluteFilePath();
+  edit_->loadId = 0;
+  // What cannot be heard is refused before the core is asked.
+  QString error;
+  if (!QFileInfo(path).isFile()) {
+    error = QStringLiteral("The sound file \"%1\" does not exist.").arg(path);
+  } else {
+    const OVMediaFileInfoPtr info = ProbeMediaFile(path);
+    bool audio = false;
+    if (info && info->isValid())
+      for (int i = 0; i < info->programInfos().count() && !audio; ++i)
+        audio = info->programInfos().itemAtIndex(i)->audioStreamInfos().count() > 0;
+    if (!audio)
+      error = QStringLiteral("\"%1\" has no sound that can be played: choose an audio file.")
+                  .arg(QFileInfo(path).fileName());
+  }
+  if (error.isEmpty() && d->loaded && d->fileReady) {
+    addAudioTrack();  // the core reports the end of the load
+    return true;
+  }
+  if (error.isEmpty()) edit_->audioPath = edit_->loadPath;  // added when the file loads
+  // Reported like every load: after this call returns, on the main thread.
+  const QString wanted = edit_->loadPath;
+  QMetaObject::invokeMethod(
+      this,
+      [this, wanted, error] {
+        if (edit_->loadStarted && edit_->loadId == 0 && edit_->loadPath == wanted) endLoad(error);
+      },
+      Qt::QueuedConnection);
+  return true;
+}
+
+void IM_EffectPlayer::addAudioTrack() {
+  removeAddedAudio();
+  edit_->loadId = d->session->commandAsync(
+      {QStringLiteral("audio-add"), edit_->loadPath, QStringLiteral("select")});
+  if (edit_->loadId == 0) endLoad(QStringLiteral("The player refused the sound file."));
+}
+
+void IM_EffectPlayer::onFileLoaded() {
+  hookSession();
+  applyAudioFilter();
+  if (!edit_->audioPath.isEmpty()) {
+    // A new load of the item (a play, new trims): the replacement again.
+    const quint64 id = d->session->commandAsync(
+        {QStringLiteral("audio-add"), edit_->audioPath, QStringLiteral("select")});
+    if (id) edit_->silentLoads.insert(id);
+  }
+}
+
+void IM_EffectPlayer::onAudioAdded(quint64 id, int error) {
+  if (edit_->silentLoads.remove(id)) {
+    // A load whose report was given already: its track goes again unless
+    // it is the one wanted.
+    if (error >= 0 && edit_->audioPath.isEmpty() && !(edit_->loadStarted && edit_->loadId))
+      removeAddedAudio();
+    return;
+  }
+  if (id == 0 || id != edit_->loadId || !edit_->loadStarted) return;
+  if (error < 0) {
+    endLoad(QStringLiteral("\"%1\" has no sound that can be played: choose an audio file.")
+                .arg(QFileInfo(edit_->loadPath).fileName()));
+    return;
+  }
+  edit_->audioPath = edit_->loadPath;
+  endLoad(QString());
+}
+
+void IM_EffectPlayer::endLoad(const QString& error) {
+  if (!edit_->loadStarted) return;
+  edit_->loadStarted = false;
+  // A reply still to come is of no interest now.
+  if (edit_->loadId && !error.isEmpty()) edit_->silentLoads.insert(edit_->loadId);
+  edit_->loadId = 0;
+  edit_->loadPath.clear();
+  if (IM_EffectPlayerLoadDelegate* delegate = edit_->loadDelegate)
+    delegate->playerDidLoadFile(this, error);
+}
+
+void IM_EffectPlayer::removeAddedAudio() {
+  if (!d->session || !d->loaded) return;
+  const QVariantList tracks = d->session->property(QStringLiteral("track-list")).toList();
+  bool removed = false;
+  for (const QVariant& t : tracks) {
+    const QVariantMap track = t.toMap();
+    if (track.value(QStringLiteral("type")).toString() == QLatin1String("audio") &&
+        track.value(QStringLiteral("external")).toBool()) {
+      d->session->command(
+          {QStringLiteral("audio-remove"), track.value(QStringLiteral("id")).toString()});
+      removed = true;
+    }
+  }
+  if (removed)
+    d->session->setProperty(QStringLiteral("aid"),
+                            d->decodeAudio ? QStringLiteral("auto") : QStringLiteral("no"));
+}
+
+void IM_EffectPlayer::clearAudioFile() {
+  endLoad(QStringLiteral("The new sound was cleared before it was loaded."));
+  edit_->audioPath.clear();
+  removeAddedAudio();
+}
 
 void IM_EffectPlayer::setLoadDelegate(IM_EffectPlayerLoadDelegate* delegate) {
   edit_->loadDelegate = delegate;
@@ -551,8 +1036,67 @@ void IM_EffectPlayer::setLoadDelegate(IM_EffectPlayerLoadDelegate* delegate) {
 
 IM_EffectPlayerLoadDelegate* IM_EffectPlayer::loadDelegate() const { return edit_->loadDelegate; }
 
-QImage IM_EffectPlayer::outputImage() const {
-  if (!d->session) return {};
-  SpoolSwRenderer* r = d->session->renderer();
-  return r ? r->currentImage() : QImage();
+// ---------------------------------------------------------------------------
+// Snapshots
+
+bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
+  if (!sourceView_ || edit_->graph.isEmpty() || d->isDVD())
+    return IM_Player::snapToFile(path, format);
+  if (path.isEmpty() || (format != 1 && format != 2)) return false;
+  if (!d->loaded || !d->item || !d->item->hasVideo() || !d->decodeVideo) return false;
+  const QFileInfo target(path);
+  if (target.exists() || target.isSymLink()) {
+    IM_Logger::share().error("IM_EffectPlayer: snapshot %s exists; not replaced", qPrintable(path));
+    return false;
+  }
+  if (!target.absoluteDir().exists()) return false;
+  // The output picture at the conversion's size: the same graph on the
+  // frame on show, by ffmpeg, into a private file beside the target. The
+  // frames keep their places on the file's time line (its first stamp 0),
+  // as the graph's subtitles expect.
+  QTemporaryDir scratch(target.absoluteDir().absoluteFilePath(QStringLiteral(".snapshot-XXXXXX")));
+  if (!scratch.isValid()) return false;
+  const PreviewFilterGraph preview = BuildPreviewFilterGraph(*d->item, scratch.path());
+  if (preview.graph.isEmpty() || !preview.error.isEmpty()) return false;
+  QString graph = preview.graph;
+  graph.replace(QLatin1String("[vin]"), QLatin1String("[0:v:0]"));
+  const QString temp =
+      scratch.filePath(format == 1 ? QStringLiteral("snap.jpg") : QStringLiteral("snap.png"));
+  const double at = std::max(0.0, realProgressTime());
+  QStringList args{QStringLiteral("-nostdin"),
+                   QStringLiteral("-v"),
+                   QStringLiteral("error"),
+                   QStringLiteral("-ss"),
+                   QString::number(at, 'f', 3),
+                   QStringLiteral("-copyts"),
+                   QStringLiteral("-start_at_zero"),
+                   QStringLiteral("-i"),
+                   d->item->mediaPath(),
+                   QStringLiteral("-filter_complex"),
+                   graph,
+                   QStringLiteral("-map"),
+                   QStringLiteral("[vout]"),
+                   QStringLiteral("-frames:v"),
+                   QStringLiteral("1")};
+  if (format == 1) args << QStringLiteral("-q:v") << QStringLiteral("2");
+  args << QStringLiteral("-y") << temp;
+  QProcess ffmpeg;
+  ffmpeg.start(Vododeveda::ffmpegProgram(), args);
+  const bool finished = ffmpeg.waitForFinished(30000);
+  if (!finished) {
+    ffmpeg.kill();
+    ffmpeg.waitForFinished(1000);
+  }
+  if (!finished || ffmpeg.exitCode() != 0 || QFileInfo(temp).size() <= 0) {
+    IM_Logger::share().error("IM_EffectPlayer: no picture for snapshot %s: %s", qPrintable(path),
+                             ffmpeg.readAllStandardError().constData());
+    return false;
+  }
+  QString error;
+  if (!LinkWithoutReplacing(temp, target.absoluteFilePath(), &error)) {
+    IM_Logger::share().error("IM_EffectPlayer: snapshot %s cannot be written: %s", qPrintable(path),
+                             qPrintable(error));
+    return false;
+  }
+  return true;
 }

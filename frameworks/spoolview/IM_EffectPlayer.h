@@ -20,6 +20,7 @@
 #include "IM_Player.h"
 
 class IM_PlayerCoverView;
+class QPainter;
 class IM_EffectPlayer;
 
 // Receiver of the end of a replacement-audio load (changedAudioFile). Called
@@ -151,6 +152,9 @@ class IM_EffectPlayer : public IM_Player {
   // size, the picture's shape kept; null when there is none). Snapshots
   // (snapToFile) write the output picture at outputPictureSize().
   QImage outputImage() const;
+  // With two panes: the output picture at outputPictureSize(), made by the
+  // conversion's graph from the frame on show.
+  bool snapToFile(const QString& path, int format) override;
 
   void setVRShowMode(int mode);
   int vrShowMode() const;
@@ -173,6 +177,29 @@ class IM_EffectPlayer : public IM_Player {
   // A record changed: the output pane is drawn again with it (changes that
   // come quickly one after another are gathered into one redraw).
   void editChanged();
+  // Draws both panes again from the item's records and the panes' sizes.
+  void rebuildPanes();
+  void paintWatermarkFrame(QPainter* painter);
+  tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
+  QString pixelAspect() const;
+  int displayRotation() const;    // of the item's source picture: 0, 90, 180, 270 clockwise
+  QString uprightFilter() const;  // filters turning the stored picture upright; "" none  // of the
+                                  // item's source picture, for the filters
+  void applyAudioFilter();
+  // Replacement sound.
+  void hookSession();
+  void addAudioTrack();
+  void onFileLoaded();
+  void onAudioAdded(quint64 id, int error);
+  // Ends the load in progress with its one report (error "" = success).
+  void endLoad(const QString& error);
+  void removeAddedAudio();
+  // Paused with two panes: the output pane shows the held picture through
+  // the current graph at once (the core's own redraw follows later).
+  bool stillWanted() const;
+  void requestStill();
+  void showStill();
+  void onFrameReady();
 
   std::unique_ptr<Edit> edit_;
 

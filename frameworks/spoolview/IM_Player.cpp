@@ -206,6 +206,7 @@ void IM_Player::Private::onFileLoaded() {
   if (!fileActive) return;
   fileReady = true;
   session->setProperty(QStringLiteral("pause"), state != State::Playing);
+  if (fileLoadedHook) fileLoadedHook();
   if (loadStart < 0) return;
   seekTarget = loadStart;
   loadStart = -1;
@@ -338,7 +339,10 @@ void IM_Player::Private::queueStopReport() {
 // ---------------------------------------------------------------------------
 // The VR view (IM_EffectPlayer)
 
-QString IM_Player::Private::wantedFilter() const { return effects ? vr.filterOption() : QString(); }
+QString IM_Player::Private::wantedFilter() const {
+  if (!editFilter.isEmpty()) return editFilter;
+  return effects ? vr.filterOption() : QString();
+}
 
 void IM_Player::Private::applyFilterOption(bool redraw) {
   if (!session) return;
@@ -363,9 +367,9 @@ void IM_Player::Private::applyFilterOption(bool redraw) {
     return;
   }
   appliedFilter = wanted;
-  appliedChain = effects ? vr.chainOption() : QString();
+  appliedChain = !editFilter.isEmpty() ? editFilter : effects ? vr.chainOption() : QString();
   optionValues.clear();
-  if (effects)
+  if (effects && editFilter.isEmpty())
     for (const auto& [name, value] : vr.commands()) optionValues.insert(name, value);
   runningValues = optionValues;
   filterCommandsAhead = false;
@@ -585,6 +589,7 @@ void IM_Player::pause() {
   if (d->session) d->session->setProperty(QStringLiteral("pause"), true);
   // Turned by commands only: give the paused picture its filter for good.
   if (d->effects && d->filterCommandsAhead) d->applyFilterOption(true);
+  if (d->pausedHook) d->pausedHook();
 }
 
 void IM_Player::resume() {
@@ -741,14 +746,23 @@ bool IM_Player::snapToFile(const QString& path, int format) {
                              qPrintable(SpoolMpvSession::errorText(rc)));
     return false;
   }
-  const QByteArray from = QFile::encodeName(temp);
-  const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+  QString error;
+  if (!LinkWithoutReplacing(temp, target.absoluteFilePath(), &error)) {
+    IM_Logger::share().error("IM_Player: snapshot %s cannot be written: %s", qPrintable(path),
+                             qPrintable(error));
+    return false;
+  }
+  return true;
+}
+
+bool LinkWithoutReplacing(const QString& fromPath, const QString& toPath, QString* error) {
+  const QByteArray from = QFile::encodeName(fromPath);
+  const QByteArray to = QFile::encodeName(toPath);
   int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
   if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
     moved = ::link(from.constData(), to.constData());
   if (moved != 0) {
-    IM_Logger::share().error("IM_Player: snapshot %s cannot be written: %s", qPrintable(path),
-                             strerror(errno));
+    if (error) *error = QString::fromLocal8Bit(strerror(errno));
     return false;
   }
   return true;

@@ -82,7 +82,7 @@ class IM_Player : public QObject {
   // Writes the picture being shown to path; format 1 is JPEG, 2 PNG. False
   // when there is no picture or the file cannot be written; an existing file
   // is never replaced.
-  bool snapToFile(const QString& path, int format);
+  virtual bool snapToFile(const QString& path, int format);
 
  protected:
   // Called after the item in hand or the decoding of its parts changed.

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSet>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "IM_Player.h"
@@ -16,6 +17,10 @@
 #include "VRViewFilter.h"
 
 class SpoolRenderView;
+
+// Gives the file at `from` the name `to` unless a file has that name (the
+// claim is made at the moment of linking). False with the reason otherwise.
+bool LinkWithoutReplacing(const QString& from, const QString& to, QString* error);
 
 struct IM_Player::Private {
   // What the player is doing as its callers see it.
@@ -88,6 +93,12 @@ struct IM_Player::Private {
   QElapsedTimer lastCommandBatch;
   QTimer* filterTimer = nullptr;  // gathers turns into one update
   QTimer* aspectTimer = nullptr;  // rebuilds the flat view after resizes
+  // The edit window's two panes: a "vf" value drawing the source and the
+  // edited picture side by side; when set it takes the VR view's place.
+  QString editFilter;
+  // Told when the file in hand is loaded, and when it ends (reason).
+  std::function<void()> fileLoadedHook;
+  std::function<void()> pausedHook;  // after pause()
 
   // --- the core -----------------------------------------------------------
   bool ensureSession();

@@ -34,12 +34,40 @@ QSize SpoolRenderView::deviceSize() const {
 }
 
 void SpoolRenderView::pushSize() {
-  if (renderer_) renderer_->setTargetSize(deviceSize());
+  if (renderer_ && part_.isEmpty()) renderer_->setTargetSize(deviceSize());
+}
+
+void SpoolRenderView::setPart(const QRect& part, const QSize& layout) {
+  if (part == part_ && layout == layout_) return;
+  part_ = part;
+  layout_ = layout;
+  pushSize();
+  update();
+}
+
+void SpoolRenderView::setStill(const QImage& image) {
+  if (image.isNull() && still_.isNull()) return;
+  still_ = image;
+  update();
+}
+
+void SpoolRenderView::setOverlay(std::function<void(QPainter*)> overlay) {
+  overlay_ = std::move(overlay);
+  update();
 }
 
 void SpoolRenderView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!renderer_ || !renderer_->paint(&painter, rect())) painter.fillRect(rect(), Qt::black);
+  if (!still_.isNull()) {
+    painter.drawImage(rect(), still_);
+    if (overlay_) overlay_(&painter);
+    return;
+  }
+  const bool painted =
+      renderer_ && (part_.isEmpty() ? renderer_->paint(&painter, rect())
+                                    : renderer_->paintPart(&painter, rect(), part_, layout_));
+  if (!painted) painter.fillRect(rect(), Qt::black);
+  if (overlay_) overlay_(&painter);
 }
 
 void SpoolRenderView::resizeEvent(QResizeEvent* event) {

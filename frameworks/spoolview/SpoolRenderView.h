@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class SpoolSwRenderer;
 
@@ -26,6 +27,17 @@ class SpoolRenderView : public QWidget {
   // Size in device pixels of the area pictures are drawn into.
   QSize deviceSize() const;
 
+  // Shows only `part` of pictures laid out as `layout` (one pane of pictures
+  // made side by side); the owner then sizes the renderer itself. An empty
+  // part shows whole pictures made at this view's size.
+  void setPart(const QRect& part, const QSize& layout);
+  // Shown in place of the renderer's pictures while not null (a picture
+  // made at this view's device size).
+  void setStill(const QImage& image);
+  const QImage& still() const { return still_; }
+  // Drawn over the picture (nullptr: nothing).
+  void setOverlay(std::function<void(QPainter*)> overlay);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -34,4 +46,8 @@ class SpoolRenderView : public QWidget {
  private:
   void pushSize();
   QPointer<SpoolSwRenderer> renderer_;
+  QRect part_;
+  QImage still_;
+  QSize layout_;
+  std::function<void(QPainter*)> overlay_;
 };

@@ -1,5 +1,7 @@
 #include "SpoolSwRenderer.h"
 
+#include "SpoolSwRenderer.h"
+
 #include "IM_Logger.h"
 
 #include <QMutexLocker>
@@ -193,6 +195,43 @@ bool SpoolSwRenderer::paint(QPainter* painter, const QRect& target) const {
   painter->fillRect(target, Qt::black);
   painter->drawImage(rect, d->front);
   return true;
+}
+
+namespace {
+
+// The part of an image of `size` that `part` of `layout` covers.
+QRect scaledPart(const QRect& part, const QSize& layout, const QSize& size) {
+  if (layout.isEmpty() || size == layout) return part & QRect(QPoint(0, 0), size);
+  const double fx = double(size.width()) / layout.width();
+  const double fy = double(size.height()) / layout.height();
+  return QRect(qRound(part.x() * fx), qRound(part.y() * fy), qMax(1, qRound(part.width() * fx)),
+               qMax(1, qRound(part.height() * fy))) &
+         QRect(QPoint(0, 0), size);
+}
+
+}  // namespace
+
+bool SpoolSwRenderer::paintPart(QPainter* painter, const QRect& target, const QRect& part,
+                                const QSize& layout) const {
+  QMutexLocker lock(&d->imageMutex);
+  if (d->front.isNull()) return false;
+  const QRect from = scaledPart(part, layout, d->front.size());
+  if (from.isEmpty()) return false;
+  const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const QSizeF logical(from.width() / dpr, from.height() / dpr);
+  if (qAbs(logical.width() - target.width()) < 1 && qAbs(logical.height() - target.height()) < 1) {
+    painter->drawImage(QRectF(target.topLeft(), logical), d->front, QRectF(from));
+    return true;
+  }
+  painter->drawImage(QRectF(target), d->front, QRectF(from));
+  return true;
+}
+
+QImage SpoolSwRenderer::currentImage(const QRect& part, const QSize& layout) const {
+  QMutexLocker lock(&d->imageMutex);
+  if (d->front.isNull()) return {};
+  const QRect from = scaledPart(part, layout, d->front.size());
+  return from.isEmpty() ? QImage() : d->front.copy(from);
 }
 
 QImage SpoolSwRenderer::currentImage() const {

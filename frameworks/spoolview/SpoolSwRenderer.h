@@ -45,8 +45,16 @@ class SpoolSwRenderer : public QObject {
   // Paints the latest image into target, keeping its shape (black bars when
   // the shapes differ). False when there is no image yet.
   bool paint(QPainter* painter, const QRect& target) const;
+  // Paints the part `part` of an image laid out as `layout` (the size the
+  // image was made for) into target: one pane of a picture made of several
+  // side by side. An image of another size (made before the layout changed)
+  // has its part scaled. False when there is no image yet.
+  bool paintPart(QPainter* painter, const QRect& target, const QRect& part,
+                 const QSize& layout) const;
   // A copy of the latest image (null when none).
   QImage currentImage() const;
+  // A copy of the part `part` of the latest image laid out as `layout`.
+  QImage currentImage(const QRect& part, const QSize& layout) const;
   // Images finished so far.
   quint64 frameCount() const;
 

@@ -29,7 +29,7 @@ QString wide(const char32_t* text, std::size_t n) { return WCharToString(text, n
 
 TEST(EffectPlayerEdit, EverySetterWritesTheItemsRecord) {
   IM_EffectPlayer player;
-  const IM_MediaItemPtr item = fileItem(colourSequenceMp4());
+  const IM_MediaItemPtr item = withMp4Output(fileItem(colourSequenceMp4()));
   ASSERT_TRUE(item);
   player.setMediaItem(item);
   ASSERT_EQ(item->width(), 160);

@@ -10,6 +10,7 @@
 #include "MediaProbe.h"
 #include "OVIFOFileInfo.h"
 #include "TestSupport.h"
+#include "VuvavadorFunctions.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace playertest {
 
@@ -67,6 +69,19 @@ inline IM_MediaItemPtr fileItem(const QString& path) {
   const OVMediaFileInfoPtr info = ProbeMediaFile(path);
   if (!info || !info->isValid() || info->programInfos().count() == 0) return nullptr;
   return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
+}
+
+// Gives an item an MP4 (H.264, AAC) output at the source's own size, as the
+// conversion list does; returns the item.
+inline IM_MediaItemPtr withMp4Output(const IM_MediaItemPtr& item) {
+  if (!item) return item;
+  auto p = std::make_unique<tagEncodeParamEx>();
+  *p = tagEncodeParamEx{};
+  p->dwFourCC = StringToFourCC(QStringLiteral("MMP4"));
+  p->video.dwFourCC = StringToFourCC(QStringLiteral("H264"));
+  p->audio.dwFourCC = StringToFourCC(QStringLiteral("AAC "));
+  item->setEncodeParam(p.get());
+  return item;
 }
 
 // The first title of a DVD (folder or image).
