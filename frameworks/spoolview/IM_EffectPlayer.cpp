@@ -38,6 +38,31 @@ constexpr int kEditGatherMs = 15;
 // A resize of a pane draws the panes again once it settles.
 constexpr int kPaneSettleMs = 100;
 
+// Trims play mode hands the filters the times of the kept sections back to
+// back; the conversion's graph (its subtitles) counts in the item's own
+// times. `toReal` moves a frame to its time in the item, `toVirtual` back.
+// False when the time line is whole, or its sections are not in the
+// item's order (then the times are left as they are).
+bool trimShifts(const TrimTimeLine& line, QString* toReal, QString* toVirtual) {
+  const QList<TrimTimeLine::Part>& parts = line.parts();
+  if (line.isWhole() || parts.isEmpty()) return false;
+  for (int k = 1; k < parts.size(); ++k)
+    if (parts[k].realStart < parts[k - 1].realEnd() - TrimTimeLine::kSeam) return false;
+  auto num = [](double v) { return QString::number(v, 'f', 6); };
+  QString byVirtual = num(parts.last().realStart - parts.last().virtualStart);
+  QString byReal = byVirtual;
+  for (int k = int(parts.size()) - 2; k >= 0; --k) {
+    const QString shift = num(parts[k].realStart - parts[k].virtualStart);
+    byVirtual = QStringLiteral("if(lt(T,%1),%2,%3)")
+                    .arg(num(parts[k].virtualEnd() - TrimTimeLine::kSeam), shift, byVirtual);
+    byReal = QStringLiteral("if(lt(T,%1),%2,%3)")
+                 .arg(num(parts[k].realEnd() - TrimTimeLine::kSeam), shift, byReal);
+  }
+  *toReal = QStringLiteral(",setpts='(T+%1)/TB'").arg(byVirtual);
+  *toVirtual = QStringLiteral(",setpts='(T-%1)/TB'").arg(byReal);
+  return true;
+}
+
 // A rectangle of device pixels as logical pixels of a widget.
 QRect logical(const QRect& r, qreal dpr) {
   if (dpr == 1.0) return r;
@@ -685,7 +710,11 @@ void IM_EffectPlayer::rebuildPanes() {
                                qPrintable(preview.error));
       inner.clear();
     }
-    const QSize source(d->item->width(), d->item->height());
+    // The core hands the filters the picture as stored; the conversion's
+    // graph (like ffmpeg) takes it upright: it is turned first.
+    const int turn = displayRotation();
+    QSize source(d->item->width(), d->item->height());
+    if (turn % 180 == 90) source.transpose();
     edit_->outputSize = preview.outputSize.isEmpty() ? source : preview.outputSize;
     edit_->graph = inner;
     if (inner.isEmpty()) inner = QStringLiteral("[vin]null[vout]");
@@ -717,11 +746,15 @@ void IM_EffectPlayer::rebuildPanes() {
     // Frames reach the graph with the picture's own pixel shape stated
     // once: a shape that differs from the link's makes every scaler set
     // itself up again for each frame (slow to show, costly to play).
+    QString toReal, toVirtual;
+    if (!edit_->graph.isEmpty()) trimShifts(d->timeLine, &toReal, &toVirtual);
     const QString graph =
-        QStringLiteral("[vin]setsar=sar=%1,split=2[es][eo];[es]").arg(pixelAspect()) +
+        QStringLiteral("[vin]%1setsar=sar=%2%3,split=2[es][eo];[es]")
+            .arg(uprightFilter().isEmpty() ? QString() : uprightFilter() + QLatin1Char(','),
+                 pixelAspect(), toReal) +
         place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
         QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
-        QStringLiteral("[fp];[ep][fp]hstack=inputs=2[vout]");
+        QStringLiteral("[fp];[ep][fp]hstack=inputs=2%1[vout]").arg(toVirtual);
     filter = QStringLiteral("@edit:") + PreviewGraphMpvFilter(graph);
   } else {
     edit_->layout = QSize();
@@ -746,6 +779,15 @@ void IM_EffectPlayer::rebuildPanes() {
     edit_->stillAt = -1;
   }
   if (filter != d->editFilter) {
+    // The core turns pictures by their display rotation after the filters:
+    // the side-by-side picture is already upright.
+    // Subtitles are drawn by the conversion's graph into the output pane
+    // only, not by the core over both panes.
+    if (d->session && filter.isEmpty() != d->editFilter.isEmpty()) {
+      d->session->setProperty(QStringLiteral("video-rotate"),
+                              filter.isEmpty() ? QStringLiteral("0") : QStringLiteral("no"));
+      d->session->setProperty(QStringLiteral("sub-visibility"), filter.isEmpty());
+    }
     // An empty value must still replace a two-pane graph in the core.
     d->editFilter = filter;
     if (d->session) d->applyFilterOption(true);
@@ -753,6 +795,24 @@ void IM_EffectPlayer::rebuildPanes() {
   outputPane->update();
   for (const QString& file : oldFiles)
     if (!edit_->graphFiles.contains(file)) QFile::remove(file);
+}
+
+int IM_EffectPlayer::displayRotation() const {
+  const int turn = ((d->item->videoInfo()->nRotation % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
+QString IM_EffectPlayer::uprightFilter() const {
+  switch (displayRotation()) {
+    case 90:
+      return QStringLiteral("transpose=clock");
+    case 180:
+      return QStringLiteral("hflip,vflip");
+    case 270:
+      return QStringLiteral("transpose=cclock");
+    default:
+      return {};
+  }
 }
 
 QString IM_EffectPlayer::pixelAspect() const {
@@ -802,10 +862,13 @@ void IM_EffectPlayer::showStill() {
   if (!edit_->still->holds(d->item->mediaPath(), at)) return;  // shown once it is decoded
   edit_->stillDue = false;
   QString error;
-  const QImage image = edit_->still->filtered(edit_->graph, pixelAspect(), edit_->outputImage,
-                                              edit_->outputPart.size(), &error);
+  const QImage image = edit_->still->filtered(edit_->graph, uprightFilter(), pixelAspect(),
+                                              edit_->outputImage, edit_->outputPart.size(), &error);
   if (image.isNull()) {
+    // The core's own picture follows with the new graph.
     IM_Logger::share().debug("IM_EffectPlayer: no still preview: %s", qPrintable(error));
+    edit_->stillAt = -1;
+    pane->setStill({});
     return;
   }
   edit_->stillAt = at;
@@ -988,7 +1051,9 @@ bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
   }
   if (!target.absoluteDir().exists()) return false;
   // The output picture at the conversion's size: the same graph on the
-  // frame on show, by ffmpeg, into a private file beside the target.
+  // frame on show, by ffmpeg, into a private file beside the target. The
+  // frames keep their places on the file's time line (its first stamp 0),
+  // as the graph's subtitles expect.
   QTemporaryDir scratch(target.absoluteDir().absoluteFilePath(QStringLiteral(".snapshot-XXXXXX")));
   if (!scratch.isValid()) return false;
   const PreviewFilterGraph preview = BuildPreviewFilterGraph(*d->item, scratch.path());
@@ -1004,6 +1069,7 @@ bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
                    QStringLiteral("-ss"),
                    QString::number(at, 'f', 3),
                    QStringLiteral("-copyts"),
+                   QStringLiteral("-start_at_zero"),
                    QStringLiteral("-i"),
                    d->item->mediaPath(),
                    QStringLiteral("-filter_complex"),

@@ -181,7 +181,10 @@ class IM_EffectPlayer : public IM_Player {
   void rebuildPanes();
   void paintWatermarkFrame(QPainter* painter);
   tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
-  QString pixelAspect() const;  // of the item's source picture, for the filters
+  QString pixelAspect() const;
+  int displayRotation() const;    // of the item's source picture: 0, 90, 180, 270 clockwise
+  QString uprightFilter() const;  // filters turning the stored picture upright; "" none  // of the
+                                  // item's source picture, for the filters
   void applyAudioFilter();
   // Replacement sound.
   void hookSession();

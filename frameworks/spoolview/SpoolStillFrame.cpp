@@ -155,8 +155,9 @@ void SpoolStillFrame::request(const QString& path, double seconds) {
   });
 }
 
-QImage SpoolStillFrame::filtered(const QString& graph, const QString& pixelAspect,
-                                 const QRect& image, const QSize& pane, QString* error) const {
+QImage SpoolStillFrame::filtered(const QString& graph, const QString& upright,
+                                 const QString& pixelAspect, const QRect& image, const QSize& pane,
+                                 QString* error) const {
   auto fail = [error](const QString& why) {
     if (error) *error = why;
     return QImage();
@@ -192,7 +193,9 @@ QImage SpoolStillFrame::filtered(const QString& graph, const QString& pixelAspec
   inner.replace(QLatin1String("[vin]"), QLatin1String("[stillin]"));
   inner.replace(QLatin1String("[vout]"), QLatin1String("[stillout]"));
   const QString text =
-      QStringLiteral("[in]setsar=sar=%1[stillin];").arg(pixelAspect) + inner +
+      QStringLiteral("[in]%1setsar=sar=%2[stillin];")
+          .arg(upright.isEmpty() ? QString() : upright + QLatin1Char(','), pixelAspect) +
+      inner +
       QStringLiteral(
           ";[stillout]scale=w=%1:h=%2:flags=bilinear,format=bgr0,pad=w=%3:h=%4:x=%5:y=%6:"
           "color=black,setsar=1[out]")

@@ -31,10 +31,11 @@ class SpoolStillFrame : public QObject {
 
   // The held picture through `graph` (libavfilter text whose one input is
   // labelled "[vin]" and one output "[vout]"), scaled into `image` inside a
-  // black picture of `pane` size. Null when there is no picture or the graph
+  // black picture of `pane` size. `upright` (filters, "" none) comes first
+  // and `pixelAspect` is stated before the graph. Null when there is no picture or the graph
   // fails (error says why).
-  QImage filtered(const QString& graph, const QString& pixelAspect, const QRect& image,
-                  const QSize& pane, QString* error = nullptr) const;
+  QImage filtered(const QString& graph, const QString& upright, const QString& pixelAspect,
+                  const QRect& image, const QSize& pane, QString* error = nullptr) const;
 
  signals:
   void ready();

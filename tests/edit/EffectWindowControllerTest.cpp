@@ -80,7 +80,10 @@ TEST(EffectWindowController, OpensOnTheTabOfItsEditType) {
           // The overlay shows its frame on the Crop tab only.
           EXPECT_EQ(w->cropWindow()->isOverlayHidden(), c.tag != 0);
           ASSERT_TRUE(d.waitReady());
-          d.cancel();  // nothing changed: no question
+          // Showing the Watermark tab applies its kind and counts as a change.
+          EXPECT_EQ(w->isAnyTabChanged(), c.tag == 2);
+          if (w->isAnyTabChanged()) answerQuestion(1, nullptr);  // "No"
+          d.cancel();
         },
         &code);
     EXPECT_EQ(code, 0);

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -303,6 +304,17 @@ inline QList<IM_MediaItemPtr> runEditWindow(int type, const IM_MediaItemPtr& ite
     // A test that stopped early (a failed assertion) must not leave the run.
     if (w->isVisible()) w->done(0);
   });
+  // A test that waits for something that never comes fails instead of
+  // hanging: an unanswered question is closed, then the window.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&window] {
+    ADD_FAILURE() << "the edit window still runs after 120 s";
+    if (auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget()))
+      box->orderOutAndStopModal();
+    window.done(0);
+  });
+  watchdog.start(120000);
   const int result = window.runModalWithMediaItem(item, type, QRect(), false);
   if (code) *code = result;
   EXPECT_TRUE(acted);

@@ -31,6 +31,14 @@ QString halvesMp4() {
        "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-shortest"});
 }
 
+// The same picture stored on its side: shown turned a quarter
+// anticlockwise (blue above grey), as ffmpeg turns it.
+QString turnedMp4() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("spoolview-edit-turned.mp4"),
+      {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+}
+
 QString soundM4a() {
   return testsupport::ffmpegFixture(
       QStringLiteral("spoolview-edit-sound.m4a"),
@@ -160,6 +168,28 @@ TEST(EffectPlayerPanes, TheOutputPaneShowsTheEditsBesideTheSource) {
   EXPECT_FALSE(s.player.snapToFile(snap, 2));  // never replaced
 }
 
+TEST(EffectPlayerPanes, BothPanesShowAPictureStoredOnItsSideUpright) {
+  Panes s(turnedMp4());
+  ASSERT_TRUE(s.item);
+  ASSERT_EQ(s.item->videoInfo()->nRotation % 360, 270);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  EXPECT_EQ(s.player.outputPictureSize(), QSize(180, 320));
+  for (int pane : {0, 1}) {
+    const QRect r = s.player.getImageDisplayRegion(pane);
+    EXPECT_LT(r.width(), r.height()) << pane;
+  }
+  EXPECT_TRUE(
+      waitFor([&] { return s.outputAt(0.5, 0.25) == 'b' && s.outputAt(0.5, 0.75) == '?'; }));
+  const QRect src = s.player.getImageDisplayRegion(1);
+  QWidget* view = s.player.sourcePlayerView();
+  auto sourceAt = [&](double fy) {
+    return viewColour(view, (src.x() + src.width() / 2.0) / view->width(),
+                      (src.y() + fy * src.height()) / view->height());
+  };
+  EXPECT_EQ(sourceAt(0.25), 'b');
+  EXPECT_EQ(sourceAt(0.75), '?');
+}
+
 TEST(EffectPlayerPanes, EveryReplacementSoundLoadEndsWithOneReport) {
   Panes s(halvesMp4());
   ASSERT_TRUE(s.item);
@@ -223,6 +253,9 @@ TEST(EffectPlayerPanes, TrimsPlayOnlyTheKeptSections) {
   s.item->addTrimSection(TrimSection::initWithStart(0.2, 0.6));  // red
   s.item->addTrimSection(TrimSection::initWithStart(2.2, 0.6));  // blue
   s.player.updateTrimsInfo();
+  // An edit: the output pane's frames go through the conversion's graph,
+  // on the item's own times and back.
+  s.player.setCropRect(40, 30, 120, 90);
   EXPECT_TRUE(s.player.trimsPlayMode());
   EXPECT_NEAR(s.player.virtualLength(), 1.2, 0.05);
   QString seen;
