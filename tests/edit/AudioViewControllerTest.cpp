@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../spoolview/IM_PlayerTestKit.h"
 #include "AudioViewController.h"
@@ -184,6 +185,30 @@ TEST_F(AudioTab, AFileThatIsNotAudioIsRefusedWithAMessage) {
   EXPECT_TRUE(tab.audioFileChooseButton()->isEnabled());
   tab.exitAudioParam(true);
   EXPECT_TRUE(replacePath(item).isEmpty());
+}
+
+// Unticking the box while the file loads gives the load up without a word.
+TEST_F(AudioTab, UntickingWhileTheFileLoadsGivesItUpQuietly) {
+  load(item);
+  clickCheck();
+  choose(toneM4a());
+  ASSERT_TRUE(tab.isAsyncPlay());
+  clickCheck();
+  EXPECT_FALSE(tab.isAsyncPlay());
+  // No box comes up meanwhile (one that does is closed, and counted).
+  QObject watch;
+  QString box;
+  QTimer::singleShot(300, &watch, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) box = w->metaObject()->className();
+    if (auto* b = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget()))
+      b->orderOutAndStopModal();
+  });
+  QTest::qWait(500);
+  EXPECT_TRUE(box.isEmpty()) << qPrintable(box);
+  EXPECT_EQ(tab.audioCheckButton()->state(), 0);
+  EXPECT_EQ(tab.audioFilePathField()->text(), toneM4a());
+  tab.exitAudioParam(true);
+  EXPECT_EQ(item->mediaInfo()->bKeepOriginalAudio, 1);
 }
 
 // A report that comes after the tab was left (here: after the next item
