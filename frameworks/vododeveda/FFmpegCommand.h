@@ -94,12 +94,16 @@ QStringList EffectPresetGUIDs();
 // subtitle, the aspect mode and fitting into the record's size, the image or
 // text watermark.
 //
-// The graph has one input, the decoded source picture as a player gets it
-// (the source's own time stamps: no seeking, no trim sections, no joining,
-// no time shifts, no hardware upload). Its input pad is labelled "[vin]" and
-// its output pad "[vout]"; an image watermark is read by a `movie=` source
-// inside the graph. Inner picture subtitles (a subtitle stream laid over
-// the picture) need a second input and are left out of the preview.
+// The graph has one input, the decoded source picture as a player gets it:
+// every frame on the item's own time line, the file's first time stamp
+// taken as 0 (as mpv and ffmpeg hand frames over by default), so no
+// seeking, no trim sections, no joining and no section shifts; no hardware
+// upload. Subtitles are timed against those stamps. Its input pad is
+// labelled "[vin]" and its output pad "[vout]"; an image watermark is read
+// by a `movie=` source inside the graph. Inner picture subtitles (a
+// subtitle stream laid over the picture) need a second input and are left
+// out of the preview. A picture without edits at its own size gives an
+// empty graph: the player shows the decoded picture as it is.
 //
 // ffmpeg takes the text with -filter_complex once "[vin]" (it occurs once,
 // as the first statement's input) is replaced by the input stream's label,

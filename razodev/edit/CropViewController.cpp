@@ -237,6 +237,10 @@ void CropViewController::initPopUpButtons() {
   btnAspectRatio_->setEnabled(true);
 }
 
+PlayerViewController* CropViewController::playerViewCtrl() const { return playerViewCtrl_; }
+
+void CropViewController::setPlayerViewCtrl(PlayerViewController* ctrl) { playerViewCtrl_ = ctrl; }
+
 IM_MediaItemPtr CropViewController::currentItem() const {
   return playerViewCtrl_ ? playerViewCtrl_->mediaItem() : nullptr;
 }
@@ -325,9 +329,10 @@ bool CropViewController::performCMMenuAction(const QString& action, CMMenuItem* 
 void CropViewController::clickAspectBtn(CMMenuItem*) {
   if (!currentItem()) return;
   const int index = btnAspectRatio_->indexOfSelectedItem();
+  if (index < 0 || index >= kAspectModeCount) return;
   if (IM_EffectPlayer* player = playerViewCtrl_->effectPlayer())
     player->setDisplayResizeMethod(index);
-  if (index >= 0 && index < kAspectModeCount) countUsage(aspectCounterKey(index));
+  countUsage(aspectCounterKey(index));
   bChanged_ = true;
 }
 

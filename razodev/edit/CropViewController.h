@@ -49,8 +49,8 @@ class CropViewController : public QWidget, public CMMenuTarget {
 
   CropViewControllerDelegate* delegate() const { return delegate_; }
   void setDelegate(CropViewControllerDelegate* delegate) { delegate_ = delegate; }  // not owned
-  PlayerViewController* playerViewCtrl() const { return playerViewCtrl_; }
-  void setPlayerViewCtrl(PlayerViewController* ctrl) { playerViewCtrl_ = ctrl; }  // not owned
+  PlayerViewController* playerViewCtrl() const;
+  void setPlayerViewCtrl(PlayerViewController* ctrl);  // not owned
 
   // Takes the snapshot of the item on show and fills the panel.
   void initAdjustFromMediaItem();

@@ -43,6 +43,19 @@ CropWindow::CropWindow(QWidget* parent) : QWidget(parent) {
   masterCropView_->setDelegate(this);
 }
 
+void CropWindow::updateMouseRegion() {
+  if (masterCropView_->isHidden()) {
+    // Nothing on show: the pane below gets every click (a region outside
+    // the overlay, as an empty one would mean "no mask").
+    setMask(QRegion(-2, -2, 1, 1));
+  } else if (!contentView_->needOutFade()) {
+    // Without dimming only the frame is there to be grabbed.
+    setMask(QRegion(masterCropView_->geometry()));
+  } else {
+    clearMask();
+  }
+}
+
 CropWindow::CropWindow(const QRect& frame, QWidget* parent) : CropWindow(parent) {
   setGeometry(frame);
 }
@@ -68,10 +81,12 @@ void CropWindow::setCropMode(int mode) {
     contentView_->setNeedOutFade(true);
     isSourcePlay_ = true;
   }
+  updateMouseRegion();
 }
 
 void CropWindow::setOverlayHidden(bool hidden) {
   masterCropView_->setHidden(hidden);
+  updateMouseRegion();
   if (hidden) {
     contentView_->setCropRect(QRectF());
     return;
@@ -125,10 +140,12 @@ void CropWindow::setCropRect(int left, int top, int right, int bottom) {
   if (!frameForPixelRect(left, top, right, bottom, &frame)) return;
   masterCropView_->setCropFrame(frame);
   contentView_->setCropRect(frame);
+  updateMouseRegion();
 }
 
 void CropWindow::changeCropRect(const QRectF& frame) {
   contentView_->setCropRect(frame);
+  updateMouseRegion();
   int left = 0, top = 0, right = 0, bottom = 0;
   if (!pixelRectForFrame(frame, &left, &top, &right, &bottom)) return;
   if (cropDelegate_) cropDelegate_->cropRectDidChange(left, top, right, bottom);

@@ -8,7 +8,10 @@
 // pane with setGeometry() (a rectangle in the parent's coordinates) and
 // keeps it raised; it needs no screen coordinates, moves with its parent and
 // works the same offscreen. The overlay itself always stays shown;
-// setOverlayHidden() hides only the frame and the dimming.
+// setOverlayHidden() hides only the frame and the dimming. Clicks reach
+// the pane below wherever nothing of the overlay is on show: everywhere
+// while the frame is hidden, and outside the frame in watermark mode (no
+// dimming); the dimmed area of crop mode takes them.
 //
 // Coordinates: everything given to and reported by the overlay in view
 // terms is in its own coordinates (y grows downwards); picture rectangles
@@ -92,6 +95,7 @@ class CropWindow : public QWidget, public PlayerCropBorderDelegate {
 
  private:
   QSizeF mappingSize() const;
+  void updateMouseRegion();
 
   CropWindowDelegate* cropDelegate_ = nullptr;
   PlayerCropBorder* masterCropView_ = nullptr;  // child of the content view

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <cstring>
 
 #include "../spoolview/IM_PlayerTestKit.h"
@@ -17,6 +18,8 @@
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPullDownButton.h"
+#include "OTDataColleciton.h"
+#include "OVHPHelper.h"
 #include "PlayerViewController.h"
 
 using playertest::fileItem;
@@ -265,4 +268,28 @@ TEST(CropViewController, RestorePutsBackWhatWasLoaded) {
   EXPECT_TRUE(sameRotation(*s.item->rotation(), rotation));
   EXPECT_EQ(s.item->imageResizeModel(), aspect);
   EXPECT_FALSE(s.tab.isChanged());
+}
+
+TEST(CropViewController, RotateAndAspectCountTheirUse) {
+  for (const bool burn : {false, true}) {
+    SCOPED_TRACE(burn ? "burn" : "convert");
+    Stage s;
+    ASSERT_TRUE(s.load(1));
+    if (burn) s.item->setValue(true, QStringLiteral("IsBurn"));
+    OVHPHelper& helper = OVHPHelper::share();
+    helper.setUsageStorePath(testsupport::homeDir() + "/usage-" +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                             "/UsageCounters.plist");
+    helper.waitForUsageCounts();
+    QTest::mouseClick(s.tab.btnVertical(), Qt::LeftButton);
+    s.chooseAspect(5);
+    OTDataColleciton::share().waitForCollectQueue();
+    helper.waitForUsageCounts();
+    const QString prefix = burn ? QStringLiteral("burn_") : QString();
+    QStringList counted;
+    for (const OVHPUsageCount& c : helper.usageCounts()) counted << c.target + "/" + c.key;
+    counted.sort();
+    EXPECT_EQ(counted, (QStringList{prefix + "VideoCROP/" + prefix + "pan_scan",
+                                    prefix + "VideoCROP/" + prefix + "verticalflap"}));
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <array>
 #include <cmath>
@@ -153,6 +154,17 @@ TEST(CropWindow, TheBottomLeftHandleHasTheLargerSquare) {
   EXPECT_EQ(b->cursorPositionAt(QPointF(14, h - 14)), 0);
   EXPECT_EQ(b->cursorPositionAt(QPointF(5, h - 5)), 1);
 
+  // Hovering shows the handle's cursor.
+  auto cursorAt = [b](QPoint at) {
+    QMouseEvent hover(QEvent::MouseMove, at, b->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(b, &hover);
+    return b->cursor().shape();
+  };
+  EXPECT_EQ(cursorAt(QPoint(5, h - 5)), Qt::BitmapCursor);  // a drawn arrow
+  EXPECT_EQ(cursorAt(QPoint(14, h - 14)), Qt::OpenHandCursor);
+  EXPECT_EQ(cursorAt(QPoint(3, 135)), Qt::SizeHorCursor);
+  EXPECT_EQ(cursorAt(QPoint(240, h - 3)), Qt::SizeVerCursor);
+
   // A press there moves the bottom-left corner.
   const QPoint from = b->mapToParent(QPoint(14, h - 14));
   s.drag(from, {from + QPoint(40, -20)});
@@ -232,6 +244,25 @@ TEST(CropWindow, DimsOutsideTheCropAndHidesWithTheFrame) {
   EXPECT_TRUE(overlay->masterCropView()->isHidden());
   EXPECT_TRUE(overlay->contentView()->cropRect().isNull());
   EXPECT_GT(qGray(white.grab().toImage().pixel(20, 20)), 230);
+}
+
+TEST(CropWindow, ClicksReachThePaneWhereNothingIsOnShow) {
+  Stage s;
+  const QPoint outside(20, 20);
+  const QPoint inside(200, 112);
+  // Crop mode: the dimmed area takes clicks too.
+  EXPECT_EQ(s.pane.childAt(outside), s.overlay->contentView());
+  EXPECT_EQ(s.pane.childAt(inside), s.border());
+  // Watermark mode dims nothing: only the frame takes clicks.
+  s.overlay->setCropMode(CropWindow::kWatermarkMode);
+  EXPECT_EQ(s.pane.childAt(outside), nullptr);
+  EXPECT_EQ(s.pane.childAt(inside), s.border());
+  s.drag(QPoint(200, 112), {QPoint(300, 112)});
+  EXPECT_EQ(s.pane.childAt(QPoint(300, 112)), s.border());
+  EXPECT_EQ(s.pane.childAt(QPoint(90, 112)), nullptr);
+  // Hidden: nothing.
+  s.overlay->setOverlayHidden(true);
+  EXPECT_EQ(s.pane.childAt(QPoint(300, 112)), nullptr);
 }
 
 TEST(ESCursors, ArrowsTurnAsSeenOnTheScreen) {

@@ -326,3 +326,35 @@ TEST(PreviewFilterGraph, MpvPlaysTheGraph) {
   ASSERT_EQ(shown.size(), preview.outputSize);
   EXPECT_GT(psnr(shown, previewFrame(source, preview.graph, 0)), 40.0);
 }
+
+// An inner text subtitle is drawn from the source file; a picture subtitle
+// stream would need a second input and stays out of the preview.
+TEST(PreviewFilterGraph, InnerSubtitleStreams) {
+  const auto text = itemFor(testsupport::fixtureMkv());
+  ASSERT_TRUE(text);
+  tagEncodeParamEx p = mjpegRecord();
+  text->setEncodeParam(&p);
+  text->setIndexOfSelectedSubtitle(0);
+  const PreviewFilterGraph t = BuildPreviewFilterGraph(*text, QString());
+  ASSERT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+  EXPECT_TRUE(t.graph.startsWith(QLatin1String("[vin]subtitles=filename=")));
+  EXPECT_TRUE(t.graph.contains(QLatin1String(":si=0")));
+
+  const auto picture = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(picture);
+  auto program = std::make_shared<ProgramInfo>(*picture->programInfo());
+  auto sub = std::make_shared<IM_SubPicStreamInfo>();
+  sub->setID(2);
+  sub->setTextBased(false);
+  program->subPicStreamInfos().append(sub);
+  picture->setProgramInfo(program);
+  picture->setIndexOfSelectedSubtitle(0);
+  picture->setEncodeParam(&p);
+  picture->effect()->nBrightness = 20;
+  const PreviewFilterGraph g = BuildPreviewFilterGraph(*picture, QString());
+  ASSERT_TRUE(g.error.isEmpty()) << g.error.toStdString();
+  EXPECT_EQ(g.graph, QStringLiteral("[vin]eq=brightness=0.1[vout]"));
+  // The conversion still lays it over the picture.
+  const FFmpegJob job = BuildConversionJob(*picture, QStringLiteral("/tmp/x.part"), {});
+  EXPECT_TRUE(job.arguments.join(QLatin1Char(' ')).contains(QLatin1String("overlay=eof_action=pass")));
+}
