@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 #include "FFmpegCommand.h"
 #include "IM_Logger.h"
@@ -19,6 +20,7 @@
 #include "IM_PlayerPrivate.h"
 #include "MediaProbe.h"
 #include "SpoolRenderView.h"
+#include "SpoolStillFrame.h"
 #include "SpoolSwRenderer.h"
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
@@ -35,6 +37,31 @@ constexpr int kAspectSettleMs = 200;
 constexpr int kEditGatherMs = 15;
 // A resize of a pane draws the panes again once it settles.
 constexpr int kPaneSettleMs = 100;
+
+// Trims play mode hands the filters the times of the kept sections back to
+// back; the conversion's graph (its subtitles) counts in the item's own
+// times. `toReal` moves a frame to its time in the item, `toVirtual` back.
+// False when the time line is whole, or its sections are not in the
+// item's order (then the times are left as they are).
+bool trimShifts(const TrimTimeLine& line, QString* toReal, QString* toVirtual) {
+  const QList<TrimTimeLine::Part>& parts = line.parts();
+  if (line.isWhole() || parts.isEmpty()) return false;
+  for (int k = 1; k < parts.size(); ++k)
+    if (parts[k].realStart < parts[k - 1].realEnd() - TrimTimeLine::kSeam) return false;
+  auto num = [](double v) { return QString::number(v, 'f', 6); };
+  QString byVirtual = num(parts.last().realStart - parts.last().virtualStart);
+  QString byReal = byVirtual;
+  for (int k = int(parts.size()) - 2; k >= 0; --k) {
+    const QString shift = num(parts[k].realStart - parts[k].virtualStart);
+    byVirtual = QStringLiteral("if(lt(T,%1),%2,%3)")
+                    .arg(num(parts[k].virtualEnd() - TrimTimeLine::kSeam), shift, byVirtual);
+    byReal = QStringLiteral("if(lt(T,%1),%2,%3)")
+                 .arg(num(parts[k].realEnd() - TrimTimeLine::kSeam), shift, byReal);
+  }
+  *toReal = QStringLiteral(",setpts='(T+%1)/TB'").arg(byVirtual);
+  *toVirtual = QStringLiteral(",setpts='(T-%1)/TB'").arg(byReal);
+  return true;
+}
 
 // A rectangle of device pixels as logical pixels of a widget.
 QRect logical(const QRect& r, qreal dpr) {
@@ -163,6 +190,11 @@ struct IM_EffectPlayer::Edit {
   QString audioPath;          // the replacement heard (added again to every new load)
   QSet<quint64> silentLoads;  // loads whose outcome is of no interest any more
   IM_MediaItem* itemSeen = nullptr;
+
+  // The paused picture, decoded once and filtered again for each change.
+  SpoolStillFrame* still = nullptr;
+  double stillAt = -1;    // where the shown still picture is from; -1 none
+  bool stillDue = false;  // a change waits for the held picture
 };
 
 IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent), edit_(new Edit) {
@@ -175,6 +207,11 @@ IM_EffectPlayer::IM_EffectPlayer(QObject* parent) : IM_Player(parent), edit_(new
   edit_->settleTimer->setInterval(kPaneSettleMs);
   connect(edit_->settleTimer, &QTimer::timeout, this, [this] { rebuildPanes(); });
   d->fileLoadedHook = [this] { onFileLoaded(); };
+  d->pausedHook = [this] { requestStill(); };
+  edit_->still = new SpoolStillFrame(this);
+  connect(edit_->still, &SpoolStillFrame::ready, this, [this] {
+    if (edit_->stillDue) showStill();
+  });
   d->effects = true;
   d->filterTimer = new QTimer(this);
   d->filterTimer->setSingleShot(true);
@@ -200,6 +237,7 @@ IM_EffectPlayer::~IM_EffectPlayer() {
   endLoad(QStringLiteral("The player was closed before the new sound was loaded."));
   edit_->loadDelegate = nullptr;
   d->fileLoadedHook = nullptr;
+  d->pausedHook = nullptr;
   if (coverView_) coverView_->setPlayer(nullptr);
   delete sourceView_.data();
 }
@@ -238,6 +276,9 @@ void IM_EffectPlayer::initWithEffectPlayerRect(const QRect& effectRect, QWidget*
     if (auto* view = qobject_cast<SpoolRenderView*>(v))
       view->setOverlay([this](QPainter* painter) { paintWatermarkFrame(painter); });
   }
+  if (SpoolSwRenderer* r = d->session ? d->session->renderer() : nullptr)
+    connect(
+        r, &SpoolSwRenderer::frameReady, this, [this] { onFrameReady(); }, Qt::QueuedConnection);
   rebuildPanes();
 }
 
@@ -272,6 +313,10 @@ void IM_EffectPlayer::mediaItemChanged() {
     edit_->itemSeen = d->item.get();
     endLoad(QStringLiteral("Another video was chosen before the new sound was loaded."));
     edit_->audioPath.clear();
+    edit_->still->clear();
+    edit_->stillAt = -1;
+    edit_->stillDue = false;
+    if (auto* pane = qobject_cast<SpoolRenderView*>(playerView())) pane->setStill({});
   }
   if (sourceView_) {
     static_cast<SourcePictureView*>(sourceView_.data())->watch();
@@ -534,7 +579,10 @@ void IM_EffectPlayer::setWatermarkRect(int left, int top, int right, int bottom)
 }
 
 tagRECT IM_EffectPlayer::rcWatermarkRealRect() const {
-  const QSize out = outputPictureSize();
+  return watermarkRectIn(outputPictureSize());
+}
+
+tagRECT IM_EffectPlayer::watermarkRectIn(const QSize& out) const {
   if (!d->item || out.isEmpty()) return tagRECT{0, 0, 0, 0};
   const tagWatermarkEffect* w = d->item->watermarkEffect();
   tagFRECT r = w->bUseImage ? w->rcImage : w->rcText;
@@ -662,7 +710,11 @@ void IM_EffectPlayer::rebuildPanes() {
                                qPrintable(preview.error));
       inner.clear();
     }
-    const QSize source(d->item->width(), d->item->height());
+    // The core hands the filters the picture as stored; the conversion's
+    // graph (like ffmpeg) takes it upright: it is turned first.
+    const int turn = displayRotation();
+    QSize source(d->item->width(), d->item->height());
+    if (turn % 180 == 90) source.transpose();
     edit_->outputSize = preview.outputSize.isEmpty() ? source : preview.outputSize;
     edit_->graph = inner;
     if (inner.isEmpty()) inner = QStringLiteral("[vin]null[vout]");
@@ -691,10 +743,18 @@ void IM_EffectPlayer::rebuildPanes() {
           .arg(image.x())
           .arg(image.y());
     };
-    const QString graph = QStringLiteral("[vin]split=2[es][eo];[es]") +
-                          place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
-                          QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
-                          QStringLiteral("[fp];[ep][fp]hstack=inputs=2[vout]");
+    // Frames reach the graph with the picture's own pixel shape stated
+    // once: a shape that differs from the link's makes every scaler set
+    // itself up again for each frame (slow to show, costly to play).
+    QString toReal, toVirtual;
+    if (!edit_->graph.isEmpty()) trimShifts(d->timeLine, &toReal, &toVirtual);
+    const QString graph =
+        QStringLiteral("[vin]%1setsar=sar=%2%3,split=2[es][eo];[es]")
+            .arg(uprightFilter().isEmpty() ? QString() : uprightFilter() + QLatin1Char(','),
+                 pixelAspect(), toReal) +
+        place(edit_->sourceImage, sp.width()) + QStringLiteral("[ep];") + inner +
+        QStringLiteral(";[eg]") + place(edit_->outputImage, op.width()) +
+        QStringLiteral("[fp];[ep][fp]hstack=inputs=2%1[vout]").arg(toVirtual);
     filter = QStringLiteral("@edit:") + PreviewGraphMpvFilter(graph);
   } else {
     edit_->layout = QSize();
@@ -709,7 +769,25 @@ void IM_EffectPlayer::rebuildPanes() {
     sourcePane->setPart({}, {});
     outputPane->setPart({}, {});
   }
+  // Paused: the held picture through the new graph first, at once.
+  if (stillWanted()) {
+    edit_->stillDue = true;
+    requestStill();
+    showStill();
+  } else {
+    outputPane->setStill({});
+    edit_->stillAt = -1;
+  }
   if (filter != d->editFilter) {
+    // The core turns pictures by their display rotation after the filters:
+    // the side-by-side picture is already upright.
+    // Subtitles are drawn by the conversion's graph into the output pane
+    // only, not by the core over both panes.
+    if (d->session && filter.isEmpty() != d->editFilter.isEmpty()) {
+      d->session->setProperty(QStringLiteral("video-rotate"),
+                              filter.isEmpty() ? QStringLiteral("0") : QStringLiteral("no"));
+      d->session->setProperty(QStringLiteral("sub-visibility"), filter.isEmpty());
+    }
     // An empty value must still replace a two-pane graph in the core.
     d->editFilter = filter;
     if (d->session) d->applyFilterOption(true);
@@ -719,24 +797,99 @@ void IM_EffectPlayer::rebuildPanes() {
     if (!edit_->graphFiles.contains(file)) QFile::remove(file);
 }
 
+int IM_EffectPlayer::displayRotation() const {
+  const int turn = ((d->item->videoInfo()->nRotation % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
+QString IM_EffectPlayer::uprightFilter() const {
+  switch (displayRotation()) {
+    case 90:
+      return QStringLiteral("transpose=clock");
+    case 180:
+      return QStringLiteral("hflip,vflip");
+    case 270:
+      return QStringLiteral("transpose=cclock");
+    default:
+      return {};
+  }
+}
+
+QString IM_EffectPlayer::pixelAspect() const {
+  // From the display aspect ratio the source states, else square pixels.
+  const tagVideoInfo* v = d->item->videoInfo();
+  const int w = d->item->width(), h = d->item->height();
+  if (v->nAspectNum > 0 && v->nAspectDen > 0 && w > 0 && h > 0) {
+    const qint64 num = qint64(v->nAspectNum) * h, den = qint64(v->nAspectDen) * w;
+    const qint64 g = std::gcd(num, den);
+    if (g > 0 && num / g < 10000 && den / g < 10000)
+      return QStringLiteral("%1/%2").arg(num / g).arg(den / g);
+  }
+  return QStringLiteral("1");
+}
+
 void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
   if (edit_->watermarkViewMode != 1 || !d->item || !d->item->enableWatermark()) return;
   const QRect image = getImageDisplayRegion(0);
   const QSize out = edit_->outputSize.isEmpty() ? outputPictureSize() : edit_->outputSize;
   if (image.isEmpty() || out.isEmpty()) return;
-  const tagRECT r = rcWatermarkRealRect();
+  const tagRECT r = watermarkRectIn(out);
   const double fx = double(image.width()) / out.width();
   const double fy = double(image.height()) / out.height();
   const QRectF frame(image.x() + r.left * fx, image.y() + r.top * fy, (r.right - r.left) * fx,
                      (r.bottom - r.top) * fy);
   painter->save();
-  painter->setPen(QPen(QColor(255, 255, 255, 200), 1, Qt::DashLine));
+  painter->setPen(QPen(QColor(255, 255, 255), 1));
   painter->drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
   painter->restore();
 }
 
+bool IM_EffectPlayer::stillWanted() const {
+  return sourceView_ && d->item && d->item->hasVideo() && d->decodeVideo && d->loaded &&
+         d->state == Private::State::Paused && !d->seekUnderWay() && !d->isDVD() &&
+         !edit_->layout.isEmpty();
+}
+
+void IM_EffectPlayer::requestStill() {
+  if (!stillWanted()) return;
+  edit_->still->request(d->item->mediaPath(), realProgressTime());
+}
+
+void IM_EffectPlayer::showStill() {
+  auto* pane = qobject_cast<SpoolRenderView*>(playerView());
+  if (!pane || !stillWanted()) return;
+  const double at = realProgressTime();
+  if (!edit_->still->holds(d->item->mediaPath(), at)) return;  // shown once it is decoded
+  edit_->stillDue = false;
+  QString error;
+  const QImage image = edit_->still->filtered(edit_->graph, uprightFilter(), pixelAspect(),
+                                              edit_->outputImage, edit_->outputPart.size(), &error);
+  if (image.isNull()) {
+    // The core's own picture follows with the new graph.
+    IM_Logger::share().debug("IM_EffectPlayer: no still preview: %s", qPrintable(error));
+    edit_->stillAt = -1;
+    pane->setStill({});
+    return;
+  }
+  edit_->stillAt = at;
+  pane->setStill(image);
+}
+
+void IM_EffectPlayer::onFrameReady() {
+  if (edit_->stillAt < 0) return;
+  // Pictures flow again, or the player shows another place: the core's
+  // pictures are shown again.
+  if (stillWanted() && std::abs(realProgressTime() - edit_->stillAt) < 0.001) return;
+  edit_->stillAt = -1;
+  edit_->stillDue = false;
+  if (auto* pane = qobject_cast<SpoolRenderView*>(playerView())) pane->setStill({});
+  requestStill();
+}
+
 QImage IM_EffectPlayer::outputImage() const {
   if (!d->session || !d->item || !d->item->hasVideo()) return {};
+  if (auto* pane = qobject_cast<SpoolRenderView*>(playerView()); pane && !pane->still().isNull())
+    return pane->still();
   SpoolSwRenderer* r = d->session->renderer();
   if (!r) return {};
   if (!sourceView_ || edit_->layout.isEmpty()) return r->currentImage();
@@ -898,7 +1051,9 @@ bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
   }
   if (!target.absoluteDir().exists()) return false;
   // The output picture at the conversion's size: the same graph on the
-  // frame on show, by ffmpeg, into a private file beside the target.
+  // frame on show, by ffmpeg, into a private file beside the target. The
+  // frames keep their places on the file's time line (its first stamp 0),
+  // as the graph's subtitles expect.
   QTemporaryDir scratch(target.absoluteDir().absoluteFilePath(QStringLiteral(".snapshot-XXXXXX")));
   if (!scratch.isValid()) return false;
   const PreviewFilterGraph preview = BuildPreviewFilterGraph(*d->item, scratch.path());
@@ -914,6 +1069,7 @@ bool IM_EffectPlayer::snapToFile(const QString& path, int format) {
                    QStringLiteral("-ss"),
                    QString::number(at, 'f', 3),
                    QStringLiteral("-copyts"),
+                   QStringLiteral("-start_at_zero"),
                    QStringLiteral("-i"),
                    d->item->mediaPath(),
                    QStringLiteral("-filter_complex"),

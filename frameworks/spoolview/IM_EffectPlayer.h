@@ -180,6 +180,11 @@ class IM_EffectPlayer : public IM_Player {
   // Draws both panes again from the item's records and the panes' sizes.
   void rebuildPanes();
   void paintWatermarkFrame(QPainter* painter);
+  tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
+  QString pixelAspect() const;
+  int displayRotation() const;    // of the item's source picture: 0, 90, 180, 270 clockwise
+  QString uprightFilter() const;  // filters turning the stored picture upright; "" none  // of the
+                                  // item's source picture, for the filters
   void applyAudioFilter();
   // Replacement sound.
   void hookSession();
@@ -189,6 +194,12 @@ class IM_EffectPlayer : public IM_Player {
   // Ends the load in progress with its one report (error "" = success).
   void endLoad(const QString& error);
   void removeAddedAudio();
+  // Paused with two panes: the output pane shows the held picture through
+  // the current graph at once (the core's own redraw follows later).
+  bool stillWanted() const;
+  void requestStill();
+  void showStill();
+  void onFrameReady();
 
   std::unique_ptr<Edit> edit_;
 

@@ -589,6 +589,7 @@ void IM_Player::pause() {
   if (d->session) d->session->setProperty(QStringLiteral("pause"), true);
   // Turned by commands only: give the paused picture its filter for good.
   if (d->effects && d->filterCommandsAhead) d->applyFilterOption(true);
+  if (d->pausedHook) d->pausedHook();
 }
 
 void IM_Player::resume() {

@@ -98,6 +98,7 @@ struct IM_Player::Private {
   QString editFilter;
   // Told when the file in hand is loaded, and when it ends (reason).
   std::function<void()> fileLoadedHook;
+  std::function<void()> pausedHook;  // after pause()
 
   // --- the core -----------------------------------------------------------
   bool ensureSession();

@@ -45,6 +45,12 @@ void SpoolRenderView::setPart(const QRect& part, const QSize& layout) {
   update();
 }
 
+void SpoolRenderView::setStill(const QImage& image) {
+  if (image.isNull() && still_.isNull()) return;
+  still_ = image;
+  update();
+}
+
 void SpoolRenderView::setOverlay(std::function<void(QPainter*)> overlay) {
   overlay_ = std::move(overlay);
   update();
@@ -52,6 +58,11 @@ void SpoolRenderView::setOverlay(std::function<void(QPainter*)> overlay) {
 
 void SpoolRenderView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!still_.isNull()) {
+    painter.drawImage(rect(), still_);
+    if (overlay_) overlay_(&painter);
+    return;
+  }
   const bool painted =
       renderer_ && (part_.isEmpty() ? renderer_->paint(&painter, rect())
                                     : renderer_->paintPart(&painter, rect(), part_, layout_));

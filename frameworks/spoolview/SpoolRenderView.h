@@ -31,6 +31,10 @@ class SpoolRenderView : public QWidget {
   // made side by side); the owner then sizes the renderer itself. An empty
   // part shows whole pictures made at this view's size.
   void setPart(const QRect& part, const QSize& layout);
+  // Shown in place of the renderer's pictures while not null (a picture
+  // made at this view's device size).
+  void setStill(const QImage& image);
+  const QImage& still() const { return still_; }
   // Drawn over the picture (nullptr: nothing).
   void setOverlay(std::function<void(QPainter*)> overlay);
 
@@ -43,6 +47,7 @@ class SpoolRenderView : public QWidget {
   void pushSize();
   QPointer<SpoolSwRenderer> renderer_;
   QRect part_;
+  QImage still_;
   QSize layout_;
   std::function<void(QPainter*)> overlay_;
 };

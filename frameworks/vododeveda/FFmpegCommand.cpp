@@ -388,9 +388,11 @@ QString forceStyle(const tagExternalSubtitle& s, const QString& fontName, int pl
   parts << QStringLiteral("Bold=%1").arg((s.nFontStyle & 2) ? -1 : 0);
   parts << QStringLiteral("Italic=%1").arg((s.nFontStyle & 1) ? -1 : 0);
   if (s.bUseCustomPos) {
+    // libass reads a forced Alignment with the old SSA numbers (2 bottom
+    // centre, 6 top centre), not the numeric-keypad ones of ASS styles.
     const double p = std::isfinite(s.fVerticalPosPercent) ? std::clamp<double>(s.fVerticalPosPercent, 0, 1) : 1.0;
     if (p < 0.5) {
-      parts << QStringLiteral("Alignment=8") << QStringLiteral("MarginV=%1").arg(int(std::lround(p * playResY)));
+      parts << QStringLiteral("Alignment=6") << QStringLiteral("MarginV=%1").arg(int(std::lround(p * playResY)));
     } else {
       parts << QStringLiteral("Alignment=2")
             << QStringLiteral("MarginV=%1").arg(int(std::lround((1.0 - p) * playResY)));

@@ -328,6 +328,10 @@ void AudioViewController::clickCheckAudio() {
     if (!path.isEmpty()) startReplacementLoad({path, 0, path, changedBefore});
   } else {
     audioFileChooseBtn_->setEnabled(false);
+    // Loads still running are given up: their reports change nothing.
+    staleReports_ += int(pendingLoads_.size());
+    pendingLoads_.clear();
+    bAsyncPlay_ = false;
     if (!path.isEmpty()) {
       if (IM_EffectPlayer* player = effectPlayer()) player->clearAudioFile();
       if (playerViewCtrl_ && !playerViewCtrl_->isPlay()) playerViewCtrl_->playOrPause();

@@ -49,8 +49,8 @@ class AudioViewController : public QWidget, public IM_EffectPlayerLoadDelegate {
   PlayerViewController* playerViewCtrl() const { return playerViewCtrl_; }
 
   // Fills the tab from the preview's item and remembers its volume,
-  // replacement flag and path; starts loading a stored replacement into the
-  // preview.
+  // replacement flag and path; starts loading the stored replacement into
+  // the preview when the item uses it.
   void initAudioParam();
   // Leaves the tab: waits (bounded) for a pending load; save true stores the
   // replacement choice in the item (an existing file only), false puts back
@@ -60,8 +60,8 @@ class AudioViewController : public QWidget, public IM_EffectPlayerLoadDelegate {
   // A replacement file is loading in the engine.
   bool isAsyncPlay() const { return bAsyncPlay_; }
   // Marks the tab as being left and waits for a pending load report, at most
-  // kAsyncWaitMs, processing events meanwhile. True when no load is pending
-  // afterwards.
+  // kAsyncWaitMs, processing events (not the user's) meanwhile. True when no
+  // load is pending afterwards.
   bool exitAsyncPlay();
   bool isChanged() const { return bChanged_; }
 

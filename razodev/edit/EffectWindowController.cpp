@@ -60,7 +60,7 @@ constexpr int kTabItemWidth = 120;
 constexpr int kTabCount = 5;
 constexpr int kLineHeight = 2;
 constexpr int kEditBoxTop = kTabRowTop + kTabRowHeight + kLineHeight + 12;
-constexpr int kEditBoxHeight = 220;
+constexpr int kEditBoxHeight = 320;  // the tallest panel (Effect) at its least
 constexpr int kBarTop = kEditBoxTop + kEditBoxHeight + 8;
 constexpr int kBarHeight = 52;
 constexpr int kContentHeight = kBarTop + kBarHeight;
@@ -69,6 +69,7 @@ constexpr int kButtonHeight = 30;
 
 const QColor kBlue(9, 141, 255);
 const QColor kOrange(255, 113, 0);
+const QColor kSelectedBlue(0, 112, 214);
 const QColor kLabelColor(52, 49, 58);
 const QColor kEditBoxColor(221, 221, 221);
 
@@ -317,6 +318,9 @@ void EffectWindowController::layoutViews() {
 void EffectWindowController::setupEffectToolBar() {
   toolbarView_->setBackgroundColor(kBlue, false);
   effectToolBar_->setBackgroundColor(kBlue);
+  // The selected tab stands out by its underline: its band is a deeper blue
+  // (the bar's default green clashes with the row's blue).
+  effectToolBar_->setSelectedColor(kSelectedBlue);
   effectToolBar_->setDrawSeparateLine(false);
   effectToolBar_->setDirectionMode(1);
   effectToolBar_->setIsShowTip(false);
@@ -649,10 +653,11 @@ void EffectWindowController::setEditBoxContentView(QWidget* view) {
 void EffectWindowController::layoutEditBoxContent() {
   QWidget* view = editBoxContent_.data();
   if (!view) return;
+  // The panel's own size, grown to what its layout asks for, within the box.
   QSize size = view->size();
-  const QSize hint = view->sizeHint();
-  if (hint.isValid()) size = hint.boundedTo(editBox_->size()).expandedTo(view->minimumSize());
-  size = size.boundedTo(editBox_->size());
+  if (const QSize hint = view->sizeHint(); hint.isValid()) size = size.expandedTo(hint);
+  if (const QSize least = view->minimumSizeHint(); least.isValid()) size = size.expandedTo(least);
+  size = size.expandedTo(view->minimumSize()).boundedTo(editBox_->size());
   view->resize(size);
   view->move(std::max(0, (editBox_->width() - size.width()) / 2),
              std::max(0, (editBox_->height() - size.height()) / 2));

@@ -201,6 +201,11 @@ void SubtitleViewController::buildViews() {
   grid->addLayout(sizeRow, 2, 1);
   grid->addWidget(txtFontStyle_, 2, 2);
   grid->addWidget(editFontStyle_, 2, 3);
+  for (QLabel* label : {txtTransparency_, txtPostion_})
+    label->setMinimumWidth(
+        label->fontMetrics().horizontalAdvance(QStringLiteral("%1 %2/%2")
+                                                   .arg(localized(QStringLiteral("Transparency:")))
+                                                   .arg(kTransparencyMaximum)));
   grid->addWidget(txtTransparency_, 3, 0);
   grid->addWidget(sldTranPercent_, 3, 1);
   grid->addWidget(txtPostion_, 3, 2);
@@ -530,7 +535,13 @@ void SubtitleViewController::clickReset() {
   const IM_MediaItemPtr it = item();
   IM_EffectPlayer* e = engine();
   if (!it || !e) return;
-  if (subtitleLoader_) subtitleLoader_->setNoSubTitleEx();
+  if (subtitleLoader_) {
+    subtitleLoader_->setNoSubTitleEx();
+    // The pull-down shows the choice the manager now marks.
+    if (subtitleLoader_->selectedItem() &&
+        popBtnSubtitle_->cmmenu() == subtitleLoader_->subTitleMenu())
+      popBtnSubtitle_->setSelectedItem(subtitleLoader_->selectedItem());
+  }
   {
     const QSignalBlocker block(sldTranPercent_);
     sldTranPercent_->setValue(0);

@@ -143,7 +143,13 @@ void WatermarkViewController::buildViews() {
   grid->addWidget(btnWaterMarkFont_, 4, 2);
   grid->addWidget(splitLine3_, 5, 0, 1, 3);
   auto* bottom = new QHBoxLayout;
+  // Room for the widest value, so that the slider does not move.
+  textTransparency_->setMinimumWidth(textTransparency_->fontMetrics().horizontalAdvance(
+      QStringLiteral("%1 %2/%2")
+          .arg(localized(QStringLiteral("Transparency:")))
+          .arg(kTransparencyMaximum)));
   bottom->addWidget(textTransparency_);
+  bottom->addSpacing(8);
   bottom->addWidget(sldWatermarkTransparency_, 1);
   bottom->addSpacing(20);
   bottom->addWidget(btnApplyToAll_);

@@ -495,8 +495,10 @@ void LoadSubtitleManager::panelDidEnd(bool accepted, const QString& file, int en
 void LoadSubtitleManager::showLoadFailure(const QString& file, const QString& reason) {
   IM_Logger::share().error(QStringLiteral("Could not load the subtitle file %1: %2").arg(file, reason));
   QWidget* parent = panelParentWindow();
+  // The reason names the file and says what is wrong with it (an encoding
+  // that is not known, text that holds no subtitles once decoded, ...).
   MGMessageBox::warning(localized("The subtitle file could not be loaded."), QString(),
-                        QFileInfo(file).fileName(), localized("OK"), QImage(),
+                        reason.isEmpty() ? QFileInfo(file).fileName() : reason, localized("OK"), QImage(),
                         parent ? parent->frameGeometry() : QRect());
 }
 

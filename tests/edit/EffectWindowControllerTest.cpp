@@ -80,7 +80,10 @@ TEST(EffectWindowController, OpensOnTheTabOfItsEditType) {
           // The overlay shows its frame on the Crop tab only.
           EXPECT_EQ(w->cropWindow()->isOverlayHidden(), c.tag != 0);
           ASSERT_TRUE(d.waitReady());
-          d.cancel();  // nothing changed: no question
+          // Showing the Watermark tab applies its kind and counts as a change.
+          EXPECT_EQ(w->isAnyTabChanged(), c.tag == 2);
+          if (w->isAnyTabChanged()) answerQuestion(1, nullptr);  // "No"
+          d.cancel();
         },
         &code);
     EXPECT_EQ(code, 0);
@@ -112,10 +115,7 @@ TEST(EffectWindowController, NothingIsTakenBeforeThePreviewStarts) {
   int boxes = 0;
   const QList<IM_MediaItemPtr> changed = runEditWindow(1, item, {item}, [&](EditDriver& d) {
     EffectWindowController* w = d.window();
-    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
-      ++boxes;
-      box->orderOutAndStopModal();
-    });
+    BoxCounter counter;
     EXPECT_FALSE(w->isPlayerInited());
     d.rotate(0);
     ASSERT_TRUE(w->cropViewCtrl()->isChanged());
@@ -129,6 +129,7 @@ TEST(EffectWindowController, NothingIsTakenBeforeThePreviewStarts) {
     ASSERT_TRUE(waitFor([&] { return d.player()->isPlay(); }, 10000));
     QTest::keyClick(w, Qt::Key_Space);
     EXPECT_TRUE(waitFor([&] { return !d.player()->isPlay(); }, 5000));
+    boxes = counter.count();
     d.save();
     EXPECT_FALSE(w->isVisible());
   });
@@ -479,6 +480,7 @@ TEST(EffectWindowController, ClosingWhileThePreviewLoadsFreesEverything) {
       EXPECT_FALSE(w->isPlayerInited());
       w->done(0);  // as when the application closes it
     });
+    Watchdog watchdog(&window, 30000);
     window.runModalWithMediaItem(item, 5, QRect(), false);
     EXPECT_FALSE(window.playerViewCtrl()->mediaItem());
   }

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -82,7 +83,9 @@ inline QString watermarkPicture(const QString& folder) {
 }
 
 // A new item over the clip (each call a separate object).
-inline IM_MediaItemPtr clipItem() { return playertest::fileItem(clip()); }
+inline IM_MediaItemPtr clipItem() {
+  return playertest::withMp4Output(playertest::fileItem(clip()));
+}
 
 // Every record of an item the edit window may change, copied whole (padding
 // bytes too: the window puts back whole copies).
@@ -287,6 +290,46 @@ inline void answerQuestion(int code, QString* message) {
   });
 }
 
+// Counts and closes (without an answer) every message box that comes up
+// while it lives.
+class BoxCounter {
+ public:
+  BoxCounter() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      ++count_;
+      box->orderOutAndStopModal();
+    });
+    timer_.start();
+  }
+  int count() const { return count_; }
+
+ private:
+  QTimer timer_;
+  int count_ = 0;
+};
+
+// A test that waits for something that never comes fails instead of
+// hanging: after `ms` an open message box is closed, then the window.
+class Watchdog {
+ public:
+  explicit Watchdog(QDialog* window, int ms = 120000) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [window, ms] {
+      ADD_FAILURE() << "the edit window still runs after " << ms << " ms";
+      if (auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget()))
+        box->orderOutAndStopModal();
+      window->done(0);
+    });
+    timer_.start(ms);
+  }
+
+ private:
+  QTimer timer_;
+};
+
 // Runs a new window of `type` over `item` (stepping through `items`), acting
 // once it runs; answers the changed items.
 inline QList<IM_MediaItemPtr> runEditWindow(int type, const IM_MediaItemPtr& item,
@@ -303,6 +346,7 @@ inline QList<IM_MediaItemPtr> runEditWindow(int type, const IM_MediaItemPtr& ite
     // A test that stopped early (a failed assertion) must not leave the run.
     if (w->isVisible()) w->done(0);
   });
+  Watchdog watchdog(&window);
   const int result = window.runModalWithMediaItem(item, type, QRect(), false);
   if (code) *code = result;
   EXPECT_TRUE(acted);

@@ -31,6 +31,14 @@ QString halvesMp4() {
        "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-shortest"});
 }
 
+// The same picture stored on its side: shown turned a quarter
+// anticlockwise (blue above grey), as ffmpeg turns it.
+QString turnedMp4() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("spoolview-edit-turned.mp4"),
+      {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+}
+
 QString soundM4a() {
   return testsupport::ffmpegFixture(
       QStringLiteral("spoolview-edit-sound.m4a"),
@@ -129,6 +137,20 @@ TEST(EffectPlayerPanes, TheOutputPaneShowsTheEditsBesideTheSource) {
                    [&] { return s.outputAt(0.75, 0.75) == 'y'; });
   EXPECT_EQ(s.outputAt(0.25, 0.25), '?');
   EXPECT_EQ(s.outputAt(0.25, 0.75), '?');
+  // Watermark frame mode: a thin frame along the watermark's rectangle.
+  auto frameShown = [&] {
+    const QRect r = s.player.getImageDisplayRegion(0);
+    const QImage view = s.player.effectPlayerView()->grab().toImage();
+    const int x = r.x() + r.width() * 5 / 8;  // along the top edge, at 90 of 180
+    const int top = r.y() + r.height() / 2;
+    for (int y = top - 2; y <= top + 2; ++y)
+      if (colourName(view.pixel(x, y)) == 'w') return true;
+    return false;
+  };
+  EXPECT_FALSE(frameShown());
+  s.player.setWatermarkRectViewMode(1);
+  EXPECT_TRUE(frameShown());
+  s.player.setWatermarkRectViewMode(0);
   for (qint64 t : times) EXPECT_GE(t, 0);
   std::sort(times.begin(), times.end());
   std::printf("[ times ] edit to output pane (ms): %s\n", qPrintable([&] {
@@ -144,6 +166,28 @@ TEST(EffectPlayerPanes, TheOutputPaneShowsTheEditsBesideTheSource) {
   EXPECT_EQ(shot.size(), QSize(160, 180));
   EXPECT_EQ(colourName(shot.pixel(150, 170)), 'y');
   EXPECT_FALSE(s.player.snapToFile(snap, 2));  // never replaced
+}
+
+TEST(EffectPlayerPanes, BothPanesShowAPictureStoredOnItsSideUpright) {
+  Panes s(turnedMp4());
+  ASSERT_TRUE(s.item);
+  ASSERT_EQ(s.item->videoInfo()->nRotation % 360, 270);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  EXPECT_EQ(s.player.outputPictureSize(), QSize(180, 320));
+  for (int pane : {0, 1}) {
+    const QRect r = s.player.getImageDisplayRegion(pane);
+    EXPECT_LT(r.width(), r.height()) << pane;
+  }
+  EXPECT_TRUE(
+      waitFor([&] { return s.outputAt(0.5, 0.25) == 'b' && s.outputAt(0.5, 0.75) == '?'; }));
+  const QRect src = s.player.getImageDisplayRegion(1);
+  QWidget* view = s.player.sourcePlayerView();
+  auto sourceAt = [&](double fy) {
+    return viewColour(view, (src.x() + src.width() / 2.0) / view->width(),
+                      (src.y() + fy * src.height()) / view->height());
+  };
+  EXPECT_EQ(sourceAt(0.25), 'b');
+  EXPECT_EQ(sourceAt(0.75), '?');
 }
 
 TEST(EffectPlayerPanes, EveryReplacementSoundLoadEndsWithOneReport) {
@@ -209,6 +253,9 @@ TEST(EffectPlayerPanes, TrimsPlayOnlyTheKeptSections) {
   s.item->addTrimSection(TrimSection::initWithStart(0.2, 0.6));  // red
   s.item->addTrimSection(TrimSection::initWithStart(2.2, 0.6));  // blue
   s.player.updateTrimsInfo();
+  // An edit: the output pane's frames go through the conversion's graph,
+  // on the item's own times and back.
+  s.player.setCropRect(40, 30, 120, 90);
   EXPECT_TRUE(s.player.trimsPlayMode());
   EXPECT_NEAR(s.player.virtualLength(), 1.2, 0.05);
   QString seen;

@@ -39,6 +39,7 @@
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
+#include "CropViewController.h"
 #include "CustomSlider.h"
 #include "DragFlagView.h"
 #include "EditViewCtrl.h"
@@ -61,6 +62,7 @@
 #include "TrimWindowController.h"
 #include "UIManager.h"
 #include "Vododeveda.h"
+#include "VuvavadorFunctions.h"
 #include "WatermarkViewController.h"
 
 namespace {
@@ -349,12 +351,20 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
   const QString name = QStringLiteral("Edit window");
   IM_MediaItemPtr item = itemForFile(clip);
   if (!item) return shots;
+  // An MP4 (H.264, AAC) output at the source's size, as the list gives it.
+  auto output = std::make_unique<tagEncodeParamEx>();
+  *output = tagEncodeParamEx{};
+  output->dwFourCC = StringToFourCC(QStringLiteral("MMP4"));
+  output->video.dwFourCC = StringToFourCC(QStringLiteral("H264"));
+  output->audio.dwFourCC = StringToFourCC(QStringLiteral("AAC "));
+  item->setEncodeParam(output.get());
   if (!subtitle.isEmpty() && item->loadExternalSubtitle(subtitle, QString(), QString(), false))
     item->setExternalSubtitlePathIndexInArray(0);
   runEditWindow(item, EffectWindowController::kEditCrop, [&](EffectWindowController* window) {
     startAndPausePreview(window);
     // Crop: the frame dragged in from the edges.
-    window->cropRectDidChange(40, 20, 280, 160);
+    window->cropWindowDidChangeRect(40, 20, 280, 160);
+    window->cropViewCtrl()->cropRectDidChangeSize(240, 140);
     shots.push_back({name + QStringLiteral(": Crop (the frame dragged in)"), shootWindow(window)});
 
     // Effect: a preset and more brightness.
