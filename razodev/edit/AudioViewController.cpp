@@ -50,6 +50,9 @@ QRect windowFrameOf(const QWidget* widget) {
 AudioViewController::AudioViewController(QWidget* parent) : QWidget(parent) { buildViews(); }
 
 AudioViewController::~AudioViewController() {
+  // The child widgets outlive this part of the object: a field losing its
+  // focus as it goes must not call back into a half-destroyed panel.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   IM_Logger::share().debug("%s Enter", __func__);
   if (waitLoop_) waitLoop_->quit();
   if (loadPlayer_ && loadPlayer_->loadDelegate() == this) loadPlayer_->setLoadDelegate(nullptr);

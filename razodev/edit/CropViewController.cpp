@@ -99,6 +99,9 @@ CropViewController::CropViewController(QWidget* parent) : QWidget(parent) {
 }
 
 CropViewController::~CropViewController() {
+  // The child widgets outlive this part of the object: a field losing its
+  // focus as it goes must not call back into a half-destroyed panel.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   IM_Logger::share().debug("%s Enter", __func__);
   pCropRect_.reset();
   pRotation_.reset();

@@ -80,6 +80,9 @@ EffectViewController::EffectViewController(QWidget* parent) : QWidget(parent) {
 }
 
 EffectViewController::~EffectViewController() {
+  // The child widgets outlive this part of the object: a field losing its
+  // focus as it goes must not call back into a half-destroyed panel.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   IM_LogScope scope(__func__);
   if (imageBrowser_) {
     imageBrowser_->viewport()->removeEventFilter(this);

@@ -67,6 +67,9 @@ int traitsOf(const QFont& font) {
 SubtitleViewController::SubtitleViewController(QWidget* parent) : QWidget(parent) { buildViews(); }
 
 SubtitleViewController::~SubtitleViewController() {
+  // The child widgets outlive this part of the object: a field losing its
+  // focus as it goes must not call back into a half-destroyed panel.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   IM_Logger::share().info("%s Enter", __func__);
   if (subtitleLoader_) subtitleLoader_->setDelegate(nullptr);
   subtitleLoader_.reset();

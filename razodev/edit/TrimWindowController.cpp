@@ -85,6 +85,9 @@ TrimWindowController::TrimWindowController(QWidget* parent)
 }
 
 TrimWindowController::~TrimWindowController() {
+  // The child widgets outlive this part of the object: a field losing its
+  // focus as it goes must not call back into a half-destroyed panel.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   IM_Logger::share().debug("%s Enter", __func__);
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (timelineViewCtrl_) {

@@ -67,6 +67,9 @@ WatermarkViewController::WatermarkViewController(QWidget* parent) : QWidget(pare
 }
 
 WatermarkViewController::~WatermarkViewController() {
+  // The child widgets outlive this part of the object: a field losing its
+  // focus as it goes must not call back into a half-destroyed panel.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   IM_Logger::share().info("%s Enter", __func__);
   pWatermarkEffect_.reset();
   delegate_ = nullptr;

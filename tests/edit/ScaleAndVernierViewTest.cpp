@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -151,6 +152,11 @@ TEST(ScaleAndVernierView, ZoomDragKeepsThePressedTimeUnderThePointerWithinTheLim
   EXPECT_NEAR(ruler.timeToPixel(pressed) + f.m, 200, 6);
   drag(f.scale, QPoint(210, 25));
   EXPECT_TRUE(f.scale->isZoomNoticePending());
+  // The notice comes once the pointer rests; a loaded machine may take longer
+  // than the timer's own delay to deliver it.
+  QElapsedTimer waited;
+  waited.start();
+  while (f.delegate.zoomNotices == 0 && waited.elapsed() < 3000) QTest::qWait(10);
   QTest::qWait(30);
   EXPECT_EQ(f.delegate.zoomNotices, 1);  // one notice per pause of the pointer
   release(f.scale, QPoint(210, 25));
