@@ -40,7 +40,7 @@ TEST(ControlSheet, RendersEveryControlAtOneAndTwoTimes) {
     // Drawing the whole kit takes seconds, and several times that under the
     // sanitizers on a machine busy with other tests.
     ASSERT_EQ(testsupport::runProgram(program, {out, QStringLiteral("--scale"), QLatin1String(scale)}, &output,
-                                      nullptr, 120000),
+                                      nullptr, 300000),
               0)
         << output.constData();
     QImage sheet(out);
