@@ -293,6 +293,8 @@ void fillInfo(OVMediaFileInfo& info, const AVFormatContext* ctx, qint64 fileSize
         if (src.frameRate <= 0) src.frameRate = rateOf(st->r_frame_rate);
         v->setVideoSrcInfo(src);
         v->setRotation(displayRotation(st));
+        v->setColourTag(par->color_space == AVCOL_SPC_UNSPECIFIED ? IM_VideoStreamInfo::ColourTag::Untagged
+                                                                  : IM_VideoStreamInfo::ColourTag::Tagged);
         ++videoCount;
         if (v->bitRate() == 0) onlyVideoWithoutRate = v;
         program->videoStreamInfos().append(v);

@@ -65,10 +65,17 @@ class IM_VideoStreamInfo : public IM_StreamInfo {
   // the stream's display matrix; 0 when it has none.
   int rotation() const { return rotation_; }
   void setRotation(int v) { rotation_ = v; }
+  // Whether the stream says which colour matrix its pictures use. Players
+  // guess for pictures that do not (HD pictures BT.709, smaller ones
+  // BT.601), while FFmpeg's filters take BT.601 for all of them.
+  enum class ColourTag { Unknown, Tagged, Untagged };
+  ColourTag colourTag() const { return colourTag_; }
+  void setColourTag(ColourTag v) { colourTag_ = v; }
 
  private:
   VideoSrcInfo src_;
   int rotation_ = 0;
+  ColourTag colourTag_ = ColourTag::Unknown;
 };
 
 class IM_AudioStreamInfo : public IM_StreamInfo {

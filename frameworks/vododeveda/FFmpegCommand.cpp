@@ -216,6 +216,9 @@ struct SourcePicture {
   int storedWidth = 0;   // as the decoder delivers it
   int storedHeight = 0;
   int displayRotation = 0;  // clockwise, applied by ffmpeg before the filters
+  // The stream names no colour matrix and is an HD picture, which players
+  // show as BT.709.
+  bool untaggedHD = false;
   Rational displayAspect{0, 0};  // known from outside the stream (DVD titles); 0 unknown
 };
 
@@ -707,6 +710,9 @@ bool Builder::resolveStreams() {
       picture_.displayRotation = ((v->rotation() % 360) + 360) % 360;
       if (picture_.storedWidth <= 0) picture_.storedWidth = v->videoSrcInfo().width;
       if (picture_.storedHeight <= 0) picture_.storedHeight = v->videoSrcInfo().height;
+      // The guess players make for a picture without a colour matrix.
+      picture_.untaggedHD = v->colourTag() == IM_VideoStreamInfo::ColourTag::Untagged &&
+                            (picture_.storedWidth >= 1280 || picture_.storedHeight > 576);
     }
   if (picture_.displayRotation % 90 != 0) picture_.displayRotation = 0;
 
@@ -1341,6 +1347,12 @@ bool Builder::buildGraphs() {
       QString cur = vins.at(k);
       QStringList f;
       if (pipeMulti) f << trimText("trim", k);
+      // An HD picture without a colour matrix is shown by players (and by
+      // the edit window's preview) as BT.709, while FFmpeg's filters would
+      // turn it into RGB as BT.601: an effect worked in RGB (a preset) then
+      // gives other colours in the file than on the screen. Naming the
+      // matrix players assume keeps the two the same, and the file says it.
+      if (picture_.untaggedHD) f << QStringLiteral("setparams=colorspace=bt709");
       if (picture_.displayAspect.num > 0)
         f << QStringLiteral("setdar=%1/%2")
                  .arg(picture_.displayAspect.num)

@@ -356,5 +356,56 @@ TEST(PreviewFilterGraph, InnerSubtitleStreams) {
   EXPECT_EQ(g.graph, QStringLiteral("[vin]eq=brightness=0.1[vout]"));
   // The conversion still lays it over the picture.
   const FFmpegJob job = BuildConversionJob(*picture, QStringLiteral("/tmp/x.part"), {});
-  EXPECT_TRUE(job.arguments.join(QLatin1Char(' ')).contains(QLatin1String("overlay=eof_action=pass")));
+  EXPECT_TRUE(
+      job.arguments.join(QLatin1Char(' ')).contains(QLatin1String("overlay=eof_action=pass")));
+}
+
+// An HD picture that names no colour matrix is shown by players as BT.709.
+// A preset worked in RGB must give the file the colours the preview (mpv
+// running the graph on the source) shows, as a player shows the file.
+TEST(PreviewFilterGraph, UntaggedHDPictureKeepsItsColoursThroughAnRGBPreset) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString source = dir.filePath(QStringLiteral("untagged-hd.mp4"));
+  ASSERT_EQ(testsupport::runProgram(
+                QStringLiteral("ffmpeg"),
+                {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-t", "1",
+                 "-pix_fmt", "yuv420p", "-c:v", "libx264", "-crf", "12", source}),
+            0);
+  const auto item = itemFor(source);
+  ASSERT_TRUE(item);
+  tagEncodeParamEx p{};
+  p.dwFourCC = StringToFourCC(QStringLiteral("MP4 "));
+  p.video.dwFourCC = StringToFourCC(QStringLiteral("H264"));
+  p.bAudioDisable = -1;
+  item->setEncodeParam(&p);
+  StringToWChar(EffectPresetGUIDs().value(1),
+                item->effect()->szEffectGUID);  // Sepia: a colour mixer in RGB
+  const PreviewFilterGraph preview = BuildPreviewFilterGraph(*item, dir.path());
+  ASSERT_TRUE(preview.error.isEmpty()) << preview.error.toStdString();
+  const QString output = dir.filePath(QStringLiteral("out.mp4"));
+  ASSERT_TRUE(convert(*item, output));
+
+  auto shot = [&](const QString& name, const QStringList& extra, const QString& file) {
+    const QString shots = dir.filePath(name);
+    QByteArray out, err;
+    const int rc = testsupport::runProgram(
+        QStringLiteral("mpv"),
+        QStringList{"--no-config", "--really-quiet", "--vo=image", "--vo-image-format=png",
+                    "--vo-image-outdir=" + shots, "--frames=1", "--ao=null", "--start=0.4",
+                    "--hr-seek=yes"} +
+            extra + QStringList{file},
+        &out, &err);
+    EXPECT_EQ(rc, 0) << err.constData();
+    const QStringList files = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files);
+    if (files.size() != 1) return QImage();
+    QFile f(QDir(shots).filePath(files.first()));
+    return f.open(QIODevice::ReadOnly) ? decodePng(f.readAll()) : QImage();
+  };
+  const QImage shown =
+      shot(QStringLiteral("preview"), {"--vf=" + PreviewGraphMpvFilter(preview.graph)}, source);
+  const QImage played = shot(QStringLiteral("file"), {}, output);
+  ASSERT_FALSE(shown.isNull());
+  ASSERT_EQ(shown.size(), played.size());
+  EXPECT_GT(psnr(shown, played), 35.0);
 }
