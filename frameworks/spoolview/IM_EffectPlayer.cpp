@@ -321,6 +321,9 @@ void IM_EffectPlayer::mediaItemChanged() {
   if (sourceView_) {
     static_cast<SourcePictureView*>(sourceView_.data())->watch();
     rebuildPanes();
+    // The two panes show the item's picture at once, paused where playback
+    // will start; playing stays the caller's to start.
+    if (d->item && d->item->hasVideo() && d->decodeVideo) restOnPicture();
   }
   if (!coverView_) return;
   coverView_->setMediaItem(d->item);
@@ -846,8 +849,9 @@ void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
 
 bool IM_EffectPlayer::stillWanted() const {
   return sourceView_ && d->item && d->item->hasVideo() && d->decodeVideo && d->loaded &&
-         d->state == Private::State::Paused && !d->seekUnderWay() && !d->isDVD() &&
-         !edit_->layout.isEmpty();
+         (d->state == Private::State::Paused ||
+          (d->state == Private::State::Stopped && d->restLoad)) &&
+         !d->seekUnderWay() && !d->isDVD() && !edit_->layout.isEmpty();
 }
 
 void IM_EffectPlayer::requestStill() {

@@ -268,3 +268,29 @@ TEST(EffectPlayerPanes, TrimsPlayOnlyTheKeptSections) {
   EXPECT_FALSE(seen.contains(QLatin1Char('g'))) << seen.toStdString();
   EXPECT_TRUE(seen.contains(QLatin1Char('b'))) << seen.toStdString();
 }
+
+TEST(EffectPlayerPanes, AHandedItemShowsItsStartInBothPanesWithoutPlaying) {
+  // Trimmed to start in the blue second: the picture at the virtual start.
+  const IM_MediaItemPtr item = withMp4Output(fileItem(colourSequenceMp4()));
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(2.2, 0.6));
+  Panes s(QString{});
+  s.player.setMediaItem(item);
+  s.item = item;
+  ASSERT_TRUE(waitFor([&] { return s.outputAt(0.5, 0.5) == 'b'; }, 10000)) << s.rec.trace();
+  EXPECT_TRUE(
+      waitFor([&] { return viewColour(s.player.sourcePlayerView(), 0.5, 0.5) == 'b'; }, 5000));
+  // Resting, not playing: no start, and the place stays.
+  QElapsedTimer t;
+  t.start();
+  waitFor([&] { return t.elapsed() > 400; }, 1000);
+  EXPECT_TRUE(s.player.isStop());
+  EXPECT_FALSE(s.rec.has(QStringLiteral("start"))) << s.rec.trace();
+  EXPECT_NEAR(s.player.virtualProgressTime(), 0.0, 0.05);
+  // A later play starts from there, with one start report, to the end.
+  s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); }, 20000)) << s.rec.trace();
+  EXPECT_EQ(s.rec.count(QStringLiteral("start")), 1) << s.rec.trace();
+  EXPECT_EQ(s.rec.names().value(0), QStringLiteral("start")) << s.rec.trace();
+  EXPECT_EQ(s.rec.offMainThread, 0);
+}
