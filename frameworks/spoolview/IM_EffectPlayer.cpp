@@ -151,12 +151,17 @@ class GeometryWatcher : public QObject {
   std::function<void()> changed_;
 };
 
-// Where a picture of `picture` size is drawn in `area`, keeping its shape.
+// Where a picture of `picture` size is drawn in `area`, keeping its shape,
+// centred. The scaled side is rounded, not cut down: a picture whose shape
+// is the area's within a pixel fills it (no one-pixel bar on one side), and
+// the bars are shared between both sides.
 QRect fitted(const QSize& picture, const QRect& area) {
   if (picture.isEmpty() || area.isEmpty()) return {};
-  const QSize size = picture.scaled(area.size(), Qt::KeepAspectRatio);
-  return QRect(area.x() + (area.width() - size.width()) / 2,
-               area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+  const double scale =
+      std::min(double(area.width()) / picture.width(), double(area.height()) / picture.height());
+  const int w = std::clamp(int(std::lround(picture.width() * scale)), 1, area.width());
+  const int h = std::clamp(int(std::lround(picture.height() * scale)), 1, area.height());
+  return QRect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
 }
 
 }  // namespace

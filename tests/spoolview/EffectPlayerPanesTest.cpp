@@ -294,3 +294,41 @@ TEST(EffectPlayerPanes, AHandedItemShowsItsStartInBothPanesWithoutPlaying) {
   EXPECT_EQ(s.rec.names().value(0), QStringLiteral("start")) << s.rec.trace();
   EXPECT_EQ(s.rec.offMainThread, 0);
 }
+
+TEST(EffectPlayerPanes, TheOutputPictureIsCentredInItsPaneAtAnySize) {
+  Panes s(halvesMp4());  // 320x180, grey left half, blue right half
+  ASSERT_TRUE(s.item);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  // {pane size, fills the width}: a pane of the picture's shape within a
+  // pixel is filled; others get equal bars on both sides.
+  const struct {
+    QSize pane;
+    bool fillsWidth;
+  } cases[] = {{{436, 245}, true}, {{300, 245}, true}, {{436, 200}, false}, {{257, 251}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pane.width());
+    s.outputHost->resize(c.pane);
+    QWidget* pane = s.player.effectPlayerView();
+    ASSERT_TRUE(waitFor([&] {
+      const QRect r = s.player.getImageDisplayRegion(0);
+      // The region of this pane's size (the panes are drawn again once a
+      // resize settles).
+      return pane->size() == c.pane && r.right() < c.pane.width() && r.bottom() < c.pane.height() &&
+             (r.width() == c.pane.width() || r.height() == c.pane.height());
+    }));
+    const QRect r = s.player.getImageDisplayRegion(0);
+    EXPECT_EQ(r.width() == c.pane.width(), c.fillsWidth) << r.width();
+    EXPECT_LE(std::abs(r.left() - (c.pane.width() - 1 - r.right())), 1);
+    EXPECT_LE(std::abs(r.top() - (c.pane.height() - 1 - r.bottom())), 1);
+    EXPECT_NEAR(double(r.width()) / r.height(), 320.0 / 180.0, 0.02);
+    // It is drawn where it is said to be: its first and last columns show
+    // the picture's grey and blue.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const QImage shown = pane->grab().toImage();
+          return colourName(shown.pixel(r.left(), r.center().y())) == '?' &&
+                 colourName(shown.pixel(r.right(), r.center().y())) == 'b';
+        },
+        10000));
+  }
+}
