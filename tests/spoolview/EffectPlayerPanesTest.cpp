@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 
 #include "IM_EffectPlayer.h"
 #include "IM_PlayerTestKit.h"
@@ -331,4 +332,58 @@ TEST(EffectPlayerPanes, TheOutputPictureIsCentredInItsPaneAtAnySize) {
         },
         10000));
   }
+}
+
+TEST(EffectPlayerPanes, TheTextWatermarkFrameSurroundsTheDrawnText) {
+  Panes s(halvesMp4());  // 320x180
+  ASSERT_TRUE(s.item);
+  s.outputHost->resize(320, 180);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  // The white text's pixels in output pixels, and the frame in the same.
+  // The white text's pixels in the output picture (a snapshot of the output
+  // pane: the conversion's graph at the output size).
+  QTemporaryDir dir;
+  int shots = 0;
+  auto textBox = [&] {
+    const QString path = dir.filePath(QStringLiteral("shot%1.png").arg(++shots));
+    const QImage image = s.player.snapToFile(path, 2) ? QImage(path) : QImage();
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (colourName(image.pixel(x, y)) == 'w') {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    return x1 < 0 ? QRectF() : QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+  };
+  auto frame = [&] {
+    const tagRECT f = s.player.rcWatermarkRealRect();
+    return QRectF(f.left, f.top, f.right - f.left, f.bottom - f.top);
+  };
+  auto surrounds = [&](const QRectF& box) {
+    const QRectF f = frame();
+    return f.adjusted(-2, -2, 2, 2).contains(box) && box.width() > 0.6 * f.width() &&
+           box.height() > 0.4 * f.height();
+  };
+  s.player.setWatermarkType(2);
+  s.player.setTextFontColor(Qt::white);
+  s.player.setTextContent(QStringLiteral("Mark"));
+  s.player.setTextFontSize(40);
+  s.player.setWatermarkRect(100, 30, 140, 50);  // a small frame: the font follows its height
+  const unsigned dragged = s.item->watermarkEffect()->textItem.uFontSize;
+  EXPECT_LT(dragged, 40u);
+  QRectF box;
+  waitFor([&] { return !(box = textBox()).isEmpty(); }, 5000);
+  EXPECT_TRUE(surrounds(box)) << "text " << box.x() << "," << box.y() << " " << box.width() << "x"
+                              << box.height();
+  // Centred text (the item's default) keeps the centre of the frame.
+  EXPECT_NEAR(frame().center().x(), 120, 1);
+  EXPECT_NEAR(frame().top(), 30, 1);
+  // A bigger size: the frame grows with the text, from the same place.
+  s.player.setTextFontSize(60);
+  waitFor([&] { return !(box = textBox()).isEmpty(); }, 5000);
+  EXPECT_TRUE(surrounds(box) && box.height() > 30)
+      << "text " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  EXPECT_NEAR(frame().center().x(), 120, 1);
+  EXPECT_NEAR(frame().top(), 30, 1);
 }
