@@ -23,7 +23,10 @@
 //                                 subtitle, against the frame at 5 s of the
 //                                 file the conversion writes for the item
 //                                 once the window saved it (the engine's own
-//                                 ffmpeg command), scaled to the pane's size
+//                                 ffmpeg command) as a player shows it (mpv
+//                                 decodes it, with the colour matrix it
+//                                 picks, as the pane's player does), scaled
+//                                 to the pane's size
 // Each run opens the window in a process of its own (so first-time costs are
 // those of a real first open); with --runs N every figure is the median of N
 // runs, and each run's figures go to the error output.
@@ -93,6 +96,39 @@ bool ffmpeg(const QStringList& args, QByteArray* out = nullptr, int timeoutMs = 
   }
   if (out) *out = ff.readAllStandardOutput();
   return true;
+}
+
+// The picture at `seconds` of `file` as a player shows it, scaled to `size`
+// (PNG bytes in `png`). mpv decodes it and turns it into RGB with the
+// colour matrix it picks for the file (the file's own tag, or for an
+// untagged one BT.709 when HD and BT.601 below), which is what the
+// preview's player does with the same picture; ffmpeg's own YUV-to-RGB
+// step takes every untagged picture as BT.601, so a reference decoded by
+// ffmpeg alone would differ from the pane in its colours though both hold
+// the same YUV picture. The RGB frame is then scaled like the pane's.
+bool playerFrame(const QString& file, double seconds, const QSize& size, QByteArray* png) {
+  QTemporaryDir dir;
+  QProcess mpv;
+  mpv.start(
+      QStringLiteral("mpv"),
+      {"--no-config", "--really-quiet", "--no-audio", "--vo=image", "--vo-image-format=png",
+       "--vo-image-png-compression=0", QStringLiteral("--vo-image-outdir=%1").arg(dir.path()),
+       "--hr-seek=yes", QStringLiteral("--start=%1").arg(seconds, 0, 'f', 3), "--frames=1", file});
+  if (!mpv.waitForFinished(120000) || mpv.exitStatus() != QProcess::NormalExit ||
+      mpv.exitCode() != 0) {
+    std::fprintf(stderr, "mpv could not give the frame: %s\n",
+                 mpv.readAllStandardError().constData());
+    return false;
+  }
+  const QStringList frames = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+  if (frames.isEmpty()) {
+    std::fprintf(stderr, "mpv wrote no frame\n");
+    return false;
+  }
+  return ffmpeg({"-i", QDir(dir.path()).filePath(frames.first()), "-vf",
+                 QStringLiteral("scale=%1:%2:flags=bicubic").arg(size.width()).arg(size.height()),
+                 "-f", "image2pipe", "-c:v", "png", "-"},
+                png);
 }
 
 QString made(const QString& path, const std::function<bool(const QString&)>& make) {
@@ -499,11 +535,8 @@ int runCase(const Media& media, int seconds) {
         std::fprintf(stderr, "the conversion failed: %s\n", ff.readAllStandardError().constData());
     }
     QByteArray png;
-    if (QFileInfo(out).size() > 0 &&
-        ffmpeg({"-ss", "5", "-i", out, "-frames:v", "1", "-vf",
-                QStringLiteral("scale=%1:%2:flags=bicubic").arg(shown.width()).arg(shown.height()),
-                "-f", "image2pipe", "-c:v", "png", "-"},
-               &png)) {
+    // The written file's frame as a player shows it (see playerFrame).
+    if (QFileInfo(out).size() > 0 && playerFrame(out, 5.0, shown.size(), &png)) {
       const QImage written = QImage::fromData(png, "PNG");
       fig.psnrDb = psnr(shown, written);
       if (qEnvironmentVariableIsSet("EDIT_BENCH_KEEP_PICTURES")) {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
@@ -151,12 +152,17 @@ class GeometryWatcher : public QObject {
   std::function<void()> changed_;
 };
 
-// Where a picture of `picture` size is drawn in `area`, keeping its shape.
+// Where a picture of `picture` size is drawn in `area`, keeping its shape,
+// centred. The scaled side is rounded, not cut down: a picture whose shape
+// is the area's within a pixel fills it (no one-pixel bar on one side), and
+// the bars are shared between both sides.
 QRect fitted(const QSize& picture, const QRect& area) {
   if (picture.isEmpty() || area.isEmpty()) return {};
-  const QSize size = picture.scaled(area.size(), Qt::KeepAspectRatio);
-  return QRect(area.x() + (area.width() - size.width()) / 2,
-               area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+  const double scale =
+      std::min(double(area.width()) / picture.width(), double(area.height()) / picture.height());
+  const int w = std::clamp(int(std::lround(picture.width() * scale)), 1, area.width());
+  const int h = std::clamp(int(std::lround(picture.height() * scale)), 1, area.height());
+  return QRect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
 }
 
 }  // namespace
@@ -321,6 +327,9 @@ void IM_EffectPlayer::mediaItemChanged() {
   if (sourceView_) {
     static_cast<SourcePictureView*>(sourceView_.data())->watch();
     rebuildPanes();
+    // The two panes show the item's picture at once, paused where playback
+    // will start; playing stays the caller's to start.
+    if (d->item && d->item->hasVideo() && d->decodeVideo) restOnPicture();
   }
   if (!coverView_) return;
   coverView_->setMediaItem(d->item);
@@ -498,6 +507,7 @@ void IM_EffectPlayer::setWatermarkType(int type) {
         r = tagFRECT{float(real.left) / out.width(), float(real.top) / out.height(),
                      float(real.right) / out.width(), float(real.bottom) / out.height()};
     }
+    if (!w->bUseImage) fitTextWatermarkRect();
   }
   editChanged();
 }
@@ -535,6 +545,7 @@ bool IM_EffectPlayer::setWatermarkImagePath(const QString& path, QString* error)
 void IM_EffectPlayer::setTextContent(const QString& text) {
   if (!d->item) return;
   StringToWChar(text, d->item->watermarkEffect()->textItem.szText);
+  fitTextWatermarkRect();
   editChanged();
 }
 
@@ -543,12 +554,14 @@ void IM_EffectPlayer::setTextFont(const QFont& font) {
   TEXTITEM& t = d->item->watermarkEffect()->textItem;
   StringToWChar(font.family(), t.szFontName);
   t.nFontStyle = fontStyleBits(font);
+  fitTextWatermarkRect();
   editChanged();
 }
 
 void IM_EffectPlayer::setTextFontSize(int points) {
   if (!d->item || points <= 0) return;
   d->item->watermarkEffect()->textItem.uFontSize = unsigned(std::min(points, 1000));
+  fitTextWatermarkRect();
   editChanged();
 }
 
@@ -570,11 +583,24 @@ void IM_EffectPlayer::setWatermarkRect(int left, int top, int right, int bottom)
   const tagFRECT r{float(left) / out.width(), float(top) / out.height(), float(right) / out.width(),
                    float(bottom) / out.height()};
   tagWatermarkEffect* w = d->item->watermarkEffect();
+  // A text watermark is drawn at its font size, not stretched into its
+  // rectangle: a new height (the user dragging the frame) scales the font
+  // size to it, and the rectangle then follows the text's own extent from
+  // the new place (the width dragged to is not kept: the text sets it).
+  const bool text = w->bEnable && !w->bUseImage;
+  if (text) {
+    const double height = textWatermarkExtent(w->textItem.uFontSize).height();
+    if (height > 0 && std::abs(height - (bottom - top)) > 1.0) {
+      const double size = w->textItem.uFontSize * (bottom - top) / height;
+      w->textItem.uFontSize = unsigned(std::clamp<long>(std::lround(size), 1, 1000));
+    }
+  }
   // The rectangle of the kind on show; with none on show, both.
   if (!w->bEnable || w->bUseImage) w->rcImage = r;
   if (!w->bEnable || !w->bUseImage) w->rcText = r;
   d->item->mediaInfo()->nOutputWidth = out.width();
   d->item->mediaInfo()->nOutputHeight = out.height();
+  if (text) fitTextWatermarkRect();
   editChanged();
 }
 
@@ -602,6 +628,49 @@ tagRECT IM_EffectPlayer::watermarkRectIn(const QSize& out) const {
   auto px = [](float f, int size) { return int(std::lround(std::clamp(f, 0.0f, 1.0f) * size)); };
   return tagRECT{px(r.left, out.width()), px(r.top, out.height()), px(r.right, out.width()),
                  px(r.bottom, out.height())};
+}
+
+QSizeF IM_EffectPlayer::textWatermarkExtent(unsigned fontSize) const {
+  if (!d->item) return {};
+  const QString text = d->item->watermarkText();
+  if (text.isEmpty()) return {};
+  const TEXTITEM& t = d->item->watermarkEffect()->textItem;
+  // As the conversion's drawtext: the family (else "Sans"), bold/italic,
+  // and the size in output pixels (24 when none is set).
+  QString family = d->item->watermarkTextFontName().trimmed();
+  if (family.isEmpty()) family = QStringLiteral("Sans");
+  QFont font(family);
+  font.setPixelSize(int(fontSize > 0 ? std::min(fontSize, 1000u) : 24u));
+  font.setBold(t.nFontStyle & 2);
+  font.setItalic(t.nFontStyle & 1);
+  const QFontMetricsF metrics(font);
+  double width = 0;
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  const double border =
+      (t.bOutline && t.nOutlineWidth > 0) ? 2.0 * std::min(t.nOutlineWidth, 50) : 0;
+  return QSizeF(width + border, metrics.height() * lines.size() + border);
+}
+
+void IM_EffectPlayer::fitTextWatermarkRect() {
+  if (!d->item) return;
+  tagWatermarkEffect* w = d->item->watermarkEffect();
+  if (!w->bEnable || w->bUseImage) return;
+  const QSize out = outputPictureSize();
+  const QSizeF extent = textWatermarkExtent(w->textItem.uFontSize);
+  if (out.isEmpty() || extent.isEmpty()) return;
+  // The place the conversion draws from stays: the top, and the left, the
+  // centre or the right as the text is aligned.
+  const tagRECT now = watermarkRectIn(out);
+  const double width = std::ceil(extent.width()), height = std::ceil(extent.height());
+  double left = now.left;
+  if (w->textItem.nAlignment == 1)
+    left = (now.left + now.right) / 2.0 - width / 2;
+  else if (w->textItem.nAlignment == 2)
+    left = now.right - width;
+  w->rcText =
+      tagFRECT{float(left / out.width()), float(double(now.top) / out.height()),
+               float((left + width) / out.width()), float((now.top + height) / out.height())};
 }
 
 void IM_EffectPlayer::setWatermarkRectViewMode(int mode) {
@@ -846,8 +915,9 @@ void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
 
 bool IM_EffectPlayer::stillWanted() const {
   return sourceView_ && d->item && d->item->hasVideo() && d->decodeVideo && d->loaded &&
-         d->state == Private::State::Paused && !d->seekUnderWay() && !d->isDVD() &&
-         !edit_->layout.isEmpty();
+         (d->state == Private::State::Paused ||
+          (d->state == Private::State::Stopped && d->restLoad)) &&
+         !d->seekUnderWay() && !d->isDVD() && !edit_->layout.isEmpty();
 }
 
 void IM_EffectPlayer::requestStill() {

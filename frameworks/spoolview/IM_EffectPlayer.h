@@ -181,6 +181,12 @@ class IM_EffectPlayer : public IM_Player {
   void rebuildPanes();
   void paintWatermarkFrame(QPainter* painter);
   tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
+  // The text watermark's size in output pixels as the conversion draws it
+  // (fontsize in output pixels); empty without text.
+  QSizeF textWatermarkExtent(unsigned fontSize) const;
+  // Fits the text watermark's rectangle to its text, keeping the place the
+  // conversion anchors it at (its top and its left, centre or right).
+  void fitTextWatermarkRect();
   QString pixelAspect() const;
   int displayRotation() const;    // of the item's source picture: 0, 90, 180, 270 clockwise
   QString uprightFilter() const;  // filters turning the stored picture upright; "" none  // of the

@@ -163,6 +163,8 @@ void IM_Player::Private::load(double virtualStart) {
   // that they do not land after the place asked for.
   session->setProperty(QStringLiteral("hr-seek-demuxer-offset"), isDVD() ? 0.6 : 0.0);
   loaded = true;
+  restLoad = false;
+  pictureShown = false;
   fileActive = false;
   fileReady = false;
   atEnd = false;
@@ -179,9 +181,17 @@ void IM_Player::Private::load(double virtualStart) {
   }
 }
 
+void IM_Player::Private::loadResting() {
+  if (!item || loaded || state != State::Stopped) return;
+  load(atEnd ? 0 : startAt);
+  restLoad = loaded;
+}
+
 void IM_Player::Private::unload() {
   if (session && loaded) session->commandAsync({QStringLiteral("stop")});
   loaded = false;
+  restLoad = false;
+  pictureShown = false;
   fileActive = false;
   fileReady = false;
   seekTarget = -1;
@@ -251,6 +261,7 @@ void IM_Player::Private::onPlaybackRestarted() {
   startSeekRunning = false;
   const double pos = session->propertyDouble(QStringLiteral("time-pos"), position);
   if (std::isfinite(pos)) position = std::max(0.0, pos);
+  pictureShown = true;
   // The steps asked during the seek go from the picture it reached.
   for (; stepsAfterSeek > 0; --stepsAfterSeek) sendFrameStep(true);
   for (; stepsAfterSeek < 0; ++stepsAfterSeek) sendFrameStep(false);
@@ -551,10 +562,14 @@ void IM_Player::updateTrimsInfo() {
   if (d->loaded && d->state != Private::State::Stopped) {
     d->load(virt);  // the same place on the new time line, playing or paused as before
   } else {
+    const bool resting = d->restLoad;
     d->unload();
     d->position = d->startAt = d->atEnd ? 0 : virt;
+    if (resting) d->loadResting();  // the picture of the new time line's place
   }
 }
+
+void IM_Player::restOnPicture() { d->loadResting(); }
 
 bool IM_Player::isPlay() const { return d->state == Private::State::Playing; }
 bool IM_Player::isPause() const { return d->state == Private::State::Paused; }
@@ -568,6 +583,33 @@ void IM_Player::play() {
   }
   if (d->state == Private::State::Playing) return;
   ++d->generation;
+  if (d->restLoad && d->loaded && !d->atEnd && d->session) {
+    // Resting on the picture of the place to start from: play on from it.
+    d->restLoad = false;
+    d->state = Private::State::Playing;
+    d->startReportDue = !d->silent;
+    d->lastProgressReport.invalidate();
+    d->startAt = 0;
+    if (d->approxTarget >= 0) {
+      const double target = d->approxTarget;
+      d->approxTarget = -1;
+      d->seekTo(target, true);
+    }
+    d->session->setProperty(QStringLiteral("pause"), false);
+    // The picture is there already (no new one comes to report the start
+    // with), unless a load or seek is still under way: its picture reports.
+    if (d->startReportDue && d->pictureShown && !d->seekUnderWay()) {
+      const quint64 gen = d->generation;
+      QMetaObject::invokeMethod(
+          this,
+          [this, gen] {
+            if (gen == d->generation && d->state == Private::State::Playing && d->startReportDue)
+              d->reportStart();
+          },
+          Qt::QueuedConnection);
+    }
+    return;
+  }
   d->state = Private::State::Playing;
   // A silent play (resting on a picture) never reports its start, even
   // when silent mode ends before the picture comes.

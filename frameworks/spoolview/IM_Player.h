@@ -87,6 +87,10 @@ class IM_Player : public QObject {
  protected:
   // Called after the item in hand or the decoding of its parts changed.
   virtual void mediaItemChanged() {}
+  // Stopped: the item is loaded paused at the place the next play() starts,
+  // so that its picture shows at once; nothing plays and nothing is
+  // reported (play() then plays on from it and reports its start).
+  void restOnPicture();
 
   struct Private;
   std::unique_ptr<Private> d;

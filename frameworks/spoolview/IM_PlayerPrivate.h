@@ -70,6 +70,10 @@ struct IM_Player::Private {
   double askedPosition = -1;    // the last seek asked in seeking mode
   bool atEnd = false;           // stopped because the end was reached
   bool startReportDue = false;  // play() was called: report the first picture
+  // The item was loaded while stopped, paused, only to show its picture
+  // (restOnPicture()); play() then plays on from it without loading again.
+  bool restLoad = false;
+  bool pictureShown = false;  // the current load has shown a picture (playback-restart seen)
   // Where a load starts is reached by an exact seek once the file is
   // loaded (an address's own start lands on a key picture); pictures before
   // that seek are not reported.
@@ -106,6 +110,9 @@ struct IM_Player::Private {
   QString mediaUrl() const;
   void rebuildTimeLine();
   void load(double virtualStart);
+  // Loads the item paused where the next play() starts, to show its picture
+  // while stopped (no playback, no reports).
+  void loadResting();
   void unload();
 
   // --- events of the core (main thread) ------------------------------------

@@ -374,6 +374,11 @@ void EffectViewController::clickEnhance() {
 void EffectViewController::changeEffectIndex(int index) {
   if (index < 0 || index >= newEffectArray_.size()) return;
   const NewEffectObjectPtr& preset = newEffectArray_[index];
+  // A preset chosen from code shows as the grid's selection too.
+  if (imageBrowser_->selectionIndexes() != QList<int>{index}) {
+    imageBrowser_->setSelectionIndexes({index});
+    imageBrowser_->scrollIndexToVisible(index);
+  }
   if (IM_EffectPlayer* player = effectPlayer()) player->setVideoEffectGUID(preset->guid());
   const bool burn = playerViewCtrl_ && playerViewCtrl_->isBurn();
   OTDataColleciton::share().autoCreatedIncreaseDataCollect(
@@ -388,7 +393,10 @@ void EffectViewController::clickReset() {
   // The first preset is "None" (no GUID); without a list the same.
   player->setVideoEffectGUID(newEffectArray_.isEmpty() ? QString()
                                                        : newEffectArray_.first()->guid());
-  if (!newEffectArray_.isEmpty()) imageBrowser_->setSelectionIndexes({0});
+  if (!newEffectArray_.isEmpty()) {
+    imageBrowser_->setSelectionIndexes({0});
+    imageBrowser_->scrollIndexToVisible(0);
+  }
   player->setBrightness(0);
   player->setContrast(0);
   player->setSaturation(0);

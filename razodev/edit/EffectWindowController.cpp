@@ -7,10 +7,12 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -418,8 +420,19 @@ int EffectWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item, i
     moveWindowToCenter(this, QRectF());
   } else {
     const QSize size = frameGeometry().size();
-    move(parentRect.x() + (parentRect.width() - size.width()) / 2,
-         parentRect.y() + (parentRect.height() - size.height()) / 2);
+    int x = parentRect.x() + (parentRect.width() - size.width()) / 2;
+    int y = parentRect.y() + (parentRect.height() - size.height()) / 2;
+    // Over a parent smaller than the window the centre would put the title
+    // bar and the previews above the screen: keep the window on the screen,
+    // its top left corner first when it does not fit.
+    QScreen* screen = QGuiApplication::screenAt(parentRect.center());
+    if (!screen) screen = this->screen();
+    if (screen) {
+      const QRect avail = screen->availableGeometry();
+      x = std::max(avail.left(), std::min(x, avail.right() + 1 - size.width()));
+      y = std::max(avail.top(), std::min(y, avail.bottom() + 1 - size.height()));
+    }
+    move(x, y);
   }
 
   // 2, 3. The edit-list flag; an item without trim sections gets one over

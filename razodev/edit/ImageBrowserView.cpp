@@ -117,11 +117,16 @@ QRect ImageBrowserView::visibleRect() const {
 void ImageBrowserView::scrollIndexToVisible(int index) {
   const QRect frame = itemFrameAtIndex(index);
   if (frame.isNull()) return;
+  // The whole cell with its title and the selection frame's margin; a cell
+  // taller than the view shows its top.
+  const int titleHeight = (cellsStyleMask_ & 4) ? titleLineHeight(highlightedFont_) + 3 : 0;
+  const int top = frame.top() - kMargin;
+  const int bottom = frame.bottom() + titleHeight + kMargin;
   const QRect visible = visibleRect();
-  if (frame.top() - kMargin < visible.top())
-    verticalScrollBar()->setValue(frame.top() - kMargin);
-  else if (frame.bottom() + kMargin > visible.bottom())
-    verticalScrollBar()->setValue(frame.bottom() + kMargin - visible.height() + 1);
+  if (top < visible.top() || bottom - top + 1 > visible.height())
+    verticalScrollBar()->setValue(top);
+  else if (bottom > visible.bottom())
+    verticalScrollBar()->setValue(bottom - visible.height() + 1);
 }
 
 void ImageBrowserView::updateScrollBars() {
@@ -201,6 +206,9 @@ void ImageBrowserView::paintEvent(QPaintEvent* event) {
 void ImageBrowserView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   updateScrollBars();
+  // Cells move with the width and a selection made before the view had its
+  // size was scrolled to against the wrong height: keep it in view.
+  if (!selection_.isEmpty()) scrollIndexToVisible(selection_.first());
 }
 
 void ImageBrowserView::scrollContentsBy(int dx, int dy) {

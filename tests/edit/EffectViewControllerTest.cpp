@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,35 @@ bool writeText(const QString& path, const QString& text) {
 
 QString recordGuid(const tagEffectData& data) {
   return WCharToString(data.szEffectGUID, std::size(data.szEffectGUID));
+}
+
+// A browser of `count` plain cells.
+struct PlainCells : ImageBrowserDataSource {
+  struct Cell : ImageBrowserItem {
+    QString uid;
+    QString imageRepresentation() const override { return {}; }
+    QString imageUID() const override { return uid; }
+    QString imageTitle() const override { return uid; }
+  };
+  QList<Cell> cells;
+  explicit PlainCells(int count) {
+    for (int i = 0; i < count; ++i) {
+      cells.append(Cell());
+      cells.last().uid = QString::number(i);
+    }
+  }
+  int numberOfItemsInImageBrowser(ImageBrowserView*) override { return int(cells.size()); }
+  const ImageBrowserItem* imageBrowserItemAtIndex(ImageBrowserView*, int index) override {
+    return &cells[index];
+  }
+};
+
+// The whole of cell `index` with its title lies in the browser's view.
+bool cellInView(ImageBrowserView* browser, int index, const QFont& titleFont = QFont()) {
+  const QRect frame = browser->itemFrameAtIndex(index);
+  const QRect visible = browser->visibleRect();
+  const int title = QFontMetrics(titleFont).height() + 3;
+  return frame.top() >= visible.top() && frame.bottom() + title <= visible.bottom();
 }
 
 // ---------------------------------------------------------------------------
@@ -278,6 +309,44 @@ struct Stage {
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
   }
 };
+
+// A selection made from code before the browser has its size (as the edit
+// window loads an item into a hidden tab) is in view once it is laid out:
+// the first row is not cut at the top; a later cell is scrolled to.
+TEST(ImageBrowserViewTest, SelectionFromCodeIsInViewOnceLaidOut) {
+  for (const int index : {0, 1, 10}) {
+    PlainCells cells(12);
+    ImageBrowserView browser;
+    browser.setCellsStyleMask(6);
+    browser.setHighlightedTitleFont(QFont());
+    browser.setCellSize(QSize(60, 56));
+    browser.setIntercellSpacing(QSize(10, 10));
+    browser.setDataSource(&cells);
+    browser.reloadData();
+    browser.resize(260, 30);  // smaller than a cell, as before the layout runs
+    browser.setSelectionIndexes({index});
+    browser.scrollIndexToVisible(index);
+    browser.resize(260, 110);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    EXPECT_TRUE(cellInView(&browser, index)) << index;
+    if (index < 3) EXPECT_EQ(browser.visibleRect().top(), 0) << index;
+  }
+}
+
+TEST(EffectViewControllerTest, PresetChosenFromCodeIsTheGridsSelection) {
+  Stage stage;
+  stage.tab.imageBrowser()->resize(140, 90);  // one column: later presets out of view
+  QFont titleFont = QApplication::font();     // as the tab sets it
+  titleFont.setPixelSize(13);
+  titleFont.setBold(true);
+  for (const int index : {3, 1, 3}) {
+    stage.tab.changeEffectIndex(index);
+    EXPECT_EQ(stage.tab.imageBrowser()->selectionIndexes(), QList<int>{index});
+    EXPECT_TRUE(cellInView(stage.tab.imageBrowser(), index, titleFont)) << index;
+    EXPECT_EQ(recordGuid(stage.record()), OwnPresets::guid(index));
+  }
+}
 
 TEST(EffectViewControllerTest, ToolTipsOnlyForTitlesWiderThanTheCell) {
   Stage stage;

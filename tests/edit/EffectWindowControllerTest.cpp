@@ -11,6 +11,7 @@
 #include <QFontDialog>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -492,6 +493,27 @@ TEST(EffectWindowController, ClosingWhileThePreviewLoadsFreesEverything) {
   // The item keeps its stored sound choice.
   EXPECT_EQ(item->mediaInfo()->bKeepOriginalAudio, 0);
   EXPECT_EQ(WCharToString(item->mediaInfo()->szReplaceAudioPath), mp3);
+}
+
+// Centred over a parent lower than itself, the window still starts on the
+// screen: its title bar and previews are not above the screen's top.
+TEST(EffectWindowController, StaysOnTheScreenOverALowParent) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  EffectWindowController window(5);
+  window.resetMediaItemArray({item});
+  QRect frame, avail;
+  testsupport::whenModalShows<EffectWindowController>([&](EffectWindowController* w) {
+    frame = w->frameGeometry();
+    avail = w->screen()->availableGeometry();
+    w->done(0);
+  });
+  Watchdog watchdog(&window, 30000);
+  const QRect low(0, 0, 640, 120);
+  window.runModalWithMediaItem(item, 5, low, false);
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_GE(frame.top(), avail.top());
+  EXPECT_GE(frame.left(), avail.left());
 }
 
 // The conversion list reaches the real window through EditingWindows.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -91,11 +92,13 @@ TEST(EffectPlayerEdit, EverySetterWritesTheItemsRecord) {
                 t.textColor.b == 30 && t.textColor.a == 255 && w.rcText.right > w.rcText.left;
        }},
       // The crop is 160x90 by now: fractions of that.
+      // A text's rectangle follows the text: its height sets the font size,
+      // the top and the centre (centred text) stay where they were put.
       {"watermark rectangle in output pixels", [](auto& p) { p.setWatermarkRect(16, 9, 80, 45); },
        [](auto& i) {
          const tagFRECT r = i.watermarkEffect()->rcText;
-         return qFuzzyCompare(r.left, 0.1f) && qFuzzyCompare(r.top, 0.1f) &&
-                qFuzzyCompare(r.right, 0.5f) && qFuzzyCompare(r.bottom, 0.5f);
+         return qFuzzyCompare(r.top, 0.1f) && std::abs((r.left + r.right) / 2 - 0.3f) < 0.01f &&
+                r.right > r.left;
        }},
       {"no watermark", [](auto& p) { p.setWatermarkType(0); },
        [](auto& i) { return !i.enableWatermark() && !i.useImageWatermark(); }},

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 
 #include "IM_EffectPlayer.h"
 #include "IM_PlayerTestKit.h"
@@ -267,4 +268,122 @@ TEST(EffectPlayerPanes, TrimsPlayOnlyTheKeptSections) {
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); }, 20000)) << s.rec.trace();
   EXPECT_FALSE(seen.contains(QLatin1Char('g'))) << seen.toStdString();
   EXPECT_TRUE(seen.contains(QLatin1Char('b'))) << seen.toStdString();
+}
+
+TEST(EffectPlayerPanes, AHandedItemShowsItsStartInBothPanesWithoutPlaying) {
+  // Trimmed to start in the blue second: the picture at the virtual start.
+  const IM_MediaItemPtr item = withMp4Output(fileItem(colourSequenceMp4()));
+  ASSERT_TRUE(item);
+  item->addTrimSection(TrimSection::initWithStart(2.2, 0.6));
+  Panes s(QString{});
+  s.player.setMediaItem(item);
+  s.item = item;
+  ASSERT_TRUE(waitFor([&] { return s.outputAt(0.5, 0.5) == 'b'; }, 10000)) << s.rec.trace();
+  EXPECT_TRUE(
+      waitFor([&] { return viewColour(s.player.sourcePlayerView(), 0.5, 0.5) == 'b'; }, 5000));
+  // Resting, not playing: no start, and the place stays.
+  QElapsedTimer t;
+  t.start();
+  waitFor([&] { return t.elapsed() > 400; }, 1000);
+  EXPECT_TRUE(s.player.isStop());
+  EXPECT_FALSE(s.rec.has(QStringLiteral("start"))) << s.rec.trace();
+  EXPECT_NEAR(s.player.virtualProgressTime(), 0.0, 0.05);
+  // A later play starts from there, with one start report, to the end.
+  s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); }, 20000)) << s.rec.trace();
+  EXPECT_EQ(s.rec.count(QStringLiteral("start")), 1) << s.rec.trace();
+  EXPECT_EQ(s.rec.names().value(0), QStringLiteral("start")) << s.rec.trace();
+  EXPECT_EQ(s.rec.offMainThread, 0);
+}
+
+TEST(EffectPlayerPanes, TheOutputPictureIsCentredInItsPaneAtAnySize) {
+  Panes s(halvesMp4());  // 320x180, grey left half, blue right half
+  ASSERT_TRUE(s.item);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  // {pane size, fills the width}: a pane of the picture's shape within a
+  // pixel is filled; others get equal bars on both sides.
+  const struct {
+    QSize pane;
+    bool fillsWidth;
+  } cases[] = {{{436, 245}, true}, {{300, 245}, true}, {{436, 200}, false}, {{257, 251}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pane.width());
+    s.outputHost->resize(c.pane);
+    QWidget* pane = s.player.effectPlayerView();
+    ASSERT_TRUE(waitFor([&] {
+      const QRect r = s.player.getImageDisplayRegion(0);
+      // The region of this pane's size (the panes are drawn again once a
+      // resize settles).
+      return pane->size() == c.pane && r.right() < c.pane.width() && r.bottom() < c.pane.height() &&
+             (r.width() == c.pane.width() || r.height() == c.pane.height());
+    }));
+    const QRect r = s.player.getImageDisplayRegion(0);
+    EXPECT_EQ(r.width() == c.pane.width(), c.fillsWidth) << r.width();
+    EXPECT_LE(std::abs(r.left() - (c.pane.width() - 1 - r.right())), 1);
+    EXPECT_LE(std::abs(r.top() - (c.pane.height() - 1 - r.bottom())), 1);
+    EXPECT_NEAR(double(r.width()) / r.height(), 320.0 / 180.0, 0.02);
+    // It is drawn where it is said to be: its first and last columns show
+    // the picture's grey and blue.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const QImage shown = pane->grab().toImage();
+          return colourName(shown.pixel(r.left(), r.center().y())) == '?' &&
+                 colourName(shown.pixel(r.right(), r.center().y())) == 'b';
+        },
+        10000));
+  }
+}
+
+TEST(EffectPlayerPanes, TheTextWatermarkFrameSurroundsTheDrawnText) {
+  Panes s(halvesMp4());  // 320x180
+  ASSERT_TRUE(s.item);
+  s.outputHost->resize(320, 180);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  // The white text's pixels in output pixels, and the frame in the same.
+  // The white text's pixels in the output picture (a snapshot of the output
+  // pane: the conversion's graph at the output size).
+  QTemporaryDir dir;
+  int shots = 0;
+  auto textBox = [&] {
+    const QString path = dir.filePath(QStringLiteral("shot%1.png").arg(++shots));
+    const QImage image = s.player.snapToFile(path, 2) ? QImage(path) : QImage();
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (colourName(image.pixel(x, y)) == 'w') {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    return x1 < 0 ? QRectF() : QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+  };
+  auto frame = [&] {
+    const tagRECT f = s.player.rcWatermarkRealRect();
+    return QRectF(f.left, f.top, f.right - f.left, f.bottom - f.top);
+  };
+  auto surrounds = [&](const QRectF& box) {
+    const QRectF f = frame();
+    return f.adjusted(-2, -2, 2, 2).contains(box) && box.width() > 0.6 * f.width() &&
+           box.height() > 0.4 * f.height();
+  };
+  s.player.setWatermarkType(2);
+  s.player.setTextFontColor(Qt::white);
+  s.player.setTextContent(QStringLiteral("Mark"));
+  s.player.setTextFontSize(40);
+  s.player.setWatermarkRect(100, 30, 140, 50);  // a small frame: the font follows its height
+  const unsigned dragged = s.item->watermarkEffect()->textItem.uFontSize;
+  EXPECT_LT(dragged, 40u);
+  QRectF box;
+  waitFor([&] { return !(box = textBox()).isEmpty(); }, 5000);
+  EXPECT_TRUE(surrounds(box)) << "text " << box.x() << "," << box.y() << " " << box.width() << "x"
+                              << box.height();
+  // Centred text (the item's default) keeps the centre of the frame.
+  EXPECT_NEAR(frame().center().x(), 120, 1);
+  EXPECT_NEAR(frame().top(), 30, 1);
+  // A bigger size: the frame grows with the text, from the same place.
+  s.player.setTextFontSize(60);
+  waitFor([&] { return !(box = textBox()).isEmpty(); }, 5000);
+  EXPECT_TRUE(surrounds(box) && box.height() > 30)
+      << "text " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  EXPECT_NEAR(frame().center().x(), 120, 1);
+  EXPECT_NEAR(frame().top(), 30, 1);
 }
