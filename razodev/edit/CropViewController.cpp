@@ -127,16 +127,16 @@ void CropViewController::buildViews() {
   rotateRow->setSpacing(8);
   MGHoverButton** buttons[4] = {&btnLeftRotate_, &btnRightRotate_, &btnFlip_, &btnVertical_};
   for (int i = 0; i < 4; ++i) {
-    const RotateButton& spec = kRotateButtons[i];
+    const RotateButton& look = kRotateButtons[i];
     auto* button = new MGHoverButton(this);
     button->setDrawMode(0);
     button->setImageName(kMainAtlas);
-    button->setNormalSliceName(QString::fromUtf8(spec.normal));
-    button->setHoverSliceName(QString::fromUtf8(spec.hover));
-    button->setDownSliceName(QString::fromUtf8(spec.pressed));
-    button->setToolTip(localized(QString::fromUtf8(spec.toolTip)));
+    button->setNormalSliceName(QString::fromUtf8(look.normal));
+    button->setHoverSliceName(QString::fromUtf8(look.hover));
+    button->setDownSliceName(QString::fromUtf8(look.pressed));
+    button->setToolTip(localized(QString::fromUtf8(look.toolTip)));
     button->setFocusPolicy(Qt::NoFocus);
-    const QImage slice = UIManager::sliceNamedInMain(QString::fromUtf8(spec.normal));
+    const QImage slice = UIManager::sliceNamedInMain(QString::fromUtf8(look.normal));
     const QSize size = slice.isNull() ? QSize(28, 28) : slice.deviceIndependentSize().toSize();
     button->setFixedSize(size.isEmpty() ? QSize(28, 28) : size);
     button->setAction([this](QObject* sender) { rotate(sender); });
