@@ -2,6 +2,10 @@
 
 MediaMetaData::~MediaMetaData() = default;
 
-std::shared_ptr<MediaMetaData> VideoMediaMetaData::clone() const { return std::make_shared<VideoMediaMetaData>(*this); }
+std::shared_ptr<MediaMetaData> VideoMediaMetaData::clone() const {
+  return std::make_shared<VideoMediaMetaData>(*this);
+}
 
-std::shared_ptr<MediaMetaData> AudioMediaMetaData::clone() const { return std::make_shared<AudioMediaMetaData>(*this); }
+std::shared_ptr<MediaMetaData> AudioMediaMetaData::clone() const {
+  return std::make_shared<AudioMediaMetaData>(*this);
+}

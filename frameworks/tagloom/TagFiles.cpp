@@ -852,7 +852,7 @@ MediaMetaDataPtr readTags(const QString& path, const QString& artworkFolder, int
   switch (format) {
     case TagFormat::Mpeg: {
       TagLib::MPEG::File file(name.constData(), true, style);
-      valid = file.isValid();
+      valid = file.isValid() && file.firstFrameOffset() >= 0;  // some MPEG audio at all
       if (!valid) break;
       if (file.hasID3v2Tag())
         picture = readId3(file.ID3v2Tag(), *record);
@@ -976,7 +976,7 @@ bool writeTags(const QString& path, TagFormat format, const MediaMetaData& recor
   switch (format) {
     case TagFormat::Mpeg: {
       TagLib::MPEG::File file(name.constData(), false);
-      opened = file.isValid() && !file.readOnly();
+      opened = file.isValid() && !file.readOnly() && file.firstFrameOffset() >= 0;
       if (!opened) break;
       writeId3(file.ID3v2Tag(true), record, picture);
       int tags = TagLib::MPEG::File::ID3v2;
@@ -1052,8 +1052,8 @@ bool writeTags(const QString& path, TagFormat format, const MediaMetaData& recor
       break;
   }
   if (!opened) {
-    *error = failure(format == TagFormat::None ? 2 : 4,
-                     QStringLiteral("cannot open %1 for writing").arg(path));
+    // Not a file of its format: it is not written.
+    *error = failure(2, QStringLiteral("%1 is not a valid file of its format").arg(path));
     return false;
   }
   if (!saved) {
