@@ -2,10 +2,6 @@
 
 MediaMetaData::~MediaMetaData() = default;
 
-std::shared_ptr<MediaMetaData> VideoMediaMetaData::clone() const {
-  return std::make_shared<VideoMediaMetaData>(*this);
-}
+std::shared_ptr<MediaMetaData> VideoMediaMetaData::clone() const { return std::make_shared<VideoMediaMetaData>(*this); }
 
-std::shared_ptr<MediaMetaData> AudioMediaMetaData::clone() const {
-  return std::make_shared<AudioMediaMetaData>(*this);
-}
+std::shared_ptr<MediaMetaData> AudioMediaMetaData::clone() const { return std::make_shared<AudioMediaMetaData>(*this); }
