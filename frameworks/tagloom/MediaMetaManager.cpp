@@ -77,7 +77,8 @@ bool MediaMetaManager::saveFileMetaData(const QString& path, const MediaMetaData
   MediaFileError ignored;
   if (!error) error = &ignored;
   // Everything that can be refused is refused before a copy is made.
-  if (!tagloom::checkWritable(path, error)) return false;
+  qint64 editablePrefix = 0;
+  if (!tagloom::checkWritable(path, error, &editablePrefix)) return false;
   tagloom::Picture picture;
   const bool withPicture = !record.artworkPath.isEmpty();
   if (withPicture && !tagloom::loadPicture(record.artworkPath, &picture, error)) return false;
@@ -87,5 +88,5 @@ bool MediaMetaManager::saveFileMetaData(const QString& path, const MediaMetaData
       [&](const QString& copy, MediaFileError* why) {
         return tagloom::writeTags(copy, format, record, withPicture ? &picture : nullptr, why);
       },
-      error);
+      error, editablePrefix);
 }

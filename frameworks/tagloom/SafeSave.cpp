@@ -72,51 +72,57 @@ bool syncFolder(const QString& folder) {
   return dir.get() >= 0 && ::fsync(dir.get()) == 0;
 }
 
-// Copies the whole of `in` into `out`: a clone, else an in-kernel copy, else
-// reads and writes. Answers 0 or the errno of the failure.
-int copyContents(int in, int out, off_t size) {
-  if (::ioctl(out, FICLONE, in) == 0) {
+// Copies `size` bytes of `in` from `from` into `out` at `to`: a clone of
+// the whole file when `whole` and the file system can, else an in-kernel
+// copy, else reads and writes. Answers 0 or the errno of the failure.
+int copyContents(int in, off_t from, int out, off_t to, off_t size, bool whole) {
+  if (whole && ::ioctl(out, FICLONE, in) == 0) {
     step("mid-copy");
     return 0;
   }
-  // In steps, so that a save can be followed (and a test can stop it) while
-  // it copies.
-  constexpr size_t kStep = 1 << 20;
+  // A small first step, so that a save can be followed (and a test can stop
+  // it) while it copies; then large steps, each handed to the disk at once
+  // so that writing overlaps copying and the final sync has little left.
+  constexpr size_t kFirstStep = 1 << 20, kStep = 16 << 20, kBuffer = 1 << 20;
+  size_t stepSize = kFirstStep;
   off_t done = 0;
   bool kernelCopy = true, sendFile = true;
   std::vector<char> buffer;
   bool first = true;
   while (done < size) {
-    const size_t want = size_t(std::min<off_t>(kStep, size - done));
+    const size_t want = size_t(std::min<off_t>(off_t(stepSize), size - done));
     ssize_t n = -1;
     if (kernelCopy) {
-      off_t inOff = done, outOff = done;
+      off_t inOff = from + done, outOff = to + done;
       n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         kernelCopy = false;
         continue;
       }
     } else if (sendFile) {
-      if (::lseek(out, done, SEEK_SET) < 0) return errno;
-      off_t inOff = done;
+      if (::lseek(out, to + done, SEEK_SET) < 0) return errno;
+      off_t inOff = from + done;
       n = ::sendfile(out, in, &inOff, want);
       if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
         sendFile = false;
         continue;
       }
     } else {
-      buffer.resize(kStep);
-      n = ::pread(in, buffer.data(), want, done);
-      if (n > 0 && ::pwrite(out, buffer.data(), size_t(n), done) != n) return errno ? errno : EIO;
+      buffer.resize(kBuffer);
+      n = ::pread(in, buffer.data(), std::min(want, kBuffer), from + done);
+      if (n > 0 && ::pwrite(out, buffer.data(), size_t(n), to + done) != n)
+        return errno ? errno : EIO;
     }
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) return EIO;  // the file shrank under us
+    ::sync_file_range(out, to + done, n, SYNC_FILE_RANGE_WRITE);
     done += n;
     if (first) {
       first = false;
+      stepSize = kStep;
       step("mid-copy");
     }
   }
@@ -201,7 +207,8 @@ QString saveJournalFolder() { return platform::Paths::state() + QStringLiteral("
 
 void setSaveStepHook(void (*hook)(const char*)) { g_hook.store(hook); }
 
-bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFileError* error) {
+bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFileError* error,
+                           qint64 editablePrefix) {
   MediaFileError ignored;
   if (!error) error = &ignored;
   // Through symbolic links: the link stays, its target gets the tags.
@@ -248,7 +255,10 @@ bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFil
   if (out.get() < 0)
     return fail(4, QStringLiteral("cannot make a copy in %1: %2").arg(folder, errnoText(errno)));
   copyMade = true;
-  if (const int err = copyContents(in.get(), out.get(), original.st_size))
+  const off_t prefix =
+      editablePrefix > 0 && editablePrefix < original.st_size ? off_t(editablePrefix) : 0;
+  if (const int err = copyContents(in.get(), 0, out.get(), 0,
+                                   prefix > 0 ? prefix : original.st_size, prefix == 0))
     return fail(4, QStringLiteral("copying %1 failed: %2").arg(target, errnoText(err)));
   step("after-copy");
 
@@ -266,6 +276,16 @@ bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFil
   if (!edit(copy, error)) {
     const MediaFileError why = *error;
     return fail(why.code, why.message);
+  }
+  if (prefix > 0) {
+    // The edited head, then the rest of the file as it was.
+    struct stat head {};
+    if (::fstat(out.get(), &head) != 0)
+      return fail(
+          4, QStringLiteral("cannot read back the copy of %1: %2").arg(target, errnoText(errno)));
+    if (const int err = copyContents(in.get(), prefix, out.get(), head.st_size,
+                                     original.st_size - prefix, false))
+      return fail(4, QStringLiteral("copying %1 failed: %2").arg(target, errnoText(err)));
   }
   step("after-tags");
   if (::fsync(out.get()) != 0)

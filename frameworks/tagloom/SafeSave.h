@@ -25,7 +25,13 @@ using CopyEditor = std::function<bool(const QString& copyPath, MediaFileError* e
 // `edit`. On failure the file is untouched, the copy removed and error
 // holds code 1 (missing file), 4 (copy, sync or rename failed) or the
 // editor's code.
-bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFileError* error);
+//
+// editablePrefix > 0: the editor changes only the first editablePrefix
+// bytes (it may make them longer or shorter); the copy it gets holds just
+// those, and the rest of the file is appended after the edit. This spares
+// moving the whole file when a header before the media data grows.
+bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFileError* error,
+                           qint64 editablePrefix = 0);
 
 // Removes the copies of saves whose process has ended; answers how many.
 int sweepLeftoverCopies();

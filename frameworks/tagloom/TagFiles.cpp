@@ -105,6 +105,10 @@ struct Mp4Facts {
   // The HD-video byte as stored (TagLib reads it as a yes/no and would
   // turn full HD, 2, into 1); -1 when there is none.
   int hdVideo = -1;
+  // The top level: where the movie header ends, where the first media data
+  // starts, and whether the file is fragmented.
+  qint64 moovEnd = -1, firstMdat = -1;
+  bool fragmented = false;
 };
 
 class Mp4Scanner {
@@ -167,7 +171,14 @@ class Mp4Scanner {
         return false;
       }
       const qint64 body = pos + hdr;
-      if (depth == 0 && type == "moov") *moov = true;
+      if (depth == 0 && type == "moov") {
+        *moov = true;
+        facts_->moovEnd = pos + size;
+      }
+      if (depth == 0 && type == "mdat" && facts_->firstMdat < 0) facts_->firstMdat = pos;
+      if (depth == 0 && (type == "moof" || type == "mvex" || type == "sidx"))
+        facts_->fragmented = true;
+      if (depth == 1 && type == "mvex") facts_->fragmented = true;
       if (type == "ilst" && size > kMaxTagBytes) {
         *why = QStringLiteral("tag list too large");
         return false;
@@ -799,7 +810,8 @@ TagFormat tagFormatForPath(const QString& path) {
   return TagFormat::None;
 }
 
-bool checkWritable(const QString& path, MediaFileError* error) {
+bool checkWritable(const QString& path, MediaFileError* error, qint64* editablePrefix) {
+  if (editablePrefix) *editablePrefix = 0;
   const QFileInfo info(path);
   if (!info.exists() || !info.isFile()) {
     *error = failure(1, QStringLiteral("%1 does not exist").arg(path));
@@ -811,7 +823,14 @@ bool checkWritable(const QString& path, MediaFileError* error) {
     return false;
   }
   Mp4Facts facts;
-  return checkStructure(path, format, &facts, error);
+  if (!checkStructure(path, format, &facts, error)) return false;
+  // An MP4 whose movie header comes before all media data (and that is not
+  // fragmented, whose fragments hold offsets of their own): TagLib edits
+  // the header only, shifting the media offsets by what the tags grow.
+  if (editablePrefix && format == TagFormat::Mp4 && !facts.fragmented && facts.moovEnd > 0 &&
+      facts.firstMdat >= facts.moovEnd)
+    *editablePrefix = facts.firstMdat;
+  return true;
 }
 
 MediaMetaDataPtr readTags(const QString& path, const QString& artworkFolder, int* fileType,

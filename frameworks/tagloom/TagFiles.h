@@ -34,7 +34,10 @@ MediaMetaDataPtr readTags(const QString& path, const QString& artworkFolder, int
 
 // Checks that `path` is a file of a format the service can write and that
 // its structure is sound (the same checks as reading). Error code 1 or 2.
-bool checkWritable(const QString& path, MediaFileError* error);
+// editablePrefix (when given) gets the length of the head of the file that
+// writing the tags changes, when the rest is known to stay as it is (an
+// MP4 with its movie header before the media data); 0 otherwise.
+bool checkWritable(const QString& path, MediaFileError* error, qint64* editablePrefix = nullptr);
 
 // A picture ready to embed: its bytes and MIME type ("image/jpeg" or
 // "image/png"). Pictures in other formats are converted to PNG.

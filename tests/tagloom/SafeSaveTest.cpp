@@ -49,6 +49,12 @@ QString bigMp4() {
                             "-preset", "ultrafast", "-qp", "0", "-c:a", "aac"});
 }
 
+// The same with its movie header before the media data.
+QString bigFaststartMp4() {
+  return testsupport::ffmpegFixture("tagloom-crash-faststart.mp4",
+                                    {"-i", bigMp4(), "-c", "copy", "-movflags", "+faststart"});
+}
+
 bool setImmutable(const QString& folder, bool on) {
   const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
@@ -63,8 +69,8 @@ bool setImmutable(const QString& folder, bool on) {
 }  // namespace
 
 TEST(SafeSave, KilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
-  const QList<QString> sources = {bigMp4(),
-                                  fixtureOf(formats()[0])};  // MP4 (moov after the data), MP3
+  // MP4 with its header after and before the media data, MP3.
+  const QList<QString> sources = {bigMp4(), bigFaststartMp4(), fixtureOf(formats()[0])};
   const char* steps[] = {"journal",    "before-copy",   "mid-copy",    "after-copy",
                          "after-tags", "before-rename", "after-rename"};
   for (const QString& source : sources) {
@@ -261,4 +267,36 @@ TEST(MediaFileItem, NoReportAfterRemovalDetachOrDestruction) {
   QThreadPool::globalInstance()->waitForDone();
   testsupport::waitFor([] { return false; }, 200);
   EXPECT_EQ(delegate.events, QStringList());
+}
+
+TEST(SafeSave, GrowingTheHeaderBeforeTheMediaKeepsTheStreams) {
+  QTemporaryDir dir;
+  const QString path = copyInto(dir, bigFaststartMp4(), "film.mp4");
+  const QByteArray hashes = streamHashes(path);
+  ASSERT_FALSE(hashes.isEmpty());
+  const QByteArray all = testsupport::readFile(path);
+  ASSERT_LT(all.indexOf("moov"), all.indexOf("mdat"));
+
+  auto record =
+      std::dynamic_pointer_cast<VideoMediaMetaData>(MediaMetaManager::readFileMetaData(path));
+  ASSERT_TRUE(record);
+  record->title = QStringLiteral("A title");
+  record->overview = QString(240, QLatin1Char('o'));
+  record->actors = QStringList(40, QStringLiteral("Someone Long-Named"));
+  record->artworkPath = coverFixture("png");
+  MediaFileError error;
+  ASSERT_TRUE(MediaMetaManager::saveFileMetaData(path, *record, &error))
+      << qPrintable(error.message);
+
+  EXPECT_GT(QFileInfo(path).size(), all.size());
+  EXPECT_TRUE(ffprobeReads(path));
+  EXPECT_EQ(streamHashes(path), hashes);
+  const QByteArray after = testsupport::readFile(path);
+  EXPECT_LT(after.indexOf("moov"), after.indexOf("mdat"));
+  auto back =
+      std::dynamic_pointer_cast<VideoMediaMetaData>(MediaMetaManager::readFileMetaData(path));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->title, record->title);
+  EXPECT_EQ(back->actors, record->actors);
+  EXPECT_EQ(ffprobeTags(path).value("title"), record->title);
 }
