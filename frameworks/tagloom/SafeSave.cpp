@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Paths.h"
@@ -302,6 +304,14 @@ bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFil
     return fail(4, QStringLiteral("cannot replace %1: %2").arg(target, errnoText(errno)));
   copyMade = false;
   step("after-rename");
+  // The replaced file is freed when its last descriptor closes, which for a
+  // large file takes a while: that happens beside the caller.
+  const int replaced = in.release();
+  try {
+    std::thread([replaced] { ::close(replaced); }).detach();
+  } catch (const std::system_error&) {
+    ::close(replaced);
+  }
   syncFolder(folder);
   journal.remove();
   step("done");
