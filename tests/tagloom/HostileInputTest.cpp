@@ -167,7 +167,9 @@ TEST(HostileInput, ErrorCodeAndNoCrash) {
       MediaFileError error;
       EXPECT_FALSE(MediaMetaManager::saveFileMetaData(path, record, &error));
       EXPECT_EQ(error.code, 2);
-      if (!before.isEmpty()) EXPECT_EQ(testsupport::readFile(path), before);
+      if (!before.isEmpty()) {
+        EXPECT_EQ(testsupport::readFile(path), before);
+      }
     } else {
       ASSERT_EQ(end, QStringLiteral("loaded"));
       // The record is usable: a new title is saved and read back.

@@ -224,8 +224,9 @@ TEST_P(TagRoundTrip, EveryFieldAndTheCoverComeBack) {
       expectFfprobeAudio(format, ffprobeTags(path));
     if (format == "mp4")
       expectFfprobeVideo(*std::static_pointer_cast<VideoMediaMetaData>(want), ffprobeTags(path));
-    if (format == "mp3" || format == "m4a" || format == "mp4" || format == "flac")
+    if (format == "mp3" || format == "m4a" || format == "mp4" || format == "flac") {
       EXPECT_EQ(attachedPictureCodec(path), coverExt == "png" ? "png" : "mjpeg");
+    }
     EXPECT_TRUE(ffprobeReads(path));
   }
 

@@ -117,7 +117,9 @@ TEST(SafeSave, KilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
       ASSERT_TRUE(now);
       const bool renamed = std::strcmp(step, "after-rename") == 0;
       EXPECT_EQ(now->title, renamed ? QStringLiteral("A new title") : oldTitle);
-      if (!renamed) EXPECT_EQ(testsupport::readFile(path), before);
+      if (!renamed) {
+        EXPECT_EQ(testsupport::readFile(path), before);
+      }
       // A copy is left beside it until the next start removes it.
       const bool copyMade =
           std::strcmp(step, "journal") != 0 && std::strcmp(step, "before-copy") != 0 && !renamed;
@@ -135,7 +137,9 @@ TEST(SafeSave, KeepsPermissionsOwnerAndLinks) {
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
   // Another owner where we may give one (the tests may run as root).
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+  }
   struct stat before {};
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
   const QString link = dir.filePath("link.mp3");
