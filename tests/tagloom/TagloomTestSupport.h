@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include "MainThread.h"
 #include "MediaFileItem.h"
@@ -32,6 +33,9 @@ inline QStringList picture() {
 }
 
 // Every format the service writes.
+// The case's name in test output.
+inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 inline const QList<FormatCase>& formats() {
   static const QList<FormatCase> cases = {
       {"mp3", tone() + QStringList{"-c:a", "libmp3lame", "-b:a", "64k"}, 1},
