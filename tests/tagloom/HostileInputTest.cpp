@@ -93,6 +93,20 @@ bool writeFlacWithHugePicture(const QString& path, bool honestLength) {
   return out.flush();
 }
 
+// A file of the format case whose title is bytes that are not UTF-8.
+bool withBrokenTitle(int formatCase, const QString& path) {
+  if (!QFile::copy(fixtureOf(formats()[formatCase]), path)) return false;
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  AudioMediaMetaData record;
+  record.title = QStringLiteral("TITLEMARK");
+  if (!MediaMetaManager::saveFileMetaData(path, record)) return false;
+  QByteArray all = testsupport::readFile(path);
+  const int at = all.indexOf("TITLEMARK");
+  if (at < 0) return false;
+  all.replace(at, 9, QByteArray("\xFF\xC3\x28\xA0\xE2\x28\xA1\xF0\x80", 9));
+  return testsupport::writeFile(path, all);
+}
+
 long peakRssKb() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -144,6 +158,10 @@ TEST(HostileInput, ErrorCodeAndNoCrash) {
        [](const QString& path) { return writeFlacWithHugePicture(path, true); }, false},
       {"id3 with broken encodings", "broken.mp3",
        [](const QString& path) { return testsupport::writeFile(path, brokenEncodings()); }, true},
+      {"mp4 title in broken UTF-8", "broken.m4a",
+       [](const QString& path) { return withBrokenTitle(1, path); }, true},
+      {"vorbis comment in broken UTF-8", "broken.flac",
+       [](const QString& path) { return withBrokenTitle(4, path); }, true},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);

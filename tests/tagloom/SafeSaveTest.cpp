@@ -203,6 +203,15 @@ TEST(SafeSave, FailuresLeaveTheOriginalIntact) {
   EXPECT_EQ(error.code, 4);
   EXPECT_EQ(testsupport::readFile(path), before);
 
+  // A file with a second name: replacing it would split the names.
+  const QString second = dir.filePath("second.m4a");
+  ASSERT_TRUE(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) ==
+              0);
+  EXPECT_FALSE(MediaMetaManager::saveFileMetaData(path, *record, &error));
+  EXPECT_EQ(error.code, 4);
+  EXPECT_EQ(testsupport::readFile(path), before);
+  QFile::remove(second);
+
   // A picture that is not one.
   const QString notPicture = dir.filePath("cover.jpg");
   ASSERT_TRUE(testsupport::writeFile(notPicture, "plain text"));
