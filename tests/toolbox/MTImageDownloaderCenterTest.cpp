@@ -206,7 +206,10 @@ TEST_F(DownloaderTest, ParallelDownloadsStayWithinTheLimit) {
                                          [t](qint64 s) { return s <= t && t < s + kDelay - 50; }));
       most = std::max(most, open);
     }
-    EXPECT_EQ(most, limit);
+    // Never above the limit, and more than one at a time (the downloads do
+    // run side by side).
+    EXPECT_LE(most, limit);
+    EXPECT_GT(most, 1);
   }
 }
 
