@@ -116,6 +116,27 @@ TEST_F(MTWebImageViewTest, FailedDownloadShowsTheDefaultAndSavingAnswersTheAddre
   QTest::qWait(50);
   EXPECT_TRUE(view.showsDefaultImage());
   EXPECT_EQ(view.saveImage(), url);
+  // The same address again while only the default is shown: asked again.
+  view.setImagePath(url);
+  EXPECT_TRUE(server.waitForRequests(2));
+}
+
+TEST_F(MTWebImageViewTest, CachedFileThatNoLongerLoadsIsFetchedAgain) {
+  LoopbackHttpServer server([](const HttpRequest&) { return artwork::pictureAnswer(); });
+  const QString url = server.url("/again.png").toString();
+  {
+    MTWebImageView first;
+    first.setImagePath(url);
+    ASSERT_TRUE(waitFor([&] { return !first.showsDefaultImage(); }));
+  }
+  const QString cached = center().getImageSavePathByDownloadPath(url);
+  ASSERT_TRUE(testsupport::writeFile(cached, "no longer a picture"));
+  MTWebImageView second;
+  second.setDefaultImage(defaultImage);
+  second.setImagePath(url);
+  EXPECT_TRUE(second.showsDefaultImage());
+  ASSERT_TRUE(waitFor([&] { return !second.showsDefaultImage(); }));
+  EXPECT_EQ(server.requestCount(), 2);
 }
 
 TEST_F(MTWebImageViewTest, SaveAnswersByWhatIsShown) {
