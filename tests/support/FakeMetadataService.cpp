@@ -195,9 +195,9 @@ struct FakeMetadataService::Impl {
       case Mode::Huge: {
         HttpResponse r;
         r.headers.insert("Content-Type", "application/json");
-        r.body = "{\"results\":[{\"title\":\"";
-        r.body += QByteArray(kHugeBodyBytes, 'x');
-        r.body += "\"}]}";
+        static const QByteArray huge =
+            "{\"results\":[{\"title\":\"" + QByteArray(kHugeBodyBytes, 'x') + "\"}]}";
+        r.body = huge;
         return r;
       }
       case Mode::HttpError: {
@@ -334,7 +334,7 @@ struct FakeMetadataService::Impl {
     if (path == "/ws/2/release" || path == "/ws/2/release/") {
       // The query is in the search engine's syntax: drop its escapes.
       QString keyword = query.queryItemValue("query", QUrl::FullyDecoded);
-      keyword.remove(QRegularExpression(QStringLiteral("\\\\(?=.)")));
+      keyword.replace(QRegularExpression(QStringLiteral("\\\\(.)")), QStringLiteral("\\1"));
       QJsonArray releases;
       for (bool live : {false, true}) {
         const QJsonObject r = release(live, false);
