@@ -36,6 +36,11 @@ constexpr int kMusicSearchLimit = 25;
 // A token field of a hundred names helps nobody: keep the top-billed cast.
 constexpr int kMaxActors = 20;
 
+// A sentence for the user, in the user's language.
+QString localized(const char* english) {
+  return platform::LocalizedString(QString::fromUtf8(english));
+}
+
 QMutex& overridesLock() {
   static QMutex lock;
   return lock;
@@ -164,36 +169,36 @@ Answer fetchOnThisThread(const QUrl& url, const QByteArray& agent, int timeoutMs
   answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (timedOut || (reply->error() == QNetworkReply::OperationCanceledError && !tooLarge)) {
     // A transfer time-out also ends as a cancelled operation.
-    answer.error = QStringLiteral("The metadata service did not answer in time.");
+    answer.error = localized("The metadata service did not answer in time.");
     return answer;
   }
   if (tooLarge) {
-    answer.error = QStringLiteral("The metadata service's answer was too large to be read.");
+    answer.error = localized("The metadata service's answer was too large to be read.");
     return answer;
   }
   if (!tooLarge) body += reply->read(MediaMetaSearcher::kMaxAnswerBytes + 1 - body.size());
   if (body.size() > MediaMetaSearcher::kMaxAnswerBytes) {
-    answer.error = QStringLiteral("The metadata service's answer was too large to be read.");
+    answer.error = localized("The metadata service's answer was too large to be read.");
     return answer;
   }
   if (answer.status == 401) {
-    answer.error = QStringLiteral("The metadata service refused the service key.");
+    answer.error = localized("The metadata service refused the service key.");
     return answer;
   }
   if (answer.status >= 400) {
     answer.error =
-        QStringLiteral("The metadata service answered with an error (HTTP %1).").arg(answer.status);
+        localized("The metadata service answered with an error (HTTP %1).").arg(answer.status);
     return answer;
   }
   if (reply->error() != QNetworkReply::NoError) {
     answer.error =
-        QStringLiteral("The metadata service could not be reached: %1").arg(reply->errorString());
+        localized("The metadata service could not be reached: %1").arg(reply->errorString());
     return answer;
   }
   QJsonParseError parseError{};
   const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
   if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-    answer.error = QStringLiteral("The metadata service sent an answer that could not be read.");
+    answer.error = localized("The metadata service sent an answer that could not be read.");
     return answer;
   }
   answer.object = document.object();
@@ -208,12 +213,12 @@ Answer fetch(const QUrl& url) {
   if (!url.isValid() ||
       (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
     Answer a;
-    a.error = QStringLiteral("The metadata service's address is not valid.");
+    a.error = localized("The metadata service's address is not valid.");
     return a;
   }
   if (!QCoreApplication::instance()) {
     Answer a;
-    a.error = QStringLiteral("The metadata service cannot be used before the application starts.");
+    a.error = localized("The metadata service cannot be used before the application starts.");
     return a;
   }
   const int timeoutMs = requestTimeoutMs();
@@ -397,8 +402,8 @@ struct MediaMetaSearcher::Impl {
     base = baseAddress(kMovieServiceKey);
     key = serviceValue(kMovieApiKey);
     if (base.isEmpty() || key.isEmpty()) {
-      setError(QStringLiteral(
-          "Online search for movies and TV shows is not configured: add a service key."));
+      setError(
+          localized("Online search for movies and TV shows is not configured: add a service key."));
       return false;
     }
     return true;
@@ -407,8 +412,8 @@ struct MediaMetaSearcher::Impl {
   bool musicService(QString& base) {
     base = baseAddress(kMusicServiceKey);
     if (base.isEmpty()) {
-      setError(QStringLiteral(
-          "Online search for music is not configured: add the music service's address."));
+      setError(
+          localized("Online search for music is not configured: add the music service's address."));
       return false;
     }
     return true;
@@ -437,7 +442,7 @@ struct MediaMetaSearcher::Impl {
     if (!answer.ok) return {};
     const QJsonValue results = answer.object.value(QStringLiteral("results"));
     if (!results.isArray()) {
-      setError(QStringLiteral("The metadata service sent an answer that could not be read."));
+      setError(localized("The metadata service sent an answer that could not be read."));
       return {};
     }
     QList<MediaMetaDataPtr> out;
@@ -513,7 +518,7 @@ QList<MediaMetaDataPtr> MediaMetaSearcher::searchMusicWithKeyword(const QString&
   }
   const QJsonValue releases = answer.object.value(QStringLiteral("releases"));
   if (!releases.isArray()) {
-    d->setError(QStringLiteral("The metadata service sent an answer that could not be read."));
+    d->setError(localized("The metadata service sent an answer that could not be read."));
     return {};
   }
   d->setError(QString());
@@ -536,7 +541,7 @@ QList<MediaMetaDataPtr> MediaMetaSearcher::searchMusicWithKeyword(const QString&
 
 bool MediaMetaSearcher::requestMovieDetailsMetaDataWithAndFill(VideoMediaMetaData& record) {
   if (record.serviceId.isEmpty()) {
-    d->setError(QStringLiteral("This search result has no identity to look up."));
+    d->setError(localized("This search result has no identity to look up."));
     return false;
   }
   const Answer answer = d->movieRequest({QStringLiteral("movie"), record.serviceId}, {},
@@ -544,7 +549,7 @@ bool MediaMetaSearcher::requestMovieDetailsMetaDataWithAndFill(VideoMediaMetaDat
   if (!answer.ok) return false;
   const QJsonObject& movie = answer.object;
   if (identity(movie).isEmpty() || text(movie, QStringLiteral("title")).isEmpty()) {
-    d->setError(QStringLiteral("The metadata service sent an answer that could not be read."));
+    d->setError(localized("The metadata service sent an answer that could not be read."));
     return false;
   }
   const QJsonObject credits = movie.value(QStringLiteral("credits")).toObject();
@@ -569,14 +574,14 @@ bool MediaMetaSearcher::requestTVShowDetailsMetaDataWithAndFill(VideoMediaMetaDa
                                                                 const QString& season,
                                                                 const QString& episode) {
   if (record.serviceId.isEmpty()) {
-    d->setError(QStringLiteral("This search result has no identity to look up."));
+    d->setError(localized("This search result has no identity to look up."));
     return false;
   }
   const Answer show = d->movieRequest({QStringLiteral("tv"), record.serviceId}, {},
                                       "append_to_response=content_ratings,credits");
   if (!show.ok) return false;
   if (identity(show.object).isEmpty() || text(show.object, QStringLiteral("name")).isEmpty()) {
-    d->setError(QStringLiteral("The metadata service sent an answer that could not be read."));
+    d->setError(localized("The metadata service sent an answer that could not be read."));
     return false;
   }
 
@@ -641,7 +646,7 @@ bool MediaMetaSearcher::requestMusicDetailsMetaDataWithAndFill(AudioMediaMetaDat
   QString base;
   if (!d->musicService(base)) return false;
   if (record.serviceId.isEmpty()) {
-    d->setError(QStringLiteral("This search result has no identity to look up."));
+    d->setError(localized("This search result has no identity to look up."));
     return false;
   }
   const Answer answer = fetch(makeUrl(base, {QStringLiteral("release"), record.serviceId},
@@ -654,7 +659,7 @@ bool MediaMetaSearcher::requestMusicDetailsMetaDataWithAndFill(AudioMediaMetaDat
   const QJsonObject& o = answer.object;
   const QString title = text(o, QStringLiteral("title"));
   if (identity(o).isEmpty() || title.isEmpty()) {
-    d->setError(QStringLiteral("The metadata service sent an answer that could not be read."));
+    d->setError(localized("The metadata service sent an answer that could not be read."));
     return false;
   }
   d->setError(QString());

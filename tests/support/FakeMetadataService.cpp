@@ -192,12 +192,14 @@ struct FakeMetadataService::Impl {
                      {"title", QJsonArray{1, 2}},
                      {"credits", "x"},
                      {"genres", QJsonObject{{"name", 3}}}});
-      case Mode::Huge: {
+      case Mode::Huge:
+      case Mode::HugeUnannounced: {
         HttpResponse r;
         r.headers.insert("Content-Type", "application/json");
         static const QByteArray huge =
             "{\"results\":[{\"title\":\"" + QByteArray(kHugeBodyBytes, 'x') + "\"}]}";
         r.body = huge;
+        r.noContentLength = m == Mode::HugeUnannounced;
         return r;
       }
       case Mode::HttpError: {

@@ -39,11 +39,12 @@ class FakeMetadataService {
  public:
   enum class Mode {
     Normal,
-    NotJson,     // 200 with an HTML page
-    WrongShape,  // 200 with JSON that is not what the service answers
-    Huge,        // 200 with a body of kHugeBodyBytes
-    HttpError,   // 500
-    Hang,        // answers normally after hangMs
+    NotJson,          // 200 with an HTML page
+    WrongShape,       // 200 with JSON that is not what the service answers
+    Huge,             // 200 with a body of kHugeBodyBytes
+    HugeUnannounced,  // the same without a Content-Length
+    HttpError,        // 500
+    Hang,             // answers normally after hangMs
   };
 
   // The movie service's key the fake accepts.

@@ -274,6 +274,7 @@ TEST_F(MediaMetaSearcherTest, HostileAnswersGiveNothingAndSayWhyInBoundedTime) {
       {FakeMetadataService::Mode::NotJson, "not JSON", "could not be read", 10000},
       {FakeMetadataService::Mode::WrongShape, "wrong shape", "could not be read", 10000},
       {FakeMetadataService::Mode::Huge, "huge", "too large", 10000},
+      {FakeMetadataService::Mode::HugeUnannounced, "huge, no length", "too large", 10000},
       {FakeMetadataService::Mode::HttpError, "HTTP 500", "HTTP 500", 10000},
       {FakeMetadataService::Mode::Hang, "hang", "did not answer in time", 400},
   };
