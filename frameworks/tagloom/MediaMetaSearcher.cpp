@@ -107,12 +107,10 @@ QUrl makeUrl(const QString& base, const QStringList& segments, const QueryItems&
   return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
-// The address without the movie service's key, for log lines.
-QString loggable(const QUrl& url) {
-  QString text = url.toString(QUrl::FullyEncoded);
-  static const QRegularExpression key(QStringLiteral("([?&]api_key=)[^&]*"));
-  text.replace(key, QStringLiteral("\\1…"));
-  return text;
+// A text without the movie service's key, for log lines and messages.
+QString withoutKey(QString text) {
+  static const QRegularExpression key(QStringLiteral("(api_key=)[^&\\s]*"));
+  return text.replace(key, QStringLiteral("\\1…"));
 }
 
 struct Answer {
@@ -176,7 +174,7 @@ Answer fetchOnThisThread(const QUrl& url, const QByteArray& agent, int timeoutMs
     answer.error = localized("The metadata service's answer was too large to be read.");
     return answer;
   }
-  if (!tooLarge) body += reply->read(MediaMetaSearcher::kMaxAnswerBytes + 1 - body.size());
+  body += reply->read(MediaMetaSearcher::kMaxAnswerBytes + 1 - body.size());
   if (body.size() > MediaMetaSearcher::kMaxAnswerBytes) {
     answer.error = localized("The metadata service's answer was too large to be read.");
     return answer;
@@ -191,8 +189,8 @@ Answer fetchOnThisThread(const QUrl& url, const QByteArray& agent, int timeoutMs
     return answer;
   }
   if (reply->error() != QNetworkReply::NoError) {
-    answer.error =
-        localized("The metadata service could not be reached: %1").arg(reply->errorString());
+    answer.error = localized("The metadata service could not be reached: %1")
+                       .arg(withoutKey(reply->errorString()));
     return answer;
   }
   QJsonParseError parseError{};
@@ -230,8 +228,8 @@ Answer fetch(const QUrl& url) {
   worker->start();
   worker->wait();
   if (!answer.ok)
-    IM_Logger::share().error(
-        QStringLiteral("Metadata request %1 failed: %2").arg(loggable(url), answer.error));
+    IM_Logger::share().error(QStringLiteral("Metadata request %1 failed: %2")
+                                 .arg(withoutKey(url.toString(QUrl::FullyEncoded)), answer.error));
   return answer;
 }
 
@@ -371,6 +369,17 @@ QString escapedSearchText(const QString& keyword) {
     out += c;
   }
   return out;
+}
+
+// Identities go into addresses: only the forms the services give are taken.
+bool isMovieServiceId(const QString& id) {
+  static const QRegularExpression form(QStringLiteral("^\\d{1,12}$"));
+  return form.match(id).hasMatch();
+}
+
+bool isMusicServiceId(const QString& id) {
+  static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f-]{1,64}$"));
+  return form.match(id).hasMatch();
 }
 
 bool isCount(const QString& value) {
@@ -540,7 +549,7 @@ QList<MediaMetaDataPtr> MediaMetaSearcher::searchMusicWithKeyword(const QString&
 }
 
 bool MediaMetaSearcher::requestMovieDetailsMetaDataWithAndFill(VideoMediaMetaData& record) {
-  if (record.serviceId.isEmpty()) {
+  if (!isMovieServiceId(record.serviceId)) {
     d->setError(localized("This search result has no identity to look up."));
     return false;
   }
@@ -573,7 +582,7 @@ bool MediaMetaSearcher::requestMovieDetailsMetaDataWithAndFill(VideoMediaMetaDat
 bool MediaMetaSearcher::requestTVShowDetailsMetaDataWithAndFill(VideoMediaMetaData& record,
                                                                 const QString& season,
                                                                 const QString& episode) {
-  if (record.serviceId.isEmpty()) {
+  if (!isMovieServiceId(record.serviceId)) {
     d->setError(localized("This search result has no identity to look up."));
     return false;
   }
@@ -645,7 +654,7 @@ bool MediaMetaSearcher::requestTVShowDetailsMetaDataWithAndFill(VideoMediaMetaDa
 bool MediaMetaSearcher::requestMusicDetailsMetaDataWithAndFill(AudioMediaMetaData& record) {
   QString base;
   if (!d->musicService(base)) return false;
-  if (record.serviceId.isEmpty()) {
+  if (!isMusicServiceId(record.serviceId)) {
     d->setError(localized("This search result has no identity to look up."));
     return false;
   }

@@ -256,6 +256,25 @@ TEST_F(MediaMetaSearcherTest, WithoutAKeyTheVideoSearchSaysItIsNotConfigured) {
   EXPECT_EQ(searcher.searchMusicWithKeyword(QStringLiteral("harbour")).size(), 2);
 }
 
+TEST_F(MediaMetaSearcherTest, DetailRequestsTakeOnlyTheServicesIdentities) {
+  const char* identities[] = {"", "../101", "101?append_to_response=x", "101/../102", " 101"};
+  for (const char* id : identities) {
+    SCOPED_TRACE(id);
+    VideoMediaMetaData video;
+    video.serviceId = s(id);
+    video.title = QStringLiteral("kept");
+    EXPECT_FALSE(searcher.requestMovieDetailsMetaDataWithAndFill(video));
+    EXPECT_FALSE(searcher.lastError().isEmpty());
+    EXPECT_FALSE(searcher.requestTVShowDetailsMetaDataWithAndFill(video, "1", "2"));
+    AudioMediaMetaData audio;
+    audio.serviceId = s(id);
+    EXPECT_FALSE(searcher.requestMusicDetailsMetaDataWithAndFill(audio));
+    EXPECT_EQ(video.title, QStringLiteral("kept"));
+    EXPECT_TRUE(audio.album.isEmpty());
+  }
+  EXPECT_TRUE(fake.requests().isEmpty());
+}
+
 TEST_F(MediaMetaSearcherTest, AWrongKeyIsReported) {
   fake.configureSearcher(QStringLiteral("not-the-key"));
   EXPECT_TRUE(searcher.searchMoviesWithKeyword(QStringLiteral("harbour")).isEmpty());
@@ -289,6 +308,7 @@ TEST_F(MediaMetaSearcherTest, HostileAnswersGiveNothingAndSayWhyInBoundedTime) {
       EXPECT_TRUE(nothing) << call;
       EXPECT_TRUE(searcher.lastError().contains(QLatin1String(c.error)))
           << call << ": " << searcher.lastError().toStdString();
+      EXPECT_FALSE(searcher.lastError().contains(s(FakeMetadataService::kApiKey)));
     };
     expectFailure(searcher.searchMoviesWithKeyword(QStringLiteral("harbour")).isEmpty(), "movies");
     expectFailure(searcher.searchTVSeriesWithKeyword(QStringLiteral("harbour")).isEmpty(), "tv");
