@@ -1,5 +1,8 @@
 #include "MediaMetaSearcher.h"
 
+#include "Bundle.h"
+#include "IM_Logger.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHash>
@@ -15,11 +18,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
 #include <memory>
 #include <utility>
-
-#include "Bundle.h"
-#include "IM_Logger.h"
 
 namespace {
 

@@ -24,11 +24,12 @@
 // dispatches no events (no re-entry into the caller) and the searcher keeps
 // no network object between calls.
 
+#include "MediaMetaData.h"
+
 #include <QList>
 #include <QString>
-#include <memory>
 
-#include "MediaMetaData.h"
+#include <memory>
 
 class MediaMetaSearcher {
  public:

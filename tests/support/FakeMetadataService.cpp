@@ -1,5 +1,7 @@
 #include "FakeMetadataService.h"
 
+#include "MediaMetaSearcher.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
@@ -8,8 +10,6 @@
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
-
-#include "MediaMetaSearcher.h"
 
 namespace testsupport {
 

@@ -25,13 +25,14 @@
 //   testsupport::FakeMetadataService::resetSearcher();   // or let the fake's
 //                                                         // destructor do it
 
+#include "LoopbackHttpServer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
-#include <memory>
 
-#include "LoopbackHttpServer.h"
+#include <memory>
 
 namespace testsupport {
 

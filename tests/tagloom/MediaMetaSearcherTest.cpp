@@ -2,6 +2,10 @@
 // services: searches, detail fills, the language and the keyword on the
 // wire, the unconfigured service, hostile answers and calls from threads.
 
+#include "FakeMetadataService.h"
+#include "MediaMetaSearcher.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -10,11 +14,8 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
-#include <thread>
 
-#include "FakeMetadataService.h"
-#include "MediaMetaSearcher.h"
-#include "TestSupport.h"
+#include <thread>
 
 using testsupport::FakeMetadataService;
 using testsupport::HttpRequest;
