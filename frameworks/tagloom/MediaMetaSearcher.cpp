@@ -4,6 +4,7 @@
 #include "IM_Logger.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QJsonArray>
@@ -31,6 +32,7 @@ const QString kMusicServiceKey = QStringLiteral("MetadataMusicServiceURL");
 const QString kCoverArtKey = QStringLiteral("MetadataCoverArtURL");
 const QString kLanguageKey = QStringLiteral("MetadataLanguage");
 const QString kTimeoutKey = QStringLiteral("MetadataRequestTimeout");
+const QString kMusicIntervalKey = QStringLiteral("MetadataMusicRequestInterval");
 
 // Music searches ask for this many candidates (the movie service pages by 20).
 constexpr int kMusicSearchLimit = 25;
@@ -65,6 +67,24 @@ QString baseAddress(const QString& key) {
   QString base = serviceValue(key);
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
   return base;
+}
+
+// The music service allows about one request a second from a program and
+// refuses the rest: its requests leave this process at least this far apart.
+constexpr int kMusicRequestIntervalMs = 1000;
+
+void waitForMusicServiceTurn() {
+  bool ok = false;
+  int interval = serviceValue(kMusicIntervalKey).toInt(&ok);
+  if (!ok || interval < 0) interval = kMusicRequestIntervalMs;
+  static QMutex lock;
+  static QElapsedTimer last;
+  QMutexLocker l(&lock);
+  if (last.isValid()) {
+    const qint64 wait = interval - last.elapsed();
+    if (wait > 0) QThread::msleep(static_cast<unsigned long>(wait));
+  }
+  last.start();
 }
 
 int requestTimeoutMs() {
@@ -232,6 +252,11 @@ Answer fetch(const QUrl& url) {
     IM_Logger::share().error(QStringLiteral("Metadata request %1 failed: %2")
                                  .arg(withoutKey(url.toString(QUrl::FullyEncoded)), answer.error));
   return answer;
+}
+
+Answer fetchFromMusicService(const QUrl& url) {
+  waitForMusicServiceTurn();
+  return fetch(url);
 }
 
 // ---- Reading the answers (tolerant: a missing or mistyped field is "") ----
@@ -517,11 +542,11 @@ QList<MediaMetaDataPtr> MediaMetaSearcher::searchMusicWithKeyword(const QString&
     d->setError(QString());
     return {};
   }
-  const Answer answer =
-      fetch(makeUrl(base, {QStringLiteral("release"), QString()},
-                    {{QStringLiteral("query"), escapedSearchText(k)},
-                     {QStringLiteral("fmt"), QStringLiteral("json")},
-                     {QStringLiteral("limit"), QString::number(kMusicSearchLimit)}}));
+  const Answer answer = fetchFromMusicService(
+      makeUrl(base, {QStringLiteral("release"), QString()},
+              {{QStringLiteral("query"), escapedSearchText(k)},
+               {QStringLiteral("fmt"), QStringLiteral("json")},
+               {QStringLiteral("limit"), QString::number(kMusicSearchLimit)}}));
   if (!answer.ok) {
     d->setError(answer.error);
     return {};
@@ -659,9 +684,10 @@ bool MediaMetaSearcher::requestMusicDetailsMetaDataWithAndFill(AudioMediaMetaDat
     d->setError(localized("This search result has no identity to look up."));
     return false;
   }
-  const Answer answer = fetch(makeUrl(base, {QStringLiteral("release"), record.serviceId},
-                                      {{QStringLiteral("fmt"), QStringLiteral("json")}},
-                                      "inc=artist-credits+recordings+release-groups+genres"));
+  const Answer answer =
+      fetchFromMusicService(makeUrl(base, {QStringLiteral("release"), record.serviceId},
+                                    {{QStringLiteral("fmt"), QStringLiteral("json")}},
+                                    "inc=artist-credits+recordings+release-groups+genres"));
   if (!answer.ok) {
     d->setError(answer.error);
     return false;

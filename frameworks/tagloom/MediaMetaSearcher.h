@@ -16,6 +16,9 @@
 //   "MetadataLanguage"          default language code ("en")
 //   "MetadataRequestTimeout"    total time allowed for one request, in ms
 //                               (default kRequestTimeoutMs)
+//   "MetadataMusicRequestInterval"  least time between two requests to the
+//                               music service, in ms (default 1000, as
+//                               that service asks)
 //
 // Every call is synchronous and bounded in time (a hanging or huge answer
 // ends with an empty result); it may run on any thread, one call at a time

@@ -19,7 +19,7 @@ const QStringList kServiceKeys = {
     QStringLiteral("MetadataMovieServiceURL"), QStringLiteral("MetadataMovieImageURL"),
     QStringLiteral("MetadataMovieAPIKey"),     QStringLiteral("MetadataMusicServiceURL"),
     QStringLiteral("MetadataCoverArtURL"),     QStringLiteral("MetadataLanguage"),
-    QStringLiteral("MetadataRequestTimeout"),
+    QStringLiteral("MetadataRequestTimeout"),  QStringLiteral("MetadataMusicRequestInterval"),
 };
 
 QString s(const char* text) { return QString::fromUtf8(text); }
@@ -411,6 +411,9 @@ void FakeMetadataService::configureSearcher(const QString& apiKey) const {
   MediaMetaSearcher::setServiceValue(QStringLiteral("MetadataMusicServiceURL"), musicServiceUrl());
   MediaMetaSearcher::setServiceValue(QStringLiteral("MetadataCoverArtURL"), coverArtUrl());
   MediaMetaSearcher::setServiceValue(QStringLiteral("MetadataLanguage"), QStringLiteral("en"));
+  // The fake has no rate limit to respect.
+  MediaMetaSearcher::setServiceValue(QStringLiteral("MetadataMusicRequestInterval"),
+                                     QStringLiteral("0"));
 }
 
 void FakeMetadataService::resetSearcher() {

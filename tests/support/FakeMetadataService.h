@@ -115,7 +115,8 @@ class FakeMetadataService {
   static QByteArray pictureJpeg();
 
   // Sets every service key of MediaMetaSearcher (addresses, key, language
-  // "en") to this fake; apiKey "" leaves the movie service without a key.
+  // "en", no spacing between music requests) to this fake; apiKey ""
+  // leaves the movie service without a key.
   void configureSearcher(const QString& apiKey = QString::fromLatin1(kApiKey)) const;
   // Removes every override configureSearcher() made (and the request time-out).
   static void resetSearcher();

@@ -203,6 +203,22 @@ TEST_F(MediaMetaSearcherTest, MusicSearchAndDetailsFillTheRecordAndTheCover) {
             QStringLiteral("artist-credits+recordings+release-groups+genres"));
 }
 
+TEST_F(MediaMetaSearcherTest, MusicRequestsAreSpacedAsTheServiceAsks) {
+  MediaMetaSearcher::setServiceValue(QStringLiteral("MetadataMusicRequestInterval"),
+                                     QStringLiteral("300"));
+  QElapsedTimer clock;
+  clock.start();
+  // From two threads at once: the spacing holds for the whole process.
+  std::thread other([] { MediaMetaSearcher().searchMusicWithKeyword(QStringLiteral("songs")); });
+  auto album =
+      first<AudioMediaMetaData>(searcher.searchMusicWithKeyword(QStringLiteral("harbour")));
+  other.join();
+  ASSERT_TRUE(album);
+  ASSERT_TRUE(searcher.requestMusicDetailsMetaDataWithAndFill(*album));
+  EXPECT_EQ(fake.requestsTo("/ws/2/").size(), 3);
+  EXPECT_GE(clock.elapsed(), 2 * 300);
+}
+
 TEST_F(MediaMetaSearcherTest, KeywordTravelsIntactWhateverItHolds) {
   const QString keywords[] = {
       QStringLiteral("the quiet harbour"),
