@@ -51,13 +51,21 @@ class MediaMetaSearcher {
 
   // Candidates (search results carry serviceId, title/tvname, releaseDate
   // and the picture address); empty when nothing was found or the search
-  // failed (see lastError()).
+  // failed (see lastError()). Movies are mediaType 9, TV shows 10 (tvname
+  // is the show's name), music releases 1 (title and album are the
+  // release's, artworkUrl its front cover in the archive).
   QList<MediaMetaDataPtr> searchMoviesWithKeyword(const QString& keyword);
   QList<MediaMetaDataPtr> searchTVSeriesWithKeyword(const QString& keyword);
   QList<MediaMetaDataPtr> searchMusicWithKeyword(const QString& keyword);
 
   // Complete the given record in place before returning; false when the
-  // request failed (the record keeps what it had).
+  // request failed (the record keeps what it had). A field the service
+  // leaves empty keeps the record's value. The TV request fills the show
+  // and, when season and episode are numbers the service knows, the
+  // episode (title, air date, overview, cast with guest stars, directors,
+  // writers); an episode the service does not know leaves the show's
+  // details alone and still answers true. A music release whose archive
+  // has no front cover loses its artworkUrl.
   bool requestMovieDetailsMetaDataWithAndFill(VideoMediaMetaData& record);
   bool requestTVShowDetailsMetaDataWithAndFill(VideoMediaMetaData& record, const QString& season,
                                                const QString& episode);
