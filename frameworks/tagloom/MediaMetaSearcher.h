@@ -14,10 +14,18 @@
 //   "MetadataMusicServiceURL"   base address of the music service
 //   "MetadataCoverArtURL"       base address of the cover-art archive
 //   "MetadataLanguage"          default language code ("en")
+//   "MetadataRequestTimeout"    total time allowed for one request, in ms
+//                               (default kRequestTimeoutMs)
+//   "MetadataMusicRequestInterval"  least time between two requests to the
+//                               music service, in ms (default 1000, as
+//                               that service asks)
 //
 // Every call is synchronous and bounded in time (a hanging or huge answer
 // ends with an empty result); it may run on any thread, one call at a time
-// per searcher.
+// per searcher. The network work of a call runs on a short-lived thread of
+// its own while the calling thread waits, so a call from the main thread
+// dispatches no events (no re-entry into the caller) and the searcher keeps
+// no network object between calls.
 
 #include "MediaMetaData.h"
 
@@ -28,6 +36,13 @@
 
 class MediaMetaSearcher {
  public:
+  // Every request (one HTTP exchange, redirects included) ends within this
+  // time, answered or not.
+  static constexpr int kRequestTimeoutMs = 15000;
+  // Answers larger than this are refused (the service's answers are a few
+  // kilobytes; nothing it sends is legitimately this big).
+  static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+
   MediaMetaSearcher();
   ~MediaMetaSearcher();
 
@@ -36,13 +51,21 @@ class MediaMetaSearcher {
 
   // Candidates (search results carry serviceId, title/tvname, releaseDate
   // and the picture address); empty when nothing was found or the search
-  // failed (see lastError()).
+  // failed (see lastError()). Movies are mediaType 9, TV shows 10 (tvname
+  // is the show's name), music releases 1 (title and album are the
+  // release's, artworkUrl its front cover in the archive).
   QList<MediaMetaDataPtr> searchMoviesWithKeyword(const QString& keyword);
   QList<MediaMetaDataPtr> searchTVSeriesWithKeyword(const QString& keyword);
   QList<MediaMetaDataPtr> searchMusicWithKeyword(const QString& keyword);
 
   // Complete the given record in place before returning; false when the
-  // request failed (the record keeps what it had).
+  // request failed (the record keeps what it had). A field the service
+  // leaves empty keeps the record's value. The TV request fills the show
+  // and, when season and episode are numbers the service knows, the
+  // episode (title, air date, overview, cast with guest stars, directors,
+  // writers); an episode the service does not know leaves the show's
+  // details alone and still answers true. A music release whose archive
+  // has no front cover loses its artworkUrl.
   bool requestMovieDetailsMetaDataWithAndFill(VideoMediaMetaData& record);
   bool requestTVShowDetailsMetaDataWithAndFill(VideoMediaMetaData& record, const QString& season,
                                                const QString& episode);

@@ -53,7 +53,8 @@ struct LoopbackHttpServer::Impl {
         }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + resp.reason + "\r\n";
         QMap<QByteArray, QByteArray> headers = resp.headers;
-        headers.insert("Content-Length", QByteArray::number(resp.body.size()));
+        if (!resp.noContentLength)
+          headers.insert("Content-Length", QByteArray::number(resp.body.size()));
         headers.insert("Connection", "close");
         for (auto it = headers.cbegin(); it != headers.cend(); ++it) out += it.key() + ": " + it.value() + "\r\n";
         out += "\r\n" + resp.body;

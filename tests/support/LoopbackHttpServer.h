@@ -29,6 +29,7 @@ struct HttpResponse {
   QByteArray body;
   int delayMs = 0;        // wait before answering
   bool dropConnection = false;  // close without answering
+  bool noContentLength = false;  // the body ends where the connection does
 };
 
 class LoopbackHttpServer {
