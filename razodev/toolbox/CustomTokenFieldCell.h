@@ -3,9 +3,9 @@
 // it is drawn stretched over the frame (source-over, opacity 1) in place of
 // the standard background, then the tokens and text are drawn.
 
-#include "MGTokenTextFieldCell.h"
-
 #include <QImage>
+
+#include "MGTokenTextFieldCell.h"
 
 class CustomTokenFieldCell : public MGTokenTextFieldCell {
  public:

@@ -8,9 +8,9 @@ QString tr(const char* key) { return platform::LocalizedString(QString::fromUtf8
 
 const QList<QPair<QString, QString>>& MTMetaDataConfig::languageDictionary() {
   static const QList<QPair<QString, QString>> languages = {
-      {tr("English"), QStringLiteral("en")},    {tr("French"), QStringLiteral("fr")},
-      {tr("Italian"), QStringLiteral("it")},    {tr("Portuguese"), QStringLiteral("pt")},
-      {tr("Spanish"), QStringLiteral("es")},    {tr("German"), QStringLiteral("de")},
+      {tr("English"), QStringLiteral("en")},  {tr("French"), QStringLiteral("fr")},
+      {tr("Italian"), QStringLiteral("it")},  {tr("Portuguese"), QStringLiteral("pt")},
+      {tr("Spanish"), QStringLiteral("es")},  {tr("German"), QStringLiteral("de")},
       {tr("Japanese"), QStringLiteral("ja")},
   };
   return languages;

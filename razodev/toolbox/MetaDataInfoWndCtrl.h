@@ -31,6 +31,7 @@
 
 #include "IM_MediaItem.h"
 #include "MGPullDownButton.h"
+#include "MTWebImageViewDelegate.h"
 #include "MediaFileItem.h"
 #include "MediaFileItemDelegate.h"
 #include "MediaMetaData.h"
@@ -56,7 +57,8 @@ class BackgroundView;
 
 class MetaDataInfoWndCtrl : public QDialog,
                             public MediaFileItemDelegate,
-                            public MGPullDownButtonDelegate {
+                            public MGPullDownButtonDelegate,
+                            public MTWebImageViewDelegate {
   Q_OBJECT
   // Read by the conversion list through QObject::property() to find the row
   // of the item the editor works on.
@@ -203,6 +205,11 @@ class MetaDataInfoWndCtrl : public QDialog,
   // there is none.
   static QString getLocalizedGenre(const QString& genre);
   static bool isKeywordValid(const QString& keyword);
+  // Beeps (the count is for tests).
+  void beep();
+  int beepCount() const { return beepCount_; }
+  // A whole-number field's formatter refused its text at the end of editing.
+  void didFailToFormatString(QLineEdit* field);
   QString errMsg(int code) const;
   static QStringList genreTitles();
 
@@ -221,8 +228,8 @@ class MetaDataInfoWndCtrl : public QDialog,
   void titleDidChange(const platform::Notification& notification) override;
 
   // ---- change notices from the artwork view ----
-  void imagePathDidChange();
-  void imageDidLoaded(const QImage& image);
+  void imagePathDidChange(const platform::Notification& notification) override;
+  void imageDidLoaded(const QImage& image) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -255,14 +262,13 @@ class MetaDataInfoWndCtrl : public QDialog,
                         const QString& episode);
   void dropFileRecord();
   void setButtonOKEnabled(bool enabled);
-  void fillNil(IM_ID3Info& id3);
   void windowWillClose();
 
   // state
   MediaFileItemPtr mediaFileItem_;
   unsigned mediaFileStatu_ = kStatusIdle;
   IM_MediaItemPtr mediaItem_;
-  std::unique_ptr<MediaMetaSearcher> mediaMetaSearcher_;
+  std::shared_ptr<MediaMetaSearcher> mediaMetaSearcher_;
   QPointer<QObject> delegateObject_;
   MetaDataInfoWndCtrlDelegate* delegate_ = nullptr;
   bool delegateIsObject_ = false;
@@ -289,7 +295,7 @@ class MetaDataInfoWndCtrl : public QDialog,
   bool closing_ = false;
   QString lastSearchError_;
   quint64 maskSerial_ = 0;
-  std::shared_ptr<bool> alive_;
+  int beepCount_ = 0;
 
   // controls
   BackgroundView* titleBar_ = nullptr;

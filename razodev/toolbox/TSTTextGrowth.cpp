@@ -1,13 +1,12 @@
 #include "TSTTextGrowth.h"
 
-#include "MaxLengthFormatter.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextDocument>
-
 #include <algorithm>
 #include <cmath>
+
+#include "MaxLengthFormatter.h"
 
 TSTTextGrowth::TSTTextGrowth(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(false);
@@ -62,8 +61,10 @@ void TSTTextGrowth::adjustFrame(const QSize& measured) {
   const int delta = newHeight - height();
   if (delta == 0) return;
   QRect frame = geometry();
-  if (direction_ == 1) frame.setTop(frame.top() - delta);  // the bottom edge stays
-  else frame.setHeight(newHeight);                         // the top edge stays
+  if (direction_ == 1)
+    frame.setTop(frame.top() - delta);  // the bottom edge stays
+  else
+    frame.setHeight(newHeight);  // the top edge stays
   setGeometry(frame);
   emit frameHeightChanged(delta);
 }
