@@ -12,7 +12,7 @@
 #include <QSize>
 #include <QTextEdit>
 
-class MaxLengthFormatter;
+#include "MaxLengthFormatter.h"
 
 class TSTTextGrowth : public QTextEdit {
   Q_OBJECT
