@@ -2,9 +2,10 @@
 // The metadata service: makes the file records and keeps them until they
 // are removed. Main thread only.
 
-#include "MediaFileItem.h"
-
 #include <QString>
+
+#include "MediaFileItem.h"
+#include "MediaFileItemDelegate.h"
 
 class MediaMetaManager {
  public:
@@ -24,6 +25,21 @@ class MediaMetaManager {
 
   // Folder of the pictures read out of files (per user, mode 0700).
   static QString artworkCacheFolder();
+
+  // The same reading and saving as a MediaFileItem's, done at once on the
+  // calling thread (any thread; no delegate, no record kept). For tools
+  // and measurements that read many files.
+  //
+  // readFileMetaData answers the record (a VideoMediaMetaData or an
+  // AudioMediaMetaData, with the embedded picture written into the artwork
+  // cache folder when that folder can be made) and the file type (1 audio,
+  // 2 video), or nullptr with error code 1 or 2.
+  static MediaMetaDataPtr readFileMetaData(const QString& path, int* fileType = nullptr,
+                                           MediaFileError* error = nullptr);
+  // saveFileMetaData writes the record into the file safely (see
+  // MediaFileItem); false with error code 1, 2 or 4.
+  static bool saveFileMetaData(const QString& path, const MediaMetaData& record,
+                               MediaFileError* error = nullptr);
 
  private:
   MediaMetaManager();
