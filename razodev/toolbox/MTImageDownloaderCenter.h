@@ -22,10 +22,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <memory>
 
@@ -80,7 +81,9 @@ class MTImageDownloaderCenter {
   // Takes effect for downloads started afterwards.
   void setMaxConcurrentDownloads(int n);
   qint64 maxImageBytes() const { return maxImageBytes_.load(); }
-  void setMaxImageBytes(qint64 bytes) { maxImageBytes_.store(bytes > 0 ? bytes : kDefaultMaxImageBytes); }
+  void setMaxImageBytes(qint64 bytes) {
+    maxImageBytes_.store(bytes > 0 ? bytes : kDefaultMaxImageBytes);
+  }
 
   // Records a downloaded picture's cache file (the download thread calls it;
   // safe from any thread).
@@ -100,6 +103,10 @@ class MTImageDownloaderCenter {
   MTImageDownloaderCenter(const MTImageDownloaderCenter&) = delete;
   MTImageDownloaderCenter& operator=(const MTImageDownloaderCenter&) = delete;
 
+  // Ends the network thread (aborting what runs); the application object
+  // calls it as it goes away.
+  void stopForExit();
+
  private:
   MTImageDownloaderCenter();
   ~MTImageDownloaderCenter();
@@ -107,20 +114,31 @@ class MTImageDownloaderCenter {
   friend struct Worker;
   friend class MTImageDownloaderCenterDelegate;
 
+  // The worker took `url` off the pending list and sent it.
+  void markStarted(const QString& url);
   // Delivery on the main thread to the delegates still attached to `url`.
   void deliverStarted(const QString& url);
   void deliverFinished(const QString& url, bool ok, const QByteArray& data);
+  void deliverTo(const QList<quint64>& tickets, const QString& url, bool ok, const QByteArray& data,
+                 bool consume, bool started = false);
   void detach(MTImageDownloaderCenterDelegate* delegate);
 
   QString cacheFileName(const QString& name) const;
 
   mutable QMutex pathsLock_;
   QHash<QString, QString> _imageLocalDictionnary;  // URL text -> cache file; under pathsLock_
+  QSet<QString> ownFiles_;                         // files of the cache we made; under pathsLock_
 
-  mutable QMutex requestLock_;
-  QStringList _requestArray;  // under requestLock_
-  // Tickets of the delegates waiting for each address; under requestLock_.
-  QHash<QString, QList<MTImageDownloaderCenterDelegate*>> listeners_;
+  mutable QMutex requestLock_;  // guards what follows up to the folder
+  QStringList _requestArray;    // accepted, not yet started
+  QSet<QString> active_;        // waiting or running
+  QSet<QString> running_;       // started
+  // Every request of a delegate is a ticket; detaching drops its tickets, so
+  // a ticket found in attached_ names a live delegate.
+  quint64 nextTicket_ = 0;
+  QHash<quint64, MTImageDownloaderCenterDelegate*> attached_;
+  QHash<QString, QList<quint64>> listeners_;  // URL text -> tickets waiting for it
+  std::unique_ptr<Worker> worker_;
 
   mutable QMutex folderLock_;
   QString folder_;  // under folderLock_
@@ -128,5 +146,4 @@ class MTImageDownloaderCenter {
   std::atomic<int> timeoutMs_{kDefaultTimeoutMs};
   std::atomic<int> maxConcurrent_{1};
   std::atomic<qint64> maxImageBytes_{kDefaultMaxImageBytes};
-  std::unique_ptr<Worker> worker_;
 };

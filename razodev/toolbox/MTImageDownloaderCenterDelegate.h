@@ -19,7 +19,8 @@ class MTImageDownloaderCenterDelegate {
   virtual void imageDownloaderDidStartDownloadImage(const QString& url) { (void)url; }
   // The picture arrived: its bytes (already checked to be a picture) and the
   // address it came from.
-  virtual void imageDownloaderDidSuccessDownloadImageData(const QByteArray& data, const QString& url) {
+  virtual void imageDownloaderDidSuccessDownloadImageData(const QByteArray& data,
+                                                          const QString& url) {
     (void)data;
     (void)url;
   }

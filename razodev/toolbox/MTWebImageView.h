@@ -64,7 +64,8 @@ class MTWebImageView : public QWidget, public MTImageDownloaderCenterDelegate {
 
   // MTImageDownloaderCenterDelegate
   void imageDownloaderDidStartDownloadImage(const QString& url) override;
-  void imageDownloaderDidSuccessDownloadImageData(const QByteArray& data, const QString& url) override;
+  void imageDownloaderDidSuccessDownloadImageData(const QByteArray& data,
+                                                  const QString& url) override;
   void imageDownloaderDidFailedDownloadImage(const QString& url) override;
 
  protected:
@@ -89,6 +90,7 @@ class MTWebImageView : public QWidget, public MTImageDownloaderCenterDelegate {
   QString _imagePath;
   QPointer<SimpleHUDView> _maskEffectView;
   bool maskShown_ = false;
+  bool userImage_ = false;  // the picture shown was dropped or pasted
   int maskGeneration_ = 0;
   QImage _defaultImage;
   QImage image_;

@@ -15,5 +15,7 @@ class MTWebImageViewDelegate {
   // After a change of path: a notification named
   // MTWebImageView::pathDidChangeNotificationName() whose object is the view
   // (a QObject* in the QVariant).
-  virtual void imagePathDidChange(const platform::Notification& notification) { (void)notification; }
+  virtual void imagePathDidChange(const platform::Notification& notification) {
+    (void)notification;
+  }
 };

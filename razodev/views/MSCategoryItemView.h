@@ -1,7 +1,8 @@
 #pragma once
 // The category row of the media-server panel: a category item view that is
 // always made with its busy mark and badge (an empty label when none is
-// given).
+// given). Its two icons (normal and selected) redraw the row when set; the
+// label turns bold while the row is selected.
 
 #include "NSCategoryItemView.h"
 
@@ -11,4 +12,9 @@ class MSCategoryItemView : public NSCategoryItemView {
  public:
   explicit MSCategoryItemView(const QRect& frame, QWidget* parent = nullptr);
   MSCategoryItemView(const QRect& frame, const QString& label, QWidget* parent = nullptr);
+
+  void setIcon4Normal(const QImage& icon);
+  void setIcon4Selected(const QImage& icon);
+  // The font the label is drawn in now.
+  QFont currentLabelFont() const { return labelFont(selected()); }
 };
