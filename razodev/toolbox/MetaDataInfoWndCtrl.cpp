@@ -162,10 +162,13 @@ void MetaDataInfoWndCtrl::buildWindow() {
   connect(btnSearch_, &QAbstractButton::clicked, this, [this] { search(); });
 
   // Artwork and results on the left.
-  artworkBox_ = new QWidget(this);
+  auto* artworkBox = new BackgroundView(this);
+  artworkBox->setBackgroundColor(QColor(245, 245, 245));
+  artworkBox->setBoundsLineColor(QColor(190, 190, 190));
+  artworkBox_ = artworkBox;
   artworkBox_->setGeometry(20, 170, 200, 200);
   imageView_ = new MTWebImageView(artworkBox_);
-  imageView_->setGeometry(0, 0, 200, 200);
+  imageView_->setGeometry(1, 1, 198, 198);
   imageView_->setToolTip(tr("Artwork"));
   imageView_->setDelegate(this);
   resultTable_ = new QTableWidget(0, 1, this);
@@ -436,10 +439,7 @@ void MetaDataInfoWndCtrl::awakeFromNib() {
     setPalette(p);
     setAutoFillBackground(true);
     generalBox_->setTitleColor(kLabelColor);
-    btnChoose_->setImageName(QStringLiteral("MainSlice"));
-    btnChoose_->setNormalSliceName(QStringLiteral("Slice-picture-182_"));
-    btnChoose_->setHoverSliceName(QStringLiteral("Slice-picture-184_"));
-    btnChoose_->setDownSliceName(QStringLiteral("Slice-picture-186_"));
+    btnChoose_->setButtonDisplayType(4);
     btnSearch_->setButtonDisplayType(5);
     btnOK_->setButtonDisplayType(5);
     btnCancel_->setButtonDisplayType(4);
