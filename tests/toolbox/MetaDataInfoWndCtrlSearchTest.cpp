@@ -1,0 +1,160 @@
+// The metadata editor's online search against the loopback fake of the
+// movie/TV and music services: results listed, the first one's details fill
+// the fields and the artwork, a repeated search asks for details only, and a
+// search that cannot run says why.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "FakeMetadataService.h"
+#include "MGComboBox.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MGPullDownButton.h"
+#include "MGTokenField.h"
+#include "MTWebImageView.h"
+#include "MetaDataInfoWndCtrl.h"
+#include "ModalWatch.h"
+#include "SimpleHUDView.h"
+#include "TSTTextGrowth.h"
+
+namespace {
+
+using testsupport::FakeMetadataService;
+
+struct SearchEditor {
+  FakeMetadataService fake;
+  MetaDataInfoWndCtrl wnd{MetaDataInfoWndCtrl::kStyleFile};
+
+  explicit SearchEditor(const QString& apiKey = QString::fromLatin1(FakeMetadataService::kApiKey)) {
+    fake.configureSearcher(apiKey);
+    wnd.show();
+  }
+  void searchFor(int kind, const QString& keyword) {
+    wnd.pdbType()->selectItemWithTag(kind);
+    wnd.nameField()->selectAll();
+    QTest::keyClicks(wnd.nameField(), keyword);
+    QTest::mouseClick(wnd.btnSearch(), Qt::LeftButton);
+  }
+};
+
+TEST(MetaDataInfoWndCtrlSearch, MovieSearchFillsTheFieldsAndTheArtwork) {
+  SearchEditor e;
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
+  EXPECT_TRUE(e.wnd.isMaskShown());  // while the worker searches
+  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.taglineField()->text(),
+                            QString::fromLatin1(FakeMetadataService::kMovieTagLine), 20000);
+  ASSERT_GE(e.wnd.resultTable()->rowCount(), 2);
+  EXPECT_EQ(e.wnd.resultTable()->item(0, 0)->text(), QStringLiteral("The Quiet Harbour(2004)"));
+  EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTitle));
+  EXPECT_EQ(e.wnd.releaseDateField()->text(),
+            QString::fromLatin1(FakeMetadataService::kMovieReleaseDate));
+  EXPECT_EQ(e.wnd.actorsField()->tokens(), FakeMetadataService::movieActors());
+  EXPECT_EQ(e.wnd.directorsField()->tokens(), FakeMetadataService::movieDirectors());
+  EXPECT_EQ(e.wnd.descriptionField()->stringValue(),
+            QString::fromLatin1(FakeMetadataService::kMovieOverview));
+  EXPECT_EQ(e.wnd.cbxGenre()->currentText(), QStringLiteral("Drama"));
+  EXPECT_EQ(e.wnd.pdbContentRating()->titleOfSelectedItem(), QStringLiteral("PG-13"));
+  EXPECT_EQ(e.wnd.lastSearchKeyWord(), QStringLiteral("Quiet Harbour"));
+  EXPECT_EQ(e.wnd.lastSearchKind(), QStringLiteral("Movies"));
+  EXPECT_FALSE(e.wnd.isMaskShown());
+  EXPECT_EQ(e.wnd.imageView()->imagePath(), e.fake.moviePosterUrl());
+  QTRY_VERIFY_WITH_TIMEOUT(
+      !e.wnd.imageView()->image().isNull() && !e.wnd.imageView()->showsDefaultImage(), 20000);
+  EXPECT_TRUE(e.wnd.metaDataChanged());
+}
+
+TEST(MetaDataInfoWndCtrlSearch, SameKeywordAndKindAsksForTheDetailsOnly) {
+  SearchEditor e;
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
+  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.taglineField()->text(),
+                            QString::fromLatin1(FakeMetadataService::kMovieTagLine), 20000);
+  const qsizetype searches = e.fake.requestsTo("/3/search/movie").size();
+  const qsizetype details = e.fake.requestsTo("/3/movie/101").size();
+  ASSERT_EQ(searches, 1);
+  ASSERT_GE(details, 1);
+  e.wnd.taglineField()->clear();
+  // The name field now holds the found title: type the keyword again.
+  e.wnd.nameField()->setText(QStringLiteral("Quiet Harbour"));
+  QTest::mouseClick(e.wnd.btnSearch(), Qt::LeftButton);
+  EXPECT_EQ(e.wnd.taglineField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTagLine));
+  EXPECT_EQ(e.fake.requestsTo("/3/search/movie").size(), searches);
+  EXPECT_GT(e.fake.requestsTo("/3/movie/101").size(), details);
+  // A new kind searches again.
+  e.searchFor(MetaDataInfoWndCtrl::kKindTVShow, QStringLiteral("Harbour Watch"));
+  QTRY_COMPARE_WITH_TIMEOUT(e.fake.requestsTo("/3/search/tv").size(), 1, 20000);
+}
+
+TEST(MetaDataInfoWndCtrlSearch, TVEpisodeAndMusicDetails) {
+  SearchEditor e;
+  e.wnd.pdbType()->selectItemWithTag(MetaDataInfoWndCtrl::kKindTVShow);
+  e.wnd.seasonField()->setText(QString::fromLatin1(FakeMetadataService::kEpisodeSeason));
+  e.wnd.episodeField()->setText(QString::fromLatin1(FakeMetadataService::kEpisodeNumber));
+  e.searchFor(MetaDataInfoWndCtrl::kKindTVShow, QStringLiteral("Harbour Watch"));
+  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.episodeNameField()->text(),
+                            QString::fromLatin1(FakeMetadataService::kEpisodeTitle), 20000);
+  EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kShowName));
+  EXPECT_EQ(e.wnd.resultTable()->item(0, 0)->text(), QStringLiteral("Harbour Watch(2011)"));
+
+  e.searchFor(MetaDataInfoWndCtrl::kKindMusic, QStringLiteral("Harbour Songs"));
+  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.artistField()->text(),
+                            QString::fromLatin1(FakeMetadataService::kMusicArtist), 20000);
+  EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMusicTitle));
+  EXPECT_EQ(e.wnd.trackCountField()->text().isEmpty(), false);
+  EXPECT_EQ(e.wnd.imageView()->imagePath(), e.fake.musicCoverUrl());
+}
+
+TEST(MetaDataInfoWndCtrlSearch, KeywordOfSpacesAsksNothing) {
+  SearchEditor e;
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("    "));
+  EXPECT_EQ(e.wnd.beepCount(), 1);
+  QTest::qWait(100);
+  EXPECT_TRUE(e.fake.requests().isEmpty());
+  EXPECT_EQ(e.wnd.resultTable()->rowCount(), 0);
+}
+
+TEST(MetaDataInfoWndCtrlSearch, ASearchThatCannotRunSaysWhy) {
+  SearchEditor e{QString()};  // no key: the movie service is not configured
+  QString shown;
+  testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+    shown = box->noteTextField()->text();
+    box->clickButton(box->defaultButtion());
+  });
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
+  QTRY_VERIFY_WITH_TIMEOUT(!e.wnd.lastSearchError().isEmpty(), 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(shown, e.wnd.lastSearchError(), 5000);
+  EXPECT_EQ(e.wnd.resultTable()->rowCount(), 0);
+  EXPECT_FALSE(e.wnd.isMaskShown());
+}
+
+TEST(MetaDataInfoWndCtrlSearch, TheWindowKeepsPaintingWhileADetailRequestWaits) {
+  SearchEditor e;
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
+  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.taglineField()->text(),
+                            QString::fromLatin1(FakeMetadataService::kMovieTagLine), 20000);
+  e.fake.setMode(FakeMetadataService::Mode::Hang, 600);
+  // While the repeated search waits for the slow service, the event loop
+  // still runs: a timer fires and finds the busy mask up and painted.
+  bool maskSeen = false;
+  int paints = 0;
+  QTimer::singleShot(150, [&] {
+    maskSeen = e.wnd.isMaskShown();
+    if (SimpleHUDView* mask = e.wnd.maskView()) {
+      mask->repaint();
+      paints = mask->isVisible() ? 1 : 0;
+    }
+  });
+  e.wnd.nameField()->setText(QStringLiteral("Quiet Harbour"));
+  QTest::mouseClick(e.wnd.btnSearch(), Qt::LeftButton);
+  EXPECT_TRUE(maskSeen);
+  EXPECT_EQ(paints, 1);
+  EXPECT_FALSE(e.wnd.isMaskShown());
+  EXPECT_EQ(e.wnd.taglineField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTagLine));
+}
+
+}  // namespace
