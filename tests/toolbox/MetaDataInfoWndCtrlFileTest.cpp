@@ -14,6 +14,7 @@
 #include "MetaDataEditorSupport.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "ModalWatch.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ TEST(MetaDataInfoWndCtrlFile, SaveWritesTheTypedTagsIntoTheFile) {
     wnd.show();
     EXPECT_FALSE(wnd.btnOK()->isEnabled());
     wnd.loadMediaMetaDataWithPath(path);
-    QTRY_COMPARE_WITH_TIMEOUT(wnd.mediaFileStatu(), unsigned(MetaDataInfoWndCtrl::kStatusLoaded),
-                              20000);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return (wnd.mediaFileStatu()) == (unsigned(MetaDataInfoWndCtrl::kStatusLoaded)); },
+        20000))
+        << "wnd.mediaFileStatu() == unsigned(MetaDataInfoWndCtrl::kStatusLoaded)";
     ASSERT_EQ(wnd.pdbType()->selectedTag() == 100, c.kind == 100);
     EXPECT_FALSE(wnd.btnOK()->isEnabled());  // nothing changed yet
 
@@ -60,8 +63,10 @@ TEST(MetaDataInfoWndCtrlFile, SaveWritesTheTypedTagsIntoTheFile) {
     });
     QTest::mouseClick(wnd.btnOK(), Qt::LeftButton);
     EXPECT_TRUE(asked);
-    QTRY_COMPARE_WITH_TIMEOUT(wnd.mediaFileStatu(), unsigned(MetaDataInfoWndCtrl::kStatusSaved),
-                              20000);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return (wnd.mediaFileStatu()) == (unsigned(MetaDataInfoWndCtrl::kStatusSaved)); },
+        20000))
+        << "wnd.mediaFileStatu() == unsigned(MetaDataInfoWndCtrl::kStatusSaved)";
     EXPECT_TRUE(wnd.isVisible());  // the window stays open after a save
 
     const QMap<QString, QString> tags = metatest::ffprobeTags(path);
@@ -89,8 +94,10 @@ TEST(MetaDataInfoWndCtrlFile, AnsweringNoLeavesTheFileAsItWas) {
   MetaDataInfoWndCtrl wnd(MetaDataInfoWndCtrl::kStyleFile);
   wnd.show();
   wnd.loadMediaMetaDataWithPath(path);
-  QTRY_COMPARE_WITH_TIMEOUT(wnd.mediaFileStatu(), unsigned(MetaDataInfoWndCtrl::kStatusLoaded),
-                            20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return (wnd.mediaFileStatu()) == (unsigned(MetaDataInfoWndCtrl::kStatusLoaded)); },
+      20000))
+      << "wnd.mediaFileStatu() == unsigned(MetaDataInfoWndCtrl::kStatusLoaded)";
   type(wnd.nameField(), QStringLiteral("Not Saved"));
   testsupport::whenModalShows<MGMessageBox>(
       [](MGMessageBox* box) { box->clickButton(box->otherButton()); });
@@ -110,9 +117,13 @@ TEST(MetaDataInfoWndCtrlFile, AMissingFileSaysSoAndKeepsSaveDisabled) {
     box->clickButton(box->defaultButtion());
   });
   wnd.loadMediaMetaDataWithPath(QStringLiteral("/nonexistent/none.mp3"));
-  QTRY_COMPARE_WITH_TIMEOUT(wnd.mediaFileStatu(), unsigned(MetaDataInfoWndCtrl::kStatusLoadFailed),
-                            20000);
-  QTRY_COMPARE_WITH_TIMEOUT(note, QStringLiteral("File does not exist."), 5000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return (wnd.mediaFileStatu()) == (unsigned(MetaDataInfoWndCtrl::kStatusLoadFailed)); },
+      20000))
+      << "wnd.mediaFileStatu() == unsigned(MetaDataInfoWndCtrl::kStatusLoadFailed)";
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return (note) == (QStringLiteral("File does not exist.")); }, 5000))
+      << "note == QStringLiteral('File does not exist.')";
   EXPECT_FALSE(wnd.btnOK()->isEnabled());
   EXPECT_FALSE(wnd.isMaskShown());
 }

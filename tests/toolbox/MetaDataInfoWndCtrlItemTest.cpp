@@ -16,6 +16,7 @@
 #include "MetaDataEditorSupport.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "TSTTextGrowth.h"
+#include "TestSupport.h"
 
 namespace {
 

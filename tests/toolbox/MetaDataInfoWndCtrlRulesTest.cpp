@@ -18,6 +18,7 @@
 #include "MetaDataInfoWndCtrl.h"
 #include "OnlyNumberFormatter.h"
 #include "TSTTextGrowth.h"
+#include "TestSupport.h"
 
 namespace {
 

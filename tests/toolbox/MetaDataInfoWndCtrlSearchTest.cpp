@@ -22,6 +22,7 @@
 #include "ModalWatch.h"
 #include "SimpleHUDView.h"
 #include "TSTTextGrowth.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -47,8 +48,13 @@ TEST(MetaDataInfoWndCtrlSearch, MovieSearchFillsTheFieldsAndTheArtwork) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
   EXPECT_TRUE(e.wnd.isMaskShown());  // while the worker searches
-  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.taglineField()->text(),
-                            QString::fromLatin1(FakeMetadataService::kMovieTagLine), 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return (e.wnd.taglineField()->text()) ==
+               (QString::fromLatin1(FakeMetadataService::kMovieTagLine));
+      },
+      20000))
+      << "e.wnd.taglineField()->text() == QString::fromLatin1(FakeMetadataService::kMovieTagLine)";
   ASSERT_GE(e.wnd.resultTable()->rowCount(), 2);
   EXPECT_EQ(e.wnd.resultTable()->item(0, 0)->text(), QStringLiteral("The Quiet Harbour(2004)"));
   EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTitle));
@@ -64,16 +70,26 @@ TEST(MetaDataInfoWndCtrlSearch, MovieSearchFillsTheFieldsAndTheArtwork) {
   EXPECT_EQ(e.wnd.lastSearchKind(), QStringLiteral("Movies"));
   EXPECT_FALSE(e.wnd.isMaskShown());
   EXPECT_EQ(e.wnd.imageView()->imagePath(), e.fake.moviePosterUrl());
-  QTRY_VERIFY_WITH_TIMEOUT(
-      !e.wnd.imageView()->image().isNull() && !e.wnd.imageView()->showsDefaultImage(), 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return bool(!e.wnd.imageView()->image().isNull() &&
+                    !e.wnd.imageView()->showsDefaultImage());
+      },
+      20000))
+      << "!e.wnd.imageView()->image().isNull() && !e.wnd.imageView()->showsDefaultImage()";
   EXPECT_TRUE(e.wnd.metaDataChanged());
 }
 
 TEST(MetaDataInfoWndCtrlSearch, SameKeywordAndKindAsksForTheDetailsOnly) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
-  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.taglineField()->text(),
-                            QString::fromLatin1(FakeMetadataService::kMovieTagLine), 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return (e.wnd.taglineField()->text()) ==
+               (QString::fromLatin1(FakeMetadataService::kMovieTagLine));
+      },
+      20000))
+      << "e.wnd.taglineField()->text() == QString::fromLatin1(FakeMetadataService::kMovieTagLine)";
   const qsizetype searches = e.fake.requestsTo("/3/search/movie").size();
   const qsizetype details = e.fake.requestsTo("/3/movie/101").size();
   ASSERT_EQ(searches, 1);
@@ -87,7 +103,9 @@ TEST(MetaDataInfoWndCtrlSearch, SameKeywordAndKindAsksForTheDetailsOnly) {
   EXPECT_GT(e.fake.requestsTo("/3/movie/101").size(), details);
   // A new kind searches again.
   e.searchFor(MetaDataInfoWndCtrl::kKindTVShow, QStringLiteral("Harbour Watch"));
-  QTRY_COMPARE_WITH_TIMEOUT(e.fake.requestsTo("/3/search/tv").size(), 1, 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return (e.fake.requestsTo("/3/search/tv").size()) == (1); }, 20000))
+      << "e.fake.requestsTo('/3/search/tv').size() == 1";
 }
 
 TEST(MetaDataInfoWndCtrlSearch, TVEpisodeAndMusicDetails) {
@@ -96,14 +114,25 @@ TEST(MetaDataInfoWndCtrlSearch, TVEpisodeAndMusicDetails) {
   e.wnd.seasonField()->setText(QString::fromLatin1(FakeMetadataService::kEpisodeSeason));
   e.wnd.episodeField()->setText(QString::fromLatin1(FakeMetadataService::kEpisodeNumber));
   e.searchFor(MetaDataInfoWndCtrl::kKindTVShow, QStringLiteral("Harbour Watch"));
-  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.episodeNameField()->text(),
-                            QString::fromLatin1(FakeMetadataService::kEpisodeTitle), 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return (e.wnd.episodeNameField()->text()) ==
+               (QString::fromLatin1(FakeMetadataService::kEpisodeTitle));
+      },
+      20000))
+      << "e.wnd.episodeNameField()->text() == "
+         "QString::fromLatin1(FakeMetadataService::kEpisodeTitle)";
   EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kShowName));
   EXPECT_EQ(e.wnd.resultTable()->item(0, 0)->text(), QStringLiteral("Harbour Watch(2011)"));
 
   e.searchFor(MetaDataInfoWndCtrl::kKindMusic, QStringLiteral("Harbour Songs"));
-  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.artistField()->text(),
-                            QString::fromLatin1(FakeMetadataService::kMusicArtist), 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return (e.wnd.artistField()->text()) ==
+               (QString::fromLatin1(FakeMetadataService::kMusicArtist));
+      },
+      20000))
+      << "e.wnd.artistField()->text() == QString::fromLatin1(FakeMetadataService::kMusicArtist)";
   EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMusicTitle));
   EXPECT_EQ(e.wnd.trackCountField()->text().isEmpty(), false);
   EXPECT_EQ(e.wnd.imageView()->imagePath(), e.fake.musicCoverUrl());
@@ -119,24 +148,58 @@ TEST(MetaDataInfoWndCtrlSearch, KeywordOfSpacesAsksNothing) {
 }
 
 TEST(MetaDataInfoWndCtrlSearch, ASearchThatCannotRunSaysWhy) {
-  SearchEditor e{QString()};  // no key: the movie service is not configured
-  QString shown;
-  testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
-    shown = box->noteTextField()->text();
-    box->clickButton(box->defaultButtion());
-  });
-  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
-  QTRY_VERIFY_WITH_TIMEOUT(!e.wnd.lastSearchError().isEmpty(), 20000);
-  QTRY_COMPARE_WITH_TIMEOUT(shown, e.wnd.lastSearchError(), 5000);
+  struct Case {
+    const char* what;
+    bool withKey;
+    FakeMetadataService::Mode mode;
+  } cases[] = {
+      {"not configured", false, FakeMetadataService::Mode::Normal},
+      {"not JSON", true, FakeMetadataService::Mode::NotJson},
+      {"server error", true, FakeMetadataService::Mode::HttpError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SearchEditor e{c.withKey ? QString::fromLatin1(FakeMetadataService::kApiKey) : QString()};
+    e.fake.setMode(c.mode);
+    QString shown;
+    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      shown = box->noteTextField()->text();
+      box->clickButton(box->defaultButtion());
+    });
+    e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return bool(!e.wnd.lastSearchError().isEmpty()); }, 20000))
+        << "!e.wnd.lastSearchError().isEmpty()";
+    ASSERT_TRUE(testsupport::waitFor([&] { return (shown) == (e.wnd.lastSearchError()); }, 5000))
+        << "shown == e.wnd.lastSearchError()";
+    EXPECT_EQ(e.wnd.resultTable()->rowCount(), 0);
+    EXPECT_FALSE(e.wnd.isMaskShown());
+  }
+}
+
+TEST(MetaDataInfoWndCtrlSearch, NothingFoundKeepsSaveDisabledWithoutAFile) {
+  SearchEditor e;
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Nothing Matches This"));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return (e.fake.requestsTo("/3/search/movie").size()) == (1); }, 20000))
+      << "e.fake.requestsTo('/3/search/movie').size() == 1";
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(!e.wnd.isMaskShown()); }, 20000))
+      << "!e.wnd.isMaskShown()";
   EXPECT_EQ(e.wnd.resultTable()->rowCount(), 0);
-  EXPECT_FALSE(e.wnd.isMaskShown());
+  EXPECT_TRUE(e.wnd.lastSearchError().isEmpty());
+  EXPECT_FALSE(e.wnd.btnOK()->isEnabled());
 }
 
 TEST(MetaDataInfoWndCtrlSearch, TheWindowKeepsPaintingWhileADetailRequestWaits) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
-  QTRY_COMPARE_WITH_TIMEOUT(e.wnd.taglineField()->text(),
-                            QString::fromLatin1(FakeMetadataService::kMovieTagLine), 20000);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return (e.wnd.taglineField()->text()) ==
+               (QString::fromLatin1(FakeMetadataService::kMovieTagLine));
+      },
+      20000))
+      << "e.wnd.taglineField()->text() == QString::fromLatin1(FakeMetadataService::kMovieTagLine)";
   e.fake.setMode(FakeMetadataService::Mode::Hang, 600);
   // While the repeated search waits for the slow service, the event loop
   // still runs: a timer fires and finds the busy mask up and painted.
