@@ -220,4 +220,28 @@ TEST(MetaDataInfoWndCtrlSearch, TheWindowKeepsPaintingWhileADetailRequestWaits) 
   EXPECT_EQ(e.wnd.taglineField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTagLine));
 }
 
+TEST(MetaDataInfoWndCtrlSearch, ADetailRequestThatFailsSaysWhy) {
+  SearchEditor e;
+  e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return e.wnd.taglineField()->text() ==
+               QString::fromLatin1(FakeMetadataService::kMovieTagLine);
+      },
+      20000));
+  e.fake.setMode(FakeMetadataService::Mode::NotJson);
+  QString shown;
+  testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+    shown = box->noteTextField()->text();
+    box->clickButton(box->defaultButtion());
+  });
+  e.wnd.nameField()->setText(QStringLiteral("Quiet Harbour"));
+  QTest::mouseClick(e.wnd.btnSearch(), Qt::LeftButton);
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown, e.wnd.lastSearchError());
+  EXPECT_FALSE(e.wnd.isMaskShown());
+  // The fields keep what the list's record had.
+  EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTitle));
+}
+
 }  // namespace
