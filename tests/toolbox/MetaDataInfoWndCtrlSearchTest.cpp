@@ -18,6 +18,8 @@
 #include "MGPullDownButton.h"
 #include "MGTokenField.h"
 #include "MTWebImageView.h"
+#include "MediaItemMetaData.h"
+#include "MetaDataEditorSupport.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "ModalWatch.h"
 #include "SimpleHUDView.h"
@@ -242,6 +244,29 @@ TEST(MetaDataInfoWndCtrlSearch, ADetailRequestThatFailsSaysWhy) {
   EXPECT_FALSE(e.wnd.isMaskShown());
   // The fields keep what the list's record had.
   EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTitle));
+}
+
+TEST(MetaDataInfoWndCtrlSearch, NothingFoundForADVDTitleAsksForTheExactShowName) {
+  FakeMetadataService fake;
+  fake.configureSearcher();
+  IM_MediaItemPtr item =
+      metatest::makeVideoItem(QStringLiteral("/nonexistent/dvd"), QStringLiteral("Disc_Title_1"));
+  item->setIsDVDTitle(true);
+  item->ID3Info()->videoKind = MetaDataInfoWndCtrl::kKindTVShow;
+  setHasLoadID3Info(*item, true);
+  MetaDataInfoWndCtrl wnd(MetaDataInfoWndCtrl::kStyleMediaItem);
+  wnd.setMediaItem(item);
+  wnd.show();
+  QString shown;
+  testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+    shown = box->messageTextField()->text();
+    box->clickButton(box->defaultButtion());
+  });
+  wnd.nameField()->setText(QStringLiteral("Nothing Matches This"));
+  QTest::mouseClick(wnd.btnSearch(), Qt::LeftButton);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !shown.isEmpty(); }, 20000));
+  EXPECT_EQ(shown, QStringLiteral("Please make sure the Show Name is completely correct. "));
+  EXPECT_EQ(wnd.resultTable()->rowCount(), 0);
 }
 
 }  // namespace
