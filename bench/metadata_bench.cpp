@@ -8,7 +8,11 @@
 //                              ("cp --reflink=always" where the file system
 //                              clones files)
 //
-// with, for the record, the two times of the ratio (meta_save_1gb_ms,
+//   meta_window_open_ms        the metadata editor's way from the request to
+//                              its first paint with a tagged MP3's fields and
+//                              cover (the first opening in the process)
+//
+// with, for the record, later openings (meta_window_reopen_ms, median), the two times of the ratio (meta_save_1gb_ms,
 // meta_cp_1gb_ms) and a copy that is also synced to disk as a save is
 // (meta_cp_fsync_1gb_ms). The median of --runs N runs is printed. The files
 // are made in a temporary folder inside --work DIR (default: the temporary
@@ -34,6 +38,7 @@
 
 #include "BenchSupport.h"
 #include "MediaMetaManager.h"
+#include "MetaWindowOpen.h"
 
 namespace {
 
@@ -209,6 +214,32 @@ SaveFigures measureSave1Gb(const QString& work, int runs) {
   return figures;
 }
 
+struct WindowFigures {
+  double firstMs = -1;
+  double laterMs = -1;
+};
+
+// The editor opened on an MP3 that carries its tags and a cover.
+WindowFigures measureWindowOpen(const QString& work, int runs) {
+  WindowFigures figures;
+  const QString dir = work + QStringLiteral("/window");
+  QDir().mkpath(dir);
+  const QString cover = dir + QStringLiteral("/cover.jpg");
+  const QString song = dir + QStringLiteral("/song.mp3");
+  if (!ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=500x500", "-frames:v", "1", cover}) ||
+      !ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-i", cover, "-map", "0", "-map", "1",
+               "-c:a", "libmp3lame", "-b:a", "64k", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+               "-id3v2_version", "3", "-metadata", "title=Window Song", "-metadata", "artist=Bench Artist",
+               "-metadata", "album=Bench Album", "-metadata", "genre=Pop", song}))
+    return figures;
+  figures.firstMs = measureMetaWindowOpenMs(song);
+  std::vector<double> later;
+  for (int r = 0; r < runs; ++r) later.push_back(measureMetaWindowOpenMs(song));
+  figures.laterMs = bench::median(later);
+  QDir(dir).removeRecursively();
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +260,10 @@ int main(int argc, char** argv) {
   MediaMetaManager::share().startService();
 
   std::printf("meta_read_1000_ms: %.1f\n", measureRead1000(work.path(), runs));
+  std::fflush(stdout);
+  const WindowFigures window = measureWindowOpen(work.path(), runs);
+  std::printf("meta_window_open_ms: %.1f\n", window.firstMs);
+  std::printf("meta_window_reopen_ms: %.1f\n", window.laterMs);
   std::fflush(stdout);
   const SaveFigures save = measureSave1Gb(work.path(), runs);
   std::printf("meta_save_1gb_ms: %.0f\n", save.saveMs);

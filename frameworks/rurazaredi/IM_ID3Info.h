@@ -20,6 +20,9 @@ class IM_ID3Info {
   QString artist, album, albumArtist, trackNumber, trackCount, discNumber, discCount;
   int year = 0, rating = 0, bitrate = 0;  // bitrate in kb/s
   QString picturePath;  // cover picture file; "" none
+  // The metadata editor has filled these fields (they are shown as they are
+  // instead of being read from the file again).
+  bool hasLoadID3Info = false;
 
   // The encoding metadata block built by the last setDataInfoToEncoding().
   void setDataInfoToEncoding();

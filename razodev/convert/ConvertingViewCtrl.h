@@ -67,7 +67,8 @@ class ConvertingViewCtrl : public QObject,
                            public IM_ConvertTaskDelegate,
                            public MediaLoaderCtrDelegate,
                            public ThumbnailTarget,
-                           public CMMenuTarget {
+                           public CMMenuTarget,
+                           public MetaDataInfoWndCtrlDelegate {
   Q_OBJECT
  public:
   enum ListType : int { kListConvert = 0, kListBurn = 1, kListEdit = 2 };
@@ -170,6 +171,11 @@ class ConvertingViewCtrl : public QObject,
   void mediaItemwillEdit(MediaItemViewCtr* row, int type) override;
   void mediaItemWillChangeFormat(MediaItemViewCtr* row) override;
   void mediaItemWillSearchMetaDataInfo(MediaItemViewCtr* row) override;
+  // The metadata editor opened for a row tells the list; the list hands it
+  // to the row whose item the editor edits (its "mediaItem" property).
+  void metaDataInfoCtrlShowNameDidChanged(QObject* editor, const QString& name) override;
+  void metaDataInfoCtrlId3PictureDidChanged(QObject* editor, const QImage& image) override;
+  MediaItemViewCtrPtr rowForMetaDataEditor(const QObject* editor) const;
   void mediaItemWillResetWhenFinish(MediaItemViewCtr* row) override;
   void mediaItemDidChangeSubtitle(MediaItemViewCtr* row) override;
   std::optional<bool> mediaitemDidChange(MediaItemViewCtr* row,

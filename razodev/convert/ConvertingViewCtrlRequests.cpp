@@ -96,6 +96,25 @@ void ConvertingViewCtrl::mediaItemWillSearchMetaDataInfo(MediaItemViewCtr* row) 
   if (const IM_ID3InfoPtr id3 = item->ID3Info()) mediaitemDidChange(row, id3->title);
 }
 
+MediaItemViewCtrPtr ConvertingViewCtrl::rowForMetaDataEditor(const QObject* editor) const {
+  if (!editor) return nullptr;
+  const IM_MediaItemPtr item = editor->property("mediaItem").value<IM_MediaItemPtr>();
+  if (!item) return nullptr;
+  for (const MediaItemViewCtrPtr& row : _mediaNodeArray)
+    if (row && row->mediaItem() == item) return row;
+  return nullptr;
+}
+
+void ConvertingViewCtrl::metaDataInfoCtrlShowNameDidChanged(QObject* editor, const QString& name) {
+  if (const MediaItemViewCtrPtr row = rowForMetaDataEditor(editor))
+    row->metaDataInfoCtrlShowNameDidChanged(editor, name);
+}
+
+void ConvertingViewCtrl::metaDataInfoCtrlId3PictureDidChanged(QObject* editor, const QImage& image) {
+  if (const MediaItemViewCtrPtr row = rowForMetaDataEditor(editor))
+    row->metaDataInfoCtrlId3PictureDidChanged(editor, image);
+}
+
 void ConvertingViewCtrl::mediaItemWillResetWhenFinish(MediaItemViewCtr* row) {
   if (!row || !row->isFinished()) return;
   if (deleteConvertTaskWithItem(row)) row->setConverterStatus(MediaItemViewCtr::kStatusReady);

@@ -25,6 +25,7 @@
 #include "IM_MediaItem.h"
 #include "LoadSubtitleManagerDelegate.h"
 #include "MediaItemViewState.h"
+#include "MetaDataInfoWndCtrlDelegate.h"
 #include "TWEditTitleDelegate.h"
 #include "TitleFormatter.h"
 
@@ -48,7 +49,8 @@ class MediaItemViewCtr : public QObject,
                          public IM_ConvertTaskDelegate,
                          public TWEditTitleDelegate,
                          public CMMenuTarget,
-                         public LoadSubtitleManagerDelegate {
+                         public LoadSubtitleManagerDelegate,
+                         public MetaDataInfoWndCtrlDelegate {
   Q_OBJECT
  public:
   enum Status : int {
@@ -184,8 +186,8 @@ class MediaItemViewCtr : public QObject,
   void vrPopUpWillOpen();
 
   // ---- the metadata editor ----
-  void metaDataInfoCtrlShowNameDidChanged(QObject* editor, const QString& name);
-  void metaDataInfoCtrlId3PictureDidChanged(QObject* editor, const QImage& image);
+  void metaDataInfoCtrlShowNameDidChanged(QObject* editor, const QString& name) override;
+  void metaDataInfoCtrlId3PictureDidChanged(QObject* editor, const QImage& image) override;
 
   // ---- usage counters of the source ----
   void DataCollect(const IM_MediaItem& item);
