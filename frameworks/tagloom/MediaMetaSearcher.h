@@ -14,20 +14,31 @@
 //   "MetadataMusicServiceURL"   base address of the music service
 //   "MetadataCoverArtURL"       base address of the cover-art archive
 //   "MetadataLanguage"          default language code ("en")
+//   "MetadataRequestTimeout"    total time allowed for one request, in ms
+//                               (default kRequestTimeoutMs)
 //
 // Every call is synchronous and bounded in time (a hanging or huge answer
 // ends with an empty result); it may run on any thread, one call at a time
-// per searcher.
-
-#include "MediaMetaData.h"
+// per searcher. The network work of a call runs on a short-lived thread of
+// its own while the calling thread waits, so a call from the main thread
+// dispatches no events (no re-entry into the caller) and the searcher keeps
+// no network object between calls.
 
 #include <QList>
 #include <QString>
-
 #include <memory>
+
+#include "MediaMetaData.h"
 
 class MediaMetaSearcher {
  public:
+  // Every request (one HTTP exchange, redirects included) ends within this
+  // time, answered or not.
+  static constexpr int kRequestTimeoutMs = 15000;
+  // Answers larger than this are refused (the service's answers are a few
+  // kilobytes; nothing it sends is legitimately this big).
+  static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+
   MediaMetaSearcher();
   ~MediaMetaSearcher();
 

@@ -162,10 +162,13 @@ void MetaDataInfoWndCtrl::buildWindow() {
   connect(btnSearch_, &QAbstractButton::clicked, this, [this] { search(); });
 
   // Artwork and results on the left.
-  artworkBox_ = new QWidget(this);
+  auto* artworkBox = new BackgroundView(this);
+  artworkBox->setBackgroundColor(QColor(245, 245, 245));
+  artworkBox->setBoundsLineColor(QColor(190, 190, 190));
+  artworkBox_ = artworkBox;
   artworkBox_->setGeometry(20, 170, 200, 200);
   imageView_ = new MTWebImageView(artworkBox_);
-  imageView_->setGeometry(0, 0, 200, 200);
+  imageView_->setGeometry(1, 1, 198, 198);
   imageView_->setToolTip(tr("Artwork"));
   imageView_->setDelegate(this);
   resultTable_ = new QTableWidget(0, 1, this);
@@ -311,8 +314,11 @@ void MetaDataInfoWndCtrl::buildWindow() {
     connect(f, &QLineEdit::textEdited, this, [this] { markChanged(); });
     connect(f, &MGTokenField::tokensChanged, this, [this] { markChanged(); });
   }
-  for (TSTTextGrowth* f : {tfDescription_, tfVideoComment_})
+  for (TSTTextGrowth* f : {tfDescription_, tfVideoComment_}) {
     connect(f, &TSTTextGrowth::userTextChanged, this, [this] { markChanged(); });
+    // No context menu on a right click in the growing fields.
+    f->setContextMenuPolicy(Qt::NoContextMenu);
+  }
   connect(cbxGenre_, &QComboBox::currentIndexChanged, this, [this] { markChanged(); });
   connect(cbxGenre_, &QComboBox::editTextChanged, this, [this] { markChanged(); });
   connect(tfDescription_, &TSTTextGrowth::frameHeightChanged, this,
@@ -433,10 +439,7 @@ void MetaDataInfoWndCtrl::awakeFromNib() {
     setPalette(p);
     setAutoFillBackground(true);
     generalBox_->setTitleColor(kLabelColor);
-    btnChoose_->setImageName(QStringLiteral("MainSlice"));
-    btnChoose_->setNormalSliceName(QStringLiteral("Slice-picture-182_"));
-    btnChoose_->setHoverSliceName(QStringLiteral("Slice-picture-184_"));
-    btnChoose_->setDownSliceName(QStringLiteral("Slice-picture-186_"));
+    btnChoose_->setButtonDisplayType(4);
     btnSearch_->setButtonDisplayType(5);
     btnOK_->setButtonDisplayType(5);
     btnCancel_->setButtonDisplayType(4);
@@ -550,59 +553,57 @@ int MetaDataInfoWndCtrl::runModalCenteredOn(const QRect& rect) {
   return exec();
 }
 
-void MetaDataInfoWndCtrl::closeSheetWindow() {
+void MetaDataInfoWndCtrl::closeSheetWindow(int code) {
   closing_ = true;
   windowWillClose();
-  done(QDialog::Rejected);
+  done(code);
   closing_ = false;
 }
 
 // ============================================================== state
 
-void MetaDataInfoWndCtrl::setButtonOKEnabled(bool enabled) { btnOK_->setEnabled(enabled); }
-
 void MetaDataInfoWndCtrl::setMediaFileStatu(unsigned status) {
   mediaFileStatu_ = status;
   switch (status) {
-    case kStatusIdle:
-      setButtonOKEnabled(false);
-      break;
     case kStatusLoading:
       IM_Logger::share().info("Start Loading MetaData......");
       addMaskEffectWithTitle(QString());
-      setButtonOKEnabled(false);
       break;
     case kStatusStarted:
       IM_Logger::share().info("Media file did start!!!!!!!!!!!!!!!!!!!");
       break;
     case kStatusLoaded:
-      removeMaskEffect();
-      setButtonOKEnabled(true);
-      break;
     case kStatusLoadFailed:
-      removeMaskEffect();
-      setButtonOKEnabled(false);
-      break;
-    case kStatusSaving:
-      addMaskEffectWithTitle(QString());
-      setButtonOKEnabled(false);
-      break;
     case kStatusSaved:
     case kStatusSaveFailed:
       removeMaskEffect();
-      setButtonOKEnabled(true);
+      break;
+    case kStatusSaving:
+      addMaskEffectWithTitle(QString());
       break;
     default:
       break;
   }
+  refreshOKButton();
+}
+
+void MetaDataInfoWndCtrl::refreshOKButton() {
+  // File mode: only with a loaded file that is not busy and a change to
+  // save; media-item mode: whenever a field changed. Never under the mask.
+  bool enabled = metaDataChanged_ && !maskShown_;
+  if (style_ == kStyleFile) {
+    const bool busyOrEmpty = mediaFileStatu_ == kStatusIdle || mediaFileStatu_ == kStatusLoading ||
+                             mediaFileStatu_ == kStatusStarted ||
+                             mediaFileStatu_ == kStatusLoadFailed ||
+                             mediaFileStatu_ == kStatusSaving;
+    enabled = enabled && fileLoaded_ && mediaFileItem_ && !busyOrEmpty;
+  }
+  btnOK_->setEnabled(enabled);
 }
 
 void MetaDataInfoWndCtrl::setMetaDataChanged(bool changed) {
   metaDataChanged_ = changed;
-  if (style_ == kStyleFile)
-    setButtonOKEnabled(changed && fileLoaded_ && !maskShown_);
-  else
-    setButtonOKEnabled(changed && !maskShown_);
+  refreshOKButton();
 }
 
 void MetaDataInfoWndCtrl::markChanged() {
@@ -1120,7 +1121,7 @@ void MetaDataInfoWndCtrl::ok() {
     collectDetailsWithIMMediaItem();
   }
   sendShowName(generateFileName());
-  closeSheetWindow();
+  closeSheetWindow(QDialog::Accepted);
 }
 
 void MetaDataInfoWndCtrl::cancel() {
@@ -1214,7 +1215,7 @@ void MetaDataInfoWndCtrl::addMaskEffectWithTitle(const QString& title) {
   maskView_->setFocus();
   maskView_->startAnimation();
   maskShown_ = true;
-  setButtonOKEnabled(false);
+  refreshOKButton();
   const quint64 serial = ++maskSerial_;
   QTimer::singleShot(kMaskTimeoutMs, this, [this, serial] {
     if (serial == maskSerial_) maskEffectCheck();
@@ -1233,7 +1234,7 @@ void MetaDataInfoWndCtrl::removeMaskEffect() {
   maskView_ = nullptr;
   maskShown_ = false;
   ++maskSerial_;
-  setButtonOKEnabled(true);
+  refreshOKButton();
 }
 
 // ============================================================== search

@@ -103,8 +103,8 @@ class MetaDataInfoWndCtrl : public QDialog,
   // Centres the window on `rect` (screen coordinates; the main window's
   // frame), shows it and runs it modal; answers the dialog's result.
   int runModalCenteredOn(const QRect& rect);
-  // Stops the modal session and closes the window.
-  void closeSheetWindow();
+  // Stops the modal session and closes the window (OK ends it Accepted).
+  void closeSheetWindow(int code = QDialog::Rejected);
 
   // ---- accessors ----
   unsigned style() const { return style_; }
@@ -261,7 +261,7 @@ class MetaDataInfoWndCtrl : public QDialog,
   bool runDetailRequest(const MediaMetaDataPtr& record, int kindTag, const QString& season,
                         const QString& episode);
   void dropFileRecord();
-  void setButtonOKEnabled(bool enabled);
+  void refreshOKButton();
   void windowWillClose();
 
   // state
