@@ -18,7 +18,11 @@ QFont fontOf(const AttributedString& text) { return text.attributes.font.value_o
 QSizeF naturalSize(const AttributedString& text) {
   if (text.text.isEmpty()) return {};
   const QFontMetricsF fm(fontOf(text));
-  return {std::ceil(fm.horizontalAdvance(text.text)), std::ceil(fm.height())};
+  // The width the text layout needs to keep the words on one line (the
+  // advance alone may wrap the last word on some scales).
+  const QRectF r = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, text.text);
+  return {std::ceil(std::max(r.width(), fm.horizontalAdvance(text.text))) + 1,
+          std::ceil(fm.height())};
 }
 
 void drawText(QPainter& p, const AttributedString& text, const QRectF& rect) {

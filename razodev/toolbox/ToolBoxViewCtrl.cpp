@@ -31,7 +31,7 @@ QString localized(const char* text) { return platform::LocalizedString(QString::
 
 const QColor kTextColor(52, 49, 58);
 constexpr int kTileWidth = 250;
-constexpr int kTileHeight = 84;
+constexpr int kTileHeight = 76;
 
 // One group of tiles on a white panel.
 BackgroundView* tilePanel(QWidget* parent, const QList<ToolBoxItemView*>& tiles) {
