@@ -25,11 +25,13 @@ QSizeF naturalSize(const AttributedString& text) {
           std::ceil(fm.height())};
 }
 
-void drawText(QPainter& p, const AttributedString& text, const QRectF& rect) {
+// `color` overrides the text's own colour when valid.
+void drawText(QPainter& p, const AttributedString& text, const QRectF& rect,
+              const QColor& color = QColor()) {
   if (text.text.isEmpty()) return;
   p.save();
   p.setFont(fontOf(text));
-  p.setPen(text.attributes.color.value_or(QColor(52, 49, 58)));
+  p.setPen(color.isValid() ? color : text.attributes.color.value_or(QColor(52, 49, 58)));
   const Qt::Alignment align = text.attributes.paragraph ? text.attributes.paragraph->alignment
                                                         : Qt::Alignment(Qt::AlignLeft);
   p.drawText(rect, int(align | Qt::AlignTop | Qt::TextWordWrap), text.text);
@@ -176,6 +178,8 @@ void ToolBoxItemView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(l.icon, favicon_);
   }
-  drawText(p, title_, l.title);
-  drawText(p, subTitle_, l.subTitle);
+  // The dark fill of a pressed tile takes light text.
+  const QColor pressedText = isPressed_ ? QColor(Qt::white) : QColor();
+  drawText(p, title_, l.title, pressedText);
+  drawText(p, subTitle_, l.subTitle, pressedText);
 }
