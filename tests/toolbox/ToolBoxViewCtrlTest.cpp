@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,8 +20,11 @@
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MainThread.h"
+#include "MediaFixtures.h"
+#include "MetaDataInfoWndCtrl.h"
 #include "ModalWatch.h"
 #include "ModulePageRegistry.h"
+#include "OVMediaFileInfo.h"
 #include "TestSupport.h"
 #include "TextFieldFont.h"
 #include "ToolBoxItemView.h"
@@ -30,6 +34,12 @@
 namespace {
 
 using Request = ToolBoxViewCtrl::MetaDataEditorRequest;
+
+IM_MediaItemPtr itemFor(const QString& path) {
+  const OVMediaFileInfoPtr info = OVMediaFileInfo::initWithMediaFilePath(path);
+  if (!info || !info->isValid() || info->programInfos().count() == 0) return nullptr;
+  return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
+}
 
 // A stand-in for the DVD copy window.
 struct FakeDVDCopy : DVDCopyLauncher {
@@ -388,6 +398,45 @@ TEST_F(ToolBoxViewCtrlTest, ARecordingDisablesItsTileUntilTheRecorderReports) {
   click(page_->videoRecorderItem());
   EXPECT_EQ(FakeRecorder::made, 2);
   EXPECT_FALSE(page_->isRecording());
+}
+
+TEST_F(ToolBoxViewCtrlTest, TheEditorRunsModallyInTheModeOfItsOpener) {
+  page_->setMetaDataEditorRunner({});  // the real window
+  struct Seen {
+    unsigned style = 99;
+    IM_MediaItemPtr item;
+    bool modal = false;
+  };
+  auto answer = [](Seen* seen) {
+    testsupport::whenModalShows<MetaDataInfoWndCtrl>([seen](MetaDataInfoWndCtrl* editor) {
+      seen->style = editor->style();
+      seen->item = editor->mediaItem();
+      seen->modal = editor->isModal();
+      editor->closeSheetWindow();
+    });
+  };
+  Seen tile;
+  answer(&tile);
+  click(page_->mediaInfoItem());
+  EXPECT_EQ(tile.style, 1u);
+  EXPECT_EQ(tile.item, nullptr);
+  EXPECT_TRUE(tile.modal);
+  ASSERT_TRUE(page_->metaDataInfoWndCtrl());
+
+  Seen row;
+  answer(&row);
+  IM_MediaItemPtr item = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(item);
+  item->ID3Info()->title = QStringLiteral("From the list");
+  item->ID3Info()->hasLoadID3Info = true;
+  QObject list;
+  platform::NotificationCenter::defaultCenter().postNotificationName(
+      QStringLiteral("ToolBoxSwitchViewNotification"), QVariant::fromValue<QObject*>(&list),
+      QVariantMap{
+          {"toolbar item type", 1}, {"media item", QVariant::fromValue(item)}, {"sync", true}});
+  EXPECT_EQ(row.style, 0u);
+  EXPECT_EQ(row.item, item);
+  EXPECT_EQ(page_->metaDataInfoWndCtrl()->nameField()->text(), QStringLiteral("From the list"));
 }
 
 TEST_F(ToolBoxViewCtrlTest, ThePageIsRegisteredUnderTheToolboxTag) {
