@@ -1456,15 +1456,15 @@ void MetaDataInfoWndCtrl::singleSearch(bool fromList) {
     else if (kind == kKindMovie && video)
       request = kKindMovie;
   }
+  QString failure;
   if (request >= 0) {
     addMaskEffectWithTitle(request == kKindMusic ? tr("Searching audio metadata…")
                                                  : tr("Searching video metadata…"));
-    if (!runDetailRequest(record, request, season, episode)) {
-      const QString error = mediaMetaSearcher_->lastError();
-      if (!error.isEmpty())
-        IM_Logger::share().error(QStringLiteral("Metadata detail request failed: %1").arg(error));
-    }
+    if (!runDetailRequest(record, request, season, episode))
+      failure = mediaMetaSearcher_->lastError();
   }
   updataDetailsWithMetadata(record);
   setMetaDataChanged(true);
+  // The record keeps what the list had; say why the details did not come.
+  if (!failure.isEmpty()) showSearchError(failure);
 }
