@@ -413,6 +413,7 @@ class Builder {
       : item_(item), info_(*item.mediaInfo()), options_(options) {
     job_.outputPath = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
     params_ = options.forcedParams ? *options.forcedParams : *item.encodeParam();
+    if (!options.forcedParams) takeEditedTags();
     // Merge segments keep the merge's record as it is, so that they join.
     if (!options.forcedParams) resolveAutomaticFields();
   }
@@ -429,6 +430,7 @@ class Builder {
   }
 
   void resolveAutomaticFields();
+  void takeEditedTags();
   bool resolveSource();
   bool resolveSections();
   bool resolveStreams();
@@ -1698,6 +1700,19 @@ void Builder::addAudioCodecOptions(QStringList& out) {
   if (outChannels_ > 0) out << QStringLiteral("-ac") << QString::number(outChannels_);
 }
 
+// The tags the metadata editor gave the item live in its ID3 information;
+// only a DVD item's record gets a copy of them. A record without tags of its
+// own takes them from there, built afresh from the fields: the cover picture
+// may have been chosen after the editor last built its block.
+void Builder::takeEditedTags() {
+  if (params_.metaDataInfo.bValid) return;
+  const IM_ID3InfoPtr id3 = item_.ID3Info();
+  if (!id3 || !id3->hasLoadID3Info) return;
+  IM_ID3Info edited = *id3;
+  edited.setDataInfoToEncoding();
+  params_.metaDataInfo = edited.encodingMetaData();
+}
+
 void Builder::addMetadata(QStringList& out) {
   out << QStringLiteral("-map_metadata")
       << (options_.keepMetadata && !options_.forcedParams ? QString::number(sectionInputs_.value(0, 0))
@@ -1726,6 +1741,12 @@ void Builder::addMetadata(QStringList& out) {
     if (m.nEpisode > 0) tag("episode_sort", QString::number(m.nEpisode));
     if (mp4Family && (m.nVideoKind == 0 || m.nVideoKind == 9 || m.nVideoKind == 10 || m.nVideoKind == 100))
       tag("media_type", QString::number(m.nVideoKind == 100 ? 1 : m.nVideoKind));
+    // The HD flag of a video, from the size the picture is written at (known
+    // when the record sets it or the picture is copied).
+    const int w = copyVideo_ ? info_.nWidth : outWidth_;
+    const int h = copyVideo_ ? info_.nHeight : outHeight_;
+    if (mp4Family && videoOut_ && m.nVideoKind != 100 && w > 0 && h > 0)
+      tag("hd_video", QString::number(h >= 1080 || w >= 1920 ? 2 : (h >= 720 || w >= 1280 ? 1 : 0)));
   }
   if (coverInput_ >= 0 && muxer_ == QLatin1String("mp3")) out << QStringLiteral("-id3v2_version") << QStringLiteral("3");
 

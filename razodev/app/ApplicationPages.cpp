@@ -1,9 +1,12 @@
 #include "ApplicationPages.h"
 
+#include "AppDelegate.h"
 #include "AutoLoadDVDCtr.h"
 #include "ConvertViewCtrl.h"
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
+#include "MainWindowCtrl.h"
+#include "ToolBoxViewCtrl.h"
 
 void registerApplicationPages() {
   // The main window offers an inserted DVD through the import subsystem's prompt.
@@ -11,6 +14,16 @@ void registerApplicationPages() {
   // Its Convert and Edit pages.
   ConvertViewCtrl::registerFactory();
   EditViewCtrl::registerFactory();
+  // The toolbox page; it asks the application about running work.
+  ToolBoxViewCtrl::registerFactory({[] {
+                                      AppDelegate* app = AppDelegate::shared();
+                                      return app && app->mainWindowCtrl() &&
+                                             app->mainWindowCtrl()->isHasTask();
+                                    },
+                                    [] {
+                                      AppDelegate* app = AppDelegate::shared();
+                                      return app && app->isHasDVDBurn();
+                                    }});
   // The trim window the conversion lists open on a row.
   EditModuleWindows::registerInApplication();
 }

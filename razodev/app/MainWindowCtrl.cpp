@@ -365,6 +365,12 @@ void MainWindowCtrl::setupMainToolBar() {
     addToolBarItem(toolBarItemWithIdentifier(title, title, ModulePageRegistry::kEdit),
                    QStringLiteral("window-165_"), ModulePageRegistry::kEdit);
   }
+  // The toolbox page (the metadata editor's file mode starts there).
+  if (registry.hasPage(ModulePageRegistry::kToolbox)) {
+    const QString title = localized("Toolbox");
+    addToolBarItem(toolBarItemWithIdentifier(title, title, ModulePageRegistry::kToolbox),
+                   QStringLiteral("window-158_"), ModulePageRegistry::kToolbox);
+  }
   mainToolBar_->selectItemWithItemIdentifier(localized("Convert"));
   layoutMainToolBarFrame();
 }

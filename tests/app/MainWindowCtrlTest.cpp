@@ -148,7 +148,8 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, AtStartTheBodyShowsTheConvertPageAndItsItemIsSelected) {
   makeWindow();
-  EXPECT_EQ(itemTags(), (QList<int>{0, 5}));
+  // Convert, Edit and the toolbox, which is registered.
+  EXPECT_EQ(itemTags(), (QList<int>{0, 5, 4}));
   ASSERT_NE(ctrl->mainToolBar()->selectedItem(), nullptr);
   EXPECT_EQ(ctrl->mainToolBar()->selectedItem()->tag(), 0);
   EXPECT_EQ(ctrl->mainToolBar()->selectedItem()->label(), "Convert");
@@ -177,7 +178,7 @@ TEST_F(MainWindowTest, AtStartTheBodyShowsTheConvertPageAndItsItemIsSelected) {
   EXPECT_EQ(QColor(header.pixel(header.width() - 5, header.height() - 5)), QColor(9, 141, 255));
   // The tool bar is centred in the window.
   OVToolBar* bar = ctrl->mainToolBar();
-  EXPECT_EQ(bar->width(), 2 * MainWindowCtrl::kToolBarItemWidth);
+  EXPECT_EQ(bar->width(), 3 * MainWindowCtrl::kToolBarItemWidth);
   EXPECT_NEAR(bar->geometry().center().x(), ctrl->window()->width() / 2, 1);
   // The feedback button and the place for the when-finished control sit at
   // the right of the header.
@@ -221,6 +222,14 @@ TEST_F(MainWindowTest, ClicksOnTheToolBarSwitchPages) {
   EXPECT_EQ(pages.convert.startShowView, 2);
   EXPECT_EQ(pages.convert.created, 1) << "a page is made once";
   EXPECT_EQ(bar->selectedItem()->tag(), 0);
+
+  // The toolbox item shows the toolbox page, which prepares its tiles.
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, itemCentre(4));
+  EXPECT_EQ(ctrl->contentView(), pages.toolbox.view);
+  EXPECT_TRUE(pages.toolbox.view->isVisible());
+  EXPECT_FALSE(pages.convert.view->isVisible());
+  EXPECT_EQ(pages.toolbox.setup, 1);
+  EXPECT_EQ(bar->selectedItem()->tag(), 4);
 }
 
 TEST_F(MainWindowTest, ItemTagsWithoutPagesChangeNothingAndTheOthersShowTheirPage) {

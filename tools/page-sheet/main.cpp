@@ -1,10 +1,11 @@
-// Renders the Convert and the Edit page, the trim window and the edit window
-// in their states into one PNG, so they can be reviewed without running the
-// application:
+// Renders the Convert and the Edit page, the trim window, the edit window,
+// the toolbox page and the metadata editor in their states into one PNG, so
+// they can be reviewed without running the application:
 //
-//   page-sheet [output.png] [--scale 2] [--edit-window]
+//   page-sheet [output.png] [--scale 2] [--edit-window] [--toolbox]
 //
-// --edit-window renders the edit window's column alone.
+// --edit-window renders the edit window's column alone; --toolbox the
+// toolbox page and the metadata editor alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -16,11 +17,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QSlider>
@@ -47,10 +50,12 @@
 #include "EffectWindowController.h"
 #include "EncFormatMgr.h"
 #include "IM_EffectPlayer.h"
+#include "IM_ID3Info.h"
 #include "IM_MediaItem.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MediaItemViewCtr.h"
+#include "MetaDataInfoWndCtrl.h"
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
@@ -59,6 +64,8 @@
 #include "SubtitleViewController.h"
 #include "TimelineView.h"
 #include "TimelineViewController.h"
+#include "ToolBoxItemView.h"
+#include "ToolBoxViewCtrl.h"
 #include "TrimWindowController.h"
 #include "UIManager.h"
 #include "Vododeveda.h"
@@ -398,6 +405,164 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
   return shots;
 }
 
+// ---- the toolbox page and the metadata editor ---------------------------------
+
+std::vector<Shot> toolboxStates() {
+  std::vector<Shot> shots;
+  ToolBoxViewCtrl page;
+  page.setup();
+  QWidget* view = page.view();
+  view->resize(kPageSize);
+  view->show();
+  auto shootPage = [&] {
+    wait(300);
+    return view->grab().toImage();
+  };
+  shots.push_back({QStringLiteral("Toolbox page"), shootPage()});
+
+  ToolBoxItemView* hovered = page.mediaInfoItem();
+  const QPointF inside(20, 20);
+  QEnterEvent enter(inside, inside, hovered->mapToGlobal(inside));
+  QApplication::sendEvent(hovered, &enter);
+  ToolBoxItemView* pressed = page.dvdCopyItem();
+  QMouseEvent press(QEvent::MouseButtonPress, inside, pressed->mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pressed, &press);
+  shots.push_back(
+      {QStringLiteral("Toolbox page: pointer over \"Fix Video Metadata\", \"DVD Copy\" pressed"),
+       shootPage()});
+  // The press ends outside its tile: nothing opens.
+  const QPointF outside(-10, -10);
+  QMouseEvent release(QEvent::MouseButtonRelease, outside, pressed->mapToGlobal(outside),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(pressed, &release);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(hovered, &leave);
+  view->hide();
+  return shots;
+}
+
+// A file with tags and a cover, made with ffmpeg.
+QString makeTaggedFile(const QString& folder, const QString& name, const QStringList& tags,
+                       bool video) {
+  const QString path = QDir(folder).filePath(name);
+  const QString cover = QDir(folder).filePath(QStringLiteral("cover.png"));
+  if (!QFileInfo::exists(cover)) {
+    QImage art(300, 300, QImage::Format_RGB32);
+    QPainter p(&art);
+    QLinearGradient g(0, 0, 300, 300);
+    g.setColorAt(0, QColor(30, 60, 140));
+    g.setColorAt(1, QColor(230, 120, 40));
+    p.fillRect(art.rect(), g);
+    p.setPen(Qt::white);
+    p.setFont(QFont(QApplication::font().family(), 28, QFont::Bold));
+    p.drawText(art.rect(), Qt::AlignCenter, QStringLiteral("COVER"));
+    p.end();
+    art.save(cover);
+  }
+  QStringList args{"-v", "error", "-y"};
+  if (video)
+    args << "-f"
+         << "lavfi"
+         << "-i"
+         << "testsrc2=size=320x180:rate=25:duration=1";
+  args << "-f"
+       << "lavfi"
+       << "-i"
+       << "sine=frequency=440:sample_rate=44100:duration=1"
+       << "-i" << cover;
+  const int coverInput = video ? 2 : 1;
+  if (video)
+    args << "-map"
+         << "0:v"
+         << "-map"
+         << "1:a"
+         << "-c:v:0"
+         << "libx264"
+         << "-pix_fmt"
+         << "yuv420p";
+  else
+    args << "-map"
+         << "0:a";
+  args << "-map" << QStringLiteral("%1:v").arg(coverInput)
+       << QStringLiteral("-c:v:%1").arg(video ? 1 : 0) << "png"
+       << QStringLiteral("-disposition:v:%1").arg(video ? 1 : 0) << "attached_pic";
+  if (!video)
+    args << "-id3v2_version"
+         << "3";
+  for (const QString& t : tags) args << "-metadata" << t;
+  args << path;
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), args);
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    std::fprintf(stderr, "page-sheet: ffmpeg could not make %s\n", qPrintable(path));
+    return QString();
+  }
+  return path;
+}
+
+QImage shootEditor(MetaDataInfoWndCtrl* editor) {
+  wait(600);
+  return editor->grab().toImage();
+}
+
+std::vector<Shot> editorStates(const QString& clips, const QString& videoClip) {
+  std::vector<Shot> shots;
+  const QString episode = makeTaggedFile(
+      clips, QStringLiteral("Northern Lights S01E03.m4v"),
+      {"title=The Frozen Lake", "show=Northern Lights", "season_number=1", "episode_sort=3",
+       "media_type=10", "genre=Drama", "date=2019-02-14", "comment=Recorded from the broadcast",
+       "description=The crew crosses the lake before the ice breaks."},
+      true);
+  const QString song = makeTaggedFile(
+      clips, QStringLiteral("Blue in Green.mp3"),
+      {"title=Blue in Green", "artist=The Quartet", "album=Kind of Late",
+       "album_artist=The Quartet", "genre=Jazz", "date=1959", "track=3/5", "comment=Live take"},
+      false);
+  for (const auto& [file, caption] :
+       {std::pair{episode, QStringLiteral("Metadata editor, file mode: a TV episode loaded")},
+        std::pair{song, QStringLiteral("Metadata editor, file mode: a song loaded")}}) {
+    if (file.isEmpty()) continue;
+    MetaDataInfoWndCtrl editor(MetaDataInfoWndCtrl::kStyleFile);
+    editor.show();
+    editor.pathField()->setText(file);
+    editor.loadMediaMetaDataWithPath(file);
+    waitUntil([&] {
+      return editor.mediaFileStatu() == MetaDataInfoWndCtrl::kStatusLoaded ||
+             editor.mediaFileStatu() == MetaDataInfoWndCtrl::kStatusLoadFailed;
+    });
+    shots.push_back({caption, shootEditor(&editor)});
+    editor.hide();
+  }
+
+  // Media-item mode: a conversion row's TV episode whose tags were edited.
+  if (IM_MediaItemPtr item = itemForFile(videoClip)) {
+    IM_ID3Info& id3 = *item->ID3Info();
+    id3.videoKind = 10;
+    id3.show = QStringLiteral("Northern Lights");
+    id3.title = QStringLiteral("The Frozen Lake");
+    id3.season = 1;
+    id3.episode = 3;
+    id3.actors = QStringList{QStringLiteral("Ada Berg"), QStringLiteral("Jon Lind")};
+    id3.directors = QStringList{QStringLiteral("Mia Holm")};
+    id3.screenwriters = QStringList{QStringLiteral("Per Ek")};
+    id3.tagline = QStringLiteral("Cold water, warm hearts");
+    id3.description = QStringLiteral("The crew crosses the lake before the ice breaks.");
+    id3.comment = QStringLiteral("Recorded from the broadcast");
+    id3.genre = QStringLiteral("Drama");
+    id3.releaseDate = QStringLiteral("2019-02-14");
+    id3.picturePath = QDir(clips).filePath(QStringLiteral("cover.png"));
+    id3.hasLoadID3Info = true;
+    MetaDataInfoWndCtrl editor(MetaDataInfoWndCtrl::kStyleMediaItem);
+    editor.setMediaItem(item);
+    editor.show();
+    shots.push_back({QStringLiteral("Metadata editor, media-item mode: a TV episode of the list"),
+                     shootEditor(&editor)});
+    editor.hide();
+  }
+  return shots;
+}
+
 // The columns side by side, each shot under its caption at its own size.
 QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
   const QFont font = QApplication::font();
@@ -445,12 +610,15 @@ QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
 int main(int argc, char** argv) {
   QString output = QStringLiteral("page-sheet.png");
   bool editWindowOnly = false;
+  bool toolboxOnly = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--scale" && i + 1 < argc)
       qputenv("QT_SCALE_FACTOR", argv[++i]);
     else if (a == "--edit-window")
       editWindowOnly = true;
+    else if (a == "--toolbox")
+      toolboxOnly = true;
     else
       output = QString::fromLocal8Bit(a);
   }
@@ -486,7 +654,7 @@ int main(int argc, char** argv) {
   files.removeAll(QString());
 
   std::vector<Shot> convert, edit, trim;
-  if (!editWindowOnly) {
+  if (!editWindowOnly && !toolboxOnly) {
     {
       ConvertViewCtrl page;
       convert = pageStates(&page, QStringLiteral("Convert page"), files);
@@ -507,10 +675,15 @@ int main(int argc, char** argv) {
     else
       subtitle.clear();
   }
-  std::vector<Shot> editWindow =
-      editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
+  std::vector<Shot> editWindow, toolbox, editor;
+  if (!toolboxOnly)
+    editWindow = editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
+  if (!editWindowOnly) {
+    toolbox = toolboxStates();
+    editor = editorStates(clips, makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550));
+  }
   std::vector<std::vector<Shot>> columns;
-  for (const std::vector<Shot>* column : {&convert, &edit, &trim, &editWindow})
+  for (const std::vector<Shot>* column : {&convert, &edit, &trim, &editWindow, &toolbox, &editor})
     if (!column->empty()) columns.push_back(*column);
   const QImage sheet = renderSheet(columns);
   if (!sheet.save(output)) {

@@ -75,6 +75,8 @@ const std::map<QString, Draw>& table() {
       {"fast-forward", [](QPainter& p, Pen& k) { k.fill(); p.drawPath(poly({{3, 6}, {3, 18}, {12, 12}})); p.drawPath(poly({{12, 6}, {12, 18}, {21, 12}})); }},
       {"folder", [](QPainter& p, Pen& k) { k.line(1.8); QPainterPath s; s.moveTo(3.5, 7); s.lineTo(3.5, 18.5); s.lineTo(20.5, 18.5); s.lineTo(20.5, 8.5); s.lineTo(11.5, 8.5); s.lineTo(9.5, 5.5); s.lineTo(3.5, 5.5); s.closeSubpath(); p.drawPath(s); p.drawLine(QPointF(3.5, 10.5), QPointF(20.5, 10.5)); }},
       {"file", [](QPainter& p, Pen& k) { k.line(1.8); QPainterPath s; s.moveTo(6, 3.5); s.lineTo(14, 3.5); s.lineTo(18.5, 8); s.lineTo(18.5, 20.5); s.lineTo(6, 20.5); s.closeSubpath(); p.drawPath(s); p.drawLine(QPointF(14, 3.5), QPointF(14, 8)); p.drawLine(QPointF(14, 8), QPointF(18.5, 8)); }},
+      // A tool case: a body with a lid line, a latch and a handle on top.
+      {"toolbox", [](QPainter& p, Pen& k) { k.line(1.8); p.drawRoundedRect(QRectF(3.5, 8.5, 17, 11.5), 1.5, 1.5); p.drawLine(QPointF(3.5, 13), QPointF(20.5, 13)); QPainterPath h; h.moveTo(9, 8.5); h.lineTo(9, 5.5); h.lineTo(15, 5.5); h.lineTo(15, 8.5); p.drawPath(h); k.fill(); p.drawRect(QRectF(10.5, 11.5, 3, 3.5)); }},
       {"gear", [](QPainter& p, Pen& k) {
          k.fill();
          QPainterPath g;
