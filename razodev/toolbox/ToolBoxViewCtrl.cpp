@@ -17,6 +17,7 @@
 #include "IM_Logger.h"
 #include "MGMessageBox.h"
 #include "MainThread.h"
+#include "MediaMetaManager.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "ModulePageRegistry.h"
 #include "OTDataColleciton.h"
@@ -72,6 +73,11 @@ void ToolBoxViewCtrl::registerFactory(Host host) {
 }
 
 ToolBoxViewCtrl::ToolBoxViewCtrl(Host host) : host_(std::move(host)) {
+  // The page is made when the main window opens: the metadata service then
+  // removes the copies that a save killed in an earlier run left beside
+  // the user's files.
+  if (!MediaMetaManager::share().startService())
+    IM_Logger::share().info("Failed to start metaData server!!!!");
   buildView();
   fillItems();
   platform::NotificationCenter::defaultCenter().addObserver(
