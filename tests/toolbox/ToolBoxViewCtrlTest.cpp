@@ -3,17 +3,23 @@
 // screen recorder tools through their launchers.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cstring>
 
 #include "GaCollectManager.h"
 #include "IM_MediaItem.h"
@@ -21,10 +27,12 @@
 #include "MGMessageBox.h"
 #include "MainThread.h"
 #include "MediaFixtures.h"
+#include "MediaMetaManager.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "ModalWatch.h"
 #include "ModulePageRegistry.h"
 #include "OVMediaFileInfo.h"
+#include "SafeSave.h"
 #include "TestSupport.h"
 #include "TextFieldFont.h"
 #include "ToolBoxItemView.h"
@@ -492,3 +500,41 @@ TEST(ToolBoxItemViewLayout, ATextWiderThanTheColumnWrapsIntoItsWidth) {
 }
 
 }  // namespace
+
+// A tag save killed after it made its copy leaves that copy beside the
+// user's file; the next start of the application (which makes this page)
+// removes it and leaves the file as it was.
+TEST(ToolBoxStart, RemovesTheCopyAKilledTagSaveLeft) {
+  const QString source = testsupport::ffmpegFixture(
+      "toolbox-start.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                            "libmp3lame", "-metadata", "title=Before"});
+  ASSERT_FALSE(source.isEmpty());
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("song.mp3"));
+  ASSERT_TRUE(QFile::copy(source, path));
+  const QByteArray before = testsupport::readFile(path);
+  auto record = MediaMetaManager::readFileMetaData(path);
+  ASSERT_TRUE(record);
+  record->title = QStringLiteral("After");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tagloom::setSaveStepHook([](const char* step) {
+      if (std::strcmp(step, "after-tags") == 0) ::_exit(0);
+    });
+    MediaMetaManager::saveFileMetaData(path, *record);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save never reached its tags";
+  auto filesIn = [&] {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  };
+  ASSERT_EQ(filesIn().size(), 2);  // the file and the dead save's copy
+
+  ToolBoxViewCtrl page;
+  EXPECT_EQ(filesIn(), QStringList{QStringLiteral("song.mp3")});
+  EXPECT_EQ(testsupport::readFile(path), before);
+}
