@@ -275,7 +275,8 @@ void MetaDataInfoWndCtrl::buildWindow() {
   pdbDefinition_->setGeometry(326, 68, 80, 24);
   makeLabel(tr("Rating:"), audioPublishPanel_, QRect(0, 68, 110, 24));
   ratingIndicator_ = new CustomLevelIndicator(audioPublishPanel_);
-  ratingIndicator_->setGeometry(116, 72, 100, 16);
+  ratingIndicator_->setLevelIndicatorStyle(CustomLevelIndicator::kRating);
+  ratingIndicator_->setGeometry(116, 70, 100, 20);
   ratingIndicator_->setMinValue(0);
   ratingIndicator_->setMaxValue(5);
   ratingIndicator_->setDelegate(new MetaDataRatingRelay(this));
