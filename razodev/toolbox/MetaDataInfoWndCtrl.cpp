@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -549,7 +551,14 @@ void MetaDataInfoWndCtrl::setMediaItem(const IM_MediaItemPtr& item) {
 }
 
 int MetaDataInfoWndCtrl::runModalCenteredOn(const QRect& rect) {
-  if (rect.isValid()) move(rect.center() - QPoint(width() / 2, height() / 2));
+  // Without a frame to centre on (the zero rectangle), the window goes to
+  // the middle of the primary screen's usable area.
+  QRect frame = rect;
+  if (frame.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      frame = screen->availableGeometry();
+  }
+  if (!frame.isEmpty()) move(frame.center() - QPoint(width() / 2, height() / 2));
   raise();
   return exec();
 }
