@@ -92,6 +92,8 @@ TEST_F(MetaDataInfoWndCtrlConversion, TheRowsTagsReachItsConvertedOutput) {
     QDir().mkpath(out);
     platform::UserDefaults::standard().setString(out, KUDKeyConvertedPath);
     // A list of its own for each case.
+    list->cancelConverterAll();
+    list->taskManager()->waitUntilIdle(20000);
     list->setDelegate(nullptr);
     list = std::make_unique<ConvertingViewCtrl>();
     list->setDelegate(&page);
