@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -275,7 +277,8 @@ void MetaDataInfoWndCtrl::buildWindow() {
   pdbDefinition_->setGeometry(326, 68, 80, 24);
   makeLabel(tr("Rating:"), audioPublishPanel_, QRect(0, 68, 110, 24));
   ratingIndicator_ = new CustomLevelIndicator(audioPublishPanel_);
-  ratingIndicator_->setGeometry(116, 72, 100, 16);
+  ratingIndicator_->setLevelIndicatorStyle(CustomLevelIndicator::kRating);
+  ratingIndicator_->setGeometry(116, 70, 100, 20);
   ratingIndicator_->setMinValue(0);
   ratingIndicator_->setMaxValue(5);
   ratingIndicator_->setDelegate(new MetaDataRatingRelay(this));
@@ -548,7 +551,14 @@ void MetaDataInfoWndCtrl::setMediaItem(const IM_MediaItemPtr& item) {
 }
 
 int MetaDataInfoWndCtrl::runModalCenteredOn(const QRect& rect) {
-  if (rect.isValid()) move(rect.center() - QPoint(width() / 2, height() / 2));
+  // Without a frame to centre on (the zero rectangle), the window goes to
+  // the middle of the primary screen's usable area.
+  QRect frame = rect;
+  if (frame.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      frame = screen->availableGeometry();
+  }
+  if (!frame.isEmpty()) move(frame.center() - QPoint(width() / 2, height() / 2));
   raise();
   return exec();
 }

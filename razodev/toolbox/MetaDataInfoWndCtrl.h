@@ -101,7 +101,8 @@ class MetaDataInfoWndCtrl : public QDialog,
   void setMediaItem(const IM_MediaItemPtr& item);
   IM_MediaItemPtr mediaItem() const { return mediaItem_; }
   // Centres the window on `rect` (screen coordinates; the main window's
-  // frame), shows it and runs it modal; answers the dialog's result.
+  // frame; the zero rectangle: the primary screen), shows it and runs it
+  // modal; answers the dialog's result.
   int runModalCenteredOn(const QRect& rect);
   // Stops the modal session and closes the window (OK ends it Accepted).
   void closeSheetWindow(int code = QDialog::Rejected);

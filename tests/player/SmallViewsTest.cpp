@@ -133,6 +133,40 @@ TEST(CustomLevelIndicatorTest, TellsTheDelegateOnlyWhenTheValueChanges) {
   EXPECT_EQ(image.pixelColor(50, 4), QColor(45, 41, 42));
 }
 
+TEST(CustomLevelIndicatorTest, RatingStyleIsSetWithTheMouseAndTheKeys) {
+  struct Case {
+    CustomLevelIndicator::LevelIndicatorStyle style;
+    int afterClickOnThirdStar;
+  } cases[] = {{CustomLevelIndicator::kRating, 3}, {CustomLevelIndicator::kContinuousCapacity, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.style));
+    CustomLevelIndicator level;
+    level.setMaxValue(5);
+    level.setLevelIndicatorStyle(c.style);
+    level.resize(100, 20);
+    LevelLog log;
+    level.setDelegate(&log);
+    const QPoint third(2 * 20 + 10, 10);  // five 20-px stars
+    QTest::mouseClick(&level, Qt::LeftButton, Qt::NoModifier, third);
+    EXPECT_EQ(level.intValue(), c.afterClickOnThirdStar);
+    EXPECT_EQ(log.notes.size(), c.afterClickOnThirdStar ? 1u : 0u);
+    if (c.style != CustomLevelIndicator::kRating) continue;
+    const QImage image = level.grab().toImage();
+    EXPECT_EQ(image.pixelColor(third), CustomLevelIndicator::levelColor());  // filled
+    EXPECT_NE(image.pixelColor(4 * 20 + 10, 10), CustomLevelIndicator::levelColor());
+    QTest::keyClick(&level, Qt::Key_Right);
+    EXPECT_EQ(level.intValue(), 4);
+    QTest::keyClick(&level, Qt::Key_Right);
+    QTest::keyClick(&level, Qt::Key_Right);  // stays at the top
+    EXPECT_EQ(level.intValue(), 5);
+    QTest::keyClick(&level, Qt::Key_1);
+    EXPECT_EQ(level.intValue(), 1);
+    QTest::mouseClick(&level, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));  // the lit one
+    EXPECT_EQ(level.intValue(), 0);
+    level.setDelegate(nullptr);
+  }
+}
+
 TEST(ResponseViewTest, RefusingLetsClicksFallThroughToTheViewBehind) {
   QWidget window;
   window.resize(200, 100);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include "CustomLevelIndicator.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPullDownButton.h"
@@ -126,6 +128,52 @@ TEST(MetaDataInfoWndCtrlFile, AMissingFileSaysSoAndKeepsSaveDisabled) {
       << "note == QStringLiteral('File does not exist.')";
   EXPECT_FALSE(wnd.btnOK()->isEnabled());
   EXPECT_FALSE(wnd.isMaskShown());
+}
+
+TEST(MetaDataInfoWndCtrlFile, ClickingTheFourthStarRatesTheSongFour) {
+  QTemporaryDir dir;
+  const QString path = metatest::mediaCopy(dir, QStringLiteral("mp3"));
+  ASSERT_FALSE(path.isEmpty());
+  MetaDataInfoWndCtrl wnd(MetaDataInfoWndCtrl::kStyleFile);
+  wnd.show();
+  wnd.loadMediaMetaDataWithPath(path);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return wnd.mediaFileStatu() == unsigned(MetaDataInfoWndCtrl::kStatusLoaded); }, 20000));
+  ASSERT_EQ(wnd.pdbType()->selectedTag(), 100);
+  ASSERT_EQ(wnd.rating(), 0);
+  ASSERT_FALSE(wnd.btnOK()->isEnabled());
+
+  CustomLevelIndicator* stars = wnd.ratingIndicator();
+  ASSERT_TRUE(stars->isVisible());
+  const QRectF fourth = stars->starRect(3);
+  ASSERT_FALSE(fourth.isEmpty());
+  QTest::mouseClick(stars, Qt::LeftButton, Qt::NoModifier, fourth.center().toPoint());
+  EXPECT_EQ(wnd.rating(), 4);
+  EXPECT_TRUE(wnd.metaDataChanged());
+  EXPECT_TRUE(wnd.btnOK()->isEnabled());
+
+  // The lit stars are drawn in the skin's blue, the others only outlined.
+  const QImage image = stars->grab().toImage();
+  const auto pixelAt = [&](int index) {
+    const QPointF c = stars->starRect(index).center();
+    return image.pixelColor(int(c.x() * image.width() / stars->width()),
+                            int(c.y() * image.height() / stars->height()));
+  };
+  EXPECT_EQ(pixelAt(0), CustomLevelIndicator::levelColor());
+  EXPECT_EQ(pixelAt(3), CustomLevelIndicator::levelColor());
+  EXPECT_NE(pixelAt(4), CustomLevelIndicator::levelColor());
+
+  // The keys move the rating when the stars have the focus.
+  stars->setFocus();
+  QTest::keyClick(stars, Qt::Key_Right);
+  EXPECT_EQ(wnd.rating(), 5);
+  QTest::keyClick(stars, Qt::Key_2);
+  EXPECT_EQ(wnd.rating(), 2);
+  QTest::keyClick(stars, Qt::Key_Left);
+  EXPECT_EQ(wnd.rating(), 1);
+  // A click on the one lit star clears the rating.
+  QTest::mouseClick(stars, Qt::LeftButton, Qt::NoModifier, stars->starRect(0).center().toPoint());
+  EXPECT_EQ(wnd.rating(), 0);
 }
 
 }  // namespace

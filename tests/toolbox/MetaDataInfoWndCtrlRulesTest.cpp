@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "CustomComboCell.h"
@@ -241,6 +244,31 @@ TEST(MetaDataInfoWndCtrlRules, CellsDrawTheirBackgroundPictureStretched) {
   }
   EXPECT_NE(plainToken.pixelColor(30, 10), QColor(0, 200, 0));
   EXPECT_NE(plainCombo.pixelColor(30, 10), QColor(0, 200, 0));
+}
+
+TEST(MetaDataInfoWndCtrlRules, RunsCentredOnTheFrameOrOnTheScreenWithoutOne) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  struct Case {
+    const char* name;
+    QRect frame;
+    QRect centreOn;
+  } cases[] = {
+      {"main window frame", QRect(200, 150, 1000, 700), QRect(200, 150, 1000, 700)},
+      {"zero rectangle", QRect(), screen->availableGeometry()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MetaDataInfoWndCtrl wnd(MetaDataInfoWndCtrl::kStyleFile);
+    wnd.move(3, 7);
+    QPoint shownAt(-1, -1);
+    QTimer::singleShot(0, &wnd, [&] {
+      shownAt = wnd.pos();
+      wnd.closeSheetWindow();
+    });
+    wnd.runModalCenteredOn(c.frame);
+    EXPECT_EQ(shownAt, c.centreOn.center() - QPoint(wnd.width() / 2, wnd.height() / 2));
+  }
 }
 
 }  // namespace
