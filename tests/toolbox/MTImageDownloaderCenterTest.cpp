@@ -275,7 +275,10 @@ TEST_F(DownloaderTest, CachedFileTableTakesWritersAndReadersAtOnce) {
   for (int i = 0; i < kEach * 2; ++i) {
     const QString url = QStringLiteral("http://h/0/%1.png").arg(i % kEach);
     const QString found = center().getImageSavePathByDownloadPath(url);
-    if (!found.isEmpty()) ASSERT_EQ(found, url + ".local");
+    // EXPECT, not ASSERT: the writers must still be joined below.
+    if (!found.isEmpty()) {
+      EXPECT_EQ(found, url + ".local");
+    }
   }
   for (auto& w : writers) w.join();
   for (int t = 0; t < kThreads; ++t)
