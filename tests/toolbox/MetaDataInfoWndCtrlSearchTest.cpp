@@ -44,19 +44,22 @@ struct SearchEditor {
     QTest::keyClicks(wnd.nameField(), keyword);
     QTest::mouseClick(wnd.btnSearch(), Qt::LeftButton);
   }
+  // Until the detail request of the found movie has filled the fields.
+  bool waitForMovieDetails() {
+    return testsupport::waitFor(
+        [&] {
+          return wnd.taglineField()->text() ==
+                 QString::fromLatin1(FakeMetadataService::kMovieTagLine);
+        },
+        20000);
+  }
 };
 
 TEST(MetaDataInfoWndCtrlSearch, MovieSearchFillsTheFieldsAndTheArtwork) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
   EXPECT_TRUE(e.wnd.isMaskShown());  // while the worker searches
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] {
-        return (e.wnd.taglineField()->text()) ==
-               (QString::fromLatin1(FakeMetadataService::kMovieTagLine));
-      },
-      20000))
-      << "e.wnd.taglineField()->text() == QString::fromLatin1(FakeMetadataService::kMovieTagLine)";
+  ASSERT_TRUE(e.waitForMovieDetails()) << "the found movie's details never filled the fields";
   ASSERT_GE(e.wnd.resultTable()->rowCount(), 2);
   EXPECT_EQ(e.wnd.resultTable()->item(0, 0)->text(), QStringLiteral("The Quiet Harbour(2004)"));
   EXPECT_EQ(e.wnd.nameField()->text(), QString::fromLatin1(FakeMetadataService::kMovieTitle));
@@ -85,13 +88,7 @@ TEST(MetaDataInfoWndCtrlSearch, MovieSearchFillsTheFieldsAndTheArtwork) {
 TEST(MetaDataInfoWndCtrlSearch, SameKeywordAndKindAsksForTheDetailsOnly) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] {
-        return (e.wnd.taglineField()->text()) ==
-               (QString::fromLatin1(FakeMetadataService::kMovieTagLine));
-      },
-      20000))
-      << "e.wnd.taglineField()->text() == QString::fromLatin1(FakeMetadataService::kMovieTagLine)";
+  ASSERT_TRUE(e.waitForMovieDetails()) << "the found movie's details never filled the fields";
   const qsizetype searches = e.fake.requestsTo("/3/search/movie").size();
   const qsizetype details = e.fake.requestsTo("/3/movie/101").size();
   ASSERT_EQ(searches, 1);
@@ -195,13 +192,7 @@ TEST(MetaDataInfoWndCtrlSearch, NothingFoundKeepsSaveDisabledWithoutAFile) {
 TEST(MetaDataInfoWndCtrlSearch, TheWindowKeepsPaintingWhileADetailRequestWaits) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] {
-        return (e.wnd.taglineField()->text()) ==
-               (QString::fromLatin1(FakeMetadataService::kMovieTagLine));
-      },
-      20000))
-      << "e.wnd.taglineField()->text() == QString::fromLatin1(FakeMetadataService::kMovieTagLine)";
+  ASSERT_TRUE(e.waitForMovieDetails()) << "the found movie's details never filled the fields";
   e.fake.setMode(FakeMetadataService::Mode::Hang, 600);
   // While the repeated search waits for the slow service, the event loop
   // still runs: a timer fires and finds the busy mask up and painted.
@@ -225,12 +216,7 @@ TEST(MetaDataInfoWndCtrlSearch, TheWindowKeepsPaintingWhileADetailRequestWaits) 
 TEST(MetaDataInfoWndCtrlSearch, ADetailRequestThatFailsSaysWhy) {
   SearchEditor e;
   e.searchFor(MetaDataInfoWndCtrl::kKindMovie, QStringLiteral("Quiet Harbour"));
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] {
-        return e.wnd.taglineField()->text() ==
-               QString::fromLatin1(FakeMetadataService::kMovieTagLine);
-      },
-      20000));
+  ASSERT_TRUE(e.waitForMovieDetails());
   e.fake.setMode(FakeMetadataService::Mode::NotJson);
   QString shown;
   testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
