@@ -17,6 +17,7 @@
 #include "HoverTableView.h"
 #include "TableViewAnimation.h"
 #include "TableViewDelegate.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST(HoverTableRowViewTest, PaintsHoverSelectionAndStandardBackground) {
     row.setMouseInside(c.inside);
     const QImage img = row.grab().toImage();
     EXPECT_EQ(px(img, 50, 10), c.expected)
-        << "hover colour " << c.hoverColor << " inside " << c.inside << " selected "
-        << c.selected << " highlight " << c.highlight;
+        << "hover colour " << c.hoverColor << " inside " << c.inside << " selected " << c.selected
+        << " highlight " << c.highlight;
   }
 }
 
@@ -198,12 +199,12 @@ TEST(HoverTableRowViewTest, HoverStateGoesToSubviewsOnceAndOnlyOnChange) {
   plain->setText("x");
   page.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-  QTRY_VERIFY(row->paints > 0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(row->paints > 0); })) << "row->paints > 0";
 
   row->setMouseInside(true);
   EXPECT_TRUE(row->mouseInside());
   EXPECT_EQ(taker->insideCalls, QList<bool>{true});
-  QTRY_VERIFY(row->paints > 1);
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(row->paints > 1); })) << "row->paints > 1";
   QTest::qWait(50);
   const int paints = row->paints;
 
@@ -238,23 +239,28 @@ TEST(HoverTableViewTest, PointerOverARowHoversItAndTellsItsCell) {
   QTest::mouseMove(t.table->viewport(), t.rowCentre(1));
   auto* row = qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(1));
   ASSERT_NE(row, nullptr);
-  QTRY_VERIFY(row->mouseInside());
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(row->mouseInside()); }))
+      << "row->mouseInside()";
   EXPECT_EQ(t.cell(1)->insideCalls.value(0), true);
   const QImage shot = t.table->viewport()->grab().toImage();
   EXPECT_EQ(px(shot, 5, t.rowCentre(1).y()), HoverTableRowView::hoverFillColor());
   EXPECT_EQ(px(shot, 5, t.rowCentre(3).y()), QColor(235, 235, 235));
 
   QTest::mouseMove(t.table->viewport(), t.rowCentre(3));
-  QTRY_VERIFY(!row->mouseInside());
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(!row->mouseInside()); }))
+      << "!row->mouseInside()";
   EXPECT_EQ(t.cell(1)->insideCalls.last(), false);
   auto* other = qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(3));
-  QTRY_VERIFY(other->mouseInside());
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(other->mouseInside()); }))
+      << "other->mouseInside()";
 }
 
 TEST(HoverTableViewTest, RowsScrolledUnderAStillPointerTakeTheHover) {
   Table t(200);
   QTest::mouseMove(t.table->viewport(), QPoint(50, 30));
-  QTRY_VERIFY(qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(1))->mouseInside());
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return bool(qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(1))->mouseInside());
+  })) << "qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(1))->mouseInside()";
   // Ten rows down: row 11 lies under the pointer now, row 1 went out of sight.
   t.table->verticalScrollBar()->setValue(200);
   auto* under = qobject_cast<HoverTableRowView*>(t.table->rowViewAtRow(11));
@@ -449,14 +455,17 @@ TEST(TableViewAnimationTest, AnimatedScrollBringsTheRowToTheMiddle) {
   Table t(100);
   scrollRowToVisibleAnimation(t.table, 30, true);
   // Row 30 at 600, 20 high, in a clip view 100 high: 600 + (20 - 100) / 2.
-  QTRY_COMPARE(t.table->clipOrigin().y(), 560.0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return t.table->clipOrigin().y() == 560.0; }))
+      << "t.table->clipOrigin().y() == 560.0";
   scrollRowToVisibleAnimation(t.table, 0, true);
-  QTRY_COMPARE(t.table->clipOrigin().y(), 0.0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return t.table->clipOrigin().y() == 0.0; }))
+      << "t.table->clipOrigin().y() == 0.0";
   QTest::qWait(kScrollRowAnimationMs + 100);
   EXPECT_EQ(t.table->clipOrigin().y(), 0.0);
   // Near the end the scroll range stops it.
   scrollRowToVisibleAnimation(t.table, 99, true);
-  QTRY_COMPARE(t.table->clipOrigin().y(), 1900.0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return t.table->clipOrigin().y() == 1900.0; }))
+      << "t.table->clipOrigin().y() == 1900.0";
 }
 
 TEST(TableViewAnimationTest, WithoutAnimationScrollsAsLittleAsNeeded) {

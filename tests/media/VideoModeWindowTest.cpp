@@ -17,6 +17,7 @@
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "ModalWatch.h"
+#include "TestSupport.h"
 #include "VRIMageRadioButton.h"
 #include "VideoModeSettingDelegate.h"
 #include "VideoModeSettingViewController.h"
@@ -58,7 +59,7 @@ struct View {
     QList<int> on;
     for (int mode = 0; mode < VideoModeSettingViewController::kModeCount; ++mode) {
       VRIMageRadioButton* button = controller.viewStyle() == 1 ? controller.editModeButton(mode)
-                                                                : controller.modeButton(mode);
+                                                               : controller.modeButton(mode);
       if (button && button->state() == 1) on << mode;
     }
     return on;
@@ -80,9 +81,15 @@ TEST(VideoModeViewTest, APresetModeShowsItsPageAndButtonWhenTheViewLoads) {
     bool normalPage;
     int buttonOn;
   } cases[] = {
-      {0, true, 0}, {1, true, 1}, {2, false, 2}, {3, false, 3}, {4, false, 4}, {5, false, 5},
+      {0, true, 0},
+      {1, true, 1},
+      {2, false, 2},
+      {3, false, 3},
+      {4, false, 4},
+      {5, false, 5},
       // Not a mode: the 3D page (as an unsigned number it is above 1) with the mode-0 button.
-      {7, false, 0}, {-1, false, 0},
+      {7, false, 0},
+      {-1, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -201,8 +208,8 @@ TEST(VideoModeViewTest, PlainLookTextsAndTips) {
   EXPECT_EQ(c.stereoModeBtn()->title(), "VRStereo");
   EXPECT_EQ(c.sourceProjectionBtn()->title(), "Source");
   EXPECT_EQ(c.rectProjectionBtn()->title(), "Rectilinear");
-  for (MGCheckButton* b : {c.normalModeBtn(), c.stereoModeBtn(), c.sourceProjectionBtn(),
-                           c.rectProjectionBtn()})
+  for (MGCheckButton* b :
+       {c.normalModeBtn(), c.stereoModeBtn(), c.sourceProjectionBtn(), c.rectProjectionBtn()})
     EXPECT_EQ(b->textColor(), QColor(61, 57, 58));
   EXPECT_EQ(c.resetBtnWhite()->title(), "Reset");
   EXPECT_EQ(c.apply2AllBtnWhite()->title(), "Apply to all");
@@ -290,11 +297,13 @@ TEST(HoverButtonTest, SwapsToTheHoverImageUnderThePointer) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   EXPECT_EQ(button->currentImage(), normal);
   QTest::mouseMove(button, QPoint(20, 20));
-  QTRY_VERIFY(button->mouseInside());
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(button->mouseInside()); }))
+      << "button->mouseInside()";
   EXPECT_EQ(button->currentImage(), hover);
   EXPECT_EQ(px(button->grab().toImage(), 20, 20), QColor(Qt::blue));
   QTest::mouseMove(&page, QPoint(150, 80));
-  QTRY_VERIFY(!button->mouseInside());
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(!button->mouseInside()); }))
+      << "!button->mouseInside()";
   EXPECT_EQ(button->currentImage(), normal);
   // On, the alternate image wins; without one, the image stays.
   button->setState(1);

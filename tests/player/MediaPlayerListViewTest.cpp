@@ -4,10 +4,10 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QTest>
-
 #include <vector>
 
 #include "MediaPlayerListView.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -19,13 +19,17 @@ struct Rows : MediaPlayerListViewDataSource, MediaPlayerListViewDelegate {
     ++asked;
     return int(titles.size());
   }
-  QString listViewObjectValueForRow(MediaPlayerListView*, int row) override { return titles.value(row); }
+  QString listViewObjectValueForRow(MediaPlayerListView*, int row) override {
+    return titles.value(row);
+  }
   void listViewItemDidClicked(MediaPlayerListView*, int row) override { clicked.push_back(row); }
 };
 
 // A colour is the list's blue (what is left of it on the dark grey at 0.8).
 bool bluish(const QColor& c) { return c.blue() > 150 && c.blue() - c.red() > 80; }
-bool whitish(const QColor& c) { return c.red() > 150 && c.green() > 150 && c.blue() > 150 && c.blue() - c.red() < 30; }
+bool whitish(const QColor& c) {
+  return c.red() > 150 && c.green() > 150 && c.blue() > 150 && c.blue() - c.red() < 30;
+}
 
 int countPixels(const QImage& image, const QRect& area, bool (*pred)(const QColor&)) {
   int n = 0;
@@ -38,8 +42,8 @@ int countPixels(const QImage& image, const QRect& area, bool (*pred)(const QColo
 // The title's area of a row.
 QRect titleArea(const MediaPlayerListViewItem& item) {
   const QRectF row = item.frame();
-  return QRectF(row.x() + MediaPlayerListView::kTitleInset, row.y() + 6, row.width() - MediaPlayerListView::kTitleInset,
-                row.height() - 12)
+  return QRectF(row.x() + MediaPlayerListView::kTitleInset, row.y() + 6,
+                row.width() - MediaPlayerListView::kTitleInset, row.height() - 12)
       .toAlignedRect();
 }
 
@@ -117,20 +121,22 @@ TEST_F(ListFixture, PressesReportRowsButNotTheLineOrTheMargins) {
     QPointF at;
     int row;
   } cases[] = {
-      {{30, 20}, 0},            // Alpha
-      {{30, 50}, -1},           // on the separator line
-      {{30, 70}, 2},            // Beta: index counts the line
-      {{30, 91}, 2},            // Beta's last row of points
-      {{10, 70}, -1},           // left margin
+      {{30, 20}, 0},               // Alpha
+      {{30, 50}, -1},              // on the separator line
+      {{30, 70}, 2},               // Beta: index counts the line
+      {{30, 91}, 2},               // Beta's last row of points
+      {{10, 70}, -1},              // left margin
       {{20 + right + 1, 70}, -1},  // right of the clickable part
-      {{30, 5}, -1},            // top margin
-      {{30, 95}, -1},           // bottom margin (rows end at 92.5)
+      {{30, 5}, -1},               // top margin
+      {{30, 95}, -1},              // bottom margin (rows end at 92.5)
   };
   for (const Case& c : cases) {
     rows.clicked.clear();
     QTest::mouseClick(list, Qt::LeftButton, {}, c.at.toPoint());
-    if (c.row < 0) EXPECT_TRUE(rows.clicked.empty()) << c.at.x() << "," << c.at.y();
-    else EXPECT_EQ(rows.clicked, std::vector<int>{c.row}) << c.at.x() << "," << c.at.y();
+    if (c.row < 0)
+      EXPECT_TRUE(rows.clicked.empty()) << c.at.x() << "," << c.at.y();
+    else
+      EXPECT_EQ(rows.clicked, std::vector<int>{c.row}) << c.at.x() << "," << c.at.y();
   }
   // Without a delegate a press is harmless.
   list->setDelegate(nullptr);
@@ -149,7 +155,8 @@ TEST_F(ListFixture, HoverTurnsARowBlueAndLeavingTurnsItWhite) {
   EXPECT_EQ(countPixels(before, area, bluish), 0);
 
   QTest::mouseMove(list, QPoint(30, 70));
-  QTRY_VERIFY(list->focusItem() == &beta);
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(list->focusItem() == &beta); }))
+      << "list->focusItem() == &beta";
   QImage hovered = list->grab().toImage();
   EXPECT_GT(countPixels(hovered, area, bluish), 5);
   EXPECT_EQ(countPixels(hovered, area, whitish), 0);
@@ -158,11 +165,14 @@ TEST_F(ListFixture, HoverTurnsARowBlueAndLeavingTurnsItWhite) {
 
   // Over the separator, the line is the row under the pointer (it draws no title).
   QTest::mouseMove(list, QPoint(30, 50));
-  QTRY_VERIFY(list->focusItem() == list->listItems()[1].get());
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return bool(list->focusItem() == list->listItems()[1].get());
+  })) << "list->focusItem() == list->listItems()[1].get()";
   EXPECT_EQ(countPixels(list->grab().toImage(), area, bluish), 0);
 
   QTest::mouseMove(list, QPoint(30, 70));
-  QTRY_VERIFY(list->focusItem() == &beta);
+  ASSERT_TRUE(testsupport::waitFor([&] { return bool(list->focusItem() == &beta); }))
+      << "list->focusItem() == &beta";
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(list, &leave);
   EXPECT_EQ(list->focusItem(), nullptr);

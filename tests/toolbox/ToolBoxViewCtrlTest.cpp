@@ -244,7 +244,7 @@ TEST_F(ToolBoxViewCtrlTest,
     seenAfterPost = int(requests_.size());
   });
   poster->start();
-  QTRY_VERIFY_WITH_TIMEOUT(poster->isFinished(), 10000);
+  ASSERT_TRUE(testsupport::waitFor([&] { return poster->isFinished(); }, 10000));
   poster->wait();
   delete poster;
   EXPECT_EQ(seenAfterPost.load(), 1);
@@ -339,13 +339,13 @@ TEST_F(ToolBoxViewCtrlTest, DVDCopyRunsOnTheMainWindowUnlessADiscIsBeingBurnt) {
   EXPECT_EQ(FakeDVDCopy::runs, 0);
   // The sheet on the page's window.
   MGMessageBox* sheet = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT(
+  ASSERT_TRUE(testsupport::waitFor(
       [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
           if (auto* box = qobject_cast<MGMessageBox*>(w); box && box->isVisible()) sheet = box;
         return sheet != nullptr;
-      }(),
-      5000);
+      },
+      5000));
   EXPECT_EQ(sheet->messageTextField()->text(),
             QStringLiteral("There're burning task(s) in progess,please try later."));
   sheet->clickButton(sheet->defaultButtion());
