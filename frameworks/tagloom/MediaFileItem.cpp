@@ -43,6 +43,32 @@ void reportFailure(const std::shared_ptr<D>& d, const MediaFileError& error) {
       true);
 }
 
+// Marks the item busy and reports the start; false while an operation runs.
+template <class D>
+bool begin(const std::shared_ptr<D>& d) {
+  if (d->busy) return false;
+  d->busy = true;
+  report(
+      d,
+      [](MediaFileItemDelegate* delegate, MediaFileItem* item) {
+        delegate->mediaFileDidStart(item);
+      },
+      false);
+  return true;
+}
+
+// Runs the work of a background operation; an exception becomes error code 0.
+template <class Work>
+void guarded(Work work, MediaFileError* error) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    *error = MediaFileError{0, QString::fromLocal8Bit(e.what())};
+  } catch (...) {
+    *error = MediaFileError{0, QStringLiteral("unknown exception")};
+  }
+}
+
 }  // namespace
 
 MediaFileItem::MediaFileItem(const QString& path) : d(std::make_shared<Impl>()) {
@@ -63,26 +89,14 @@ MediaFileItemDelegate* MediaFileItem::delegate() const { return d->delegate; }
 bool MediaFileItem::isBusy() const { return d->busy; }
 
 bool MediaFileItem::readMetaInfo() {
-  if (d->busy) return false;
-  d->busy = true;
-  report(
-      d,
-      [](MediaFileItemDelegate* delegate, MediaFileItem* item) {
-        delegate->mediaFileDidStart(item);
-      },
-      false);
+  if (!begin(d)) return false;
   auto shared = d;
   QThreadPool::globalInstance()->start([shared] {
     MediaFileError error;
     int type = 0;
     MediaMetaDataPtr record;
-    try {
-      record = MediaMetaManager::readFileMetaData(shared->path, &type, &error);
-    } catch (const std::exception& e) {
-      error = MediaFileError{0, QString::fromLocal8Bit(e.what())};
-    } catch (...) {
-      error = MediaFileError{0, QStringLiteral("unknown exception")};
-    }
+    guarded([&] { record = MediaMetaManager::readFileMetaData(shared->path, &type, &error); },
+            &error);
     if (!record) {
       reportFailure(shared, error);
       return;
@@ -99,14 +113,7 @@ bool MediaFileItem::readMetaInfo() {
 }
 
 bool MediaFileItem::saveMetaInfo() {
-  if (d->busy) return false;
-  d->busy = true;
-  report(
-      d,
-      [](MediaFileItemDelegate* delegate, MediaFileItem* item) {
-        delegate->mediaFileDidStart(item);
-      },
-      false);
+  if (!begin(d)) return false;
   if (!d->metaData) {
     reportFailure(d, MediaFileError{3, QStringLiteral("no metadata loaded for %1").arg(d->path)});
     return true;
@@ -117,13 +124,8 @@ bool MediaFileItem::saveMetaInfo() {
   QThreadPool::globalInstance()->start([shared, record] {
     MediaFileError error;
     bool saved = false;
-    try {
-      saved = MediaMetaManager::saveFileMetaData(shared->path, *record, &error);
-    } catch (const std::exception& e) {
-      error = MediaFileError{0, QString::fromLocal8Bit(e.what())};
-    } catch (...) {
-      error = MediaFileError{0, QStringLiteral("unknown exception")};
-    }
+    guarded([&] { saved = MediaMetaManager::saveFileMetaData(shared->path, *record, &error); },
+            &error);
     if (!saved) {
       reportFailure(shared, error);
       return;
