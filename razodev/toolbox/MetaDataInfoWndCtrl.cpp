@@ -47,7 +47,7 @@
 
 namespace {
 
-QString tr(const char* key) { return platform::LocalizedString(QString::fromUtf8(key)); }
+QString localized(const char* key) { return platform::LocalizedString(QString::fromUtf8(key)); }
 
 const QColor kLabelColor(61, 57, 58);
 const QColor kTitleBarColor(9, 141, 255);
@@ -121,7 +121,7 @@ MetaDataInfoWndCtrl::~MetaDataInfoWndCtrl() {
 }
 
 void MetaDataInfoWndCtrl::buildWindow() {
-  setWindowTitle(tr("Fix Video Metadata"));
+  setWindowTitle(localized("Fix Video Metadata"));
   setFixedSize(kWindowWidth, kWindowHeight);
 
   // Title bar.
@@ -134,33 +134,33 @@ void MetaDataInfoWndCtrl::buildWindow() {
   // File row.
   fileRow_ = new QWidget(this);
   fileRow_->setGeometry(20, 30, kWindowWidth - 40, 28);
-  lblChooseFile_ = makeLabel(tr("Choose file:"), fileRow_, QRect(0, 2, 90, 24));
+  lblChooseFile_ = makeLabel(localized("Choose file:"), fileRow_, QRect(0, 2, 90, 24));
   tfPath_ = makeField(fileRow_, QRect(96, 2, 500, 24));
   tfPath_->setReadOnly(true);
   btnChoose_ = new MGHoverButton(fileRow_);
   btnChoose_->setGeometry(604, 0, 116, 28);
-  btnChoose_->setTitle(tr("Load"));
+  btnChoose_->setTitle(localized("Load"));
   connect(btnChoose_, &QAbstractButton::clicked, this, [this] { load(); });
 
   // General box: language, type, name, season, episode and Search.
   generalBox_ = new DAZBox(this);
   generalBox_->setGeometry(20, 64, kWindowWidth - 40, 96);
   QWidget* general = generalBox_->contentView();
-  makeLabel(tr("Language:"), general, QRect(0, 4, 80, 24));
+  makeLabel(localized("Language:"), general, QRect(0, 4, 80, 24));
   pdbLanguage_ = new MGPullDownButton(general);
   pdbLanguage_->setGeometry(86, 4, 140, 24);
-  makeLabel(tr("Type:"), general, QRect(240, 4, 60, 24));
+  makeLabel(localized("Type:"), general, QRect(240, 4, 60, 24));
   pdbType_ = new MGPullDownButton(general);
   pdbType_->setGeometry(306, 4, 140, 24);
-  makeLabel(tr("Name:"), general, QRect(0, 40, 80, 24));
+  makeLabel(localized("Name:"), general, QRect(0, 40, 80, 24));
   tfName_ = makeField(general, QRect(86, 40, 260, 24));
-  lblSeason_ = makeLabel(tr("Season:"), general, QRect(350, 40, 60, 24));
+  lblSeason_ = makeLabel(localized("Season:"), general, QRect(350, 40, 60, 24));
   tfSeason_ = makeField(general, QRect(414, 40, 50, 24));
-  lblEpisode_ = makeLabel(tr("Episode:"), general, QRect(466, 40, 64, 24));
+  lblEpisode_ = makeLabel(localized("Episode:"), general, QRect(466, 40, 64, 24));
   tfEpisode_ = makeField(general, QRect(534, 40, 50, 24));
   btnSearch_ = new MGHoverButton(general);
   btnSearch_->setGeometry(596, 38, 100, 28);
-  btnSearch_->setTitle(tr("Search"));
+  btnSearch_->setTitle(localized("Search"));
   connect(btnSearch_, &QAbstractButton::clicked, this, [this] { search(); });
 
   // Artwork and results on the left.
@@ -171,7 +171,7 @@ void MetaDataInfoWndCtrl::buildWindow() {
   artworkBox_->setGeometry(20, 170, 200, 200);
   imageView_ = new MTWebImageView(artworkBox_);
   imageView_->setGeometry(1, 1, 198, 198);
-  imageView_->setToolTip(tr("Artwork"));
+  imageView_->setToolTip(localized("Artwork"));
   imageView_->setDelegate(this);
   resultTable_ = new QTableWidget(0, 1, this);
   resultTable_->setGeometry(20, 380, 200, 170);
@@ -195,7 +195,7 @@ void MetaDataInfoWndCtrl::buildWindow() {
   videoPanel_ = new QWidget;
   int y = 6;
   const auto row = [&](const char* label, QWidget* panel) {
-    makeLabel(tr(label), panel, QRect(0, y, 110, 24));
+    makeLabel(localized(label), panel, QRect(0, y, 110, 24));
     const QRect frame(116, y, panelWidth - 126, 24);
     y += 32;
     return frame;
@@ -211,11 +211,11 @@ void MetaDataInfoWndCtrl::buildWindow() {
   tfDirectors_ = tokenField("Directors:");
   tfScreenwriters_ = tokenField("screenwriters:");
   tfTagline_ = makeField(videoPanel_, row("Tagline:", videoPanel_));
-  makeLabel(tr("Description:"), videoPanel_, QRect(0, y, 110, 24));
+  makeLabel(localized("Description:"), videoPanel_, QRect(0, y, 110, 24));
   tfDescription_ = new TSTTextGrowth(videoPanel_);
   tfDescription_->setGeometry(116, y, panelWidth - 126, 48);
   y += 56;
-  lblVideoComment_ = makeLabel(tr("Comment:"), videoPanel_, QRect(0, y, 110, 24));
+  lblVideoComment_ = makeLabel(localized("Comment:"), videoPanel_, QRect(0, y, 110, 24));
   tfVideoComment_ = new TSTTextGrowth(videoPanel_);
   tfVideoComment_->setGeometry(116, y, panelWidth - 126, 48);
   y += 56;
@@ -227,12 +227,12 @@ void MetaDataInfoWndCtrl::buildWindow() {
   tfAlbum_ = makeField(audioPanel_, row("Album:", audioPanel_));
   tfAlbumArtist_ = makeField(audioPanel_, row("Album Artist:", audioPanel_));
   tfYear_ = makeField(audioPanel_, QRect(116, y, 80, 24));
-  makeLabel(tr("Year:"), audioPanel_, QRect(0, y, 110, 24));
+  makeLabel(localized("Year:"), audioPanel_, QRect(0, y, 110, 24));
   y += 32;
   const auto numberOf = [&](const char* label, QLineEdit** number, QLineEdit** count) {
-    makeLabel(tr(label), audioPanel_, QRect(0, y, 110, 24));
+    makeLabel(localized(label), audioPanel_, QRect(0, y, 110, 24));
     *number = makeField(audioPanel_, QRect(116, y, 60, 24));
-    auto* of = new QLabel(tr("Of"), audioPanel_);
+    auto* of = new QLabel(localized("Of"), audioPanel_);
     of->setGeometry(182, y, 24, 24);
     *count = makeField(audioPanel_, QRect(210, y, 60, 24));
     y += 32;
@@ -242,7 +242,7 @@ void MetaDataInfoWndCtrl::buildWindow() {
   tfAudioComment_ = makeField(audioPanel_, row("Comments:", audioPanel_));
   lblBitRate_ = makeLabel(QString(), audioPanel_, QRect(0, y, 200, 24));
   lblBitRate_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  makeLabel(tr("BitRate:"), audioPanel_, QRect(0, y, 110, 24));
+  makeLabel(localized("BitRate:"), audioPanel_, QRect(0, y, 110, 24));
   lblBitRate_->move(116, y);
   y += 32;
   audioPanel_->resize(panelWidth, y);
@@ -262,20 +262,21 @@ void MetaDataInfoWndCtrl::buildWindow() {
   audioPublishPanel_ = new QWidget;
   publishStack_->addWidget(videoPublishPanel_);
   publishStack_->addWidget(audioPublishPanel_);
-  lblGenre_ = makeLabel(tr("Genre:"), videoPublishPanel_, QRect(0, 4, 110, 24));
+  lblGenre_ = makeLabel(localized("Genre:"), videoPublishPanel_, QRect(0, 4, 110, 24));
   cbxGenre_ = new MGComboBox(videoPublishPanel_);
   cbxGenre_->setGeometry(116, 4, 220, 24);
   cbxGenre_->setEditable(true);
   cbxGenre_->setInsertPolicy(QComboBox::NoInsert);
-  lblReleaseDate_ = makeLabel(tr("Release Date:"), videoPublishPanel_, QRect(0, 36, 110, 24));
+  lblReleaseDate_ =
+      makeLabel(localized("Release Date:"), videoPublishPanel_, QRect(0, 36, 110, 24));
   tfReleaseDate_ = makeField(videoPublishPanel_, QRect(116, 36, 120, 24));
-  makeLabel(tr("Comment Rating:"), videoPublishPanel_, QRect(0, 68, 110, 24));
+  makeLabel(localized("Comment Rating:"), videoPublishPanel_, QRect(0, 68, 110, 24));
   pdbContentRating_ = new MGPullDownButton(videoPublishPanel_);
   pdbContentRating_->setGeometry(116, 68, 120, 24);
-  makeLabel(tr("Definition:"), videoPublishPanel_, QRect(240, 68, 80, 24));
+  makeLabel(localized("Definition:"), videoPublishPanel_, QRect(240, 68, 80, 24));
   pdbDefinition_ = new MGPullDownButton(videoPublishPanel_);
   pdbDefinition_->setGeometry(326, 68, 80, 24);
-  makeLabel(tr("Rating:"), audioPublishPanel_, QRect(0, 68, 110, 24));
+  makeLabel(localized("Rating:"), audioPublishPanel_, QRect(0, 68, 110, 24));
   ratingIndicator_ = new CustomLevelIndicator(audioPublishPanel_);
   ratingIndicator_->setLevelIndicatorStyle(CustomLevelIndicator::kRating);
   ratingIndicator_->setGeometry(116, 70, 100, 20);
@@ -289,10 +290,10 @@ void MetaDataInfoWndCtrl::buildWindow() {
   gradientBox_->hide();
   btnCancel_ = new MGHoverButton(this);
   btnCancel_->setGeometry(kWindowWidth - 240, kWindowHeight - 46, 100, 30);
-  btnCancel_->setTitle(tr("Cancel"));
+  btnCancel_->setTitle(localized("Cancel"));
   btnOK_ = new MGHoverButton(this);
   btnOK_->setGeometry(kWindowWidth - 130, kWindowHeight - 46, 100, 30);
-  btnOK_->setTitle(style_ == kStyleFile ? tr("Save") : tr("OK"));
+  btnOK_->setTitle(style_ == kStyleFile ? localized("Save") : localized("OK"));
   connect(btnCancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
   connect(btnOK_, &QAbstractButton::clicked, this, [this] {
     if (style_ == kStyleFile)
@@ -349,7 +350,8 @@ void MetaDataInfoWndCtrl::buildMenus() {
 
   // Genre.
   cbxGenre_->clear();
-  for (const QString& genre : genreTitles()) cbxGenre_->addItem(tr(genre.toUtf8().constData()));
+  for (const QString& genre : genreTitles())
+    cbxGenre_->addItem(localized(genre.toUtf8().constData()));
   cbxGenre_->setCurrentIndex(-1);
   cbxGenre_->setEditText(QString());
 
@@ -416,7 +418,7 @@ QStringList MetaDataInfoWndCtrl::genreTitles() {
 void MetaDataInfoWndCtrl::refreshContentRatingMenu() {
   if (typeTag() == kKindHomeVideo && pdbContentRating_->numberOfItems() > 0) return;
   auto menu = std::make_shared<CMMenu>();
-  menu->addItemWithTitleTag(tr("NO rated"), 0);
+  menu->addItemWithTitleTag(localized("NO rated"), 0);
   if (typeTag() == kKindTVShow) {
     const char* titles[] = {"TV-Y", "TV-Y7", "TV-G", "TV-PG", "TV-14", "TV-MA"};
     for (int i = 0; i < 6; ++i) menu->addItemWithTitleTag(QString::fromLatin1(titles[i]), 7 + i);
@@ -424,7 +426,7 @@ void MetaDataInfoWndCtrl::refreshContentRatingMenu() {
     const char* titles[] = {"G", "PG", "PG-13", "R", "NC-17"};
     for (int i = 0; i < 5; ++i) menu->addItemWithTitleTag(QString::fromLatin1(titles[i]), 1 + i);
   }
-  menu->addItemWithTitleTag(tr("Unrated"), 6);
+  menu->addItemWithTitleTag(localized("Unrated"), 6);
   const bool wasFilling = filling_;
   filling_ = true;
   pdbContentRating_->setCmmenu(menu);
@@ -457,7 +459,7 @@ void MetaDataInfoWndCtrl::awakeFromNib() {
     }
     // 2. Title bar.
     titleBar_->setBackgroundColor(kTitleBarColor);
-    lblTitle_->setText(tr("Fix Video Metadata"));
+    lblTitle_->setText(localized("Fix Video Metadata"));
     QPalette lp = lblTitle_->palette();
     lp.setColor(QPalette::WindowText, Qt::white);
     lblTitle_->setPalette(lp);
@@ -776,17 +778,18 @@ bool MetaDataInfoWndCtrl::isKeywordValid(const QString& keyword) {
 QString MetaDataInfoWndCtrl::errMsg(int code) const {
   switch (code) {
     case 0:
-      return tr("Media file service was interrupted by unknown exceptions.");
+      return localized("Media file service was interrupted by unknown exceptions.");
     case 1:
-      return tr("File does not exist.");
+      return localized("File does not exist.");
     case 2:
-      return tr("Unsupported file format.");
+      return localized("Unsupported file format.");
     case 3:
-      return tr("Please add file before searching for the metadata.");
+      return localized("Please add file before searching for the metadata.");
     case 4:
-      return bAudio_ ? tr("Audio metadata save failed.") : tr("Video metadata save failed.");
+      return bAudio_ ? localized("Audio metadata save failed.")
+                     : localized("Video metadata save failed.");
     default:
-      return tr("Unknown error.");
+      return localized("Unknown error.");
   }
 }
 
@@ -845,6 +848,19 @@ void MetaDataInfoWndCtrl::updateDetailsWithIMMediaItem() {
   imageView_->setImagePath(id3->picturePath);
   filling_ = false;
   scrolltoTop();
+}
+
+// A conversion item's file without a title tag: the Name field shows the
+// item's own title, as it does for the item's ID3 information, so that the
+// row keeps a name and the output gets a title.
+void MetaDataInfoWndCtrl::nameBlankRecordAfterItem(MediaMetaData& record) const {
+  if (!mediaItem_) return;
+  auto* video = dynamic_cast<VideoMediaMetaData*>(&record);
+  QString& name = video && video->mediaType == 10 ? video->tvname : record.title;
+  if (!name.trimmed().isEmpty()) return;
+  QString title = mediaItem_->dstTitle();
+  if (mediaItem_->isDVDTitle() || mediaItem_->isDVDChapter()) title = filterDVDTitle(title);
+  name = title;
 }
 
 void MetaDataInfoWndCtrl::updataDetailsWithMetadata(const MediaMetaDataPtr& record) {
@@ -988,13 +1004,21 @@ void MetaDataInfoWndCtrl::collectDetailsWithIMMediaItem() {
 // ============================================================== file mode
 
 void MetaDataInfoWndCtrl::load() {
+  // Names on Linux are case-sensitive: SONG.MP3 must be offered as well as
+  // song.mp3. The sound files whose tags the service also writes (WAV, AIFF,
+  // Opus) are offered beside the list's own types.
+  QStringList types = FormatSupportUtil::mediaInfoSupportTypes();
+  for (const char* extra : {"wav", "aiff", "opus"})
+    if (!types.contains(QLatin1String(extra))) types << QString::fromLatin1(extra);
   QStringList patterns;
-  for (const QString& ext : FormatSupportUtil::mediaInfoSupportTypes())
-    patterns << QStringLiteral("*.") + ext;
-  QFileDialog panel(this, QString(), QString(),
-                    QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
+  for (const QString& ext : types)
+    patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+  QFileDialog panel(
+      this, QString(), QString(),
+      QStringLiteral("%1 (%2)").arg(localized("Media Files"), patterns.join(QLatin1Char(' '))));
+  panel.setOption(QFileDialog::HideNameFilterDetails, true);
   panel.setFileMode(QFileDialog::ExistingFile);
-  panel.setLabelText(QFileDialog::Accept, tr("Load"));
+  panel.setLabelText(QFileDialog::Accept, localized("Load"));
   panel.setWindowModality(Qt::WindowModal);
   if (panel.exec() != QDialog::Accepted) return;
   const QStringList chosen = panel.selectedFiles();
@@ -1049,6 +1073,7 @@ void MetaDataInfoWndCtrl::mediaFileLoadFinish(MediaFileItem* item) {
     rebuildTypeMenuForFileType(fileType);
     selectTypeTag(tagForMediaMetaType(record->mediaType, fileType));
     typeChanged();
+    if (style_ == kStyleMediaItem) nameBlankRecordAfterItem(*record);
     updataDetailsWithMetadata(record);
     clearSearchList();
     auto video = std::dynamic_pointer_cast<VideoMediaMetaData>(record);
@@ -1074,8 +1099,9 @@ void MetaDataInfoWndCtrl::save() {
     return;
   }
   if (mediaFileStatu_ == kStatusIdle || mediaFileStatu_ == kStatusLoadFailed) return;
-  const int answer = MGMessageBox::question(tr("Do you want to save the change?"), QString(),
-                                            tr("Yes"), tr("No"), QImage(), frameGeometry());
+  const int answer =
+      MGMessageBox::question(localized("Do you want to save the change?"), QString(),
+                             localized("Yes"), localized("No"), QImage(), frameGeometry());
   if (answer != 1 || !mediaFileItem_) return;
   setMediaFileStatu(kStatusSaving);
   collectDetailsWithMetadata(mediaFileItem_->metaData());
@@ -1091,8 +1117,8 @@ void MetaDataInfoWndCtrl::mediaFileSaveFinish(MediaFileItem* item) {
 }
 
 void MetaDataInfoWndCtrl::showErrorMessage(int code) {
-  MGMessageBox::warning(tr("Error occured"), QString(), errMsg(code), tr("Ok"), QImage(),
-                        frameGeometry());
+  MGMessageBox::warning(localized("Error occured"), QString(), errMsg(code), localized("Ok"),
+                        QImage(), frameGeometry());
 }
 
 void MetaDataInfoWndCtrl::mediaFileDidFailed(MediaFileItem* item, const MediaFileError& error) {
@@ -1112,7 +1138,7 @@ void MetaDataInfoWndCtrl::mediaFileDidFailed(MediaFileItem* item, const MediaFil
     }
     case 0:
       removeMaskEffect();
-      MGMessageBox::warning(errMsg(0), QString(), QString(), tr("Close"), QImage(),
+      MGMessageBox::warning(errMsg(0), QString(), QString(), localized("Close"), QImage(),
                             frameGeometry());
       closeSheetWindow();
       break;
@@ -1199,11 +1225,11 @@ bool MetaDataInfoWndCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 void MetaDataInfoWndCtrl::didFailToFormatString(QLineEdit* field) {
   IM_Logger::share().info("didFailToFormatString");
-  MGMessageBox::message(tr("The value “%1” is invalid.")
+  MGMessageBox::message(localized("The value “%1” is invalid.")
                             .replace(QStringLiteral("%@"), QStringLiteral("%1"))
                             .arg(field->text()),
-                        QString(), tr("Please provide a valid value."), tr("OK"),
-                        tr("Discard Change"), QImage(), frameGeometry());
+                        QString(), localized("Please provide a valid value."), localized("OK"),
+                        localized("Discard Change"), QImage(), frameGeometry());
 }
 
 // ============================================================== busy mask
@@ -1320,8 +1346,8 @@ void MetaDataInfoWndCtrl::fullSearch() {
   lastSearchKeyWord_ = keyword;
   lastSearchKind_ = pdbType_->titleOfSelectedItem();
   const int kind = typeTag();
-  addMaskEffectWithTitle(kind == kKindMusic ? tr("Searching audio metadata…")
-                                            : tr("Searching video metadata…"));
+  addMaskEffectWithTitle(kind == kKindMusic ? localized("Searching audio metadata…")
+                                            : localized("Searching video metadata…"));
   lastSearchError_.clear();
 
   // The keyword search runs on a worker with its own handle on the searcher;
@@ -1344,8 +1370,8 @@ void MetaDataInfoWndCtrl::fullSearch() {
       if (!answer.error.isEmpty())
         showSearchError(answer.error);
       else if (mediaItem_ && mediaItem_->isDVDTitle())
-        MGMessageBox::message(tr("Please make sure the Show Name is completely correct. "),
-                              QString(), QString(), tr("OK"), QImage(), frameGeometry());
+        MGMessageBox::message(localized("Please make sure the Show Name is completely correct. "),
+                              QString(), QString(), localized("OK"), QImage(), frameGeometry());
       return;
     }
     resultTable_->selectRow(0);
@@ -1379,7 +1405,8 @@ void MetaDataInfoWndCtrl::fullSearch() {
 void MetaDataInfoWndCtrl::showSearchError(const QString& error) {
   lastSearchError_ = error;
   IM_Logger::share().error(QStringLiteral("Metadata search failed: %1").arg(error));
-  MGMessageBox::warning(tr("Error occured"), QString(), error, tr("Ok"), QImage(), frameGeometry());
+  MGMessageBox::warning(localized("Error occured"), QString(), error, localized("Ok"), QImage(),
+                        frameGeometry());
 }
 
 void MetaDataInfoWndCtrl::tableViewSelectionDidChange() {
@@ -1468,8 +1495,8 @@ void MetaDataInfoWndCtrl::singleSearch(bool fromList) {
   }
   QString failure;
   if (request >= 0) {
-    addMaskEffectWithTitle(request == kKindMusic ? tr("Searching audio metadata…")
-                                                 : tr("Searching video metadata…"));
+    addMaskEffectWithTitle(request == kKindMusic ? localized("Searching audio metadata…")
+                                                 : localized("Searching video metadata…"));
     if (!runDetailRequest(record, request, season, episode))
       failure = mediaMetaSearcher_->lastError();
   }

@@ -191,6 +191,7 @@ class MetaDataInfoWndCtrl : public QDialog,
   // ---- fields ----
   void updateDetailsWithIMMediaItem();
   void updataDetailsWithMetadata(const MediaMetaDataPtr& record);
+  void nameBlankRecordAfterItem(MediaMetaData& record) const;
   void collectDetailsWithMetadata(const MediaMetaDataPtr& record);
   void collectDetailsWithIMMediaItem();
   QString generateFileName();

@@ -135,6 +135,29 @@ TEST(MetaDataInfoWndCtrlItem, ItemFieldsAreShownWithDVDTitlesFiltered) {
   EXPECT_FALSE(wnd.metaDataChanged());
 }
 
+TEST(MetaDataInfoWndCtrlItem, AnUntitledFileReadForTheItemShowsTheItemsTitle) {
+  // The item's ID3 information was never loaded: the window reads the file,
+  // which has no title tag. The Name field and the row keep the item's title.
+  QTemporaryDir dir;
+  const QString path = metatest::mediaCopy(dir, QStringLiteral("mp4"));
+  ASSERT_FALSE(path.isEmpty());
+  ASSERT_TRUE(metatest::ffprobeTags(path).value(QStringLiteral("title")).isEmpty());
+  IM_MediaItemPtr item = metatest::makeVideoItem(path, QStringLiteral("clip"));
+  metatest::AcceptingList list;
+  MediaItemViewCtr row(item);
+  row.setDelegate(&list);
+  MetaDataInfoWndCtrl wnd(MetaDataInfoWndCtrl::kStyleMediaItem);
+  wnd.setDelegate(static_cast<QObject*>(&row));
+  wnd.setMediaItem(item);
+  wnd.show();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return wnd.mediaFileStatu() == unsigned(MetaDataInfoWndCtrl::kStatusLoaded); }));
+  EXPECT_EQ(wnd.nameField()->text(), QStringLiteral("clip"));
+  EXPECT_EQ(item->displayName(), QStringLiteral("clip"));
+  EXPECT_EQ(row.displayName(), QStringLiteral("clip"));
+  EXPECT_FALSE(list.names.contains(QString()));
+}
+
 TEST(MetaDataInfoWndCtrlItem, ConversionListHandsTheReportsToTheRowOfTheItem) {
   ConvertingViewCtrl list;
   IM_MediaItemPtr first =

@@ -105,7 +105,7 @@ class ToolBoxViewCtrlTest : public ::testing::Test {
     page_->setMetaDataEditorRunner([this](const Request& r) { requests_.append(r); });
     page_->view()->resize(900, 560);
     page_->view()->show();
-    QTest::qWaitForWindowExposed(page_->view());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_->view()));
   }
 
   static void registerFakes() {
