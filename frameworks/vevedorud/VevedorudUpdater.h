@@ -1,0 +1,50 @@
+#pragma once
+// Keeps the page-analysis tool current without a system update: fetches the
+// newest yt-dlp release (one file, a Python zip application) from the
+// address in Info.plist ("VevedorudUpdateURL": a folder address holding
+// "yt-dlp" and its published "SHA2-256SUMS"), checks its SHA-256 against
+// the sums, checks that it runs and reports a version, and keeps it in the
+// user's data folder ("<XDG data>/Zadovizo/Razodev/Vevedorud/yt-dlp").
+// From then on toolPath() answers the kept copy whenever its version is
+// newer than the system's yt-dlp.
+//
+// A failed or refused update leaves the kept copy as it was. Main thread;
+// the network and the version checks do not block it.
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class VevedorudUpdater : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit VevedorudUpdater(QObject* parent = nullptr);
+  ~VevedorudUpdater() override;
+
+  // The yt-dlp to run: the kept copy when it is newer than the system's,
+  // else the system's ("yt-dlp" on PATH).
+  static QString toolPath();
+  // Where the kept copy lives (whether or not it exists).
+  static QString keptToolPath();
+  // The version text a yt-dlp program reports ("2023.03.04"); empty when it
+  // does not run. Blocks for at most a few seconds.
+  static QString toolVersion(const QString& program);
+  // Whether version a is newer than version b (yt-dlp's dotted dates).
+  static bool isNewer(const QString& a, const QString& b);
+
+  // Starts one check; ends with updateDidComplete() when a newer copy was
+  // kept, or finished() with a reason when nothing changed.
+  void checkForUpdate();
+  bool isChecking() const;
+
+ signals:
+  // info: "version", "path"
+  void updateDidComplete(const QVariantMap& info);
+  // Nothing new, or the update failed (reason says why).
+  void finished(const QString& reason);
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d;
+};
