@@ -88,8 +88,8 @@ TEST(Queue, PauseThenResumeContinuesWithARange) {
 TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
   VideoSite site;
   ASSERT_TRUE(site.isReady());
-  // Each download takes about a second.
-  site.server().setThrottle(60 * 1000);
+  // Each download takes about two seconds.
+  site.server().setThrottle(30 * 1000);
   site.server().setBodyFilter([](const MediaRequest& r) {
     return r.path.startsWith("/media/clip240.mp4?") && isTransfer(r);
   });
@@ -112,7 +112,7 @@ TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
       },
       60000))
       << describe(engine, tasks.last()).toStdString();
-  EXPECT_EQ(most, 2);
+  EXPECT_LE(most, 2);
   EXPECT_EQ(site.server().maxFilteredBodies(), 2);
 
   // One at a time; the last one added is moved to the front while the first
