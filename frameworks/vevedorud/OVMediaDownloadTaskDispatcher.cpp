@@ -995,11 +995,11 @@ bool OVMediaDownloadTaskDispatcher::loadMediaDownloadTasksCompatibleDatabase(
       IM_Logger::share().error(
           QStringLiteral("vevedorud: a stored task with the address \"%1\" is dropped")
               .arg(row.pageUrl));
-      d->store->remove(row.guid);
+      d->store->removeById(row.downloadID);
       continue;
     }
     TaskPtr task = d->restore(row);
-    if (row.guid.isEmpty()) d->persist(task);
+    if (row.guid.isEmpty()) d->store->assignGuid(row.downloadID, task->guid());
     restored << task;
   }
   std::stable_sort(restored.begin(), restored.end(),

@@ -414,6 +414,18 @@ QList<qint32> VDTaskStore::replace(const QList<VDTaskRow>& rows, const QString& 
   });
 }
 
+bool VDTaskStore::assignGuid(qint32 downloadID, const QString& guid) {
+  if (!d->db) return false;
+  return d->wait<bool>([downloadID, guid](sqlite3* db) {
+    Statement s(db,
+                "UPDATE Downloading SET GUID=?1 WHERE DownloadID=?2 AND (GUID IS NULL OR GUID='')");
+    if (!s.ok()) return false;
+    bindText(s.get(), 1, guid);
+    sqlite3_bind_int(s.get(), 2, downloadID);
+    return sqlite3_step(s.get()) == SQLITE_DONE && sqlite3_changes(db) == 1;
+  });
+}
+
 void VDTaskStore::saveProgress(const QString& guid, int status, qint64 size, qint64 downloadSize) {
   if (!d->db) return;
   d->post({[=](sqlite3* db) {
@@ -435,6 +447,17 @@ void VDTaskStore::remove(const QString& guid) {
              Statement s(db, "DELETE FROM Downloading WHERE GUID=?1");
              if (!s.ok()) return false;
              bindText(s.get(), 1, guid);
+             return sqlite3_step(s.get()) == SQLITE_DONE;
+           },
+           nullptr});
+}
+
+void VDTaskStore::removeById(qint32 downloadID) {
+  if (!d->db) return;
+  d->post({[=](sqlite3* db) {
+             Statement s(db, "DELETE FROM Downloading WHERE DownloadID=?1");
+             if (!s.ok()) return false;
+             sqlite3_bind_int(s.get(), 1, downloadID);
              return sqlite3_step(s.get()) == SQLITE_DONE;
            },
            nullptr});

@@ -62,9 +62,12 @@ class VDTaskStore {
   // (a playlist's page giving way to its entries); waits, and answers the
   // rows' ids (-1 for a failure).
   QList<qint32> replace(const QList<VDTaskRow>& rows, const QString& removedGuid);
+  // Gives a row written without one (by an older version) its GUID; waits.
+  bool assignGuid(qint32 downloadID, const QString& guid);
   // Status and sizes of an existing row.
   void saveProgress(const QString& guid, int status, qint64 size, qint64 downloadSize);
   void remove(const QString& guid);
+  void removeById(qint32 downloadID);
   // Waits until everything queued is written.
   void flush();
 

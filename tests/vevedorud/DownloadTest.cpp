@@ -192,3 +192,82 @@ TEST(Download, OtherProtocolsAreFetchedByYtDlp) {
   EXPECT_EQ(engine.files(), QStringList({"clip.mp4"}));
   EXPECT_FALSE(site.server().requestsFor("/hls/seg0.ts").isEmpty());
 }
+
+TEST(Download, AnAnalysedTaskStartsWithTheChosenQuality) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  Engine engine(QStringLiteral("options"));
+  Recorder window;
+  auto task =
+      engine.dispatcher->addMediaSnifferTask(site.url("/watch/clip.html"), "chrome", {&window});
+  window.seen << task;
+  ASSERT_TRUE(testsupport::waitFor([&] { return window.heard(task, "SniffingCompleted"); }, 30000));
+  ASSERT_EQ(task->sniffingResult()->candidateMedias().size(), 2);
+  EXPECT_TRUE(engine.dispatcher->tasks().isEmpty());
+  task->removeObserver(&window);
+  engine.dispatcher->snifferTaskStartDownload(
+      task, {{"Contents", 2}, {"Quality", 360}, {"Format", "mp4"}});
+  EXPECT_EQ(engine.dispatcher->tasks(), QList<OVMediaDownloadTaskPtr>({task}));
+  ASSERT_TRUE(waitFinished(engine, {task})) << describe(engine, task).toStdString();
+  EXPECT_EQ(engine.recorder.added, QList<OVMediaDownloadTaskPtr>({task}));
+  // Downloaded from the analysis made for the window: no second one.
+  EXPECT_FALSE(engine.recorder.heard(task, "SniffingStarted"));
+  EXPECT_EQ(task->browser(), "chrome");
+  EXPECT_EQ(task->expectMediaQuality(), 360u);
+  EXPECT_EQ(testsupport::readFile(task->targetFileName()), site.bytes("/media/clip360.mp4"));
+  EXPECT_TRUE(window.of(task).endsWith("SniffingCompleted"));
+}
+
+TEST(Download, APlaylistTheDelegateDeclinesIsItsFirstMedia) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  Engine engine(QStringLiteral("declined"));
+  engine.recorder.allowPlaylists = false;
+  auto task =
+      engine.dispatcher->addMediaDownloadTask(site.url("/watch/list.html"), {{"Contents", 16}});
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->downloadContent(), OVMediaDownloadTask::kContentVideo);
+  ASSERT_TRUE(waitFinished(engine, {task})) << describe(engine, task).toStdString();
+  EXPECT_TRUE(engine.recorder.addedInPlaylist.isEmpty());
+  EXPECT_EQ(testsupport::readFile(task->targetFileName()), site.bytes("/media/clip240.mp4"));
+}
+
+TEST(Download, CookiesReachThePageAndItsMedia) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  // A members-only page and clip: without the session cookie, 403.
+  const QByteArray clip = site.bytes("/media/clip240.mp4");
+  site.server().setFallback([&](const testsupport::MediaRequest& r)
+                                -> std::optional<testsupport::MediaResource> {
+    testsupport::MediaResource res;
+    if (!r.headers.value("cookie").contains("session=s3cret")) {
+      res.status = 403;
+      res.body = "members only";
+      return res;
+    }
+    if (r.path.startsWith("/members/page.html")) {
+      res.contentType = "text/html";
+      res.body =
+          "<html><head><title>Members</title></head><body><video><source src=\"/members/clip.mp4\" "
+          "type=\"video/mp4\" res=\"240\"></video></body></html>";
+      return res;
+    }
+    if (r.path.startsWith("/members/clip.mp4")) {
+      res.body = clip;
+      res.contentType = "video/mp4";
+      return res;
+    }
+    return std::nullopt;
+  });
+  Engine engine(QStringLiteral("cookies"));
+  auto without =
+      engine.dispatcher->addMediaDownloadTask(site.url("/members/page.html"), {{"Contents", 2}});
+  auto with = engine.dispatcher->addMediaDownloadTask(
+      site.url("/members/page.html?again"),
+      {{"Contents", 2}, {"Cookies", "session=s3cret; theme=dark"}});
+  ASSERT_TRUE(waitFinished(engine, {with})) << describe(engine, with).toStdString();
+  EXPECT_EQ(testsupport::readFile(with->targetFileName()), clip);
+  ASSERT_TRUE(engine.waitState(without, OVMediaDownloadTask::kStateAnalysisFailed));
+  EXPECT_EQ(without->lastError().code, OVDownloadError::kErrHttp)
+      << without->lastError().message.toStdString();
+}

@@ -2,6 +2,7 @@
 // file names made from titles, the claim of a name, refused addresses.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -157,4 +158,88 @@ TEST(Dispatcher, RefusedAddressesMakeNoTask) {
   EXPECT_EQ(
       engine.dispatcher->userSelectedContentOfURL("https://www.youtube.com/playlist?list=PL1"), 16);
   EXPECT_EQ(engine.dispatcher->userSelectedContentOfURL("http://127.0.0.1:8080/media/a.mp4"), 2);
+}
+
+TEST(Dispatcher, AnObserverRemovedDuringAReportHearsNothingMore) {
+  Engine engine(QStringLiteral("observers"), false);
+  struct Remover : Recorder {
+    OVMediaDownloadTaskObserver* victim = nullptr;
+    void mediaDownloadSniffingDidFailed(const OVMediaDownloadTaskPtr& t,
+                                        const OVDownloadError& e) override {
+      Recorder::mediaDownloadSniffingDidFailed(t, e);
+      t->removeObserver(victim);
+      t->removeObserver(this);
+    }
+  };
+  Remover first;
+  Recorder second;
+  first.victim = &second;
+  auto task =
+      engine.dispatcher->addMediaSnifferTask("ftp://example.com/x.mp4", "", {&first, &second});
+  ASSERT_TRUE(task);
+  first.seen << task;
+  second.seen << task;
+  ASSERT_TRUE(testsupport::waitFor([&] { return first.heard(task, "SniffingFailed"); }, 5000));
+  testsupport::waitFor([] { return false; }, 100);
+  EXPECT_EQ(first.of(task), QStringList({"SniffingFailed"}));  // not even the state change after it
+  EXPECT_TRUE(second.of(task).isEmpty());
+  EXPECT_TRUE(task->observers().isEmpty());
+}
+
+TEST(Dispatcher, IdsFollowBothTablesAndAnOldLibraryIsMigrated) {
+  const QString root = testsupport::homeDir() + "/old-library";
+  QDir().mkpath(root);
+  const QString library = root + "/Library.db";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(library).constData(), &db), SQLITE_OK);
+    // The first version's tables: no Cookie, URLType, SubtitlePath, OnlyAudio, GUID yet.
+    const char* sql =
+        "CREATE TABLE Downloaded(DownloadID int PRIMARY KEY,PageURL varchar,FilePath "
+        "varchar,ThumbnailPath varchar,"
+        "Time BIGINT,Size BIGINT,Status int,Resolution int,AddDate vachar NOT NULL,CovertedPath "
+        "varchar);"
+        "CREATE TABLE Downloading(DownloadID int PRIMARY KEY,PageURL varchar,DownURL varchar,Title "
+        "varchar,"
+        "FilePath varchar,ThumbnailPath varchar,WebIconPath varchar,ResumeData BLOB,Status "
+        "int,Size BIGINT,"
+        "DownloadSize BIGINT,AddDate varchar,Resolution int);"
+        "INSERT INTO Downloaded(DownloadID,PageURL,FilePath,AddDate) "
+        "VALUES(7,'https://a/','/x.mp4','2020-01-01');"
+        "INSERT INTO Downloading(DownloadID,PageURL,Title,Status,Size,DownloadSize,ResumeData) "
+        "VALUES(3,'http://127.0.0.1:1/old','Old one',6,1000,10,x'00ff');"
+        "INSERT INTO Downloading(DownloadID,PageURL,Title,Status) "
+        "VALUES(4,'file:///etc/passwd','Bad',0);";
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_close(db);
+  }
+  auto dispatcher = Vevedorud::createMediaDownloadTaskDispatcherWithPreference(
+      {{"download-directory", root + "/Downloads"}});
+  Recorder recorder;
+  dispatcher->setDelegate(&recorder);
+  ASSERT_TRUE(dispatcher->loadMediaDownloadTasksCompatibleDatabase(library));
+  ASSERT_TRUE(testsupport::waitFor([&] { return recorder.loaded.size() == 1; }, 5000));
+  const auto old = recorder.loaded.first();
+  EXPECT_EQ(old->pageUrl(), "http://127.0.0.1:1/old");
+  EXPECT_EQ(old->mediaTitle(), "Old one");
+  EXPECT_EQ(old->downloadID(), 3);
+  EXPECT_FALSE(old->guid().isEmpty());
+  // Paused before its analysis was kept: it waits to be analysed again.
+  EXPECT_EQ(old->downloadStatus(), OVMediaDownloadTask::kStateAnalysisCancelled);
+  // The row of an address that is refused is dropped.
+  auto task = dispatcher->addMediaDownloadTask("http://127.0.0.1:1/new", {{"Contents", 2}});
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->downloadID(), 8);
+  dispatcher->synchronize();
+  const auto rows = query(
+      library,
+      "SELECT DownloadID, GUID, Cookie, URLType, OnlyAudio FROM Downloading ORDER BY DownloadID");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].value("DownloadID").toInt(), 3);
+  EXPECT_EQ(rows[0].value("GUID").toString(), old->guid());
+  EXPECT_EQ(rows[1].value("DownloadID").toInt(), 8);
+  EXPECT_EQ(rows[1].value("URLType").toInt(), 2);
+  EXPECT_EQ(query(library, "SELECT PlaylistIndex FROM Downloaded").size(), 1);
+  dispatcher->setDelegate(nullptr);
 }

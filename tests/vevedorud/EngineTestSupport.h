@@ -3,6 +3,7 @@
 // delegate and every task's observer and notes each report in order, and a
 // dispatcher set up in the test's own folders.
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "MainThread.h"
 #include "OVMediaDownloadTaskDispatcher.h"
 #include "OVMediaDownloadTaskDispatcherDelegate.h"
 #include "TestSupport.h"

@@ -249,6 +249,21 @@ TEST(Queue, TasksComeBackFromTheLibraryAtTheNextStart) {
       3);
 
   site.server().clearLog();
+  {
+    // Without auto-resume (a copy of the library), what was under way comes
+    // back paused and nothing starts.
+    QDir().mkpath(testsupport::homeDir() + "/restore-copy");
+    ASSERT_TRUE(QFile::copy(testsupport::homeDir() + "/restore/Library.db",
+                            testsupport::homeDir() + "/restore-copy/Library.db"));
+    Engine engine(QStringLiteral("restore-copy"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.loaded.size() == 3; }, 5000));
+    for (const auto& t : engine.recorder.loaded)
+      EXPECT_TRUE(t->downloadStatus() == OVMediaDownloadTask::kStatePaused ||
+                  t->downloadStatus() == OVMediaDownloadTask::kStateAnalysisCancelled)
+          << t->downloadStatus();
+    testsupport::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(site.server().requests().isEmpty());
+  }
   site.server().setThrottle(0);
   Engine engine(QStringLiteral("restore"), true, {{"download-auto-resume", true}});
   ASSERT_TRUE(engine.loaded);
