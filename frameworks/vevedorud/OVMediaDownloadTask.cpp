@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <algorithm>
 
 #include "OVMediaDownloadTaskDispatcher.h"
 #include "OVMediaDownloadTaskPrivate.h"
@@ -12,10 +13,20 @@
 
 // ---------------------------------------------------------------- VDPart
 
+bool VDSegment::isWhole(bool first) const {
+  const qint64 size = QFileInfo(path).size();
+  return first ? size >= length() : size == length();
+}
+
 QJsonObject VDPart::toJson() const {
-  return {{"kind", kind},        {"format", format.toJson()}, {"path", path},
-          {"tool", tool},        {"total", double(total)},    {"done", double(done)},
-          {"complete", complete}};
+  QJsonArray pieces;
+  for (const VDSegment& s : segments)
+    pieces << QJsonObject{{"start", double(s.start)}, {"end", double(s.end)}, {"path", s.path}};
+  return {{"kind", kind},           {"format", format.toJson()},
+          {"path", path},           {"tool", tool},
+          {"total", double(total)}, {"done", double(done)},
+          {"complete", complete},   {"validator", QString::fromLatin1(validator)},
+          {"segments", pieces}};
 }
 
 VDPart VDPart::fromJson(const QJsonObject& o) {
@@ -28,11 +39,23 @@ VDPart VDPart::fromJson(const QJsonObject& o) {
   p.done = qint64(o.value(QStringLiteral("done")).toDouble());
   p.complete = o.value(QStringLiteral("complete")).toBool();
   p.validator = o.value(QStringLiteral("validator")).toString().toLatin1();
+  for (const QJsonValue& v : o.value(QStringLiteral("segments")).toArray()) {
+    const QJsonObject s = v.toObject();
+    p.segments << VDSegment{qint64(s.value(QStringLiteral("start")).toDouble()),
+                            qint64(s.value(QStringLiteral("end")).toDouble()),
+                            s.value(QStringLiteral("path")).toString()};
+  }
   return p;
 }
 
 qint64 VDPart::bytesOnDisk() const {
   if (path.isEmpty()) return 0;
+  if (!segments.isEmpty()) {
+    qint64 sum = 0;
+    for (int i = 0; i < segments.size(); ++i)
+      sum += std::min(segments[i].length(), QFileInfo(segments[i].path).size());
+    return sum;
+  }
   if (tool) {
     const QFileInfo whole(path);
     if (whole.exists()) return whole.size();
@@ -43,7 +66,11 @@ qint64 VDPart::bytesOnDisk() const {
 
 QStringList VDPart::files() const {
   if (path.isEmpty()) return {};
-  return tool ? VDToolDownload::leftovers(path) : QStringList{path};
+  if (tool) return VDToolDownload::leftovers(path);
+  QStringList out{path};
+  for (const VDSegment& s : segments)
+    if (!out.contains(s.path)) out << s.path;
+  return out;
 }
 
 // ---------------------------------------------------------------- Private

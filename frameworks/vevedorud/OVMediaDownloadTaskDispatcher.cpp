@@ -587,6 +587,7 @@ struct OVMediaDownloadTaskDispatcher::Private {
     settings.ffmpeg = VDTools::ffmpeg(prefs);
     settings.stallMs = stallMs();
     settings.network = network.get();
+    settings.turbo = prefs.value(QStringLiteral("download-speedup")).toBool();
     auto* job = new VDDownloadJob(task, settings, q);
     t->job = job;
     t->afterStop = OVMediaDownloadTask::Private::AfterStop::None;

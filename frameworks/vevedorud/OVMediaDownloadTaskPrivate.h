@@ -17,6 +17,18 @@
 class VDAnalyzer;
 class VDDownloadJob;
 
+// A piece of a part fetched over its own connection (turbo): the bytes
+// [start, end] of the file, in a file of its own until all are there.
+struct VDSegment {
+  qint64 start = 0;
+  qint64 end = 0;
+  QString path;
+  qint64 length() const { return end - start + 1; }
+  // The first segment's file grows past its length while the others are
+  // appended to it.
+  bool isWhole(bool first) const;
+};
+
 // One file that the download is made of: the video (or the only file) and,
 // for separate streams, the sound.
 struct VDPart {
@@ -27,7 +39,8 @@ struct VDPart {
   qint64 total = -1;  // its whole size, once a server said
   qint64 done = 0;
   bool complete = false;
-  QByteArray validator;  // ETag or Last-Modified of the file the part holds
+  QByteArray validator;       // ETag or Last-Modified of the file the part holds
+  QList<VDSegment> segments;  // the first one's file is `path`
 
   QJsonObject toJson() const;
   static VDPart fromJson(const QJsonObject& o);

@@ -156,6 +156,7 @@ VDFormat readFormat(const QJsonObject& f) {
   fmt.ext = text(f.value(QStringLiteral("ext"))).toLower();
   fmt.height = int(wholeNumber(f.value(QStringLiteral("height"))));
   fmt.fileSize = wholeNumber(f.value(QStringLiteral("filesize")));
+  fmt.sizeExact = fmt.fileSize > 0;
   if (fmt.fileSize == 0) fmt.fileSize = wholeNumber(f.value(QStringLiteral("filesize_approx")));
   fmt.tbr = number(f.value(QStringLiteral("tbr")));
   if (fmt.tbr <= 0)
@@ -302,6 +303,7 @@ VDFormat VDFormat::fromJson(const QJsonObject& o) {
   f.ext = text(o.value(QStringLiteral("ext")));
   f.height = o.value(QStringLiteral("height")).toInt();
   f.fileSize = qint64(o.value(QStringLiteral("size")).toDouble());
+  f.sizeExact = o.value(QStringLiteral("exact")).toBool();
   f.tbr = o.value(QStringLiteral("tbr")).toDouble();
   f.duration = o.value(QStringLiteral("duration")).toDouble();
   f.hasVideo = o.value(QStringLiteral("video")).toBool();

@@ -22,8 +22,9 @@ struct VDFormat {
   QString ext;       // container extension ("mp4", "webm", "m4a")
   int height = 0;    // 0 when unknown
   qint64 fileSize = 0;
-  double tbr = 0;       // kbit/s, 0 when unknown
-  double duration = 0;  // seconds, from a probe of the stream (0 when unknown)
+  bool sizeExact = false;  // fileSize is the file's length, not an estimate
+  double tbr = 0;          // kbit/s, 0 when unknown
+  double duration = 0;     // seconds, from a probe of the stream (0 when unknown)
   // What the format carries; a codec that the page did not name leaves its
   // kind unknown until a probe of the stream says.
   bool hasVideo = false;

@@ -298,7 +298,11 @@ struct VDAnalyzer::Private {
     const double duration = format.value(QStringLiteral("duration")).toString().toDouble();
     if (std::isfinite(duration) && duration > 0) f.duration = duration;
     const qint64 size = format.value(QStringLiteral("size")).toString().toLongLong();
-    if (f.fileSize == 0 && size > 0) f.fileSize = size;
+    // The length the server announced for the whole file.
+    if (size > 0 && !f.sizeExact) {
+      f.fileSize = size;
+      f.sizeExact = true;
+    }
   }
 };
 

@@ -1,10 +1,19 @@
 #include "VDDownloadJob.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 
@@ -18,6 +27,8 @@
 namespace {
 constexpr int kProgressMs = 250;
 constexpr qint64 kMaxSubtitleBytes = 50 << 20;
+// Turbo splits a file only into pieces of at least this size.
+constexpr qint64 kTurboMinSegment = 1 << 20;
 }  // namespace
 
 struct VDDownloadJob::Private {
@@ -33,7 +44,10 @@ struct VDDownloadJob::Private {
   std::optional<OVDownloadError> failure;  // the first failure, reported once all is still
 
   // Running work: network handles by part index, tool downloads, the join.
-  QHash<int, VDNetwork::Handle> transfers;
+  QHash<int, VDNetwork::Handle> transfers;  // by key(part, segment)
+  QHash<int, qint64> segmentDone;           // bytes of each segment, by key
+  QSet<int> fallback;  // parts to fetch in one piece once their segments stopped
+  int assembling = 0;  // parts whose segments are being put together
   QHash<int, VDToolDownload*> tools;
   VDNetwork::Handle subtitleTransfer = 0;
   VDJoin* join = nullptr;
@@ -45,7 +59,8 @@ struct VDDownloadJob::Private {
   QElapsedTimer clock;
 
   int running() const {
-    return int(transfers.size() + tools.size()) + (subtitleTransfer ? 1 : 0) + (join ? 1 : 0);
+    return int(transfers.size() + tools.size()) + (subtitleTransfer ? 1 : 0) + (join ? 1 : 0) +
+           assembling;
   }
 
   void progress(bool force = false) {
@@ -100,6 +115,13 @@ struct VDDownloadJob::Private {
     if (join) join->stop();
   }
 
+  static int key(int index, int segment) { return index * 1000 + segment + 1; }
+  bool partRunning(int index) const {
+    for (auto it = transfers.cbegin(); it != transfers.cend(); ++it)
+      if (it.key() / 1000 == index) return true;
+    return false;
+  }
+
   void startTransfers() {
     phase = Phase::Transfers;
     for (int i = 0; i < t->parts.size(); ++i) {
@@ -108,60 +130,254 @@ struct VDDownloadJob::Private {
       part.complete = false;
       if (part.tool) {
         startTool(i);
-      } else {
-        part.done = part.bytesOnDisk();
-        if (part.total > 0 && part.done == part.total) {
-          part.complete = true;
-          continue;
-        }
-        startTransfer(i);
+        continue;
       }
+      if (part.segments.isEmpty() && settings.turbo && part.bytesOnDisk() == 0) planSegments(part);
+      part.done = part.bytesOnDisk();
+      if (!part.segments.isEmpty()) {
+        startSegments(i);
+        continue;
+      }
+      if (part.total > 0 && part.done == part.total) {
+        part.complete = true;
+        continue;
+      }
+      startTransfer(i, -1);
     }
     progress(true);
     if (running() == 0) afterTransfers();
   }
 
-  void startTransfer(int index) {
+  // Turbo: a part of known size becomes a few ranges fetched at once.
+  void planSegments(VDPart& part) {
+    const qint64 size =
+        part.total > 0 ? part.total : (part.format.sizeExact ? part.format.fileSize : 0);
+    const int n = int(std::min<qint64>(settings.turboConnections, size / kTurboMinSegment));
+    if (n < 2) return;
+    const qint64 chunk = (size + n - 1) / n;
+    for (int i = 0; i < n; ++i) {
+      VDSegment seg;
+      seg.start = i * chunk;
+      seg.end = std::min(size, (i + 1) * chunk) - 1;
+      seg.path = i == 0 ? part.path : part.path + QLatin1Char('.') + QString::number(i);
+      part.segments << seg;
+    }
+    part.total = size;
+    if (q->onPartsChanged) q->onPartsChanged();
+  }
+
+  void startSegments(int index) {
+    VDPart& part = t->parts[index];
+    bool whole = true;
+    for (int s = 0; s < part.segments.size(); ++s) {
+      segmentDone[key(index, s)] =
+          std::min(part.segments[s].length(), QFileInfo(part.segments[s].path).size());
+      if (part.segments[s].isWhole(s == 0)) continue;
+      whole = false;
+      startTransfer(index, s);
+    }
+    if (whole) assemble(index);
+  }
+
+  void startTransfer(int index, int segment) {
     VDPart& part = t->parts[index];
     VDTransferSpec spec;
     spec.url = QUrl(part.format.url);
     spec.headers = part.format.headers;
-    spec.partPath = part.path;
     spec.validator = part.validator;
-    spec.expectedTotal = part.done > 0 ? part.total : -1;
     spec.stallMs = settings.stallMs;
-    transfers.insert(index, settings.network->start(spec, [this, index](const VDTransferReport& r) {
-      VDPart& p = t->parts[index];
-      p.done = r.onDisk;
-      if ((r.total >= 0 && r.total != p.total) ||
-          (!r.validator.isEmpty() && r.validator != p.validator)) {
-        if (r.total >= 0) p.total = r.total;
-        if (!r.validator.isEmpty()) p.validator = r.validator;
-        if (q->onPartsChanged) q->onPartsChanged();
+    if (segment >= 0) {
+      const VDSegment& seg = part.segments[segment];
+      spec.partPath = seg.path;
+      spec.rangeStart = seg.start;
+      spec.rangeEnd = seg.end;
+      spec.expectedTotal = part.total;
+    } else {
+      spec.partPath = part.path;
+      spec.expectedTotal = part.done > 0 ? part.total : -1;
+    }
+    const int k = key(index, segment);
+    transfers.insert(
+        k, settings.network->start(spec, [this, index, segment, k](const VDTransferReport& r) {
+          VDPart& p = t->parts[index];
+          if (segment >= 0) {
+            segmentDone[k] = std::min(r.onDisk, p.segments.value(segment).length());
+            qint64 sum = 0;
+            for (int s = 0; s < p.segments.size(); ++s) sum += segmentDone.value(key(index, s));
+            p.done = sum;
+          } else {
+            p.done = r.onDisk;
+          }
+          const bool newTotal = segment < 0 && r.total >= 0 && r.total != p.total;
+          if (newTotal || (!r.validator.isEmpty() && r.validator != p.validator)) {
+            if (newTotal) p.total = r.total;
+            if (!r.validator.isEmpty()) p.validator = r.validator;
+            if (q->onPartsChanged) q->onPartsChanged();
+          }
+          switch (r.type) {
+            case VDTransferReport::Progress:
+              progress();
+              return;
+            case VDTransferReport::Done:
+              transfers.remove(k);
+              if (segment < 0) {
+                p.complete = true;
+                p.total = r.onDisk;
+                if (q->onPartsChanged) q->onPartsChanged();
+              } else if (!partRunning(index) && !stopping && !failure) {
+                bool whole = true;
+                for (int s = 0; s < p.segments.size(); ++s)
+                  whole = whole && p.segments[s].isWhole(s == 0);
+                if (whole) assemble(index);
+              }
+              progress(true);
+              if (running() == 0 && !stopping && !failure) afterTransfers();
+              settle();
+              return;
+            case VDTransferReport::Failed:
+              transfers.remove(k);
+              if (r.segmentRefused && !stopping && !failure) {
+                // No ranges here after all: the part is fetched in one piece,
+                // once its other segments have stopped.
+                IM_Logger::share().info(
+                    QStringLiteral("vevedorud: %1; one connection then").arg(r.error.message));
+                fallback.insert(index);
+                for (auto it = transfers.cbegin(); it != transfers.cend(); ++it)
+                  if (it.key() / 1000 == index) settings.network->stop(it.value());
+                if (!partRunning(index)) fetchWhole(index);
+                settle();
+                return;
+              }
+              fail(r.error);
+              return;
+            case VDTransferReport::Stopped:
+              transfers.remove(k);
+              if (fallback.contains(index) && !partRunning(index) && !stopping && !failure)
+                fetchWhole(index);
+              settle();
+              return;
+          }
+        }));
+  }
+
+  void fetchWhole(int index) {
+    fallback.remove(index);
+    VDPart& p = t->parts[index];
+    for (const VDSegment& seg : p.segments) QFile::remove(seg.path);
+    p.segments.clear();
+    p.total = -1;
+    p.done = 0;
+    p.validator.clear();
+    if (q->onPartsChanged) q->onPartsChanged();
+    startTransfer(index, -1);
+  }
+
+  // The segments' files become the part's one file, off the main thread:
+  // each is appended to the first in turn, after cutting the first back to
+  // where it begins, so that an interrupted assembly is simply done again.
+  static bool appendSegments(const VDPart& part, int* error) {
+    const int out =
+        ::open(QFile::encodeName(part.segments.first().path).constData(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) {
+      *error = errno;
+      return false;
+    }
+    bool ok = true;
+    for (int i = 1; i < part.segments.size() && ok; ++i) {
+      const VDSegment& seg = part.segments[i];
+      const int in = ::open(QFile::encodeName(seg.path).constData(), O_RDONLY | O_CLOEXEC);
+      if (in < 0 || ::ftruncate(out, seg.start) != 0) {
+        *error = errno;
+        ok = false;
+        if (in >= 0) ::close(in);
+        break;
       }
-      switch (r.type) {
-        case VDTransferReport::Progress:
-          progress();
-          return;
-        case VDTransferReport::Done:
-          transfers.remove(index);
-          p.complete = true;
-          p.total = r.onDisk;
-          if (q->onPartsChanged) q->onPartsChanged();
-          progress(true);
-          if (running() == 0 && !stopping && !failure) afterTransfers();
-          settle();
-          return;
-        case VDTransferReport::Failed:
-          transfers.remove(index);
-          fail(r.error);
-          return;
-        case VDTransferReport::Stopped:
-          transfers.remove(index);
-          settle();
-          return;
+      loff_t from = 0, to = seg.start;
+      qint64 left = seg.length();
+      std::vector<char> buffer;
+      while (left > 0) {
+        ssize_t n = ::copy_file_range(in, &from, out, &to, size_t(left), 0);
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+          buffer.resize(4 << 20);
+          n = ::pread(in, buffer.data(), size_t(std::min<qint64>(left, qint64(buffer.size()))),
+                      from);
+          if (n > 0) {
+            ssize_t written = 0;
+            while (written < n) {
+              const ssize_t w =
+                  ::pwrite(out, buffer.data() + written, size_t(n - written), to + written);
+              if (w < 0) {
+                n = -1;
+                break;
+              }
+              written += w;
+            }
+            if (n > 0) {
+              from += n;
+              to += n;
+            }
+          }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          *error = n == 0 ? EIO : errno;
+          ok = false;
+          break;
+        }
+        left -= n;
       }
-    }));
+      ::close(in);
+    }
+    struct stat st {};
+    if (ok && (::fstat(out, &st) != 0 || st.st_size != part.total)) {
+      *error = EIO;
+      ok = false;
+    }
+    ::close(out);
+    if (ok)
+      for (int i = 1; i < part.segments.size(); ++i) QFile::remove(part.segments[i].path);
+    return ok;
+  }
+
+  void assemble(int index) {
+    ++assembling;
+    const VDPart copy = t->parts[index];
+    QPointer<VDDownloadJob> self(q);
+    QThreadPool::globalInstance()->start([copy, self, index] {
+      int error = 0;
+      const bool ok = appendSegments(copy, &error);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, index, ok, error] {
+            if (self) self->d->assembled(index, ok, error);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
+  void assembled(int index, bool ok, int error) {
+    --assembling;
+    VDPart& p = t->parts[index];
+    if (!ok) {
+      fail({error == ENOSPC || error == EDQUOT ? OVDownloadError::kErrDiskFull
+                                               : OVDownloadError::kErrWrite,
+            error == ENOSPC || error == EDQUOT
+                ? QStringLiteral("The disk is full: free some space, then resume; the part already "
+                                 "downloaded is kept.")
+                : QStringLiteral(
+                      "The pieces of the download could not be put together in %1 (%2): check the "
+                      "download folder, then retry.")
+                      .arg(t->folder, QString::fromLocal8Bit(std::strerror(error)))});
+      return;
+    }
+    p.segments.clear();
+    p.complete = true;
+    p.done = p.total;
+    if (q->onPartsChanged) q->onPartsChanged();
+    progress(true);
+    if (running() == 0 && !stopping && !failure) afterTransfers();
+    settle();
   }
 
   void startTool(int index) {
@@ -211,6 +427,8 @@ struct VDDownloadJob::Private {
   }
 
   void afterTransfers() {
+    for (const VDPart& p : t->parts)
+      if (!p.complete) return;
     if (t->subtitle && subtitleFile.isEmpty()) {
       phase = Phase::Subtitle;
       subtitlePart = VDFileNames::partPath(t->folder, t->stem, t->guid, QStringLiteral("sub"));

@@ -26,6 +26,8 @@ class VDDownloadJob : public QObject {
     QString ffmpeg;
     int stallMs = 30000;
     VDNetwork* network = nullptr;
+    bool turbo = false;  // several connections for a file of known size
+    int turboConnections = 4;
   };
 
   VDDownloadJob(const OVMediaDownloadTaskPtr& task, const Settings& settings,

@@ -160,6 +160,16 @@ struct VDTransfer::Private {
     end(r);
   }
 
+  // Bytes the part file holds when complete, for a segment; -1 otherwise.
+  qint64 limit() const { return spec.rangeEnd >= 0 ? spec.rangeEnd - spec.rangeStart + 1 : -1; }
+
+  void refuseSegment(const QString& why) {
+    VDTransferReport r = report(VDTransferReport::Failed);
+    r.segmentRefused = true;
+    r.error = {OVDownloadError::kErrHttp, why};
+    end(r);
+  }
+
   OVDownloadError writeFailure(int err) const {
     if (err == ENOSPC || err == EDQUOT)
       return {OVDownloadError::kErrDiskFull,
@@ -228,8 +238,11 @@ struct VDTransfer::Private {
     }
     // Bytes as they are on the server: ranges and lengths count them.
     req.setRawHeader("Accept-Encoding", "identity");
-    if (onDisk > 0) {
-      req.setRawHeader("Range", "bytes=" + QByteArray::number(onDisk) + '-');
+    const qint64 position = spec.rangeStart + onDisk;
+    if (position > 0 || spec.rangeEnd >= 0) {
+      req.setRawHeader("Range",
+                       "bytes=" + QByteArray::number(position) + '-' +
+                           (spec.rangeEnd >= 0 ? QByteArray::number(spec.rangeEnd) : QByteArray()));
       if (!spec.validator.isEmpty()) req.setRawHeader("If-Range", spec.validator);
     }
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -303,6 +316,10 @@ struct VDTransfer::Private {
                     ? etag
                     : reply->rawHeader("Last-Modified").trimmed();
     if (status == 200) {
+      if (spec.rangeStart > 0) {
+        refuseSegment(QStringLiteral("The server sends the file whole only."));
+        return false;
+      }
       if (onDisk > 0 && !truncateTo(0)) return false;
       ranged = false;
       total = length;
@@ -316,24 +333,28 @@ struct VDTransfer::Private {
       }
       const qint64 first = m.captured(1).toLongLong();
       const qint64 last = m.captured(2).toLongLong();
-      if (first > onDisk) {
-        restartFromZero();
-        return false;
-      }
-      if (first < onDisk && !truncateTo(first)) return false;
       const qint64 whole = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
       if (whole >= 0 && spec.expectedTotal > 0 && whole != spec.expectedTotal) {
         // Another file than the one the part holds the beginning of.
+        if (limit() >= 0) {
+          refuseSegment(QStringLiteral("The file changed on the server."));
+          return false;
+        }
         restartFromZero();
         return false;
       }
+      if (first > spec.rangeStart + onDisk || first < spec.rangeStart) {
+        restartFromZero();
+        return false;
+      }
+      if (first < spec.rangeStart + onDisk && !truncateTo(first - spec.rangeStart)) return false;
       ranged = true;
       total = whole >= 0 ? whole : (last >= first ? last + 1 : -1);
       return true;
     }
-    if (status == 416 && onDisk > 0) {
+    if (status == 416 && spec.rangeStart + onDisk > 0) {
       const QRegularExpressionMatch m = unsatisfiedRe.match(contentRange);
-      if (m.hasMatch() && m.captured(1).toLongLong() == onDisk) {
+      if (m.hasMatch() && m.captured(1).toLongLong() == spec.rangeStart + onDisk) {
         // The part was already whole.
         total = onDisk;
         VDTransferReport r = report(VDTransferReport::Done);
@@ -367,6 +388,12 @@ struct VDTransfer::Private {
       const qint64 n = reply->read(buffer.data() + fill, qint64(buffer.size() - fill));
       if (n <= 0) break;
       fill += size_t(n);
+      if (limit() >= 0 && onDisk + qint64(fill) >= limit()) {
+        // The segment is whole; what the server sends beyond it is not ours.
+        fill -= size_t(onDisk + qint64(fill) - limit());
+        end(report(VDTransferReport::Done));
+        return;
+      }
       if (spec.maxBytes >= 0 && onDisk + qint64(fill) > spec.maxBytes) {
         fail({OVDownloadError::kErrWrite,
               QStringLiteral("The server sent more than the %1 bytes expected of this file.")
@@ -419,12 +446,13 @@ struct VDTransfer::Private {
         fail(e);
         return;
       }
-      if (total >= 0 && onDisk != total) {
+      const qint64 expected = limit() >= 0 ? limit() : total;
+      if (expected >= 0 && onDisk != expected) {
         fail({OVDownloadError::kErrNetwork,
               QStringLiteral("The server sent %1 bytes of the %2 it announced: resume to fetch the "
                              "rest; the part already downloaded is kept.")
                   .arg(onDisk)
-                  .arg(total)});
+                  .arg(expected)});
         return;
       }
       if (total < 0) total = onDisk;
@@ -531,6 +559,11 @@ void VDTransfer::start(QNetworkAccessManager* nam) {
     return;
   }
   if (!d->openFile()) return;
+  if (d->limit() >= 0 && d->onDisk >= d->limit()) {
+    // A segment already whole (a longer file is its copy being appended to).
+    d->end(d->report(VDTransferReport::Done));
+    return;
+  }
   d->watch.setInterval(std::clamp(d->spec.stallMs / 4, 50, 1000));
   QObject::connect(&d->watch, &QTimer::timeout, this, [this] { d->tick(); });
   d->watch.start();

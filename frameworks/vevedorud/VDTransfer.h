@@ -33,6 +33,11 @@ struct VDTransferSpec {
   // since is fetched whole rather than spliced.
   QByteArray validator;
   qint64 expectedTotal = -1;  // the whole size the part was begun with, when known
+  // A segment of the file (several connections at once): the part file
+  // holds the bytes from rangeStart on, up to rangeEnd (inclusive; -1: to
+  // the end of the file).
+  qint64 rangeStart = 0;
+  qint64 rangeEnd = -1;
   int stallMs = 30000;
   int maxRedirects = 10;
   qint64 maxBytes = -1;  // a larger answer fails (pictures, subtitles)
@@ -47,6 +52,9 @@ struct VDTransferReport {
   int httpStatus = 0;
   bool ranged = false;   // the server continued a partial file (206)
   QByteArray validator;  // the file's ETag or Last-Modified, when the server gave one
+  // The segment cannot be had as asked (the server sends whole files only,
+  // or the file is not the one the segments were planned for).
+  bool segmentRefused = false;
 };
 
 class VDTransfer : public QObject {

@@ -330,3 +330,84 @@ TEST(Queue, AFileChangedOnTheServerWhilePausedIsFetchedWhole) {
   // Not the old beginning spliced with the new end.
   EXPECT_EQ(testsupport::readFile(task->targetFileName()), changed);
 }
+
+TEST(Queue, TurboFetchesPiecesAtOnceAndResumesEach) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  site.server().setThrottle(400 * 1000);
+  site.server().setBodyFilter(
+      [](const MediaRequest& r) { return r.path == "/media/big.mp4" && isTransfer(r); });
+  Engine engine(QStringLiteral("turbo"), true, {{"download-speedup", true}});
+  const QByteArray file = site.bytes("/media/big.mp4");
+  auto task =
+      engine.dispatcher->addMediaDownloadTask(site.url("/watch/big.html"), {{"Contents", 2}});
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadedSize() > 900 * 1000; }, 30000))
+      << describe(engine, task).toStdString();
+  task->pause();
+  ASSERT_TRUE(engine.waitState(task, OVMediaDownloadTask::kStatePaused));
+  // Three pieces of at least a megabyte, fetched at once, each in its own file.
+  EXPECT_EQ(site.server().maxFilteredBodies(), 3);
+  QList<QByteArray> ranges;
+  for (const MediaRequest& r : transfersOf(site, "/media/big.mp4")) ranges << r.range();
+  std::sort(ranges.begin(), ranges.end(), [](const QByteArray& a, const QByteArray& b) {
+    return a.mid(6).split('-').value(0).toLongLong() < b.mid(6).split('-').value(0).toLongLong();
+  });
+  const qint64 chunk = (file.size() + 2) / 3;
+  const auto range = [](qint64 a, qint64 b) {
+    return "bytes=" + QByteArray::number(a) + '-' + QByteArray::number(b);
+  };
+  EXPECT_EQ(ranges, QList<QByteArray>({range(0, chunk - 1), range(chunk, 2 * chunk - 1),
+                                       range(2 * chunk, file.size() - 1)}));
+  const QStringList pieces = hiddenFiles(engine);
+  ASSERT_EQ(pieces.size(), 3);
+  qint64 kept = 0;
+  for (const QString& f : pieces) kept += QFileInfo(engine.downloads + '/' + f).size();
+  EXPECT_EQ(kept, task->downloadedSize());
+
+  site.server().clearLog();
+  site.server().setThrottle(0);
+  task->resume();
+  ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.contains(task); }, 30000))
+      << describe(engine, task).toStdString();
+  const QList<MediaRequest> resumed = transfersOf(site, "/media/big.mp4");
+  ASSERT_EQ(resumed.size(), 3);
+  for (const MediaRequest& r : resumed) {
+    // Each piece goes on from its own end.
+    const QList<QByteArray> bounds = r.range().mid(6).split('-');
+    const qint64 from = bounds.value(0).toLongLong();
+    EXPECT_NE(from % chunk, 0) << r.range().toStdString();
+  }
+  EXPECT_EQ(testsupport::readFile(task->targetFileName()), file);
+  EXPECT_TRUE(hiddenFiles(engine).isEmpty()) << engine.files().join(',').toStdString();
+}
+
+TEST(Queue, TurboPiecesPutTogetherAgainAfterAnInterruptedAssembly) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  site.server().setThrottle(300 * 1000);
+  Engine engine(QStringLiteral("assembly"), true, {{"download-speedup", true}});
+  const QByteArray file = site.bytes("/media/big.mp4");
+  auto task =
+      engine.dispatcher->addMediaDownloadTask(site.url("/watch/big.html"), {{"Contents", 2}});
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadedSize() > 300 * 1000; }, 30000));
+  task->pause();
+  ASSERT_TRUE(engine.waitState(task, OVMediaDownloadTask::kStatePaused));
+  // The pieces as a killed assembly leaves them: all whole, the first one
+  // already longer by part of the next.
+  QStringList pieces = hiddenFiles(engine);
+  ASSERT_EQ(pieces.size(), 3);
+  std::sort(pieces.begin(), pieces.end());
+  const qint64 chunk = (file.size() + 2) / 3;
+  for (int i = 0; i < 3; ++i) {
+    const QByteArray whole = file.mid(i * chunk, chunk);
+    ASSERT_TRUE(testsupport::writeFile(engine.downloads + '/' + pieces[i],
+                                       i == 0 ? whole + file.mid(chunk, 5000) : whole));
+  }
+  site.server().clearLog();
+  task->resume();
+  ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.contains(task); }, 30000))
+      << describe(engine, task).toStdString();
+  EXPECT_TRUE(transfersOf(site, "/media/big.mp4").isEmpty());
+  EXPECT_EQ(testsupport::readFile(task->targetFileName()), file);
+  EXPECT_TRUE(hiddenFiles(engine).isEmpty()) << engine.files().join(',').toStdString();
+}
