@@ -95,6 +95,11 @@ class OVMediaDownloadTask : public std::enable_shared_from_this<OVMediaDownloadT
   QList<OVMediaDownloadTaskObserver*> observers() const;
 
   // ---- commands ----
+  // pause(): an analysing or waiting-for-analysis task stops its analysis
+  // (2); a waiting or downloading one is paused (6), its data kept.
+  // cancel(): the same, reported as cancelled.
+  // resume(), retry(): a task in 2, 3, 6 or 7 goes back to waiting (0, or 4
+  // when its page must be analysed again); its data is continued.
   void pause();
   void resume();
   void retry();

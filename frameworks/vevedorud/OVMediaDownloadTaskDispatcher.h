@@ -24,14 +24,20 @@
 //   "download-directory"         folder of finished files
 //   "download-desire-resolution-4-Youtube"  preferred vertical resolution
 //   "download-subtitle-4-Youtube"           also fetch subtitles (bool)
-//   "download-auto-resume"       resume interrupted tasks at load (bool)
-//   "download-speedup"           turbo: several connections per transfer (bool)
+//   "download-auto-resume"       resume interrupted tasks at load (bool): tasks
+//                                that were analysing, waiting or downloading
+//                                come back waiting; without it, paused
+//   "download-speedup"           turbo: several connections per transfer (bool;
+//                                for files of known size, in pieces of 1 MB or more)
 //   "download-ffmpeg"            path of the ffmpeg program (default: the one
 //                                beside the executable, else ffmpeg on PATH)
 //   "download-tallowmux"         kept for compatibility; unused
 //   "download-ytdlp"             path of the yt-dlp program (default: the
 //                                updated copy in the data folder when it is
 //                                newer than the system's, else yt-dlp on PATH)
+//   "download-stall-timeout"     milliseconds without data before a transfer
+//                                fails (default 30000)
+//   "download-analysis-timeout"  milliseconds an analysis may take (default 180000)
 //
 // Parameters of an add request (QVariantMap):
 //   "Contents"      content mask (OVMediaDownloadTask::kContent*)
@@ -86,6 +92,8 @@ class OVMediaDownloadTaskDispatcher : public QObject {
   // An analysis only (for the options window): the task analyses the
   // address, reports to the given observers, and is not in the queue until
   // snifferTaskStartDownload() puts it there with the chosen parameters.
+  // For a refused address the task reports mediaDownloadSniffingDidFailed()
+  // (kErrUnsupportedAddress) at once and never joins the queue.
   OVMediaDownloadTaskPtr addMediaSnifferTask(const QString& url, const QString& browser,
                                              const QList<OVMediaDownloadTaskObserver*>& observers);
   void snifferTaskStartDownload(const OVMediaDownloadTaskPtr& task, const QVariantMap& params);
