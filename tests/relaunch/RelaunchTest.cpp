@@ -10,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QUuid>
-#include <memory>
 
 #include "SingleInstance.h"
 #include "TestSupport.h"
@@ -178,8 +177,18 @@ TEST_F(RelaunchTest, BundleModeWaitsWhileTheApplicationRunsThenReplacesAndReopen
   stage();
   // A user's file in the staging folder keeps the folder.
   ASSERT_TRUE(testsupport::writeFile(stagingFolder() + "/notes.txt", "mine"));
-  auto running = std::make_unique<SingleInstance>(SingleInstance::keyForIdentifier(bundleID_));
-  ASSERT_TRUE(running->tryBecomePrimary());
+  // The running application: another process holding the single-instance
+  // lock of the bundle identifier.
+  QProcess running;
+  running.start(testsupport::binDir() + "/platform-testtool",
+                {"single", SingleInstance::keyForIdentifier(bundleID_), "60", "0"});
+  ASSERT_TRUE(running.waitForStarted(5000));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        running.waitForReadyRead(10);
+        return running.readAllStandardOutput().contains("primary");
+      },
+      10000));
 
   QProcess relaunch;
   start(relaunch, args("YES"));
@@ -188,7 +197,12 @@ TEST_F(RelaunchTest, BundleModeWaitsWhileTheApplicationRunsThenReplacesAndReopen
   EXPECT_EQ(testsupport::readFile(appPath()), oldBytes_);
   EXPECT_EQ(starts(0), 0);
 
-  running.reset();  // the application quits
+  // The application ends without a chance to clean up: its lock file stays
+  // behind, but nobody holds it any more.
+  running.kill();
+  ASSERT_TRUE(running.waitForFinished(5000));
+  ASSERT_TRUE(QFileInfo::exists(
+      SingleInstance(SingleInstance::keyForIdentifier(bundleID_)).lockFilePath()));
   ASSERT_TRUE(relaunch.waitForFinished(5000));
   const QString log = QString::fromUtf8(relaunch.readAllStandardError());
   EXPECT_EQ(relaunch.exitCode(), 0) << log.toStdString();
