@@ -434,10 +434,11 @@ void VevedorudUpdater::Private::cleanUp() {
   if (process) {
     QProcess* p = process;
     process = nullptr;
+    // Gone at once, with its time-out: nothing of it may answer later.
     p->disconnect();
     p->kill();
     p->waitForFinished(1000);
-    p->deleteLater();
+    delete p;
   }
   if (download) {
     download->close();

@@ -312,3 +312,15 @@ TEST(VevedorudUpdater, VersionsCompareAsNumbers) {
     EXPECT_EQ(VevedorudUpdater::isNewer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
         << c.a << " vs " << c.b;
 }
+
+TEST_F(VevedorudUpdaterTest, AnUpdaterGoneMidwayLeavesNothingBehind) {
+  tool_.delayMs = 2000;
+  {
+    VevedorudUpdater updater;
+    updater.setUpdateURL(server_->url(QStringLiteral("/release")).toString());
+    updater.checkForUpdate();
+    ASSERT_TRUE(server_->waitForRequests(2));  // the release is being fetched
+  }
+  EXPECT_FALSE(QFileInfo::exists(VevedorudUpdater::keptToolPath()));
+  EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
+}
