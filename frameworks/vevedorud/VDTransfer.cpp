@@ -25,6 +25,9 @@ namespace {
 // hold as much again before it waits for us.
 constexpr size_t kWriteBlock = 4 << 20;
 constexpr qint64 kReadBuffer = 8 << 20;
+// A piece of a file (turbo) is one of several connections: less each.
+constexpr size_t kSegmentWriteBlock = 1 << 20;
+constexpr qint64 kSegmentReadBuffer = 2 << 20;
 constexpr int kReportMs = 200;
 constexpr int kFlushMs = 500;
 
@@ -255,7 +258,7 @@ struct VDTransfer::Private {
     headersSeen = false;
     redirects = 0;
     reply = nam->get(req);
-    reply->setReadBufferSize(kReadBuffer);
+    reply->setReadBufferSize(spec.rangeEnd >= 0 ? kSegmentReadBuffer : kReadBuffer);
     QObject::connect(reply, &QNetworkReply::redirected, q, [this](const QUrl& to) {
       if (!VDAddress::isFetchable(to)) {
         fail({OVDownloadError::kErrUnsupportedAddress,
@@ -549,7 +552,7 @@ VDTransfer::~VDTransfer() {
 
 void VDTransfer::start(QNetworkAccessManager* nam) {
   d->nam = nam;
-  d->buffer.resize(kWriteBlock);
+  d->buffer.resize(d->spec.rangeEnd >= 0 ? kSegmentWriteBlock : kWriteBlock);
   d->sinceReport.start();
   d->sinceFlush.start();
   d->sinceData.start();
