@@ -218,7 +218,9 @@ VDAnalysis readSingle(const QJsonObject& top, const KeyOrder& order, const QStri
   if (formats.isEmpty() && top.contains(QStringLiteral("url"))) formats.append(top);
   for (const QJsonValue& v : formats) {
     VDFormat f = readFormat(v.toObject());
-    if (f.url.isEmpty()) continue;
+    // Only http and https addresses are fetched, by the engine or by yt-dlp:
+    // a page must not lead us to this machine's files or other schemes.
+    if (!VDAddress::isFetchable(QUrl(f.url))) continue;
     // Picture strips for seeking and web archives are not media.
     if (f.ext == QLatin1String("mhtml") || f.protocol.contains(QLatin1String("mhtml"))) continue;
     if (f.formatId.isEmpty()) f.formatId = QString::number(a.formats.size());

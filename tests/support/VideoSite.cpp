@@ -85,6 +85,12 @@ VideoSite::VideoSite() {
   serveFile("/dash/v360.mp4", v360, "video/mp4");
   serveFile("/dash/a.m4a", a, "audio/mp4");
   serveFile("/poster.jpg", jpg, "image/jpeg");
+  // A 1x1 icon (ICO holding a 32-bit bitmap).
+  serveText("/favicon.ico",
+            QByteArray::fromHex(
+                "0000010001000101000001002000300000001600000028000000010000000200000001002000000000"
+                "000400000000000000000000000000000000000000ff0000ff00000000"),
+            "image/x-icon");
   serveText("/sub/en.vtt",
             "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n\n00:01.000 --> 00:02.000\nWorld\n",
             "text/vtt");

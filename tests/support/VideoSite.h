@@ -12,7 +12,7 @@
 //   /hls/clip.m3u8       HLS of the 240 clip (a format yt-dlp fetches itself)
 //   /media/big.mp4       640x360 H.264 + AAC of about 3.8 MB, and its page
 //                        /watch/big.html (for pausing, killing, throttling)
-//   /poster.jpg, /sub/en.vtt, /sub/fr.vtt
+//   /poster.jpg, /favicon.ico, /sub/en.vtt, /sub/fr.vtt
 //
 // Pages made by page() point their <video> at any address, e.g. a resource
 // with a fault.

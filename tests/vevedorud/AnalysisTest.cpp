@@ -90,6 +90,14 @@ TEST(Analysis, DirectAddressAndSeparateStreams) {
             site.bytes("/dash/v360.mp4").size() + site.bytes("/dash/a.m4a").size());
   EXPECT_EQ(dash->candidateMedias()[2]->mediaFormat(), 0x6d346120u);  // 'm4a '
 
+  // A page whose media is a file of this machine offers nothing.
+  Recorder hostile;
+  OVMediaDownloadTaskPtr local;
+  EXPECT_FALSE(analyse(engine, site.page("/watch/local.html", "Local", "file:///etc/passwd"),
+                       hostile, &local));
+  EXPECT_EQ(local->lastError().code, OVDownloadError::kErrAnalysis)
+      << local->lastError().message.toStdString();
+
   // A page that is not there fails with the server's answer.
   Recorder missing;
   OVMediaDownloadTaskPtr task;

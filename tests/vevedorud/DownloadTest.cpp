@@ -81,6 +81,13 @@ TEST(Download, PageAndDirectAddressEndAsTheServedBytes) {
   EXPECT_EQ(QFileInfo(page->mediaThumbnail()).absolutePath(), engine.root + "/Thumbnail");
   EXPECT_EQ(testsupport::readFile(page->mediaThumbnail()),
             testsupport::readFile(testsupport::testDataDir() + "/poster.jpg"));
+  // And the site's icon, fetched once for both tasks of the site.
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return !page->mediaIcon().isEmpty() && !direct->mediaIcon().isEmpty(); }, 5000));
+  EXPECT_EQ(QFileInfo(page->mediaIcon()).absolutePath(), engine.root + "/Favicon");
+  EXPECT_EQ(page->mediaIcon(), direct->mediaIcon());
+  EXPECT_EQ(testsupport::readFile(page->mediaIcon()).left(4), QByteArray::fromHex("00000100"));
+  EXPECT_EQ(site.server().requestsFor("/favicon.ico").size(), 1);
 }
 
 TEST(Download, SeparateStreamsAreJoinedAndSoundIsTakenAlone) {
