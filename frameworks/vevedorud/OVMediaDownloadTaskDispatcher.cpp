@@ -60,6 +60,7 @@ struct OVMediaDownloadTaskDispatcher::Private {
   bool destroying = false;
   qint64 nextOrder = 1;
   QSet<QString> iconHosts;
+  QHash<QString, QList<std::weak_ptr<OVMediaDownloadTask>>> iconWaiters;
 
   // ---------------------------------------------------------- settings
 
@@ -477,8 +478,15 @@ struct OVMediaDownloadTaskDispatcher::Private {
       t->icon = final;
       return;
     }
-    if (iconHosts.contains(host)) return;
+    // One fetch per site and run; every task of the site that comes while it
+    // is under way gets its result.
+    if (iconHosts.contains(host)) {
+      auto waiting = iconWaiters.find(host);
+      if (waiting != iconWaiters.end()) *waiting << std::weak_ptr<OVMediaDownloadTask>(task);
+      return;
+    }
     iconHosts.insert(host);
+    iconWaiters[host] << std::weak_ptr<OVMediaDownloadTask>(task);
     QDir().mkpath(dir);
     const QString tmp = dir + QStringLiteral("/.") + t->guid + QStringLiteral(".part");
     QFile::remove(tmp);
@@ -490,17 +498,16 @@ struct OVMediaDownloadTaskDispatcher::Private {
     spec.maxRedirects = 5;
     network->start(spec, [this, tmp, final, host](const VDTransferReport& r) {
       if (r.type == VDTransferReport::Progress) return;
+      const auto waiters = iconWaiters.take(host);
       if (r.type != VDTransferReport::Done || r.onDisk == 0 ||
           std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(final).constData()) !=
               0) {
         QFile::remove(tmp);
         return;
       }
-      for (const TaskPtr& task : queue) {
-        const QUrl u(task->d->pageUrl);
-        QString h = u.host().toLower();
-        if (u.port() > 0) h += QLatin1Char('_') + QString::number(u.port());
-        if (h == host && task->d->icon.isEmpty()) {
+      for (const auto& weak : waiters) {
+        if (const TaskPtr task = weak.lock()) {
+          if (!task->d->icon.isEmpty()) continue;
           task->d->icon = final;
           persist(task);
         }
