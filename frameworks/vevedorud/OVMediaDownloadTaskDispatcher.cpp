@@ -947,6 +947,11 @@ OVMediaDownloadTaskDispatcher::~OVMediaDownloadTaskDispatcher() {
       t->job = nullptr;
     }
   }
+  // Work of tasks that already left the queue (cancelAllTasks) goes too,
+  // before the transfers it uses.
+  const QObjectList children = this->children();
+  for (QObject* child : children)
+    if (dynamic_cast<VDDownloadJob*>(child) || dynamic_cast<VDAnalyzer*>(child)) delete child;
   // Every transfer ends and closes its file; what is on disk is the progress.
   d->network.reset();
   if (d->store && d->store->isOpen()) {

@@ -127,8 +127,13 @@ TEST(Failures, EachFailingServerEndsTheTaskFailedWithItsCode) {
   }
   EXPECT_TRUE(engine.recorder.finished.isEmpty());
   EXPECT_TRUE(visibleFiles(engine).isEmpty()) << visibleFiles(engine).join(',').toStdString();
-  EXPECT_EQ(query(engine.library, "SELECT GUID FROM Downloading WHERE Status = 7").size(),
-            qsizetype(cases.size() + 1));
+  // Each failure is in the library (written by the engine's own thread).
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return query(engine.library, "SELECT GUID FROM Downloading WHERE Status = 7").size() ==
+               qsizetype(cases.size() + 1);
+      },
+      5000));
 
   // Healed servers: a retry continues the parts kept with a range.
   site.server().clearLog();

@@ -411,3 +411,27 @@ TEST(Queue, TurboPiecesPutTogetherAgainAfterAnInterruptedAssembly) {
   EXPECT_EQ(testsupport::readFile(task->targetFileName()), file);
   EXPECT_TRUE(hiddenFiles(engine).isEmpty()) << engine.files().join(',').toStdString();
 }
+
+TEST(Queue, QuittingAtOnceWhileDownloadingKeepsTheTask) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  site.server().setThrottle(300 * 1000);
+  QString guid;
+  {
+    Engine engine(QStringLiteral("quit"));
+    auto task =
+        engine.dispatcher->addMediaDownloadTask(site.url("/watch/big.html"), {{"Contents", 2}});
+    ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadedSize() > 200 * 1000; }, 30000));
+    guid = task->guid();
+    // The application's quit: everything stops and the dispatcher goes at once.
+    engine.dispatcher->cancelAllTasks();
+    engine.dispatcher.reset();
+  }
+  site.server().setThrottle(0);
+  Engine engine(QStringLiteral("quit"), true, {{"download-auto-resume", true}});
+  ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.size() == 1; }, 30000));
+  EXPECT_EQ(engine.recorder.loaded.value(0)->guid(), guid);
+  EXPECT_GT(engine.recorder.loaded.value(0)->downloadedSize(), 0);
+  EXPECT_EQ(testsupport::readFile(engine.recorder.finished.first()->targetFileName()),
+            site.bytes("/media/big.mp4"));
+}
