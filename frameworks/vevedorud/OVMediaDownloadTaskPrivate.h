@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "OVMediaDownloadTask.h"
+#include "OVMediaDownloadTaskDispatcher.h"
 #include "VDAnalysis.h"
 
 class VDAnalyzer;
@@ -51,7 +52,9 @@ struct VDPart {
 };
 
 struct OVMediaDownloadTask::Private {
-  OVMediaDownloadTaskDispatcher* dispatcher = nullptr;  // null once the dispatcher is gone
+  // Null once the dispatcher is gone (a task may outlive it: the queue's
+  // rows and the finished list hold tasks).
+  QPointer<OVMediaDownloadTaskDispatcher> dispatcher;
 
   // What the task is.
   QString guid;

@@ -426,6 +426,11 @@ TEST(Queue, QuittingAtOnceWhileDownloadingKeepsTheTask) {
     // The application's quit: everything stops and the dispatcher goes at once.
     engine.dispatcher->cancelAllTasks();
     engine.dispatcher.reset();
+    // The task outlives its dispatcher: its commands do nothing.
+    task->pause();
+    task->retry();
+    task->cancel();
+    EXPECT_EQ(task->guid(), guid);
   }
   site.server().setThrottle(0);
   Engine engine(QStringLiteral("quit"), true, {{"download-auto-resume", true}});
