@@ -117,7 +117,10 @@ struct VDTransfer::Private {
   void dropReply() {
     if (!reply) return;
     reply->disconnect(q);
-    if (reply->isRunning()) reply->abort();
+    // Aborted on the next turn: the reply may be inside one of its own
+    // signals now, and a running reply that is deleted stops its transfer.
+    if (reply->isRunning())
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     reply->deleteLater();
     reply = nullptr;
   }

@@ -3,8 +3,14 @@
 // delegate and every task's observer and notes each report in order, and a
 // dispatcher set up in the test's own folders.
 
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
@@ -156,5 +162,69 @@ struct Engine {
   OVMediaDownloadTaskDispatcherPtr dispatcher;
   bool loaded = false;
 };
+
+// Rows of a query on a library file (values by column name); empty on failure.
+inline QList<QVariantMap> query(const QString& library, const char* sql) {
+  QList<QVariantMap> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(library).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      QVariantMap row;
+      for (int i = 0; i < sqlite3_column_count(s); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
+        switch (sqlite3_column_type(s, i)) {
+          case SQLITE_INTEGER:
+            row.insert(name, qint64(sqlite3_column_int64(s, i)));
+            break;
+          case SQLITE_NULL:
+            row.insert(name, QVariant());
+            break;
+          case SQLITE_BLOB:
+            row.insert(name, QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
+                                        sqlite3_column_bytes(s, i)));
+            break;
+          default:
+            row.insert(name,
+                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i))));
+        }
+      }
+      out << row;
+    }
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+// The streams ffprobe finds in a file: "video:360", "audio".
+inline QStringList streamsOf(const QString& file) {
+  QByteArray out;
+  if (testsupport::runProgram(
+          "ffprobe",
+          {"-v", "error", "-show_entries", "stream=codec_type,height", "-of", "json", file},
+          &out) != 0)
+    return {};
+  QStringList streams;
+  for (const QJsonValue& v : QJsonDocument::fromJson(out).object().value("streams").toArray()) {
+    const QJsonObject s = v.toObject();
+    const QString type = s.value("codec_type").toString();
+    streams << (type == "video" ? QStringLiteral("video:%1").arg(s.value("height").toInt()) : type);
+  }
+  return streams;
+}
+
+// The reports of a task without the repeated progress reports.
+inline QStringList milestones(const Recorder& r, const OVMediaDownloadTaskPtr& task) {
+  QStringList out = r.of(task);
+  out.removeAll(QStringLiteral("Downloading"));
+  return out;
+}
 
 }  // namespace enginetest
