@@ -15,6 +15,7 @@
 
 #include "IM_Logger.h"
 #include "VDAddress.h"
+#include "VDTools.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ struct VDAnalyzer::Private {
     });
     armDeadline();
     IM_Logger::share().info(QStringLiteral("vevedorud: analysing %1").arg(request.url));
+    VDTools::endWithUs(tool);
     tool->start(request.program, args);
     progress(5);
   }
@@ -264,6 +266,7 @@ struct VDAnalyzer::Private {
       if (probes.isEmpty()) finish();
     });
     p->setStandardInputFile(QProcess::nullDevice());
+    VDTools::endWithUs(p);
     p->start(request.ffprobe, args);
   }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "IM_Logger.h"
+#include "VDTools.h"
 
 struct VDJoin::Private {
   VDJoin* q = nullptr;
@@ -123,6 +124,7 @@ void VDJoin::start(const Request& request) {
     d->process->kill();
   });
   d->deadline.start(request.timeoutMs);
+  VDTools::endWithUs(d->process);
   d->process->start(request.ffmpeg, args);
 }
 

@@ -13,6 +13,7 @@
 
 #include "IM_Logger.h"
 #include "VDAnalyzer.h"
+#include "VDTools.h"
 
 namespace {
 constexpr char kMarker[] = "VDPROGRESS ";
@@ -155,6 +156,7 @@ void VDToolDownload::start(const Request& request) {
   });
   IM_Logger::share().info(QStringLiteral("vevedorud: yt-dlp downloads format %1 of %2")
                               .arg(request.formatId, request.pageUrl));
+  VDTools::endWithUs(d->process);
   d->process->start(request.program, args);
 }
 

@@ -1,7 +1,11 @@
 #include "VDTools.h"
 
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <csignal>
 
 #include "Process.h"
 
@@ -44,4 +48,8 @@ QString VDTools::ffprobe(const QVariantMap& preferences) {
   }
   const QString path = platform::Process::findExecutable(QStringLiteral("ffprobe"));
   return path.isEmpty() ? QStringLiteral("ffprobe") : path;
+}
+
+void VDTools::endWithUs(QProcess* process) {
+  process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }

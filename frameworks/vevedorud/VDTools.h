@@ -4,8 +4,13 @@
 #include <QString>
 #include <QVariantMap>
 
+class QProcess;
+
 class VDTools {
  public:
+  // The program started by the process ends when this process does (a
+  // crash or a kill leaves no yt-dlp or ffmpeg running on its own).
+  static void endWithUs(QProcess* process);
   // "download-ytdlp", else yt-dlp on PATH.
   static QString ytdlp(const QVariantMap& preferences);
   // "download-ffmpeg", else the ffmpeg beside the executable, else on PATH.

@@ -72,7 +72,7 @@ QString httpMessage(int status, const QString& reasonText) {
   else if (status == 429)
     advice = QStringLiteral("too many requests: wait a while, then retry.");
   else if (status >= 500)
-    advice = QStringLiteral("the server has a problem: try again later.");
+    advice = QStringLiteral("it has a problem; try again later.");
   else
     advice = QStringLiteral("the media cannot be downloaded from this address.");
   return QStringLiteral("The server answered %1 (%2): %3").arg(status).arg(reason, advice);
@@ -103,6 +103,7 @@ struct VDTransfer::Private {
   bool restarted = false;
   int httpStatus = 0;
   bool ranged = false;
+  int redirects = 0;
 
   VDTransferReport report(VDTransferReport::Type type) const {
     VDTransferReport r;
@@ -228,10 +229,13 @@ struct VDTransfer::Private {
     if (onDisk > 0) req.setRawHeader("Range", "bytes=" + QByteArray::number(onDisk) + '-');
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::UserVerifiedRedirectPolicy);
-    req.setMaximumRedirectsAllowed(spec.maxRedirects);
+    // Redirects are counted as they come (see redirected); the network layer
+    // may allow one more so that ours is the limit that speaks.
+    req.setMaximumRedirectsAllowed(spec.maxRedirects + 2);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     headersSeen = false;
+    redirects = 0;
     reply = nam->get(req);
     reply->setReadBufferSize(kReadBuffer);
     QObject::connect(reply, &QNetworkReply::redirected, q, [this](const QUrl& to) {
@@ -241,6 +245,10 @@ struct VDTransfer::Private {
                              "(%1); it was "
                              "not followed.")
                   .arg(to.scheme())});
+        return;
+      }
+      if (++redirects > spec.maxRedirects) {
+        fail(tooManyRedirects());
         return;
       }
       sinceData.restart();
@@ -273,7 +281,8 @@ struct VDTransfer::Private {
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid()) return true;
     const int status = statusValue.toInt();
-    if (status >= 300 && status < 400 && status != 304) return true;  // a redirect being followed
+    // A redirect being followed, or an interim answer: the real one follows.
+    if ((status >= 300 && status < 400 && status != 304) || status < 200) return true;
     headersSeen = true;
     httpStatus = status;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).isValid()
@@ -362,6 +371,13 @@ struct VDTransfer::Private {
     }
   }
 
+  OVDownloadError tooManyRedirects() const {
+    return {OVDownloadError::kErrNetwork,
+            QStringLiteral("The server sent more than %1 redirects (a redirect loop): the media "
+                           "cannot be downloaded from this address.")
+                .arg(spec.maxRedirects)};
+  }
+
   void finished() {
     if (over || !reply) return;
     data();
@@ -369,6 +385,19 @@ struct VDTransfer::Private {
     const QNetworkReply::NetworkError error = reply->error();
     if (error == QNetworkReply::NoError) {
       if (!headersSeen && !headers()) return;
+      if (!headersSeen) {
+        // The answer ended without a status that carries the media: a
+        // redirect that was not followed, or an interim answer only.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        fail(redirects > 0
+                 ? tooManyRedirects()
+                 : OVDownloadError{OVDownloadError::kErrHttp,
+                                   QStringLiteral("The server gave an answer (%1) that holds no "
+                                                  "media: the media cannot be downloaded from "
+                                                  "this address.")
+                                       .arg(status)});
+        return;
+      }
       OVDownloadError e;
       if (!flush(&e)) {
         fail(e);
@@ -377,8 +406,7 @@ struct VDTransfer::Private {
       if (total >= 0 && onDisk != total) {
         fail({OVDownloadError::kErrNetwork,
               QStringLiteral("The server sent %1 bytes of the %2 it announced: resume to fetch the "
-                             "rest; the part "
-                             "already downloaded is kept.")
+                             "rest; the part already downloaded is kept.")
                   .arg(onDisk)
                   .arg(total)});
         return;
@@ -390,17 +418,17 @@ struct VDTransfer::Private {
     if (!headersSeen) headers();  // an error status says more than the network error
     if (over) return;
     const QString what = reply->errorString();
+    flush(nullptr);
     switch (error) {
       case QNetworkReply::TooManyRedirectsError:
-        fail({OVDownloadError::kErrNetwork,
-              QStringLiteral(
-                  "The server sent more than %1 redirects (a redirect loop): the media cannot be "
-                  "downloaded from this address.")
-                  .arg(spec.maxRedirects)});
+        fail(tooManyRedirects());
         return;
       case QNetworkReply::InsecureRedirectError:
+      case QNetworkReply::ProtocolUnknownError:
+      case QNetworkReply::ProtocolInvalidOperationError:
         fail({OVDownloadError::kErrUnsupportedAddress,
-              QStringLiteral("The server sent the download to an address that was refused: %1")
+              QStringLiteral("The server sent the download to an address that is not http or https "
+                             "(%1); it was not followed.")
                   .arg(what)});
         return;
       case QNetworkReply::ConnectionRefusedError:
@@ -418,16 +446,25 @@ struct VDTransfer::Private {
               QStringLiteral("The secure connection to the server failed (%1): retry later.")
                   .arg(what)});
         return;
+      case QNetworkReply::RemoteHostClosedError:
+      case QNetworkReply::TemporaryNetworkFailureError:
+      case QNetworkReply::NetworkSessionFailedError:
+      case QNetworkReply::UnknownNetworkError:
+      case QNetworkReply::ProxyConnectionClosedError:
+        fail(
+            {OVDownloadError::kErrNetwork,
+             QStringLiteral("The connection was cut after %1 of %2 bytes (%3): resume to continue; "
+                            "the part already downloaded is kept.")
+                 .arg(onDisk)
+                 .arg(sizeText(total), what)});
+        return;
       default:
-        break;
+        fail({OVDownloadError::kErrNetwork,
+              QStringLiteral("The download stopped (%1): retry later; the part already downloaded "
+                             "is kept.")
+                  .arg(what)});
+        return;
     }
-    flush(nullptr);
-    fail(
-        {OVDownloadError::kErrNetwork, QStringLiteral("The connection was cut after %1 of %2 bytes "
-                                                      "(%3): resume to continue; the part already "
-                                                      "downloaded is kept.")
-                                           .arg(onDisk)
-                                           .arg(sizeText(total), what)});
   }
 
   void tick() {

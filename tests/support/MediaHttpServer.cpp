@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -97,7 +99,7 @@ struct MediaHttpServer::Impl {
   std::condition_variable wake;  // hanging connections wait on it
   QMap<QByteArray, MediaResource> resources;
   std::function<std::optional<MediaResource>(const MediaRequest&)> fallback;
-  qint64 throttle = 0;
+  std::atomic<qint64> throttle{0};
   QList<MediaRequest> log;
   std::set<int> openFds;
   struct Connection {
@@ -110,6 +112,15 @@ struct MediaHttpServer::Impl {
 
   std::atomic<int> active{0};
   std::atomic<int> maxActive{0};
+  std::function<bool(const MediaRequest&)> bodyFilter;
+  std::atomic<int> filtered{0};
+  std::atomic<int> maxFiltered{0};
+
+  static void raise(std::atomic<int>& max, int now) {
+    int seen = max.load();
+    while (now > seen && !max.compare_exchange_weak(seen, now)) {
+    }
+  }
   std::atomic<qint64> sent{0};
 
   void acceptLoop() {
@@ -144,6 +155,12 @@ struct MediaHttpServer::Impl {
       const int id = ++serial;
       auto done = std::make_shared<std::atomic<bool>>(false);
       connections.push_back({std::thread([this, fd, id, done] {
+                               // sendfile() to a client that left raises
+                               // SIGPIPE: this thread takes EPIPE instead.
+                               sigset_t pipe;
+                               sigemptyset(&pipe);
+                               sigaddset(&pipe, SIGPIPE);
+                               pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
                                serve(fd, id);
                                std::lock_guard<std::mutex> g(lock);
                                openFds.erase(fd);
@@ -168,20 +185,37 @@ struct MediaHttpServer::Impl {
   }
 
   // Sends [offset, offset + count) of the body, honouring the throttle.
-  bool sendBody(int fd, const MediaResource& r, int fileFd, qint64 offset, qint64 count,
-                qint64 rate) {
-    const int now = ++active;
-    int seen = maxActive.load();
-    while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {
+  bool sendBody(int fd, const MediaRequest& req, const MediaResource& r, int fileFd, qint64 offset,
+                qint64 count, qint64 rate) {
+    raise(maxActive, ++active);
+    bool counted = false;
+    {
+      std::function<bool(const MediaRequest&)> filter;
+      {
+        std::lock_guard<std::mutex> l(lock);
+        filter = bodyFilter;
+      }
+      if (filter && filter(req)) {
+        counted = true;
+        raise(maxFiltered, ++filtered);
+      }
     }
     bool ok = true;
-    const auto start = Clock::now();
-    qint64 done = 0;
-    const qint64 slice = rate > 0 ? std::max<qint64>(1024, rate / 50) : (4 << 20);
+    auto start = Clock::now();
+    qint64 done = 0, base = 0;
     while (done < count && !stopping) {
+      // The server's throttle may change while a body is sent (a test
+      // speeding up a slow transfer); a resource's own one does not.
+      const qint64 now = r.throttle >= 0 ? r.throttle : throttle.load();
+      if (now != rate) {
+        rate = now;
+        start = Clock::now();
+        base = done;
+      }
+      const qint64 slice = rate > 0 ? std::max<qint64>(1024, rate / 50) : (4 << 20);
       if (rate > 0) {
         // Never ahead of rate * elapsed.
-        const auto due = start + std::chrono::microseconds(done * 1000000 / rate);
+        const auto due = start + std::chrono::microseconds((done - base) * 1000000 / rate);
         std::this_thread::sleep_until(due);
       }
       const qint64 want = std::min(slice, count - done);
@@ -205,6 +239,7 @@ struct MediaHttpServer::Impl {
       sent += n;
     }
     --active;
+    if (counted) --filtered;
     return ok && done == count;
   }
 
@@ -353,17 +388,17 @@ struct MediaHttpServer::Impl {
       case MediaResource::Fault::CutHalfway:
       case MediaResource::Fault::Hang: {
         const qint64 part = std::min(count, r.cutAfter >= 0 ? r.cutAfter : count / 2);
-        sendBody(fd, r, fileFd, first, part, rate);
+        sendBody(fd, req, r, fileFd, first, part, rate);
         if (r.fault == MediaResource::Fault::Hang) hang(generation);
         return false;
       }
       case MediaResource::Fault::WrongLength:
-        sendBody(fd, r, fileFd, first, count, rate);
+        sendBody(fd, req, r, fileFd, first, count, rate);
         return false;
       default:
         break;
     }
-    if (!sendBody(fd, r, fileFd, first, count, rate)) return false;
+    if (!sendBody(fd, req, r, fileFd, first, count, rate)) return false;
     return !closes;
   }
 };
@@ -430,10 +465,7 @@ void MediaHttpServer::setFallback(
   d->fallback = std::move(fallback);
 }
 
-void MediaHttpServer::setThrottle(qint64 bytesPerSecond) {
-  std::lock_guard<std::mutex> l(d->lock);
-  d->throttle = bytesPerSecond;
-}
+void MediaHttpServer::setThrottle(qint64 bytesPerSecond) { d->throttle = bytesPerSecond; }
 
 QList<MediaRequest> MediaHttpServer::requests() const {
   std::lock_guard<std::mutex> l(d->lock);
@@ -461,6 +493,14 @@ int MediaHttpServer::activeBodies() const { return d->active; }
 int MediaHttpServer::maxActiveBodies() const { return d->maxActive; }
 void MediaHttpServer::resetMaxActiveBodies() { d->maxActive = d->active.load(); }
 qint64 MediaHttpServer::bytesSent() const { return d->sent; }
+
+void MediaHttpServer::setBodyFilter(std::function<bool(const MediaRequest&)> filter) {
+  std::lock_guard<std::mutex> l(d->lock);
+  d->bodyFilter = std::move(filter);
+  d->maxFiltered = 0;
+}
+
+int MediaHttpServer::maxFilteredBodies() const { return d->maxFiltered; }
 
 void MediaHttpServer::closeConnections() {
   {

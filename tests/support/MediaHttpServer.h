@@ -81,6 +81,10 @@ class MediaHttpServer {
   int activeBodies() const;
   int maxActiveBodies() const;
   void resetMaxActiveBodies();
+  // The same count for the bodies of requests that `filter` picks (e.g. one
+  // client's requests for one file).
+  void setBodyFilter(std::function<bool(const MediaRequest&)> filter);
+  int maxFilteredBodies() const;
   // Bytes of bodies sent so far (all connections).
   qint64 bytesSent() const;
 
