@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "DownloadingPlainRow.h"
 #include "DownloadingViewCtrFixture.h"
 #include "GaCollectManager.h"
 #include "GolobFun.h"
@@ -129,8 +130,14 @@ TEST_F(QueueEngineTest, AFailedAnalysisAndAFailedDownloadAreLoggedAndCounted) {
   // The reason is counted by the error's code.
   ASSERT_EQ(missing->lastError().code, OVDownloadError::kErrHttp);
   EXPECT_EQ(reasons(OVDownloadError::kErrHttp), httpReasons + 1);
-  // A failed task stays in the queue for Retry All.
+  // A failed task stays in the queue for Retry All; its row says why.
   EXPECT_EQ(q.tasksCount(), 1);
+  auto* row =
+      dynamic_cast<DownloadingPlainRow*>(DownloadingViewCtr::rowOf(q.nodeOfTask(missing)).get());
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->statusText().startsWith("Failed to download. "))
+      << qPrintable(row->statusText());
+  EXPECT_TRUE(row->retryButton()->isEnabled());
   q.selectRowIndexes({});
   EXPECT_TRUE(q.validateMenuItem1(DownloadingViewCtr::kMenuRetryAll));
 
@@ -217,6 +224,17 @@ TEST_F(QueueEngineTest, TheTotalsLineCountsTransfersOnly) {
                   .match(line)
                   .hasMatch())
       << qPrintable(line);
+  // Its row tells the same story.
+  auto* row =
+      dynamic_cast<DownloadingPlainRow*>(DownloadingViewCtr::rowOf(q.nodeOfTask(big)).get());
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(testsupport::waitFor([&] { return row->statusText().contains(" of "); }));
+  EXPECT_TRUE(QRegularExpression("^[0-9.]+ [KM]B of 3\\.[0-9] MB - [0-9]+ [KM]B/S")
+                  .match(row->statusText())
+                  .hasMatch())
+      << qPrintable(row->statusText());
+  EXPECT_TRUE(row->percentText().endsWith('%')) << qPrintable(row->percentText());
+  EXPECT_EQ(row->titleText(), "big");
   // Paused transfers still count; a removed one does not.
   q.pauseAll();
   ASSERT_TRUE(testsupport::waitFor([&] { return big->downloadStatus() == 6; }));

@@ -3,11 +3,15 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 
 #include "CMMenuItem.h"
+#include "DownloadingActionViewCtrl.h"
 #include "DownloadingPlainRow.h"
 #include "DownloadingViewCtrFixture.h"
+#include "OVHoverButton.h"
 #include "Workspace.h"
 
 using namespace queuetest;
@@ -191,6 +195,109 @@ TEST_F(QueueRowsTest, DeleteAllAsksOnceWithItsOwnQuestion) {
   EXPECT_TRUE(q.playlistNodeArray().empty());
   EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("AlertWhenDeleteAllDownloading"));
   EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("AlertWhenDeleteDownloading"));
+}
+
+TEST_F(QueueRowsTest, PauseAndResumeFromTheMenuPressTheRowsButtons) {
+  DownloadingViewCtr& q = makeBusyQueue();
+  const OVMediaDownloadTaskPtr a = addSingle("a");
+  const OVMediaDownloadTaskPtr b = addSingle("b");
+  const OVMediaDownloadTaskPtr c = addSingle("c");
+  ASSERT_TRUE(testsupport::waitFor([&] { return statesOf({a, b, c}) == (QList<int>{1, 4, 4}); }));
+  const auto rowOf = [&](int r) {
+    return dynamic_cast<DownloadingPlainRow*>(
+        DownloadingViewCtr::rowOf(q.displayNodeArray()[size_t(r)]).get());
+  };
+  ASSERT_TRUE(rowOf(0));
+  EXPECT_EQ(rowOf(0)->statusText(), "Analyzing...");
+  EXPECT_EQ(rowOf(1)->statusText(), "Waiting for analyz...");
+  EXPECT_TRUE(q.isPauseAllEnabled());
+  EXPECT_FALSE(q.isResumeAllEnabled());
+
+  // Nothing paused is selected: Resume is off.
+  q.selectRowIndexes({0, 1});
+  EXPECT_TRUE(q.validateMenuItem1(DownloadingViewCtr::kMenuPause));
+  EXPECT_FALSE(q.validateMenuItem1(DownloadingViewCtr::kMenuResume));
+  q.performMenuCommand(DownloadingViewCtr::kMenuPause);
+  ASSERT_TRUE(testsupport::waitFor([&] { return statesOf({a, b}) == (QList<int>{2, 2}); }));
+  // The third goes on (it is the one analysed now).
+  ASSERT_TRUE(testsupport::waitFor([&] { return c->downloadStatus() == 1; }));
+  EXPECT_EQ(rowOf(0)->statusText(), "Paused");
+  EXPECT_FALSE(rowOf(0)->pauseButton()->isEnabled());
+  EXPECT_TRUE(rowOf(0)->resumeButton()->isEnabled());
+  EXPECT_TRUE(q.isResumeAllEnabled());
+
+  q.selectRowIndexes({1});
+  EXPECT_FALSE(q.validateMenuItem1(DownloadingViewCtr::kMenuPause));
+  ASSERT_TRUE(q.validateMenuItem1(DownloadingViewCtr::kMenuResume));
+  q.performMenuCommand(DownloadingViewCtr::kMenuResume);
+  ASSERT_TRUE(testsupport::waitFor([&] { return b->downloadStatus() == 4; }));
+  EXPECT_EQ(a->downloadStatus(), 2);
+}
+
+TEST_F(QueueRowsTest, TheHoverStripFollowsThePointerAndActsOnItsRow) {
+  platform::UserDefaults::standard().setBool(false, "AlertWhenDeleteDownloading");
+  DownloadingViewCtr& q = makeBusyQueue();
+  addSingle("a");
+  addSingle("b");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  DownloadingActionViewCtrl* strip = q.actionView();
+  ASSERT_TRUE(strip);
+  const auto pointAt = [&](int r) {
+    return QPoint(50, q.tableView()->rowViewportPosition(r) + q.tableView()->rowHeight(r) / 2);
+  };
+  q.tableMouseMoved(q.tableView(), pointAt(1));
+  EXPECT_EQ(strip->parentWidget(), q.tableView()->rowView(1));
+  EXPECT_TRUE(strip->isVisible());
+  q.tableMouseMoved(q.tableView(), pointAt(0));
+  EXPECT_EQ(strip->parentWidget(), q.tableView()->rowView(0));
+  // Below the rows and outside the table it goes.
+  q.tableMouseMoved(q.tableView(), QPoint(50, q.tableView()->viewport()->height() - 2));
+  EXPECT_FALSE(strip->parentWidget());
+  q.tableMouseMoved(q.tableView(), pointAt(1));
+  q.tableMouseExited(q.tableView());
+  EXPECT_FALSE(strip->parentWidget());
+
+  // Its delete button deletes the row's task.
+  q.tableMouseMoved(q.tableView(), pointAt(1));
+  ASSERT_TRUE(strip->deleteButton()->isEnabled());
+  strip->deleteButton()->click();
+  ASSERT_TRUE(testsupport::waitFor([&] { return q.tasksCount() == 1; }));
+  EXPECT_EQ(rowAddresses(), QStringList{page("a")});
+}
+
+TEST_F(QueueRowsTest, TheMainMenuIsWiredOnlyWhenItsThirdMenuIsDownload) {
+  platform::UserDefaults::standard().setBool(false, "AlertWhenDeleteAllDownloading");
+  DownloadingViewCtr& q = makeBusyQueue();
+  addSingle("a");
+  addSingle("b");
+  const auto makeBar = [](const QString& third) {
+    auto bar = std::make_unique<QMenuBar>();
+    bar->addMenu("Razodev");
+    bar->addMenu("Edit");
+    QMenu* menu = bar->addMenu(third);
+    for (const auto& [title, tag] : {std::pair{"Pause All", 4}, std::pair{"Delete All", 8}})
+      menu->addAction(QString::fromLatin1(title))->setData(tag);
+    return bar;
+  };
+  const auto trigger = [](QMenuBar& bar, const QString& title) {
+    for (QAction* a : bar.actions().at(2)->menu()->actions())
+      if (a->text() == title) a->trigger();
+  };
+  // "Export" at that place: nothing is wired.
+  auto other = makeBar("Export");
+  q.setupMainMenu(other.get());
+  trigger(*other, "Delete All");
+  testsupport::waitFor([] { return false; }, 200);
+  EXPECT_EQ(q.tasksCount(), 2);
+
+  auto download = makeBar("Download");
+  q.setupMainMenu(download.get());
+  emit download->actions().at(2)->menu()->aboutToShow();
+  EXPECT_TRUE(download->actions().at(2)->menu()->actions().at(1)->isEnabled());
+  trigger(*download, "Delete All");
+  ASSERT_TRUE(testsupport::waitFor([&] { return q.tasksCount() == 0; }));
+  emit download->actions().at(2)->menu()->aboutToShow();
+  EXPECT_FALSE(download->actions().at(2)->menu()->actions().at(1)->isEnabled());
 }
 
 TEST_F(QueueRowsTest, CopyUrlAndSourcePageUseTheSelectedRow) {
