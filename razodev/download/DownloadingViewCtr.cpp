@@ -103,7 +103,13 @@ DownloadingViewCtr::~DownloadingViewCtr() {
   for (const DownloadNodePtr& node : downloadTaskNodeArray_) detachNodeObservers(node);
   removeActionView();
   delete downloadingActionViewCtrl_.data();
-  if (view_ && tableView_) tableView_->setCmMenu(nullptr);
+  if (view_) {
+    // The widgets go now: no more of their events here.
+    view_->removeEventFilter(this);
+    if (header_) header_->removeEventFilter(this);
+    if (viewport_) viewport_->removeEventFilter(this);
+    if (tableView_) tableView_->setCmMenu(nullptr);
+  }
   displayNodeArray_.clear();
   playlistNodeArray_.clear();
   downloadTaskNodeArray_.clear();
@@ -146,7 +152,8 @@ void DownloadingViewCtr::buildView() {
       QStringLiteral("QTableWidget { background: transparent; border: none; }"));
   tableView_->setAcceptDrops(true);
   tableView_->viewport()->setAcceptDrops(true);
-  tableView_->viewport()->installEventFilter(this);
+  viewport_ = tableView_->viewport();
+  viewport_->installEventFilter(this);
   layout->addWidget(tableView_, 1);
 
   downloadingActionViewCtrl_ = new DownloadingActionViewCtrl;
@@ -416,7 +423,7 @@ bool DownloadingViewCtr::eventFilter(QObject* watched, QEvent* event) {
     layoutHeader();
   } else if (watched == view_ && event->type() == QEvent::Resize) {
     if (introduceView_) introduceView_->setGeometry(view_->rect());
-  } else if (tableView_ && watched == tableView_->viewport()) {
+  } else if (viewport_ && watched == viewport_.data()) {
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {

@@ -284,6 +284,7 @@ class DownloadingViewCtr : public QObject,
   MGHoverButton* pauseAllButton_ = nullptr;
   MGHoverButton* resumeAllButton_ = nullptr;
   DownloadTableView* tableView_ = nullptr;
+  QPointer<QWidget> viewport_;  // the table's, where drops land
   QLabel* turboImageView_ = nullptr;
   QLabel* turboTextField_ = nullptr;
   std::shared_ptr<CMMenu> menutableView_;
