@@ -39,7 +39,7 @@ class QueueRelaunchTest : public QueueFixture {
     for (const char* name : {"a", "b", "c"})
       tasks << q.addMediaDownloadTask(hangingPage(QString::fromLatin1(name)), {}, false);
     EXPECT_TRUE(testsupport::waitFor([&] { return states() == (QList<int>{1, 4, 4}); }));
-    q.setRelaunchToolPath(testsupport::binDir() + "/download-testtool");
+    q.setRelaunchToolPath(testsupport::binDir() + "/download-relaunch-testtool");
     q.setQuitHandler([this, &q] {
       ++quits;
       toolRanAtQuit = q.relaunchProcessId() > 0 && ::kill(pid_t(q.relaunchProcessId()), 0) == 0;
@@ -98,7 +98,7 @@ TEST_F(QueueRelaunchTest, RelaunchNowPausesStartsTheToolAndQuitsOnceItRuns) {
 
   const QString copy = temporary->path() + "/relaunch";
   EXPECT_EQ(testsupport::readFile(copy),
-            testsupport::readFile(testsupport::binDir() + "/download-testtool"));
+            testsupport::readFile(testsupport::binDir() + "/download-relaunch-testtool"));
   ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(record); }));
   const QStringList args =
       QString::fromUtf8(testsupport::readFile(record)).split('\n', Qt::SkipEmptyParts);
