@@ -27,6 +27,7 @@ VDPart VDPart::fromJson(const QJsonObject& o) {
   p.total = qint64(o.value(QStringLiteral("total")).toDouble(-1));
   p.done = qint64(o.value(QStringLiteral("done")).toDouble());
   p.complete = o.value(QStringLiteral("complete")).toBool();
+  p.validator = o.value(QStringLiteral("validator")).toString().toLatin1();
   return p;
 }
 

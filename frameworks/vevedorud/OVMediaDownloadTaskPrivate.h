@@ -27,6 +27,7 @@ struct VDPart {
   qint64 total = -1;  // its whole size, once a server said
   qint64 done = 0;
   bool complete = false;
+  QByteArray validator;  // ETag or Last-Modified of the file the part holds
 
   QJsonObject toJson() const;
   static VDPart fromJson(const QJsonObject& o);

@@ -127,12 +127,16 @@ struct VDDownloadJob::Private {
     spec.url = QUrl(part.format.url);
     spec.headers = part.format.headers;
     spec.partPath = part.path;
+    spec.validator = part.validator;
+    spec.expectedTotal = part.done > 0 ? part.total : -1;
     spec.stallMs = settings.stallMs;
     transfers.insert(index, settings.network->start(spec, [this, index](const VDTransferReport& r) {
       VDPart& p = t->parts[index];
       p.done = r.onDisk;
-      if (r.total >= 0 && r.total != p.total) {
-        p.total = r.total;
+      if ((r.total >= 0 && r.total != p.total) ||
+          (!r.validator.isEmpty() && r.validator != p.validator)) {
+        if (r.total >= 0) p.total = r.total;
+        if (!r.validator.isEmpty()) p.validator = r.validator;
         if (q->onPartsChanged) q->onPartsChanged();
       }
       switch (r.type) {

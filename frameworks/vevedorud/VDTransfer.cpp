@@ -104,6 +104,7 @@ struct VDTransfer::Private {
   int httpStatus = 0;
   bool ranged = false;
   int redirects = 0;
+  QByteArray validator;
 
   VDTransferReport report(VDTransferReport::Type type) const {
     VDTransferReport r;
@@ -112,6 +113,7 @@ struct VDTransfer::Private {
     r.total = total;
     r.httpStatus = httpStatus;
     r.ranged = ranged;
+    r.validator = validator;
     return r;
   }
 
@@ -226,7 +228,10 @@ struct VDTransfer::Private {
     }
     // Bytes as they are on the server: ranges and lengths count them.
     req.setRawHeader("Accept-Encoding", "identity");
-    if (onDisk > 0) req.setRawHeader("Range", "bytes=" + QByteArray::number(onDisk) + '-');
+    if (onDisk > 0) {
+      req.setRawHeader("Range", "bytes=" + QByteArray::number(onDisk) + '-');
+      if (!spec.validator.isEmpty()) req.setRawHeader("If-Range", spec.validator);
+    }
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::UserVerifiedRedirectPolicy);
     // Redirects are counted as they come (see redirected); the network layer
@@ -291,6 +296,12 @@ struct VDTransfer::Private {
     static const QRegularExpression rangeRe(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)"));
     static const QRegularExpression unsatisfiedRe(QStringLiteral("^bytes\\s+\\*/(\\d+)"));
     const QString contentRange = QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed();
+    // A strong ETag names this very file; a weak one does not, so the date
+    // stands in for it.
+    const QByteArray etag = reply->rawHeader("ETag").trimmed();
+    validator = !etag.isEmpty() && !etag.startsWith("W/")
+                    ? etag
+                    : reply->rawHeader("Last-Modified").trimmed();
     if (status == 200) {
       if (onDisk > 0 && !truncateTo(0)) return false;
       ranged = false;
@@ -310,9 +321,14 @@ struct VDTransfer::Private {
         return false;
       }
       if (first < onDisk && !truncateTo(first)) return false;
+      const qint64 whole = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
+      if (whole >= 0 && spec.expectedTotal > 0 && whole != spec.expectedTotal) {
+        // Another file than the one the part holds the beginning of.
+        restartFromZero();
+        return false;
+      }
       ranged = true;
-      total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
-      if (total < 0 && last >= first) total = last + 1;
+      total = whole >= 0 ? whole : (last >= first ? last + 1 : -1);
       return true;
     }
     if (status == 416 && onDisk > 0) {

@@ -28,6 +28,11 @@ struct VDTransferSpec {
   QUrl url;
   QMap<QString, QString> headers;
   QString partPath;
+  // What identified the file when the part was begun (ETag or
+  // Last-Modified): sent as If-Range, so a file that changed on the server
+  // since is fetched whole rather than spliced.
+  QByteArray validator;
+  qint64 expectedTotal = -1;  // the whole size the part was begun with, when known
   int stallMs = 30000;
   int maxRedirects = 10;
   qint64 maxBytes = -1;  // a larger answer fails (pictures, subtitles)
@@ -40,7 +45,8 @@ struct VDTransferReport {
   qint64 total = -1;  // the whole size, when the server said
   OVDownloadError error;
   int httpStatus = 0;
-  bool ranged = false;  // the server continued a partial file (206)
+  bool ranged = false;   // the server continued a partial file (206)
+  QByteArray validator;  // the file's ETag or Last-Modified, when the server gave one
 };
 
 class VDTransfer : public QObject {

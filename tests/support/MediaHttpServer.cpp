@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -359,8 +360,23 @@ struct MediaHttpServer::Impl {
     QByteArray extra;
     if (status == 200 && r.acceptRanges) {
       extra += "Accept-Ranges: bytes\r\n";
+      // An entity tag of this very content: a changed file gets a new one.
+      QByteArray etag;
+      if (fileFd >= 0) {
+        struct stat st {};
+        ::fstat(fileFd, &st);
+        etag = '"' + QByteArray::number(qint64(st.st_size)) + '-' +
+               QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+               QByteArray::number(qint64(st.st_mtim.tv_nsec)) + '"';
+      } else {
+        etag = '"' + QByteArray::number(qHash(r.body), 16) + '"';
+      }
+      extra += "ETag: " + etag + "\r\n";
+      // A range is for the file it was asked of (If-Range); another gets it whole.
+      const bool sameFile =
+          !req.headers.contains("if-range") || req.headers.value("if-range") == etag;
       bool unsatisfiable = false;
-      if (req.headers.contains("range") &&
+      if (sameFile && req.headers.contains("range") &&
           parseRange(req.headers.value("range"), size, &first, &last, &unsatisfiable)) {
         if (unsatisfiable) {
           head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +

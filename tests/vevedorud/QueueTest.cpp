@@ -281,3 +281,37 @@ TEST(Queue, TasksComeBackFromTheLibraryAtTheNextStart) {
             "bytes=" + QByteArray::number(keptPaused) + "-");
   EXPECT_EQ(testsupport::readFile(loaded[2]->targetFileName()), site.bytes("/media/big.mp4"));
 }
+
+TEST(Queue, AFileChangedOnTheServerWhilePausedIsFetchedWhole) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  // Two files of the same size that differ from the first byte on.
+  const QString original = site.file("/media/big.mp4");
+  QByteArray changed = testsupport::readFile(original);
+  for (qsizetype i = 0; i < changed.size(); i += 4096) changed[i] = char(changed[i] ^ 0x5a);
+  const QString changedFile = testsupport::homeDir() + "/changed.mp4";
+  ASSERT_TRUE(testsupport::writeFile(changedFile, changed));
+  testsupport::MediaResource r;
+  r.filePath = original;
+  site.server().addResource("/media/swap.mp4", r);
+  site.server().setThrottle(800 * 1000);
+  Engine engine(QStringLiteral("changed"));
+  auto task = engine.dispatcher->addMediaDownloadTask(
+      site.page("/watch/swap.html", "Swap", "/media/swap.mp4", 360), {{"Contents", 2}});
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadedSize() > 400 * 1000; }, 30000));
+  task->pause();
+  ASSERT_TRUE(engine.waitState(task, OVMediaDownloadTask::kStatePaused));
+
+  r.filePath = changedFile;
+  site.server().addResource("/media/swap.mp4", r);
+  site.server().clearLog();
+  site.server().setThrottle(0);
+  task->resume();
+  ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.contains(task); }, 30000));
+  const auto requests = transfersOf(site, "/media/swap.mp4");
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_TRUE(requests.first().range().startsWith("bytes="));
+  EXPECT_FALSE(requests.first().headers.value("if-range").isEmpty());
+  // Not the old beginning spliced with the new end.
+  EXPECT_EQ(testsupport::readFile(task->targetFileName()), changed);
+}
