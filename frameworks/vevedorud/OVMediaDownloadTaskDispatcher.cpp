@@ -20,6 +20,7 @@
 #include "VDDownloadJob.h"
 #include "VDFileNames.h"
 #include "VDNetwork.h"
+#include "VDTaskLog.h"
 #include "VDTaskStore.h"
 #include "VDTools.h"
 
@@ -107,6 +108,9 @@ struct OVMediaDownloadTaskDispatcher::Private {
   void setState(const TaskPtr& task, int state, Report report = nullptr) {
     task->d->state = state;
     if (state != OVMediaDownloadTask::kStateDownloading) task->d->speed = 0;
+    if (state == OVMediaDownloadTask::kStateAnalysisFailed ||
+        state == OVMediaDownloadTask::kStateFailed)
+      VDTaskLog::failure(*task);
     tell(task, std::move(report), true);
   }
 

@@ -83,6 +83,10 @@ QVariantMap DefaultValueConfiger::buildDefaultValues() {
     const QVariantList languages = defaults.arrayForKey(KUDKeyAppleLanguages);
     if (!languages.isEmpty()) table.insert(KUDKeySubtitleDefaultLanguage, languages.first().toString());
   }
+  // The download queue asks for captions in this language: never without one.
+  if (!table.contains(KUDKeySubtitleDefaultLanguage) &&
+      !defaults.hasPersistentValue(KUDKeySubtitleDefaultLanguage))
+    table.insert(KUDKeySubtitleDefaultLanguage, QStringLiteral("en"));
 
   table.insert(KUDKeySubtitleDefaultEncoding, -1);
   table.insert(KUDKeyBurnTVBtnNTSC, 1);
@@ -116,6 +120,8 @@ void DefaultValueConfiger::adaptToDownloadDefaultValue(QVariantMap& table) {
   table.insert(KUDKeyAutoDownloadSpeedup, false);
   table.insert(kUDKeyDownloadPath, defaultOutputFolder(QStringLiteral("Downloaded")));
   table.insert(kUDKeyMaxDownlingTaskCount, 4);
+  table.insert(KUDKeyDesiredDownloadFormat, platform::LocalizedString(QStringLiteral("Video")));
+  table.insert(KUDKeyDownAndConvertOneMode, false);
 }
 
 void DefaultValueConfiger::initDefaultProductFolder() {

@@ -45,6 +45,10 @@ RAZODEV_UD_KEY(KUDKeyAutoDownloadSpeedup, "AutoDownloadSpeedup");
 RAZODEV_UD_KEY(kUDKeyDownloadPath, "DownloadDirectoryPath");
 RAZODEV_UD_KEY(kUDKeyMaxDownlingTaskCount, "MaximumDownloadingTaskCount");
 RAZODEV_UD_KEY(FirstUsedDownloadModule, "FirstUsedDownloadModule");
+// "Video" or "Audio" (localised): what a page address downloads by default.
+RAZODEV_UD_KEY(KUDKeyDesiredDownloadFormat, "DesiredDownloadFormat");
+// The Download page's "Download then Convert" switch (the whole text is the key).
+RAZODEV_UD_KEY(KUDKeyDownAndConvertOneMode, "values.DownAndConvertOneMode");
 RAZODEV_UD_KEY(KUDKeyDataCollectOfSystemFlag, "DataCollectOfSystemFlag");
 
 // Keys read or stored at start but not registered.

@@ -1,0 +1,185 @@
+// Relaunching after the download engine updated itself: the question, the
+// pause, the relaunch tool (copied out of the application's folder, since it
+// replaces that folder's contents) and the quit once the tool runs.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "Bundle.h"
+#include "DownloadingTaskNodeData.h"
+#include "DownloadingViewCtr.h"
+#include "IM_Logger.h"
+#include "MGMessageBox.h"
+#include "Paths.h"
+
+namespace {
+
+QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+
+bool processExists(qint64 pid) {
+  if (pid <= 0) return false;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Puts a copy of `source` at `target`, replacing only a plain file of this
+// user there (an earlier copy of ours): written beside the target under a
+// private name, then renamed over it, so the target is never half a program.
+bool copyTool(const QString& source, const QString& target, QString* error) {
+  struct stat st {};
+  const QByteArray targetPath = QFile::encodeName(target);
+  if (::lstat(targetPath.constData(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+      *error = localized("%1 is in the way and is not an earlier copy of the relaunch tool.")
+                   .arg(target);
+      return false;
+    }
+  }
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) {
+    *error = localized("The relaunch tool %1 cannot be read: %2").arg(source, in.errorString());
+    return false;
+  }
+  QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+  out.setAutoRemove(true);
+  if (!out.open()) {
+    *error = localized("The relaunch tool cannot be copied to %1: %2")
+                 .arg(QFileInfo(target).path(), out.errorString());
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const qint64 n = in.read(buffer, sizeof buffer);
+    if (n < 0 || (n > 0 && out.write(buffer, n) != n)) {
+      *error =
+          localized("The relaunch tool cannot be copied to %1: %2").arg(target, out.errorString());
+      return false;
+    }
+    if (n == 0) break;
+  }
+  if (!out.flush() || ::fsync(out.handle()) != 0 ||
+      !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ExeOwner)) {
+    *error =
+        localized("The relaunch tool cannot be copied to %1: %2").arg(target, out.errorString());
+    return false;
+  }
+  if (::rename(QFile::encodeName(out.fileName()).constData(), targetPath.constData()) != 0) {
+    *error = localized("The relaunch tool cannot be copied to %1: %2")
+                 .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  out.setAutoRemove(false);
+  return true;
+}
+
+}  // namespace
+
+QString DownloadingViewCtr::relaunchToolPath() const {
+  return relaunchToolPath_.isEmpty()
+             ? QCoreApplication::applicationDirPath() + QStringLiteral("/relaunch")
+             : relaunchToolPath_;
+}
+
+void DownloadingViewCtr::relaunchAfterUpdate() {
+  const int answer = MGMessageBox::question(
+      localized("Please relaunch to complete this update."), localized("Update successfully!"),
+      localized("Relaunch Now"), localized("Cancel"), QImage(), parentRect());
+  if (answer != 1) return;
+
+  // Remember what was under way, so that it goes on should the relaunch fail.
+  QList<OVMediaDownloadTaskPtr> underWay;
+  for (const DownloadNodePtr& node : downloadTaskNodeArray_) {
+    const OVMediaDownloadTaskPtr task = DownloadingTaskNodeData::taskOf(node);
+    if (!task) continue;
+    const int s = task->downloadStatus();
+    if (s == 0 || s == 1 || s == 4 || s == 5) underWay << task;
+  }
+  if (const OVMediaDownloadTaskDispatcherPtr dispatcher = mediaDownloadDispatcher()) {
+    dispatcher->pauseTasks({});
+    dispatcher->synchronize();
+  }
+
+  QString error;
+  if (startRelaunchTool(&error)) {
+    IM_Logger::share().info(
+        QStringLiteral("relaunch started (pid %1); quitting").arg(relaunchPid_));
+    if (quitHandler_)
+      quitHandler_();
+    else
+      QCoreApplication::quit();
+    return;
+  }
+
+  IM_Logger::share().error(QStringLiteral("relaunch failed: %1").arg(error));
+  MGMessageBox::message(
+      localized("Razodev could not restart itself to complete the update."),
+      localized("Relaunch failed"),
+      QStringLiteral("%1\n%2").arg(
+          error,
+          localized("Quit Razodev and open it again to use the update. Your downloads go on.")),
+      localized("OK"), QImage(), parentRect());
+  if (!underWay.isEmpty())
+    if (const OVMediaDownloadTaskDispatcherPtr dispatcher = mediaDownloadDispatcher())
+      dispatcher->restartTasks(underWay);
+}
+
+bool DownloadingViewCtr::startRelaunchTool(QString* error) {
+  QString dummy;
+  QString& why = error ? *error : dummy;
+  relaunchPid_ = 0;
+  relaunchArguments_.clear();
+
+  const QString source = relaunchToolPath();
+  const QFileInfo sourceInfo(source);
+  if (!sourceInfo.isFile()) {
+    why = localized("The relaunch tool is missing (%1).").arg(source);
+    return false;
+  }
+  const QString temporary = platform::Paths::temporary();
+  const QString target = temporary + QStringLiteral("/relaunch");
+  if (!copyTool(source, target, &why)) return false;
+
+  // The staging folder: new and empty (nothing is staged for an engine
+  // update); the tool removes it when it is done.
+  QTemporaryDir staging(temporary + QStringLiteral("/razodev-update-XXXXXX"));
+  if (!staging.isValid()) {
+    why =
+        localized("No staging folder can be made in %1: %2").arg(temporary, staging.errorString());
+    return false;
+  }
+  staging.setAutoRemove(false);
+
+  const QStringList arguments{QCoreApplication::applicationFilePath(), staging.path(),
+                              platform::Bundle::main().bundleIdentifier(), QStringLiteral("YES")};
+  qint64 pid = 0;
+  QProcess process;
+  process.setProgram(target);
+  process.setArguments(arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  const bool started = process.startDetached(&pid);
+  if (!started || !processExists(pid)) {
+    why = started
+              ? localized("The relaunch tool ended at once.")
+              : localized("The relaunch tool could not be started: %1").arg(process.errorString());
+    QDir().rmdir(staging.path());
+    return false;
+  }
+  relaunchPid_ = pid;
+  relaunchArguments_ = arguments;
+  IM_Logger::share().info(
+      QStringLiteral("relaunch %1 %2").arg(target, arguments.join(QLatin1Char(' '))));
+  return true;
+}
