@@ -1,6 +1,10 @@
 #include "SingleInstance.h"
 
-#include "Paths.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -19,12 +23,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
-
 #include <cerrno>
 #include <csignal>
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
+
+#include "Paths.h"
 
 namespace platform {
 
@@ -58,7 +60,8 @@ QString sanitizedName(const QString& key, bool shortForm) {
     changed = true;
   }
   // Different keys must not share a name after the replacement above.
-  if (changed || name.size() > 64) name = name.left(40) + QLatin1Char('-') + QString::fromLatin1(hash);
+  if (changed || name.size() > 64)
+    name = name.left(40) + QLatin1Char('-') + QString::fromLatin1(hash);
   return name;
 }
 
@@ -150,6 +153,31 @@ QString SingleInstance::keyForIdentifier(const QString& bundleIdentifier) {
   return bundleIdentifier + QStringLiteral("-%1").arg(::getuid());
 }
 
+bool SingleInstance::isHeldByLiveProcess(const QString& key) {
+  const QString path = SingleInstance(key).lockFilePath();
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT && errno != ENOTDIR;  // there but unreadable: assume held
+  // The holder keeps an exclusive native lock on its file for as long as it
+  // lives; the kernel drops it when the process ends, however it ends. A
+  // shared lock is refused exactly while someone holds it. (Held only for
+  // this instant, it never makes a starting primary fail: that one creates a
+  // new file, or judges a stale one by its owner first.)
+  const bool granted = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  const int lockErrno = errno;
+  if (granted) ::flock(fd, LOCK_UN);
+  ::close(fd);
+  if (!granted) return lockErrno == EWOULDBLOCK || lockErrno == EINTR;
+  // Free: the owner died, or is between creating the file and locking it.
+  // Only a fresh file whose owner (when it names one yet) lives is the latter.
+  const QFileInfo info(path);
+  if (!info.exists()) return false;
+  if (qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) >= kFreshLockMs) return false;
+  QLockFile lock(path);
+  qint64 pid = 0;
+  if (!lock.getLockInfo(&pid, nullptr, nullptr) || pid <= 0) return true;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 QString SingleInstance::key() const { return d->key; }
 QString SingleInstance::lockFilePath() const { return d->lockPath; }
 QString SingleInstance::serverPath() const { return d->socketPath; }
@@ -174,7 +202,8 @@ bool SingleInstance::tryBecomePrimary() {
   // never its age.
   lock->setStaleLockTime(0);
   bool locked = lock->tryLock(0);
-  if (!locked && lock->error() == QLockFile::LockFailedError && removeAbandonedLock(*lock, d->lockPath))
+  if (!locked && lock->error() == QLockFile::LockFailedError &&
+      removeAbandonedLock(*lock, d->lockPath))
     locked = lock->tryLock(0);
   if (!locked) {
     // Only a lock that another live process holds means another copy runs.
@@ -196,7 +225,8 @@ bool SingleInstance::tryBecomePrimary() {
   if (!server->listen(d->socketPath)) {
     // Still the only instance (the lock says so), but others cannot hand
     // their arguments over; they will report that after their timeout.
-    d->lastError = QStringLiteral("Cannot listen on %1: %2").arg(d->socketPath, server->errorString());
+    d->lastError =
+        QStringLiteral("Cannot listen on %1: %2").arg(d->socketPath, server->errorString());
     qWarning("SingleInstance: %s", qPrintable(d->lastError));
     delete server;
     return true;
@@ -267,7 +297,11 @@ void SingleInstance::onNewConnection() {
       // receiver may do anything (even delete this object).
       QPointer<SingleInstance> self(this);
       QMetaObject::invokeMethod(
-          this, [self, args] { if (self) emit self->messageReceived(args); }, Qt::QueuedConnection);
+          this,
+          [self, args] {
+            if (self) emit self->messageReceived(args);
+          },
+          Qt::QueuedConnection);
     };
     connect(socket, &QLocalSocket::readyRead, socket, handle);
     if (socket->bytesAvailable() > 0) handle();
@@ -295,13 +329,15 @@ bool SingleInstance::sendToPrimary(const QStringList& args, int timeoutMs, QStri
   QJsonArray array;
   for (const QString& a : args) array.append(a);
   const QByteArray payload = QJsonDocument(array).toJson(QJsonDocument::Compact);
-  if (payload.size() > kMaxMessageSize) return fail(QStringLiteral("The arguments are too long to hand over."));
+  if (payload.size() > kMaxMessageSize)
+    return fail(QStringLiteral("The arguments are too long to hand over."));
 
   QDeadlineTimer deadline(qMax(timeoutMs, 0));
   QLocalSocket socket;
   for (;;) {
     socket.connectToServer(d->socketPath);
-    if (socket.waitForConnected(int(qBound(qint64(1), deadline.remainingTime(), qint64(1000))))) break;
+    if (socket.waitForConnected(int(qBound(qint64(1), deadline.remainingTime(), qint64(1000)))))
+      break;
     const QString why = socket.errorString();
     socket.abort();
     if (!lockHeld()) return fail(QStringLiteral("No running instance was found."));
@@ -315,8 +351,10 @@ bool SingleInstance::sendToPrimary(const QStringList& args, int timeoutMs, QStri
 
   socket.write(frame(payload));
   while (socket.bytesToWrite() > 0) {
-    if (deadline.hasExpired() || !socket.waitForBytesWritten(int(qMax(qint64(1), deadline.remainingTime()))))
-      return fail(QStringLiteral("The arguments could not be handed over: %1").arg(socket.errorString()));
+    if (deadline.hasExpired() ||
+        !socket.waitForBytesWritten(int(qMax(qint64(1), deadline.remainingTime()))))
+      return fail(
+          QStringLiteral("The arguments could not be handed over: %1").arg(socket.errorString()));
   }
 
   QByteArray buffer;

@@ -31,7 +31,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace platform {
@@ -45,6 +44,13 @@ class SingleInstance : public QObject {
 
   // "<identifier>-<uid>": the key of one application for the current user.
   static QString keyForIdentifier(const QString& bundleIdentifier);
+
+  // Whether a live process holds the lock for key right now, found without
+  // taking the lock, creating a file or connecting to anyone (a program
+  // waiting for the application to quit asks this once a second). A lock
+  // file left by a process that died does not count; one that a starting
+  // process is taking at this very moment does.
+  static bool isHeldByLiveProcess(const QString& key);
 
   QString key() const;
   // The lock file and the socket path derived from the key.

@@ -14,6 +14,7 @@
 // The store is serialised: it may be used from any thread, one call at a
 // time. Main-thread use is the norm.
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -51,6 +52,13 @@ class DataBaseManager {
   bool deleteDownloadedItem(const DownloadedItem& item);
   bool isTheFileInDataBase(const QString& path);
   bool closeDataBase();
+
+  // The add date's stored text: the date's standard description in UTC,
+  // "2026-12-12 14:03:05 +0000". Reading takes that form with any zone
+  // offset, ISO dates ("2026-12-12T14:03:05Z") and dates without a zone
+  // (local time); anything else gives an invalid date.
+  static QString dateDescription(const QDateTime& date);
+  static QDateTime dateFromDescription(const QString& text);
 
   // Tests: point the store at another workspace folder (closes the open
   // connection). Empty restores the default.

@@ -1,7 +1,5 @@
-#include "SingleInstance.h"
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,13 +13,15 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QThread>
 #include <QUuid>
 #include <QtEndian>
-
 #include <memory>
-#include <unistd.h>
 #include <vector>
+
+#include "SingleInstance.h"
+#include "TestSupport.h"
 
 using platform::SingleInstance;
 
@@ -44,7 +44,8 @@ QStringList outputLines(QProcess& p) {
 
 QString messageLine(const QStringList& args) {
   return QStringLiteral("message ") +
-         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact));
+         QString::fromUtf8(
+             QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact));
 }
 
 // A tool process acting as the primary instance, with its output collected.
@@ -90,7 +91,8 @@ TEST(SingleInstance, SecondProcessHandsItsArgumentsToThePrimaryAndExits) {
   clock.start();
   QByteArray out, err;
   const int rc = testsupport::runProgram(
-      tool(), QStringList{QStringLiteral("single"), key, QStringLiteral("20"), QStringLiteral("0")} + args,
+      tool(),
+      QStringList{QStringLiteral("single"), key, QStringLiteral("20"), QStringLiteral("0")} + args,
       &out, &err, 15000);
   EXPECT_EQ(rc, 0) << err.toStdString();
   EXPECT_EQ(out.trimmed(), QByteArray("sent"));
@@ -139,8 +141,8 @@ TEST(SingleInstance, FiveProcessesStartedTogetherElectExactlyOnePrimary) {
   for (int i = 0; i < kCount; ++i) {
     auto p = std::make_unique<QProcess>();
     // The primary leaves once it has the other four messages.
-    p->start(tool(), {"single", key, "30", QString::number(kCount - 1), QStringLiteral("arg-%1").arg(i),
-                      QStringLiteral("extra %1").arg(i)});
+    p->start(tool(), {"single", key, "30", QString::number(kCount - 1),
+                      QStringLiteral("arg-%1").arg(i), QStringLiteral("extra %1").arg(i)});
     procs.push_back(std::move(p));
   }
   std::vector<QStringList> lines(kCount);
@@ -167,7 +169,8 @@ TEST(SingleInstance, FiveProcessesStartedTogetherElectExactlyOnePrimary) {
   ASSERT_EQ(messages.size(), kCount - 1) << messages.join('\n').toStdString();
   for (int i = 0; i < kCount; ++i) {
     if (lines[i].value(0) == QLatin1String("primary")) continue;
-    EXPECT_EQ(messages.count(messageLine({QStringLiteral("arg-%1").arg(i), QStringLiteral("extra %1").arg(i)})),
+    EXPECT_EQ(messages.count(messageLine(
+                  {QStringLiteral("arg-%1").arg(i), QStringLiteral("extra %1").arg(i)})),
               1)
         << "arguments of process " << i;
   }
@@ -180,7 +183,7 @@ TEST(SingleInstance, LockOfAKilledPrimaryIsTakenOver) {
     ToolPrimary primary;
     ASSERT_TRUE(primary.start(key, 30, 0));
     EXPECT_FALSE(instance.tryBecomePrimary());  // a live primary holds it
-    primary.process.kill();                      // SIGKILL: no clean-up at all
+    primary.process.kill();                     // SIGKILL: no clean-up at all
     ASSERT_TRUE(finished(primary.process, 5000));
   }
   // The dead primary left its lock file and socket behind.
@@ -189,7 +192,8 @@ TEST(SingleInstance, LockOfAKilledPrimaryIsTakenOver) {
 
   ASSERT_TRUE(instance.tryBecomePrimary()) << instance.lastError().toStdString();
   QStringList got;
-  QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QStringList& a) { got = a; });
+  QObject::connect(&instance, &SingleInstance::messageReceived,
+                   [&](const QStringList& a) { got = a; });
   QProcess second;
   second.start(tool(), {"single", key, "5", "0", "after-crash"});
   ASSERT_TRUE(testsupport::waitFor([&] { return !got.isEmpty(); }, 10000));
@@ -339,8 +343,12 @@ TEST(SingleInstance, KeysMapToDistinctPathsInTheRuntimeFolder) {
   const QString id = QStringLiteral("com.zadovizo.razodev");
   EXPECT_EQ(SingleInstance::keyForIdentifier(id), id + QStringLiteral("-%1").arg(::getuid()));
 
-  const QString keys[] = {id, QStringLiteral("com/zadovizo razodev"), QStringLiteral("com_zadovizo_razodev"),
-                          QString(300, QLatin1Char('k')), QStringLiteral("../../etc/passwd"), QString()};
+  const QString keys[] = {id,
+                          QStringLiteral("com/zadovizo razodev"),
+                          QStringLiteral("com_zadovizo_razodev"),
+                          QString(300, QLatin1Char('k')),
+                          QStringLiteral("../../etc/passwd"),
+                          QString()};
   QStringList seen;
   for (const QString& k : keys) {
     SingleInstance s(k);
@@ -362,7 +370,8 @@ TEST(SingleInstance, ALockFileLeftHalfWrittenIsTakenOver) {
     {
       QFile f(s.lockFilePath());
       ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                QFileDevice::FileModificationTime));
     }
     EXPECT_TRUE(s.tryBecomePrimary()) << s.lastError().toStdString();
     EXPECT_TRUE(s.isPrimary());
@@ -384,7 +393,8 @@ TEST(SingleInstance, ALockFileLeftHalfWrittenIsTakenOver) {
   {
     QFile f(held.lockFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
   }
   EXPECT_FALSE(held.tryBecomePrimary());
   EXPECT_TRUE(held.anotherInstanceRuns());
@@ -397,8 +407,63 @@ TEST(SingleInstance, ALockFileLeftHalfWrittenIsTakenOver) {
   {
     QFile f(second.lockFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
   }
   EXPECT_FALSE(second.tryBecomePrimary());
   EXPECT_TRUE(second.anotherInstanceRuns());
+}
+
+TEST(SingleInstance, WhetherALiveProcessHoldsTheLockIsToldWithoutTakingIt) {
+  const QString key = uniqueKey();
+  const QString lockPath = SingleInstance(key).lockFilePath();
+  EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+  EXPECT_FALSE(QFileInfo::exists(lockPath)) << "asking made a lock file";
+
+  // Held in this process, and released.
+  {
+    SingleInstance primary(key);
+    ASSERT_TRUE(primary.tryBecomePrimary());
+    EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(key));
+  }
+  EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+
+  // Held by another process, for as long as it lives; killed, its file stays
+  // behind and counts for nothing.
+  {
+    ToolPrimary primary;
+    ASSERT_TRUE(primary.start(key, 30, 0));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(key));
+    SingleInstance other(key);
+    EXPECT_FALSE(other.tryBecomePrimary()) << "asking let go of the lock";
+    primary.process.kill();
+    ASSERT_TRUE(finished(primary.process, 5000));
+  }
+  ASSERT_TRUE(QFileInfo::exists(lockPath));
+  EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+  EXPECT_TRUE(QFileInfo::exists(lockPath)) << "asking removed the file";
+  SingleInstance next(key);
+  EXPECT_TRUE(next.tryBecomePrimary()) << next.lastError().toStdString();
+}
+
+TEST(SingleInstance, ALeftoverLockNamingALiveProcessIsNotHeld) {
+  // The file of a dead primary whose process id has since gone to another
+  // process (here: this one) names a live pid, but nobody holds it.
+  const QString key = uniqueKey();
+  SingleInstance s(key);
+  ASSERT_TRUE(testsupport::writeFile(s.lockFilePath(),
+                                     QByteArray::number(qint64(::getpid())) + "\nrazodev\n" +
+                                         QSysInfo::machineHostName().toUtf8() + "\n"));
+  {
+    QFile f(s.lockFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+  }
+  EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+
+  // Just made, not locked yet: a primary is starting.
+  const QString fresh = uniqueKey();
+  ASSERT_TRUE(testsupport::writeFile(SingleInstance(fresh).lockFilePath(), QByteArray()));
+  EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(fresh));
 }
