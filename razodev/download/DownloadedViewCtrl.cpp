@@ -44,11 +44,6 @@ constexpr int kThumbnailDelayMs = 10000;
 DownloadedViewCtrl::DownloadedViewCtrl(QObject* parent) : QObject(parent) {
   converterTaskManager_ = Vododeveda::createConvertTaskManager(this);
   converterTaskManager_->setMaxNumOfConvTasks(1);
-  // A record the one-step conversion has changed (its file now the
-  // converted one) is written back to the library.
-  DownloadedItem::setRecordWriter(
-      [](DownloadedItem& item) { DataBaseManager::defaultManager().updateDownloadedItem(item); });
-
   IM_Logger::share().info("Get Downloaded Item");
   const auto stored = DataBaseManager::defaultManager().getAllDownloadedItems();
   if (stored) {

@@ -195,6 +195,7 @@ class DownloadedViewCtrl : public QObject,
   DownloadNodePtr nodeOfItem(const DownloadedItem* item) const;
   void watchItem(const DownloadedItemPtr& item);
   void forgetItem(const DownloadedItemPtr& item);
+  bool isStopping(const IM_ConvertTaskPtr& task) const;
 
   DownloadedViewCtrlDelegate* delegate_ = nullptr;
   QList<DownloadedItemPtr> downloadedItemArr_;  // waiting for the loader, first in first out
@@ -209,7 +210,8 @@ class DownloadedViewCtrl : public QObject,
   bool closed_ = false;
   QHash<QString, QString> thumbnailDic_;  // thumbnail file by media file
   IM_ConvertTaskManagerPtr converterTaskManager_;
-  std::vector<std::weak_ptr<DownloadedItem>> watched_;  // items this list observes
+  std::vector<std::weak_ptr<DownloadedItem>> watched_;       // items this list observes
+  std::vector<std::weak_ptr<IM_ConvertTask>> stoppedTasks_;  // asked to stop, not yet ended
   QPointer<MediaLoaderCtr> mediaLoaderCtr_;
   int displayCount_ = 0;
 };

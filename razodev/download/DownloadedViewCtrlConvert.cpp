@@ -191,6 +191,12 @@ void DownloadedViewCtrl::taskDidChangeState(DownloadedItem* item) {
   if (!item || item->converterItem() == nullptr) return;
   const IM_ConvertTaskPtr task = item->converterItem();
   if (!task->isStop()) return;
+  stoppedTasks_.erase(std::remove_if(stoppedTasks_.begin(), stoppedTasks_.end(),
+                                     [&](const std::weak_ptr<IM_ConvertTask>& w) {
+                                       const IM_ConvertTaskPtr t = w.lock();
+                                       return !t || t == task;
+                                     }),
+                      stoppedTasks_.end());
   // The conversion has ended. A finished one leaves the record changed (the
   // converted file's size, and in one-step mode its path): it goes back to
   // the library, so that the next start shows it converted.
@@ -224,7 +230,9 @@ void DownloadedViewCtrl::stopTaskItemForDownloadedItem(const DownloadNodePtr& no
   if (!item) return;
   const IM_ConvertTaskPtr task = item->converterItem();
   if (task && !task->isStop()) {
-    // The task's end report discards its partial output and tells the row.
+    // The task's end report discards its partial output and tells the row;
+    // from now on the file no longer counts as being converted.
+    stoppedTasks_.push_back(task);
     task->cancel();
     item->setTaskStatus(DownloadedItem::kTaskNone);
     if (item->status() == DownloadedItem::kStatusOneModeRequested)
@@ -251,11 +259,16 @@ void DownloadedViewCtrl::taskItemWillDelete(const DownloadNodePtr& node) {
   refreshDownloadedTableView();
 }
 
+bool DownloadedViewCtrl::isStopping(const IM_ConvertTaskPtr& task) const {
+  return std::any_of(stoppedTasks_.begin(), stoppedTasks_.end(),
+                     [&](const std::weak_ptr<IM_ConvertTask>& w) { return w.lock() == task; });
+}
+
 bool DownloadedViewCtrl::isHasConvertingTask() const {
   for (const DownloadNodePtr& node : downloadedNodeArr_) {
     const DownloadedItemPtr item = node->downloadItem();
     const IM_ConvertTaskPtr task = item ? item->converterItem() : nullptr;
-    if (task && !task->isStop()) return true;
+    if (task && !task->isStop() && !isStopping(task)) return true;
   }
   return false;
 }
