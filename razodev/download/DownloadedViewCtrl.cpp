@@ -58,6 +58,8 @@ DownloadedViewCtrl::DownloadedViewCtrl(QObject* parent) : QObject(parent) {
 }
 
 DownloadedViewCtrl::~DownloadedViewCtrl() {
+  // The page that owns the list is going away itself: it hears nothing more.
+  delegate_ = nullptr;
   saveStausWhenWindowClose();
   OVMediaLoader::defaultMediaLoader().detachDelegate(this);
   ThumbnailCenter::defaultThumbnailCenter().detachTarget(this);
