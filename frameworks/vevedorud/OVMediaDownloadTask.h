@@ -105,6 +105,7 @@ class OVMediaDownloadTask : public std::enable_shared_from_this<OVMediaDownloadT
 
  private:
   friend class OVMediaDownloadTaskDispatcher;
+  friend class VDDownloadJob;
   struct Private;
   std::unique_ptr<Private> d;
 };

@@ -109,6 +109,10 @@ class OVMediaDownloadTaskDispatcher : public QObject {
   friend class Vevedorud;
   friend class OVMediaDownloadTask;
   explicit OVMediaDownloadTaskDispatcher(const QVariantMap& preferences);
+  // The commands of a task.
+  void pauseTask(const OVMediaDownloadTaskPtr& task);
+  void resumeTask(const OVMediaDownloadTaskPtr& task);
+  void cancelTask(const OVMediaDownloadTaskPtr& task);
   struct Private;
   std::unique_ptr<Private> d;
 };

@@ -1,0 +1,57 @@
+#pragma once
+// The analysis of one address: yt-dlp run as a child process (`-J`), its
+// JSON read into a VDAnalysis, then a short look with ffprobe at the
+// streams whose kind, picture height or size the page did not say. All of
+// it runs in child processes driven by the event loop of the thread that
+// made the object (the main thread); nothing blocks.
+//
+// Exactly one of onFinished / onFailed is called, unless cancel() came
+// first; after cancel() nothing is called. The callbacks may destroy the
+// analyzer only with deleteLater().
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "OVMediaDownloadTaskObserver.h"
+#include "VDAnalysis.h"
+
+class QProcess;
+
+class VDAnalyzer : public QObject {
+ public:
+  struct Request {
+    QString program;  // yt-dlp
+    QString ffprobe;
+    QString url;
+    bool playlist = false;  // a playlist is wanted as its entries (--flat-playlist)
+    int playlistItem = 0;   // only this entry of a playlist page (from 1)
+    QString cookies;        // "name=value; name2=value2" for the page's host
+    int timeoutMs = 180000;
+    int stallMs = 30000;  // time-out of one network wait
+  };
+
+  explicit VDAnalyzer(QObject* parent = nullptr);
+  ~VDAnalyzer() override;
+
+  std::function<void(double progress)> onProgress;
+  std::function<void(std::shared_ptr<VDAnalysis> analysis)> onFinished;
+  std::function<void(const OVDownloadError& error)> onFailed;
+
+  void start(const Request& request);
+  // Only the probes, for an analysis that came with a playlist.
+  void startProbes(const Request& request, std::shared_ptr<VDAnalysis> analysis);
+  void cancel();
+
+  // A cookie file in yt-dlp's (Netscape) form holding "name=value; ..." for
+  // the page's host.
+  static bool writeCookieFile(const QString& pageUrl, const QString& cookies, const QString& path);
+  // The error a failed yt-dlp run means, from its exit and its error text.
+  static OVDownloadError errorFromTool(const QString& tool, int exitCode,
+                                       const QByteArray& stderrText);
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// File names of downloads: a title made safe as a file name, the hidden
+// files that hold partial data, and the claim of a finished file's name by
+// a rename that never replaces an existing file.
+
+#include <QString>
+
+class VDFileNames {
+ public:
+  // A title as the stem of a file name: no "/", no control characters, no
+  // leading dots or spaces, at most kMaxStemBytes bytes of UTF-8, never "."
+  // or ".."; `fallback` (made safe the same way, else "Video") when nothing
+  // is left.
+  static QString safeStem(const QString& title, const QString& fallback = QString());
+  static constexpr int kMaxStemBytes = 160;
+
+  // A hidden file in `folder` for the partial data of one part of a task:
+  // "<folder>/.<stem>.<guid>.<part>.part".
+  static QString partPath(const QString& folder, const QString& stem, const QString& guid,
+                          const QString& part);
+  // Another hidden file of the task: "<folder>/.<stem>.<guid>.<label>.<ext>".
+  static QString hiddenPath(const QString& folder, const QString& stem, const QString& guid,
+                            const QString& label, const QString& ext);
+
+  // Renames `from` to "<folder>/<stem>.<ext>", or, when that name is taken at
+  // that moment, to "<stem> (2).<ext>", "<stem> (3).<ext>", ... Never
+  // replaces a file. Answers the path taken, or "" with *error set (errno
+  // value) when no name could be claimed.
+  static QString claim(const QString& from, const QString& folder, const QString& stem,
+                       const QString& ext, int* error = nullptr);
+
+  // renameat2(RENAME_NOREPLACE), or link()+unlink() where the file system
+  // lacks it. False with errno set (EEXIST when `to` exists).
+  static bool renameNoReplace(const QString& from, const QString& to);
+};

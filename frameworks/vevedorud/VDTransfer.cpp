@@ -1,0 +1,492 @@
+#include "VDTransfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "IM_Logger.h"
+#include "VDAddress.h"
+
+namespace {
+
+// Blocks of this size go to the disk in one write; the network layer may
+// hold as much again before it waits for us.
+constexpr size_t kWriteBlock = 4 << 20;
+constexpr qint64 kReadBuffer = 8 << 20;
+constexpr int kReportMs = 200;
+constexpr int kFlushMs = 500;
+
+QString reasonOf(int status) {
+  switch (status) {
+    case 400:
+      return QStringLiteral("Bad Request");
+    case 401:
+      return QStringLiteral("Unauthorized");
+    case 403:
+      return QStringLiteral("Forbidden");
+    case 404:
+      return QStringLiteral("Not Found");
+    case 405:
+      return QStringLiteral("Method Not Allowed");
+    case 408:
+      return QStringLiteral("Request Timeout");
+    case 410:
+      return QStringLiteral("Gone");
+    case 416:
+      return QStringLiteral("Range Not Satisfiable");
+    case 429:
+      return QStringLiteral("Too Many Requests");
+    case 500:
+      return QStringLiteral("Internal Server Error");
+    case 502:
+      return QStringLiteral("Bad Gateway");
+    case 503:
+      return QStringLiteral("Service Unavailable");
+    case 504:
+      return QStringLiteral("Gateway Timeout");
+    default:
+      return QStringLiteral("HTTP error");
+  }
+}
+
+QString httpMessage(int status, const QString& reasonText) {
+  const QString reason = reasonText.isEmpty() ? reasonOf(status) : reasonText;
+  QString advice;
+  if (status == 401 || status == 403)
+    advice = QStringLiteral(
+        "the server refused access; the link may have expired: retry to analyse the page again.");
+  else if (status == 404 || status == 410)
+    advice = QStringLiteral("the address may have moved.");
+  else if (status == 429)
+    advice = QStringLiteral("too many requests: wait a while, then retry.");
+  else if (status >= 500)
+    advice = QStringLiteral("the server has a problem: try again later.");
+  else
+    advice = QStringLiteral("the media cannot be downloaded from this address.");
+  return QStringLiteral("The server answered %1 (%2): %3").arg(status).arg(reason, advice);
+}
+
+QString sizeText(qint64 bytes) {
+  if (bytes < 0) return QStringLiteral("an unknown number of");
+  return QString::number(bytes);
+}
+
+}  // namespace
+
+struct VDTransfer::Private {
+  VDTransfer* q = nullptr;
+  VDTransferSpec spec;
+  Sink sink;
+  QNetworkAccessManager* nam = nullptr;
+  QNetworkReply* reply = nullptr;
+  int fd = -1;
+  qint64 onDisk = 0;
+  qint64 total = -1;
+  std::vector<char> buffer;
+  size_t fill = 0;
+  QTimer watch;
+  QElapsedTimer sinceData, sinceReport, sinceFlush;
+  bool over = false;
+  bool headersSeen = false;
+  bool restarted = false;
+  int httpStatus = 0;
+  bool ranged = false;
+
+  VDTransferReport report(VDTransferReport::Type type) const {
+    VDTransferReport r;
+    r.type = type;
+    r.onDisk = onDisk + qint64(fill);
+    r.total = total;
+    r.httpStatus = httpStatus;
+    r.ranged = ranged;
+    return r;
+  }
+
+  void dropReply() {
+    if (!reply) return;
+    reply->disconnect(q);
+    // Aborted on the next turn: the reply may be inside one of its own
+    // signals now, and a running reply that is deleted stops its transfer.
+    if (reply->isRunning())
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    reply->deleteLater();
+    reply = nullptr;
+  }
+
+  void closeFile() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  void end(VDTransferReport r) {
+    if (over) return;
+    over = true;
+    watch.stop();
+    dropReply();
+    if (r.type != VDTransferReport::Failed || r.error.code != OVDownloadError::kErrDiskFull) {
+      OVDownloadError writeError;
+      if (!flush(&writeError) && r.type != VDTransferReport::Stopped) {
+        r.type = VDTransferReport::Failed;
+        r.error = writeError;
+      }
+    }
+    closeFile();
+    r.onDisk = onDisk;
+    r.total = total;
+    fill = 0;
+    if (sink) sink(r);
+  }
+
+  void fail(const OVDownloadError& e) {
+    VDTransferReport r = report(VDTransferReport::Failed);
+    r.error = e;
+    IM_Logger::share().error(QStringLiteral("vevedorud: transfer of %1 failed: %2")
+                                 .arg(spec.url.toString(QUrl::RemoveQuery), e.message));
+    end(r);
+  }
+
+  OVDownloadError writeFailure(int err) const {
+    if (err == ENOSPC || err == EDQUOT)
+      return {OVDownloadError::kErrDiskFull,
+              QStringLiteral("The disk is full: free some space, then resume; the part already "
+                             "downloaded is kept.")};
+    return {OVDownloadError::kErrWrite,
+            QStringLiteral("The download could not be written to %1 (%2): check the "
+                           "download folder, then resume.")
+                .arg(QFileInfo(spec.partPath).absolutePath(),
+                     QString::fromLocal8Bit(std::strerror(err)))};
+  }
+
+  // Writes the buffered data; false (with the error) when the disk refused.
+  bool flush(OVDownloadError* error) {
+    size_t done = 0;
+    while (done < fill && fd >= 0) {
+      const ssize_t n = ::write(fd, buffer.data() + done, fill - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        onDisk += qint64(done);
+        fill = 0;
+        if (error) *error = writeFailure(err);
+        return false;
+      }
+      done += size_t(n);
+    }
+    onDisk += qint64(done);
+    fill = 0;
+    sinceFlush.restart();
+    return true;
+  }
+
+  bool openFile() {
+    const QByteArray path = QFile::encodeName(spec.partPath);
+    fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      fail(writeFailure(errno));
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
+      fail(writeFailure(errno));
+      return false;
+    }
+    onDisk = st.st_size;
+    return true;
+  }
+
+  bool truncateTo(qint64 size) {
+    if (::ftruncate(fd, size) != 0 || ::lseek(fd, size, SEEK_SET) < 0) {
+      fail(writeFailure(errno));
+      return false;
+    }
+    onDisk = size;
+    return true;
+  }
+
+  void request() {
+    QNetworkRequest req(spec.url);
+    for (auto it = spec.headers.cbegin(); it != spec.headers.cend(); ++it) {
+      if (it.key().compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0 ||
+          it.key().compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0)
+        continue;
+      req.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
+    }
+    // Bytes as they are on the server: ranges and lengths count them.
+    req.setRawHeader("Accept-Encoding", "identity");
+    if (onDisk > 0) req.setRawHeader("Range", "bytes=" + QByteArray::number(onDisk) + '-');
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::UserVerifiedRedirectPolicy);
+    req.setMaximumRedirectsAllowed(spec.maxRedirects);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    headersSeen = false;
+    reply = nam->get(req);
+    reply->setReadBufferSize(kReadBuffer);
+    QObject::connect(reply, &QNetworkReply::redirected, q, [this](const QUrl& to) {
+      if (!VDAddress::isFetchable(to)) {
+        fail({OVDownloadError::kErrUnsupportedAddress,
+              QStringLiteral("The server sent the download to an address that is not http or https "
+                             "(%1); it was "
+                             "not followed.")
+                  .arg(to.scheme())});
+        return;
+      }
+      sinceData.restart();
+      emit reply->redirectAllowed();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, q, [this] { headers(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, q, [this] { data(); });
+    QObject::connect(reply, &QNetworkReply::finished, q, [this] { finished(); });
+    sinceData.restart();
+  }
+
+  void restartFromZero() {
+    dropReply();
+    if (restarted) {
+      fail({OVDownloadError::kErrHttp,
+            QStringLiteral(
+                "The server does not continue the download where it stopped: retry later.")});
+      return;
+    }
+    restarted = true;
+    ranged = false;
+    if (!truncateTo(0)) return;
+    total = -1;
+    request();
+  }
+
+  // The answer's status line and headers; false when the transfer ended.
+  bool headers() {
+    if (headersSeen || over || !reply) return !over;
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid()) return true;
+    const int status = statusValue.toInt();
+    if (status >= 300 && status < 400 && status != 304) return true;  // a redirect being followed
+    headersSeen = true;
+    httpStatus = status;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                              ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                              : -1;
+    static const QRegularExpression rangeRe(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)"));
+    static const QRegularExpression unsatisfiedRe(QStringLiteral("^bytes\\s+\\*/(\\d+)"));
+    const QString contentRange = QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed();
+    if (status == 200) {
+      if (onDisk > 0 && !truncateTo(0)) return false;
+      ranged = false;
+      total = length;
+      return true;
+    }
+    if (status == 206) {
+      const QRegularExpressionMatch m = rangeRe.match(contentRange);
+      if (!m.hasMatch()) {
+        restartFromZero();
+        return false;
+      }
+      const qint64 first = m.captured(1).toLongLong();
+      const qint64 last = m.captured(2).toLongLong();
+      if (first > onDisk) {
+        restartFromZero();
+        return false;
+      }
+      if (first < onDisk && !truncateTo(first)) return false;
+      ranged = true;
+      total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
+      if (total < 0 && last >= first) total = last + 1;
+      return true;
+    }
+    if (status == 416 && onDisk > 0) {
+      const QRegularExpressionMatch m = unsatisfiedRe.match(contentRange);
+      if (m.hasMatch() && m.captured(1).toLongLong() == onDisk) {
+        // The part was already whole.
+        total = onDisk;
+        VDTransferReport r = report(VDTransferReport::Done);
+        end(r);
+        return false;
+      }
+      restartFromZero();
+      return false;
+    }
+    const QString reason =
+        QString::fromLatin1(
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray())
+            .trimmed();
+    fail({OVDownloadError::kErrHttp,
+          status >= 400
+              ? httpMessage(status, reason)
+              : QStringLiteral(
+                    "The server gave an answer (%1 %2) that holds no media: the media cannot be "
+                    "downloaded from this address.")
+                    .arg(status)
+                    .arg(reason)});
+    return false;
+  }
+
+  void data() {
+    if (over || !reply) return;
+    if (!headersSeen && !headers()) return;
+    if (!headersSeen) return;
+    sinceData.restart();
+    for (;;) {
+      const qint64 n = reply->read(buffer.data() + fill, qint64(buffer.size() - fill));
+      if (n <= 0) break;
+      fill += size_t(n);
+      if (spec.maxBytes >= 0 && onDisk + qint64(fill) > spec.maxBytes) {
+        fail({OVDownloadError::kErrWrite,
+              QStringLiteral("The server sent more than the %1 bytes expected of this file.")
+                  .arg(spec.maxBytes)});
+        return;
+      }
+      if (fill == buffer.size()) {
+        OVDownloadError e;
+        if (!flush(&e)) {
+          fail(e);
+          return;
+        }
+      }
+    }
+    if (sinceReport.elapsed() >= kReportMs) {
+      sinceReport.restart();
+      if (sink) sink(report(VDTransferReport::Progress));
+    }
+  }
+
+  void finished() {
+    if (over || !reply) return;
+    data();
+    if (over || !reply) return;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError) {
+      if (!headersSeen && !headers()) return;
+      OVDownloadError e;
+      if (!flush(&e)) {
+        fail(e);
+        return;
+      }
+      if (total >= 0 && onDisk != total) {
+        fail({OVDownloadError::kErrNetwork,
+              QStringLiteral("The server sent %1 bytes of the %2 it announced: resume to fetch the "
+                             "rest; the part "
+                             "already downloaded is kept.")
+                  .arg(onDisk)
+                  .arg(total)});
+        return;
+      }
+      if (total < 0) total = onDisk;
+      end(report(VDTransferReport::Done));
+      return;
+    }
+    if (!headersSeen) headers();  // an error status says more than the network error
+    if (over) return;
+    const QString what = reply->errorString();
+    switch (error) {
+      case QNetworkReply::TooManyRedirectsError:
+        fail({OVDownloadError::kErrNetwork,
+              QStringLiteral(
+                  "The server sent more than %1 redirects (a redirect loop): the media cannot be "
+                  "downloaded from this address.")
+                  .arg(spec.maxRedirects)});
+        return;
+      case QNetworkReply::InsecureRedirectError:
+        fail({OVDownloadError::kErrUnsupportedAddress,
+              QStringLiteral("The server sent the download to an address that was refused: %1")
+                  .arg(what)});
+        return;
+      case QNetworkReply::ConnectionRefusedError:
+        fail({OVDownloadError::kErrNetwork,
+              QStringLiteral(
+                  "The server refused the connection: check the connection, then retry.")});
+        return;
+      case QNetworkReply::HostNotFoundError:
+        fail({OVDownloadError::kErrNetwork,
+              QStringLiteral("The server %1 could not be found: check the connection, then retry.")
+                  .arg(spec.url.host())});
+        return;
+      case QNetworkReply::SslHandshakeFailedError:
+        fail({OVDownloadError::kErrNetwork,
+              QStringLiteral("The secure connection to the server failed (%1): retry later.")
+                  .arg(what)});
+        return;
+      default:
+        break;
+    }
+    flush(nullptr);
+    fail(
+        {OVDownloadError::kErrNetwork, QStringLiteral("The connection was cut after %1 of %2 bytes "
+                                                      "(%3): resume to continue; the part already "
+                                                      "downloaded is kept.")
+                                           .arg(onDisk)
+                                           .arg(sizeText(total), what)});
+  }
+
+  void tick() {
+    if (over) return;
+    if (sinceData.elapsed() >= spec.stallMs) {
+      flush(nullptr);
+      fail({OVDownloadError::kErrNetwork,
+            QStringLiteral("The server sent nothing for %1 s: check the connection, then resume; "
+                           "the part already "
+                           "downloaded is kept.")
+                .arg(spec.stallMs / 1000.0, 0, 'f', spec.stallMs % 1000 ? 1 : 0)});
+      return;
+    }
+    // Data that waits in memory reaches the file soon, so that the part on
+    // disk follows the progress (and survives a kill).
+    if (fill > 0 && sinceFlush.elapsed() >= kFlushMs) {
+      OVDownloadError e;
+      if (!flush(&e)) fail(e);
+    }
+  }
+};
+
+VDTransfer::VDTransfer(const VDTransferSpec& spec, Sink sink) : d(std::make_unique<Private>()) {
+  d->q = this;
+  d->spec = spec;
+  d->sink = std::move(sink);
+}
+
+VDTransfer::~VDTransfer() {
+  d->sink = nullptr;
+  if (!d->over) {
+    d->over = true;
+    d->dropReply();
+    d->flush(nullptr);
+    d->closeFile();
+  }
+}
+
+void VDTransfer::start(QNetworkAccessManager* nam) {
+  d->nam = nam;
+  d->buffer.resize(kWriteBlock);
+  d->sinceReport.start();
+  d->sinceFlush.start();
+  d->sinceData.start();
+  if (!VDAddress::isFetchable(d->spec.url)) {
+    d->fail({OVDownloadError::kErrUnsupportedAddress,
+             QStringLiteral("The media address is not http or https; it was not fetched.")});
+    return;
+  }
+  if (!d->openFile()) return;
+  d->watch.setInterval(std::clamp(d->spec.stallMs / 4, 50, 1000));
+  QObject::connect(&d->watch, &QTimer::timeout, this, [this] { d->tick(); });
+  d->watch.start();
+  d->request();
+}
+
+void VDTransfer::stop() {
+  if (d->over) return;
+  d->end(d->report(VDTransferReport::Stopped));
+}
+
+bool VDTransfer::isOver() const { return d->over; }

@@ -1,0 +1,62 @@
+#pragma once
+// One HTTP transfer of a media address into a part file, on a worker thread
+// of VDNetwork (made and driven only by VDNetwork).
+//
+// The part file's length is what is already there: the request asks for the
+// rest with a Range header, and a server that ignores it (200) or cannot
+// serve it starts the file again. Data is written in large blocks; the
+// file holds whole blocks only, so after a kill it still ends where its
+// data ends. A stall (no data for stallMs), a cut connection, an error
+// status, too many redirects, a redirect to a scheme other than http/https,
+// a length that does not match what was announced, a full disk: each ends
+// the transfer with an error and keeps the part.
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "OVMediaDownloadTaskObserver.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+struct VDTransferSpec {
+  QUrl url;
+  QMap<QString, QString> headers;
+  QString partPath;
+  int stallMs = 30000;
+  int maxRedirects = 10;
+  qint64 maxBytes = -1;  // a larger answer fails (pictures, subtitles)
+};
+
+struct VDTransferReport {
+  enum Type { Progress, Done, Failed, Stopped };
+  Type type = Progress;
+  qint64 onDisk = 0;  // bytes in the part file
+  qint64 total = -1;  // the whole size, when the server said
+  OVDownloadError error;
+  int httpStatus = 0;
+  bool ranged = false;  // the server continued a partial file (206)
+};
+
+class VDTransfer : public QObject {
+ public:
+  using Sink = std::function<void(const VDTransferReport&)>;
+
+  VDTransfer(const VDTransferSpec& spec, Sink sink);
+  ~VDTransfer() override;
+
+  // On the worker thread.
+  void start(QNetworkAccessManager* nam);
+  // Ends the transfer (a Stopped report) unless it already ended.
+  void stop();
+  bool isOver() const;
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d;
+};

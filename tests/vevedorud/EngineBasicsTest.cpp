@@ -1,0 +1,160 @@
+// The engine's small parts: the archived analysis result, size estimates,
+// file names made from titles, the claim of a name, refused addresses.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "EngineTestSupport.h"
+#include "OVMediaSniffingResult.h"
+#include "VDFileNames.h"
+
+using namespace enginetest;
+
+TEST(SniffingResult, ArchiveKeepsEveryFieldAndRejectsOtherData) {
+  OVMediaSniffingResult r;
+  r.setMediaTitle(QStringLiteral("Clip é 日本"));
+  r.setDuration(125);
+  r.setThumbnailURL(QStringLiteral("https://example.com/t.jpg"));
+  QList<OVMediaCandidatePtr> list;
+  for (unsigned q : {1080u, 720u, 0u}) {
+    auto c = std::make_shared<OVMediaCandidate>();
+    c->setMediaQuality(q);
+    c->setFileSize(q * 100000LL + 7);
+    c->setMediaFormat(q ? 0x6d703420 : 0x6d346120);  // 'mp4 ', 'm4a '
+    c->setFormatID(q ? QStringLiteral("%1+140").arg(q) : QStringLiteral("140"));
+    list << c;
+  }
+  r.setCandidateMedias(list);
+  r.setCandidateSubtitles({"en", "pt-BR"});
+
+  const QByteArray data = r.archivedData();
+  ASSERT_FALSE(data.isEmpty());
+  EXPECT_TRUE(data.startsWith("bplist00"));
+  const auto back = OVMediaSniffingResult::unarchive(data);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->mediaTitle(), r.mediaTitle());
+  EXPECT_EQ(back->duration(), 125);
+  EXPECT_EQ(back->thumbnailURL(), r.thumbnailURL());
+  EXPECT_EQ(back->candidateSubtitles(), QStringList({"en", "pt-BR"}));
+  ASSERT_EQ(back->candidateMedias().size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(back->candidateMedias()[i]->mediaQuality(), list[i]->mediaQuality());
+    EXPECT_EQ(back->candidateMedias()[i]->fileSize(), list[i]->fileSize());
+    EXPECT_EQ(back->candidateMedias()[i]->mediaFormat(), list[i]->mediaFormat());
+    EXPECT_EQ(back->candidateMedias()[i]->formatID(), list[i]->formatID());
+  }
+  EXPECT_FALSE(OVMediaSniffingResult::unarchive("not an archive"));
+  EXPECT_FALSE(OVMediaSniffingResult::unarchive(QByteArray()));
+}
+
+TEST(Vevedorud, SizeEstimateGrowsWithQualityAndDuration) {
+  EXPECT_EQ(Vevedorud::filesizeofResolution(720, 0), 0);
+  EXPECT_EQ(Vevedorud::filesizeofResolution(720, -5), 0);
+  const qint64 s360 = Vevedorud::filesizeofResolution(360, 60);
+  const qint64 s720 = Vevedorud::filesizeofResolution(720, 60);
+  const qint64 s1080 = Vevedorud::filesizeofResolution(1080, 60);
+  EXPECT_LT(Vevedorud::filesizeofResolution(0, 60), s360);
+  EXPECT_LT(s360, s720);
+  EXPECT_LT(s720, s1080);
+  EXPECT_EQ(Vevedorud::filesizeofResolution(720, 120), 2 * s720);
+  // A minute of 720p is some tens of megabytes, not kilobytes or gigabytes.
+  EXPECT_GT(s720, 5'000'000);
+  EXPECT_LT(s720, 100'000'000);
+  EXPECT_GT(Vevedorud::filesizeofResolution(100000, 1), 0);
+}
+
+TEST(FileNames, TitlesBecomeSafeStems) {
+  struct Case {
+    QString title, expected;
+  } cases[] = {
+      {"My Clip", "My Clip"},
+      {"AC/DC: Live", "AC_DC: Live"},
+      {"../../etc/passwd", "_.._etc_passwd"},
+      {".hidden", "hidden"},
+      {"..", "Video"},
+      {".", "Video"},
+      {"", "Video"},
+      {"a\nb\tc\x01"
+       "d",
+       "a b c d"},
+      {"  spaced   out  ", "spaced out"},
+      {"ends.", "ends"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VDFileNames::safeStem(c.title), c.expected) << c.title.toStdString();
+  EXPECT_EQ(VDFileNames::safeStem("", "example.com"), "example.com");
+  // Long titles are cut between whole characters, within the byte limit.
+  const QString longTitle = QString(300, QChar(0x65e5));  // 3 bytes each in UTF-8
+  const QString stem = VDFileNames::safeStem(longTitle);
+  EXPECT_LE(stem.toUtf8().size(), VDFileNames::kMaxStemBytes);
+  EXPECT_GT(stem.size(), 40);
+  EXPECT_EQ(stem.toUtf8(), QString::fromUtf8(stem.toUtf8()).toUtf8());
+  const QString emoji = VDFileNames::safeStem(QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100));
+  EXPECT_FALSE(emoji.at(emoji.size() - 1).isHighSurrogate());
+}
+
+TEST(FileNames, ClaimNeverReplacesAFile) {
+  const QString dir = testsupport::homeDir() + QStringLiteral("/claim");
+  QDir().mkpath(dir);
+  ASSERT_TRUE(testsupport::writeFile(dir + "/Clip.mp4", "the user's own file"));
+  ASSERT_TRUE(testsupport::writeFile(dir + "/Clip (2).mp4", "another"));
+  ASSERT_TRUE(testsupport::writeFile(dir + "/.part1", "first"));
+  ASSERT_TRUE(testsupport::writeFile(dir + "/.part2", "second"));
+  EXPECT_EQ(VDFileNames::claim(dir + "/.part1", dir, "Clip", "mp4"), dir + "/Clip (3).mp4");
+  EXPECT_EQ(VDFileNames::claim(dir + "/.part2", dir, "New", "mp4"), dir + "/New.mp4");
+  EXPECT_EQ(testsupport::readFile(dir + "/Clip.mp4"), "the user's own file");
+  EXPECT_EQ(testsupport::readFile(dir + "/Clip (2).mp4"), "another");
+  EXPECT_EQ(testsupport::readFile(dir + "/Clip (3).mp4"), "first");
+  EXPECT_EQ(testsupport::readFile(dir + "/New.mp4"), "second");
+  EXPECT_FALSE(QFile::exists(dir + "/.part1"));
+  int err = 0;
+  EXPECT_TRUE(VDFileNames::claim(dir + "/.missing", dir, "X", "mp4", &err).isEmpty());
+  EXPECT_EQ(err, ENOENT);
+}
+
+TEST(Dispatcher, RefusedAddressesMakeNoTask) {
+  Engine engine(QStringLiteral("refused"));
+  ASSERT_TRUE(engine.loaded);
+  const QStringList refused = {
+      "file:///etc/passwd",
+      "ftp://example.com/a.mp4",
+      "/home/user/clip.mp4",
+      "~/clip.mp4",
+      "data:text/html,<video src=x>",
+      "javascript:alert(1)",
+      "example.com/watch",
+      "http://",
+      "",
+      "http://exa mple.com/\nx",
+      "smb://server/share/a.mp4",
+      "C:\\clip.mp4",
+  };
+  for (const QString& url : refused) {
+    EXPECT_EQ(engine.dispatcher->userSelectedContentOfURL(url), 0) << url.toStdString();
+    EXPECT_FALSE(engine.dispatcher->addMediaDownloadTask(url, {{"Contents", 2}}))
+        << url.toStdString();
+  }
+  EXPECT_TRUE(engine.dispatcher
+                  ->addMediaDownloadTasks({QVariantMap{{"PageUrl", "file:///etc/passwd"}},
+                                           QVariantMap{{"PageUrl", "ftp://x/y"}}},
+                                          "https://example.com/list", {})
+                  .isEmpty());
+  // An analysis of a refused address fails at once and makes no queued task.
+  Recorder window;
+  auto sniffer = engine.dispatcher->addMediaSnifferTask("file:///etc/passwd", "", {&window});
+  ASSERT_TRUE(sniffer);
+  window.seen << sniffer;
+  ASSERT_TRUE(testsupport::waitFor([&] { return window.heard(sniffer, "SniffingFailed"); }, 5000));
+  EXPECT_EQ(window.errors.value(0).code, OVDownloadError::kErrUnsupportedAddress);
+  engine.dispatcher->snifferTaskStartDownload(sniffer, {{"Contents", 2}});
+  testsupport::waitFor([] { return false; }, 200);
+  EXPECT_TRUE(engine.dispatcher->tasks().isEmpty());
+  EXPECT_TRUE(engine.recorder.added.isEmpty());
+
+  EXPECT_EQ(engine.dispatcher->userSelectedContentOfURL("https://www.youtube.com/watch?v=abc"), 2);
+  EXPECT_EQ(
+      engine.dispatcher->userSelectedContentOfURL("https://www.youtube.com/playlist?list=PL1"), 16);
+  EXPECT_EQ(engine.dispatcher->userSelectedContentOfURL("http://127.0.0.1:8080/media/a.mp4"), 2);
+}
