@@ -3,6 +3,7 @@
 // converted after download.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
 
 #include "DownloadedListFixture.h"
 #include "Vevedorud.h"
@@ -24,6 +25,10 @@ class Page : public OVMediaDownloadTaskDispatcherDelegate {
 };
 
 TEST_F(FinishedListTest, ADownloadedPageIsRecordedAndConvertedIntoAnMp3) {
+  // The site's server sends files with sendfile(), which raises SIGPIPE
+  // when a client (yt-dlp probing the media) hangs up early: it must end
+  // that connection, not this process.
+  std::signal(SIGPIPE, SIG_IGN);
   testsupport::VideoSite site;
   ASSERT_TRUE(site.isReady());
   catalogue();
