@@ -57,7 +57,8 @@ TEST_F(FinishedListTest, TwoFinishedDownloadsAreReadOneAfterTheOtherAndRecordedO
   EXPECT_EQ(below->videoPaths(), QStringList{first});
   EXPECT_GT(below->downloadID(), 0);
   EXPECT_GT(top->downloadID(), below->downloadID());
-  EXPECT_GE(scheduledTaskPosts_, 2);
+  // The scheduler hears of each read, the last one just after it.
+  EXPECT_TRUE(testsupport::waitFor([&] { return scheduledTaskPosts_ >= 2; }, 5000));
   EXPECT_EQ(list().displayItemCount(), 2);
 
   const LibraryFile library(libraryPath());
@@ -97,7 +98,8 @@ TEST_F(FinishedListTest, AnUnreadableFileIsDroppedWithoutARowAndTheNextIsRead) {
   const QList<QVariantMap> rows = LibraryFile(libraryPath()).downloaded();
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows.first().value("FilePath").toString(), good);
-  EXPECT_GE(scheduledTaskPosts_, 2) << "after the dropped file and after the read one";
+  EXPECT_TRUE(testsupport::waitFor([&] { return scheduledTaskPosts_ >= 2; }, 5000))
+      << "after the dropped file and after the read one";
 }
 
 TEST_F(FinishedListTest, AReadCancelledByAnotherClientIsAskedAgain) {
