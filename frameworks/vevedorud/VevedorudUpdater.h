@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 
 class VevedorudUpdater : public QObject {
   Q_OBJECT
@@ -32,6 +33,15 @@ class VevedorudUpdater : public QObject {
   static QString toolVersion(const QString& program);
   // Whether version a is newer than version b (yt-dlp's dotted dates).
   static bool isNewer(const QString& a, const QString& b);
+
+  // The folder address the release is fetched from: the information-list
+  // value "VevedorudUpdateURL" unless one was set here (tests point it at a
+  // loopback server). Empty: no updates.
+  QString updateURL() const;
+  void setUpdateURL(const QString& url);
+
+  // The largest release accepted, in bytes.
+  static constexpr qint64 kMaxToolSize = 50 * 1024 * 1024;
 
   // Starts one check; ends with updateDidComplete() when a newer copy was
   // kept, or finished() with a reason when nothing changed.

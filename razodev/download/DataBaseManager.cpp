@@ -414,6 +414,7 @@ std::optional<QList<DownloadedItemPtr>> DataBaseManager::getAllDownloadedItems()
   auto text = [&](int c) { return c < columns ? columnText(s.stmt, c) : QStringLiteral(""); };
   auto int64 = [&](int c) { return c < columns ? sqlite3_column_int64(s.stmt, c) : qint64(0); };
   QList<DownloadedItemPtr> items;
+  QStringList playlistLines;
   int rc;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
     auto item = DownloadedItem::create();
@@ -433,12 +434,16 @@ std::optional<QList<DownloadedItemPtr>> DataBaseManager::getAllDownloadedItems()
     item->setPlaylistName(text(12));
     item->setPlaylistUId(text(13));
     item->setPlaylistIndex(qint32(int64(14)));
-    logger().debug(QStringLiteral("===%1  %2").arg(item->playlistName(), item->playlistUId()));
-    if (!item->playlistName().isEmpty())
-      logger().debug(QStringLiteral("===%1").arg(item->playlistUId()));
+    if (!item->playlistName().isEmpty()) {
+      playlistLines << QStringLiteral("===%1  %2").arg(item->playlistName(), item->playlistUId())
+                    << QStringLiteral("===%1").arg(item->playlistUId());
+    }
     items.append(std::move(item));
   }
   if (rc != SQLITE_DONE) logger().error("==>>getAllDownloadedItems: sqlite3_step failed: %d", rc);
+  // The playlist rows, in one write: a line per row of a large library
+  // would cost more than reading it.
+  if (!playlistLines.isEmpty()) logger().debug(playlistLines.join(QLatin1Char('\n')));
   return items;
 }
 

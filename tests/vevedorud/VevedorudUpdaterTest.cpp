@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+#include "VevedorudUpdater.h"
+
+namespace {
+
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+
+// A Python zip application, like a yt-dlp release, that answers --version
+// with the given text.
+QByteArray makeZipapp(const QString& version) {
+  static QHash<QString, QByteArray> made;
+  if (made.contains(version)) return made.value(version);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return {};
+  const QString src = dir.path() + QStringLiteral("/src");
+  const QByteArray main = "import sys\nif '--version' in sys.argv:\n    print('" +
+                          version.toUtf8() + "')\n    sys.exit(0)\nsys.exit(1)\n";
+  if (!testsupport::writeFile(src + QStringLiteral("/__main__.py"), main)) return {};
+  const QString out = dir.path() + QStringLiteral("/app");
+  if (testsupport::runProgram(
+          QStringLiteral("python3"),
+          {QStringLiteral("-m"), QStringLiteral("zipapp"), src, QStringLiteral("-o"), out,
+           QStringLiteral("-p"), QStringLiteral("/usr/bin/env python3")}) != 0)
+    return {};
+  const QByteArray bytes = testsupport::readFile(out);
+  made.insert(version, bytes);
+  return bytes;
+}
+
+QByteArray sha256Hex(const QByteArray& data) {
+  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+bool writeExecutable(const QString& path, const QByteArray& bytes) {
+  return testsupport::writeFile(path, bytes) &&
+         QFile::setPermissions(
+             path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A release folder on a loopback server, and a stand-in for the system's
+// yt-dlp first on PATH (version 2020.01.01).
+class VevedorudUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    systemTool_ = makeZipapp(QStringLiteral("2020.01.01"));
+    ASSERT_FALSE(systemTool_.isEmpty()) << "python3 -m zipapp failed";
+    const QString bin = testsupport::homeDir() + QStringLiteral("/fake-system-bin");
+    ASSERT_TRUE(writeExecutable(bin + QStringLiteral("/yt-dlp"), systemTool_));
+    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    QFile::remove(VevedorudUpdater::keptToolPath());
+
+    server_ = std::make_unique<testsupport::LoopbackHttpServer>([this](const HttpRequest& r) {
+      if (r.path == "/release/SHA2-256SUMS") return sums_;
+      if (r.path == "/release/yt-dlp") return tool_;
+      HttpResponse notFound;
+      notFound.status = 404;
+      notFound.reason = "Not Found";
+      return notFound;
+    });
+    serve(makeZipapp(QStringLiteral("2099.01.01")));
+    updater_.setUpdateURL(server_->url(QStringLiteral("/release/")).toString());
+  }
+  void TearDown() override { server_.reset(); }
+
+  // Serves the file with a correct sums list (and another file's line).
+  void serve(const QByteArray& tool) {
+    tool_ = HttpResponse();
+    tool_.body = tool;
+    sums_ = HttpResponse();
+    sums_.body = QByteArray(64, 'a') + "  yt-dlp.exe\n" + sha256Hex(tool) + "  yt-dlp\n" +
+                 QByteArray(64, 'b') + "  yt-dlp_macos\n";
+  }
+
+  struct Result {
+    std::optional<QVariantMap> completed;
+    std::optional<QString> reason;
+  };
+  Result check() {
+    Result result;
+    auto c1 = QObject::connect(&updater_, &VevedorudUpdater::updateDidComplete,
+                               [&](const QVariantMap& info) { result.completed = info; });
+    auto c2 = QObject::connect(&updater_, &VevedorudUpdater::finished,
+                               [&](const QString& reason) { result.reason = reason; });
+    updater_.checkForUpdate();
+    EXPECT_TRUE(updater_.isChecking());
+    EXPECT_TRUE(testsupport::waitFor([&] { return result.completed || result.reason; }, 60000));
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    EXPECT_FALSE(updater_.isChecking());
+    return result;
+  }
+
+  // Whatever is in the kept copy's folder besides the kept copy.
+  QStringList strays() const {
+    QStringList names = QDir(QFileInfo(VevedorudUpdater::keptToolPath()).absolutePath())
+                            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("yt-dlp"));
+    return names;
+  }
+
+  testsupport::EnvGuard path_{"PATH"};
+  QByteArray systemTool_;
+  std::unique_ptr<testsupport::LoopbackHttpServer> server_;
+  HttpResponse sums_;
+  HttpResponse tool_;
+  VevedorudUpdater updater_;
+};
+
+}  // namespace
+
+TEST_F(VevedorudUpdaterTest, ANewerReleaseIsVerifiedKeptAndUsed) {
+  EXPECT_EQ(VevedorudUpdater::toolPath(), "yt-dlp");
+  // Not newer than the system's: nothing is kept.
+  const QByteArray release = tool_.body;
+  serve(makeZipapp(QStringLiteral("2020.01.01")));
+  const Result same = check();
+  ASSERT_TRUE(same.reason.has_value());
+  EXPECT_TRUE(same.reason->contains("not newer than the system's")) << same.reason->toStdString();
+  EXPECT_FALSE(QFileInfo::exists(VevedorudUpdater::keptToolPath()));
+  EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
+
+  serve(release);
+  const Result result = check();
+  ASSERT_TRUE(result.completed.has_value()) << result.reason.value_or("").toStdString();
+  const QString kept = VevedorudUpdater::keptToolPath();
+  EXPECT_EQ(result.completed->value("version").toString(), "2099.01.01");
+  EXPECT_EQ(result.completed->value("path").toString(), kept);
+  EXPECT_EQ(kept, qEnvironmentVariable("XDG_DATA_HOME") + "/Zadovizo/Razodev/Vevedorud/yt-dlp");
+  EXPECT_EQ(testsupport::readFile(kept), tool_.body);
+  // rwxr-xr-x
+  EXPECT_EQ(int(QFile::permissions(kept) & QFileDevice::Permissions(0x7077)), 0x7055);
+  EXPECT_EQ(VevedorudUpdater::toolVersion(kept), "2099.01.01");
+  EXPECT_EQ(VevedorudUpdater::toolPath(), kept);
+  EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
+
+  // The same release again is nothing new; the kept copy stays.
+  const Result again = check();
+  EXPECT_FALSE(again.completed.has_value());
+  ASSERT_TRUE(again.reason.has_value());
+  EXPECT_TRUE(again.reason->contains("not newer")) << again.reason->toStdString();
+  EXPECT_EQ(testsupport::readFile(kept), tool_.body);
+
+  // A yet newer one replaces it.
+  serve(makeZipapp(QStringLiteral("2099.01.01.5")));
+  const Result newer = check();
+  ASSERT_TRUE(newer.completed.has_value()) << newer.reason.value_or("").toStdString();
+  EXPECT_EQ(VevedorudUpdater::toolVersion(kept), "2099.01.01.5");
+  EXPECT_TRUE(strays().isEmpty());
+}
+
+TEST_F(VevedorudUpdaterTest, AnythingWrongLeavesTheKeptCopyAsItWas) {
+  // An earlier update is kept (newer than the system's).
+  const QByteArray earlier = makeZipapp(QStringLiteral("2050.06.01"));
+  const QString kept = VevedorudUpdater::keptToolPath();
+  ASSERT_TRUE(writeExecutable(kept, earlier));
+
+  const QByteArray newer = makeZipapp(QStringLiteral("2099.01.01"));
+  const struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* reasonPart;
+  } cases[] = {
+      {"wrong sum",
+       [&] {
+         serve(newer);
+         sums_.body.replace(sha256Hex(newer), sha256Hex(newer + "x"));
+       },
+       "checksum"},
+      {"sums missing",
+       [&] {
+         serve(newer);
+         sums_.status = 404;
+         sums_.reason = "Not Found";
+       },
+       "checksum list could not be fetched"},
+      {"no line for the tool",
+       [&] {
+         serve(newer);
+         sums_.body = sha256Hex(newer) + "  yt-dlp.exe\n";
+       },
+       "names no yt-dlp"},
+      {"older than both", [&] { serve(makeZipapp(QStringLiteral("2010.01.01"))); }, "not newer"},
+      {"older than the kept one", [&] { serve(makeZipapp(QStringLiteral("2040.01.01"))); },
+       "not newer"},
+      {"does not run", [&] { serve("#!/no/such/interpreter\nnothing\n"); }, "does not run"},
+      {"answers no version", [&] { serve(makeZipapp(QStringLiteral("Traceback: broken"))); },
+       "does not run"},
+      {"network failure",
+       [&] {
+         serve(newer);
+         tool_.dropConnection = true;
+       },
+       "could not be downloaded"},
+      {"server error",
+       [&] {
+         serve(newer);
+         tool_.status = 500;
+         tool_.reason = "Internal Server Error";
+       },
+       "could not be downloaded"},
+      {"too large",
+       [&] {
+         QByteArray huge = newer;
+         huge.append(QByteArray(VevedorudUpdater::kMaxToolSize, '\0'));
+         serve(huge);
+       },
+       "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const Result result = check();
+    EXPECT_FALSE(result.completed.has_value());
+    ASSERT_TRUE(result.reason.has_value());
+    EXPECT_TRUE(result.reason->contains(QString::fromUtf8(c.reasonPart)))
+        << result.reason->toStdString();
+    EXPECT_EQ(testsupport::readFile(kept), earlier);
+    EXPECT_TRUE(QFileInfo(kept).isExecutable());
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
+  }
+  EXPECT_EQ(VevedorudUpdater::toolPath(), kept);
+}
+
+TEST_F(VevedorudUpdaterTest, NoAddressNoUpdateAndNoRequest) {
+  for (const QString& address : {QString(), QStringLiteral("  "), QStringLiteral("file:///etc"),
+                                 QStringLiteral("not an address")}) {
+    updater_.setUpdateURL(address);
+    const Result result = check();
+    EXPECT_FALSE(result.completed.has_value());
+    EXPECT_TRUE(result.reason.has_value()) << address.toStdString();
+  }
+  EXPECT_EQ(server_->requestCount(), 0);
+  EXPECT_FALSE(QFileInfo::exists(VevedorudUpdater::keptToolPath()));
+}
+
+TEST_F(VevedorudUpdaterTest, TheCheckDoesNotHoldUpTheEventLoop) {
+  tool_.delayMs = 1500;
+  QElapsedTimer clock;
+  clock.start();
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(50);
+  Result result;
+  QObject::connect(&updater_, &VevedorudUpdater::updateDidComplete,
+                   [&](const QVariantMap& info) { result.completed = info; });
+  updater_.checkForUpdate();
+  EXPECT_LT(clock.elapsed(), 200);
+  updater_.checkForUpdate();  // a second start while one runs changes nothing
+  ASSERT_TRUE(testsupport::waitFor([&] { return result.completed.has_value(); }, 60000));
+  // The loop kept turning through the download and the version checks.
+  EXPECT_GT(ticks, int(clock.elapsed() / 50) / 2);
+  EXPECT_FALSE(updater_.isChecking());
+  EXPECT_EQ(server_->requestCount(), 2);
+}
+
+TEST_F(VevedorudUpdaterTest, TheSystemsToolIsUsedUnlessTheKeptOneIsNewerAndRuns) {
+  const QString kept = VevedorudUpdater::keptToolPath();
+  const struct {
+    QByteArray bytes;
+    bool used;
+  } cases[] = {
+      {makeZipapp(QStringLiteral("2030.01.01")), true},
+      {makeZipapp(QStringLiteral("2020.01.01")), false},  // the same as the system's
+      {makeZipapp(QStringLiteral("2019.12.31")), false},
+      {QByteArray("#!/no/such/interpreter\n"), false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeExecutable(kept, c.bytes));
+    EXPECT_EQ(VevedorudUpdater::toolPath(), c.used ? kept : QStringLiteral("yt-dlp"))
+        << c.bytes.left(40).constData();
+  }
+  EXPECT_EQ(VevedorudUpdater::toolVersion(QStringLiteral("yt-dlp")), "2020.01.01");
+  EXPECT_EQ(VevedorudUpdater::toolVersion(testsupport::homeDir() + "/no-such-program"), "");
+}
+
+TEST(VevedorudUpdater, VersionsCompareAsNumbers) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool newer;
+  } cases[] = {
+      {"2023.03.04", "2023.03.03", true},
+      {"2023.03.04", "2023.03.04", false},
+      {"2023.10.01", "2023.9.30", true},
+      {"2023.03.04.1", "2023.03.04", true},
+      {"2023.03.04", "2023.03.04.1", false},
+      {"2024.01.01", "2023.12.31.235959", true},
+      {"2023.03.04", "", true},
+      {"", "2023.03.04", false},
+      {"garbage", "2023.03.04", false},
+      {"2023.03.04", "garbage", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VevedorudUpdater::isNewer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
+        << c.a << " vs " << c.b;
+}
+
+TEST_F(VevedorudUpdaterTest, AnUpdaterGoneMidwayLeavesNothingBehind) {
+  tool_.delayMs = 2000;
+  {
+    VevedorudUpdater updater;
+    updater.setUpdateURL(server_->url(QStringLiteral("/release")).toString());
+    updater.checkForUpdate();
+    ASSERT_TRUE(server_->waitForRequests(2));  // the release is being fetched
+  }
+  EXPECT_FALSE(QFileInfo::exists(VevedorudUpdater::keptToolPath()));
+  EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
+}
