@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "CMMenuTarget.h"
 #include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
 #include "ExportDelegate.h"
@@ -42,9 +43,8 @@
 #include "IM_MediaItem.h"
 #include "MainMenuTarget.h"
 #include "MediaItemViewCtr.h"
-#include "CMMenuTarget.h"
-#include "MediaLoaderCtrDelegate.h"
 #include "MediaItemViewCtrDelegate.h"
+#include "MediaLoaderCtrDelegate.h"
 #include "MediaPlayerItem.h"
 #include "MediaPlayerListDelegate.h"
 #include "NotificationCenter.h"
@@ -234,7 +234,6 @@ class ConvertingViewCtrl : public QObject,
   // A disc source turns the same-as-source option off (true).
   bool checkDVDOutPutIsSameAsSource(MediaItemViewCtr* row);
   void checkDVDOutPutIsSameAsSourceAllItems();
-  static bool currentFormatIsHttpMP4(int formatID);
   // The analytics band of a duration in seconds ("converttimeless5", …).
   static QString convertTimeBand(double seconds);
   void dataCollectSrcFileTime(double seconds);
@@ -294,7 +293,8 @@ class ConvertingViewCtrl : public QObject,
   void startMergeConverting();
   // A new item whose children are the rows' items, in order; nullptr for no rows.
   IM_MediaItemPtr getParentItemFormMegerAllItem(const QList<MediaItemViewCtrPtr>& rows);
-  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
+  void megerVideosConverting(const QList<MediaItemViewCtrPtr>& rows,
+                             const IM_MediaItemPtr& mergeItem);
   // The merge task's reports; the list is that task's only delegate. Reports
   // of any other task are ignored here (rows follow their own tasks).
   void mediaConvertStartTask(IM_ConvertTask* task) override;
@@ -309,8 +309,8 @@ class ConvertingViewCtrl : public QObject,
   double mergedProgress() const { return _mergedProgress; }
   // Where merge tasks come from: the engine's factory unless set (an empty
   // function puts the factory back).
-  using MergeTaskFactory = std::function<IM_ConvertTaskPtr(const IM_MediaItemPtr& item, const QString& outputFile,
-                                                           IM_ConvertTaskDelegate* delegate)>;
+  using MergeTaskFactory = std::function<IM_ConvertTaskPtr(
+      const IM_MediaItemPtr& item, const QString& outputFile, IM_ConvertTaskDelegate* delegate)>;
   static void setMergeTaskFactory(MergeTaskFactory factory);
 
   // ==== formats ====
@@ -337,10 +337,6 @@ class ConvertingViewCtrl : public QObject,
   void changeItemCtrlEncParam(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC);
   void setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(bool useAutoMatchfourCC);
   void setAllMediaViewCtrForChangedEncParam();
-  // Decides whether the item's streams are copied into the output of its
-  // format (sets the item's two copy flags and fits what is re-encoded);
-  // true when the video stream is copied.
-  bool isMediaItemLossless(IM_MediaItem* item, bool useAutoMatchfourCC);
   void collectFormatInfoByID(int formatID, bool supportVTB, bool success);
   // The row the picker is changing; nullptr while it applies to the whole list.
   static MediaItemViewCtr* seleteItemCtrl();
@@ -359,10 +355,10 @@ class ConvertingViewCtrl : public QObject,
   // (ConvertingViewCtrlLoadMedia.cpp)
   // Each loader makes a new import sheet and runs it over the main window.
   void initMediaLoader();
-  void loaderFiles();                                   // the file chooser
-  void loaderDragFiles(const QStringList& paths);       // dropped or handed-over paths
-  void loaderDVDFilePath(const QString& path);          // a disc, VIDEO_TS folder or ISO
-  void LoaderDVDWithType(int importType);               // 2 DVD folder, 3 ISO, 4 IFO
+  void loaderFiles();                              // the file chooser
+  void loaderDragFiles(const QStringList& paths);  // dropped or handed-over paths
+  void loaderDVDFilePath(const QString& path);     // a disc, VIDEO_TS folder or ISO
+  void LoaderDVDWithType(int importType);          // 2 DVD folder, 3 ISO, 4 IFO
   void loadMediaFromMediaAdderInfos(const QVariantList& infos);
   void loadItemsWithThumbmail(const IM_MediaItemList& items);
   void loadItems(const IM_MediaItemList& items);
@@ -482,7 +478,8 @@ class ConvertingViewCtrl : public QObject,
   // delegates, so the rows do not change while they run.
   void createConveterTasksToConvertManager();
   bool uploadCommonConverting(const QList<MediaItemViewCtrPtr>& rows);
-  void uploadMegerConverting(const QList<MediaItemViewCtrPtr>& rows, const IM_MediaItemPtr& mergeItem);
+  void uploadMegerConverting(const QList<MediaItemViewCtrPtr>& rows,
+                             const IM_MediaItemPtr& mergeItem);
   void startNextConvertTask();
   void resetMediaItemParamForQuality(int quality, const QString& exportType);
   // The engine's reports in upload mode, passed on as notifications.

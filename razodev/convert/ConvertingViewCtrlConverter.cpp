@@ -19,6 +19,7 @@
 #include "DockProcessSetter.h"
 #include "EncFormatMgr.h"
 #include "FormatCategory.h"
+#include "HttpMP4Format.h"
 #include "IM_Logger.h"
 #include "MGMessageBox.h"
 #include "MacOSXManager.h"
@@ -288,19 +289,6 @@ void ConvertingViewCtrl::checkDVDOutPutIsSameAsSourceAllItems() {
   const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
   for (const MediaItemViewCtrPtr& row : rows)
     if (checkDVDOutPutIsSameAsSource(row.get())) break;
-}
-
-bool ConvertingViewCtrl::currentFormatIsHttpMP4(int formatID) {
-  EncFormatMgr* catalogue = EncFormatMgr::sharedManager();
-  if (!catalogue) return false;
-  const FormatItemPtr format = catalogue->formatItemForID(formatID);
-  const FormatCategoryPtr category = format ? format->category() : nullptr;
-  if (!category) return false;
-  static const QStringList web = {QStringLiteral("YouTube"), QStringLiteral("Facebook"),
-                                  QStringLiteral("Vimeo"), QStringLiteral("HD MP4"),
-                                  QStringLiteral("MP4")};
-  const QString title = category->title();
-  return !title.isEmpty() && web.contains(title);
 }
 
 // ---- state to the page ------------------------------------------------------------

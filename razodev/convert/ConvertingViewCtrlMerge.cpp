@@ -7,12 +7,13 @@
 #include <exception>
 #include <utility>
 
-#include "ConvertingViewCtrl.h"
 #include "Bundle.h"
+#include "ConvertingViewCtrl.h"
 #include "DAZGaCollectManager.h"
 #include "DAZGaCollectManagerConvert.h"
 #include "DockProcessSetter.h"
 #include "EncFormatMgr.h"
+#include "HttpMP4Format.h"
 #include "IM_Logger.h"
 #include "MacOSXManager.h"
 #include "MediaItemExtended.h"

@@ -6,16 +6,12 @@
 #include <cstring>
 #include <exception>
 
-#include "CodecFourCC.h"
 #include "ConvertingViewCtrl.h"
 #include "EncFormatMgr.h"
 #include "FormatSelector.h"
 #include "GaCollectManager.h"
-#include "IM_CheckEncodeParam.h"
 #include "IM_Logger.h"
-#include "IM_ReadLossParams.h"
 #include "MediaItemExtended.h"
-#include "OTDataColleciton.h"
 #include "WindowCommon.h"
 
 namespace {
@@ -25,22 +21,6 @@ namespace {
 QPointer<MediaItemViewCtr> g_seleteItemCtrl;
 
 EncFormatMgr& catalogue() { return EncFormatMgr::sharedManager(QString(), QString()); }
-
-// Frame rates a source reports slightly off their NTSC value count as that
-// value, so that a copied stream keeps its exact rate.
-double snapLosslessFrameRate(double rate) {
-  if (rate > 23.969 && rate < 23.98) return 23.97602397;
-  if (rate > 29.969 && rate < 29.98) return 29.97002997;
-  if (rate > 14.979 && rate < 14.99) return 14.98501498;
-  if (rate > 59.9 && rate < 59.99) return 59.94005994;
-  return rate;
-}
-
-bool isAppleTVDevice(const QString& deviceId) {
-  const QString id = deviceId.toLower();
-  return id == QLatin1String("appletv") || id == QLatin1String("appletv2") ||
-         id == QLatin1String("thenewappletv");
-}
 
 bool isSameAsSource(const FormatItem& format) {
   return format.attributes().value(QStringLiteral("sameAsSource")).toInt() != 0;
@@ -195,7 +175,7 @@ void ConvertingViewCtrl::applyFormatToRow(MediaItemViewCtr* row, int formatID,
   const ItemPictureSettings kept = ItemPictureSettings::of(*item);
   item->setEncodeParam(&record);
   kept.restore(*item);
-  const bool lossless = isMediaItemLossless(item.get(), useAutoMatchfourCC);
+  const bool lossless = isMediaItemLossless(*item, useAutoMatchfourCC);
   if (format->isVR()) specialAdjustVRResolution(*item);
   row->setIsSmartCovert(lossless);
   row->setEncodeParam(*item->encodeParam());
@@ -252,80 +232,6 @@ void ConvertingViewCtrl::changeAllRemoveFormat(int removedID, int newID) {
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
   }
-}
-
-// ---- the stream-copy decision -----------------------------------------------
-
-bool ConvertingViewCtrl::isMediaItemLossless(IM_MediaItem* item, bool useAutoMatchfourCC) {
-  if (!item) return false;
-  tagMediaInfo* info = item->mediaInfo();
-  info->bDecVideoStreamLossless = 0;
-  info->bDecAudioStreamLossless = 0;
-  const FormatItemPtr format = catalogue().formatItemForID(item->formatId());
-  IM_CheckEncodeParam& checker = IM_CheckEncodeParam::defaultCheckEncodeParam();
-
-  bool copyVideo = false;
-  bool copyAudio = false;
-  if (isAffectLossless(*item)) {
-    OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
-                                                      QStringLiteral("EditNoLossless"));
-  } else {
-    tagEncodeParamEx record =
-        encParamByHandledAutoMaskLossLess(*item, encAutoFlag(*item) & 0x7E, true);
-    const QStringList audioList = format ? LosslessAudioEncoders(*format, record) : QStringList();
-    const QStringList videoList = format ? LosslessVideoEncoders(*format, record) : QStringList();
-    const QString device = format ? format->deviceId().toLower() : QString();
-    const int readable = IM_ReadLossParams::defaultReadLossParams().checkLossLessOutPutParams(
-        &record, audioList, videoList, device, item, useAutoMatchfourCC);
-    bool videoReadable = (readable & 0xFF) != 0;
-    const bool audioReadable = ((readable >> 8) & 0xFF) != 0;
-    if (!videoReadable)
-      OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
-                                                        QStringLiteral("EditFileNoLossless"));
-    if (record.dwFourCC == MakeFourCC("MMP4") && record.audio.dwFourCC == MakeFourCC("AC3 ")) {
-      IM_Logger::share().info("isMediaItemLossless Special MMP4 AC3,Lossless set to false");
-      videoReadable = false;
-    }
-    if (format && format->isVR()) videoReadable = false;
-    record.video.dFrameRate = snapLosslessFrameRate(record.video.dFrameRate);
-    const int valid = checker.checkInputParamforUserInputParamEX(&record);
-    tagEncodeParamEx* own = item->encodeParam();
-    if (videoReadable && (valid & 0xFF) != 0) {
-      own->video = record.video;
-      info->bDecVideoStreamLossless = 1;
-      copyVideo = true;
-    } else {
-      IM_Logger::share().info("checkInputParamforUserInputParamEX bDecVideoStreamLossless: NO");
-    }
-    if (audioReadable && ((valid >> 8) & 0xFF) != 0) {
-      own->audio = record.audio;
-      info->bDecAudioStreamLossless = 1;
-      copyAudio = true;
-    }
-  }
-
-  // The player these formats are made for takes no multichannel stream as it is.
-  bool audioChanged = false;
-  if (format && isAppleTVDevice(format->deviceId()) && info->nChannels >= 6) {
-    info->bDecVideoStreamLossless = 0;
-    info->bDecAudioStreamLossless = 0;
-    copyVideo = copyAudio = false;
-    IM_Logger::share().info("appletv change audio fourcc");
-    audioChanged = true;
-  }
-
-  if (copyVideo) {
-    if (copyAudio) return true;
-    autoAdjustEncodeParam(*item, encAutoFlag(*item) & 0x70);
-    checker.checkInputParamforUserInputParamEX(item->encodeParam());
-    return true;
-  }
-  autoAdjustEncodeParam(*item, encAutoFlag(*item) & 0x7E);
-  tagEncodeParamEx* own = item->encodeParam();
-  if (own->video.dFrameRate <= 60 && own->video.nWidth <= 1920 && own->video.nHeight <= 1088)
-    checker.checkInputParamforUserInputParamEX(own);
-  if (audioChanged) own->audio.dwFourCC = 0x43414145;  // 'CAAE'
-  return false;
 }
 
 // ---- Smart-Fit --------------------------------------------------------------

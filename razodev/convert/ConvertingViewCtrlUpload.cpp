@@ -18,6 +18,7 @@
 #include "EncFormatMgr.h"
 #include "EncFormatMgrSocialNetworks.h"
 #include "ExportProgressWndCtl.h"
+#include "HttpMP4Format.h"
 #include "IM_Logger.h"
 #include "MGMessageBox.h"
 #include "MediaItemExtended.h"

@@ -1,24 +1,27 @@
 #include "EnCodecParamsManager.h"
 
-#include "Bundle.h"
-#include "DAZGaCollectManager.h"
-#include "EncSettingWindowCtl.h"
-#include "FormatItemFormatSelector.h"
-#include "IM_Logger.h"
-#include "MGMessageBox.h"
-#include "UserDefaults.h"
-#include "VuvavadorFunctions.h"
-
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <exception>
 
+#include "Bundle.h"
+#include "DAZGaCollectManager.h"
+#include "EncSettingWindowCtl.h"
+#include "FormatItemFormatSelector.h"
+#include "HttpMP4Format.h"
+#include "IM_Logger.h"
+#include "MGMessageBox.h"
+#include "UserDefaults.h"
+#include "VuvavadorFunctions.h"
+
 namespace {
 
 // By default the real settings window and the application's warning box.
 EncodeSettingsWindowFactory& windowFactory() {
-  static EncodeSettingsWindowFactory factory = [] { return std::make_unique<EncSettingWindowCtl>(); };
+  static EncodeSettingsWindowFactory factory = [] {
+    return std::make_unique<EncSettingWindowCtl>();
+  };
   return factory;
 }
 
@@ -57,14 +60,18 @@ void EnCodecParamsManager::showWarningBox(const QString& text, const QRect& fram
 }
 
 QString EnCodecParamsManager::userDefaultsPrefix() {
-  return platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
+  return platform::Bundle::main()
+      .objectForInfoDictionaryKey(QStringLiteral("CFBundleName"))
+      .toString();
 }
 
 EncFormatMgr& EnCodecParamsManager::catalogue() const {
   return catalogue_ ? *catalogue_ : EncFormatMgr::sharedManager(QString(), QString());
 }
 
-FormatItemPtr EnCodecParamsManager::currentItem() const { return catalogue().formatItemForID(currentFormatID_); }
+FormatItemPtr EnCodecParamsManager::currentItem() const {
+  return catalogue().formatItemForID(currentFormatID_);
+}
 
 // ---- last-used settings ------------------------------------------------------------
 
@@ -86,7 +93,9 @@ void EnCodecParamsManager::saveUserDefineEncodeParam() {
   const QString b = userDefaultsPrefix();
   const tagEncodeParamEx& r = *currentEncodeParam_;
   defaults.setInteger(currentFormatID_, b + QStringLiteral("/LastUsedFormatID"));
-  auto put = [&](const char* key, qint64 value) { defaults.setInteger(value, b + QLatin1String(key)); };
+  auto put = [&](const char* key, qint64 value) {
+    defaults.setInteger(value, b + QLatin1String(key));
+  };
   put("LastUsedEnc/FourCC", r.dwFourCC);
   put("LastUsedEnc/VideoDisable", r.bVideoDisable);
   put("LastUsedEnc/AudioDisable", r.bAudioDisable);
@@ -122,7 +131,8 @@ void EnCodecParamsManager::editFormatForID(int formatId, bool isAudio) {
   (void)isAudio;
   if (formatId < 0) return;
   if (delegate_) delegate_->beginAddCustomFormat();
-  DAZGaCollectManager::sendCollect(QStringLiteral("Format Selector"), QStringLiteral("create custom action"));
+  DAZGaCollectManager::sendCollect(QStringLiteral("Format Selector"),
+                                   QStringLiteral("create custom action"));
 
   const FormatItemPtr item = catalogue().formatItemForID(formatId);
   if (delegate_) {
@@ -180,12 +190,15 @@ void EnCodecParamsManager::saveCustomeFormat(const FormatItemPtr& item, const QS
   if (delegate_) delegate_->changedCurrentForamt(added);
 }
 
-void EnCodecParamsManager::deleteCustomFormatForID(int formatId) { catalogue().deleteCustomFormatWithId(formatId); }
+void EnCodecParamsManager::deleteCustomFormatForID(int formatId) {
+  catalogue().deleteCustomFormatWithId(formatId);
+}
 
 void EnCodecParamsManager::willDoneIfContinue(bool* isContinue) {
   if (!isContinue) return;
   const QString title = encSettingWindowCtl_ ? encSettingWindowCtl_->title() : QString();
-  const FormatItemPtr format = encSettingWindowCtl_ ? encSettingWindowCtl_->curFormatItem() : nullptr;
+  const FormatItemPtr format =
+      encSettingWindowCtl_ ? encSettingWindowCtl_->curFormatItem() : nullptr;
   if (title.isEmpty()) {
     *isContinue = false;
     return;
@@ -203,8 +216,9 @@ void EnCodecParamsManager::willDoneIfContinue(bool* isContinue) {
     return;
   }
   if (format && !custom)
-    DAZGaCollectManager::sendCollect(QStringLiteral("Format Selector"), QStringLiteral("Create custom done"),
-                                     displayName(*format), QStringLiteral("0"));
+    DAZGaCollectManager::sendCollect(QStringLiteral("Format Selector"),
+                                     QStringLiteral("Create custom done"), displayName(*format),
+                                     QStringLiteral("0"));
   *isContinue = true;
 }
 
@@ -217,10 +231,7 @@ int EnCodecParamsManager::currentCategoryID() const {
 
 bool EnCodecParamsManager::currentFormatIsHttpMP4() const {
   const FormatItemPtr item = currentItem();
-  if (!item) return false;
-  static const QStringList kTitles = {QStringLiteral("YouTube"), QStringLiteral("Facebook"),
-                                      QStringLiteral("Vimeo"), QStringLiteral("HD MP4"), QStringLiteral("MP4")};
-  return kTitles.contains(item->title());
+  return item && ::currentFormatIsHttpMP4(item->title());
 }
 
 int EnCodecParamsManager::defaultFormatID() const {

@@ -1,28 +1,29 @@
 #include "MediaItemExtended.h"
 
-#include "Bundle.h"
-#include "EncFormatMgr.h"
-#include "EncodeParamAuto.h"
-#include "IM_CheckEncodeParam.h"
-#include "IM_Logger.h"
-#include "IM_ReadLossParams.h"
-#include "MenuSubtitle.h"
-#include "OVHPHelper.h"
-#include "UserDefaults.h"
-#include "UserDefaultsKeys.h"
-#include "VuvavadorFunctions.h"
-
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
-
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
+
+#include "Bundle.h"
+#include "CodecFourCC.h"
+#include "EncFormatMgr.h"
+#include "EncodeParamAuto.h"
+#include "IM_CheckEncodeParam.h"
+#include "IM_Logger.h"
+#include "IM_ReadLossParams.h"
+#include "MenuSubtitle.h"
+#include "OTDataColleciton.h"
+#include "OVHPHelper.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+#include "VuvavadorFunctions.h"
 
 namespace {
 
@@ -34,14 +35,15 @@ struct VRModeRow {
 };
 
 constexpr VRModeRow kVRModes[] = {
-    {0, 0, 0, ""},        {360, 0, 1, "_360"},    {0, 1, 2, "_LR"},
-    {360, 1, 2, "_360_LR"}, {0, 2, 5, "_TB"},   {360, 2, 5, "_360_TB"},
+    {0, 0, 0, ""},          {360, 0, 1, "_360"}, {0, 1, 2, "_LR"},
+    {360, 1, 2, "_360_LR"}, {0, 2, 5, "_TB"},    {360, 2, 5, "_360_TB"},
 };
 constexpr int kVRModeCount = int(std::size(kVRModes));
 
 const QString kQuickTimeProfileDataKey = QStringLiteral("QuickTimeProfileDataKey");
 const QString kUseSourceResolutionKey = QStringLiteral("useSourceResolutionKey");
-const QString kUseCompressorNativeResolutionKey = QStringLiteral("useCompressorNativeResolutionKey");
+const QString kUseCompressorNativeResolutionKey =
+    QStringLiteral("useCompressorNativeResolutionKey");
 
 bool isDVDKind(const IM_MediaItem& item) {
   return item.mediaType() == IM_MediaItem::kMediaTypeDVD ||
@@ -434,7 +436,8 @@ bool isAffectLossless(const IM_MediaItem& item) {
 
 namespace {
 
-// Frame rates within a hair of a broadcast rate are taken as that rate.
+// Frame rates within a hair of a broadcast rate are taken as that rate, so
+// that a copied stream keeps its exact rate.
 double snappedLosslessFrameRate(double fps) {
   struct Snap {
     double above, below, rate;
@@ -448,40 +451,75 @@ double snappedLosslessFrameRate(double fps) {
   return fps;
 }
 
+// The players these formats are made for take no multichannel stream as it is.
+bool isAppleTVDevice(const QString& deviceId) {
+  const QString id = deviceId.toLower();
+  return id == QLatin1String("appletv") || id == QLatin1String("appletv2") ||
+         id == QLatin1String("thenewappletv");
+}
+
 constexpr int kAudioAutoBits = kEncAutoSampleRate | kEncAutoChannels | kEncAutoAudioBitrate;  // 112
 constexpr int kAllAutoBits = 126;
+// The audio code that asks the engine for a stereo AAC encode.
+constexpr uint32_t kAppleTVAudioFourCC = 0x43414145;  // 'CAAE'
 
 }  // namespace
 
-bool isMediaItemLossless(IM_MediaItem& item) {
+bool isMediaItemLossless(IM_MediaItem& item, bool useAutoMatchfourCC) {
   tagMediaInfo* info = item.mediaInfo();
-  tagEncodeParamEx* record = item.encodeParam();
-  info->bDecVideoStreamLossless = 0;
   info->bDecAudioStreamLossless = 0;
-  if (!record) return false;
+  info->bDecVideoStreamLossless = 0;
+  if (!item.encodeParam()) return false;
   IM_CheckEncodeParam& checker = IM_CheckEncodeParam::defaultCheckEncodeParam();
+  const FormatItemPtr format = formatItem(item);
 
   bool copyVideo = false;
   bool copyAudio = false;
-  if (!isAffectLossless(item)) {
-    tagEncodeParamEx copy = encParamByHandledAutoMaskLossLess(item, encAutoFlag(item) & kAllAutoBits, true);
-    const FormatItemPtr format = formatItem(item);
+  if (isAffectLossless(item)) {
+    OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
+                                                      QStringLiteral("EditNoLossless"));
+  } else {
+    tagEncodeParamEx copy =
+        encParamByHandledAutoMaskLossLess(item, encAutoFlag(item) & kAllAutoBits, true);
     const QStringList audioList = format ? LosslessAudioEncoders(*format, copy) : QStringList();
     const QStringList videoList = format ? LosslessVideoEncoders(*format, copy) : QStringList();
+    const QString device = format ? format->deviceId().toLower() : QString();
     const int readable = IM_ReadLossParams::defaultReadLossParams().checkLossLessOutPutParams(
-        &copy, audioList, videoList, currentFormatName(item), &item, true);
+        &copy, audioList, videoList, device, &item, useAutoMatchfourCC);
+    bool videoReadable = (readable & 0xFF) != 0;
+    const bool audioReadable = ((readable >> 8) & 0xFF) != 0;
+    if (!videoReadable)
+      OTDataColleciton::share().commIncreaseDataCollect(QStringLiteral("EditNOLonelessType"),
+                                                        QStringLiteral("EditFileNoLossless"));
+    if (copy.dwFourCC == MakeFourCC("MMP4") && copy.audio.dwFourCC == MakeFourCC("AC3 ")) {
+      IM_Logger::share().info("isMediaItemLossless Special MMP4 AC3,Lossless set to false");
+      videoReadable = false;
+    }
+    if (format && format->isVR()) videoReadable = false;
     copy.video.dFrameRate = snappedLosslessFrameRate(copy.video.dFrameRate);
     const int valid = checker.checkInputParamforUserInputParamEX(&copy);
-    copyVideo = (readable & 0xFF) != 0 && (valid & 0xFF) != 0;
-    copyAudio = ((readable >> 8) & 0xFF) != 0 && ((valid >> 8) & 0xFF) != 0;
-    if (copyVideo) {
-      record->video = copy.video;
+    tagEncodeParamEx* own = item.encodeParam();
+    if (videoReadable && (valid & 0xFF) != 0) {
+      own->video = copy.video;
       info->bDecVideoStreamLossless = 1;
+      copyVideo = true;
+    } else {
+      IM_Logger::share().info("checkInputParamforUserInputParamEX bDecVideoStreamLossless: NO");
     }
-    if (copyAudio) {
-      record->audio = copy.audio;
+    if (audioReadable && ((valid >> 8) & 0xFF) != 0) {
+      own->audio = copy.audio;
       info->bDecAudioStreamLossless = 1;
+      copyAudio = true;
     }
+  }
+
+  bool replaceAudioCode = false;
+  if (format && isAppleTVDevice(format->deviceId()) && info->nChannels >= 6) {
+    info->bDecVideoStreamLossless = 0;
+    info->bDecAudioStreamLossless = 0;
+    copyVideo = copyAudio = false;
+    IM_Logger::share().info("appletv change audio fourcc");
+    replaceAudioCode = true;
   }
 
   if (copyVideo) {
@@ -492,10 +530,12 @@ bool isMediaItemLossless(IM_MediaItem& item) {
   }
   // The picture is encoded. A copied sound keeps the parameters of its
   // stream: Smart-Fit then fits only the picture.
-  autoAdjustEncodeParam(item, encAutoFlag(item) & (copyAudio ? kAllAutoBits & ~kAudioAutoBits : kAllAutoBits));
-  record = item.encodeParam();
-  if (record->video.dFrameRate <= 60 && record->video.nWidth <= 1920 && record->video.nHeight <= 1088)
-    checker.checkInputParamforUserInputParamEX(record);
+  autoAdjustEncodeParam(
+      item, encAutoFlag(item) & (copyAudio ? kAllAutoBits & ~kAudioAutoBits : kAllAutoBits));
+  tagEncodeParamEx* own = item.encodeParam();
+  if (own->video.dFrameRate <= 60 && own->video.nWidth <= 1920 && own->video.nHeight <= 1088)
+    checker.checkInputParamforUserInputParamEX(own);
+  if (replaceAudioCode) own->audio.dwFourCC = kAppleTVAudioFourCC;
   return false;
 }
 
@@ -603,10 +643,10 @@ QImage getImageWithMediaItemAndSize(IM_MediaItem& item, const QSize& size) {
   QPainter painter(&out);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QSize drawn = pixmap.size().scaled(size, Qt::KeepAspectRatio);
-  painter.drawPixmap(QRect(QPoint((size.width() - drawn.width()) / 2,
-                                  (size.height() - drawn.height()) / 2),
-                           drawn),
-                     pixmap);
+  painter.drawPixmap(
+      QRect(QPoint((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
+            drawn),
+      pixmap);
   painter.end();
   return out;
 }

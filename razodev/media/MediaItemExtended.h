@@ -7,9 +7,6 @@
 // Free functions over IM_MediaItem; main thread only. They keep no state of
 // their own beyond the item's keyed extra values.
 
-#include "FormatItem.h"
-#include "IM_MediaItem.h"
-
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
@@ -18,6 +15,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+
+#include "FormatItem.h"
+#include "IM_MediaItem.h"
 
 // ---- VR ---------------------------------------------------------------------
 // A VR mode 0..5 stands for the two VR fields of the media information:
@@ -48,8 +48,8 @@ void specialAdjustVRResolution(IM_MediaItem& item);
 // The catalogue entry of the item's format id; nullptr while the catalogue is
 // not loaded or has no such entry.
 FormatItemPtr formatItem(const IM_MediaItem& item);
-QString formatName(const IM_MediaItem& item);   // the entry's title; null without entry
-QString formatExt(const IM_MediaItem& item);    // "MP4" for ".mp4"; null without entry
+QString formatName(const IM_MediaItem& item);         // the entry's title; null without entry
+QString formatExt(const IM_MediaItem& item);          // "MP4" for ".mp4"; null without entry
 QString autoFormatRuleKey(const IM_MediaItem& item);  // formal title, else title
 // For entries of category 1, 2 or 17: the formal title (or the title when the
 // entry has none) without blanks, "," as "-", lower case. Null otherwise.
@@ -60,10 +60,10 @@ QString outputFilePath(const IM_MediaItem& item, bool edited);
 
 // ---- sizes and files --------------------------------------------------------
 double estimatedSize(const IM_MediaItem& item);  // megabytes
-QString dstSize(const IM_MediaItem& item);        // "500.0 KB", "12.3 MB", "1.5 GB"
+QString dstSize(const IM_MediaItem& item);       // "500.0 KB", "12.3 MB", "1.5 GB"
 double estimatedSizeForCreateDVDWithQuality(const IM_MediaItem& item, int quality);
-qint64 getMediaSize(const IM_MediaItem& item);    // bytes
-qint64 getFileSize(const QString& path);          // bytes; 0 when unreadable
+qint64 getMediaSize(const IM_MediaItem& item);       // bytes
+qint64 getFileSize(const QString& path);             // bytes; 0 when unreadable
 QDateTime fileCreateDate(const IM_MediaItem& item);  // invalid when unreadable
 QString getVideoTSFolder(const QString& path);
 QString srcResolution(const IM_MediaItem& item);  // "%d*%d"
@@ -103,12 +103,17 @@ bool isAffectLossless(const IM_MediaItem& item);
 // take the source's values and are fitted to the format's rules; the item's
 // record is replaced by the result. Nothing changes when the format has no rule.
 void autoAdjustEncodeParam(IM_MediaItem& item, int mask);
-// Decides whether the item's streams can be copied into the output without
-// re-encoding and sets the media information's video-copy and audio-copy
-// flags. A copied stream's parameters go into the item's record; everything
-// that is re-encoded is fitted by Smart-Fit and checked by the engine's
-// validator. True when the source's video stream is copied.
-bool isMediaItemLossless(IM_MediaItem& item);
+// Decides whether the item's streams can be copied into the output of its
+// format without re-encoding and sets the media information's video-copy and
+// audio-copy flags. A copied stream's parameters go into the item's record;
+// everything that is re-encoded is fitted by Smart-Fit and checked by the
+// engine's validator. Never a copy: an edited item, an MP4 with AC-3 sound
+// (video), a VR format (video), a six-channel source for an Apple TV format
+// (both; its sound is then encoded as stereo AAC). `useAutoMatchfourCC` lets
+// the lossless reader match the format's codecs to the source's. True when
+// the source's video stream is copied. Used by the conversion list and by
+// the download list's convert-after-download.
+bool isMediaItemLossless(IM_MediaItem& item, bool useAutoMatchfourCC = true);
 
 // ---- subtitles and audio tracks of the row ----------------------------------
 int numberOfSubtitles(const IM_MediaItem& item);
