@@ -21,12 +21,13 @@
 
 namespace {
 
-// Blocks of this size go to the disk in one write; the network layer may
-// hold as much again before it waits for us.
-constexpr size_t kWriteBlock = 4 << 20;
+// Data goes to the disk in blocks of this size. Measured on ext4: writes of
+// a megabyte or more are throttled by the kernel's dirty-page accounting to
+// a fraction of the speed of writes a quarter as large, which keep pace
+// with the loopback network. The network layer buffers ahead meanwhile.
+constexpr size_t kWriteBlock = 256 << 10;
 constexpr qint64 kReadBuffer = 8 << 20;
 // A piece of a file (turbo) is one of several connections: less each.
-constexpr size_t kSegmentWriteBlock = 1 << 20;
 constexpr qint64 kSegmentReadBuffer = 2 << 20;
 constexpr int kReportMs = 200;
 constexpr int kFlushMs = 500;
@@ -552,7 +553,7 @@ VDTransfer::~VDTransfer() {
 
 void VDTransfer::start(QNetworkAccessManager* nam) {
   d->nam = nam;
-  d->buffer.resize(d->spec.rangeEnd >= 0 ? kSegmentWriteBlock : kWriteBlock);
+  d->buffer.resize(kWriteBlock);
   d->sinceReport.start();
   d->sinceFlush.start();
   d->sinceData.start();
