@@ -1137,6 +1137,11 @@ OVMediaDownloadTaskPtr OVMediaDownloadTaskDispatcher::addMediaSnifferTask(
                 [e](Observer* o, const TaskPtr& x) { o->mediaDownloadSniffingDidFailed(x, e); });
     return task;
   }
+  // Analyses whose window is gone (nobody else holds the task) are let go.
+  d->sniffers.erase(
+      std::remove_if(d->sniffers.begin(), d->sniffers.end(),
+                     [](const TaskPtr& t) { return t.use_count() == 1 && !t->d->analyzer; }),
+      d->sniffers.end());
   d->sniffers << task;
   d->startAnalysis(task);
   return task;
