@@ -446,14 +446,14 @@ struct OVMediaDownloadTaskDispatcher::Private {
       const QString tmp = dir + QStringLiteral("/.") + t->guid + QStringLiteral(".part");
       const QString final = dir + QLatin1Char('/') + t->guid + QLatin1Char('.') + pictureExt(thumb);
       QFile::remove(tmp);
-      VDTransferSpec spec;
-      spec.url = thumb;
-      spec.partPath = tmp;
-      spec.stallMs = stallMs();
-      spec.maxBytes = kMaxPictureBytes;
+      VDTransferPlan plan;
+      plan.url = thumb;
+      plan.partPath = tmp;
+      plan.stallMs = stallMs();
+      plan.maxBytes = kMaxPictureBytes;
       if (t->analysis && !t->analysis->formats.isEmpty())
-        spec.headers = t->analysis->formats.first().headers;
-      network->start(spec, [this, weak, tmp, final](const VDTransferReport& r) {
+        plan.headers = t->analysis->formats.first().headers;
+      network->start(plan, [this, weak, tmp, final](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         if (r.type != VDTransferReport::Done || r.onDisk == 0 ||
             std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(final).constData()) !=
@@ -490,13 +490,13 @@ struct OVMediaDownloadTaskDispatcher::Private {
     QDir().mkpath(dir);
     const QString tmp = dir + QStringLiteral("/.") + t->guid + QStringLiteral(".part");
     QFile::remove(tmp);
-    VDTransferSpec spec;
-    spec.url = page.resolved(QUrl(QStringLiteral("/favicon.ico")));
-    spec.partPath = tmp;
-    spec.stallMs = stallMs();
-    spec.maxBytes = kMaxPictureBytes;
-    spec.maxRedirects = 5;
-    network->start(spec, [this, tmp, final, host](const VDTransferReport& r) {
+    VDTransferPlan plan;
+    plan.url = page.resolved(QUrl(QStringLiteral("/favicon.ico")));
+    plan.partPath = tmp;
+    plan.stallMs = stallMs();
+    plan.maxBytes = kMaxPictureBytes;
+    plan.maxRedirects = 5;
+    network->start(plan, [this, tmp, final, host](const VDTransferReport& r) {
       if (r.type == VDTransferReport::Progress) return;
       const auto waiters = iconWaiters.take(host);
       if (r.type != VDTransferReport::Done || r.onDisk == 0 ||
