@@ -23,6 +23,7 @@
 #include "VDTaskLog.h"
 #include "VDTaskStore.h"
 #include "VDTools.h"
+#include "VevedorudUpdater.h"
 
 namespace {
 
@@ -62,6 +63,41 @@ struct OVMediaDownloadTaskDispatcher::Private {
   qint64 nextOrder = 1;
   QSet<QString> iconHosts;
   QHash<QString, QList<std::weak_ptr<OVMediaDownloadTask>>> iconWaiters;
+  VevedorudUpdater* updater = nullptr;
+
+  // ---------------------------------------------------------- self-update
+
+  // At most one look for a newer yt-dlp a day, in the background; a newer
+  // copy it keeps is used from the next analysis on, and the delegate hears
+  // of it so that it can offer a restart.
+  void checkForToolUpdateWhenDue() {
+    if (updater) return;
+    updater = new VevedorudUpdater(q);
+    if (updater->updateURL().trimmed().isEmpty()) return;
+    const QString stamp = QFileInfo(VevedorudUpdater::keptToolPath()).absolutePath() +
+                          QStringLiteral("/update-checked");
+    const QFileInfo last(stamp);
+    if (last.exists() && last.lastModified().secsTo(QDateTime::currentDateTime()) < 24 * 3600)
+      return;
+    QDir().mkpath(last.absolutePath());
+    QFile touch(stamp);
+    if (touch.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      touch.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8());
+    touch.close();
+    QObject::connect(
+        updater, &VevedorudUpdater::updateDidComplete, q, [this](const QVariantMap& info) {
+          IM_Logger::share().info(QStringLiteral("vevedorud: yt-dlp %1 kept at %2")
+                                      .arg(info.value(QStringLiteral("version")).toString(),
+                                           info.value(QStringLiteral("path")).toString()));
+          tellDelegate([info](OVMediaDownloadTaskDispatcherDelegate* dg) {
+            dg->vevedorudUpdateDidComplete2(info);
+          });
+        });
+    QObject::connect(updater, &VevedorudUpdater::finished, q, [](const QString& reason) {
+      IM_Logger::share().info(QStringLiteral("vevedorud: no yt-dlp update: %1").arg(reason));
+    });
+    updater->checkForUpdate();
+  }
 
   // ---------------------------------------------------------- settings
 
@@ -1037,6 +1073,7 @@ bool OVMediaDownloadTaskDispatcher::loadMediaDownloadTasksCompatibleDatabase(
   for (const TaskPtr& task : restored)
     if (task->d->state == OVMediaDownloadTask::kStateCompleted) d->finish(task);
   d->scheduleSoon();
+  d->checkForToolUpdateWhenDue();
   return true;
 }
 

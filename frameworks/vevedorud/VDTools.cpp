@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "Process.h"
+#include "VevedorudUpdater.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ QString besideExecutable(const QString& name) {
 
 QString VDTools::ytdlp(const QVariantMap& preferences) {
   QString path = preferred(preferences, "download-ytdlp");
+  // A copy the updater kept is used while it is newer than the system's
+  // (its version is asked once per process, only when such a copy exists).
+  if (path.isEmpty() && QFileInfo(VevedorudUpdater::keptToolPath()).isFile()) {
+    const QString tool = VevedorudUpdater::toolPath();
+    if (tool.contains(QLatin1Char('/'))) path = tool;
+  }
   if (path.isEmpty()) path = platform::Process::findExecutable(QStringLiteral("yt-dlp"));
   return path.isEmpty() ? QStringLiteral("yt-dlp") : path;
 }

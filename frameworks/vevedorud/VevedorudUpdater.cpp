@@ -32,6 +32,7 @@ namespace {
 const QString kToolName = QStringLiteral("yt-dlp");
 const QString kSumsName = QStringLiteral("SHA2-256SUMS");
 const QString kUpdateURLKey = QStringLiteral("VevedorudUpdateURL");
+const char* const kUpdateURLEnvironment = "VEVEDORUD_UPDATE_URL";
 
 // A sums file is a few lines; anything bigger is not one.
 constexpr qint64 kMaxSumsSize = 1024 * 1024;
@@ -213,6 +214,10 @@ bool VevedorudUpdater::isNewer(const QString& a, const QString& b) {
 
 QString VevedorudUpdater::updateURL() const {
   if (d->urlOverridden) return d->urlOverride;
+  // The environment may point the updater elsewhere, or switch it off with
+  // an empty value (the test programs do, so that no test goes online).
+  if (qEnvironmentVariableIsSet(kUpdateURLEnvironment))
+    return qEnvironmentVariable(kUpdateURLEnvironment).trimmed();
   return platform::Bundle::main().objectForInfoDictionaryKey(kUpdateURLKey).toString();
 }
 

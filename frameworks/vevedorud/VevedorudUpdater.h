@@ -8,6 +8,9 @@
 // From then on toolPath() answers the kept copy whenever its version is
 // newer than the system's yt-dlp.
 //
+// The environment variable VEVEDORUD_UPDATE_URL, when set, replaces the
+// Info.plist address; set and empty, it switches updates off.
+//
 // A failed or refused update leaves the kept copy as it was. Main thread;
 // the network and the version checks do not block it.
 

@@ -1,5 +1,3 @@
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,8 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <cstdlib>
+
+#include "TestSupport.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -45,10 +44,13 @@ void makeTemporaryHome() {
   if (!std::getenv("QT_QPA_PLATFORM")) setEnv("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
   // Players make no sound in tests (and need no sound device).
   setEnv("SPOOLVIEW_AO", QStringLiteral("null"));
+  // No test looks for a newer yt-dlp online; the updater tests give their own address.
+  setEnv("VEVEDORUD_UPDATE_URL", QString());
   // No test reaches the machine's system bus: logind there would really power
   // off or suspend the machine for a test that forgot the recording power
   // back end. Tests that need a bus start a private one.
-  setEnv("DBUS_SYSTEM_BUS_ADDRESS", QStringLiteral("unix:path=") + home + QStringLiteral("/.run/no-system-bus"));
+  setEnv("DBUS_SYSTEM_BUS_ADDRESS",
+         QStringLiteral("unix:path=") + home + QStringLiteral("/.run/no-system-bus"));
 }
 }  // namespace
 
@@ -112,8 +114,10 @@ EnvGuard::EnvGuard(const char* name) : name_(name) {
 }
 
 EnvGuard::~EnvGuard() {
-  if (had_) ::setenv(name_, saved_.constData(), 1);
-  else ::unsetenv(name_);
+  if (had_)
+    ::setenv(name_, saved_.constData(), 1);
+  else
+    ::unsetenv(name_);
 }
 
 }  // namespace testsupport

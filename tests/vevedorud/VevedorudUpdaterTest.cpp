@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
+#include "Vevedorud.h"
 #include "VevedorudUpdater.h"
 
 namespace {
@@ -323,4 +325,51 @@ TEST_F(VevedorudUpdaterTest, AnUpdaterGoneMidwayLeavesNothingBehind) {
   }
   EXPECT_FALSE(QFileInfo::exists(VevedorudUpdater::keptToolPath()));
   EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
+}
+
+namespace {
+
+class UpdateListener : public OVMediaDownloadTaskDispatcherDelegate {
+ public:
+  void vevedorudUpdateDidComplete2(const QVariantMap& info) override { updates << info; }
+  QList<QVariantMap> updates;
+};
+
+}  // namespace
+
+TEST_F(VevedorudUpdaterTest, TheDispatcherLooksOnceADayAndTellsItsDelegate) {
+  testsupport::EnvGuard address("VEVEDORUD_UPDATE_URL");
+  qputenv("VEVEDORUD_UPDATE_URL", server_->url(QStringLiteral("/release/")).toEncoded());
+  QFile::remove(QFileInfo(VevedorudUpdater::keptToolPath()).absolutePath() +
+                QStringLiteral("/update-checked"));
+  QTemporaryDir library;
+  const QString db = library.filePath(QStringLiteral("Library.db"));
+
+  UpdateListener listener;
+  {
+    const OVMediaDownloadTaskDispatcherPtr engine =
+        Vevedorud::createMediaDownloadTaskDispatcherWithPreference({});
+    engine->setDelegate(&listener);
+    ASSERT_TRUE(engine->loadMediaDownloadTasksCompatibleDatabase(db));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !listener.updates.isEmpty(); }, 60000));
+    engine->setDelegate(nullptr);
+  }
+  EXPECT_EQ(listener.updates.front().value(QStringLiteral("version")).toString(),
+            QStringLiteral("2099.01.01"));
+  EXPECT_EQ(listener.updates.front().value(QStringLiteral("path")).toString(),
+            VevedorudUpdater::keptToolPath());
+  EXPECT_EQ(VevedorudUpdater::toolPath(), VevedorudUpdater::keptToolPath());
+
+  // A second start the same day asks the server nothing.
+  const int requests = server_->requestCount();
+  {
+    const OVMediaDownloadTaskDispatcherPtr engine =
+        Vevedorud::createMediaDownloadTaskDispatcherWithPreference({});
+    engine->setDelegate(&listener);
+    ASSERT_TRUE(engine->loadMediaDownloadTasksCompatibleDatabase(db));
+    QTest::qWait(300);
+    engine->setDelegate(nullptr);
+  }
+  EXPECT_EQ(server_->requestCount(), requests);
+  EXPECT_EQ(listener.updates.size(), 1);
 }
