@@ -211,7 +211,18 @@ void DownloadedViewCtrl::addNodeByFinishedTask(const FinishedTask& task) {
       return;
     }
   }
+  // A restart can hand over again a file whose row was written just before
+  // the program was killed: the row is there, the file is not added twice.
+  if (!path.isEmpty() && DataBaseManager::defaultManager().isTheFileInDataBase(path)) {
+    IM_Logger::share().info(
+        QStringLiteral("addNodeByMediaDownloadTask: %1 is already in the library").arg(path));
+    return;
+  }
   if (fileExists(path)) {
+    // The row is written at once, before the engine forgets its task: a
+    // kill while the file is read loses no download. The reading fills in
+    // duration, resolution and size afterwards.
+    recordItem(item);
     downloadedItemArr_.append(item);
     loadNextDownloadFile();
     return;
@@ -224,7 +235,15 @@ void DownloadedViewCtrl::addNodeByFinishedTask(const FinishedTask& task) {
 }
 
 void DownloadedViewCtrl::recordItem(const DownloadedItemPtr& item) {
-  if (DataBaseManager::defaultManager().insertDownloadedItem(*item) < 0)
+  DataBaseManager& store = DataBaseManager::defaultManager();
+  if (item->downloadID() > 0) {
+    if (!store.updateDownloadedItem(*item))
+      IM_Logger::share().error(
+          QStringLiteral("DownloadedViewCtrl: the row of %1 could not be updated")
+              .arg(item->filePath()));
+    return;
+  }
+  if (store.insertDownloadedItem(*item) < 0)
     IM_Logger::share().error(
         QStringLiteral("DownloadedViewCtrl: %1 could not be recorded in the library")
             .arg(item->filePath()));
@@ -268,6 +287,8 @@ void DownloadedViewCtrl::mediaLoaderDidEndLoad(const platform::Notification& n) 
     }
     IM_Logger::share().error(QStringLiteral("==>>networkDidEndLoadFiles failed: %1 cannot be read")
                                  .arg(item->filePath()));
+    // Not media after all: its early row goes (the file stays where it is).
+    if (item->downloadID() > 0) DataBaseManager::defaultManager().deleteDownloadedItem(*item);
     finishReading();
     loadNextDownloadFile();
     postTimeForScheduledTask();

@@ -14,6 +14,7 @@
 #include "DataBaseManager.h"
 #include "DefaultValueConfiger.h"
 #include "DownloadTableView.h"
+#include "DownloadedViewCtrl.h"
 #include "DownloadingActionViewCtrl.h"
 #include "DownloadingTaskNodeData.h"
 #include "IM_Logger.h"
@@ -318,7 +319,8 @@ OVMediaDownloadTaskPtr DownloadingViewCtr::addMediaDownloadTask(const QString& u
   }
 
   const auto& defaults = platform::UserDefaults::standard();
-  const bool convertMode = defaults.boolForKey(QStringLiteral("values.DownAndConvertOneMode"));
+  // One decision of the one-step switch for the queue and the finished list.
+  const bool convertMode = DownloadedViewCtrl::isDownAndConvertOneMode();
   // The user's remembered choice: audio or video by "DesiredDownloadFormat",
   // with the captions of "SubtitleDefaultLanguage" when they are wanted.
   const auto defaultChoice = [&] {

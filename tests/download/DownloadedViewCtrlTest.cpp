@@ -199,6 +199,29 @@ TEST_F(FinishedListTest, FilesNotYetReadAreRecordedWhenTheWindowCloses) {
   EXPECT_EQ(recorded, (QStringList{a, b}));
 }
 
+TEST_F(FinishedListTest, AHandedOverDownloadIsInTheLibraryBeforeItIsRead) {
+  // A kill while the loader reads the file must not lose the download: the
+  // engine forgets its task right after the hand-over.
+  const QString a = download(testsupport::fixtureMp4(), QStringLiteral("early.mp4"));
+  list().addNodeByFinishedTask(finished(a));
+  ASSERT_TRUE(list().isNetWorkLoader());
+  QList<QVariantMap> rows = LibraryFile(libraryPath()).downloaded();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value("FilePath").toString(), a);
+
+  // The read fills the row in; the engine handing the same file over again
+  // at the next start (it had not yet forgotten it) adds no second row.
+  ASSERT_TRUE(waitIdle());
+  list_.reset();
+  list().addNodeByFinishedTask(finished(a));
+  ASSERT_TRUE(waitIdle());
+  rows = LibraryFile(libraryPath()).downloaded();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value("Resolution").toLongLong(), 240);
+  EXPECT_EQ(rows.first().value("Time").toLongLong(), 2);
+  EXPECT_EQ(list().downloadedNodeArr().size(), 1u);
+}
+
 // ---- thumbnails ------------------------------------------------------------------------------
 
 class PictureWaiter : public ThumbnailTarget {
