@@ -10,7 +10,7 @@
 
 namespace {
 
-QString tr(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
 
 // The window as laid out: the message at the top, the hint under it, the
 // check box, and the buttons along the bottom.
@@ -58,12 +58,12 @@ void ReplaceConfirmWndCtl::awakeFromNib() {
   bold.setPointSize(13);
   bold.setBold(true);
   _lblMessage->setFont(bold);
-  _lblRenameTip->setText(tr(
+  _lblRenameTip->setText(localized(
       "Go to Preference and set to append a serial number to filename if it is already in use."));
-  _btnApplyToAll->setText(tr("Apply to all"));
-  _btnCancel->setText(tr("Stop"));
-  _btnYes->setText(tr("Replace"));
-  _btnNO->setText(tr("Don't Replace"));
+  _btnApplyToAll->setText(localized("Apply to all"));
+  _btnCancel->setText(localized("Stop"));
+  _btnYes->setText(localized("Replace"));
+  _btnNO->setText(localized("Don't Replace"));
 }
 
 void ReplaceConfirmWndCtl::layoutBottom(int height) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString tr(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
 
 constexpr int kWidth = 420;
 constexpr int kHeight = 150;
@@ -63,7 +63,7 @@ DeleteModalWindowCtr::DeleteModalWindowCtr(QWidget* parent) : QDialog(parent) {
   checkButton_->setTextColor(bodyTextColor());
   cancelButton_->setButtonDisplayType(2);
   deleteButton_->setButtonDisplayType(3);
-  cancelButton_->setTitle(tr("Cancel"));
+  cancelButton_->setTitle(localized("Cancel"));
   cancelButton_->setGeometry(kWidth - 20 - 90 - 10 - 90, kHeight - 20 - 28, 90, 28);
   deleteButton_->setGeometry(kWidth - 20 - 90, kHeight - 20 - 28, 90, 28);
   cancelButton_->setFocusPolicy(Qt::StrongFocus);
@@ -74,10 +74,11 @@ DeleteModalWindowCtr::DeleteModalWindowCtr(QWidget* parent) : QDialog(parent) {
 }
 
 void DeleteModalWindowCtr::setDisplayType(int type) {
-  lblTip_->setText(type == 1 ? tr("Are you sure you want to delete all item(s)?")
-                             : tr("Are you sure you want to delete the item(s) from the list?"));
-  deleteButton_->setTitle(tr("Delete"));
-  checkButton_->setTitle(tr("Delete original file(s) as well."));
+  lblTip_->setText(type == 1
+                       ? localized("Are you sure you want to delete all item(s)?")
+                       : localized("Are you sure you want to delete the item(s) from the list?"));
+  deleteButton_->setTitle(localized("Delete"));
+  checkButton_->setTitle(localized("Delete original file(s) as well."));
   checkButton_->setTextColor(bodyTextColor());
   checkButton_->setState(0);
   cancelButton_->setFocus();

@@ -26,7 +26,7 @@
 
 namespace {
 
-QString tr(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
 
 void setTextColor(QWidget* w, const QColor& color) {
   QPalette pal = w->palette();
@@ -160,7 +160,7 @@ void DownloadedItemViewCtrl::awakeFromNib() {
   UIManager::setupHoverButtonThemeInMain(
       cancelButton_, QStringLiteral("mainform-745,mainform-746,mainform-747,mainform-748"));
   cancelButton_->setToolTip(QString());
-  cancelButton_->setTitle(tr("Cancel"));
+  cancelButton_->setTitle(localized("Cancel"));
   cancelButton_->setButtonDisplayType(2);
   DownloadButtonSkin::skin(deleteButton_, "Slice-picture-43_", "Slice-picture-45_");
   setInfomationPicture();
@@ -322,7 +322,7 @@ void DownloadedItemViewCtrl::taskProgressChanged(const std::shared_ptr<DownloadN
 void DownloadedItemViewCtrl::updateProgress(const DownloadedItemPtr& item) {
   if (!item) return;
   taskProgressChanged(item);
-  if (item->taskStateStr().isEmpty()) statusLabel_->setText(tr("Waiting for convert..."));
+  if (item->taskStateStr().isEmpty()) statusLabel_->setText(localized("Waiting for convert..."));
 }
 
 void DownloadedItemViewCtrl::displayDownloadedView(const DownloadedItemPtr& item) {
@@ -333,7 +333,7 @@ void DownloadedItemViewCtrl::displayDownloadedView(const DownloadedItemPtr& item
   sizeLabel_->setText(GolobFun::convertSizeToString(item->videoSize()));
   typeLabel_->setText(item->fileSuffix().toUpper());
   const qint32 resolution = item->resolution();
-  resolutionLabel_->setText(QString::number(resolution) + tr("p"));
+  resolutionLabel_->setText(QString::number(resolution) + localized("p"));
   resolutionLabel_->setVisible(resolution != 0);
   resolutionIcon_->setVisible(resolution != 0);
 
@@ -365,7 +365,7 @@ void DownloadedItemViewCtrl::displayDownloadedView(const DownloadedItemPtr& item
     const bool ok = status == DownloadedItem::kTaskConverted;
     setIcon(resultIcon_, UIManager::sliceNamedInMain(ok ? QStringLiteral("mainform-461")
                                                         : QStringLiteral("mainform-462")));
-    resultLabel_->setText(ok ? tr("Done") : tr("Failed"));
+    resultLabel_->setText(ok ? localized("Done") : localized("Failed"));
     setTextColor(resultLabel_, ok ? successColor() : failureColor());
     startButton_->hide();
   }
@@ -377,8 +377,8 @@ void DownloadedItemViewCtrl::displayDownloadedView(const DownloadedItemPtr& item
   // A file that is there but could not be read as media says so on its row.
   if (item->isUnreadable()) {
     setIcon(resultIcon_, UIManager::sliceNamedInMain(QStringLiteral("mainform-462")));
-    resultLabel_->setText(tr("Could not be read"));
-    resultLabel_->setToolTip(tr("The file could not be read as a video or audio file."));
+    resultLabel_->setText(localized("Could not be read"));
+    resultLabel_->setToolTip(localized("The file could not be read as a video or audio file."));
     setTextColor(resultLabel_, failureColor());
     resultLabel_->setVisible(true);
     resultIcon_->setVisible(true);
@@ -391,12 +391,13 @@ void DownloadedItemViewCtrl::displayDownloadedView(const DownloadedItemPtr& item
 void DownloadedItemViewCtrl::displayTaskRuningView(const DownloadedItemPtr& item) {
   if (item->taskStatus() > DownloadedItem::kTaskWaiting) {
     if (displayType_ == kDisplayDownloaded) cancelButton_->show();
-    if (item->taskStatus() == DownloadedItem::kTaskPaused) statusLabel_->setText(tr("Paused"));
+    if (item->taskStatus() == DownloadedItem::kTaskPaused)
+      statusLabel_->setText(localized("Paused"));
   } else {
     percentLabel_->setText(QStringLiteral("0%"));
     progressBar_->setDoubleValue(0);
     if (displayType_ == kDisplayDownloaded) {
-      statusLabel_->setText(tr("Waiting for convert..."));
+      statusLabel_->setText(localized("Waiting for convert..."));
       cancelButton_->show();
     }
   }
@@ -592,8 +593,9 @@ void DownloadedItemViewCtrl::setPlaylistInfo() {
     if (hasActionView()) actionView_->displayWithDownloaed();
     disclosureButton_->setVisible(active > 0);
   } else {
-    QString text = tr("Total: %dTasks").replace(QStringLiteral("%d"), QString::number(total));
-    if (failed > 0) text += failedText(tr("Failed: %dTasks"));
+    QString text =
+        localized("Total: %dTasks").replace(QStringLiteral("%d"), QString::number(total));
+    if (failed > 0) text += failedText(localized("Failed: %dTasks"));
     taskInfoField_->setText(text);
     disclosureButton_->hide();
     if (hasActionView()) actionView_->displayWithDownloaed();

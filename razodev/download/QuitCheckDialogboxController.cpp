@@ -15,7 +15,7 @@
 
 namespace {
 
-QString tr(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
 
 constexpr int kWidth = 440;
 
@@ -34,7 +34,7 @@ QuitCheckDialogboxController::QuitCheckDialogboxController(QWidget* parent) : QD
 
   setUpDialogChrome(this, titleStrip_, titleText_);
   titleStrip_->setBottomLineColor(dialogTitleBarColor());
-  titleText_->setText(tr("Razodev"));
+  titleText_->setText(localized("Razodev"));
   setWindowTitle(titleText_->text());
   iconView_->setGeometry(20, 30, 48, 48);
   iconView_->setPixmap(
@@ -45,12 +45,12 @@ QuitCheckDialogboxController::QuitCheckDialogboxController(QWidget* parent) : QD
   QPalette pal = message_->palette();
   pal.setColor(QPalette::WindowText, DeleteModalWindowCtr::bodyTextColor());
   message_->setPalette(pal);
-  checkButton_->setTitle(tr("Don't ask me again"));
+  checkButton_->setTitle(localized("Don't ask me again"));
   checkButton_->setTextColor(DeleteModalWindowCtr::bodyTextColor());
   okButton_->setButtonDisplayType(3);
   cancelButton_->setButtonDisplayType(3);
-  cancelButton_->setTitle(tr("Cancel"));
-  okButton_->setTitle(tr("OK"));
+  cancelButton_->setTitle(localized("Cancel"));
+  okButton_->setTitle(localized("OK"));
   okButton_->setFocusPolicy(Qt::StrongFocus);
   cancelButton_->setFocusPolicy(Qt::StrongFocus);
   connect(okButton_, &QAbstractButton::clicked, this, &QuitCheckDialogboxController::clickQuit);
@@ -76,15 +76,17 @@ int QuitCheckDialogboxController::runModalForType(int type) {
     case 2:
       message_->setText(
           type == 2
-              ? tr("Are you sure you want to delete all of the tasks from the downloading queue?")
-              : tr("Are you sure you want to delete these task(s) from the downloading queue?"));
-      okButton_->setTitle(tr("Delete"));
+              ? localized(
+                    "Are you sure you want to delete all of the tasks from the downloading queue?")
+              : localized(
+                    "Are you sure you want to delete these task(s) from the downloading queue?"));
+      okButton_->setTitle(localized("Delete"));
       defaultButton = cancelButton_;
       height -= 15;
       break;
     case 5:
-      message_->setText(tr("Some tasks are in progress, are you sure you want to quit?"));
-      okButton_->setTitle(tr("Quit"));
+      message_->setText(localized("Some tasks are in progress, are you sure you want to quit?"));
+      okButton_->setTitle(localized("Quit"));
       defaultButton = okButton_;
       break;
     default:

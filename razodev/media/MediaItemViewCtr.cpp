@@ -1,5 +1,12 @@
 #include "MediaItemViewCtr.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImageReader>
+#include <cmath>
+#include <limits>
+
 #include "Bundle.h"
 #include "CMMenu.h"
 #include "CMMenuItem.h"
@@ -16,17 +23,9 @@
 #include "UIManager.h"
 #include "VuvavadorFunctions.h"
 
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QHash>
-#include <QImageReader>
-
-#include <cmath>
-#include <limits>
-
 namespace {
 
-QString tr(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
+QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
 
 const QString kVideoModePlaceholder = QStringLiteral("Video Mode...");
 const QString kVideoModeSetting = QStringLiteral("Setting...");
@@ -45,7 +44,8 @@ QImage loadPicture(const QString& path) {
 // picture, not a copy of it).
 QImage placeholderPicture(const QString& name) {
   static QHash<QString, QImage> cache;
-  const QString key = name + QLatin1Char('@') + QString::number(qApp ? qApp->devicePixelRatio() : 1.0);
+  const QString key =
+      name + QLatin1Char('@') + QString::number(qApp ? qApp->devicePixelRatio() : 1.0);
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.insert(key, UIManager::sliceNamedInIllustration(name));
   return *it;
@@ -116,7 +116,9 @@ void MediaItemViewCtr::setMediaItem(const IM_MediaItemPtr& item) {
   sync();
 }
 
-QString MediaItemViewCtr::displayName() const { return mediaItem_ ? mediaItem_->dstTitle() : QString(); }
+QString MediaItemViewCtr::displayName() const {
+  return mediaItem_ ? mediaItem_->dstTitle() : QString();
+}
 
 void MediaItemViewCtr::setDisplayName(const QString& name) {
   if (!mediaItem_) return;
@@ -144,7 +146,8 @@ void MediaItemViewCtr::updateWithMediaItem(const IM_MediaItemPtr& item) {
 
   state_.originalFormat = {formatTextOfPath(it.mediaPath()), false};
   QString resolution = srcResolution(it);
-  if (isSmartConvert_) resolution = QStringLiteral("%1*%2").arg(it.mediaInfo()->nWidth).arg(it.mediaInfo()->nHeight);
+  if (isSmartConvert_)
+    resolution = QStringLiteral("%1*%2").arg(it.mediaInfo()->nWidth).arg(it.mediaInfo()->nHeight);
   if (resolution.isEmpty() || resolution == QLatin1String("0*0"))
     state_.originalResolution = {QStringLiteral("--"), true};
   else
@@ -305,24 +308,24 @@ void MediaItemViewCtr::showRunningDisplay() {
   switch (converterstatus_) {
     case kStatusWaiting:
       if (!isMerge_) state_.cancelButton.enabled = true;
-      state_.statusText = tr("Waiting...");
+      state_.statusText = localized("Waiting...");
       break;
     case kStatusConverting:
-      state_.statusText = tr("Converting...");
+      state_.statusText = localized("Converting...");
       break;
     case kStatusPaused:
-      state_.statusText = tr("Paused");
+      state_.statusText = localized("Paused");
       break;
     case kStatusAddingToiTunes:
-      state_.statusText = tr("Add to iTunes...");
+      state_.statusText = localized("Add to iTunes...");
       break;
     case kStatusCanceling:
       if (!isMerge_) state_.cancelButton.enabled = false;
-      state_.statusText = tr("Canceling...");
+      state_.statusText = localized("Canceling...");
       break;
     case kStatusDeleting:
       if (!isMerge_) state_.cancelButton.enabled = false;
-      state_.statusText = tr("Deleting...");
+      state_.statusText = localized("Deleting...");
       break;
     default:
       break;
@@ -352,7 +355,7 @@ void MediaItemViewCtr::showFinishedDisplay() {
       state_.resultIconSlice = QStringLiteral("Slice-picture-521_");
       state_.resultIconHidden = false;
       if (!isMerge_) state_.convertButton.enabled = true;
-      state_.statusText = tr("Failed");
+      state_.statusText = localized("Failed");
       state_.statusDetail = failureReason_;
       state_.statusColor = MediaItemView::failureColor();
       break;
@@ -360,14 +363,14 @@ void MediaItemViewCtr::showFinishedDisplay() {
       state_.resultIconSlice = QStringLiteral("Slice-picture-519_");
       state_.resultIconHidden = false;
       if (!isMerge_) state_.convertButton.enabled = false;
-      state_.statusText = tr("Successful");
+      state_.statusText = localized("Successful");
       state_.statusColor = MediaItemView::blueColor();
       break;
     case kStatusAddToiTunesFailed:
       state_.resultIconSlice = QStringLiteral("Slice-picture-521_");
       state_.resultIconHidden = false;
       if (!isMerge_) state_.convertButton.enabled = false;
-      state_.statusText = tr("Failed to add to iTunes");
+      state_.statusText = localized("Failed to add to iTunes");
       state_.statusColor = MediaItemView::failureColor();
       break;
     default:
@@ -378,10 +381,11 @@ void MediaItemViewCtr::showFinishedDisplay() {
 QString MediaItemViewCtr::getConvertingRemainedTime(int seconds) {
   // A negative time means the engine does not know it yet: nothing is shown.
   if (seconds <= 0) return QString();
-  if (seconds == 1) return tr("1 s left");
-  if (seconds < 60) return QString::asprintf(tr("%d s left").toUtf8().constData(), seconds);
-  if (seconds < 63) return tr("1 min left");
-  return QString::asprintf(tr("%0.1f min left").toUtf8().constData(), double(seconds) / 60.0);
+  if (seconds == 1) return localized("1 s left");
+  if (seconds < 60) return QString::asprintf(localized("%d s left").toUtf8().constData(), seconds);
+  if (seconds < 63) return localized("1 min left");
+  return QString::asprintf(localized("%0.1f min left").toUtf8().constData(),
+                           double(seconds) / 60.0);
 }
 
 void MediaItemViewCtr::updateConvertProgress(int percent, int remainSeconds) {
@@ -395,15 +399,25 @@ void MediaItemViewCtr::updateConvertProgress(int percent, int remainSeconds) {
 
 int MediaItemViewCtr::statusFromTaskState(unsigned state, int exportToiTunesState) {
   switch (state) {
-    case 0: return kStatusReady;
-    case 1: return kStatusPaused;
-    case 2: return kStatusConverting;
-    case 3: return kStatusConverting;
-    case 4: return kStatusPaused;
-    case 5: return kStatusReady;
-    case 6: return kStatusFailed;
-    case 7: return exportToiTunesState == kExportToiTunesFailed ? kStatusAddToiTunesFailed : kStatusSucceeded;
-    default: return kStatusReady;
+    case 0:
+      return kStatusReady;
+    case 1:
+      return kStatusPaused;
+    case 2:
+      return kStatusConverting;
+    case 3:
+      return kStatusConverting;
+    case 4:
+      return kStatusPaused;
+    case 5:
+      return kStatusReady;
+    case 6:
+      return kStatusFailed;
+    case 7:
+      return exportToiTunesState == kExportToiTunesFailed ? kStatusAddToiTunesFailed
+                                                          : kStatusSucceeded;
+    default:
+      return kStatusReady;
   }
 }
 
@@ -430,7 +444,8 @@ IM_ConvertTask* MediaItemViewCtr::progressSource(IM_ConvertTask* reporting) cons
 }
 
 void MediaItemViewCtr::mediaConvertStartTask(IM_ConvertTask* task) {
-  IM_Logger::share().debug("%s Enter outputFile:%s", __func__, task ? qPrintable(task->outputFile()) : "");
+  IM_Logger::share().debug("%s Enter outputFile:%s", __func__,
+                           task ? qPrintable(task->outputFile()) : "");
   setConverterStatus(kStatusConverting);
 }
 
@@ -460,15 +475,20 @@ void MediaItemViewCtr::mediaConvertEndTask(IM_ConvertTask* task) {
     IM_Logger::share().info("%s Task has Will Delete", __func__);
     return;
   }
-  IM_Logger::share().info("%s Enter outputFile:%s", __func__, task ? qPrintable(task->outputFile()) : "");
+  IM_Logger::share().info("%s Enter outputFile:%s", __func__,
+                          task ? qPrintable(task->outputFile()) : "");
   if (!task) return;
   const QString cover = mediaItem_ ? coverPicturePath(*mediaItem_) : QString();
-  if (!cover.isEmpty()) countUsage(QStringLiteral("Converttype"), QStringLiteral("ConverterMetadata"));
+  if (!cover.isEmpty())
+    countUsage(QStringLiteral("Converttype"), QStringLiteral("ConverterMetadata"));
   if (task->exportToiTunesState() == kExportToiTunesDone && !cover.isEmpty()) {
     const int kind = mediaItem_->ID3Info() ? mediaItem_->ID3Info()->videoKind : 0;
-    if (kind == 0) countUsage(QStringLiteral("Type"), QStringLiteral("OutputToHomeVideos"));
-    else if (kind == 9) countUsage(QStringLiteral("Type"), QStringLiteral("OutputToMovies"));
-    else if (kind == 10) countUsage(QStringLiteral("Type"), QStringLiteral("OutputToTVShows"));
+    if (kind == 0)
+      countUsage(QStringLiteral("Type"), QStringLiteral("OutputToHomeVideos"));
+    else if (kind == 9)
+      countUsage(QStringLiteral("Type"), QStringLiteral("OutputToMovies"));
+    else if (kind == 10)
+      countUsage(QStringLiteral("Type"), QStringLiteral("OutputToTVShows"));
   }
   setViewStatusFromConvertTask(task);
 }
@@ -521,7 +541,8 @@ void MediaItemViewCtr::setIsBurn(bool burn) {
     const CMMenuItemPtr first = subTitleMGPopBtn_->cmmenu()->itemAtIndex(0);
     if (first && first->action() == QLatin1String("clickChangeExternalSubtitleEx:")) {
       if (isBurn_)
-        countUsage(QStringLiteral("burn_InputFileCount"), QStringLiteral("burn_ExternalSubtitleCount"));
+        countUsage(QStringLiteral("burn_InputFileCount"),
+                   QStringLiteral("burn_ExternalSubtitleCount"));
       else
         countUsage(QStringLiteral("InputFileCount"), QStringLiteral("ExternalSubtitleCount"));
     }
@@ -596,7 +617,8 @@ void MediaItemViewCtr::updateLockImage() {
 
 void MediaItemViewCtr::setIsSmartCovert(bool smart) {
   isSmartConvert_ = smart;
-  state_.smartBadgeSlice = smart ? QStringLiteral("Slice-picture-197_") : QStringLiteral("Slice-picture-193_");
+  state_.smartBadgeSlice =
+      smart ? QStringLiteral("Slice-picture-197_") : QStringLiteral("Slice-picture-193_");
   sync();
 }
 
@@ -715,12 +737,14 @@ bool MediaItemViewCtr::isCanShowChapter() const {
 
 void MediaItemViewCtr::initAudioStreams() {
   audioMenu_ = std::make_shared<CMMenu>();
-  const QStringList descriptions = mediaItem_ ? mediaItem_->audioTrackDescriptions() : QStringList();
+  const QStringList descriptions =
+      mediaItem_ ? mediaItem_->audioTrackDescriptions() : QStringList();
   if (descriptions.isEmpty()) {
-    audioMenu_->addItemWithTitle(tr("None"), QString(), QString());
+    audioMenu_->addItemWithTitle(localized("None"), QString(), QString());
   } else {
     for (int i = 0; i < descriptions.size(); ++i) {
-      CMMenuItemPtr item = audioMenu_->addItemWithTitle(descriptions.at(i), QStringLiteral("clickChangeAudio:"), QString());
+      CMMenuItemPtr item = audioMenu_->addItemWithTitle(
+          descriptions.at(i), QStringLiteral("clickChangeAudio:"), QString());
       item->setTarget(this);
       item->setTag(i);
     }
@@ -755,17 +779,18 @@ QStringList MediaItemViewCtr::getVideoModeStrs() {
 }
 
 std::map<int, QString> MediaItemViewCtr::getVideoModeDic() {
-  return {{0, QStringLiteral("2D 180")},    {1, QStringLiteral("2D 360")},    {2, QStringLiteral("3D 180 LR")},
-          {4, QStringLiteral("3D 180 TB")}, {3, QStringLiteral("3D 360 LR")}, {5, QStringLiteral("3D 360 TB")}};
+  return {{0, QStringLiteral("2D 180")},    {1, QStringLiteral("2D 360")},
+          {2, QStringLiteral("3D 180 LR")}, {4, QStringLiteral("3D 180 TB")},
+          {3, QStringLiteral("3D 360 LR")}, {5, QStringLiteral("3D 360 TB")}};
 }
 
 void MediaItemViewCtr::initVRModeSettingMenu() {
   using Entry = MediaItemViewState::MenuEntry;
   QList<Entry> entries;
-  entries.append({Entry::Placeholder, tr("Video Mode..."), false});
+  entries.append({Entry::Placeholder, localized("Video Mode..."), false});
   for (const QString& title : getVideoModeStrs()) entries.append({Entry::Mode, title, false});
   entries.append({Entry::Separator, QString(), false});
-  entries.append({Entry::Setting, tr("Setting..."), false});
+  entries.append({Entry::Setting, localized("Setting..."), false});
   state_.vrEntries = entries;
   state_.vrSelectedIndex = 0;
   ++state_.vrRevision;
@@ -779,8 +804,10 @@ void MediaItemViewCtr::removeVRPlaceholder() {
     if (state_.vrEntries.at(i).kind != MediaItemViewState::MenuEntry::Placeholder) continue;
     state_.vrEntries.removeAt(i);
     ++state_.vrRevision;
-    if (state_.vrSelectedIndex > i) --state_.vrSelectedIndex;
-    else if (state_.vrSelectedIndex == i) state_.vrSelectedIndex = 0;
+    if (state_.vrSelectedIndex > i)
+      --state_.vrSelectedIndex;
+    else if (state_.vrSelectedIndex == i)
+      state_.vrSelectedIndex = 0;
     return;
   }
 }
@@ -861,7 +888,7 @@ bool MediaItemViewCtr::performCMMenuAction(const QString& action, CMMenuItem* se
 
 void MediaItemViewCtr::menuWillOpen(CMMenu* menu) {
   if (!menu) return;
-  const CMMenuItemPtr placeholder = menu->itemWithTitle(tr("Video Mode..."));
+  const CMMenuItemPtr placeholder = menu->itemWithTitle(localized("Video Mode..."));
   if (placeholder) menu->removeItem(placeholder);
 }
 
@@ -883,7 +910,7 @@ void MediaItemViewCtr::initSubtitleStreams() {
   }
   if (!hasVideo()) {
     subTitleMGPopBtn_->setCmmenu(nullptr);
-    subTitleMGPopBtn_->setTitle(tr("No Subtitle"));
+    subTitleMGPopBtn_->setTitle(localized("No Subtitle"));
     state_.subtitlePullDown.enabled = false;
     sync();
     return;
@@ -976,7 +1003,8 @@ void MediaItemViewCtr::clickMetaDataInfo() {
 void MediaItemViewCtr::refreshTitleField() {
   if (!mediaItem_) return;
   state_.title = dstVRTitle(*mediaItem_);
-  if (view_ && !view_->lblDisplayName()->isEditable()) view_->lblDisplayName()->setText(state_.title);
+  if (view_ && !view_->lblDisplayName()->isEditable())
+    view_->lblDisplayName()->setText(state_.title);
 }
 
 bool MediaItemViewCtr::isCanRename() const {
@@ -1000,8 +1028,8 @@ bool MediaItemViewCtr::isCanRename() const {
 std::optional<bool> MediaItemViewCtr::twEditTitleShouldBeginEdit(TWEditTitle* field) {
   // An edit already under way goes on; a new one starts only on a row that may be renamed.
   if (!field->isEditable() && !isCanRename()) return false;
-  if (view_ && field == view_->lblDisplayName() && mediaItem_ && shouldHandleVRSuffix(*mediaItem_) &&
-      !field->isEditable())
+  if (view_ && field == view_->lblDisplayName() && mediaItem_ &&
+      shouldHandleVRSuffix(*mediaItem_) && !field->isEditable())
     field->setText(mediaItem_->dstTitle());
   return true;
 }
@@ -1039,7 +1067,8 @@ void MediaItemViewCtr::metaDataInfoCtrlShowNameDidChanged(QObject* editor, const
   QString title = name;
   title.replace(QLatin1Char(':'), QLatin1Char('-'));
   if (mediaItem_->isDVDTitle() || mediaItem_->isDVDChapter()) {
-    if (const std::optional<QString> unused = delegate_->getUnUsedTitle(title, this)) title = *unused;
+    if (const std::optional<QString> unused = delegate_->getUnUsedTitle(title, this))
+      title = *unused;
   }
   const std::optional<bool> accepted = delegate_->mediaitemDidChange(this, title);
   if (accepted && *accepted) setDisplayName(title);
@@ -1078,9 +1107,12 @@ void MediaItemViewCtr::DataCollect(const IM_MediaItem& item) {
   data.commIncreaseDataCollect(QStringLiteral("InResolution"), band);
   data.autoCreatedIncreaseDataCollect(QStringLiteral("InputResolution"), resolution);
   const tagMediaInfo* info = item.mediaInfo();
-  data.autoCreatedIncreaseDataCollect(QStringLiteral("InputFrame"), QString::asprintf("%f", info->dFrameRate));
-  data.autoCreatedIncreaseDataCollect(QStringLiteral("Inputchannel"), QString::number(info->nChannels));
-  data.autoCreatedIncreaseDataCollect(QStringLiteral("Inputsample"), QString::number(info->nSampleRate));
+  data.autoCreatedIncreaseDataCollect(QStringLiteral("InputFrame"),
+                                      QString::asprintf("%f", info->dFrameRate));
+  data.autoCreatedIncreaseDataCollect(QStringLiteral("Inputchannel"),
+                                      QString::number(info->nChannels));
+  data.autoCreatedIncreaseDataCollect(QStringLiteral("Inputsample"),
+                                      QString::number(info->nSampleRate));
   getRate(item);
 }
 
@@ -1090,24 +1122,30 @@ void MediaItemViewCtr::getRate(const IM_MediaItem& item) {
   OTDataColleciton& data = OTDataColleciton::share();
   if (const auto video = program->videoStreamInfos().itemWithID(item.iDOfSelectedVideoStream())) {
     const QString fourcc = FourCCToString(video->fourCC()).trimmed();
-    if (!fourcc.isEmpty()) data.autoCreatedIncreaseDataCollect(QStringLiteral("InputVideoEncoder"), fourcc);
+    if (!fourcc.isEmpty())
+      data.autoCreatedIncreaseDataCollect(QStringLiteral("InputVideoEncoder"), fourcc);
     const qint64 rate = video->bitRate();
     QString band = QStringLiteral("inmore10000kb");
-    if (rate < 5000000) band = QStringLiteral("inless5000kb");
-    else if (rate < 10000000) band = QStringLiteral("inbetween5000kb_10000kb");
+    if (rate < 5000000)
+      band = QStringLiteral("inless5000kb");
+    else if (rate < 10000000)
+      band = QStringLiteral("inbetween5000kb_10000kb");
     data.autoCreatedIncreaseDataCollect(QStringLiteral("InputVideoRate"), band);
   }
   if (const auto audio = program->audioStreamInfos().itemWithID(item.iDOfSelectedAudioStream())) {
     const QString fourcc = FourCCToString(audio->fourCC()).trimmed();
-    if (!fourcc.isEmpty()) data.autoCreatedIncreaseDataCollect(QStringLiteral("InputAudiobitrate"), fourcc);
+    if (!fourcc.isEmpty())
+      data.autoCreatedIncreaseDataCollect(QStringLiteral("InputAudiobitrate"), fourcc);
   }
 }
 
 // ---------------------------------------------------------------- the view
 
 MediaItemView* MediaItemViewCtr::loadView(QWidget* parent) {
-  if (!ownView_) ownView_ = new MediaItemView(parent);
-  else if (parent && ownView_->parentWidget() != parent) ownView_->setParent(parent);
+  if (!ownView_)
+    ownView_ = new MediaItemView(parent);
+  else if (parent && ownView_->parentWidget() != parent)
+    ownView_->setParent(parent);
   bindView(ownView_.data());
   return ownView_.data();
 }
