@@ -38,14 +38,16 @@
 //
 // Before the timed runs every served file has been read once (it is in the
 // page cache for the engine and for the tools alike) and each road has run
-// once untimed; downloaded files are deleted and the disk synced between
-// runs. The files are made in a temporary folder inside --work DIR (default:
+// once untimed; between runs the downloaded files are deleted, the disk is
+// synced and the machine is left alone for --settle MS (default 4000, see
+// settle()). The files are made in a temporary folder inside --work DIR (default:
 // the temporary folder) and deleted at the end; the library and the engine's
 // own table live in a temporary home.
 //
-//   download_bench [--runs N] [--work DIR]
+//   download_bench [--runs N] [--work DIR] [--settle MS]
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -97,10 +99,11 @@ void say(const char* format, const QString& text = QString()) {
   std::fflush(stderr);
 }
 
+// Runs a program to its end; its error text is shown, or kept in *err.
 bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-         int timeoutMs = 900000) {
+         QByteArray* err = nullptr, int timeoutMs = 900000) {
   QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!err) p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   if (!out) p.setStandardOutputFile(QProcess::nullDevice());
   p.setStandardInputFile(QProcess::nullDevice());
   p.start(program, args);
@@ -110,6 +113,7 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
     return false;
   }
   if (out) *out = p.readAllStandardOutput();
+  if (err) *err = p.readAllStandardError();
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -117,11 +121,32 @@ bool ffmpeg(const QStringList& args) {
   return run(QStringLiteral("ffmpeg"), QStringList{"-y", "-nostdin", "-v", "error"} + args);
 }
 
-// Downloaded files go before the next run, and what the runs wrote reaches
-// the disk untimed, so no run pays for the write-back of another.
+int settleMs = 4000;
+
+void idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Downloaded files go before the next run, what the runs wrote reaches the
+// disk untimed, and then the machine is left alone for --settle MS. On a
+// virtual machine whose host takes back the memory its guest frees (a
+// balloon with free page reporting), memory freed a moment ago costs far
+// less to fill than memory freed seconds ago: a road started right after
+// the other's 500 MB file was deleted would be favoured. After the pause
+// every run starts from the same state.
 void settle(const QStringList& files) {
   for (const QString& f : files) QFile::remove(f);
   ::sync();
+  idle(settleMs);
+}
+
+// Minor page faults so far, of this process or of its ended children.
+long faults(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_minflt;
 }
 
 // ---------------------------------------------------------------- the engine
@@ -355,7 +380,9 @@ BigFigures measureBig(MediaHttpServer& server, const QString& served, const QStr
 
   std::vector<double> engines, transfers, curls;
   for (int r = -1; r < runs; ++r) {  // run -1 is the untimed warm-up of both roads
+    const long engineFaults = faults(RUSAGE_SELF);
     const EngineDownload e = downloadOne(*engine, watch, url, size);
+    const long engineFaultsAfter = faults(RUSAGE_SELF);
     if (!e.ok) return figures;
     if (r == 0 && !run(QStringLiteral("cmp"), {"-s", big, e.file})) {
       say("engine: %s differs from the served file\n", e.file);
@@ -363,10 +390,12 @@ BigFigures measureBig(MediaHttpServer& server, const QString& served, const QStr
     }
     settle({e.file});
 
+    const long curlFaults = faults(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     const bool curlOk = run(QStringLiteral("curl"), curlArgs);
     const double curlMs = t.nsecsElapsed() / 1e6;
+    const long curlFaultsAfter = faults(RUSAGE_CHILDREN);
     if (!curlOk || QFileInfo(curlOut).size() != size) {
       say("curl failed\n");
       return figures;
@@ -376,8 +405,11 @@ BigFigures measureBig(MediaHttpServer& server, const QString& served, const QStr
     engines.push_back(e.totalMs);
     transfers.push_back(e.transferMs);
     curls.push_back(curlMs);
-    std::fprintf(stderr, "run %d: engine %.0f ms (transfer %.0f ms), curl %.0f ms\n", r + 1,
-                 e.totalMs, e.transferMs, curlMs);
+    std::fprintf(stderr,
+                 "run %d: engine %.0f ms (transfer %.0f ms, %ld page faults in this process), "
+                 "curl %.0f ms (%ld page faults)\n",
+                 r + 1, e.totalMs, e.transferMs, engineFaultsAfter - engineFaults, curlMs,
+                 curlFaultsAfter - curlFaults);
   }
   figures.engineMs = bench::median(engines);
   figures.transferMs = bench::median(transfers);
@@ -560,13 +592,15 @@ AnalysisFigures measureAnalysis(MediaHttpServer& server, const QString& served,
       return figures;
     }
 
-    QByteArray json;
+    // Its warnings (the generic extractor's) are read as the engine reads
+    // them, and shown only when it fails.
+    QByteArray json, warnings;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = run(QStringLiteral("yt-dlp"), {"-J", url}, &json);
+    const bool ok = run(QStringLiteral("yt-dlp"), {"-J", url}, &json, &warnings);
     const double ytdlpMs = clock.nsecsElapsed() / 1e6;
     if (!ok || !QJsonDocument::fromJson(json).object().contains(QStringLiteral("formats"))) {
-      say("yt-dlp -J %s failed\n", url);
+      say("yt-dlp -J failed: %s\n", QString::fromUtf8(warnings));
       return figures;
     }
     if (r < 0) continue;
@@ -738,6 +772,10 @@ int main(int argc, char** argv) {
     setEnv("XDG_DATA_HOME", h + QStringLiteral("/.local/share"));
     setEnv("XDG_STATE_HOME", h + QStringLiteral("/.local/state"));
     setEnv("XDG_CACHE_HOME", h + QStringLiteral("/.cache"));
+    setEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/.run"));
+    QDir().mkpath(h + QStringLiteral("/.run"));
+    QFile::setPermissions(h + QStringLiteral("/.run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const char* v : {"XDG_VIDEOS_DIR", "XDG_MUSIC_DIR", "XDG_PICTURES_DIR"}) qunsetenv(v);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -758,6 +796,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[i + 1].toInt());
     if (args[i] == QLatin1String("--work")) workRoot = args[i + 1];
+    if (args[i] == QLatin1String("--settle")) settleMs = std::max(0, args[i + 1].toInt());
   }
   QTemporaryDir work(workRoot + QStringLiteral("/download-bench-XXXXXX"));
   if (!work.isValid()) return 1;
