@@ -450,14 +450,14 @@ struct OVMediaDownloadTaskDispatcher::Private {
       const QString tmp = dir + QStringLiteral("/.") + t->guid + QStringLiteral(".part");
       const QString final = dir + QLatin1Char('/') + t->guid + QLatin1Char('.') + pictureExt(thumb);
       QFile::remove(tmp);
-      VDTransferSpec spec;
-      spec.url = thumb;
-      spec.partPath = tmp;
-      spec.stallMs = stallMs();
-      spec.maxBytes = kMaxPictureBytes;
+      VDTransferPlan plan;
+      plan.url = thumb;
+      plan.partPath = tmp;
+      plan.stallMs = stallMs();
+      plan.maxBytes = kMaxPictureBytes;
       if (t->analysis && !t->analysis->formats.isEmpty())
-        spec.headers = t->analysis->formats.first().headers;
-      network->start(spec, [this, weak, tmp, final](const VDTransferReport& r) {
+        plan.headers = t->analysis->formats.first().headers;
+      network->start(plan, [this, weak, tmp, final](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         if (r.type != VDTransferReport::Done || r.onDisk == 0 ||
             std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(final).constData()) !=
@@ -494,13 +494,13 @@ struct OVMediaDownloadTaskDispatcher::Private {
     QDir().mkpath(dir);
     const QString tmp = dir + QStringLiteral("/.") + t->guid + QStringLiteral(".part");
     QFile::remove(tmp);
-    VDTransferSpec spec;
-    spec.url = page.resolved(QUrl(QStringLiteral("/favicon.ico")));
-    spec.partPath = tmp;
-    spec.stallMs = stallMs();
-    spec.maxBytes = kMaxPictureBytes;
-    spec.maxRedirects = 5;
-    network->start(spec, [this, tmp, final, host](const VDTransferReport& r) {
+    VDTransferPlan plan;
+    plan.url = page.resolved(QUrl(QStringLiteral("/favicon.ico")));
+    plan.partPath = tmp;
+    plan.stallMs = stallMs();
+    plan.maxBytes = kMaxPictureBytes;
+    plan.maxRedirects = 5;
+    network->start(plan, [this, tmp, final, host](const VDTransferReport& r) {
       if (r.type == VDTransferReport::Progress) return;
       const auto waiters = iconWaiters.take(host);
       if (r.type != VDTransferReport::Done || r.onDisk == 0 ||
@@ -1141,6 +1141,11 @@ OVMediaDownloadTaskPtr OVMediaDownloadTaskDispatcher::addMediaSnifferTask(
                 [e](Observer* o, const TaskPtr& x) { o->mediaDownloadSniffingDidFailed(x, e); });
     return task;
   }
+  // Analyses whose window is gone (nobody else holds the task) are let go.
+  d->sniffers.erase(
+      std::remove_if(d->sniffers.begin(), d->sniffers.end(),
+                     [](const TaskPtr& t) { return t.use_count() == 1 && !t->d->analyzer; }),
+      d->sniffers.end());
   d->sniffers << task;
   d->startAnalysis(task);
   return task;

@@ -181,24 +181,24 @@ struct VDDownloadJob::Private {
 
   void startTransfer(int index, int segment) {
     VDPart& part = t->parts[index];
-    VDTransferSpec spec;
-    spec.url = QUrl(part.format.url);
-    spec.headers = part.format.headers;
-    spec.validator = part.validator;
-    spec.stallMs = settings.stallMs;
+    VDTransferPlan plan;
+    plan.url = QUrl(part.format.url);
+    plan.headers = part.format.headers;
+    plan.validator = part.validator;
+    plan.stallMs = settings.stallMs;
     if (segment >= 0) {
       const VDSegment& seg = part.segments[segment];
-      spec.partPath = seg.path;
-      spec.rangeStart = seg.start;
-      spec.rangeEnd = seg.end;
-      spec.expectedTotal = part.total;
+      plan.partPath = seg.path;
+      plan.rangeStart = seg.start;
+      plan.rangeEnd = seg.end;
+      plan.expectedTotal = part.total;
     } else {
-      spec.partPath = part.path;
-      spec.expectedTotal = part.done > 0 ? part.total : -1;
+      plan.partPath = part.path;
+      plan.expectedTotal = part.done > 0 ? part.total : -1;
     }
     const int k = key(index, segment);
     transfers.insert(
-        k, settings.network->start(spec, [this, index, segment, k](const VDTransferReport& r) {
+        k, settings.network->start(plan, [this, index, segment, k](const VDTransferReport& r) {
           VDPart& p = t->parts[index];
           if (segment >= 0) {
             segmentDone[k] = std::min(r.onDisk, p.segments.value(segment).length());
@@ -433,13 +433,13 @@ struct VDDownloadJob::Private {
       phase = Phase::Subtitle;
       subtitlePart = VDFileNames::partPath(t->folder, t->stem, t->guid, QStringLiteral("sub"));
       QFile::remove(subtitlePart);  // a subtitle is small: fetched whole each time
-      VDTransferSpec spec;
-      spec.url = QUrl(t->subtitle->url);
-      spec.partPath = subtitlePart;
-      spec.stallMs = settings.stallMs;
-      spec.maxBytes = kMaxSubtitleBytes;
-      if (!t->parts.isEmpty()) spec.headers = t->parts.first().format.headers;
-      subtitleTransfer = settings.network->start(spec, [this](const VDTransferReport& r) {
+      VDTransferPlan plan;
+      plan.url = QUrl(t->subtitle->url);
+      plan.partPath = subtitlePart;
+      plan.stallMs = settings.stallMs;
+      plan.maxBytes = kMaxSubtitleBytes;
+      if (!t->parts.isEmpty()) plan.headers = t->parts.first().format.headers;
+      subtitleTransfer = settings.network->start(plan, [this](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         subtitleTransfer = 0;
         if (r.type == VDTransferReport::Done) {

@@ -53,7 +53,7 @@ VDNetwork::~VDNetwork() {
   delete mailbox_;   // reports still queued for it are dropped
 }
 
-VDNetwork::Handle VDNetwork::start(const VDTransferSpec& spec, Callback callback) {
+VDNetwork::Handle VDNetwork::start(const VDTransferPlan& plan, Callback callback) {
   if (workers_.size() < size_t(threadCount_)) {
     // A new thread until there are enough; then the least busy one.
     bool idle = false;
@@ -75,9 +75,9 @@ VDNetwork::Handle VDNetwork::start(const VDTransferSpec& spec, Callback callback
   };
   QMetaObject::invokeMethod(
       worker->context,
-      [worker, spec, sink, handle] {
+      [worker, plan, sink, handle] {
         if (!worker->nam) worker->nam = new QNetworkAccessManager;
-        auto* transfer = new VDTransfer(spec, [worker, sink, handle](const VDTransferReport& r) {
+        auto* transfer = new VDTransfer(plan, [worker, sink, handle](const VDTransferReport& r) {
           sink(r);
           if (r.type != VDTransferReport::Progress) {
             // Over: the transfer goes once its own call stack is done.

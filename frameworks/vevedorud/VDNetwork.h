@@ -25,7 +25,7 @@ class VDNetwork {
 
   // Starts a transfer; its reports reach `callback` on the main thread (the
   // last one is Done, Failed or Stopped) unless it is forgotten first.
-  Handle start(const VDTransferSpec& spec, Callback callback);
+  Handle start(const VDTransferPlan& plan, Callback callback);
   // Asks the transfer to end; a Stopped report (or the report of what ended
   // it first) follows.
   void stop(Handle handle);

@@ -21,12 +21,13 @@
 
 namespace {
 
-// Blocks of this size go to the disk in one write; the network layer may
-// hold as much again before it waits for us.
-constexpr size_t kWriteBlock = 4 << 20;
+// Data goes to the disk in blocks of this size. Measured on ext4: writes of
+// a megabyte or more are throttled by the kernel's dirty-page accounting to
+// a fraction of the speed of writes a quarter as large, which keep pace
+// with the loopback network. The network layer buffers ahead meanwhile.
+constexpr size_t kWriteBlock = 256 << 10;
 constexpr qint64 kReadBuffer = 8 << 20;
 // A piece of a file (turbo) is one of several connections: less each.
-constexpr size_t kSegmentWriteBlock = 1 << 20;
 constexpr qint64 kSegmentReadBuffer = 2 << 20;
 constexpr int kReportMs = 200;
 constexpr int kFlushMs = 500;
@@ -90,7 +91,7 @@ QString sizeText(qint64 bytes) {
 
 struct VDTransfer::Private {
   VDTransfer* q = nullptr;
-  VDTransferSpec spec;
+  VDTransferPlan plan;
   Sink sink;
   QNetworkAccessManager* nam = nullptr;
   QNetworkReply* reply = nullptr;
@@ -159,12 +160,12 @@ struct VDTransfer::Private {
     VDTransferReport r = report(VDTransferReport::Failed);
     r.error = e;
     IM_Logger::share().error(QStringLiteral("vevedorud: transfer of %1 failed: %2")
-                                 .arg(spec.url.toString(QUrl::RemoveQuery), e.message));
+                                 .arg(plan.url.toString(QUrl::RemoveQuery), e.message));
     end(r);
   }
 
   // Bytes the part file holds when complete, for a segment; -1 otherwise.
-  qint64 limit() const { return spec.rangeEnd >= 0 ? spec.rangeEnd - spec.rangeStart + 1 : -1; }
+  qint64 limit() const { return plan.rangeEnd >= 0 ? plan.rangeEnd - plan.rangeStart + 1 : -1; }
 
   void refuseSegment(const QString& why) {
     VDTransferReport r = report(VDTransferReport::Failed);
@@ -181,7 +182,7 @@ struct VDTransfer::Private {
     return {OVDownloadError::kErrWrite,
             QStringLiteral("The download could not be written to %1 (%2): check the "
                            "download folder, then resume.")
-                .arg(QFileInfo(spec.partPath).absolutePath(),
+                .arg(QFileInfo(plan.partPath).absolutePath(),
                      QString::fromLocal8Bit(std::strerror(err)))};
   }
 
@@ -207,7 +208,7 @@ struct VDTransfer::Private {
   }
 
   bool openFile() {
-    const QByteArray path = QFile::encodeName(spec.partPath);
+    const QByteArray path = QFile::encodeName(plan.partPath);
     fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       fail(writeFailure(errno));
@@ -232,8 +233,8 @@ struct VDTransfer::Private {
   }
 
   void request() {
-    QNetworkRequest req(spec.url);
-    for (auto it = spec.headers.cbegin(); it != spec.headers.cend(); ++it) {
+    QNetworkRequest req(plan.url);
+    for (auto it = plan.headers.cbegin(); it != plan.headers.cend(); ++it) {
       if (it.key().compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0 ||
           it.key().compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0)
         continue;
@@ -241,24 +242,24 @@ struct VDTransfer::Private {
     }
     // Bytes as they are on the server: ranges and lengths count them.
     req.setRawHeader("Accept-Encoding", "identity");
-    const qint64 position = spec.rangeStart + onDisk;
-    if (position > 0 || spec.rangeEnd >= 0) {
+    const qint64 position = plan.rangeStart + onDisk;
+    if (position > 0 || plan.rangeEnd >= 0) {
       req.setRawHeader("Range",
                        "bytes=" + QByteArray::number(position) + '-' +
-                           (spec.rangeEnd >= 0 ? QByteArray::number(spec.rangeEnd) : QByteArray()));
-      if (!spec.validator.isEmpty()) req.setRawHeader("If-Range", spec.validator);
+                           (plan.rangeEnd >= 0 ? QByteArray::number(plan.rangeEnd) : QByteArray()));
+      if (!plan.validator.isEmpty()) req.setRawHeader("If-Range", plan.validator);
     }
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::UserVerifiedRedirectPolicy);
     // Redirects are counted as they come (see redirected); the network layer
     // may allow one more so that ours is the limit that speaks.
-    req.setMaximumRedirectsAllowed(spec.maxRedirects + 2);
+    req.setMaximumRedirectsAllowed(plan.maxRedirects + 2);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     headersSeen = false;
     redirects = 0;
     reply = nam->get(req);
-    reply->setReadBufferSize(spec.rangeEnd >= 0 ? kSegmentReadBuffer : kReadBuffer);
+    reply->setReadBufferSize(plan.rangeEnd >= 0 ? kSegmentReadBuffer : kReadBuffer);
     QObject::connect(reply, &QNetworkReply::redirected, q, [this](const QUrl& to) {
       if (!VDAddress::isFetchable(to)) {
         fail({OVDownloadError::kErrUnsupportedAddress,
@@ -268,7 +269,7 @@ struct VDTransfer::Private {
                   .arg(to.scheme())});
         return;
       }
-      if (++redirects > spec.maxRedirects) {
+      if (++redirects > plan.maxRedirects) {
         fail(tooManyRedirects());
         return;
       }
@@ -319,7 +320,7 @@ struct VDTransfer::Private {
                     ? etag
                     : reply->rawHeader("Last-Modified").trimmed();
     if (status == 200) {
-      if (spec.rangeStart > 0) {
+      if (plan.rangeStart > 0) {
         refuseSegment(QStringLiteral("The server sends the file whole only."));
         return false;
       }
@@ -337,7 +338,7 @@ struct VDTransfer::Private {
       const qint64 first = m.captured(1).toLongLong();
       const qint64 last = m.captured(2).toLongLong();
       const qint64 whole = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
-      if (whole >= 0 && spec.expectedTotal > 0 && whole != spec.expectedTotal) {
+      if (whole >= 0 && plan.expectedTotal > 0 && whole != plan.expectedTotal) {
         // Another file than the one the part holds the beginning of.
         if (limit() >= 0) {
           refuseSegment(QStringLiteral("The file changed on the server."));
@@ -346,18 +347,18 @@ struct VDTransfer::Private {
         restartFromZero();
         return false;
       }
-      if (first > spec.rangeStart + onDisk || first < spec.rangeStart) {
+      if (first > plan.rangeStart + onDisk || first < plan.rangeStart) {
         restartFromZero();
         return false;
       }
-      if (first < spec.rangeStart + onDisk && !truncateTo(first - spec.rangeStart)) return false;
+      if (first < plan.rangeStart + onDisk && !truncateTo(first - plan.rangeStart)) return false;
       ranged = true;
       total = whole >= 0 ? whole : (last >= first ? last + 1 : -1);
       return true;
     }
-    if (status == 416 && spec.rangeStart + onDisk > 0) {
+    if (status == 416 && plan.rangeStart + onDisk > 0) {
       const QRegularExpressionMatch m = unsatisfiedRe.match(contentRange);
-      if (m.hasMatch() && m.captured(1).toLongLong() == spec.rangeStart + onDisk) {
+      if (m.hasMatch() && m.captured(1).toLongLong() == plan.rangeStart + onDisk) {
         // The part was already whole.
         total = onDisk;
         VDTransferReport r = report(VDTransferReport::Done);
@@ -397,10 +398,10 @@ struct VDTransfer::Private {
         end(report(VDTransferReport::Done));
         return;
       }
-      if (spec.maxBytes >= 0 && onDisk + qint64(fill) > spec.maxBytes) {
+      if (plan.maxBytes >= 0 && onDisk + qint64(fill) > plan.maxBytes) {
         fail({OVDownloadError::kErrWrite,
               QStringLiteral("The server sent more than the %1 bytes expected of this file.")
-                  .arg(spec.maxBytes)});
+                  .arg(plan.maxBytes)});
         return;
       }
       if (fill == buffer.size()) {
@@ -421,7 +422,7 @@ struct VDTransfer::Private {
     return {OVDownloadError::kErrNetwork,
             QStringLiteral("The server sent more than %1 redirects (a redirect loop): the media "
                            "cannot be downloaded from this address.")
-                .arg(spec.maxRedirects)};
+                .arg(plan.maxRedirects)};
   }
 
   void finished() {
@@ -486,7 +487,7 @@ struct VDTransfer::Private {
       case QNetworkReply::HostNotFoundError:
         fail({OVDownloadError::kErrNetwork,
               QStringLiteral("The server %1 could not be found: check the connection, then retry.")
-                  .arg(spec.url.host())});
+                  .arg(plan.url.host())});
         return;
       case QNetworkReply::SslHandshakeFailedError:
         fail({OVDownloadError::kErrNetwork,
@@ -516,13 +517,13 @@ struct VDTransfer::Private {
 
   void tick() {
     if (over) return;
-    if (sinceData.elapsed() >= spec.stallMs) {
+    if (sinceData.elapsed() >= plan.stallMs) {
       flush(nullptr);
       fail({OVDownloadError::kErrNetwork,
             QStringLiteral("The server sent nothing for %1 s: check the connection, then resume; "
                            "the part already "
                            "downloaded is kept.")
-                .arg(spec.stallMs / 1000.0, 0, 'f', spec.stallMs % 1000 ? 1 : 0)});
+                .arg(plan.stallMs / 1000.0, 0, 'f', plan.stallMs % 1000 ? 1 : 0)});
       return;
     }
     // Data that waits in memory reaches the file soon, so that the part on
@@ -534,9 +535,9 @@ struct VDTransfer::Private {
   }
 };
 
-VDTransfer::VDTransfer(const VDTransferSpec& spec, Sink sink) : d(std::make_unique<Private>()) {
+VDTransfer::VDTransfer(const VDTransferPlan& plan, Sink sink) : d(std::make_unique<Private>()) {
   d->q = this;
-  d->spec = spec;
+  d->plan = plan;
   d->sink = std::move(sink);
 }
 
@@ -552,11 +553,11 @@ VDTransfer::~VDTransfer() {
 
 void VDTransfer::start(QNetworkAccessManager* nam) {
   d->nam = nam;
-  d->buffer.resize(d->spec.rangeEnd >= 0 ? kSegmentWriteBlock : kWriteBlock);
+  d->buffer.resize(kWriteBlock);
   d->sinceReport.start();
   d->sinceFlush.start();
   d->sinceData.start();
-  if (!VDAddress::isFetchable(d->spec.url)) {
+  if (!VDAddress::isFetchable(d->plan.url)) {
     d->fail({OVDownloadError::kErrUnsupportedAddress,
              QStringLiteral("The media address is not http or https; it was not fetched.")});
     return;
@@ -567,7 +568,7 @@ void VDTransfer::start(QNetworkAccessManager* nam) {
     d->end(d->report(VDTransferReport::Done));
     return;
   }
-  d->watch.setInterval(std::clamp(d->spec.stallMs / 4, 50, 1000));
+  d->watch.setInterval(std::clamp(d->plan.stallMs / 4, 50, 1000));
   QObject::connect(&d->watch, &QTimer::timeout, this, [this] { d->tick(); });
   d->watch.start();
   d->request();

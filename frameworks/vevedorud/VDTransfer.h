@@ -24,7 +24,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-struct VDTransferSpec {
+struct VDTransferPlan {
   QUrl url;
   QMap<QString, QString> headers;
   QString partPath;
@@ -61,7 +61,7 @@ class VDTransfer : public QObject {
  public:
   using Sink = std::function<void(const VDTransferReport&)>;
 
-  VDTransfer(const VDTransferSpec& spec, Sink sink);
+  VDTransfer(const VDTransferPlan& plan, Sink sink);
   ~VDTransfer() override;
 
   // On the worker thread.

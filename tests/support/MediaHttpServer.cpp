@@ -67,10 +67,10 @@ bool parseRange(const QByteArray& header, qint64 size, qint64* first, qint64* la
                 bool* unsatisfiable) {
   *unsatisfiable = false;
   if (!header.startsWith("bytes=") || header.contains(',')) return false;
-  const QByteArray spec = header.mid(6).trimmed();
-  const int dash = spec.indexOf('-');
+  const QByteArray asked = header.mid(6).trimmed();
+  const int dash = asked.indexOf('-');
   if (dash < 0) return false;
-  const QByteArray a = spec.left(dash).trimmed(), b = spec.mid(dash + 1).trimmed();
+  const QByteArray a = asked.left(dash).trimmed(), b = asked.mid(dash + 1).trimmed();
   bool ok = true;
   if (a.isEmpty()) {
     const qint64 n = b.toLongLong(&ok);

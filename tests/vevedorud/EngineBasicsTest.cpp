@@ -243,3 +243,22 @@ TEST(Dispatcher, IdsFollowBothTablesAndAnOldLibraryIsMigrated) {
   EXPECT_EQ(query(library, "SELECT PlaylistIndex FROM Downloaded").size(), 1);
   dispatcher->setDelegate(nullptr);
 }
+
+TEST(Dispatcher, AnAnalysisNobodyHoldsAnyMoreIsLetGo) {
+  Engine engine(QStringLiteral("sniffers"), false);
+  Recorder window;
+  auto first =
+      engine.dispatcher->addMediaSnifferTask("http://127.0.0.1:1/nothing.html", "", {&window});
+  window.seen << first;
+  ASSERT_TRUE(testsupport::waitFor([&] { return window.heard(first, "SniffingFailed"); }, 30000));
+  EXPECT_EQ(first->lastError().code, OVDownloadError::kErrNetwork)
+      << first->lastError().message.toStdString();
+  // The window closes: it leaves the task and lets it go.
+  first->removeObserver(&window);
+  window.seen.clear();
+  std::weak_ptr<OVMediaDownloadTask> gone = first;
+  first.reset();
+  auto second = engine.dispatcher->addMediaSnifferTask("http://127.0.0.1:1/other.html", "", {});
+  EXPECT_TRUE(gone.expired());
+  ASSERT_TRUE(second);
+}
