@@ -34,7 +34,8 @@
 //                                   addMediaSnifferTask until
 //                                   mediaDownloadSniffingDidCompleted, against
 //                                   "yt-dlp -J" of the page
-//                                   (analysis_ytdlp_ms, analysis_vs_ytdlp_ratio)
+//                                   (analysis_ytdlp_ms, analysis_vs_ytdlp_ratio);
+//                                   medians of 3 x --runs interleaved runs
 //
 // Before the timed runs every served file has been read once (it is in the
 // page cache for the engine and for the tools alike) and each road has run
@@ -284,7 +285,7 @@ bool finishedWhole(EngineWatch& watch, const OVMediaDownloadTaskPtr& task, qint6
 
 struct EngineDownload {
   bool ok = false;
-  double totalMs = -1, transferMs = -1;
+  double totalMs = -1, transferMs = -1, analysisMs = -1;
   QString file;
 };
 
@@ -299,6 +300,7 @@ EngineDownload downloadOne(OVMediaDownloadTaskDispatcher& engine, EngineWatch& w
   result.ok = finishedWhole(watch, task, size);
   result.totalMs = t.finished - t.added;
   result.transferMs = t.finished - t.started;
+  result.analysisMs = t.analysed - t.added;
   watch.release(task);
   return result;
 }
@@ -406,10 +408,10 @@ BigFigures measureBig(MediaHttpServer& server, const QString& served, const QStr
     transfers.push_back(e.transferMs);
     curls.push_back(curlMs);
     std::fprintf(stderr,
-                 "run %d: engine %.0f ms (transfer %.0f ms, %ld page faults in this process), "
-                 "curl %.0f ms (%ld page faults)\n",
-                 r + 1, e.totalMs, e.transferMs, engineFaultsAfter - engineFaults, curlMs,
-                 curlFaultsAfter - curlFaults);
+                 "run %d: engine %.0f ms (analysed after %.0f ms, transfer %.0f ms, %ld page "
+                 "faults in this process), curl %.0f ms (%ld page faults)\n",
+                 r + 1, e.totalMs, e.analysisMs, e.transferMs, engineFaultsAfter - engineFaults,
+                 curlMs, curlFaultsAfter - curlFaults);
   }
   figures.engineMs = bench::median(engines);
   figures.transferMs = bench::median(transfers);
@@ -806,7 +808,9 @@ int main(int argc, char** argv) {
   QDir().mkpath(downloads);
   MediaHttpServer server;
 
-  const AnalysisFigures analysis = measureAnalysis(server, served, downloads, runs);
+  // An analysis takes a second and moves with the machine's load more than
+  // the other figures: three times as many of them.
+  const AnalysisFigures analysis = measureAnalysis(server, served, downloads, 3 * runs);
   std::printf("analysis_ms: %.0f\n", analysis.engineMs);
   std::printf("analysis_ytdlp_ms: %.0f\n", analysis.ytdlpMs);
   std::printf("analysis_vs_ytdlp_ratio: %.2f\n", analysis.ytdlpMs > 0 && analysis.engineMs > 0
