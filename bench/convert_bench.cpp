@@ -38,6 +38,7 @@
 #include "ConvertingViewCtrl.h"
 #include "EncFormatMgr.h"
 #include "FFmpegCommand.h"
+#include "HttpMP4Format.h"
 #include "IM_Logger.h"
 #include "IM_MediaItem.h"
 #include "OVMediaFileInfo.h"
@@ -153,7 +154,7 @@ QList<QStringList> commandsFor(const QList<IM_MediaItemPtr>& items, const QStrin
     ConversionOptions options;
     // As the list and the engine choose them for this item.
     options.accelerateAllowed = true;
-    options.httpMp4Repair = ConvertingViewCtrl::currentFormatIsHttpMP4(item->formatId());
+    options.httpMp4Repair = currentFormatIsHttpMP4(item->formatId());
     const QString chapters = Vododeveda::userDefaultsConvertedOpenChapterOfDvdKey();
     options.exportChapters =
         !chapters.isEmpty() && platform::UserDefaults::standard().boolForKey(chapters);
