@@ -779,6 +779,9 @@ int main(int argc, char** argv) {
     QFile::setPermissions(h + QStringLiteral("/.run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const char* v : {"XDG_VIDEOS_DIR", "XDG_MUSIC_DIR", "XDG_PICTURES_DIR"}) qunsetenv(v);
+    // No look for a newer yt-dlp in the middle of a timing: the machine's own
+    // copy is the one measured.
+    setEnv("VEVEDORUD_UPDATE_URL", QString());
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
