@@ -13,56 +13,12 @@
 #include <thread>
 
 #include "IM_Logger.h"
-
-const char* const VDTaskStore::kCreateDownloaded =
-    "CREATE TABLE IF NOT EXISTS Downloaded(DownloadID int PRIMARY KEY,PageURL varchar,FilePath "
-    "varchar,"
-    "ThumbnailPath varchar,Time BIGINT,Size BIGINT,Status int,Resolution int,AddDate vachar NOT "
-    "NULL,"
-    "CovertedPath varchar,WebIconPath varchar NULL,SubtitlePath varchar NULL,PlaylistTitle varchar "
-    "NULL,"
-    "PlaylistUID varchar NULL,PlaylistIndex int)";
-const char* const VDTaskStore::kCreateDownloading =
-    "CREATE TABLE IF NOT EXISTS Downloading(DownloadID int PRIMARY KEY,PageURL varchar,DownURL "
-    "varchar,"
-    "Title varchar,FilePath varchar,ThumbnailPath varchar,WebIconPath varchar,ResumeData "
-    "BLOB,Status int,"
-    "Size BIGINT,DownloadSize BIGINT,AddDate varchar,Resolution int,Cookie varchar NULL,URLType "
-    "int,"
-    "SubtitlePath varchar NULL,OnlyAudio int,GUID varchar)";
+#include "VDLibrarySchema.h"
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 
-// Columns added to older library files, in this order.
-struct Migration {
-  const char* probe;
-  const char* alter;
-  const char* column;
-};
-const Migration kMigrations[] = {
-    {"SELECT Cookie From Downloading LIMIT 1;",
-     "ALTER TABLE Downloading ADD COLUMN Cookie varchar NULL;", "Cookie"},
-    {"SELECT WebIconPath FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN WebIconPath varchar NULL;", "WebIconPath"},
-    {"SELECT URLType FROM Downloading LIMIT 1;", "ALTER TABLE Downloading ADD COLUMN URLType int;",
-     "URLType"},
-    {"SELECT SubtitlePath FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN SubtitlePath varchar NULL;", "SubtitlePath"},
-    {"SELECT SubtitlePath FROM Downloading LIMIT 1;",
-     "ALTER TABLE Downloading ADD COLUMN SubtitlePath varchar NULL;", "SubtitlePath"},
-    {"SELECT OnlyAudio FROM Downloading LIMIT 1;",
-     "ALTER TABLE Downloading ADD COLUMN OnlyAudio int;", "OnlyAudio"},
-    {"SELECT GUID FROM Downloading LIMIT 1;", "ALTER TABLE Downloading ADD COLUMN GUID varchar;",
-     "GUID"},
-    {"SELECT PlaylistTitle FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN PlaylistTitle varchar;", "PlaylistTitle"},
-    {"SELECT PlaylistUID FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN PlaylistUID varchar;", "PlaylistUID"},
-    {"SELECT PlaylistIndex FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN PlaylistIndex varchar;", "PlaylistIndex"},
-};
 
 QString textColumn(sqlite3_stmt* s, int i) {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
@@ -207,13 +163,14 @@ struct VDTaskStore::Private {
     // writes, and a commit is safe against a killed process without a sync.
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
-    if (!exec(kCreateDownloaded) || !exec(kCreateDownloading)) {
+    if (!exec(VDLibrarySchema::kCreateDownloaded) || !exec(VDLibrarySchema::kCreateDownloading)) {
       if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
       sqlite3_close(db);
       db = nullptr;
       return false;
     }
-    for (const Migration& m : kMigrations) {
+    for (std::size_t i = 0; i < VDLibrarySchema::kMigrationCount; ++i) {
+      const VDLibrarySchema::Migration& m = VDLibrarySchema::kMigrations[i];
       if (sqlite3_exec(db, m.probe, nullptr, nullptr, nullptr) == SQLITE_OK) continue;
       if (sqlite3_exec(db, m.alter, nullptr, nullptr, nullptr) == SQLITE_OK)
         IM_Logger::share().info("==>>ADD COLUMN %s SUCCESS", m.column);

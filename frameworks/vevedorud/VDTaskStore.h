@@ -71,11 +71,6 @@ class VDTaskStore {
   // Waits until everything queued is written.
   void flush();
 
-  // The CREATE TABLE statements of the library (the application makes the
-  // same ones).
-  static const char* const kCreateDownloaded;
-  static const char* const kCreateDownloading;
-
  private:
   struct Private;
   std::unique_ptr<Private> d;

@@ -14,22 +14,9 @@
 
 #include "IM_Logger.h"
 #include "Paths.h"
+#include "VDLibrarySchema.h"
 
 namespace {
-
-const char* const kCreateDownloaded =
-    "CREATE TABLE IF NOT EXISTS Downloaded(DownloadID int PRIMARY KEY,PageURL varchar,FilePath "
-    "varchar,ThumbnailPath varchar,Time BIGINT,Size BIGINT,Status int,Resolution int,AddDate "
-    "vachar "
-    "NOT NULL,CovertedPath varchar,WebIconPath varchar NULL,SubtitlePath varchar "
-    "NULL,PlaylistTitle "
-    "varchar NULL,PlaylistUID varchar NULL,PlaylistIndex int)";
-
-const char* const kCreateDownloading =
-    "CREATE TABLE IF NOT EXISTS Downloading(DownloadID int PRIMARY KEY,PageURL varchar,DownURL "
-    "varchar,Title varchar,FilePath varchar,ThumbnailPath varchar,WebIconPath varchar,ResumeData "
-    "BLOB,Status int,Size BIGINT,DownloadSize BIGINT,AddDate varchar,Resolution int,Cookie varchar "
-    "NULL,URLType int,SubtitlePath varchar NULL,OnlyAudio int,GUID varchar)";
 
 const char* const kInsert =
     "INSERT INTO Downloaded (DownloadID, PageURL, FilePath, ThumbnailPath, Time, Size, Status, "
@@ -44,35 +31,6 @@ const char* const kDelete = "DELETE FROM Downloaded WHERE DownloadID = ?";
 const char* const kLookup = "SELECT DownloadID FROM Downloaded WHERE FilePath = ? LIMIT 1";
 const char* const kSelectAll = "SELECT * FROM Downloaded";
 
-// The columns later versions added, in the order they were added: the probe
-// that fails tells that the column is missing.
-struct Migration {
-  const char* probe;
-  const char* alter;
-  const char* column;
-};
-constexpr Migration kMigrations[] = {
-    {"SELECT Cookie From Downloading LIMIT 1;",
-     "ALTER TABLE Downloading ADD COLUMN Cookie varchar NULL;", "Cookie"},
-    {"SELECT WebIconPath FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN WebIconPath varchar NULL;", "WebIconPath"},
-    {"SELECT URLType FROM Downloading LIMIT 1;", "ALTER TABLE Downloading ADD COLUMN URLType int;",
-     "URLType"},
-    {"SELECT SubtitlePath FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN SubtitlePath varchar NULL;", "SubtitlePath"},
-    {"SELECT SubtitlePath FROM Downloading LIMIT 1;",
-     "ALTER TABLE Downloading ADD COLUMN SubtitlePath varchar NULL;", "SubtitlePath"},
-    {"SELECT OnlyAudio FROM Downloading LIMIT 1;",
-     "ALTER TABLE Downloading ADD COLUMN OnlyAudio int;", "OnlyAudio"},
-    {"SELECT GUID FROM Downloading LIMIT 1;", "ALTER TABLE Downloading ADD COLUMN GUID varchar;",
-     "GUID"},
-    {"SELECT PlaylistTitle FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN PlaylistTitle varchar;", "PlaylistTitle"},
-    {"SELECT PlaylistUID FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN PlaylistUID varchar;", "PlaylistUID"},
-    {"SELECT PlaylistIndex FROM Downloaded LIMIT 1;",
-     "ALTER TABLE Downloaded ADD COLUMN PlaylistIndex varchar;", "PlaylistIndex"},
-};
 
 // How long a statement waits for the download engine's connection to let go
 // of the file before it gives up.
@@ -280,8 +238,8 @@ bool DataBaseManager::loadDataBase() {
     if (d->open(path, false) != SQLITE_OK) return false;
     // A file another program started (the engine makes its own table
     // first) gets whatever table it lacks; existing tables are untouched.
-    execSilently(d->dataBase, kCreateDownloaded);
-    execSilently(d->dataBase, kCreateDownloading);
+    execSilently(d->dataBase, VDLibrarySchema::kCreateDownloaded);
+    execSilently(d->dataBase, VDLibrarySchema::kCreateDownloading);
     addTableColumn();
     getMaxDownloadID();
     return true;
@@ -298,11 +256,11 @@ bool DataBaseManager::createDataBase(const QString& path) {
     logger().error("==>>Create DB failed!");
     return false;
   }
-  if (!execSilently(d->dataBase, kCreateDownloaded)) {
+  if (!execSilently(d->dataBase, VDLibrarySchema::kCreateDownloaded)) {
     logger().error("==>>CreateTableDownloaded Faild!");
     return false;
   }
-  if (!execSilently(d->dataBase, kCreateDownloading)) {
+  if (!execSilently(d->dataBase, VDLibrarySchema::kCreateDownloading)) {
     logger().error("==>>CreateTableDownloading Faild!");
     return false;
   }
@@ -312,7 +270,8 @@ bool DataBaseManager::createDataBase(const QString& path) {
 void DataBaseManager::addTableColumn() {
   std::lock_guard<std::recursive_mutex> lock(d->mutex);
   if (!d->dataBase) return;
-  for (const Migration& m : kMigrations) {
+  for (std::size_t i = 0; i < VDLibrarySchema::kMigrationCount; ++i) {
+    const VDLibrarySchema::Migration& m = VDLibrarySchema::kMigrations[i];
     if (execSilently(d->dataBase, m.probe)) continue;
     if (execSilently(d->dataBase, m.alter)) logger().info("==>>ADD COLUMN %s SUCCESS", m.column);
   }
