@@ -1,0 +1,128 @@
+#pragma once
+// The screen recorder. launchScreenRecordClient() lets the user pick the
+// area (RecordAreaWindow), records it with the sound the machine plays, and
+// shows a small control to stop (RecordControlWindow); the client hears of
+// it through its ScreenRecordServerDelegate.
+//
+// How it records:
+// - X11 session: ffmpeg's x11grab of the area, and the sound server's
+//   monitor of the default output through ffmpeg's pulse input. ffmpeg is a
+//   child process given an argument list.
+// - Wayland session: not recorded; the failure message says what to do
+//   (an X11 session).
+// While recording, Matroska is written into a hidden file in the output
+// folder (crash-safe: a killed recorder leaves a playable file); at the end
+// it is remuxed by stream copy into an MP4 beside it, which claims its name
+// without replacing any file; only then is the hidden file removed. Hidden
+// files left by a crashed run are remuxed the same way at the next launch.
+//
+// Main thread only, except setDelegate() and disConnection().
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <mutex>
+
+class RecordAreaWindow;
+class RecordControlWindow;
+class ScreenRecordServerDelegate;
+
+class ScreenRecordServer : public QObject {
+ public:
+  static ScreenRecordServer* sharedScreenRecordServer();
+
+  // Not owned; nullptr forgets it.
+  virtual void setDelegate(ScreenRecordServerDelegate* delegate);
+  // Shows the area window; the recording starts once an area is chosen.
+  virtual void launchScreenRecordClient();
+  // Forgets the delegate: no further calls reach it.
+  virtual void disConnection();
+
+  enum class Session { X11, Wayland, None };
+  static Session currentSession();
+
+  // Starts recording `area` (screen pixels; empty: the whole screen) without
+  // the area window. False, after the failure calls, when it cannot start.
+  bool startRecording(const QRect& area);
+  // Stops the capture and finishes the file (asynchronously).
+  void stopRecording();
+  // From the area window until the file is finished.
+  bool isBusy() const { return state_ != State::Idle; }
+  bool isCapturing() const { return state_ == State::Starting || state_ == State::Recording; }
+
+  // Where recordings go; the XDG videos folder unless set.
+  void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
+  QString outputFolder() const;
+  void setRecordsSound(bool on) { recordsSound_ = on; }
+  // The control and message windows; tests and tools turn them off.
+  void setShowsWindows(bool on) { showsWindows_ = on; }
+  // Time given to ffmpeg to finish its file after Stop before it is
+  // terminated.
+  void setStopTimeoutMs(int ms) { stopTimeoutMs_ = ms; }
+
+  QString lastErrorMessage() const { return lastError_; }
+  // The capturing child's process id, 0 when none runs.
+  qint64 captureProcessId() const;
+  // The sound source of the running (or last) recording, "" without sound.
+  QString soundSource() const { return soundSource_; }
+
+  // The ffmpeg arguments of an X11 capture of `area` on `display` into
+  // `output`, with the monitor source `monitor` ("" without sound).
+  static QStringList captureArguments(const QString& display, const QRect& area,
+                                      const QString& monitor, const QString& output);
+
+  ~ScreenRecordServer() override;
+
+ protected:
+  ScreenRecordServer();
+
+ private:
+  enum class State { Idle, Choosing, Starting, Recording, Stopping, Finishing };
+
+  bool startX11(const QRect& area);
+  bool startWayland();
+  bool launchCapture(const QString& program, const QStringList& args, const QRect& area);
+  void onCaptureOutput();
+  void onCaptureFinished();
+  void remux();
+  void onRemuxFinished(int exitCode, QProcess::ExitStatus status);
+  void keepCaptureAfterFailure(const QString& why);
+  void fail(const QString& message);
+  void endWithoutFile();
+  void closeWindows();
+  void recoverAbandoned(const QString& folder);
+  QString recordingStem() const;
+
+  void notifyStarted();
+  void notifyFailed();
+  void notifyOver(const QString& path);
+  void notifyStopped();
+  ScreenRecordServerDelegate* delegate() const;
+
+  mutable std::mutex delegateMutex_;
+  ScreenRecordServerDelegate* delegate_ = nullptr;
+
+  State state_ = State::Idle;
+  QString outputFolder_;
+  bool recordsSound_ = true;
+  bool showsWindows_ = true;
+  int stopTimeoutMs_ = 8000;
+  bool stopRequested_ = false;
+  QString lastError_;
+  QString soundSource_;
+  QString capturePath_;
+  QString folder_;
+  QProcess* capture_ = nullptr;
+  QProcess* remux_ = nullptr;
+  QByteArray progress_;
+  QByteArray errorTail_;
+  QTimer stopTimer_;
+  QPointer<RecordAreaWindow> areaWindow_;
+  QPointer<RecordControlWindow> control_;
+  QSet<QString> recovering_;
+};

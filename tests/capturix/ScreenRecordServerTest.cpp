@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <mutex>
+
+#include "RecordingDesktop.h"
+#include "RecordingFiles.h"
+#include "ScreenRecordServer.h"
+#include "ScreenRecordServerDelegate.h"
+#include "TestSupport.h"
+
+namespace {
+
+class CallLog : public ScreenRecordServerDelegate {
+ public:
+  void screenRecordIsStartNeedUpdateButtonState() override { add(QStringLiteral("started")); }
+  void screenRecordIsFailed() override { add(QStringLiteral("failed")); }
+  void screenRecordIsOverNeedAddFileToResource(const QString& path) override {
+    std::lock_guard<std::mutex> l(m);
+    file = path;
+    calls << QStringLiteral("over");
+  }
+  void screenRecordIsStoppedNeedUpdateButtonState() override { add(QStringLiteral("stopped")); }
+
+  QStringList snapshot() const {
+    std::lock_guard<std::mutex> l(m);
+    return calls;
+  }
+  bool has(const QString& c) const { return snapshot().contains(c); }
+
+  mutable std::mutex m;
+  QStringList calls;
+  QString file;
+
+ private:
+  void add(const QString& c) {
+    std::lock_guard<std::mutex> l(m);
+    calls << c;
+  }
+};
+
+void pause(int ms) {
+  testsupport::waitFor([] { return false; }, ms);
+}
+
+QStringList hiddenLeftovers(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".razodev-recording-*")},
+                                QDir::Files | QDir::Hidden);
+}
+
+class ScreenRecordServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { desktop_ = new RecordingDesktop; }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+
+  void SetUp() override {
+    // CI installs Xvfb and PulseAudio: their absence is a failure, not a skip.
+    ASSERT_TRUE(desktop_->problem().isEmpty()) << desktop_->problem().toStdString();
+    ASSERT_TRUE(out_.isValid());
+    server_ = ScreenRecordServer::sharedScreenRecordServer();
+    ASSERT_FALSE(server_->isBusy());
+    server_->setShowsWindows(false);
+    server_->setRecordsSound(true);
+    server_->setOutputFolder(out_.path());
+    server_->setDelegate(&log_);
+  }
+  void TearDown() override {
+    if (server_) {
+      server_->stopRecording();
+      testsupport::waitFor([&] { return !server_->isBusy(); }, 20000);
+      server_->disConnection();
+    }
+  }
+
+  // Records `area` for about `seconds` after the capture reports it runs.
+  void record(const QRect& area, int ms) {
+    ASSERT_TRUE(server_->startRecording(area)) << server_->lastErrorMessage().toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("started")); }, 20000))
+        << log_.snapshot().join(QLatin1Char(',')).toStdString();
+    pause(ms);
+    server_->stopRecording();
+    ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("stopped")); }, 30000));
+  }
+
+  static RecordingDesktop* desktop_;
+  QTemporaryDir out_;
+  ScreenRecordServer* server_ = nullptr;
+  CallLog log_;
+};
+
+RecordingDesktop* ScreenRecordServerTest::desktop_ = nullptr;
+
+TEST_F(ScreenRecordServerTest, RecordsTheAreaWithTheSoundThatPlays) {
+  // Odd sides are trimmed to even ones for 4:2:0 video.
+  record(QRect(20, 10, 321, 241), 3000);
+  EXPECT_EQ(log_.snapshot(), (QStringList{"started", "over", "stopped"}));
+  ASSERT_FALSE(log_.file.isEmpty());
+  EXPECT_EQ(QFileInfo(log_.file).absolutePath(), QFileInfo(out_.path()).absoluteFilePath());
+  EXPECT_TRUE(log_.file.endsWith(QStringLiteral(".mp4")));
+  EXPECT_TRUE(server_->soundSource().endsWith(QStringLiteral(".monitor")));
+
+  const RecordingFacts f = probeRecording(log_.file);
+  ASSERT_TRUE(f.readable);
+  EXPECT_EQ(f.width, 320);
+  EXPECT_EQ(f.height, 240);
+  std::printf("recorded video %.3f s, audio %.3f s\n", f.videoSeconds, f.audioSeconds);
+  EXPECT_NEAR(f.videoSeconds, 3.0, 0.7);
+  EXPECT_NEAR(f.audioSeconds, 3.0, 0.7);
+  EXPECT_GT(maxVolumeDb(log_.file), -50.0);
+  // The picture moves: the first and last frames differ.
+  const QByteArray first = frameThumb(log_.file, 0.1), last = frameThumb(log_.file, -0.2);
+  ASSERT_EQ(first.size(), 256);
+  ASSERT_EQ(last.size(), 256);
+  EXPECT_NE(first, last);
+  // The capture file went once the MP4 was complete.
+  EXPECT_TRUE(hiddenLeftovers(out_.path()).isEmpty())
+      << hiddenLeftovers(out_.path()).join(',').toStdString();
+}
+
+TEST_F(ScreenRecordServerTest, ANameTakenMeanwhileIsNeverReplaced) {
+  // A file of the user's with every name the recorder could pick this minute.
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"));
+  QStringList mine;
+  for (int s = 0; s < 60; ++s) {
+    const QString p = QDir(out_.path())
+                          .filePath(QStringLiteral("Screen Recording %1-%2.mp4")
+                                        .arg(stamp)
+                                        .arg(s, 2, 10, QLatin1Char('0')));
+    ASSERT_TRUE(testsupport::writeFile(p, "user's own"));
+    mine << p;
+  }
+  server_->setRecordsSound(false);
+  record(QRect(0, 0, 160, 120), 700);
+  ASSERT_FALSE(log_.file.isEmpty());
+  for (const QString& p : mine) EXPECT_EQ(testsupport::readFile(p), QByteArray("user's own"));
+  const RecordingFacts f = probeRecording(log_.file);
+  EXPECT_TRUE(f.readable);
+  EXPECT_LT(f.audioSeconds, 0);  // no sound asked for
+}
+
+TEST_F(ScreenRecordServerTest, AKilledCaptureStillLeavesAPlayableFile) {
+  ASSERT_TRUE(server_->startRecording(QRect()));
+  ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("started")); }, 20000));
+  pause(2000);
+  const qint64 pid = server_->captureProcessId();
+  ASSERT_GT(pid, 0);
+  // What a crash looks like: no chance to finish the file.
+  const QStringList capture = hiddenLeftovers(out_.path());
+  ASSERT_EQ(capture.size(), 1);
+  ::kill(pid_t(pid), SIGKILL);
+  ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("stopped")); }, 30000));
+  EXPECT_EQ(log_.snapshot(), (QStringList{"started", "failed", "over", "stopped"}));
+  const RecordingFacts f = probeRecording(log_.file);
+  ASSERT_TRUE(f.readable);
+  EXPECT_GT(f.formatSeconds, 0.5);
+  EXPECT_EQ(f.width, RecordingDesktop::kWidth);
+  EXPECT_EQ(f.height, RecordingDesktop::kHeight);
+}
+
+TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaunch) {
+  // A capture named after a process that has ended.
+  QProcess gone;
+  gone.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(gone.waitForFinished(5000));
+  const QString left =
+      QDir(out_.path())
+          .filePath(QStringLiteral(".razodev-recording-%1-20240101-101010000-1.mkv")
+                        .arg(gone.processId()));
+  ASSERT_EQ(testsupport::runProgram(
+                QStringLiteral("ffmpeg"),
+                {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2",
+                 "-c:v", "libx264", "-f", "matroska", left}),
+            0);
+  // And one of a process that runs (this one): being written, left alone.
+  const QString live = RecordingFiles::capturePath(out_.path());
+  ASSERT_TRUE(QFile::copy(left, live));
+
+  server_->launchScreenRecordClient();
+  EXPECT_TRUE(server_->isBusy());  // the area window is up
+  server_->stopRecording();        // Esc: no recording
+  ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("stopped")); }));
+  EXPECT_EQ(log_.snapshot(), QStringList{"stopped"});
+
+  const QString recovered = QDir(out_.path())
+                                .filePath(QStringLiteral("Recovered Recording %1.mp4")
+                                              .arg(QFileInfo(left).lastModified().toString(
+                                                  QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+  ASSERT_TRUE(testsupport::waitFor([&] { return !QFile::exists(left); }, 20000));
+  const RecordingFacts f = probeRecording(recovered);
+  ASSERT_TRUE(f.readable);
+  EXPECT_NEAR(f.videoSeconds, 2.0, 0.2);
+  EXPECT_TRUE(QFile::exists(live));
+}
+
+TEST(ScreenRecordServerSession, WithoutAnX11SessionItFailsWithAMessageSayingWhatToDo) {
+  testsupport::EnvGuard d("DISPLAY"), w("WAYLAND_DISPLAY"), t("XDG_SESSION_TYPE");
+  ::unsetenv("DISPLAY");
+  ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+  EXPECT_EQ(ScreenRecordServer::currentSession(), ScreenRecordServer::Session::Wayland);
+  ::setenv("DISPLAY", ":0", 1);  // Xwayland beside it changes nothing
+  EXPECT_EQ(ScreenRecordServer::currentSession(), ScreenRecordServer::Session::Wayland);
+  ::setenv("XDG_SESSION_TYPE", "x11", 1);
+  EXPECT_EQ(ScreenRecordServer::currentSession(), ScreenRecordServer::Session::X11);
+  ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+
+  QTemporaryDir out;
+  CallLog log;
+  ScreenRecordServer* server = ScreenRecordServer::sharedScreenRecordServer();
+  server->setShowsWindows(false);
+  server->setOutputFolder(out.path());
+  server->setDelegate(&log);
+  EXPECT_FALSE(server->startRecording(QRect()));
+  server->disConnection();
+  EXPECT_EQ(log.snapshot(), (QStringList{"failed", "stopped"}));
+  EXPECT_TRUE(server->lastErrorMessage().startsWith(QStringLiteral("Screen recording needs")));
+  EXPECT_TRUE(server->lastErrorMessage().contains(QStringLiteral("X11")));
+  EXPECT_FALSE(server->isBusy());
+  EXPECT_TRUE(
+      QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+}  // namespace
