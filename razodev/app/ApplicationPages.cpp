@@ -6,6 +6,7 @@
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
 #include "MainWindowCtrl.h"
+#include "ScreenRecordCtrl.h"
 #include "ToolBoxViewCtrl.h"
 
 void registerApplicationPages() {
@@ -24,6 +25,9 @@ void registerApplicationPages() {
                                       AppDelegate* app = AppDelegate::shared();
                                       return app && app->isHasDVDBurn();
                                     }});
+  // The screen recorder the toolbox and the Download page start.
+  ToolBoxLaunchers::registerScreenRecorder([] { return std::make_unique<ScreenRecordCtrl>(); },
+                                           &ScreenRecordCtrl::IsRecording);
   // The trim window the conversion lists open on a row.
   EditModuleWindows::registerInApplication();
 }
