@@ -1,5 +1,9 @@
 #include "ScreenRecordServer.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +17,7 @@
 #include "RecordAreaWindow.h"
 #include "RecordControlWindow.h"
 #include "RecordingFiles.h"
+#include "ScreenCastPortal.h"
 #include "ScreenRecordServerDelegate.h"
 #include "SoundMonitorSource.h"
 
@@ -33,6 +38,8 @@ ScreenRecordServer* ScreenRecordServer::sharedScreenRecordServer() {
 }
 
 ScreenRecordServer::ScreenRecordServer() {
+  fileWatch_.setInterval(500);
+  connect(&fileWatch_, &QTimer::timeout, this, &ScreenRecordServer::watchCaptureFile);
   stopTimer_.setSingleShot(true);
   connect(&stopTimer_, &QTimer::timeout, this, [this] {
     if (!capture_ || capture_->state() == QProcess::NotRunning) return;
@@ -209,6 +216,7 @@ bool ScreenRecordServer::startX11(const QRect& requested) {
     area.setHeight(std::max(2, area.height() & ~1));
     area.moveTo(std::max(0, area.x()), std::max(0, area.y()));
   }
+  stopBy_ = StopBy::QuitKey;
   soundSource_.clear();
   if (recordsSound_) {
     QString why;
@@ -229,8 +237,12 @@ bool ScreenRecordServer::startX11(const QRect& requested) {
 }
 
 bool ScreenRecordServer::launchCapture(const QString& program, const QStringList& args,
-                                       const QRect& area) {
+                                       const QRect& area, int inheritedFd) {
   capture_ = new QProcess(this);
+  if (inheritedFd >= 0) {
+    // The PipeWire remote is the one descriptor the child inherits.
+    capture_->setChildProcessModifier([inheritedFd] { ::fcntl(inheritedFd, F_SETFD, 0); });
+  }
   progress_.clear();
   errorTail_.clear();
   stopRequested_ = false;
@@ -246,7 +258,13 @@ bool ScreenRecordServer::launchCapture(const QString& program, const QStringList
                           qPrintable(args.join(QLatin1Char(' '))));
   state_ = State::Starting;
   capture_->start(program, args);
-  if (!capture_->waitForStarted(10000)) {
+  const bool started = capture_->waitForStarted(10000);
+  if (inheritedFd >= 0) ::close(inheritedFd);
+  if (stopBy_ == StopBy::Interrupt && started) {
+    captureStartMs_ = QDateTime::currentMSecsSinceEpoch();
+    fileWatch_.start();
+  }
+  if (!started) {
     const QString why = capture_->errorString();
     capture_->deleteLater();
     capture_ = nullptr;
@@ -285,6 +303,13 @@ void ScreenRecordServer::stopRecording() {
   switch (state_) {
     case State::Choosing:
       if (areaWindow_) areaWindow_->close();
+      if (portal_) {
+        // Still asking the desktop: no recording.
+        portal_->deleteLater();
+        portal_ = nullptr;
+        state_ = State::Idle;
+        notifyStopped();
+      }
       return;
     case State::Starting:
     case State::Recording:
@@ -296,13 +321,24 @@ void ScreenRecordServer::stopRecording() {
   stopRequested_ = true;
   if (control_) control_->setStopping();
   // ffmpeg finishes its file on 'q'; a child that does not is terminated.
-  capture_->write("q");
-  capture_->closeWriteChannel();
+  if (stopBy_ == StopBy::Interrupt) {
+    // gst-launch -e ends the stream on an interrupt and closes the file.
+    ::kill(pid_t(capture_->processId()), SIGINT);
+  } else {
+    capture_->write("q");
+    capture_->closeWriteChannel();
+  }
   stopTimer_.start(stopTimeoutMs_);
 }
 
 void ScreenRecordServer::onCaptureFinished() {
   stopTimer_.stop();
+  fileWatch_.stop();
+  if (portal_) {
+    portal_->close();
+    portal_->deleteLater();
+    portal_ = nullptr;
+  }
   const bool crashed = capture_->exitStatus() == QProcess::CrashExit;
   const int code = capture_->exitCode();
   errorTail_ += capture_->readAllStandardError();
@@ -446,9 +482,117 @@ void ScreenRecordServer::recoverAbandoned(const QString& folder) {
   }
 }
 
+QStringList ScreenRecordServer::pipewireCaptureArguments(int fd, quint32 node,
+                                                         const QString& monitor,
+                                                         const QString& output) {
+  QStringList a{QStringLiteral("-e"),
+                QStringLiteral("-q"),
+                QStringLiteral("pipewiresrc"),
+                QStringLiteral("fd=%1").arg(fd),
+                QStringLiteral("path=%1").arg(node),
+                QStringLiteral("do-timestamp=true"),
+                QStringLiteral("!"),
+                QStringLiteral("videoconvert"),
+                QStringLiteral("!"),
+                QStringLiteral("video/x-raw,format=I420"),
+                QStringLiteral("!"),
+                QStringLiteral("x264enc"),
+                QStringLiteral("tune=zerolatency"),
+                QStringLiteral("speed-preset=ultrafast"),
+                QStringLiteral("!"),
+                QStringLiteral("queue"),
+                QStringLiteral("!"),
+                QStringLiteral("matroskamux"),
+                QStringLiteral("name=mux"),
+                QStringLiteral("!"),
+                QStringLiteral("filesink"),
+                QStringLiteral("location=") + output};
+  if (!monitor.isEmpty()) {
+    a << QStringLiteral("pulsesrc") << QStringLiteral("device=") + monitor
+      << QStringLiteral("do-timestamp=true") << QStringLiteral("!")
+      << QStringLiteral("audioconvert") << QStringLiteral("!") << QStringLiteral("audioresample")
+      << QStringLiteral("!") << QStringLiteral("avenc_aac") << QStringLiteral("!")
+      << QStringLiteral("aacparse") << QStringLiteral("!") << QStringLiteral("queue")
+      << QStringLiteral("!") << QStringLiteral("mux.");
+  }
+  return a;
+}
+
 bool ScreenRecordServer::startWayland() {
-  fail(
-      localized("Screen recording needs an X11 session: on this Wayland desktop, log out and "
-                "choose the X11 (Xorg) session at the login screen, then record again."));
-  return false;
+  const QString gst = platform::Process::findExecutable(QStringLiteral("gst-launch-1.0"));
+  const QString inspect = platform::Process::findExecutable(QStringLiteral("gst-inspect-1.0"));
+  bool elements = !gst.isEmpty() && !inspect.isEmpty();
+  for (const char* e : {"pipewiresrc", "x264enc", "matroskamux", "pulsesrc", "avenc_aac"}) {
+    if (!elements) break;
+    elements =
+        platform::Process::run(inspect, {QStringLiteral("--exists"), QString::fromLatin1(e)}, 10000)
+            .succeeded();
+  }
+  if (!elements || ffmpegProgram().isEmpty()) {
+    fail(localized(
+        "Screen recording on this Wayland desktop needs GStreamer's PipeWire recording "
+        "and ffmpeg: install the packages \"gstreamer1.0-tools\", \"gstreamer1.0-pipewire\", "
+        "\"gstreamer1.0-plugins-good\", \"gstreamer1.0-plugins-ugly\", \"gstreamer1.0-libav\" "
+        "and \"ffmpeg\", or log in to an X11 session, then record again."));
+    return false;
+  }
+  auto* portal = new ScreenCastPortal(QDBusConnection::sessionBus(), this);
+  if (!portal->isAvailable()) {
+    delete portal;
+    fail(
+        localized("Screen recording needs the desktop's screen-cast portal on Wayland: install "
+                  "\"xdg-desktop-portal\" with the portal of your desktop (GNOME, KDE or wlroots), "
+                  "or log in to an X11 session, then record again."));
+    return false;
+  }
+  folder_ = outputFolder();
+  if (!QDir().mkpath(folder_)) {
+    delete portal;
+    fail(localized("The folder for recordings cannot be made: ") + folder_);
+    return false;
+  }
+  portal_ = portal;
+  state_ = State::Choosing;  // the desktop's dialog picks the screen
+  portal_->start([this](int fd, quint32 node) { onPortalReady(fd, node); },
+                 [this](const QString& why) {
+                   if (portal_) portal_->deleteLater();
+                   portal_ = nullptr;
+                   state_ = State::Idle;
+                   fail(localized("The desktop did not share the screen: ") + why);
+                 });
+  return true;
+}
+
+void ScreenRecordServer::onPortalReady(int fd, quint32 node) {
+  if (state_ != State::Choosing || fd < 0) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  state_ = State::Idle;
+  stopBy_ = StopBy::Interrupt;
+  soundSource_.clear();
+  if (recordsSound_) {
+    QString why;
+    soundSource_ = SoundMonitorSource::defaultMonitor(&why);
+    if (soundSource_.isEmpty())
+      IM_Logger::share().error("screen recorder: recording without sound: %s", qPrintable(why));
+  }
+  capturePath_ = RecordingFiles::capturePath(folder_);
+  launchCapture(platform::Process::findExecutable(QStringLiteral("gst-launch-1.0")),
+                pipewireCaptureArguments(fd, node, soundSource_, capturePath_), QRect(), fd);
+}
+
+void ScreenRecordServer::watchCaptureFile() {
+  // Twice a second while the capture runs: started, and the time so far.
+  if (!capture_) {
+    fileWatch_.stop();
+    return;
+  }
+  if (state_ == State::Starting && QFileInfo(capturePath_).size() > 0) {
+    state_ = State::Recording;
+    captureStartMs_ = QDateTime::currentMSecsSinceEpoch();
+    notifyStarted();
+  }
+  if (control_ && state_ == State::Recording)
+    control_->setElapsedSeconds((QDateTime::currentMSecsSinceEpoch() - captureStartMs_) / 1000);
 }

@@ -8,8 +8,11 @@
 // - X11 session: ffmpeg's x11grab of the area, and the sound server's
 //   monitor of the default output through ffmpeg's pulse input. ffmpeg is a
 //   child process given an argument list.
-// - Wayland session: not recorded; the failure message says what to do
-//   (an X11 session).
+// - Wayland session: the desktop's screen-cast portal lets the user pick the
+//   screen and gives its PipeWire stream, recorded by GStreamer's
+//   pipewiresrc (gst-launch-1.0, again a child with an argument list) with
+//   the same monitor source; a machine without them gets a message that
+//   says what to install.
 // While recording, Matroska is written into a hidden file in the output
 // folder (crash-safe: a killed recorder leaves a playable file); at the end
 // it is remuxed by stream copy into an MP4 beside it, which claims its name
@@ -30,6 +33,7 @@
 
 class RecordAreaWindow;
 class RecordControlWindow;
+class ScreenCastPortal;
 class ScreenRecordServerDelegate;
 
 class ScreenRecordServer : public QObject {
@@ -71,6 +75,11 @@ class ScreenRecordServer : public QObject {
   // The sound source of the running (or last) recording, "" without sound.
   QString soundSource() const { return soundSource_; }
 
+  // The gst-launch-1.0 arguments of a capture of PipeWire node `node` on the
+  // remote `fd`, with the monitor source `monitor` ("" without sound).
+  static QStringList pipewireCaptureArguments(int fd, quint32 node, const QString& monitor,
+                                              const QString& output);
+
   // The ffmpeg arguments of an X11 capture of `area` on `display` into
   // `output`, with the monitor source `monitor` ("" without sound).
   static QStringList captureArguments(const QString& display, const QRect& area,
@@ -83,10 +92,15 @@ class ScreenRecordServer : public QObject {
 
  private:
   enum class State { Idle, Choosing, Starting, Recording, Stopping, Finishing };
+  // How the running capture is asked to finish its file.
+  enum class StopBy { QuitKey, Interrupt };
 
   bool startX11(const QRect& area);
   bool startWayland();
-  bool launchCapture(const QString& program, const QStringList& args, const QRect& area);
+  bool launchCapture(const QString& program, const QStringList& args, const QRect& area,
+                     int inheritedFd = -1);
+  void onPortalReady(int fd, quint32 node);
+  void watchCaptureFile();
   void onCaptureOutput();
   void onCaptureFinished();
   void remux();
@@ -122,6 +136,11 @@ class ScreenRecordServer : public QObject {
   QByteArray progress_;
   QByteArray errorTail_;
   QTimer stopTimer_;
+  StopBy stopBy_ = StopBy::QuitKey;
+  // Capture programs that report no progress: the file is watched instead.
+  QTimer fileWatch_;
+  qint64 captureStartMs_ = 0;
+  ScreenCastPortal* portal_ = nullptr;
   QPointer<RecordAreaWindow> areaWindow_;
   QPointer<RecordControlWindow> control_;
   QSet<QString> recovering_;

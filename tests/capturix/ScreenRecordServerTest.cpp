@@ -201,7 +201,10 @@ TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaun
 }
 
 TEST(ScreenRecordServerSession, WithoutAnX11SessionItFailsWithAMessageSayingWhatToDo) {
-  testsupport::EnvGuard d("DISPLAY"), w("WAYLAND_DISPLAY"), t("XDG_SESSION_TYPE");
+  testsupport::EnvGuard d("DISPLAY"), w("WAYLAND_DISPLAY"), t("XDG_SESSION_TYPE"),
+      b("DBUS_SESSION_BUS_ADDRESS");
+  // No desktop portal to ask.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   ::unsetenv("DISPLAY");
   ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   ::setenv("XDG_SESSION_TYPE", "wayland", 1);
@@ -221,8 +224,10 @@ TEST(ScreenRecordServerSession, WithoutAnX11SessionItFailsWithAMessageSayingWhat
   EXPECT_FALSE(server->startRecording(QRect()));
   server->disConnection();
   EXPECT_EQ(log.snapshot(), (QStringList{"failed", "stopped"}));
-  EXPECT_TRUE(server->lastErrorMessage().startsWith(QStringLiteral("Screen recording needs")));
-  EXPECT_TRUE(server->lastErrorMessage().contains(QStringLiteral("X11")));
+  // It says what to install, or to use an X11 session.
+  EXPECT_TRUE(server->lastErrorMessage().startsWith(QStringLiteral("Screen recording ")));
+  EXPECT_TRUE(server->lastErrorMessage().contains(QStringLiteral("install")));
+  EXPECT_TRUE(server->lastErrorMessage().contains(QStringLiteral("log in to an X11 session")));
   EXPECT_FALSE(server->isBusy());
   EXPECT_TRUE(
       QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
