@@ -30,7 +30,10 @@ RecordAreaWindow::RecordAreaWindow(std::function<void(const QRect&)> chosen,
 
 void RecordAreaWindow::showOnScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen) setGeometry(screen->geometry());
+  if (screen) {
+    background_ = screen->grabWindow(0);
+    setGeometry(screen->geometry());
+  }
   show();
   raise();
   activateWindow();
@@ -42,6 +45,7 @@ QRect RecordAreaWindow::selection() const { return QRect(anchor_, current_).norm
 void RecordAreaWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect sel = dragging_ ? selection() : QRect();
+  if (!background_.isNull()) p.drawPixmap(rect(), background_);
   QRegion shade(rect());
   if (!sel.isEmpty()) shade -= sel;
   p.setClipRegion(shade);

@@ -3,6 +3,7 @@
 // drag a rectangle and release to record it; Enter or a double click records
 // the whole screen; Esc cancels.
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -31,6 +32,9 @@ class RecordAreaWindow : public QWidget {
 
   std::function<void(const QRect&)> chosen_;
   std::function<void()> cancelled_;
+  // The screen as it was when the window opened: painted under the shade,
+  // so the choice looks right without a compositor as well.
+  QPixmap background_;
   QPoint anchor_, current_;
   bool dragging_ = false;
   bool done_ = false;
