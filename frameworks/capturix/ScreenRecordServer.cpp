@@ -159,6 +159,8 @@ void ScreenRecordServer::launchScreenRecordClient() {
   if (state_ != State::Idle) {
     IM_Logger::share().error("screen recorder: a recording is already running");
     if (areaWindow_) areaWindow_->raise();
+    // This launch ends here, so its client is not left waiting.
+    notifyStopped();
     return;
   }
   recoverAbandoned(outputFolder());
