@@ -3,9 +3,11 @@
 #include "AppDelegate.h"
 #include "AutoLoadDVDCtr.h"
 #include "ConvertViewCtrl.h"
+#include "DLoadingItemViewCtr.h"
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
 #include "MainWindowCtrl.h"
+#include "MediaOptionsWndCtrl.h"
 #include "ToolBoxViewCtrl.h"
 
 void registerApplicationPages() {
@@ -26,4 +28,7 @@ void registerApplicationPages() {
                                     }});
   // The trim window the conversion lists open on a row.
   EditModuleWindows::registerInApplication();
+  // The download queue's options window and its rows.
+  MediaOptionsWndCtrl::registerInApplication();
+  DLoadingItemViewCtr::registerInApplication();
 }
