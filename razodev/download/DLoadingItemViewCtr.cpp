@@ -653,7 +653,10 @@ void DLoadingItemViewCtr::mediaDownloadSniffingDidStarted(const OVMediaDownloadT
 void DLoadingItemViewCtr::mediaDownloadSniffing(const OVMediaDownloadTaskPtr& task,
                                                 double progress) {
   (void)task;
-  if (!contenView_) return;
+  // A progress report that arrives after the analysis stopped is stale.
+  if (!contenView_ || !downloadTask_ ||
+      downloadTask_->downloadStatus() != OVMediaDownloadTask::kStateAnalysing)
+    return;
   setStatus(localized("Analyzing..."));
   setDeterminate(progress, true);
 }

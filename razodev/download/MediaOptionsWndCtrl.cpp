@@ -177,6 +177,7 @@ void MediaOptionsWndCtrl::setUpControls() {
   lblLanguage_ = new QLabel(localized("Language:"), this);
   colour(lblLanguage_, kText);
   pullBtnLanguage_ = new MGPullDownButton(this);
+  pullBtnLanguage_->setCmmenu(std::make_shared<CMMenu>());
   pullBtnLanguage_->setTitle(localized("English"));
   pullBtnLanguage_->setTitleColor(kText);
 
