@@ -27,7 +27,7 @@ class DLoadingItemViewCtrTest : public queuetest::QueueFixture {
   DLoadingItemViewCtr* rowOf(const OVMediaDownloadTaskPtr& task) {
     DLoadingItemViewCtr* row = nullptr;
     testsupport::waitFor([&] {
-      const DownloadNodePtr node = DownloadingTaskNodeData::nodeForTask(task);
+      const DownloadNodePtr node = queue->nodeOfTask(task);
       if (!node) return false;
       queue->initDLoadingItemViewCtrWithDownloadNode(node);
       row = dynamic_cast<DLoadingItemViewCtr*>(node->downloadViewCtrl().get());
