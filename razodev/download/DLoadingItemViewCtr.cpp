@@ -77,9 +77,7 @@ void setShown(QWidget* widget, bool shown) {
 
 QPixmap picture(const QImage& image, const QSize& size) {
   if (image.isNull()) return {};
-  return QPixmap::fromImage(
-      image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-          .copy(QRect(QPoint(0, 0), size)));
+  return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace
@@ -123,6 +121,7 @@ DLoadingItemViewCtr::DLoadingItemViewCtr(const DownloadNodePtr& node, QObject* p
   downloadStatusField_->setTextFormat(Qt::PlainText);
   downloadStatusField_->setEnableClick(false);
   downloadStatusField_->setNormalForegroundColor(kGrey);
+  setColor(downloadStatusField_, kGrey);
   downloadStatusField_->setClickURLAction(this, [this](QObject*) { clickStatusLine(); });
   progressField_ = new QLabel(view);
   progressField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -358,6 +357,7 @@ void DLoadingItemViewCtr::commonDisplay() {
     f.setUnderline(false);
     downloadStatusField_->setFont(f);
     downloadStatusField_->setNormalForegroundColor(kGrey);
+    setColor(downloadStatusField_, kGrey);
   }
   setShown(downloadStatusField_, true);
 }
@@ -375,6 +375,7 @@ void DLoadingItemViewCtr::setFailedStatus(const QString& text, bool openPage) {
   downloadStatusField_->setNormalForegroundColor(kOrange);
   downloadStatusField_->setMoveOverForegroundColor(kOrange);
   downloadStatusField_->resetAttributedString();
+  setColor(downloadStatusField_, kOrange);
   downloadStatusField_->setCursor(Qt::PointingHandCursor);
 }
 
