@@ -3,9 +3,11 @@
 #include "AppDelegate.h"
 #include "AutoLoadDVDCtr.h"
 #include "ConvertViewCtrl.h"
+#include "DLoadingItemViewCtr.h"
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
 #include "MainWindowCtrl.h"
+#include "MediaOptionsWndCtrl.h"
 #include "ScreenRecordCtrl.h"
 #include "ToolBoxViewCtrl.h"
 
@@ -30,4 +32,7 @@ void registerApplicationPages() {
                                            &ScreenRecordCtrl::IsRecording);
   // The trim window the conversion lists open on a row.
   EditModuleWindows::registerInApplication();
+  // The download queue's options window and its rows.
+  MediaOptionsWndCtrl::registerInApplication();
+  DLoadingItemViewCtr::registerInApplication();
 }
