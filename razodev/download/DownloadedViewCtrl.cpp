@@ -139,36 +139,6 @@ int DownloadedViewCtrl::getPlaylistCountByID(const QString& playlistID) const {
   return playlist ? int(playlist->childrenNode().size()) : 0;
 }
 
-void DownloadedViewCtrl::refreshDownloadedTableView() {
-  displayNodeArr_.clear();
-  if (downloadedNodeArr_.empty()) {
-    displayCount_ = 0;
-    tellCountChanged();
-  }
-  // Each playlist shows its first file as its group row.
-  for (const DownloadNodePtr& playlist : playlistNodeArray_) {
-    std::vector<DownloadNodePtr>& shown = playlist->displayNodeArray();
-    shown = playlist->childrenNode();
-    for (const DownloadNodePtr& child : shown) child->setIsPlaylistNode(false);
-    if (!shown.empty()) shown.front()->setIsPlaylistNode(true);
-  }
-  for (const DownloadNodePtr& node : downloadedNodeArr_)
-    if (!node->parentNode() || node->isPlaylistNode()) displayNodeArr_.push_back(node);
-  displayCount_ = int(displayNodeArr_.size());
-  // The other files of a playlist: counted, and shown under an expanded group row.
-  for (const DownloadNodePtr& playlist : playlistNodeArray_) {
-    std::vector<DownloadNodePtr>& shown = playlist->displayNodeArray();
-    if (shown.empty()) continue;
-    const DownloadNodePtr head = shown.front();
-    shown.erase(shown.begin());
-    displayCount_ += int(shown.size());
-    if (!playlist->isExtend() || shown.empty()) continue;
-    const auto at = std::find(displayNodeArr_.begin(), displayNodeArr_.end(), head);
-    if (at != displayNodeArr_.end()) displayNodeArr_.insert(at + 1, shown.begin(), shown.end());
-  }
-  tellCountChanged();
-}
-
 DownloadNodePtr DownloadedViewCtrl::findDownloadedNode(qint32 downloadID) const {
   for (const DownloadNodePtr& node : downloadedNodeArr_) {
     const DownloadedItemPtr item = node->downloadItem();
