@@ -65,7 +65,11 @@ void DownloadedViewCtrl::buildView() {
   tableView_->setObjectName(QStringLiteral("DownloadedTable"));
   tableView_->setIsShowMenuWithEmptyTable(false);
   tableView_->setFrameShape(QFrame::NoFrame);
-  tableView_->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"));
+  // Clear through the palette: a style sheet here would restyle every row
+  // widget inside the table as well.
+  QPalette clear = tableView_->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  tableView_->setPalette(clear);
   tableView_->viewport()->setAutoFillBackground(false);
   tableView_->verticalHeader()->setMinimumSectionSize(1);
   tableView_->verticalHeader()->setDefaultSectionSize(kRowHeight);
