@@ -40,7 +40,8 @@ IntroduceViewCtrl::IntroduceViewCtrl(QWidget* parentView) {
 }
 
 bool IntroduceViewCtrl::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_ && event->type() == QEvent::Resize) layoutView();
+  if (watched == view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    layoutView();
   return QObject::eventFilter(watched, event);
 }
 
