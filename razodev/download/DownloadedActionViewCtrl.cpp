@@ -49,12 +49,18 @@ void DownloadedActionViewCtrl::report(int type) {
 }
 
 void DownloadedActionViewCtrl::displayWithDownloaed() {
+  // The conversion controls share the place of the text buttons: they show
+  // only while a conversion runs.
+  showButton(pauseButton_, false);
+  showButton(deleteConverterButton_, false);
   showButton(deleteButton_, true);
   showButton(converterButton_, true);
   showButton(transferButton_, true);
 }
 
 void DownloadedActionViewCtrl::displayWithOnlyDelete() {
+  showButton(pauseButton_, false);
+  showButton(deleteConverterButton_, false);
   showButton(deleteButton_, true);
   showButton(converterButton_, false);
   showButton(transferButton_, false);
@@ -65,6 +71,8 @@ void DownloadedActionViewCtrl::displayWithConverter() { displayWithOnlyDelete();
 void DownloadedActionViewCtrl::displayWithConverterFinish() { displayWithOnlyDelete(); }
 
 void DownloadedActionViewCtrl::displayWithConvertering() {
+  showButton(pauseButton_, true);
+  showButton(deleteConverterButton_, true);
   showButton(deleteButton_, false);
   showButton(converterButton_, false);
   showButton(transferButton_, false);

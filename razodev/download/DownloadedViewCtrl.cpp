@@ -17,7 +17,9 @@
 #include "LibraryFileMove.h"
 #include "MediaItemExtended.h"
 #include "MediaLoaderCtr.h"
+#include "MediaPlayerWinCtrl.h"
 #include "NotificationCenter.h"
+#include "SuggestionWindow.h"
 #include "Vododeveda.h"
 
 namespace {
@@ -53,6 +55,16 @@ DownloadedViewCtrl::DownloadedViewCtrl(QObject* parent) : QObject(parent) {
     IM_Logger::share().error("DownloadedViewCtrl: the library could not be read");
   }
   IM_Logger::share().info("Finish Downloaded Item");
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.addObserver(this, QStringLiteral("DeleteNotification"),
+                     [this](const platform::Notification& n) { deleteItemWithKeyDown(n); });
+  center.addObserver(this, QStringLiteral("SpaceDownNotification"),
+                     [this](const platform::Notification& n) { playVideoForNotification(n); });
+  // The application is quitting: conversions stop and files not yet read
+  // are recorded (the page may not be closed on its own before).
+  center.addObserver(this, QStringLiteral("AppWillQuitNotification"),
+                     [this](const platform::Notification&) { saveStausWhenWindowClose(); });
+  ThumbnailServerWraper::share()->setDownloadedDelegate(this);
   refreshDownloadedTableView();
   QTimer::singleShot(kThumbnailDelayMs, this, [this] { delayGetThumbnail(); });
 }
@@ -60,7 +72,21 @@ DownloadedViewCtrl::DownloadedViewCtrl(QObject* parent) : QObject(parent) {
 DownloadedViewCtrl::~DownloadedViewCtrl() {
   // The page that owns the list is going away itself: it hears nothing more.
   delegate_ = nullptr;
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
   saveStausWhenWindowClose();
+  ThumbnailServerWraper::share()->detachDelegate(this);
+  if (isPlayerListDelegate_) {
+    MediaPlayerWinCtrl* player = MediaPlayerWinCtrl::shared();
+    if (player->listDelegate() == this) player->setListDelegate(nullptr);
+  }
+  if (suggestionWindow_) suggestionWindow_->close();
+  // The shared strip and play button may sit in a row; they go first, then
+  // the rows' views leave the table before it goes.
+  removeActionView();
+  delete actionViewCtrl_.data();
+  delete playButton_.data();
+  for (const DownloadNodePtr& node : downloadedNodeArr_) node->setDownloadViewCtrl(nullptr);
+  delete view_.data();
   OVMediaLoader::defaultMediaLoader().detachDelegate(this);
   ThumbnailCenter::defaultThumbnailCenter().detachTarget(this);
   if (mediaLoaderCtr_) mediaLoaderCtr_->setDelegate(nullptr);
@@ -111,36 +137,6 @@ void DownloadedViewCtrl::addPlaylistNode(const DownloadNodePtr& fileNode) {
 int DownloadedViewCtrl::getPlaylistCountByID(const QString& playlistID) const {
   const DownloadNodePtr playlist = playlistByID_.value(playlistID);
   return playlist ? int(playlist->childrenNode().size()) : 0;
-}
-
-void DownloadedViewCtrl::refreshDownloadedTableView() {
-  displayNodeArr_.clear();
-  if (downloadedNodeArr_.empty()) {
-    displayCount_ = 0;
-    tellCountChanged();
-  }
-  // Each playlist shows its first file as its group row.
-  for (const DownloadNodePtr& playlist : playlistNodeArray_) {
-    std::vector<DownloadNodePtr>& shown = playlist->displayNodeArray();
-    shown = playlist->childrenNode();
-    for (const DownloadNodePtr& child : shown) child->setIsPlaylistNode(false);
-    if (!shown.empty()) shown.front()->setIsPlaylistNode(true);
-  }
-  for (const DownloadNodePtr& node : downloadedNodeArr_)
-    if (!node->parentNode() || node->isPlaylistNode()) displayNodeArr_.push_back(node);
-  displayCount_ = int(displayNodeArr_.size());
-  // The other files of a playlist: counted, and shown under an expanded group row.
-  for (const DownloadNodePtr& playlist : playlistNodeArray_) {
-    std::vector<DownloadNodePtr>& shown = playlist->displayNodeArray();
-    if (shown.empty()) continue;
-    const DownloadNodePtr head = shown.front();
-    shown.erase(shown.begin());
-    displayCount_ += int(shown.size());
-    if (!playlist->isExtend() || shown.empty()) continue;
-    const auto at = std::find(displayNodeArr_.begin(), displayNodeArr_.end(), head);
-    if (at != displayNodeArr_.end()) displayNodeArr_.insert(at + 1, shown.begin(), shown.end());
-  }
-  tellCountChanged();
 }
 
 DownloadNodePtr DownloadedViewCtrl::findDownloadedNode(qint32 downloadID) const {
@@ -425,6 +421,7 @@ void DownloadedViewCtrl::saveStausWhenWindowClose() {
   if (closed_) return;
   closed_ = true;
   isCanConvertNext_ = false;
+  ThumbnailServerWraper::share()->terminateThumbnailProc();
   ThumbnailCenter::defaultThumbnailCenter().detachTarget(this);
   for (const DownloadNodePtr& node : downloadedNodeArr_) stopTaskItemForDownloadedItem(node, true);
   if (converterTaskManager_) converterTaskManager_->syncCancel();

@@ -11,8 +11,10 @@
 //        of the format the Download page stored, whose output takes the
 //        download's place when it has finished.
 //
-// This class is the model and the finishing road; the table and its rows
-// come with the page's view.
+// The view (view()) is the Finished sub-page: the table of rows, filtered
+// by the page's search field and sorted as the "Sort by" menu says, with the
+// introduction while the library is empty. Row controllers are made only for
+// the rows that come into sight, so a large library opens at once.
 //
 // Main thread only. The loader, the thumbnail center, the conversion tasks
 // and the import sheet report on the main thread; the list detaches itself
@@ -24,20 +26,40 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
+#include "CMMenuTarget.h"
 #include "DownloadNode.h"
+#include "DownloadTableViewDelegate.h"
+#include "DownloadedActionViewCtrl.h"
 #include "DownloadedItem.h"
 #include "DownloadedItemObserver.h"
 #include "DownloadedItemViewCtrlDelegate.h"
 #include "IM_ConvertTaskManager.h"
+#include "MTArrowPopViewDelegate.h"
 #include "MediaLoaderCtrDelegate.h"
+#include "MediaPlayerListDelegate.h"
+#include "OVHoverButton.h"
 #include "OVMediaLoader.h"
+#include "SuggestionWindow.h"
 #include "ThumbnailCenter.h"
+#include "ThumbnailServerWraper.h"
 
+class CMMenu;
+class CMMenuItem;
+class DownloadTableView;
+class DownloadedItemViewCtrl;
 class DownloadedViewCtrlDelegate;
+class IntroduceViewCtrl;
 class MediaLoaderCtr;
 class OVMediaDownloadTask;
+class QLineEdit;
+class QWidget;
+namespace platform {
+struct Notification;
+}
 
 class DownloadedViewCtrl : public QObject,
                            public OVMediaLoaderDelegate,
@@ -45,9 +67,51 @@ class DownloadedViewCtrl : public QObject,
                            public IM_ConvertTaskManagerDelegate,
                            public MediaLoaderCtrDelegate,
                            public DownloadedItemViewCtrlDelegate,
-                           public DownloadedItemObserver {
+                           public DownloadedItemObserver,
+                           public DownloadTableViewDelegate,
+                           public CMMenuTarget,
+                           public MediaPlayerListDelegate,
+                           public MTArrowPopViewDelegate,
+                           public ThumbnailServerWraperDelegate {
   Q_OBJECT
  public:
+  // User-defaults keys of the sort order (the titles of the chosen items).
+  static constexpr const char* kKeySortBy = "SortByKey";
+  static constexpr const char* kKeySortOrder = "SortByOrder";
+  static constexpr const char* kRefreshNotification = "RefreshDownlodedDisplayData";
+  static constexpr int kRowHeight = 81;
+  static constexpr int kGroupRowHeight = 117;
+
+  // Commands of the context menu (item tags).
+  enum MenuCommand {
+    kMenuShowInFinder = 1,
+    kMenuRename,
+    kMenuPlay,
+    kMenuDelete,
+    kMenuDeleteAll,
+    kMenuCollate,
+    kMenuExpand,
+    kMenuCollapse,
+    kMenuCopyURL,
+    kMenuGotoSource,
+    kMenuAddToConvert,
+    kMenuAddToEdit,
+    kMenuSortBy,
+    kMenuSortName = 100,
+    kMenuSortDate,
+    kMenuSortLength,
+    kMenuSortSize,
+    kMenuSortSite,
+    kMenuAscending,
+    kMenuDescending,
+    kMenuTransfer = 200,
+  };
+  enum SortKey { kSortName, kSortDate, kSortLength, kSortSize, kSortSite };
+  struct SortDescriptor {
+    SortKey key = kSortDate;
+    bool ascending = false;
+  };
+
   // User-defaults keys.
   static constexpr const char* kKeyOneMode = "DownAndConvertOneMode";
   static constexpr const char* kKeyOneModeValues = "values.DownAndConvertOneMode";
@@ -181,8 +245,115 @@ class DownloadedViewCtrl : public QObject,
   IM_ConvertTaskManagerPtr converterTaskManager() const { return converterTaskManager_; }
 
   // The main window closes: conversions stop, thumbnails are no longer
-  // awaited, and files not yet read are recorded as they are.
+  // awaited, and files not yet read are recorded as they are. A second call
+  // does nothing.
   void saveStausWhenWindowClose();
+
+  // ==== the view ====
+  // The Finished sub-page, made on first call and owned by the list.
+  QWidget* view();
+  DownloadTableView* tableView() const { return tableView_; }
+  // The page's search field; the rows follow its text as it changes.
+  void setSearchFeild(QLineEdit* field);
+  QLineEdit* searchFeild() const;
+  // The trimmed search text; null when there is none.
+  QString getSearchStr() const;
+  // Whether the node's file name holds the text, ignoring case and accents.
+  bool nodeMatchesSearch(const DownloadNodePtr& node, const QString& foldedText) const;
+  static QString foldForSearch(const QString& text);
+  // The stored order; an unknown key falls back to date, newest first, and
+  // both keys are written back.
+  static SortDescriptor getSortDescriptor();
+  static void storeArrayWithDefault(std::vector<DownloadNodePtr>& nodes);
+  double heightOfRow(int row) const;
+  // The controller of the node's row, made when it is first needed.
+  std::shared_ptr<DownloadedItemViewCtrl> rowControllerOf(const DownloadNodePtr& node);
+  // Row views for the rows now in sight.
+  void populateVisibleRows();
+  int populatedRowCount() const { return int(populatedRows_.size()); }
+  void changeVideoInfomationPicture();
+  // The node's row in window coordinates; empty when it is not shown.
+  QRect rectForDownloadItem(const DownloadNodePtr& node) const;
+  void dledScrollRowToVisible(double rowHeight);
+  IntroduceViewCtrl* introduceViewCtrl() const { return introduceViewCtrl_; }
+  void createBrowserExtensionInstallView();
+  DownloadedActionViewCtrl* actionViewCtrl() const { return actionViewCtrl_; }
+  OVHoverButton* playButton() const { return playButton_; }
+  void showActionViewForItem(const DownloadNodePtr& node, int row);
+  void removeActionView();
+  void tableMouseEntered(DownloadTableView* table, const QPoint& pos) override;
+  void tableMouseMoved(DownloadTableView* table, const QPoint& pos) override;
+  void tableMouseExited(DownloadTableView* table) override;
+  std::vector<DownloadNodePtr> selectedNodes() const;
+  QList<int> selectedRows() const;
+  void selectRows(const QList<int>& rows);
+
+  // ==== sorting commands ====
+  void sortBy(SortKey key);
+  void setSortAscending(bool ascending);
+  static QString sortTitle(SortKey key);
+
+  // ==== commands ====
+  std::shared_ptr<CMMenu> cmMenu() const { return menu_; }
+  void setMenuLocalized();
+  bool validateCommand(int command) const;
+  void performCommand(int command, bool fromUser = true);
+  std::optional<bool> validateCMMenuItem(CMMenuItem* item) override;
+  void onCMMenuItemPerformAction(CMMenuItem* item) override;
+  void menuWillOpen(CMMenu* menu) override;
+  bool canShowMenuPlayBtn() const;
+  void showInFinder();
+  void locateFile();
+  void renameTitle();
+  void playVideo(bool fromUser = false);
+  void deleteItem(bool fromUser = false);
+  void deleteAll();
+  void collateFile();
+  void clickExpandMenuItem();
+  void clickCollapseMenuItem();
+  void copyURLAction();
+  void goToSourcePage();
+  void addToConverterItem();
+  void addToEditItem();
+  void addToBurnItem();
+  void transferItem();
+  void transferDownloadedFile();
+  void transferConvertedFile();
+  // True when the node's file is there; otherwise (one row selected) asks
+  // whether to locate the file or remove the entry.
+  bool checkSelectedFilesExist(const DownloadNodePtr& node);
+  // Asks, then takes the nodes (and with a collapsed playlist all its
+  // files) out of the list and the library; with "Delete original file(s)"
+  // their files go to the trash.
+  void deleteItemArray(const std::vector<DownloadNodePtr>& nodes);
+  void deleteItemWithKeyDown(const platform::Notification& note);
+  void playVideoForNotification(const platform::Notification& note);
+  void doubleClick();
+  void playButtonClick();
+  void clickShowFileButton(int row);
+  void transferButtonDidClicked(int row);
+  void showFileMenuForItem(const DownloadNodePtr& node, QWidget* button);
+  void showTransferMenuForItem(const DownloadNodePtr& node, QWidget* button);
+  void popView(MTArrowPopView* view, int row, int type) override;
+  SuggestionWindow* suggestionWindow() const { return suggestionWindow_; }
+  static QString rightFileNameLength(const QString& text);
+  static bool isRightFileName(const QString& text);
+  int playingIndex() const { return playingIndex_; }
+  // How often the list has beeped (a refused key).
+  int beepCount() const { return beepCount_; }
+
+  // ---- row callbacks ----
+  void playWillStart(const DownloadNodePtr& node) override;
+  void downloadedItemWillDelete(const DownloadNodePtr& node) override;
+  void downloadedItemAddToConverter(const DownloadNodePtr& node) override;
+  void downloadedItemAddToTransfer(const DownloadNodePtr& node) override;
+  void downloadedItemStartConverter(const DownloadNodePtr& node) override;
+  void changeDidEnd(const DownloadNodePtr& node, const QString& text) override;
+
+  // ---- the player's list ----
+  bool nextPlayItemEnabled() override;
+  MediaPlayerItemPtr nextPlayItem() override;
+  MediaPlayerItemPtr previousItem() override;
 
   // ---- observer of the items it converts ----
   void taskDidChangeState(DownloadedItem* item) override;
@@ -196,6 +367,17 @@ class DownloadedViewCtrl : public QObject,
   void watchItem(const DownloadedItemPtr& item);
   void forgetItem(const DownloadedItemPtr& item);
   bool isStopping(const IM_ConvertTaskPtr& task) const;
+  void buildView();
+  void reloadTable(const std::vector<DownloadNodePtr>& oldRows);
+  void placeRow(int row);
+  void updateSortChecks();
+  QRect parentRect() const;
+  void removeNode(const DownloadNodePtr& node);
+  void deleteNodeFiles(const DownloadNodePtr& node, bool withFiles);
+  void handOver(const char* notification, const std::vector<DownloadNodePtr>& nodes,
+                const QString& aminFrame = QString());
+  QList<DownloadedItemPtr> handOverItems(const std::vector<DownloadNodePtr>& nodes) const;
+  void beep() const;
 
   DownloadedViewCtrlDelegate* delegate_ = nullptr;
   QList<DownloadedItemPtr> downloadedItemArr_;  // waiting for the loader, first in first out
@@ -214,4 +396,21 @@ class DownloadedViewCtrl : public QObject,
   std::vector<std::weak_ptr<IM_ConvertTask>> stoppedTasks_;  // asked to stop, not yet ended
   QPointer<MediaLoaderCtr> mediaLoaderCtr_;
   int displayCount_ = 0;
+
+  // ---- view ----
+  QPointer<QWidget> view_;
+  DownloadTableView* tableView_ = nullptr;
+  QPointer<QLineEdit> searchFeild_;
+  IntroduceViewCtrl* introduceViewCtrl_ = nullptr;
+  QPointer<DownloadedActionViewCtrl> actionViewCtrl_;
+  QPointer<OVHoverButton> playButton_;
+  std::vector<int> populatedRows_;  // rows whose cell holds a row view
+  mutable QHash<const DownloadNode*, std::pair<QString, QString>> foldedNames_;
+  std::shared_ptr<CMMenu> menu_;
+  QPointer<SuggestionWindow> suggestionWindow_;
+  QPointer<QWidget> popupButton_;
+  int playingIndex_ = -1;
+  bool isPlayerListDelegate_ = false;
+  mutable int beepCount_ = 0;
+  mutable std::mutex nodeArrMutex_;  // the player's calls read the node list under it
 };

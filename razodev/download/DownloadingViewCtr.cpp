@@ -18,6 +18,7 @@
 #include "DownloadingActionViewCtrl.h"
 #include "DownloadingTaskNodeData.h"
 #include "IM_Logger.h"
+#include "IntroduceViewCtrl.h"
 #include "MGHoverButton.h"
 #include "MediaOptionsWindow.h"
 #include "Paths.h"
@@ -188,26 +189,8 @@ void DownloadingViewCtr::showIntroduceView(bool show) {
     if (introduceView_) introduceView_->hide();
     return;
   }
-  if (!introduceView_) {
-    introduceView_ = new QWidget(view_);
-    introduceView_->setObjectName(QStringLiteral("IntroduceView"));
-    introduceView_->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(introduceView_);
-    layout->addStretch(1);
-    auto* picture = new QLabel(introduceView_);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(QPixmap::fromImage(
-        UIManager::sliceNamedInIllustration(QStringLiteral("illustration-92_"))));
-    layout->addWidget(picture);
-    auto* text =
-        new QLabel(localized("Copy Video URL then click Paste URL button to start downloading"),
-                   introduceView_);
-    text->setObjectName(QStringLiteral("IntroduceText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    layout->addStretch(1);
-  }
+  // The same introduction as the finished list's; it lives with its view.
+  if (!introduceView_) introduceView_ = (new IntroduceViewCtrl(view_))->view();
   introduceView_->setGeometry(view_->rect());
   introduceView_->show();
   introduceView_->raise();

@@ -185,6 +185,13 @@ TEST(DownloadedActionViewCtrl, ButtonsReportAndPauseToggles) {
   QTest::mouseClick(strip.deleteButton(), Qt::LeftButton);
   QTest::mouseClick(strip.converterButton(), Qt::LeftButton);
   QTest::mouseClick(strip.transferButton(), Qt::LeftButton);
+  // The conversion controls show (over the text buttons' place) only while
+  // a conversion runs.
+  EXPECT_FALSE(strip.pauseButton()->isVisible());
+  EXPECT_FALSE(strip.deleteConverterButton()->isVisible());
+  strip.displayWithConvertering();
+  EXPECT_TRUE(strip.pauseButton()->isVisible());
+  EXPECT_FALSE(strip.transferButton()->isVisible());
   QTest::mouseClick(strip.deleteConverterButton(), Qt::LeftButton);
   QTest::mouseClick(strip.pauseButton(), Qt::LeftButton);
   EXPECT_FALSE(strip.isPauseAction());
