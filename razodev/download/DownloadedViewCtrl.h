@@ -36,6 +36,8 @@
 #include "ThumbnailCenter.h"
 
 class DownloadedViewCtrlDelegate;
+class QLineEdit;
+class QWidget;
 class MediaLoaderCtr;
 class OVMediaDownloadTask;
 
@@ -72,6 +74,12 @@ class DownloadedViewCtrl : public QObject,
   DownloadedViewCtrl& operator=(const DownloadedViewCtrl&) = delete;
 
   DownloadedViewCtrlDelegate* delegate() const { return delegate_; }
+
+  // The Finished sub-page of the Download page, made on first call and
+  // owned by this controller.
+  QWidget* view();
+  // The page's search field; the list filters as it changes.
+  void setSearchFeild(QLineEdit* field);
   void setDelegate(DownloadedViewCtrlDelegate* delegate) { delegate_ = delegate; }
 
   // ==== the node list ====
