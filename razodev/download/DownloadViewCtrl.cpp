@@ -102,9 +102,10 @@ DownloadViewCtrl::~DownloadViewCtrl() {
     if (list) list->setParent(nullptr);
   downloadingViewCtr_->setDelegate(nullptr);
   downloadedViewCtrl_->setDelegate(nullptr);
+  // The tool bar not shown is out of the view tree and goes by itself.
+  for (QWidget* bar : {downloadingHeadBox_, downloadedHeadBox_})
+    if (!bar->parent()) delete bar;
   delete view_.data();
-  if (!downloadingHeadBox_->parent()) delete downloadingHeadBox_;
-  if (!downloadedHeadBox_->parent()) delete downloadedHeadBox_;
   downloadingViewCtr_.reset();
   downloadedViewCtrl_.reset();
 }
