@@ -413,6 +413,7 @@ QRect DownloadViewCtrl::windowFrame() const {
 // ------------------------------------------------------------------ counts
 
 void DownloadViewCtrl::downloadItemCountDidChanged() {
+  downloadingViewCtr_->updateDockIconProgress();
   if (!isShowingDownloading()) return;
   const int n = downloadingViewCtr_->tasksCount();
   stateInfoLable_->setText(
