@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QTimer>
 #include <QUrl>
 #include <cstring>
 
@@ -34,6 +35,7 @@
 #include "TimeSchedulerViewCtrl.h"
 #include "TurboAminWindowCtrl.h"
 #include "UserDefaults.h"
+#include "WindowCommon.h"
 
 namespace {
 
@@ -198,6 +200,14 @@ void DownloadViewCtrl::buildView() {
   oneConverterSwitchControl_->resize(75, 23);
   downloadedViewCtrl_->setSearchFeild(searchField_);
   reSetTurboBtn();
+  // Resume All and Pause All follow the tasks' states, as the engine
+  // reports them to the rows.
+  auto* headerTimer = new QTimer(this);
+  headerTimer->setInterval(500);
+  connect(headerTimer, &QTimer::timeout, this, [this] {
+    if (isShowingDownloading()) updateHeaderButtons();
+  });
+  headerTimer->start();
   downloadingBtn_->setTitle(localized("Downloading"));
   downloadedBtn_->setTitle(localized("Finished"));
 
@@ -300,6 +310,7 @@ void DownloadViewCtrl::layoutView() {
   oneConverterSwitchControl_->resize(75, 23);
   oneConverterBtn_->setGeometry(convertX, 12, 36, 20);
   lblConverted_->setGeometry(convertX + 83, 8, qMax(120, w - convertX - 83 - 12), 28);
+  setConvertedText(convertedText_);
 
   deleteItemBtn_->setGeometry(20, 8, 90, 28);
   openItemPathBtn_->setGeometry(118, 8, 110, 28);
@@ -412,8 +423,15 @@ QRect DownloadViewCtrl::windowFrame() const {
 
 // ------------------------------------------------------------------ counts
 
+void DownloadViewCtrl::updateHeaderButtons() {
+  startAllTaskBtn_->setEnabled(downloadingViewCtr_->isResumeAllEnabled());
+  pauseAllTaskBtn_->setEnabled(downloadingViewCtr_->isPauseAllEnabled());
+  deleteTaskBtn_->setEnabled(downloadingViewCtr_->tasksCount() > 0);
+}
+
 void DownloadViewCtrl::downloadItemCountDidChanged() {
   downloadingViewCtr_->updateDockIconProgress();
+  updateHeaderButtons();
   if (!isShowingDownloading()) return;
   const int n = downloadingViewCtr_->tasksCount();
   stateInfoLable_->setText(
@@ -592,6 +610,14 @@ void DownloadViewCtrl::clickSpeedUp() {
 
 // ------------------------------------------------------------------ convert mode
 
+// A long format title is cut with an ellipsis; the whole text is the tip.
+void DownloadViewCtrl::setConvertedText(const QString& text) {
+  convertedText_ = text;
+  lblConverted_->setToolTip(text);
+  lblConverted_->setText(
+      lblConverted_->fontMetrics().elidedText(text, Qt::ElideRight, lblConverted_->width()));
+}
+
 void DownloadViewCtrl::updateConvertedLabel() {
   auto& defaults = platform::UserDefaults::standard();
   if (defaults.boolForKey(kOneModeValuesKey)) {
@@ -602,7 +628,7 @@ void DownloadViewCtrl::updateConvertedLabel() {
         localized("Download then Convert to %@").replace(QLatin1String("%@"), title));
     colourLabel(lblConverted_, standardTextColor());
   } else {
-    lblConverted_->setText(localized("Download then Convert"));
+    setConvertedText(localized("Download then Convert"));
     colourLabel(lblConverted_, offTextColor());
   }
 }
@@ -644,9 +670,10 @@ void DownloadViewCtrl::openOneClick() {
   const QVariantMap param = platform::UserDefaults::standard().dictionaryForKey(kOneModeParamKey);
   selector.setFormatID(param.value(QLatin1String(DownloadedViewCtrl::kParamFormatID), 0).toInt());
   QWidget* window = view_ ? view_->window() : nullptr;
-  const QRect frame = window ? window->geometry() : QRect();
-  // Under the header's right part of the window.
-  selector.popupAtLocation(QPointF(frame.x() + frame.width() - 574, frame.y() + 156), window);
+  // Unflipped screen coordinates: under the tool bar, at the window's right.
+  const QRectF frame = window ? ::windowFrame(window) : QRectF();
+  selector.popupAtLocation(
+      QPointF(frame.x() + frame.width() - 574, frame.y() + frame.height() - 156), window);
 }
 
 void DownloadViewCtrl::formatSelectorDidSelectItem(int formatId) {

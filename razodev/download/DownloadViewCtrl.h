@@ -140,6 +140,8 @@ class DownloadViewCtrl : public QObject,
   MGHoverButton* lightningButton() const { return btnLightning_; }
   AFSwitchControl* oneConverterSwitch() const { return oneConverterSwitchControl_; }
   QLabel* convertedLabel() const { return lblConverted_; }
+  // The label's whole text (the label may show it shortened).
+  QString convertedText() const { return convertedText_; }
   MGHoverButton* recordButton() const { return btnRecord_; }
   MGHoverButton* timeScheduleButton() const { return btnTimeSchedule_; }
   MGHoverButton* downloadingTab() const { return downloadingBtn_; }
@@ -161,8 +163,10 @@ class DownloadViewCtrl : public QObject,
   void layoutView();
   void styleTabs();
   void reSetTurboBtn();
+  void updateHeaderButtons();
   void resetOneConverterBtn();
   void updateConvertedLabel();
+  void setConvertedText(const QString& text);
   void openOneClick();
   void closeOneClick();
   void downloadWithType(int type);
@@ -193,6 +197,7 @@ class DownloadViewCtrl : public QObject,
   MGHoverButton* oneConverterBtn_ = nullptr;
   AFSwitchControl* oneConverterSwitchControl_ = nullptr;
   QLabel* lblConverted_ = nullptr;
+  QString convertedText_;
   MGHoverButton* btnRecord_ = nullptr;
   MGHoverButton* btnTimeSchedule_ = nullptr;
   MGHoverButton* deleteItemBtn_ = nullptr;

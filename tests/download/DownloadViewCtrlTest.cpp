@@ -307,7 +307,7 @@ TEST_F(DownloadPageTest, ConvertModeStartsOnlyWithAFormatOfTheCatalogue) {
   auto& defaults = platform::UserDefaults::standard();
   EXPECT_TRUE(defaults.hasPersistentValue("values.DownAndConvertOneMode"));
   EXPECT_FALSE(defaults.boolForKey("values.DownAndConvertOneMode"));
-  EXPECT_EQ(page.convertedLabel()->text(), "Download then Convert");
+  EXPECT_EQ(page.convertedText(), "Download then Convert");
   EXPECT_EQ(page.convertedLabel()->palette().color(QPalette::WindowText), QColor(127, 127, 127));
 
   FormatSelector& selector = FormatSelector::sharedFormatSelector();
@@ -332,7 +332,7 @@ TEST_F(DownloadPageTest, ConvertModeStartsOnlyWithAFormatOfTheCatalogue) {
   EXPECT_EQ(param.value("encParam").toByteArray().size(), 70480);
   const QString title = param.value("FormatTitle").toString();
   EXPECT_FALSE(title.isEmpty());
-  EXPECT_EQ(page.convertedLabel()->text(), "Download then Convert to " + title);
+  EXPECT_EQ(page.convertedText(), "Download then Convert to " + title);
   EXPECT_TRUE(DownloadedViewCtrl::isDownAndConvertOneMode()) << "the list reads the same switch";
   ASSERT_TRUE(testsupport::waitFor([&] { return page.oneConverterSwitch()->state() == 1; }));
 
@@ -343,7 +343,7 @@ TEST_F(DownloadPageTest, ConvertModeStartsOnlyWithAFormatOfTheCatalogue) {
   EXPECT_FALSE(DownloadedViewCtrl::isDownAndConvertOneMode());
   EXPECT_EQ(defaults.dictionaryForKey("OneModeConvertSetingParam").value("formatID").toInt(), id);
   EXPECT_EQ(page.oneConverterSwitch()->state(), 0);
-  EXPECT_EQ(page.convertedLabel()->text(), "Download then Convert");
+  EXPECT_EQ(page.convertedText(), "Download then Convert");
   selector.setCatalogue(nullptr);
 }
 
