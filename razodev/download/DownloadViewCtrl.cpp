@@ -624,8 +624,7 @@ void DownloadViewCtrl::updateConvertedLabel() {
     const QString title = defaults.dictionaryForKey(kOneModeParamKey)
                               .value(QLatin1String(DownloadedViewCtrl::kParamFormatTitle))
                               .toString();
-    lblConverted_->setText(
-        localized("Download then Convert to %@").replace(QLatin1String("%@"), title));
+    setConvertedText(localized("Download then Convert to %@").replace(QLatin1String("%@"), title));
     colourLabel(lblConverted_, standardTextColor());
   } else {
     setConvertedText(localized("Download then Convert"));
