@@ -160,6 +160,7 @@ void DownloadViewCtrl::buildView() {
   oneConverterBtn_->hide();  // the slide switch shows the mode
   oneConverterSwitchControl_ = new AFSwitchControl(downloadingHeadBox_);
   lblConverted_ = new QLabel(downloadingHeadBox_);
+  lblConverted_->installEventFilter(this);
 
   // The finished downloads' tool bar (out of the view tree until shown).
   downloadedHeadBox_ = new BackgroundView;
@@ -328,6 +329,12 @@ void DownloadViewCtrl::layoutView() {
 
 bool DownloadViewCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && event->type() == QEvent::Resize) layoutView();
+  // The shortened text is measured in the font the label has once shown.
+  if (watched == lblConverted_ &&
+      (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+       event->type() == QEvent::Resize))
+    QMetaObject::invokeMethod(
+        this, [this] { setConvertedText(convertedText_); }, Qt::QueuedConnection);
   return QObject::eventFilter(watched, event);
 }
 

@@ -21,21 +21,21 @@ TEST(MTDockIconContentView, TheBadgeShowsOnlyForACountAboveZero) {
   const QPoint rightHalf(128 - 26 - 2 + 14, 128 - (26 + 2) + 6);
   for (int num : {0, -3}) {
     const QImage plain = MTDockIconContentView::render(logo, 0.7, num, 128);
-    EXPECT_EQ(plain.pixelColor(inDisc), QColor(20, 40, 200)) << num;
+    EXPECT_EQ(plain.pixel(inDisc), QColor(20, 40, 200).rgb()) << num;
   }
   const QImage none = MTDockIconContentView::render(logo, 0.0, 5, 128);
-  EXPECT_EQ(none.pixelColor(inDisc), QColor::fromRgbF(0.9, 0.9, 0.9)) << "the light disc";
-  EXPECT_EQ(none.pixelColor(rightHalf), QColor::fromRgbF(0.9, 0.9, 0.9));
+  EXPECT_EQ(none.pixel(inDisc), QColor::fromRgbF(0.9, 0.9, 0.9).rgb()) << "the light disc";
+  EXPECT_EQ(none.pixel(rightHalf), QColor::fromRgbF(0.9, 0.9, 0.9).rgb());
 
   // A quarter done: the wedge covers the upper right quarter only.
   const QImage quarter = MTDockIconContentView::render(logo, 0.25, 5, 128);
   const QPoint upperRight(128 - 26 - 2 + 12, 128 - (26 + 2) - 16);
   const QPoint upperLeft(128 - 26 - 2 - 12, 128 - (26 + 2) - 16);
-  EXPECT_EQ(quarter.pixelColor(upperRight), QColor::fromRgbF(0.59, 0.85, 0.45));
-  EXPECT_EQ(quarter.pixelColor(upperLeft), QColor::fromRgbF(0.9, 0.9, 0.9));
+  EXPECT_EQ(quarter.pixel(upperRight), QColor::fromRgbF(0.59, 0.85, 0.45).rgb());
+  EXPECT_EQ(quarter.pixel(upperLeft), QColor::fromRgbF(0.9, 0.9, 0.9).rgb());
   // Done: the whole disc is green away from the text.
   const QImage full = MTDockIconContentView::render(logo, 1.0, 5, 128);
-  EXPECT_EQ(full.pixelColor(upperLeft), QColor::fromRgbF(0.59, 0.85, 0.45));
+  EXPECT_EQ(full.pixel(upperLeft), QColor::fromRgbF(0.59, 0.85, 0.45).rgb());
 }
 
 TEST(MTDockIconContentView, CountsFrom1000ReadAsCapped) {
