@@ -4,6 +4,7 @@
 #include "AutoLoadDVDCtr.h"
 #include "ConvertViewCtrl.h"
 #include "DLoadingItemViewCtr.h"
+#include "DownloadViewCtrl.h"
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
 #include "MainWindowCtrl.h"
@@ -17,6 +18,11 @@ void registerApplicationPages() {
   // Its Convert and Edit pages.
   ConvertViewCtrl::registerFactory();
   EditViewCtrl::registerFactory();
+  // The Download page; a recording asks first while any page has work.
+  DownloadViewCtrl::registerFactory({[] {
+    AppDelegate* app = AppDelegate::shared();
+    return app && app->mainWindowCtrl() && app->mainWindowCtrl()->isHasTask();
+  }});
   // The toolbox page; it asks the application about running work.
   ToolBoxViewCtrl::registerFactory({[] {
                                       AppDelegate* app = AppDelegate::shared();

@@ -360,6 +360,11 @@ void MainWindowCtrl::setupMainToolBar() {
     addToolBarItem(toolBarItemWithIdentifier(title, title, ModulePageRegistry::kConvert),
                    QStringLiteral("window-142_"), ModulePageRegistry::kConvert);
   }
+  if (registry.hasPage(ModulePageRegistry::kDownload)) {
+    const QString title = localized("Download");
+    addToolBarItem(toolBarItemWithIdentifier(title, title, ModulePageRegistry::kDownload),
+                   QStringLiteral("window-150_"), ModulePageRegistry::kDownload);
+  }
   if (registry.hasPage(ModulePageRegistry::kEdit)) {
     const QString title = localized("Edit");
     addToolBarItem(toolBarItemWithIdentifier(title, title, ModulePageRegistry::kEdit),

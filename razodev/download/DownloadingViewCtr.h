@@ -172,7 +172,8 @@ class DownloadingViewCtr : public QObject,
   // Rebuilds the rows from the nodes (playlists folded under their head).
   void refreshDownloadingItem();
   void updateUi();
-  void updateDockIconProgress() {}
+  // The dock tile badge: the unfinished tasks and their share done.
+  void updateDockIconProgress();
   // Pause All / Resume All follow the tasks' states.
   void updateHeaderButtons();
   // Gives the node its row (once) and makes the row and the queue observers

@@ -148,8 +148,8 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, AtStartTheBodyShowsTheConvertPageAndItsItemIsSelected) {
   makeWindow();
-  // Convert, Edit and the toolbox, which is registered.
-  EXPECT_EQ(itemTags(), (QList<int>{0, 5, 4}));
+  // Convert, Download, Edit and the toolbox, which are registered.
+  EXPECT_EQ(itemTags(), (QList<int>{0, 1, 5, 4}));
   ASSERT_NE(ctrl->mainToolBar()->selectedItem(), nullptr);
   EXPECT_EQ(ctrl->mainToolBar()->selectedItem()->tag(), 0);
   EXPECT_EQ(ctrl->mainToolBar()->selectedItem()->label(), "Convert");
@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, AtStartTheBodyShowsTheConvertPageAndItsItemIsSelected) {
   EXPECT_EQ(QColor(header.pixel(header.width() - 5, header.height() - 5)), QColor(9, 141, 255));
   // The tool bar is centred in the window.
   OVToolBar* bar = ctrl->mainToolBar();
-  EXPECT_EQ(bar->width(), 3 * MainWindowCtrl::kToolBarItemWidth);
+  EXPECT_EQ(bar->width(), 4 * MainWindowCtrl::kToolBarItemWidth);
   EXPECT_NEAR(bar->geometry().center().x(), ctrl->window()->width() / 2, 1);
   // The feedback button and the place for the when-finished control sit at
   // the right of the header.

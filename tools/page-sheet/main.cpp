@@ -2,10 +2,11 @@
 // the toolbox page and the metadata editor in their states into one PNG, so
 // they can be reviewed without running the application:
 //
-//   page-sheet [output.png] [--scale 2] [--edit-window] [--toolbox]
+//   page-sheet [output.png] [--scale 2] [--edit-window] [--toolbox] [--download]
 //
 // --edit-window renders the edit window's column alone; --toolbox the
-// toolbox page and the metadata editor alone.
+// toolbox page and the metadata editor alone; --download the Download page
+// and its windows alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -27,6 +28,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -44,6 +47,8 @@
 #include "ConvertingViewCtrl.h"
 #include "CropViewController.h"
 #include "CustomSlider.h"
+#include "DownloadViewCtrl.h"
+#include "DownloadingViewCtr.h"
 #include "DragFlagView.h"
 #include "EditViewCtrl.h"
 #include "EffectViewController.h"
@@ -59,6 +64,7 @@
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
+#include "PasteURLWndCtrl.h"
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
 #include "SubtitleViewController.h"
@@ -67,7 +73,9 @@
 #include "ToolBoxItemView.h"
 #include "ToolBoxViewCtrl.h"
 #include "TrimWindowController.h"
+#include "TurboAminWindowCtrl.h"
 #include "UIManager.h"
+#include "UserDefaults.h"
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
 #include "WatermarkViewController.h"
@@ -405,6 +413,107 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
   return shots;
 }
 
+// ---- the Download page -----------------------------------------------------------
+
+// A loopback server that takes every connection and never answers: the
+// page analyses its addresses for as long as the sheet needs.
+class SilentServer : public QTcpServer {
+ public:
+  SilentServer() {
+    listen(QHostAddress::LocalHost);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = nextPendingConnection()) s->setParent(this);
+    });
+  }
+  QString url(const QString& name) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2.html").arg(serverPort()).arg(name);
+  }
+};
+
+std::vector<Shot> downloadStates() {
+  std::vector<Shot> shots;
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setInteger(2, QStringLiteral("MaximumDownloadingTaskCount"));
+  defaults.setBool(false, QStringLiteral("isAutoResumeTask"));
+  SilentServer server;
+  DownloadViewCtrl page;
+  QWidget* view = page.view();
+  QWidget window;
+  window.resize(kPageSize);
+  view->setParent(&window);
+  view->setGeometry(QRect(QPoint(0, 0), kPageSize));
+  view->show();
+  window.show();
+  auto shootPage = [&](int ms = 400) {
+    wait(ms);
+    return window.grab().toImage();
+  };
+  shots.push_back({QStringLiteral("Download page: empty"), shootPage()});
+
+  DownloadingViewCtr* queue = page.downloadingList();
+  queue->mediaDownloadDispatcher()->setObject(600000, QStringLiteral("download-stall-timeout"));
+  const QStringList names = {
+      QStringLiteral("Holiday at the lake"), QStringLiteral("interview"),
+      QStringLiteral("a rather long page name that will not fit in the row")};
+  for (const QString& name : names) queue->addMediaDownloadTask(server.url(name), QVariantMap());
+  waitUntil([&] { return queue->tasksCount() == names.size(); });
+  shots.push_back({QStringLiteral("Download page: analysing, one waiting"), shootPage(800)});
+
+  queue->pauseAll();
+  shots.push_back({QStringLiteral("Download page: paused"), shootPage(800)});
+
+  // An address nobody serves: the analysis fails.
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost);
+  const quint16 port = closed.serverPort();
+  closed.close();
+  queue->addMediaDownloadTask(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(port),
+                              QVariantMap());
+  wait(3000);
+  shots.push_back({QStringLiteral("Download page: a failed analysis"), shootPage(400)});
+
+  defaults.setBool(true, QStringLiteral("AutoDownloadSpeedup"));
+  defaults.setBool(true, QStringLiteral("values.DownAndConvertOneMode"));
+  defaults.setObject(
+      QVariantMap{{QStringLiteral("formatID"), 69},
+                  {QStringLiteral("FormatTitle"), QStringLiteral("MP3-High Quality")}},
+      QStringLiteral("OneModeConvertSetingParam"));
+  {
+    DownloadViewCtrl on;
+    QWidget* v = on.view();
+    v->setParent(&window);
+    v->setGeometry(QRect(QPoint(0, 0), kPageSize));
+    view->hide();
+    v->show();
+    shots.push_back(
+        {QStringLiteral("Download page: turbo and download-then-convert on"), shootPage()});
+    v->hide();
+    view->show();
+  }
+  defaults.removeObjectForKey(QStringLiteral("AutoDownloadSpeedup"));
+  defaults.setBool(false, QStringLiteral("values.DownAndConvertOneMode"));
+
+  page.switchDispalyContent(page.downloadedTab());
+  shots.push_back({QStringLiteral("Download page: Finished"), shootPage()});
+
+  PasteURLWndCtrl paste;
+  paste.show();
+  shots.push_back({QStringLiteral("Paste URL window"), shootWindow(&paste)});
+  paste.urlField()->setText(QStringLiteral("not an address"));
+  paste.clickDownload();
+  shots.push_back({QStringLiteral("Paste URL window: invalid address"), shootWindow(&paste)});
+  paste.hide();
+
+  TurboAminWindowCtrl turbo;
+  turbo.setAminType(0);
+  turbo.setDisplayForDownload();
+  turbo.show();
+  shots.push_back({QStringLiteral("Turbo mode window"), shootWindow(&turbo)});
+  turbo.hide();
+  view->setParent(nullptr);
+  return shots;
+}
+
 // ---- the toolbox page and the metadata editor ---------------------------------
 
 std::vector<Shot> toolboxStates() {
@@ -611,6 +720,7 @@ int main(int argc, char** argv) {
   QString output = QStringLiteral("page-sheet.png");
   bool editWindowOnly = false;
   bool toolboxOnly = false;
+  bool downloadOnly = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--scale" && i + 1 < argc)
@@ -619,6 +729,8 @@ int main(int argc, char** argv) {
       editWindowOnly = true;
     else if (a == "--toolbox")
       toolboxOnly = true;
+    else if (a == "--download")
+      downloadOnly = true;
     else
       output = QString::fromLocal8Bit(a);
   }
@@ -653,7 +765,11 @@ int main(int argc, char** argv) {
                     880);
   files.removeAll(QString());
 
-  std::vector<Shot> convert, edit, trim;
+  std::vector<Shot> convert, edit, trim, download;
+  if (downloadOnly) {
+    download = downloadStates();
+    editWindowOnly = toolboxOnly = true;  // nothing else
+  }
   if (!editWindowOnly && !toolboxOnly) {
     {
       ConvertViewCtrl page;
@@ -676,14 +792,16 @@ int main(int argc, char** argv) {
       subtitle.clear();
   }
   std::vector<Shot> editWindow, toolbox, editor;
-  if (!toolboxOnly)
+  if (!toolboxOnly && !editWindowOnly) download = downloadStates();
+  if (!toolboxOnly && !downloadOnly)
     editWindow = editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
-  if (!editWindowOnly) {
+  if (!editWindowOnly && !downloadOnly) {
     toolbox = toolboxStates();
     editor = editorStates(clips, makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550));
   }
   std::vector<std::vector<Shot>> columns;
-  for (const std::vector<Shot>* column : {&convert, &edit, &trim, &editWindow, &toolbox, &editor})
+  for (const std::vector<Shot>* column :
+       {&convert, &edit, &trim, &download, &editWindow, &toolbox, &editor})
     if (!column->empty()) columns.push_back(*column);
   const QImage sheet = renderSheet(columns);
   if (!sheet.save(output)) {

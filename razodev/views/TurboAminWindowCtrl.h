@@ -7,6 +7,8 @@
 // Animation type 1 is the conversion one ("High Speed Conversion", 68 frames
 // "convert-speedx20up-%02d_" from frame 5); any other type the download one
 // ("Turbo mode", 90 frames "download-speedx20up-%02d_" from frame 2).
+// The Convert and Edit pages use it for high-speed conversion, the Download
+// page (after setDisplayForDownload()) for its turbo switch.
 //
 // Main thread only.
 
@@ -36,6 +38,12 @@ class TurboAminWindowCtrl : public QDialog {
   // speed, 0 when the window was closed.
   int showTurboWindow(const QRect& parentRect);
 
+  // The Download page's look: the download animation without the
+  // explanation text, in a 526 x 279 window.
+  void setDisplayForDownload();
+  static constexpr int kDownloadWidth = 526;
+  static constexpr int kDownloadHeight = 279;
+
   // The frames of the current type: the name of frame `index` (counted from
   // the type's first frame, wrapping), the number of frames.
   QString frameName(int index) const;
@@ -45,6 +53,7 @@ class TurboAminWindowCtrl : public QDialog {
 
   QLabel* titleLabel() const { return title_; }
   QLabel* animationView() const { return animation_; }
+  QLabel* tipLabel() const { return text_; }
   MGHoverButton* highSpeedButton() const { return turnOn_; }
 
  protected:

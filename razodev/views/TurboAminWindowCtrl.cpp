@@ -92,6 +92,12 @@ void TurboAminWindowCtrl::setAminType(int type) {
   showFrame(0);
 }
 
+void TurboAminWindowCtrl::setDisplayForDownload() {
+  text_->hide();
+  setFixedSize(kDownloadWidth, kDownloadHeight);
+  if (aminType_ == 1) setAminType(0);
+}
+
 int TurboAminWindowCtrl::frameCount() const { return animationFor(aminType_).frames; }
 
 QString TurboAminWindowCtrl::frameName(int index) const {

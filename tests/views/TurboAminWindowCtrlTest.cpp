@@ -25,6 +25,14 @@ TEST(TurboAminWindowCtrl, AnimationTypesNameTheirFramesAndWrap) {
   EXPECT_EQ(w.frameCount(), 90);
   EXPECT_EQ(w.frameName(0), "download-speedx20up-02_");
   EXPECT_EQ(w.frameName(89), "download-speedx20up-91_");
+
+  // The Download page's look: the download animation, no explanation.
+  TurboAminWindowCtrl download;
+  download.setDisplayForDownload();
+  EXPECT_EQ(download.aminType(), 0);
+  EXPECT_EQ(download.titleLabel()->text(), "Turbo mode");
+  EXPECT_EQ(download.size(), QSize(526, 279));
+  EXPECT_TRUE(download.tipLabel()->isHidden());
 }
 
 TEST(TurboAminWindowCtrl, AnswersOneForTheButtonAndZeroWhenClosedAndRunsItsFrames) {
