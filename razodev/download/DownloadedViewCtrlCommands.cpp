@@ -484,7 +484,10 @@ void DownloadedViewCtrl::beep() const {
 void DownloadedViewCtrl::deleteItemWithKeyDown(const platform::Notification& note) {
   if (!tableView_) return;
   if (note.object.value<QObject*>() != tableView_) {
-    beep();
+    // Delete pressed in a list the user is looking at instead of this one
+    // (the queue, a conversion list) is that list's business: only a key
+    // that can have been meant for this list while it is on screen beeps.
+    if (tableView_->isVisible()) beep();
     return;
   }
   for (const DownloadNodePtr& node : selectedNodes())

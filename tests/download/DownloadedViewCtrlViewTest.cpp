@@ -335,6 +335,12 @@ TEST_F(FinishedViewTest, DeleteKeyFromAnotherTableBeepsAndDeletesNothing) {
   select("a");
   DownloadTableView other;
   const int beeps = list().beepCount();
+  // The list is not on screen (another page or tab is): Delete elsewhere is
+  // none of its business.
+  list().view()->hide();
+  QTest::keyClick(&other, Qt::Key_Delete);
+  EXPECT_EQ(list().beepCount(), beeps);
+  list().view()->show();
   QTest::keyClick(&other, Qt::Key_Delete);
   EXPECT_EQ(list().beepCount(), beeps + 1);
   EXPECT_EQ(list().downloadedNodeArr().size(), 2u);
