@@ -10,16 +10,10 @@
 #include <QProcess>
 #include <QTest>
 
-#include "AppDelegate.h"
-#include "ApplicationPages.h"
 #include "CommonFunUI.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
-#include "ConvertingViewCtrl.h"
 #include "DownloadedItemViewCtrl.h"
-#include "FormatCategory.h"
-#include "FormatSelectViewCtrl.h"
-#include "FormatSelector.h"
 #include "GaCollectManager.h"
 #include "HoverTableView.h"
 #include "MGHoverButton.h"
@@ -29,12 +23,14 @@
 #include "MainMenuTarget.h"
 #include "MainWindowCtrl.h"
 #include "MediaFixtures.h"
-#include "ModulePageRegistry.h"
-#include "NSTableViewExt.h"
 #include "Paths.h"
+#include "RunningApp.h"
 #include "TestSupport.h"
 
 namespace {
+
+using e2e::probe;
+using e2e::RunningApp;
 
 // A short 320x180 H.264 + AAC clip with a tone of its own.
 QString clip(const QString& name, int toneHz) {
@@ -54,98 +50,11 @@ QString userFile(const QString& fixture, const QString& name) {
   return QFile::copy(fixture, path) ? path : QString();
 }
 
-// What ffprobe reads: the container's format name and the streams' codecs.
-QString probe(const QString& path, const char* entries) {
-  QByteArray out;
-  testsupport::runProgram(QStringLiteral("ffprobe"),
-                          {"-v", "error", "-show_entries", QString::fromLatin1(entries), "-of",
-                           "default=nw=1:nk=1", path},
-                          &out);
-  return QString::fromUtf8(out).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
-// The application as main() runs it, without the event loop of its own.
-class RunningApp {
- public:
-  explicit RunningApp(const QStringList& arguments) {
-    registerApplicationPages();
-    ok_ = !delegate_.checkAppDuplicate(arguments);
-    if (!ok_) return;
-    AppDelegate::initialize();
-    delegate_.awakeFromNib();
-    delegate_.applicationWillFinishLaunching();
-    delegate_.applicationDidFinishLaunching();
-  }
-  ~RunningApp() {
-    if (ok_ && delegate_.applicationShouldTerminate()) delegate_.applicationWillTerminate();
-  }
-  bool ok() const { return ok_ && delegate_.mainWindowCtrl(); }
-  AppDelegate& delegate() { return delegate_; }
-
-  ConvertViewCtrl* convertPage() {
-    MainWindowCtrl* main = delegate_.mainWindowCtrl();
-    return main ? dynamic_cast<ConvertViewCtrl*>(main->page(ModulePageRegistry::kConvert))
-                : nullptr;
-  }
-  ConvertingViewCtrl* list() {
-    ConvertViewCtrl* page = convertPage();
-    return page ? page->convertingViewCtrl() : nullptr;
-  }
-  QStringList rowSources() {
-    QStringList paths;
-    if (ConvertingViewCtrl* l = list())
-      for (const MediaItemViewCtrPtr& row : l->getMediaNodeArray())
-        if (row && row->mediaItem()) paths << row->mediaItem()->mediaPath();
-    return paths;
-  }
-
-  // The converted list's files, newest first.
-  QStringList convertedFiles() {
-    QStringList paths;
-    ConvertViewCtrl* page = convertPage();
-    if (page && page->converteredViewCtrl())
-      for (const DownloadedItemPtr& entry : page->converteredViewCtrl()->displayItemArray())
-        if (entry) paths << entry->filePath();
-    return paths;
-  }
-
- private:
-  AppDelegate delegate_;
-  bool ok_ = false;
-};
-
 // Picks a format through the page's format pull-down and the real picker:
 // the sub-category by its title, then the format by its id.
 bool pickFormat(ConvertViewCtrl* page, const QString& subCategory, int formatId) {
   QTest::mouseClick(page->seleteFormatBtn(), Qt::LeftButton);
-  FormatSelector& picker = FormatSelector::sharedFormatSelector();
-  if (!testsupport::waitFor([&] { return picker.isShowing() && picker.viewController(); }, 10000))
-    return false;
-  FormatSelectViewCtrl* view = picker.viewController();
-  QTest::qWaitForWindowExposed(picker.window());
-  int subRow = -1;
-  const QList<FormatCategoryPtr> subs = view->subCategoryList();
-  for (int i = 0; i < subs.size(); ++i)
-    if (subs.at(i)->title() == subCategory) subRow = i;
-  if (subRow < 0) return false;
-  auto click = [](NSTableViewExt* table, int row) {
-    table->scrollRowToVisible(row);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->viewportPointFromTable(table->rectOfRow(row).center()));
-  };
-  click(view->tblvCategoryList(), subRow);
-  int formatRow = -1;
-  if (!testsupport::waitFor(
-          [&] {
-            const QList<FormatItemPtr> items = view->formatItemList();
-            for (int i = 0; i < items.size(); ++i)
-              if (items.at(i)->iD() == formatId) formatRow = i;
-            return formatRow >= 0;
-          },
-          5000))
-    return false;
-  click(view->tblvFormatList(), formatRow);
-  return testsupport::waitFor([&] { return !picker.isShowing(); }, 5000);
+  return e2e::chooseInFormatPicker(subCategory, formatId);
 }
 
 constexpr int kMkvHd720 = 113;
