@@ -1,5 +1,6 @@
 #include "DLoadingItemViewCtr.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -91,9 +92,14 @@ void setShown(QWidget* widget, bool shown) {
   if (widget->isHidden() == shown) widget->setVisible(shown);
 }
 
+// The picture fitted into `size` points at the screen's pixel ratio: a
+// skin slice carries a ratio of its own, which would otherwise shrink it.
 QPixmap picture(const QImage& image, const QSize& size) {
   if (image.isNull()) return {};
-  return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  const qreal ratio = std::max<qreal>(1.0, qApp->devicePixelRatio());
+  QImage fitted = image.scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  fitted.setDevicePixelRatio(ratio);
+  return QPixmap::fromImage(fitted);
 }
 
 }  // namespace
