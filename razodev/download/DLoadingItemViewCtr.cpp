@@ -1,5 +1,6 @@
 #include "DLoadingItemViewCtr.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -71,13 +72,34 @@ void setText(QLabel* label, const QString& text) {
   if (label->text() != text) label->setText(text);
 }
 
+// A one-line text that may be longer than its label: the label shows it
+// ended with "…" at its width and keeps the whole text for the row's
+// queries and the next layout.
+const char* const kWholeText = "wholeText";
+
+void setElidedText(QLabel* label, const QString& text) {
+  label->setProperty(kWholeText, text);
+  const int width = label->contentsRect().width();
+  setText(label, width > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
+}
+
+QString wholeText(const QLabel* label) {
+  const QVariant whole = label->property(kWholeText);
+  return whole.isValid() ? whole.toString() : label->text();
+}
+
 void setShown(QWidget* widget, bool shown) {
   if (widget->isHidden() == shown) widget->setVisible(shown);
 }
 
+// The picture fitted into `size` points at the screen's pixel ratio: a
+// skin slice carries a ratio of its own, which would otherwise shrink it.
 QPixmap picture(const QImage& image, const QSize& size) {
   if (image.isNull()) return {};
-  return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  const qreal ratio = std::max<qreal>(1.0, qApp->devicePixelRatio());
+  QImage fitted = image.scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  fitted.setDevicePixelRatio(ratio);
+  return QPixmap::fromImage(fitted);
 }
 
 }  // namespace
@@ -271,6 +293,10 @@ void DLoadingItemViewCtr::layoutViews() {
   for (OVHoverButton* b : {pauseButton_, resumeButton_, retryButton_})
     b->setGeometry(w - 50, by, 24, 24);
   bottomLine_->setGeometry(left, h - 1, w - left - 10, 1);
+  // The long texts fit their new widths.
+  setElidedText(titleField_, wholeText(titleField_));
+  setElidedText(downloadStatusField_, wholeText(downloadStatusField_));
+  if (downloadStatusField_->enableClick()) downloadStatusField_->resetAttributedString();
   setShowTurbroIco();
   resetActionView();
 }
@@ -347,7 +373,7 @@ void DLoadingItemViewCtr::commonDisplay() {
   if (!t || !contenView_) return;
   updateImagesByMediaDownloadTask();
   const QString title = t->mediaTitle();
-  setText(titleField_, title.isEmpty() ? t->pageUrl() : title);
+  setElidedText(titleField_, title.isEmpty() ? t->pageUrl() : title);
   if (failedOpensPage_ || downloadStatusField_->enableClick()) {
     // Back from a failure: a plain grey line that takes no clicks.
     failedOpensPage_ = false;
@@ -363,13 +389,13 @@ void DLoadingItemViewCtr::commonDisplay() {
 }
 
 void DLoadingItemViewCtr::setStatus(const QString& text) {
-  setText(downloadStatusField_, text);
+  setElidedText(downloadStatusField_, text);
   setShown(downloadStatusField_, true);
 }
 
 void DLoadingItemViewCtr::setFailedStatus(const QString& text, bool openPage) {
   failedOpensPage_ = openPage;
-  setText(downloadStatusField_, text);
+  setElidedText(downloadStatusField_, text);
   setShown(downloadStatusField_, true);
   downloadStatusField_->setEnableClick(true);
   downloadStatusField_->setNormalForegroundColor(kOrange);
@@ -607,9 +633,9 @@ void DLoadingItemViewCtr::setPlaylistInfo() {
   }
 }
 
-QString DLoadingItemViewCtr::titleText() const { return titleField_->text(); }
+QString DLoadingItemViewCtr::titleText() const { return wholeText(titleField_); }
 QString DLoadingItemViewCtr::statusText() const {
-  return downloadStatusField_->isHidden() ? QString() : downloadStatusField_->text();
+  return downloadStatusField_->isHidden() ? QString() : wholeText(downloadStatusField_);
 }
 QString DLoadingItemViewCtr::percentText() const {
   return progressField_->isHidden() ? QString() : progressField_->text();
@@ -705,8 +731,8 @@ void DLoadingItemViewCtr::mediaDownloadDownloading(const OVMediaDownloadTaskPtr&
   (void)task;
   if (!downloadTask_ || !contenView_) return;
   if (isDefautThum_ || isDefautIcon_) updateImagesByMediaDownloadTask();
-  setText(titleField_, downloadTask_->mediaTitle().isEmpty() ? downloadTask_->pageUrl()
-                                                             : downloadTask_->mediaTitle());
+  setElidedText(titleField_, downloadTask_->mediaTitle().isEmpty() ? downloadTask_->pageUrl()
+                                                                   : downloadTask_->mediaTitle());
   displayDownloading(bytesPerSecond);
   setButtonStateWithTaskState(OVMediaDownloadTask::kStateDownloading);
 }

@@ -2,7 +2,13 @@
 
 #include <QPainter>
 
-DownloadCell::DownloadCell(QWidget* parent) : QWidget(parent) {}
+DownloadCell::DownloadCell(QWidget* parent) : QWidget(parent) {
+  // A widget without a background role of its own takes its parent's, and
+  // its text role follows: under the table's viewport (Base) a row's labels
+  // would draw in the Text colour, black, whatever WindowText colour they
+  // were given. The cell paints its own background; its rows are on a window.
+  setBackgroundRole(QPalette::Window);
+}
 
 void DownloadCell::setCellView(QWidget* view) {
   if (cellView_ == view) return;

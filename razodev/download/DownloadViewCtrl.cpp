@@ -84,6 +84,8 @@ DownloadViewCtrl::DownloadViewCtrl(Host host) : host_(std::move(host)) {
   downloadingViewCtr_->setDelegate(this);
   downloadedViewCtrl_->setDelegate(this);
   downloadingViewCtr_->setDownloadedViewCtrl(this);
+  // The page's tool bar has Resume All, Pause All and the turbo switch.
+  downloadingViewCtr_->setHeaderShown(false);
   dragToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       this, QStringLiteral("DragURLToMainApp"),
       [this](const platform::Notification& n) { dragURLtoApp(n); });

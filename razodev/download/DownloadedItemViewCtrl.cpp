@@ -177,6 +177,8 @@ void DownloadedItemViewCtrl::awakeFromNib() {
   setTextColor(titleTxtField_, bodyColor());
   setTitleFieldEditing(titleTxtField_, false);
   playlistBox_->hide();
+  // The line under a playlist's name: only with the name.
+  separatorLine_->hide();
   playlistCountBox_->hide();
   fillBox(playlistCountBox_, QColor(9, 141, 255));
   setTextColor(playlistCountLabel_, Qt::white);
@@ -548,7 +550,7 @@ void DownloadedItemViewCtrl::showFileRowParts() {
     w->show();
   setShowFileButtonPoint();
   deleteButton_->hide();
-  separatorLine_->show();
+  separatorLine_->setVisible(!playlistBox_->isHidden());
   playlistCountBox_->hide();
 }
 

@@ -150,8 +150,11 @@ void DownloadingViewCtr::buildView() {
 
   tableView_ = new DownloadTableView(view_);
   tableView_->setTableDelegate(this);
-  tableView_->setStyleSheet(
-      QStringLiteral("QTableWidget { background: transparent; border: none; }"));
+  // Frameless and see-through by its frame and palette, not a style sheet: a
+  // style sheet on the table would give every row's labels a fresh palette
+  // when they are polished, and their grey and orange texts would turn black.
+  tableView_->setFrameShape(QFrame::NoFrame);
+  tableView_->viewport()->setAutoFillBackground(false);
   tableView_->setAcceptDrops(true);
   tableView_->viewport()->setAcceptDrops(true);
   viewport_ = tableView_->viewport();
@@ -163,6 +166,10 @@ void DownloadingViewCtr::buildView() {
   view_->installEventFilter(this);
   layoutHeader();
   updateTurboIndicator();
+}
+
+void DownloadingViewCtr::setHeaderShown(bool shown) {
+  if (header_) header_->setVisible(shown);
 }
 
 void DownloadingViewCtr::layoutHeader() {

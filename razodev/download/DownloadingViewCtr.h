@@ -97,6 +97,10 @@ class DownloadingViewCtr : public QObject,
   DownloadedPlaylistCounter* downloadedViewCtrl() const { return downloadedViewCtrl_; }
   void setDownloadedViewCtrl(DownloadedPlaylistCounter* list) { downloadedViewCtrl_ = list; }
   bool isTaskAdd() const { return isTaskAdd_; }
+  // The queue's own header (turbo state, Pause All, Resume All) shows while
+  // the queue stands alone; a page whose tool bar has the same controls
+  // hides it.
+  void setHeaderShown(bool shown);
 
   // The engine's dispatcher, created on first use (with the two tool paths
   // and the preferences).

@@ -17,6 +17,7 @@
 // window, once per tab.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QEventLoop>
@@ -47,7 +48,11 @@
 #include "ConvertingViewCtrl.h"
 #include "CropViewController.h"
 #include "CustomSlider.h"
+#include "DLoadingItemViewCtr.h"
+#include "DataBaseManager.h"
 #include "DownloadViewCtrl.h"
+#include "DownloadedItem.h"
+#include "DownloadedViewCtrl.h"
 #include "DownloadingViewCtr.h"
 #include "DragFlagView.h"
 #include "EditViewCtrl.h"
@@ -60,6 +65,7 @@
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MediaItemViewCtr.h"
+#include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
@@ -67,6 +73,7 @@
 #include "PasteURLWndCtrl.h"
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
+#include "SheetSite.h"
 #include "SubtitleViewController.h"
 #include "TimelineView.h"
 #include "TimelineViewController.h"
@@ -83,6 +90,9 @@
 namespace {
 
 constexpr QSize kPageSize(1000, 600);
+// Narrower than the main window lets the page be: the rows' long texts
+// show how they end.
+constexpr QSize kNarrowPageSize(640, 600);
 
 struct Shot {
   QString caption;
@@ -430,11 +440,192 @@ class SilentServer : public QTcpServer {
   }
 };
 
-std::vector<Shot> downloadStates() {
+// A clip of 2 s for the sheet's web site: large enough (about 1 MB) that a
+// transfer at the site's rate runs for a while; its header comes first, so
+// the analysis reads it from the first bytes.
+QString makeSiteClip(const QString& folder, const QString& name, int toneHz,
+                     const QString& size = QStringLiteral("640x360")) {
+  const QString path = QDir(folder).filePath(name);
+  if (QFileInfo::exists(path)) return path;
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {"-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                QStringLiteral("testsrc=size=%1:rate=25:duration=2,noise=alls=30:allf=t").arg(size),
+                "-f",
+                "lavfi",
+                "-i",
+                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(toneHz),
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-b:v",
+                "4M",
+                "-pix_fmt",
+                "yuv420p",
+                "-ac",
+                "2",
+                "-c:a",
+                "aac",
+                "-shortest",
+                "-movflags",
+                "+faststart",
+                path});
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    std::fprintf(stderr, "page-sheet: ffmpeg could not make %s\n", qPrintable(path));
+    return QString();
+  }
+  return path;
+}
+
+// A picture for the pages' posters (the rows' thumbnails) and site icon.
+QByteArray paintedImage(const QSize& size, const QColor& from, const QColor& to,
+                        const char* format) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, size.width(), size.height());
+  g.setColorAt(0, from);
+  g.setColorAt(1, to);
+  p.fillRect(image.rect(), g);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// A page yt-dlp's generic extractor reads: a title and one <video> with a
+// poster and the given sources (path, lines) and subtitle languages.
+QByteArray videoPage(const QString& title, const QList<std::pair<QString, int>>& sources,
+                     const QStringList& subtitles = {}) {
+  QByteArray html = "<html><head><title>" + title.toHtmlEscaped().toUtf8() +
+                    "</title><link rel=\"icon\" href=\"/favicon.png\"></head><body>\n"
+                    "<video controls poster=\"/poster.jpg\">\n";
+  for (const auto& [src, res] : sources) {
+    html += "<source src=\"" + src.toUtf8() + "\" type=\"video/mp4\"";
+    if (res > 0)
+      html += " res=\"" + QByteArray::number(res) + "\" label=\"" + QByteArray::number(res) + "p\"";
+    html += ">\n";
+  }
+  for (const QString& lang : subtitles)
+    html += "<track kind=\"subtitles\" src=\"/sub/" + lang.toUtf8() + ".vtt\" srclang=\"" +
+            lang.toUtf8() + "\">\n";
+  return html + "</video></body></html>\n";
+}
+
+// The library as earlier downloads left it: two files and a playlist of
+// three, real clips in a folder of their own, written before the page reads it.
+void writeLibrary(const QString& clips) {
+  const QString folder = QDir(clips).filePath(QStringLiteral("Downloaded"));
+  QDir().mkpath(folder);
+  struct Entry {
+    QString name;
+    int minutesAgo;
+    QString playlist;
+    int index;
+  };
+  const QList<Entry> entries = {
+      {QStringLiteral("Sunday market"), 5, QString(), 0},
+      {QStringLiteral("Summer trip part 1"), 30, QStringLiteral("Summer trip"), 1},
+      {QStringLiteral("Summer trip part 2"), 29, QStringLiteral("Summer trip"), 2},
+      {QStringLiteral("Summer trip part 3"), 28, QStringLiteral("Summer trip"), 3},
+      {QStringLiteral("A lecture on optics with a title far too long for its row"), 90, QString(),
+       0},
+  };
+  int tone = 300;
+  for (const Entry& e : entries) {
+    const QString source = makeClip(clips, e.name + QStringLiteral(".mp4"), 2.0, tone += 60);
+    if (source.isEmpty()) continue;
+    const QString path = QDir(folder).filePath(QFileInfo(source).fileName());
+    QFile::copy(source, path);
+    DownloadedItemPtr item = DownloadedItem::create();
+    item->setFilePath(path);
+    item->setVideoPaths({path});
+    item->setPageURL(QStringLiteral("http://127.0.0.1/watch/") +
+                     QString(e.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+    item->setAddDate(QDateTime::currentDateTime().addSecs(-60 * e.minutesAgo));
+    item->setTime(2.0);
+    item->setVideoSize(QFileInfo(path).size());
+    item->setResolution(180);
+    item->setVideoWidth(320);
+    item->setVideoHeight(180);
+    if (!e.playlist.isEmpty()) {
+      item->setPlaylistName(e.playlist);
+      item->setPlaylistUId(QStringLiteral("summer-trip"));
+      item->setPlaylistIndex(e.index);
+    }
+    if (DataBaseManager::defaultManager().insertDownloadedItem(*item) < 0)
+      std::fprintf(stderr, "page-sheet: the library took no row for %s\n", qPrintable(e.name));
+  }
+  DataBaseManager::defaultManager().closeDataBase();
+}
+
+int countInState(DownloadingViewCtr* queue, int state) {
+  int n = 0;
+  const OVMediaDownloadTaskDispatcherPtr dispatcher = queue->mediaDownloadDispatcher();
+  for (const OVMediaDownloadTaskPtr& t : dispatcher->tasks())
+    if (t->downloadStatus() == state) ++n;
+  return n;
+}
+
+std::vector<Shot> downloadStates(const QString& clips) {
   std::vector<Shot> shots;
+  // The page's own rows and options window, as the application registers them.
+  DLoadingItemViewCtr::registerInApplication();
+  MediaOptionsWndCtrl::registerInApplication();
   auto& defaults = platform::UserDefaults::standard();
-  defaults.setInteger(2, QStringLiteral("MaximumDownloadingTaskCount"));
+  defaults.setInteger(3, QStringLiteral("MaximumDownloadingTaskCount"));
   defaults.setBool(false, QStringLiteral("isAutoResumeTask"));
+
+  // The web site the running rows download from.
+  SheetSite site;
+  const QString media = QDir(clips).filePath(QStringLiteral("site"));
+  QDir().mkpath(media);
+  site.addText("/poster.jpg",
+               paintedImage({320, 180}, QColor(40, 90, 160), QColor(240, 170, 60), "JPG"),
+               "image/jpeg");
+  site.addText("/favicon.png",
+               paintedImage({16, 16}, QColor(230, 60, 40), QColor(250, 200, 0), "PNG"),
+               "image/png");
+  site.addText("/favicon.ico",
+               paintedImage({16, 16}, QColor(230, 60, 40), QColor(250, 200, 0), "PNG"),
+               "image/png");
+  site.addText("/sub/en.vtt", "WEBVTT\n\n00:00.000 --> 00:02.000\nHello\n", "text/vtt");
+  site.addText("/sub/fr.vtt", "WEBVTT\n\n00:00.000 --> 00:02.000\nBonjour\n", "text/vtt");
+  const QStringList running = {
+      QStringLiteral("Holiday at the lake"), QStringLiteral("Interview with the crew"),
+      QStringLiteral("The whole concert in the park, recorded from the first row at dusk"),
+      QStringLiteral("Rehearsal")};
+  QStringList pages;
+  int tone = 400;
+  for (int i = 0; i < running.size(); ++i) {
+    const QString file = makeSiteClip(media, QStringLiteral("clip%1.mp4").arg(i), tone += 70);
+    const QByteArray path = QByteArray("/media/clip") + QByteArray::number(i) + ".mp4";
+    site.addFile(path, file, "video/mp4");
+    const QByteArray page = QByteArray("/watch/") + QByteArray::number(i) + ".html";
+    site.addText(page, videoPage(running[i], {{QString::fromLatin1(path), 0}}),
+                 "text/html; charset=utf-8");
+    pages << site.url(QString::fromLatin1(page));
+  }
+  const QString small =
+      makeSiteClip(media, QStringLiteral("small.mp4"), 500, QStringLiteral("320x240"));
+  site.addFile("/media/small.mp4", small, "video/mp4");
+  site.addFile("/media/large.mp4", QDir(media).filePath(QStringLiteral("clip0.mp4")), "video/mp4");
+  site.addText("/watch/choices.html",
+               videoPage(QStringLiteral("Harbour at night"),
+                         {{QStringLiteral("/media/small.mp4"), 240},
+                          {QStringLiteral("/media/large.mp4"), 360}},
+                         {QStringLiteral("en"), QStringLiteral("fr")}),
+               "text/html; charset=utf-8");
+
+  writeLibrary(clips);
+
   SilentServer server;
   DownloadViewCtrl page;
   QWidget* view = page.view();
@@ -448,19 +639,42 @@ std::vector<Shot> downloadStates() {
     wait(ms);
     return window.grab().toImage();
   };
+  // With finished files and no task the page opens on its finished list.
+  page.switchDispalyContent(page.downloadingTab());
   shots.push_back({QStringLiteral("Download page: empty"), shootPage()});
 
   DownloadingViewCtr* queue = page.downloadingList();
-  queue->mediaDownloadDispatcher()->setObject(600000, QStringLiteral("download-stall-timeout"));
-  const QStringList names = {
-      QStringLiteral("Holiday at the lake"), QStringLiteral("interview"),
-      QStringLiteral("a rather long page name that will not fit in the row")};
-  for (const QString& name : names) queue->addMediaDownloadTask(server.url(name), QVariantMap());
-  waitUntil([&] { return queue->tasksCount() == names.size(); });
-  shots.push_back({QStringLiteral("Download page: analysing, one waiting"), shootPage(800)});
+  const OVMediaDownloadTaskDispatcherPtr dispatcher = queue->mediaDownloadDispatcher();
+  dispatcher->setObject(600000, QStringLiteral("download-stall-timeout"));
+  for (const QString& url : pages) queue->addMediaDownloadTask(url, QVariantMap());
+  waitUntil([&] {
+    int moving = 0;
+    for (const OVMediaDownloadTaskPtr& t : dispatcher->tasks())
+      if (t->downloadStatus() == OVMediaDownloadTask::kStateDownloading &&
+          t->downloadedSize() > 100 * 1024 && t->downloadSpeed() > 0)
+        ++moving;
+    return moving >= 3;
+  });
+  shots.push_back({QStringLiteral("Download page: downloading (three running, one analysing)"),
+                   shootPage(1500)});
 
   queue->pauseAll();
+  waitUntil([&] { return countInState(queue, OVMediaDownloadTask::kStateDownloading) == 0; });
   shots.push_back({QStringLiteral("Download page: paused"), shootPage(800)});
+
+  dispatcher->removeTasks({});
+  waitUntil([&] { return queue->tasksCount() == 0; });
+
+  const QStringList names = {QStringLiteral("Holiday at the lake"), QStringLiteral("interview"),
+                             QStringLiteral("a rather long page name that will not fit in the row"),
+                             QStringLiteral("waiting")};
+  for (const QString& name : names) queue->addMediaDownloadTask(server.url(name), QVariantMap());
+  waitUntil([&] { return queue->tasksCount() == names.size(); });
+  shots.push_back(
+      {QStringLiteral("Download page: analysing (three), one waiting"), shootPage(800)});
+
+  queue->pauseAll();
+  shots.push_back({QStringLiteral("Download page: analyses paused"), shootPage(800)});
 
   // An address nobody serves: the analysis fails.
   QTcpServer closed;
@@ -469,8 +683,18 @@ std::vector<Shot> downloadStates() {
   closed.close();
   queue->addMediaDownloadTask(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(port),
                               QVariantMap());
-  wait(3000);
+  waitUntil([&] { return countInState(queue, OVMediaDownloadTask::kStateAnalysisFailed) > 0; });
   shots.push_back({QStringLiteral("Download page: a failed analysis"), shootPage(400)});
+  // Narrow: the rows' long texts end with an ellipsis.
+  window.resize(kNarrowPageSize);
+  view->setGeometry(QRect(QPoint(0, 0), kNarrowPageSize));
+  shots.push_back(
+      {QStringLiteral("Download page: a failed analysis, %1 px wide").arg(kNarrowPageSize.width()),
+       shootPage(400)});
+  window.resize(kPageSize);
+  view->setGeometry(QRect(QPoint(0, 0), kPageSize));
+  dispatcher->removeTasks({});
+  waitUntil([&] { return queue->tasksCount() == 0; });
 
   defaults.setBool(true, QStringLiteral("AutoDownloadSpeedup"));
   defaults.setBool(true, QStringLiteral("values.DownAndConvertOneMode"));
@@ -485,6 +709,7 @@ std::vector<Shot> downloadStates() {
     v->setGeometry(QRect(QPoint(0, 0), kPageSize));
     view->hide();
     v->show();
+    on.switchDispalyContent(on.downloadingTab());
     shots.push_back(
         {QStringLiteral("Download page: turbo and download-then-convert on"), shootPage()});
     v->hide();
@@ -494,7 +719,29 @@ std::vector<Shot> downloadStates() {
   defaults.setBool(false, QStringLiteral("values.DownAndConvertOneMode"));
 
   page.switchDispalyContent(page.downloadedTab());
-  shots.push_back({QStringLiteral("Download page: Finished"), shootPage()});
+  DownloadedViewCtrl* finished = page.downloadedList();
+  waitUntil([&] { return finished->waitingItems().isEmpty() && !finished->isNetWorkLoader(); });
+  shots.push_back(
+      {QStringLiteral("Download page: Finished, a playlist of three collapsed"), shootPage(800)});
+  for (const DownloadNodePtr& node : finished->displayNodeArr())
+    if (node->isPlaylistNode() && node->parentNode()) node->parentNode()->setIsExtend(true);
+  finished->refreshDownloadedTableView();
+  shots.push_back(
+      {QStringLiteral("Download page: Finished, the playlist expanded"), shootPage(800)});
+
+  // The options window over a page of two qualities with subtitles: while
+  // it analyses, and with the choices.
+  {
+    MediaOptionsWndCtrl options(dispatcher);
+    QTimer::singleShot(300, &options, [&] {
+      shots.push_back({QStringLiteral("Options window: analysing"), shootWindow(&options)});
+      waitUntil([&] { return !options.isAnalysing(); });
+      shots.push_back(
+          {QStringLiteral("Options window: qualities and subtitles"), shootWindow(&options)});
+      options.closeWindowWithCode(0);
+    });
+    options.showModalWithURL(site.url(QStringLiteral("/watch/choices.html")), QString());
+  }
 
   PasteURLWndCtrl paste;
   paste.show();
@@ -767,7 +1014,7 @@ int main(int argc, char** argv) {
 
   std::vector<Shot> convert, edit, trim, download;
   if (downloadOnly) {
-    download = downloadStates();
+    download = downloadStates(clips);
     editWindowOnly = toolboxOnly = true;  // nothing else
   }
   if (!editWindowOnly && !toolboxOnly) {
@@ -792,7 +1039,7 @@ int main(int argc, char** argv) {
       subtitle.clear();
   }
   std::vector<Shot> editWindow, toolbox, editor;
-  if (!toolboxOnly && !editWindowOnly) download = downloadStates();
+  if (!toolboxOnly && !editWindowOnly) download = downloadStates(clips);
   if (!toolboxOnly && !downloadOnly)
     editWindow = editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
   if (!editWindowOnly && !downloadOnly) {
