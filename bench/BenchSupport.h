@@ -1,21 +1,25 @@
 #pragma once
 // Small helpers the benchmark programs share: the median of runs, a runner
 // that keeps a number of programs going at once, waiting on the event loop
-// and a display of their own.
+// and a display of their own, and a home of their own.
+
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 namespace bench {
 
@@ -90,6 +94,34 @@ inline QProcess* startXvfb() {
   if (number.isEmpty()) return nullptr;
   qputenv("DISPLAY", ":" + number);
   return xvfb;
+}
+
+// Points HOME and the XDG folders at a new temporary folder (removed with
+// the answer), so that a benchmark never touches the user's library, settings
+// and caches, and turns off the daily look for a newer yt-dlp so that the
+// machine's own copy is the one measured. Call before the application
+// object exists; child processes inherit it. nullptr when no folder could
+// be made.
+inline std::unique_ptr<QTemporaryDir> useTemporaryHome(const QString& name) {
+  auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + name +
+                                              QStringLiteral("-XXXXXX"));
+  if (!home->isValid()) return nullptr;
+  const QString h = home->path();
+  const auto set = [](const char* variable, const QString& value) {
+    qputenv(variable, QFile::encodeName(value));
+  };
+  set("HOME", h);
+  set("XDG_CONFIG_HOME", h + QStringLiteral("/.config"));
+  set("XDG_DATA_HOME", h + QStringLiteral("/.local/share"));
+  set("XDG_STATE_HOME", h + QStringLiteral("/.local/state"));
+  set("XDG_CACHE_HOME", h + QStringLiteral("/.cache"));
+  set("XDG_RUNTIME_DIR", h + QStringLiteral("/.run"));
+  QDir().mkpath(h + QStringLiteral("/.run"));
+  QFile::setPermissions(h + QStringLiteral("/.run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const char* v : {"XDG_VIDEOS_DIR", "XDG_MUSIC_DIR", "XDG_PICTURES_DIR"}) qunsetenv(v);
+  set("VEVEDORUD_UPDATE_URL", QString());
+  return home;
 }
 
 }  // namespace bench

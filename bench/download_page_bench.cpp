@@ -433,8 +433,6 @@ RowFigures measureRows(FrameHost& host, const Page& p, const QString& workDir) {
   return figures;
 }
 
-void setEnv(const char* name, const QString& value) { qputenv(name, QFile::encodeName(value)); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -443,22 +441,8 @@ int main(int argc, char** argv) {
   // lives in a temporary home (a child inherits its parent's).
   std::unique_ptr<QTemporaryDir> home;
   if (!child) {
-    home = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                           QStringLiteral("/download-page-bench-home-XXXXXX"));
-    if (!home->isValid()) return 1;
-    const QString h = home->path();
-    setEnv("HOME", h);
-    setEnv("XDG_CONFIG_HOME", h + QStringLiteral("/.config"));
-    setEnv("XDG_DATA_HOME", h + QStringLiteral("/.local/share"));
-    setEnv("XDG_STATE_HOME", h + QStringLiteral("/.local/state"));
-    setEnv("XDG_CACHE_HOME", h + QStringLiteral("/.cache"));
-    setEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/.run"));
-    QDir().mkpath(h + QStringLiteral("/.run"));
-    QFile::setPermissions(h + QStringLiteral("/.run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const char* v : {"XDG_VIDEOS_DIR", "XDG_MUSIC_DIR", "XDG_PICTURES_DIR"}) qunsetenv(v);
-    // No look for a newer yt-dlp in the middle of a timing.
-    setEnv("VEVEDORUD_UPDATE_URL", QString());
+    home = bench::useTemporaryHome(QStringLiteral("download-page-bench-home"));
+    if (!home) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
       qputenv("QT_QPA_PLATFORM", "offscreen");
   }
