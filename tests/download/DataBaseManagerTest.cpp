@@ -578,7 +578,15 @@ TEST_F(DataBaseManagerTest, KilledWritersLeaveASoundLibraryWithEveryCommittedRow
         20000));
     ASSERT_TRUE(out.contains("ready\n"))
         << out.constData() << writer.readAllStandardError().constData();
-    // Let it write for a while, then kill it without warning.
+    // Let it write for a while (at least two rows, however slow the machine
+    // is today), then kill it without warning.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          writer.waitForReadyRead(10);
+          out += writer.readAllStandardOutput();
+          return out.count("committed ") >= 2 || writer.state() == QProcess::NotRunning;
+        },
+        20000));
     const int runMs = 20 + int(random.bounded(400));
     QThread::msleep(runMs);
     ::kill(pid_t(writer.processId()), SIGKILL);
