@@ -55,20 +55,20 @@ Request parse(const QByteArray& head) {
 // header is not one of those.
 bool byteRange(const QByteArray& header, qint64 size, qint64* from, qint64* to) {
   if (!header.startsWith("bytes=") || header.contains(',')) return false;
-  const QByteArray spec = header.mid(6);
-  const qsizetype dash = spec.indexOf('-');
+  const QByteArray range = header.mid(6);
+  const qsizetype dash = range.indexOf('-');
   if (dash < 0) return false;
   bool ok = true;
   if (dash == 0) {
-    const qint64 n = spec.mid(1).toLongLong(&ok);
+    const qint64 n = range.mid(1).toLongLong(&ok);
     if (!ok) return false;
     *from = std::max<qint64>(0, size - n);
     *to = size - 1;
     return true;
   }
-  *from = spec.left(dash).toLongLong(&ok);
+  *from = range.left(dash).toLongLong(&ok);
   if (!ok) return false;
-  *to = dash + 1 < spec.size() ? spec.mid(dash + 1).toLongLong(&ok) : size - 1;
+  *to = dash + 1 < range.size() ? range.mid(dash + 1).toLongLong(&ok) : size - 1;
   if (!ok) return false;
   *to = std::min(*to, size - 1);
   return true;
