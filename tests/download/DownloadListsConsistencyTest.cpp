@@ -18,17 +18,6 @@
 
 namespace {
 
-class Page : public DownloadingViewCtrDelegate, public DownloadedPlaylistCounter {
- public:
-  DownloadedViewCtrl* list = nullptr;
-  QList<OVMediaDownloadTaskPtr> finished;
-  void mediaDownloadTaskDidFinished(const OVMediaDownloadTaskPtr& task) override {
-    finished << task;
-    list->addNodeByMediaDownloadTask(task);
-  }
-  int getPlaylistCountByID(const QString& id) override { return list->getPlaylistCountByID(id); }
-};
-
 class DownloadListsConsistencyTest : public queuetest::QueueFixture {
  protected:
   void TearDown() override {
@@ -64,7 +53,7 @@ TEST_F(DownloadListsConsistencyTest, FiftyDownloadsWithPausesResumesAndDeletesEn
   }
 
   DownloadedViewCtrl list;
-  Page road;
+  finishedtest::HandOverPage road;
   road.list = &list;
   DownloadingViewCtr& q = makeQueue();
   q.setDelegate(&road);

@@ -13,19 +13,6 @@
 
 namespace {
 
-// The Download page between the two lists: what leaves the queue finished
-// goes to the finished list.
-class RoadPage : public DownloadingViewCtrDelegate, public DownloadedPlaylistCounter {
- public:
-  DownloadedViewCtrl* list = nullptr;
-  QList<OVMediaDownloadTaskPtr> finished;
-  void mediaDownloadTaskDidFinished(const OVMediaDownloadTaskPtr& task) override {
-    finished << task;
-    list->addNodeByMediaDownloadTask(task);
-  }
-  int getPlaylistCountByID(const QString& id) override { return list->getPlaylistCountByID(id); }
-};
-
 class DownloadRoadTest : public queuetest::QueueFixture {};
 
 TEST_F(DownloadRoadTest, APageAddressEndsAsARecordedDownloadAndAConvertedMp3) {
@@ -38,7 +25,7 @@ TEST_F(DownloadRoadTest, APageAddressEndsAsARecordedDownloadAndAConvertedMp3) {
                      QStringLiteral("OneModeConvertSetingParam"));
 
   DownloadedViewCtrl list;
-  RoadPage road;
+  finishedtest::HandOverPage road;
   road.list = &list;
   DownloadingViewCtr& q = makeQueue();
   q.setDelegate(&road);

@@ -16,8 +16,10 @@
 
 #include "Bundle.h"
 #include "DataBaseManager.h"
+#include "DownloadedPlaylistCounter.h"
 #include "DownloadedViewCtrl.h"
 #include "DownloadedViewCtrlDelegate.h"
+#include "DownloadingViewCtrDelegate.h"
 #include "EncFormatMgr.h"
 #include "EncodeParamAuto.h"
 #include "FormatItem.h"
@@ -195,6 +197,19 @@ class FinishedListTest : public ::testing::Test {
   RecordingDelegate delegate_;
   quint64 schedulerToken_ = 0;
   int scheduledTaskPosts_ = 0;
+};
+
+// The Download page between its two lists: what leaves the queue finished
+// goes to the finished list, and the queue asks the list about playlists.
+class HandOverPage : public DownloadingViewCtrDelegate, public DownloadedPlaylistCounter {
+ public:
+  DownloadedViewCtrl* list = nullptr;
+  QList<OVMediaDownloadTaskPtr> finished;
+  void mediaDownloadTaskDidFinished(const OVMediaDownloadTaskPtr& task) override {
+    finished << task;
+    list->addNodeByMediaDownloadTask(task);
+  }
+  int getPlaylistCountByID(const QString& id) override { return list->getPlaylistCountByID(id); }
 };
 
 }  // namespace finishedtest
