@@ -76,10 +76,15 @@ void setText(QLabel* label, const QString& text) {
 // ended with "…" at its width and keeps the whole text for the row's
 // queries and the next layout.
 const char* const kWholeText = "wholeText";
+const char* const kElidedWidth = "elidedWidth";
 
 void setElidedText(QLabel* label, const QString& text) {
-  label->setProperty(kWholeText, text);
   const int width = label->contentsRect().width();
+  // Progress reports repeat the same title many times a second: nothing to
+  // measure again while neither the text nor the width changed.
+  if (label->property(kElidedWidth).toInt() == width && label->property(kWholeText) == text) return;
+  label->setProperty(kWholeText, text);
+  label->setProperty(kElidedWidth, width);
   setText(label, width > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
 }
 
