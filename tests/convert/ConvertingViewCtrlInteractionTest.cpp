@@ -527,7 +527,9 @@ TEST_F(ConvertingViewCtrlInteractionTest, SpacePlaysAndDeleteRemovesTheClickedRo
     page.search->setFocus();
     page.click(spot.on, spot.at);
     EXPECT_EQ(list_->selectedRowIndexes(), QList<int>{1}) << spot.what;
-    EXPECT_TRUE(table->hasFocus())
+    // The track button's menu hands the keyboard back when it has closed,
+    // which may be a few turns of the event loop after the click.
+    EXPECT_TRUE(waitFor([&] { return table->hasFocus(); }, 3000))
         << spot.what << ": the keyboard is with "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                         : "nothing");
