@@ -11,10 +11,11 @@
 //     went away: then the tool goes on at once).
 // Both are checked once a second on the event loop.
 //
-// The replacement never leaves the user without an application: the old
-// one is renamed aside (a new name in its own folder), the staged copy is
-// moved in (renamed, or copied and renamed across file systems), and on any
-// failure the old one is renamed back. Only then is the old copy removed.
+// The replacement never leaves the user without an application, not even
+// when the tool is killed half-way: ApplicationSwap brings the staged copy
+// beside the application under a hidden name (renamed, or copied across
+// file systems) and swaps the two in one step; only then is the old copy
+// removed. Each run first puts right what an interrupted run left.
 //
 // Outcomes (exitStatus()): 0 installed, or nothing to install (the staging
 // folder exists and is empty: a plain restart); 2 nothing installed because

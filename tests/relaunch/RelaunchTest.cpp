@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -228,7 +230,7 @@ TEST_F(RelaunchTest, BundleModeWithNoDoesNotReopen) {
   EXPECT_EQ(starts(1500), 0);
 }
 
-TEST_F(RelaunchTest, AFailedMoveBringsTheOldApplicationBack) {
+TEST_F(RelaunchTest, AFailedMoveLeavesTheOldApplicationInPlace) {
   stage();
   // A staging folder nothing may be taken out of: immutable for root (who
   // ignores permissions), read-only for anyone else.
@@ -259,8 +261,9 @@ TEST_F(RelaunchTest, AFailedMoveBringsTheOldApplicationBack) {
   EXPECT_EQ(testsupport::readFile(appPath()), oldBytes_);
   EXPECT_EQ(applicationFolder(), QStringList{"razodev"}) << "a copy was left aside";
   EXPECT_EQ(testsupport::readFile(stagedPath()), newBytes_);
+  // The application was never moved: nothing had to be restored.
   EXPECT_TRUE(
-      inOrder(log, {"cannot move " + stagedPath() + " to " + appPath(), "restored " + appPath(),
+      inOrder(log, {"cannot move " + stagedPath() + " to " + appPath(), "(nothing was changed)",
                     "success relaunch " + appPath(), "install failed!"}))
       << log.toStdString();
   EXPECT_FALSE(log.contains("install succeed!"));
@@ -328,4 +331,196 @@ TEST_F(RelaunchTest, AStagedCopyOnAnotherFileSystemIsCopiedIn) {
   EXPECT_TRUE(QFileInfo(appPath()).isExecutable());
   EXPECT_EQ(applicationFolder(), QStringList{"razodev"});
   EXPECT_FALSE(QFileInfo::exists(folder)) << "the emptied staging folder stayed";
+}
+
+namespace {
+
+// A file, link or folder as comparable text: one line per entry with its
+// relative path, kind, permissions and contents (a digest; a link: its target).
+std::string treeOf(const QString& path) {
+  QStringList lines;
+  const auto describe = [&](const QString& entry, const QString& relative) {
+    const QFileInfo info(entry);
+    const QString mode = QString::number(int(info.permissions()), 16);
+    if (info.isSymLink()) {
+      char target[4096];
+      const ssize_t n = ::readlink(QFile::encodeName(entry).constData(), target, sizeof target);
+      lines << relative + QStringLiteral(" link ") + QString::fromUtf8(target, n < 0 ? 0 : n);
+    } else if (info.isDir()) {
+      lines << relative + QStringLiteral(" folder ") + mode;
+    } else {
+      lines << relative + QStringLiteral(" file ") + mode + QLatin1Char(' ') +
+                   QString::fromLatin1(QCryptographicHash::hash(testsupport::readFile(entry),
+                                                                QCryptographicHash::Sha1)
+                                           .toHex());
+    }
+  };
+  const QFileInfo top(path);
+  if (!top.exists() && !top.isSymLink()) return {};
+  describe(path, QStringLiteral("."));
+  if (top.isDir() && !top.isSymLink()) {
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString entry = it.next();
+      describe(entry, entry.mid(path.size() + 1));
+    }
+  }
+  lines.sort();
+  return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// What a kill leaves at the application's path.
+enum class Left { Old, New, Nothing };
+
+// The tool is killed at one step of its work (the test hook
+// RELAUNCH_TEST_KILL_AT), with a plain file or a folder as the application,
+// and with or without the file system's exchange of two names.
+struct KillCase {
+  const char* step;
+  bool folderApp;
+  bool noExchange;
+  Left left;
+};
+
+class RelaunchKillTest : public RelaunchTest {
+ protected:
+  // A fresh application of the old version and a staged one of the new
+  // version in `staging`.
+  void prepare(bool folderApp, const QString& staging) {
+    QDir(root_ + "/Applications").removeRecursively();
+    QDir(staging).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root_ + "/Applications"));
+    ASSERT_TRUE(QDir().mkpath(staging));
+    make(appPath(), folderApp, false);
+    make(staging + "/razodev", folderApp, true);
+    oldTree_ = treeOf(appPath());
+    newTree_ = treeOf(staging + "/razodev");
+    ASSERT_FALSE(oldTree_.empty());
+    ASSERT_NE(oldTree_, newTree_);
+  }
+  void make(const QString& path, bool folder, bool newer) {
+    // Larger than one read of the copy, so that a copy can be caught half-way.
+    const QByteArray tail(300 * 1024, newer ? 'n' : 'o');
+    if (!folder) {
+      ASSERT_TRUE(copyExecutable(testApp(), path, tail));
+      return;
+    }
+    ASSERT_TRUE(copyExecutable(testApp(), path + "/bin/razodev", newer ? tail : QByteArray()));
+    ASSERT_TRUE(testsupport::writeFile(path + "/lib/data.bin", tail));
+    ASSERT_TRUE(testsupport::writeFile(path + "/doc/README", newer ? "new\n" : "old\n"));
+    if (newer) {
+      ASSERT_TRUE(testsupport::writeFile(path + "/share/added.txt", "added\n"));
+    }
+    ASSERT_TRUE(QFile::link("bin/razodev", path + "/current"));
+  }
+
+  // Runs the tool in pid mode (no waiting, no reopening), killed at `step`
+  // when one is given.
+  QProcess::ExitStatus runKilled(const QString& staging, const char* step, bool noExchange,
+                                 QString* log) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RELAUNCH_TEST_MARKER"), markerPath());
+    if (step) env.insert(QStringLiteral("RELAUNCH_TEST_KILL_AT"), QString::fromLatin1(step));
+    if (noExchange) env.insert(QStringLiteral("RELAUNCH_TEST_NO_EXCHANGE"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(tool(), {appPath(), staging, bundleID_, QStringLiteral("0")});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    *log = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus();
+  }
+
+  void runCases(const QList<KillCase>& cases, const QString& staging) {
+    for (const KillCase& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 %2%3")
+                       .arg(QString::fromLatin1(c.step),
+                            c.folderApp ? QStringLiteral("folder") : QStringLiteral("file"),
+                            c.noExchange ? QStringLiteral(" without exchange") : QString())
+                       .toStdString());
+      prepare(c.folderApp, staging);
+      if (HasFatalFailure()) return;
+      QString log;
+      EXPECT_EQ(runKilled(staging, c.step, c.noExchange, &log), QProcess::CrashExit)
+          << "not killed at " << c.step << ": " << log.toStdString();
+      // A whole application, old or new, never a mix or a part.
+      const std::string after = treeOf(appPath());
+      switch (c.left) {
+        case Left::Old:
+          EXPECT_EQ(after, oldTree_);
+          break;
+        case Left::New:
+          EXPECT_EQ(after, newTree_);
+          break;
+        case Left::Nothing:
+          EXPECT_EQ(after, "");
+          break;
+      }
+      // The next run puts right what the killed one left: a complete new
+      // copy goes in, else the old application stays; nothing is left beside it.
+      const bool stagedLeft = QFileInfo::exists(staging + "/razodev");
+      QString next;
+      EXPECT_EQ(runKilled(staging, nullptr, false, &next), QProcess::NormalExit);
+      EXPECT_EQ(treeOf(appPath()), stagedLeft || c.left != Left::Old ? newTree_ : oldTree_)
+          << next.toStdString();
+      EXPECT_EQ(applicationFolder().join(' ').toStdString(), "razodev") << next.toStdString();
+      if (c.left == Left::Nothing) {
+        EXPECT_TRUE(next.contains("finished the interrupted update of " + appPath()))
+            << next.toStdString();
+      }
+      EXPECT_FALSE(QFileInfo::exists(staging)) << next.toStdString();
+    }
+  }
+
+  std::string oldTree_;
+  std::string newTree_;
+};
+
+}  // namespace
+
+TEST_F(RelaunchKillTest, AKillOnOneFileSystemLeavesAWholeApplication) {
+  runCases(
+      {
+          {"copied", false, false, Left::Old},
+          {"exchanged", false, false, Left::New},
+          {"removing", false, false, Left::New},
+          {"copied", true, false, Left::Old},
+          {"exchanged", true, false, Left::New},
+          {"removing", true, false, Left::New},
+          {"exchanged", false, true, Left::New},
+          {"aside", true, true, Left::Nothing},
+          {"exchanged", true, true, Left::New},
+          {"removing", true, true, Left::New},
+      },
+      stagingFolder());
+}
+
+TEST_F(RelaunchKillTest, AKillWhileCopyingFromAnotherFileSystemLeavesAWholeApplication) {
+  const QString staging =
+      QStringLiteral("/dev/shm/relaunch-test-") + QUuid::createUuid().toString(QUuid::Id128);
+  struct stat home {
+  }, shm{};
+  if (::stat(QFile::encodeName(root_).constData(), &home) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+      home.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system: /dev/shm is missing, read-only or the same file "
+                    "system as "
+                 << root_.toStdString();
+  struct Remove {
+    QString path;
+    ~Remove() { QDir(path).removeRecursively(); }
+  } remove{staging};
+  runCases(
+      {
+          {"copying", false, false, Left::Old},
+          {"copied", false, false, Left::Old},
+          {"exchanged", false, false, Left::New},
+          {"removing", false, false, Left::New},
+          {"copying", true, false, Left::Old},
+          {"copied", true, false, Left::Old},
+          {"exchanged", true, false, Left::New},
+          {"removing", true, false, Left::New},
+          {"aside", true, true, Left::Nothing},
+          {"exchanged", true, true, Left::New},
+      },
+      staging);
 }
