@@ -72,6 +72,8 @@ struct OVMediaDownloadTaskDispatcher::Private {
   // of it so that it can offer a restart.
   void checkForToolUpdateWhenDue() {
     if (updater) return;
+    // What a check killed half-way left goes at every start, due or not.
+    VevedorudUpdater::removeLeftoverDownloads();
     updater = new VevedorudUpdater(q);
     if (updater->updateURL().trimmed().isEmpty()) return;
     const QString stamp = QFileInfo(VevedorudUpdater::keptToolPath()).absolutePath() +

@@ -1,5 +1,7 @@
 #include "VevedorudUpdater.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,17 @@ QByteArray sumFor(const QByteArray& sums, const QString& name) {
     if (m.hasMatch() && m.captured(2) == name) return m.captured(1).toLower().toLatin1();
   }
   return {};
+}
+
+// The name of a release being fetched: ".yt-dlp-<random hex>.part".
+QString partialDownloadName() {
+  return QStringLiteral(".") + kToolName + QLatin1Char('-') +
+         QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+}
+
+bool isPartialDownloadName(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^\\.yt-dlp-[0-9a-f]{1,8}\\.part$"));
+  return re.match(name).hasMatch();
 }
 
 }  // namespace
@@ -228,9 +241,32 @@ void VevedorudUpdater::setUpdateURL(const QString& url) {
 
 bool VevedorudUpdater::isChecking() const { return d->checking; }
 
+void VevedorudUpdater::removeLeftoverDownloads() {
+  const QDir folder(QFileInfo(keptToolPath()).absolutePath());
+  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    if (!isPartialDownloadName(name)) continue;
+    const QString path = folder.filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A plain file nobody holds: a check under way keeps its download locked.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (::unlink(native.constData()) == 0)
+        IM_Logger::share().info(
+            QStringLiteral("vevedorud: removed %1 (%2 bytes), left by an update that did not end")
+                .arg(path)
+                .arg(qlonglong(st.st_size)));
+    }
+    ::close(fd);
+  }
+}
+
 void VevedorudUpdater::checkForUpdate() {
   if (d->checking) return;
   d->checking = true;
+  removeLeftoverDownloads();
   QString base = updateURL().trimmed();
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
   d->base = base;
@@ -288,12 +324,12 @@ void VevedorudUpdater::Private::fetchTool() {
     return finish(QStringLiteral("The folder %1 cannot be created.").arg(folder));
   // A name of our own, claimed when the file is made (never an existing one).
   for (int attempt = 0; attempt < 100 && !download; ++attempt) {
-    auto file = std::make_unique<QFile>(
-        folder + QStringLiteral("/.") + kToolName + QLatin1Char('-') +
-        QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
-    if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    auto file = std::make_unique<QFile>(folder + QLatin1Char('/') + partialDownloadName());
+    if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      // Held while it is written: removeLeftoverDownloads() leaves it be.
+      ::flock(file->handle(), LOCK_EX | LOCK_NB);
       download = std::move(file);
-    else if (file->exists())
+    } else if (file->exists())
       continue;
     else
       return finish(QStringLiteral("The update cannot be written in %1: %2")

@@ -47,9 +47,16 @@ class VevedorudUpdater : public QObject {
   static constexpr qint64 kMaxToolSize = 50 * 1024 * 1024;
 
   // Starts one check; ends with updateDidComplete() when a newer copy was
-  // kept, or finished() with a reason when nothing changed.
+  // kept, or finished() with a reason when nothing changed. Partial
+  // downloads of earlier checks that did not finish go first.
   void checkForUpdate();
   bool isChecking() const;
+
+  // Removes the partial downloads that checks killed half-way left beside
+  // the kept copy: only files named as the updater names its own
+  // (".yt-dlp-<hex>.part") in that folder, and none that a check under way
+  // (in this process or another) holds: it keeps its download locked.
+  static void removeLeftoverDownloads();
 
  signals:
   // info: "version", "path"

@@ -373,3 +373,80 @@ TEST_F(VevedorudUpdaterTest, TheDispatcherLooksOnceADayAndTellsItsDelegate) {
   EXPECT_EQ(server_->requestCount(), requests);
   EXPECT_EQ(listener.updates.size(), 1);
 }
+
+TEST_F(VevedorudUpdaterTest, PartFilesOfUpdatesThatDiedGoAtTheNextCheckAndStart) {
+  const QString folder = QFileInfo(VevedorudUpdater::keptToolPath()).absolutePath();
+  // Names of the updater's own partial downloads, and the user's files with
+  // names like them, which stay.
+  const QStringList dead = {".yt-dlp-1a2b3c4d.part", ".yt-dlp-0.part", ".yt-dlp-ffffffff.part"};
+  const QStringList theirs = {".yt-dlp-notes.part",
+                              ".yt-dlp-1a2b3c4d.part.keep",
+                              "yt-dlp-1a2b3c4d.part",
+                              ".yt-dlp-1A2B.part",
+                              ".yt-dlp-.part",
+                              ".yt-dlp-123456789.part",
+                              "notes.txt"};
+  const auto plant = [&] {
+    for (const QString& name : dead + theirs)
+      ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, QByteArray(1 << 20, 'p')));
+    ASSERT_TRUE(QDir().mkpath(folder + "/.yt-dlp-abcdef.part"));  // a folder is not one
+  };
+  const auto left = [&] {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("yt-dlp"));
+    names.removeAll(QStringLiteral("update-checked"));
+    names.sort();
+    return names.join(' ').toStdString();
+  };
+  QStringList kept = theirs;
+  kept << ".yt-dlp-abcdef.part";
+  kept.sort();
+  const std::string expected = kept.join(' ').toStdString();
+
+  // The next check.
+  plant();
+  const Result result = check();
+  ASSERT_TRUE(result.completed.has_value()) << result.reason.value_or("").toStdString();
+  EXPECT_EQ(left(), expected);
+
+  // The next start of the engine, with no check due (updates are off).
+  plant();
+  {
+    QTemporaryDir library;
+    Vevedorud::createMediaDownloadTaskDispatcherWithPreference({})
+        ->loadMediaDownloadTasksCompatibleDatabase(library.filePath("Library.db"));
+  }
+  EXPECT_EQ(left(), expected);
+
+  // The partial download of an update under way in this process stays.
+  serve(makeZipapp(QStringLiteral("2099.02.02")));
+  tool_.delayMs = 1500;
+  Result running;
+  QObject::connect(&updater_, &VevedorudUpdater::updateDidComplete,
+                   [&](const QVariantMap& info) { running.completed = info; });
+  QObject::connect(&updater_, &VevedorudUpdater::finished,
+                   [&](const QString& reason) { running.reason = reason; });
+  updater_.checkForUpdate();
+  QStringList underWay;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    underWay = QDir(folder).entryList({".yt-dlp-*.part"}, QDir::Files | QDir::Hidden);
+    for (const QString& name : theirs) underWay.removeAll(name);
+    return !underWay.isEmpty();
+  }));
+  {
+    VevedorudUpdater other;
+    other.setUpdateURL(QString());
+    other.checkForUpdate();
+    QTemporaryDir library;
+    Vevedorud::createMediaDownloadTaskDispatcherWithPreference({})
+        ->loadMediaDownloadTasksCompatibleDatabase(library.filePath("Library.db"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !other.isChecking(); }));
+  }
+  for (const QString& name : underWay)
+    EXPECT_TRUE(QFileInfo::exists(folder + "/" + name)) << name.toStdString();
+  ASSERT_TRUE(testsupport::waitFor([&] { return running.completed || running.reason; }, 60000));
+  EXPECT_TRUE(running.completed.has_value()) << running.reason.value_or("").toStdString();
+  EXPECT_EQ(VevedorudUpdater::toolVersion(VevedorudUpdater::keptToolPath()).toStdString(),
+            "2099.02.02");
+}
