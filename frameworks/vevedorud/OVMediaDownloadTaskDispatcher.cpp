@@ -74,6 +74,8 @@ struct OVMediaDownloadTaskDispatcher::Private {
     if (updater) return;
     // What a check killed half-way left goes at every start, due or not.
     VevedorudUpdater::removeLeftoverDownloads();
+    // The verdict on a kept copy is found before the first analysis needs it.
+    VevedorudUpdater::chooseTool(q, [](const QString&) {});
     updater = new VevedorudUpdater(q);
     if (updater->updateURL().trimmed().isEmpty()) return;
     const QString stamp = QFileInfo(VevedorudUpdater::keptToolPath()).absolutePath() +
@@ -270,10 +272,10 @@ struct OVMediaDownloadTaskDispatcher::Private {
 
   // ---------------------------------------------------------- analysis
 
-  VDAnalyzer::Request analysisRequest(const TaskPtr& task) const {
+  VDAnalyzer::Request analysisRequest(const TaskPtr& task, const QString& ytdlp) const {
     const auto* t = task->d.get();
     VDAnalyzer::Request r;
-    r.program = VDTools::ytdlp(prefs);
+    r.program = ytdlp;
     r.ffprobe = VDTools::ffprobe(prefs);
     r.url = t->pageUrl;
     r.playlist =
@@ -315,10 +317,16 @@ struct OVMediaDownloadTaskDispatcher::Private {
     setState(task, OVMediaDownloadTask::kStateAnalysing,
              [](Observer* o, const TaskPtr& tk) { o->mediaDownloadSniffingDidStarted(tk); });
     persist(task);
-    if (t->analysis && !t->analysis->isPlaylist)
-      analyzer->startProbes(analysisRequest(task), t->analysis);
-    else
-      analyzer->start(analysisRequest(task));
+    if (t->analysis && !t->analysis->isPlaylist) {
+      // Only the probes: no yt-dlp.
+      analyzer->startProbes(analysisRequest(task, QString()), t->analysis);
+      return;
+    }
+    VDTools::ytdlp(prefs, analyzer, [this, task, analyzer](const QString& ytdlp) {
+      // Cancelled, removed or stopped while the program was being chosen.
+      if (task->d->analyzer != analyzer) return;
+      analyzer->start(analysisRequest(task, ytdlp));
+    });
   }
 
   void analysisDone(const TaskPtr& task, std::shared_ptr<VDAnalysis> analysis) {
@@ -629,10 +637,20 @@ struct OVMediaDownloadTaskDispatcher::Private {
       return;
     }
     if (t->parts.isEmpty() && !prepare(task)) return;
+    VDTools::ytdlp(prefs, q, [this, task](const QString& ytdlp) {
+      // Paused, removed or started meanwhile (the choice may take a moment).
+      if (!owns(task) || task->d->state != OVMediaDownloadTask::kStateWaiting || task->d->job)
+        return;
+      beginDownload(task, ytdlp);
+    });
+  }
+
+  void beginDownload(const TaskPtr& task, const QString& ytdlp) {
+    auto* t = task->d.get();
     t->error = {};
     t->downloaded = t->bytesOnDisk();
     VDDownloadJob::Settings settings;
-    settings.ytdlp = VDTools::ytdlp(prefs);
+    settings.ytdlp = ytdlp;
     settings.ffmpeg = VDTools::ffmpeg(prefs);
     settings.stallMs = stallMs();
     settings.network = network.get();

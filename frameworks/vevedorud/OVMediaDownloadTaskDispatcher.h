@@ -34,7 +34,8 @@
 //   "download-tallowmux"         kept for compatibility; unused
 //   "download-ytdlp"             path of the yt-dlp program (default: the
 //                                updated copy in the data folder when it is
-//                                newer than the system's, else yt-dlp on PATH)
+//                                newer than the system's and answers, else
+//                                yt-dlp on PATH)
 //   "download-stall-timeout"     milliseconds without data before a transfer
 //                                fails (default 30000)
 //   "download-analysis-timeout"  milliseconds an analysis may take (default 180000)

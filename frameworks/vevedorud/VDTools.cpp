@@ -27,16 +27,18 @@ QString besideExecutable(const QString& name) {
 
 }  // namespace
 
-QString VDTools::ytdlp(const QVariantMap& preferences) {
-  QString path = preferred(preferences, "download-ytdlp");
-  // A copy the updater kept is used while it is newer than the system's
-  // (its version is asked once per process, only when such a copy exists).
-  if (path.isEmpty() && QFileInfo(VevedorudUpdater::keptToolPath()).isFile()) {
-    const QString tool = VevedorudUpdater::toolPath();
-    if (tool.contains(QLatin1Char('/'))) path = tool;
+void VDTools::ytdlp(const QVariantMap& preferences, QObject* context,
+                    std::function<void(const QString& program)> then) {
+  const QString path = preferred(preferences, "download-ytdlp");
+  if (!path.isEmpty()) {
+    then(path);
+    return;
   }
-  if (path.isEmpty()) path = platform::Process::findExecutable(QStringLiteral("yt-dlp"));
-  return path.isEmpty() ? QStringLiteral("yt-dlp") : path;
+  VevedorudUpdater::chooseTool(context, [then](const QString& tool) {
+    if (tool.contains(QLatin1Char('/'))) return then(tool);
+    const QString found = platform::Process::findExecutable(tool);
+    then(found.isEmpty() ? tool : found);
+  });
 }
 
 QString VDTools::ffmpeg(const QVariantMap& preferences) {

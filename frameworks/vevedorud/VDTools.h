@@ -3,7 +3,9 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
+class QObject;
 class QProcess;
 
 class VDTools {
@@ -11,8 +13,12 @@ class VDTools {
   // The program started by the process ends when this process does (a
   // crash or a kill leaves no yt-dlp or ffmpeg running on its own).
   static void endWithUs(QProcess* process);
-  // "download-ytdlp", else yt-dlp on PATH.
-  static QString ytdlp(const QVariantMap& preferences);
+  // Hands then() the yt-dlp to run: "download-ytdlp", else the copy the
+  // updater kept when it is newer and answers (VevedorudUpdater::chooseTool),
+  // else yt-dlp on PATH. At once, or later on context's thread while the
+  // kept copy is being asked; never waits.
+  static void ytdlp(const QVariantMap& preferences, QObject* context,
+                    std::function<void(const QString& program)> then);
   // "download-ffmpeg", else the ffmpeg beside the executable, else on PATH.
   static QString ffmpeg(const QVariantMap& preferences);
   // The ffprobe beside the chosen ffmpeg, else on PATH.

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -22,8 +24,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -40,8 +44,8 @@ const char* const kUpdateURLEnvironment = "VEVEDORUD_UPDATE_URL";
 constexpr qint64 kMaxSumsSize = 1024 * 1024;
 // No bytes for this long: the transfer has stalled.
 constexpr int kTransferTimeoutMs = 60000;
-// How long a yt-dlp may take to tell its version: during a check (in the
-// background) and when asked directly (blocking).
+// How long a yt-dlp may take to tell its version: during a check, and when
+// the program to run is chosen (or asked directly, blocking).
 constexpr int kCheckVersionTimeoutMs = 30000;
 constexpr int kToolVersionTimeoutMs = 10000;
 
@@ -105,6 +109,107 @@ QByteArray sumFor(const QByteArray& sums, const QString& name) {
     if (m.hasMatch() && m.captured(2) == name) return m.captured(1).toLower().toLatin1();
   }
   return {};
+}
+
+// Runs "<program> --version" as a child of `parent`, driven by the event
+// loop of its thread (nothing waits); then() gets the version, or "" when
+// the program does not run, fails, or does not answer within timeoutMs.
+// then() is not called when the process is deleted before it answers.
+QProcess* askVersion(QObject* parent, const QString& program, int timeoutMs,
+                     std::function<void(const QString&)> then) {
+  auto* p = new QProcess(parent);
+  p->setProcessChannelMode(QProcess::SeparateChannels);
+  p->setStandardInputFile(QProcess::nullDevice());
+  // A program that never answers does not outlive us either.
+  p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  auto* timer = new QTimer(p);
+  timer->setSingleShot(true);
+  auto done = std::make_shared<bool>(false);
+  auto answer = [done, then](const QString& version) {
+    if (*done) return;
+    *done = true;
+    then(version);
+  };
+  QObject::connect(timer, &QTimer::timeout, p, [p, answer] {
+    // Answered now; the object goes once the killed process has ended.
+    answer(QString());
+    p->kill();
+  });
+  QObject::connect(p, &QProcess::errorOccurred, p, [p, answer](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    answer(QString());
+    p->deleteLater();
+  });
+  QObject::connect(p, &QProcess::finished, p, [p, answer](int code, QProcess::ExitStatus status) {
+    const QByteArray out = p->readAllStandardOutput();
+    answer(status == QProcess::NormalExit && code == 0 ? versionFromOutput(out) : QString());
+    p->deleteLater();
+  });
+  timer->start(timeoutMs);
+  p->start(program, {QStringLiteral("--version")});
+  return p;
+}
+
+// What tells one program file apart from a changed or replaced one, read
+// without opening it: path, inode, size and times.
+QString fileStamp(const QString& path) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return path;
+  return QStringLiteral("%1|%2|%3|%4.%5|%6.%7")
+      .arg(path)
+      .arg(qulonglong(st.st_ino))
+      .arg(qlonglong(st.st_size))
+      .arg(qlonglong(st.st_mtim.tv_sec))
+      .arg(qlonglong(st.st_mtim.tv_nsec))
+      .arg(qlonglong(st.st_ctim.tv_sec))
+      .arg(qlonglong(st.st_ctim.tv_nsec));
+}
+
+// The verdicts on kept copies, one per kept file and system program, for
+// the life of the process; main thread only.
+struct ToolVerdict {
+  bool known = false;
+  QString program;
+  QList<std::pair<QPointer<QObject>, std::function<void(const QString&)>>> waiting;
+};
+
+QHash<QString, ToolVerdict>& toolVerdicts() {
+  static QHash<QString, ToolVerdict> verdicts;
+  return verdicts;
+}
+
+// Where the version questions of the choice live: gone with the application.
+QObject* choiceHome() {
+  static QPointer<QObject> home;
+  if (!home) home = new QObject(QCoreApplication::instance());
+  return home;
+}
+
+void decide(const QString& key, const QString& kept, const QString& keptVersion,
+            const QString& systemVersion) {
+  QString program = kToolName;
+  if (keptVersion.isEmpty()) {
+    IM_Logger::share().error(
+        QStringLiteral("vevedorud: %1 does not answer --version (it does not run, or not within "
+                       "%2 s): %3 of the system is used instead for the rest of this run")
+            .arg(kept)
+            .arg(kToolVersionTimeoutMs / 1000)
+            .arg(kToolName));
+  } else if (VevedorudUpdater::isNewer(keptVersion, systemVersion)) {
+    program = kept;
+  } else {
+    IM_Logger::share().info(
+        QStringLiteral("vevedorud: the kept %1 %2 is not newer than the system's (%3): the "
+                       "system's is used")
+            .arg(kToolName, keptVersion, systemVersion));
+  }
+  ToolVerdict& verdict = toolVerdicts()[key];
+  verdict.known = true;
+  verdict.program = program;
+  // Taken first: an answer may ask again.
+  const auto waiting = std::exchange(verdict.waiting, {});
+  for (const auto& [context, then] : waiting)
+    if (context) then(program);
 }
 
 // The name of a release being fetched: ".yt-dlp-<random hex>.part".
@@ -202,14 +307,41 @@ QString VevedorudUpdater::toolVersion(const QString& program) {
   return version;
 }
 
-QString VevedorudUpdater::toolPath() {
+void VevedorudUpdater::chooseTool(QObject* context,
+                                  std::function<void(const QString& program)> then) {
   const QString kept = keptToolPath();
   const QFileInfo fi(kept);
-  if (fi.isFile() && fi.isExecutable()) {
-    const QString keptVersion = toolVersion(kept);
-    if (!keptVersion.isEmpty() && isNewer(keptVersion, toolVersion(kToolName))) return kept;
+  if (!fi.isFile() || !fi.isExecutable()) {
+    then(kToolName);
+    return;
   }
-  return kToolName;
+  const QString key =
+      fileStamp(kept) + QLatin1Char('\n') + fileStamp(QStandardPaths::findExecutable(kToolName));
+  ToolVerdict& verdict = toolVerdicts()[key];
+  if (verdict.known) {
+    then(verdict.program);
+    return;
+  }
+  verdict.waiting.append({QPointer<QObject>(context), std::move(then)});
+  if (verdict.waiting.size() > 1) return;  // being asked already
+  // Both programs at once; the answer when both have answered.
+  struct Answers {
+    QString kept, system;
+    int pending = 2;
+  };
+  auto answers = std::make_shared<Answers>();
+  const auto answered = [key, kept, answers] {
+    if (--answers->pending == 0) decide(key, kept, answers->kept, answers->system);
+  };
+  ::askVersion(choiceHome(), kept, kToolVersionTimeoutMs, [answers, answered](const QString& v) {
+    answers->kept = v;
+    answered();
+  });
+  ::askVersion(choiceHome(), kToolName, kToolVersionTimeoutMs,
+               [answers, answered](const QString& v) {
+                 answers->system = v;
+                 answered();
+               });
 }
 
 bool VevedorudUpdater::isNewer(const QString& a, const QString& b) {
@@ -391,36 +523,12 @@ void VevedorudUpdater::Private::toolArrived() {
   askVersion(download->fileName(), [this](const QString& version) { candidateRuns(version); });
 }
 
-// Runs "<program> --version" without blocking the event loop; then() gets
-// the version, or "" when the program does not run or answer in time.
 void VevedorudUpdater::Private::askVersion(const QString& program,
                                            std::function<void(const QString&)> then) {
-  auto* p = new QProcess(q);
-  process = p;
-  p->setProcessChannelMode(QProcess::SeparateChannels);
-  auto* timer = new QTimer(p);
-  timer->setSingleShot(true);
-  auto done = std::make_shared<bool>(false);
-  auto answer = [this, p, done, then](const QString& version) {
-    if (*done) return;
-    *done = true;
-    p->deleteLater();
-    if (process == p) process = nullptr;
+  process = ::askVersion(q, program, kCheckVersionTimeoutMs, [this, then](const QString& version) {
+    process = nullptr;
     then(version);
-  };
-  QObject::connect(timer, &QTimer::timeout, p, [p, answer] {
-    p->kill();
-    answer(QString());
   });
-  QObject::connect(p, &QProcess::errorOccurred, p, [answer](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) answer(QString());
-  });
-  QObject::connect(p, &QProcess::finished, p, [p, answer](int code, QProcess::ExitStatus status) {
-    const QByteArray out = p->readAllStandardOutput();
-    answer(status == QProcess::NormalExit && code == 0 ? versionFromOutput(out) : QString());
-  });
-  timer->start(kCheckVersionTimeoutMs);
-  p->start(program, {QStringLiteral("--version")});
 }
 
 void VevedorudUpdater::Private::candidateRuns(const QString& version) {

@@ -5,7 +5,7 @@
 // "yt-dlp" and its published "SHA2-256SUMS"), checks its SHA-256 against
 // the sums, checks that it runs and reports a version, and keeps it in the
 // user's data folder ("<XDG data>/Zadovizo/Razodev/Vevedorud/yt-dlp").
-// From then on toolPath() answers the kept copy whenever its version is
+// From then on chooseTool() answers the kept copy whenever its version is
 // newer than the system's yt-dlp.
 //
 // The environment variable VEVEDORUD_UPDATE_URL, when set, replaces the
@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class VevedorudUpdater : public QObject {
@@ -26,13 +27,22 @@ class VevedorudUpdater : public QObject {
   explicit VevedorudUpdater(QObject* parent = nullptr);
   ~VevedorudUpdater() override;
 
-  // The yt-dlp to run: the kept copy when it is newer than the system's,
-  // else the system's ("yt-dlp" on PATH).
-  static QString toolPath();
+  // Hands then() the yt-dlp to run: the kept copy when it answers
+  // --version with a version newer than the system's, else the system's
+  // ("yt-dlp" on PATH). Never waits: then() runs at once when the verdict
+  // on this kept copy (known by its path, inode, size and times, and the
+  // system's program alike) is known, else later on this thread's event
+  // loop, once both programs have answered --version in child processes
+  // (or failed to within 10 s), and not at all when context is gone by
+  // then. A verdict holds for the rest of the process: a kept copy that
+  // does not answer is asked once, passed over, and the log says so.
+  // Main thread only.
+  static void chooseTool(QObject* context, std::function<void(const QString& program)> then);
   // Where the kept copy lives (whether or not it exists).
   static QString keptToolPath();
   // The version text a yt-dlp program reports ("2023.03.04"); empty when it
-  // does not run. Blocks for at most a few seconds.
+  // does not run. Blocks for up to 10 s: not for the main thread (see
+  // chooseTool()).
   static QString toolVersion(const QString& program);
   // Whether version a is newer than version b (yt-dlp's dotted dates).
   static bool isNewer(const QString& a, const QString& b);

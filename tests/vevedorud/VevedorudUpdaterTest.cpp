@@ -10,14 +10,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "EngineTestSupport.h"
+#include "IM_Logger.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "Vevedorud.h"
 #include "VevedorudUpdater.h"
+#include "VideoSite.h"
 
 namespace {
 
@@ -54,6 +58,15 @@ bool writeExecutable(const QString& path, const QByteArray& bytes) {
   return testsupport::writeFile(path, bytes) &&
          QFile::setPermissions(
              path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The program chooseTool() hands over, waited for on the event loop.
+QString chosenTool() {
+  std::optional<QString> chosen;
+  QObject context;
+  VevedorudUpdater::chooseTool(&context, [&](const QString& program) { chosen = program; });
+  EXPECT_TRUE(testsupport::waitFor([&] { return chosen.has_value(); }, 30000));
+  return chosen.value_or(QStringLiteral("(none)"));
 }
 
 // A release folder on a loopback server, and a stand-in for the system's
@@ -128,7 +141,7 @@ class VevedorudUpdaterTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(VevedorudUpdaterTest, ANewerReleaseIsVerifiedKeptAndUsed) {
-  EXPECT_EQ(VevedorudUpdater::toolPath(), "yt-dlp");
+  EXPECT_EQ(chosenTool(), "yt-dlp");
   // Not newer than the system's: nothing is kept.
   const QByteArray release = tool_.body;
   serve(makeZipapp(QStringLiteral("2020.01.01")));
@@ -149,7 +162,7 @@ TEST_F(VevedorudUpdaterTest, ANewerReleaseIsVerifiedKeptAndUsed) {
   // rwxr-xr-x
   EXPECT_EQ(int(QFile::permissions(kept) & QFileDevice::Permissions(0x7077)), 0x7055);
   EXPECT_EQ(VevedorudUpdater::toolVersion(kept), "2099.01.01");
-  EXPECT_EQ(VevedorudUpdater::toolPath(), kept);
+  EXPECT_EQ(chosenTool(), kept);
   EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
 
   // The same release again is nothing new; the kept copy stays.
@@ -237,7 +250,7 @@ TEST_F(VevedorudUpdaterTest, AnythingWrongLeavesTheKeptCopyAsItWas) {
     EXPECT_TRUE(QFileInfo(kept).isExecutable());
     EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
   }
-  EXPECT_EQ(VevedorudUpdater::toolPath(), kept);
+  EXPECT_EQ(chosenTool(), kept);
 }
 
 TEST_F(VevedorudUpdaterTest, NoAddressNoUpdateAndNoRequest) {
@@ -286,7 +299,7 @@ TEST_F(VevedorudUpdaterTest, TheSystemsToolIsUsedUnlessTheKeptOneIsNewerAndRuns)
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(writeExecutable(kept, c.bytes));
-    EXPECT_EQ(VevedorudUpdater::toolPath(), c.used ? kept : QStringLiteral("yt-dlp"))
+    EXPECT_EQ(chosenTool(), c.used ? kept : QStringLiteral("yt-dlp"))
         << c.bytes.left(40).constData();
   }
   EXPECT_EQ(VevedorudUpdater::toolVersion(QStringLiteral("yt-dlp")), "2020.01.01");
@@ -358,7 +371,7 @@ TEST_F(VevedorudUpdaterTest, TheDispatcherLooksOnceADayAndTellsItsDelegate) {
             QStringLiteral("2099.01.01"));
   EXPECT_EQ(listener.updates.front().value(QStringLiteral("path")).toString(),
             VevedorudUpdater::keptToolPath());
-  EXPECT_EQ(VevedorudUpdater::toolPath(), VevedorudUpdater::keptToolPath());
+  EXPECT_EQ(chosenTool(), VevedorudUpdater::keptToolPath());
 
   // A second start the same day asks the server nothing.
   const int requests = server_->requestCount();
@@ -449,4 +462,73 @@ TEST_F(VevedorudUpdaterTest, PartFilesOfUpdatesThatDiedGoAtTheNextCheckAndStart)
   EXPECT_TRUE(running.completed.has_value()) << running.reason.value_or("").toStdString();
   EXPECT_EQ(VevedorudUpdater::toolVersion(VevedorudUpdater::keptToolPath()).toStdString(),
             "2099.02.02");
+}
+
+TEST(VevedorudToolChoice, AKeptCopyThatNeverAnswersIsPassedOverWithoutHoldingUpTheWindow) {
+  testsupport::VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  // The kept copy: notes each start, then never ends (whatever it is asked).
+  const QString kept = VevedorudUpdater::keptToolPath();
+  const QString calls = testsupport::homeDir() + QStringLiteral("/kept-calls.txt");
+  QFile::remove(calls);
+  ASSERT_TRUE(writeExecutable(
+      kept, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(calls) + "'\nexec sleep 1000\n"));
+  struct Remove {
+    QString path;
+    ~Remove() { QFile::remove(path); }
+  } remove{kept};
+  const QString logFile = testsupport::homeDir() + QStringLiteral("/tool-choice.log");
+  const QString earlierLog = IM_Logger::share().logFilePath();
+  ASSERT_TRUE(IM_Logger::share().setLogFilePath(logFile));
+  struct RestoreLog {
+    QString path;
+    ~RestoreLog() { IM_Logger::share().setLogFilePath(path); }
+  } restoreLog{earlierLog};
+
+  enginetest::Engine engine(QStringLiteral("tool-choice"), false);
+  enginetest::Recorder window;
+  // The main thread's loop: a timer every 20 ms never waits long for its turn.
+  QElapsedTimer sinceTick;
+  qint64 longestGap = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout,
+                   [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+  sinceTick.start();
+  ticker.start(20);
+
+  const auto analyse = [&] {
+    QElapsedTimer call;
+    call.start();
+    const OVMediaDownloadTaskPtr task =
+        engine.dispatcher->addMediaSnifferTask(site.url("/watch/clip.html"), "firefox", {&window});
+    EXPECT_LT(call.elapsed(), 100);
+    window.seen << task;
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+          return window.heard(task, "SniffingCompleted") || window.heard(task, "SniffingFailed");
+        },
+        60000));
+    // The system's yt-dlp did the analysis.
+    EXPECT_TRUE(window.heard(task, "SniffingCompleted")) << window.of(task).join(' ').toStdString();
+    return task;
+  };
+  analyse();
+  const OVMediaDownloadTaskPtr second = analyse();
+
+  // A download start that asks again for a kept copy it has not seen yet.
+  ASSERT_TRUE(writeExecutable(kept, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(calls) +
+                                        "'\nexec sleep 1000 # another\n"));
+  QElapsedTimer call;
+  call.start();
+  engine.dispatcher->snifferTaskStartDownload(second, {{QStringLiteral("Contents"), 2}});
+  EXPECT_LT(call.elapsed(), 100);
+  EXPECT_TRUE(testsupport::waitFor([&] { return window.heard(second, "Completed"); }, 60000))
+      << window.of(second).join(' ').toStdString();
+  // (A blocking question waited 10 s for the kept copy.)
+  EXPECT_LT(longestGap, 3000) << "the main thread waited for a program";
+
+  // Each kept copy was asked for its version once, and used for nothing else.
+  EXPECT_EQ(testsupport::readFile(calls).toStdString(), "--version\n--version\n");
+  const QString log = QString::fromUtf8(testsupport::readFile(logFile));
+  EXPECT_EQ(log.count(kept + " does not answer --version"), 2) << log.toStdString();
 }
