@@ -88,7 +88,9 @@ class RelaunchTest : public ::testing::Test {
 
   // How often the application was started (waits a little for a detached start).
   int starts(int waitMs = 5000) const {
-    testsupport::waitFor([&] { return QFileInfo::exists(markerPath()); }, waitMs);
+    // A line, not only the file: the application makes the file before it writes.
+    testsupport::waitFor([&] { return testsupport::readFile(markerPath()).endsWith('\n'); },
+                         waitMs);
     return int(testsupport::readFile(markerPath()).count("started 0\n"));
   }
   // Only the application itself in its folder: nothing left aside.
