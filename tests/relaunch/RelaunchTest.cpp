@@ -526,3 +526,30 @@ TEST_F(RelaunchKillTest, AKillWhileCopyingFromAnotherFileSystemLeavesAWholeAppli
       },
       staging);
 }
+
+TEST_F(RelaunchTest, ARunPutsBackWhatAnEarlierKilledRunLeftAndTouchesNothingElse) {
+  // An earlier version of the tool, killed while copying from another file
+  // system: the application aside, half a new copy beside it, nothing at
+  // the application's path. And files of the user's with names like ours.
+  const QString folder = root_ + "/Applications";
+  ASSERT_TRUE(QFile::rename(appPath(), folder + "/.razodev.relaunch-old-1a2b3c"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/.razodev.relaunch-new-4d5e6f", "half a copy"));
+  const QStringList theirs = {".razodev.relaunch-notes", ".razodev.relaunch-old-XYZ",
+                              ".razodev.relaunch-ready-12x", ".other.relaunch-old-1a2b3c"};
+  for (const QString& name : theirs)
+    ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, "mine"));
+  ASSERT_TRUE(QDir().mkpath(stagingFolder()));  // a plain restart
+
+  QString log;
+  EXPECT_EQ(run(args("NO"), &log), 0) << log.toStdString();
+  EXPECT_EQ(testsupport::readFile(appPath()), oldBytes_);
+  QStringList expected = theirs;
+  expected << "razodev";
+  expected.sort();
+  EXPECT_EQ(applicationFolder().join(' ').toStdString(), expected.join(' ').toStdString());
+  for (const QString& name : theirs) EXPECT_EQ(testsupport::readFile(folder + "/" + name), "mine");
+  EXPECT_TRUE(inOrder(
+      log, {"restored " + appPath() + " from " + folder + "/.razodev.relaunch-old-1a2b3c",
+            "removed " + folder + "/.razodev.relaunch-new-4d5e6f", "nothing was installed"}))
+      << log.toStdString();
+}
