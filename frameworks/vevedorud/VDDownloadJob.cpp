@@ -1,6 +1,7 @@
 #include "VDDownloadJob.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ constexpr int kProgressMs = 250;
 constexpr qint64 kMaxSubtitleBytes = 50 << 20;
 // Turbo splits a file only into pieces of at least this size.
 constexpr qint64 kTurboMinSegment = 1 << 20;
+
+// The tests of what a kill leaves behind stop the process at a named step:
+// VEVEDORUD_TEST_KILL_AT=<step> kills it (SIGKILL) when it gets there.
+void killPointForTests(const char* step) {
+  static const QByteArray at = qgetenv("VEVEDORUD_TEST_KILL_AT");
+  if (!at.isEmpty() && at == step) ::raise(SIGKILL);
+}
 }  // namespace
 
 struct VDDownloadJob::Private {
@@ -517,6 +525,7 @@ struct VDDownloadJob::Private {
                 .arg(t->folder, QString::fromLocal8Bit(std::strerror(err)))});
       return;
     }
+    killPointForTests("final-rename");
     // The parts made the file; what is left of them goes.
     for (const VDPart& p : t->parts)
       for (const QString& f : p.files())
