@@ -320,8 +320,14 @@ struct VDTransfer::Private {
                     ? etag
                     : reply->rawHeader("Last-Modified").trimmed();
     if (status == 200) {
-      if (plan.rangeStart > 0) {
-        refuseSegment(QStringLiteral("The server sends the file whole only."));
+      // A piece asked for and the whole file answered: either the server
+      // sends whole files only, or (If-Range) the file is no longer the one
+      // the other pieces came from. Either way no piece may be kept, the
+      // first one included.
+      if (limit() >= 0) {
+        refuseSegment(!plan.validator.isEmpty() && validator != plan.validator
+                          ? QStringLiteral("The file changed on the server.")
+                          : QStringLiteral("The server sends the file whole only."));
         return false;
       }
       if (onDisk > 0 && !truncateTo(0)) return false;
