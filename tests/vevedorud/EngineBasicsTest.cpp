@@ -10,6 +10,7 @@
 #include "EngineTestSupport.h"
 #include "OVMediaSniffingResult.h"
 #include "VDFileNames.h"
+#include "VDToolDownload.h"
 
 using namespace enginetest;
 
@@ -113,6 +114,34 @@ TEST(FileNames, ClaimNeverReplacesAFile) {
   int err = 0;
   EXPECT_TRUE(VDFileNames::claim(dir + "/.missing", dir, "X", "mp4", &err).isEmpty());
   EXPECT_EQ(err, ENOENT);
+}
+
+TEST(FileNames, YtDlpLeftoversOfATaskAreFoundWhateverItsTitleHolds) {
+  const QString dir = testsupport::homeDir() + QStringLiteral("/leftovers");
+  const QString guid = QStringLiteral("6f1c2a9e-0000-4000-8000-000000000001");
+  const QString other = QStringLiteral("6f1c2a9e-0000-4000-8000-000000000002");
+  for (const QString title : {"Plain", "Clip [HD]", "What? *Really*", "[", "a]b[c", "*"}) {
+    SCOPED_TRACE(title.toStdString());
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString stem = VDFileNames::safeStem(title);
+    const QString output = VDFileNames::hiddenPath(dir, stem, guid, "v-tool", "mp4");
+    // What yt-dlp leaves of an HLS or DASH download it did not finish.
+    const QStringList own = {output + ".part", output + ".ytdl", output + ".part-Frag2",
+                             output + ".part-Frag3.part"};
+    // Not the task's: another task's fragments, the user's finished file, and a
+    // name that the title's characters would match if they were a pattern.
+    QStringList foreign = {VDFileNames::hiddenPath(dir, stem, other, "v-tool", "mp4") +
+                               ".part-Frag1",
+                           dir + '/' + stem + ".mp4"};
+    QString lookalike = output;
+    lookalike.replace('?', 'X').replace('*', "Y").replace('[', 'Z').replace(']', 'W');
+    if (lookalike != output) foreign << lookalike + ".part-Frag1";
+    for (const QString& f : own + foreign) ASSERT_TRUE(testsupport::writeFile(f, "x"));
+    const QStringList found = VDToolDownload::leftovers(output);
+    for (const QString& f : own) EXPECT_TRUE(found.contains(f)) << f.toStdString();
+    for (const QString& f : foreign) EXPECT_FALSE(found.contains(f)) << f.toStdString();
+  }
 }
 
 TEST(Dispatcher, RefusedAddressesMakeNoTask) {
