@@ -535,9 +535,13 @@ struct VDDownloadJob::Private {
       const QString ext = t->outputExt.isEmpty() ? QString() : QLatin1Char('.') + t->outputExt;
       QString stem = QFileInfo(target).fileName();
       if (!ext.isEmpty() && stem.endsWith(ext)) stem.chop(ext.size());
-      const QString subExt = t->subtitle->ext.isEmpty() ? QStringLiteral("vtt") : t->subtitle->ext;
-      subtitle = VDFileNames::claim(subtitleFile, t->folder,
-                                    stem + QLatin1Char('.') + t->subtitle->lang, subExt);
+      // The page names the language and the format: both are cleaned like
+      // the title, so the subtitle lands beside the media or nowhere.
+      const QString lang = VDFileNames::safeLanguage(t->subtitle->lang);
+      subtitle =
+          VDFileNames::claim(subtitleFile, t->folder,
+                             lang.isEmpty() ? stem : stem + QLatin1Char('.') + lang,
+                             VDFileNames::subtitleExtension(t->subtitle->ext));
       if (subtitle.isEmpty()) QFile::remove(subtitleFile);
     }
     phase = Phase::Done;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include "EngineTestSupport.h"
@@ -140,6 +142,65 @@ TEST(Download, SubtitleIsWrittenBesideTheMedia) {
   EXPECT_TRUE(none->mediaSubtitle().isEmpty());
   EXPECT_EQ(engine.files(), QStringList({"Test Clip (2).en.vtt", "Test Clip (2).mp4",
                                          "Test Clip.fr.vtt", "Test Clip.mp4", "clip240.mp4"}));
+}
+
+TEST(Download, APagesSubtitleLanguageAndExtensionCannotLeaveTheDownloadFolder) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  testsupport::MediaResource vtt;
+  vtt.body = "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n";
+  vtt.contentType = "text/vtt";
+  site.server().addResource("/sub/evil.desktop", vtt);
+  site.server().addResource("/sub/evil.sh", vtt);
+  // The language comes from srclang, or from the label when srclang is missing;
+  // the extension from the subtitle's address.
+  struct Case {
+    const char* track;
+  } cases[] = {
+      {R"(<track kind="subtitles" src="/sub/evil.desktop" srclang="en-x/../../x">)"},
+      {R"(<track kind="subtitles" src="/sub/evil.sh" label="en-y/../../y">)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    ++n;
+    const QString name = QStringLiteral("hostile%1").arg(n);
+    Engine engine(name);
+    // A folder of the user's in the download folder whose name the page's
+    // title and language code lead into.
+    ASSERT_TRUE(QDir().mkpath(engine.downloads + "/Hostile.en-x"));
+    ASSERT_TRUE(QDir().mkpath(engine.downloads + "/Hostile.en-y"));
+    testsupport::MediaResource page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = QByteArray("<html><head><title>Hostile</title></head><body>\n"
+                           "<video controls><source src=\"/media/clip240.mp4\" type=\"video/mp4\">\n") +
+                c.track + "\n</video></body></html>\n";
+    const QByteArray path = "/watch/" + name.toUtf8() + ".html";
+    site.server().addResource(path, page);
+    auto task = engine.dispatcher->addMediaDownloadTask(
+        site.url(QString::fromUtf8(path)), {{"Contents", 10}, {"SubtitleCode", "en"}});
+    ASSERT_TRUE(waitFinished(engine, {task})) << describe(engine, task).toStdString();
+    EXPECT_TRUE(task->matchSubtitle());
+    EXPECT_EQ(task->targetFileName(), engine.downloads + "/Hostile.mp4");
+    // The subtitle is in the download folder itself, under a plain name.
+    ASSERT_FALSE(task->mediaSubtitle().isEmpty());
+    EXPECT_EQ(QFileInfo(task->mediaSubtitle()).absolutePath(), engine.downloads);
+    EXPECT_TRUE(testsupport::readFile(task->mediaSubtitle()).contains("Hello"));
+    EXPECT_FALSE(QFileInfo(task->mediaSubtitle()).fileName().contains(".."));
+    EXPECT_TRUE(task->mediaSubtitle().endsWith(".vtt")) << task->mediaSubtitle().toStdString();
+    // Nothing written anywhere else: outside the folder, or inside the user's folders.
+    QStringList elsewhere;
+    QDirIterator it(engine.root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString f = it.next();
+      const QString dir = QFileInfo(f).absolutePath();
+      if (dir == engine.downloads || dir == engine.root + "/Thumbnail" ||
+          dir == engine.root + "/Favicon" || QFileInfo(f).fileName().startsWith("Library.db"))
+        continue;
+      elsewhere << f;
+    }
+    EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.join(',').toStdString();
+  }
 }
 
 TEST(Download, PlaylistPageBecomesTasksWithTheirIndex) {

@@ -114,6 +114,16 @@ TEST(FileNames, ClaimNeverReplacesAFile) {
   int err = 0;
   EXPECT_TRUE(VDFileNames::claim(dir + "/.missing", dir, "X", "mp4", &err).isEmpty());
   EXPECT_EQ(err, ENOENT);
+  // A name that would lead out of the folder is not claimed at all.
+  QDir().mkpath(dir + "/sub");
+  ASSERT_TRUE(testsupport::writeFile(dir + "/.part3", "third"));
+  for (const auto& [stem, ext] : {std::pair{"sub/../../out", "vtt"}, std::pair{"..", "x"},
+                                  std::pair{"name", "x/../../y"}}) {
+    err = 0;
+    EXPECT_TRUE(VDFileNames::claim(dir + "/.part3", dir, stem, ext, &err).isEmpty()) << stem;
+    EXPECT_EQ(err, EINVAL);
+  }
+  EXPECT_EQ(testsupport::readFile(dir + "/.part3"), "third");
 }
 
 TEST(FileNames, YtDlpLeftoversOfATaskAreFoundWhateverItsTitleHolds) {
