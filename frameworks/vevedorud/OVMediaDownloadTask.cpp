@@ -139,6 +139,25 @@ void OVMediaDownloadTask::Private::applyResumeJson(const QJsonObject& o) {
   error = {e.value(QStringLiteral("code")).toInt(), e.value(QStringLiteral("message")).toString()};
 }
 
+VDCookies OVMediaDownloadTask::Private::cookies() const {
+  VDCookies jar;
+  jar.addHandOver(params.value(QStringLiteral("Cookies")).toString(), QUrl(pageUrl));
+  const auto addFormat = [&jar](const VDFormat& f) {
+    const QUrl url(f.url);
+    if (!f.cookies.isEmpty()) {
+      jar.addYtDlp(f.cookies, url);
+      return;
+    }
+    for (auto it = f.headers.cbegin(); it != f.headers.cend(); ++it)
+      if (it.key().compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0)
+        jar.addSentTo(it.value(), url);
+  };
+  if (analysis)
+    for (const VDFormat& f : analysis->formats) addFormat(f);
+  for (const VDPart& p : parts) addFormat(p.format);
+  return jar;
+}
+
 qint64 OVMediaDownloadTask::Private::bytesOnDisk() const {
   qint64 sum = 0;
   for (const VDPart& p : parts) sum += p.bytesOnDisk();

@@ -491,8 +491,10 @@ struct OVMediaDownloadTaskDispatcher::Private {
       plan.partPath = tmp;
       plan.stallMs = stallMs();
       plan.maxBytes = kMaxPictureBytes;
+      // The media's headers; the cookies only of the picture's own host.
       if (t->analysis && !t->analysis->formats.isEmpty())
         plan.headers = t->analysis->formats.first().headers;
+      plan.cookies = t->cookies();
       network->start(plan, [this, weak, tmp, final](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         if (r.type != VDTransferReport::Done || r.onDisk == 0 ||

@@ -14,6 +14,7 @@
 #include "OVMediaDownloadTask.h"
 #include "OVMediaDownloadTaskDispatcher.h"
 #include "VDAnalysis.h"
+#include "VDCookies.h"
 
 class VDAnalyzer;
 class VDDownloadJob;
@@ -106,6 +107,10 @@ struct OVMediaDownloadTask::Private {
   QPointer<VDDownloadJob> job;
   enum class AfterStop { None, Pause, Cancel, Remove, Shutdown, Resume };
   AfterStop afterStop = AfterStop::None;
+
+  // The cookies of the task, each for the hosts it belongs to: those handed
+  // over with the page, and those yt-dlp gave for the media's addresses.
+  VDCookies cookies() const;
 
   QJsonObject resumeJson() const;
   void applyResumeJson(const QJsonObject& o);

@@ -192,6 +192,7 @@ struct VDDownloadJob::Private {
     VDTransferPlan plan;
     plan.url = QUrl(part.format.url);
     plan.headers = part.format.headers;
+    plan.cookies = t->cookies();
     plan.validator = part.validator;
     plan.stallMs = settings.stallMs;
     if (segment >= 0) {
@@ -446,7 +447,9 @@ struct VDDownloadJob::Private {
       plan.partPath = subtitlePart;
       plan.stallMs = settings.stallMs;
       plan.maxBytes = kMaxSubtitleBytes;
+      // The media's headers; its cookies only where the subtitle's host has its own.
       if (!t->parts.isEmpty()) plan.headers = t->parts.first().format.headers;
+      plan.cookies = t->cookies();
       subtitleTransfer = settings.network->start(plan, [this](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         subtitleTransfer = 0;

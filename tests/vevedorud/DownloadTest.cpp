@@ -339,3 +339,60 @@ TEST(Download, CookiesReachThePageAndItsMedia) {
   EXPECT_EQ(without->lastError().code, OVDownloadError::kErrHttp)
       << without->lastError().message.toStdString();
 }
+
+TEST(Download, TheSitesCookiesGoToItsOwnHostOnly) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  // Another host (a name of its own for this machine) with a picture and a subtitle.
+  testsupport::MediaHttpServer elsewhere;
+  testsupport::MediaResource jpg, vtt;
+  jpg.body = testsupport::readFile(testsupport::testDataDir() + "/poster.jpg");
+  jpg.contentType = "image/jpeg";
+  vtt.body = "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n";
+  vtt.contentType = "text/vtt";
+  elsewhere.addResource("/poster.jpg", jpg);
+  elsewhere.addResource("/sub/en.vtt", vtt);
+  const QString other = QStringLiteral("http://localhost:%1").arg(elsewhere.port());
+  struct Case {
+    QString poster, subtitle;
+  } cases[] = {
+      {other + "/poster.jpg", "/sub/en.vtt"},
+      {"/poster.jpg", other + "/sub/en.vtt"},
+  };
+  Engine engine(QStringLiteral("cookie-hosts"));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    ++n;
+    site.server().clearLog();
+    elsewhere.clearLog();
+    testsupport::MediaResource page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = "<html><head><title>Session " + QByteArray::number(n) +
+                "</title></head><body>\n<video controls poster=\"" + c.poster.toUtf8() +
+                "\"><source src=\"/media/clip240.mp4\" type=\"video/mp4\">\n"
+                "<track kind=\"subtitles\" src=\"" +
+                c.subtitle.toUtf8() + "\" srclang=\"en\">\n</video></body></html>\n";
+    const QByteArray path = "/watch/session" + QByteArray::number(n) + ".html";
+    site.server().addResource(path, page);
+    auto task = engine.dispatcher->addMediaDownloadTask(
+        site.url(QString::fromUtf8(path)),
+        {{"Contents", 10}, {"SubtitleCode", "en"}, {"Cookies", "session=s3cret; theme=dark"}});
+    ASSERT_TRUE(waitFinished(engine, {task})) << describe(engine, task).toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !task->mediaThumbnail().isEmpty(); }, 10000));
+    EXPECT_TRUE(testsupport::readFile(task->mediaSubtitle()).contains("Hello"));
+
+    // The page's own host had the cookie with each of its requests ...
+    QList<testsupport::MediaRequest> own = site.server().requestsFor("/media/clip240.mp4");
+    own += site.server().requestsFor(c.poster.startsWith('/') ? "/poster.jpg" : "/sub/en.vtt");
+    ASSERT_GE(own.size(), 2);
+    for (const auto& r : own)
+      EXPECT_TRUE(r.headers.value("cookie").contains("session=s3cret")) << r.path.toStdString();
+    // ... the other host none.
+    const QList<testsupport::MediaRequest> foreign = elsewhere.requests();
+    ASSERT_FALSE(foreign.isEmpty());
+    for (const auto& r : foreign)
+      EXPECT_FALSE(r.headers.contains("cookie"))
+          << r.path.toStdString() << ": " << r.headers.value("cookie").toStdString();
+  }
+}
