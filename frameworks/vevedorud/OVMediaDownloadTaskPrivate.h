@@ -52,6 +52,24 @@ struct VDPart {
   QStringList files() const;
 };
 
+// The name a finished file is being given, written to the library just
+// before the rename: a file found under that name at the next start, still
+// as it was renamed, is the download finished, not one to fetch again.
+struct VDClaim {
+  QString path;    // the name tried
+  QString source;  // the file renamed to it
+  qint64 size = -1;
+  qint64 modifiedMs = 0;  // its modification time (a rename keeps it)
+  bool isEmpty() const { return path.isEmpty(); }
+  // Whether the file at `path` is the one renamed there: the source is gone
+  // and the file has its size and time.
+  bool isDone() const;
+  QJsonObject toJson() const;
+  static VDClaim fromJson(const QJsonObject& o);
+  // The record of `source` about to be renamed to `path`.
+  static VDClaim of(const QString& source, const QString& path);
+};
+
 struct OVMediaDownloadTask::Private {
   // Null once the dispatcher is gone (a task may outlive it: the queue's
   // rows and the finished list hold tasks).
@@ -100,6 +118,7 @@ struct OVMediaDownloadTask::Private {
   int post = 0;  // VDChoice::Post
   QString outputExt;
   std::optional<VDSubtitle> subtitle;
+  VDClaim claim;  // the finished file's name being claimed (empty otherwise)
   bool progressDirty = false;
 
   // The work under way.

@@ -518,8 +518,15 @@ struct VDDownloadJob::Private {
 
   void claim(const QString& source, bool removeParts) {
     int err = 0;
-    const QString target = VDFileNames::claim(source, t->folder, t->stem, t->outputExt, &err);
+    // Each name is recorded before the rename that takes it: a kill right
+    // after the rename leaves the next start a finished file it knows.
+    const QString target = VDFileNames::claim(
+        source, t->folder, t->stem, t->outputExt, &err, [this, &source](const QString& to) {
+          t->claim = VDClaim::of(source, to);
+          if (q->onClaiming) q->onClaiming();
+        });
     if (target.isEmpty()) {
+      t->claim = {};
       if (removeParts) QFile::remove(source);
       fail({err == ENOSPC ? OVDownloadError::kErrDiskFull : OVDownloadError::kErrWrite,
             QStringLiteral("The finished file could not be given its name in %1 (%2): check the "
@@ -534,24 +541,30 @@ struct VDDownloadJob::Private {
       for (const QString& f : p.files())
         if (f != target) QFile::remove(f);
     QString subtitle;
-    if (!subtitleFile.isEmpty() && subtitleFile != QLatin1String("-")) {
-      const QString ext = t->outputExt.isEmpty() ? QString() : QLatin1Char('.') + t->outputExt;
-      QString stem = QFileInfo(target).fileName();
-      if (!ext.isEmpty() && stem.endsWith(ext)) stem.chop(ext.size());
-      // The page names the language and the format: both are cleaned like
-      // the title, so the subtitle lands beside the media or nowhere.
-      const QString lang = VDFileNames::safeLanguage(t->subtitle->lang);
-      subtitle =
-          VDFileNames::claim(subtitleFile, t->folder,
-                             lang.isEmpty() ? stem : stem + QLatin1Char('.') + lang,
-                             VDFileNames::subtitleExtension(t->subtitle->ext));
-      if (subtitle.isEmpty()) QFile::remove(subtitleFile);
-    }
+    if (!subtitleFile.isEmpty() && subtitleFile != QLatin1String("-") && t->subtitle)
+      subtitle = placeSubtitle(subtitleFile, target, t->outputExt, *t->subtitle);
     phase = Phase::Done;
     ended = true;
     if (q->onCompleted) q->onCompleted(target, subtitle);
   }
 };
+
+QString VDDownloadJob::placeSubtitle(const QString& file, const QString& media,
+                                     const QString& mediaExt, const VDSubtitle& subtitle) {
+  const QFileInfo info(media);
+  const QString ext = mediaExt.isEmpty() ? QString() : QLatin1Char('.') + mediaExt;
+  QString stem = info.fileName();
+  if (!ext.isEmpty() && stem.endsWith(ext)) stem.chop(ext.size());
+  // The page names the language and the format: both are cleaned like the
+  // title, so the subtitle lands beside the media or nowhere.
+  const QString lang = VDFileNames::safeLanguage(subtitle.lang);
+  const QString placed =
+      VDFileNames::claim(file, info.absolutePath(),
+                         lang.isEmpty() ? stem : stem + QLatin1Char('.') + lang,
+                         VDFileNames::subtitleExtension(subtitle.ext));
+  if (placed.isEmpty()) QFile::remove(file);
+  return placed;
+}
 
 VDDownloadJob::VDDownloadJob(const OVMediaDownloadTaskPtr& task, const Settings& settings,
                              QObject* parent)

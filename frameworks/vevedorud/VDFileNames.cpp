@@ -110,7 +110,8 @@ bool VDFileNames::renameNoReplace(const QString& from, const QString& to) {
 }
 
 QString VDFileNames::claim(const QString& from, const QString& folder, const QString& stem,
-                           const QString& ext, int* error) {
+                           const QString& ext, int* error,
+                           const std::function<void(const QString& to)>& beforeEach) {
   // The name is made here, in the folder: nothing in it may lead elsewhere.
   const auto plain = [](const QString& part) {
     return !part.contains(QLatin1Char('/')) && !part.contains(QChar(0)) &&
@@ -124,6 +125,7 @@ QString VDFileNames::claim(const QString& from, const QString& folder, const QSt
   for (int n = 1; n < 10000; ++n) {
     const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
     const QString to = folder + QLatin1Char('/') + name + suffix;
+    if (beforeEach) beforeEach(to);
     if (renameNoReplace(from, to)) return to;
     if (errno != EEXIST) {
       if (error) *error = errno;

@@ -4,6 +4,7 @@
 // a rename that never replaces an existing file.
 
 #include <QString>
+#include <functional>
 
 class VDFileNames {
  public:
@@ -36,8 +37,11 @@ class VDFileNames {
   // extension that is not a plain name is refused with EINVAL). Answers the
   // path taken, or "" with *error set (errno value) when no name could be
   // claimed.
+  // `beforeEach`, when given, hears each name just before the rename that
+  // tries it (so that the name can be recorded first).
   static QString claim(const QString& from, const QString& folder, const QString& stem,
-                       const QString& ext, int* error = nullptr);
+                       const QString& ext, int* error = nullptr,
+                       const std::function<void(const QString& to)>& beforeEach = {});
 
   // renameat2(RENAME_NOREPLACE), or link()+unlink() where the file system
   // lacks it. False with errno set (EEXIST when `to` exists).
