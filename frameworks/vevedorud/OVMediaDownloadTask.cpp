@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 
 #include "OVMediaDownloadTaskDispatcher.h"
 #include "OVMediaDownloadTaskPrivate.h"
@@ -73,6 +74,42 @@ QStringList VDPart::files() const {
   return out;
 }
 
+// ---------------------------------------------------------------- VDClaim
+
+bool VDClaim::isDone() const {
+  if (path.isEmpty() || size < 0 || (!source.isEmpty() && QFileInfo::exists(source))) return false;
+  const QFileInfo file(path);
+  if (!file.isFile() || file.isSymLink() || file.size() != size) return false;
+  // Some file systems keep the time coarser than it was first read.
+  return std::abs(file.lastModified().toMSecsSinceEpoch() - modifiedMs) <= 2000;
+}
+
+QJsonObject VDClaim::toJson() const {
+  return {{"path", path},
+          {"source", source},
+          {"size", double(size)},
+          {"modified", double(modifiedMs)}};
+}
+
+VDClaim VDClaim::fromJson(const QJsonObject& o) {
+  VDClaim c;
+  c.path = o.value(QStringLiteral("path")).toString();
+  c.source = o.value(QStringLiteral("source")).toString();
+  c.size = qint64(o.value(QStringLiteral("size")).toDouble(-1));
+  c.modifiedMs = qint64(o.value(QStringLiteral("modified")).toDouble());
+  return c;
+}
+
+VDClaim VDClaim::of(const QString& source, const QString& path) {
+  const QFileInfo file(source);
+  VDClaim c;
+  c.path = path;
+  c.source = source;
+  c.size = file.exists() ? file.size() : -1;
+  c.modifiedMs = file.lastModified().toMSecsSinceEpoch();
+  return c;
+}
+
 // ---------------------------------------------------------------- Private
 
 QJsonObject OVMediaDownloadTask::Private::resumeJson() const {
@@ -100,6 +137,7 @@ QJsonObject OVMediaDownloadTask::Private::resumeJson() const {
   o.insert(QStringLiteral("quality"), double(quality));
   o.insert(QStringLiteral("expectQuality"), double(expectQuality));
   o.insert(QStringLiteral("target"), target);
+  if (!claim.isEmpty()) o.insert(QStringLiteral("claim"), claim.toJson());
   o.insert(QStringLiteral("error"), QJsonObject{{"code", error.code}, {"message", error.message}});
   return o;
 }
@@ -135,8 +173,28 @@ void OVMediaDownloadTask::Private::applyResumeJson(const QJsonObject& o) {
   quality = unsigned(o.value(QStringLiteral("quality")).toDouble());
   expectQuality = unsigned(o.value(QStringLiteral("expectQuality")).toDouble());
   target = o.value(QStringLiteral("target")).toString();
+  claim = VDClaim::fromJson(o.value(QStringLiteral("claim")).toObject());
   const QJsonObject e = o.value(QStringLiteral("error")).toObject();
   error = {e.value(QStringLiteral("code")).toInt(), e.value(QStringLiteral("message")).toString()};
+}
+
+VDCookies OVMediaDownloadTask::Private::cookies() const {
+  VDCookies jar;
+  jar.addHandOver(params.value(QStringLiteral("Cookies")).toString(), QUrl(pageUrl));
+  const auto addFormat = [&jar](const VDFormat& f) {
+    const QUrl url(f.url);
+    if (!f.cookies.isEmpty()) {
+      jar.addYtDlp(f.cookies, url);
+      return;
+    }
+    for (auto it = f.headers.cbegin(); it != f.headers.cend(); ++it)
+      if (it.key().compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0)
+        jar.addSentTo(it.value(), url);
+  };
+  if (analysis)
+    for (const VDFormat& f : analysis->formats) addFormat(f);
+  for (const VDPart& p : parts) addFormat(p.format);
+  return jar;
 }
 
 qint64 OVMediaDownloadTask::Private::bytesOnDisk() const {

@@ -501,8 +501,10 @@ struct OVMediaDownloadTaskDispatcher::Private {
       plan.partPath = tmp;
       plan.stallMs = stallMs();
       plan.maxBytes = kMaxPictureBytes;
+      // The media's headers; the cookies only of the picture's own host.
       if (t->analysis && !t->analysis->formats.isEmpty())
         plan.headers = t->analysis->formats.first().headers;
+      plan.cookies = t->cookies();
       network->start(plan, [this, weak, tmp, final](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         if (r.type != VDTransferReport::Done || r.onDisk == 0 ||
@@ -672,6 +674,10 @@ struct OVMediaDownloadTaskDispatcher::Private {
       });
     };
     job->onPartsChanged = [this, task] { persist(task); };
+    // Written at once, before the rename: the next start must know the name.
+    job->onClaiming = [this, task] {
+      if (task->d->inQueue) persistNow(task);
+    };
     job->onCompleted = [this, task, job](const QString& file, const QString& subtitle) {
       job->deleteLater();
       auto* tk = task->d.get();
@@ -765,6 +771,21 @@ struct OVMediaDownloadTaskDispatcher::Private {
       if (store && store->isOpen()) store->remove(t->guid);
       scheduleSoon();
     });
+  }
+
+  // A task restored with its file finished: what its run left undone once
+  // the file had its name (the subtitle's name, the parts' files) is done
+  // now, then the task is handed over.
+  void finishRestored(const TaskPtr& task) {
+    auto* t = task->d.get();
+    if (t->subtitle && t->subtitlePath.isEmpty() && !t->folder.isEmpty() && !t->stem.isEmpty()) {
+      const QString sub = VDFileNames::partPath(t->folder, t->stem, t->guid, QStringLiteral("sub"));
+      if (QFileInfo(sub).isFile())
+        t->subtitlePath = VDDownloadJob::placeSubtitle(sub, t->target, t->outputExt, *t->subtitle);
+    }
+    removePartialFiles(task);
+    persist(task);
+    finish(task);
   }
 
   void removePartialFiles(const TaskPtr& task) {
@@ -972,6 +993,14 @@ struct OVMediaDownloadTaskDispatcher::Private {
         t->state = OVMediaDownloadTask::kStateWaitingForAnalysis;
         break;
     }
+    if (t->claim.isDone()) {
+      // The finished file took its name just before the program ended, before
+      // its state was written: the download is finished, not to be fetched again.
+      t->target = t->claim.path;
+      t->state = OVMediaDownloadTask::kStateCompleted;
+    } else {
+      t->claim = {};
+    }
     if (t->state == OVMediaDownloadTask::kStateCompleted)
       t->size = t->downloaded = QFileInfo(t->target).size();
     t->inQueue = true;
@@ -1091,7 +1120,7 @@ bool OVMediaDownloadTaskDispatcher::loadMediaDownloadTasksCompatibleDatabase(
         [task](OVMediaDownloadTaskDispatcherDelegate* dg) { dg->mediaDownloadTaskDidLoad(task); });
   }
   for (const TaskPtr& task : restored)
-    if (task->d->state == OVMediaDownloadTask::kStateCompleted) d->finish(task);
+    if (task->d->state == OVMediaDownloadTask::kStateCompleted) d->finishRestored(task);
   d->scheduleSoon();
   d->checkForToolUpdateWhenDue();
   return true;

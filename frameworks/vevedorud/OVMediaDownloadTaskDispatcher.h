@@ -11,7 +11,9 @@
 // library file so that the next start restores it. A finished file is
 // written under a temporary name in the download folder and renamed to its
 // own name only when it is complete, never over an existing file (a taken
-// name becomes "name (2).ext", ...).
+// name becomes "name (2).ext", ...). The name is written to the library
+// before the rename: a task whose file took its name just before a kill is
+// finished at the next start, not fetched again.
 //
 // Addresses other than http/https, and addresses that name this machine's
 // files, are refused: no task is made.

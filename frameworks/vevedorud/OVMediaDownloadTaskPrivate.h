@@ -14,6 +14,7 @@
 #include "OVMediaDownloadTask.h"
 #include "OVMediaDownloadTaskDispatcher.h"
 #include "VDAnalysis.h"
+#include "VDCookies.h"
 
 class VDAnalyzer;
 class VDDownloadJob;
@@ -49,6 +50,24 @@ struct VDPart {
   qint64 bytesOnDisk() const;
   // Every file the part may have left (partial data of the tool included).
   QStringList files() const;
+};
+
+// The name a finished file is being given, written to the library just
+// before the rename: a file found under that name at the next start, still
+// as it was renamed, is the download finished, not one to fetch again.
+struct VDClaim {
+  QString path;    // the name tried
+  QString source;  // the file renamed to it
+  qint64 size = -1;
+  qint64 modifiedMs = 0;  // its modification time (a rename keeps it)
+  bool isEmpty() const { return path.isEmpty(); }
+  // Whether the file at `path` is the one renamed there: the source is gone
+  // and the file has its size and time.
+  bool isDone() const;
+  QJsonObject toJson() const;
+  static VDClaim fromJson(const QJsonObject& o);
+  // The record of `source` about to be renamed to `path`.
+  static VDClaim of(const QString& source, const QString& path);
 };
 
 struct OVMediaDownloadTask::Private {
@@ -99,6 +118,7 @@ struct OVMediaDownloadTask::Private {
   int post = 0;  // VDChoice::Post
   QString outputExt;
   std::optional<VDSubtitle> subtitle;
+  VDClaim claim;  // the finished file's name being claimed (empty otherwise)
   bool progressDirty = false;
 
   // The work under way.
@@ -106,6 +126,10 @@ struct OVMediaDownloadTask::Private {
   QPointer<VDDownloadJob> job;
   enum class AfterStop { None, Pause, Cancel, Remove, Shutdown, Resume };
   AfterStop afterStop = AfterStop::None;
+
+  // The cookies of the task, each for the hosts it belongs to: those handed
+  // over with the page, and those yt-dlp gave for the media's addresses.
+  VDCookies cookies() const;
 
   QJsonObject resumeJson() const;
   void applyResumeJson(const QJsonObject& o);

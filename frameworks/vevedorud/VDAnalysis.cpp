@@ -185,6 +185,7 @@ VDFormat readFormat(const QJsonObject& f) {
     if (it.value().isString()) fmt.headers.insert(it.key(), it.value().toString());
   // Newer yt-dlp hands cookies apart from the headers.
   const QString cookies = text(f.value(QStringLiteral("cookies")));
+  fmt.cookies = cookies;
   if (!cookies.isEmpty() && !fmt.headers.contains(QStringLiteral("Cookie"))) {
     QStringList pairs;
     for (const QString& part : cookies.split(QLatin1Char(';'))) {
@@ -294,6 +295,7 @@ QJsonObject VDFormat::toJson() const {
   QJsonObject h;
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) h.insert(it.key(), it.value());
   o.insert(QStringLiteral("headers"), h);
+  if (!cookies.isEmpty()) o.insert(QStringLiteral("cookies"), cookies);
   return o;
 }
 
@@ -314,6 +316,7 @@ VDFormat VDFormat::fromJson(const QJsonObject& o) {
   f.probed = o.value(QStringLiteral("probed")).toBool();
   const QJsonObject h = o.value(QStringLiteral("headers")).toObject();
   for (auto it = h.begin(); it != h.end(); ++it) f.headers.insert(it.key(), it.value().toString());
+  f.cookies = text(o.value(QStringLiteral("cookies")));
   return f;
 }
 

@@ -32,6 +32,9 @@ struct VDFormat {
   bool kindKnown = false;
   bool probed = false;
   QMap<QString, QString> headers;  // request headers for the address
+  // yt-dlp's cookies for the address with their Domain and Path ("cookies"
+  // of newer versions; older ones put a Cookie header in `headers`).
+  QString cookies;
 
   // Transferred by the engine itself (an http/https address fetched in one piece).
   bool isPlainHttp() const;

@@ -1,6 +1,7 @@
 #include "VDDownloadJob.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ constexpr int kProgressMs = 250;
 constexpr qint64 kMaxSubtitleBytes = 50 << 20;
 // Turbo splits a file only into pieces of at least this size.
 constexpr qint64 kTurboMinSegment = 1 << 20;
+
+// The tests of what a kill leaves behind stop the process at a named step:
+// VEVEDORUD_TEST_KILL_AT=<step> kills it (SIGKILL) when it gets there.
+void killPointForTests(const char* step) {
+  static const QByteArray at = qgetenv("VEVEDORUD_TEST_KILL_AT");
+  if (!at.isEmpty() && at == step) ::raise(SIGKILL);
+}
 }  // namespace
 
 struct VDDownloadJob::Private {
@@ -184,6 +192,7 @@ struct VDDownloadJob::Private {
     VDTransferPlan plan;
     plan.url = QUrl(part.format.url);
     plan.headers = part.format.headers;
+    plan.cookies = t->cookies();
     plan.validator = part.validator;
     plan.stallMs = settings.stallMs;
     if (segment >= 0) {
@@ -438,7 +447,9 @@ struct VDDownloadJob::Private {
       plan.partPath = subtitlePart;
       plan.stallMs = settings.stallMs;
       plan.maxBytes = kMaxSubtitleBytes;
+      // The media's headers; its cookies only where the subtitle's host has its own.
       if (!t->parts.isEmpty()) plan.headers = t->parts.first().format.headers;
+      plan.cookies = t->cookies();
       subtitleTransfer = settings.network->start(plan, [this](const VDTransferReport& r) {
         if (r.type == VDTransferReport::Progress) return;
         subtitleTransfer = 0;
@@ -507,8 +518,15 @@ struct VDDownloadJob::Private {
 
   void claim(const QString& source, bool removeParts) {
     int err = 0;
-    const QString target = VDFileNames::claim(source, t->folder, t->stem, t->outputExt, &err);
+    // Each name is recorded before the rename that takes it: a kill right
+    // after the rename leaves the next start a finished file it knows.
+    const QString target = VDFileNames::claim(
+        source, t->folder, t->stem, t->outputExt, &err, [this, &source](const QString& to) {
+          t->claim = VDClaim::of(source, to);
+          if (q->onClaiming) q->onClaiming();
+        });
     if (target.isEmpty()) {
+      t->claim = {};
       if (removeParts) QFile::remove(source);
       fail({err == ENOSPC ? OVDownloadError::kErrDiskFull : OVDownloadError::kErrWrite,
             QStringLiteral("The finished file could not be given its name in %1 (%2): check the "
@@ -517,25 +535,36 @@ struct VDDownloadJob::Private {
                 .arg(t->folder, QString::fromLocal8Bit(std::strerror(err)))});
       return;
     }
+    killPointForTests("final-rename");
     // The parts made the file; what is left of them goes.
     for (const VDPart& p : t->parts)
       for (const QString& f : p.files())
         if (f != target) QFile::remove(f);
     QString subtitle;
-    if (!subtitleFile.isEmpty() && subtitleFile != QLatin1String("-")) {
-      const QString ext = t->outputExt.isEmpty() ? QString() : QLatin1Char('.') + t->outputExt;
-      QString stem = QFileInfo(target).fileName();
-      if (!ext.isEmpty() && stem.endsWith(ext)) stem.chop(ext.size());
-      const QString subExt = t->subtitle->ext.isEmpty() ? QStringLiteral("vtt") : t->subtitle->ext;
-      subtitle = VDFileNames::claim(subtitleFile, t->folder,
-                                    stem + QLatin1Char('.') + t->subtitle->lang, subExt);
-      if (subtitle.isEmpty()) QFile::remove(subtitleFile);
-    }
+    if (!subtitleFile.isEmpty() && subtitleFile != QLatin1String("-") && t->subtitle)
+      subtitle = placeSubtitle(subtitleFile, target, t->outputExt, *t->subtitle);
     phase = Phase::Done;
     ended = true;
     if (q->onCompleted) q->onCompleted(target, subtitle);
   }
 };
+
+QString VDDownloadJob::placeSubtitle(const QString& file, const QString& media,
+                                     const QString& mediaExt, const VDSubtitle& subtitle) {
+  const QFileInfo info(media);
+  const QString ext = mediaExt.isEmpty() ? QString() : QLatin1Char('.') + mediaExt;
+  QString stem = info.fileName();
+  if (!ext.isEmpty() && stem.endsWith(ext)) stem.chop(ext.size());
+  // The page names the language and the format: both are cleaned like the
+  // title, so the subtitle lands beside the media or nowhere.
+  const QString lang = VDFileNames::safeLanguage(subtitle.lang);
+  const QString placed =
+      VDFileNames::claim(file, info.absolutePath(),
+                         lang.isEmpty() ? stem : stem + QLatin1Char('.') + lang,
+                         VDFileNames::subtitleExtension(subtitle.ext));
+  if (placed.isEmpty()) QFile::remove(file);
+  return placed;
+}
 
 VDDownloadJob::VDDownloadJob(const OVMediaDownloadTaskPtr& task, const Settings& settings,
                              QObject* parent)

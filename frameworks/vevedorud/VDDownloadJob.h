@@ -18,6 +18,7 @@
 #include "OVMediaDownloadTask.h"
 
 class VDNetwork;
+struct VDSubtitle;
 
 class VDDownloadJob : public QObject {
  public:
@@ -38,12 +39,21 @@ class VDDownloadJob : public QObject {
   std::function<void(qint64 done, qint64 total, qint64 speed)> onProgress;
   // A part's size or completeness became known (worth keeping).
   std::function<void()> onPartsChanged;
+  // The finished file's name about to be taken (the task's `claim`): it is
+  // to be recorded before the rename.
+  std::function<void()> onClaiming;
   std::function<void(const QString& file, const QString& subtitle)> onCompleted;
   std::function<void(const OVDownloadError& error)> onFailed;
   std::function<void()> onStopped;
 
   void start();
   void stop();
+
+  // Gives a downloaded subtitle file its name beside the finished media
+  // ("<media name>.<language>.<ext>", a free one); answers it, or "" (the
+  // file removed) when none could be had.
+  static QString placeSubtitle(const QString& file, const QString& media, const QString& mediaExt,
+                               const VDSubtitle& subtitle);
 
  private:
   struct Private;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 
 namespace {
@@ -52,6 +53,21 @@ QString VDFileNames::safeStem(const QString& title, const QString& fallback) {
   return stem;
 }
 
+QString VDFileNames::safeLanguage(const QString& lang) {
+  QString out = clean(lang);
+  out.replace(QLatin1Char('.'), QLatin1Char('_'));
+  out.truncate(kMaxLanguageChars);
+  if (!out.isEmpty() && out.back().isHighSurrogate()) out.chop(1);
+  return out.trimmed();
+}
+
+QString VDFileNames::subtitleExtension(const QString& ext) {
+  static const QStringList kSubtitleExts = {"vtt",  "srt",  "ass",  "ssa",  "ttml", "dfxp",
+                                            "sbv",  "lrc",  "srv1", "srv2", "srv3", "json3"};
+  const QString lower = ext.trimmed().toLower();
+  return kSubtitleExts.contains(lower) ? lower : QStringLiteral("vtt");
+}
+
 QString VDFileNames::partPath(const QString& folder, const QString& stem, const QString& guid,
                               const QString& part) {
   return hiddenPath(folder, stem, guid, part, QStringLiteral("part"));
@@ -94,11 +110,22 @@ bool VDFileNames::renameNoReplace(const QString& from, const QString& to) {
 }
 
 QString VDFileNames::claim(const QString& from, const QString& folder, const QString& stem,
-                           const QString& ext, int* error) {
+                           const QString& ext, int* error,
+                           const std::function<void(const QString& to)>& beforeEach) {
+  // The name is made here, in the folder: nothing in it may lead elsewhere.
+  const auto plain = [](const QString& part) {
+    return !part.contains(QLatin1Char('/')) && !part.contains(QChar(0)) &&
+           part != QLatin1String(".") && part != QLatin1String("..");
+  };
+  if (stem.isEmpty() || !plain(stem) || !plain(ext)) {
+    if (error) *error = EINVAL;
+    return QString();
+  }
   const QString suffix = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
   for (int n = 1; n < 10000; ++n) {
     const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
     const QString to = folder + QLatin1Char('/') + name + suffix;
+    if (beforeEach) beforeEach(to);
     if (renameNoReplace(from, to)) return to;
     if (errno != EEXIST) {
       if (error) *error = errno;

@@ -4,6 +4,7 @@
 // a rename that never replaces an existing file.
 
 #include <QString>
+#include <functional>
 
 class VDFileNames {
  public:
@@ -13,6 +14,14 @@ class VDFileNames {
   // is left.
   static QString safeStem(const QString& title, const QString& fallback = QString());
   static constexpr int kMaxStemBytes = 160;
+
+  // A subtitle's language code as a part of its file name ("en", "pt-BR"):
+  // made safe as a title is, with no dots (they part the name), at most
+  // kMaxLanguageChars characters; "" when nothing is left.
+  static QString safeLanguage(const QString& lang);
+  static constexpr int kMaxLanguageChars = 32;
+  // A subtitle's extension: one of the subtitle formats, else "vtt".
+  static QString subtitleExtension(const QString& ext);
 
   // A hidden file in `folder` for the partial data of one part of a task:
   // "<folder>/.<stem>.<guid>.<part>.part".
@@ -24,10 +33,15 @@ class VDFileNames {
 
   // Renames `from` to "<folder>/<stem>.<ext>", or, when that name is taken at
   // that moment, to "<stem> (2).<ext>", "<stem> (3).<ext>", ... Never
-  // replaces a file. Answers the path taken, or "" with *error set (errno
-  // value) when no name could be claimed.
+  // replaces a file, and never names one outside `folder` (a stem or an
+  // extension that is not a plain name is refused with EINVAL). Answers the
+  // path taken, or "" with *error set (errno value) when no name could be
+  // claimed.
+  // `beforeEach`, when given, hears each name just before the rename that
+  // tries it (so that the name can be recorded first).
   static QString claim(const QString& from, const QString& folder, const QString& stem,
-                       const QString& ext, int* error = nullptr);
+                       const QString& ext, int* error = nullptr,
+                       const std::function<void(const QString& to)>& beforeEach = {});
 
   // renameat2(RENAME_NOREPLACE), or link()+unlink() where the file system
   // lacks it. False with errno set (EEXIST when `to` exists).

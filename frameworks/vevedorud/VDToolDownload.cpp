@@ -75,11 +75,19 @@ VDToolDownload::~VDToolDownload() {
 
 QStringList VDToolDownload::leftovers(const QString& output) {
   QStringList out{output, output + QStringLiteral(".part"), output + QStringLiteral(".ytdl")};
+  // The fragments ("<name>.part-Frag<n>", and their own ".part") are found by
+  // comparing names, not by a pattern: a title may hold "[", "*" or "?".
   const QFileInfo info(output);
   const QDir dir = info.absoluteDir();
-  for (const QString& name :
-       dir.entryList({info.fileName() + QStringLiteral(".part-Frag*")}, QDir::Files | QDir::Hidden))
-    out << dir.filePath(name);
+  const QString prefix = info.fileName() + QStringLiteral(".part-Frag");
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!name.startsWith(prefix)) continue;
+    const QStringView rest = QStringView(name).mid(prefix.size());
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit()) ++digits;
+    if (digits > 0 && (digits == rest.size() || rest.mid(digits) == QLatin1String(".part")))
+      out << dir.filePath(name);
+  }
   return out;
 }
 

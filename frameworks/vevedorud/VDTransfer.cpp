@@ -108,6 +108,7 @@ struct VDTransfer::Private {
   int httpStatus = 0;
   bool ranged = false;
   int redirects = 0;
+  QUrl current;  // the address asked for now (the plan's, or where it redirected)
   QByteArray validator;
 
   VDTransferReport report(VDTransferReport::Type type) const {
@@ -232,14 +233,25 @@ struct VDTransfer::Private {
     return true;
   }
 
+  // A request for the plan's address, from its first redirect on.
   void request() {
-    QNetworkRequest req(plan.url);
+    current = plan.url;
+    redirects = 0;
+    send();
+  }
+
+  void send() {
+    QNetworkRequest req(current);
     for (auto it = plan.headers.cbegin(); it != plan.headers.cend(); ++it) {
       if (it.key().compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0 ||
-          it.key().compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0)
+          it.key().compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0 ||
+          it.key().compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0)
         continue;
       req.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
     }
+    // Only the cookies that belong to this very address.
+    const QByteArray cookie = plan.cookies.headerFor(current);
+    if (!cookie.isEmpty()) req.setRawHeader("Cookie", cookie);
     // Bytes as they are on the server: ranges and lengths count them.
     req.setRawHeader("Accept-Encoding", "identity");
     const qint64 position = plan.rangeStart + onDisk;
@@ -257,7 +269,6 @@ struct VDTransfer::Private {
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     headersSeen = false;
-    redirects = 0;
     reply = nam->get(req);
     reply->setReadBufferSize(plan.rangeEnd >= 0 ? kSegmentReadBuffer : kReadBuffer);
     QObject::connect(reply, &QNetworkReply::redirected, q, [this](const QUrl& to) {
@@ -274,6 +285,15 @@ struct VDTransfer::Private {
         return;
       }
       sinceData.restart();
+      // The network layer would carry this request's Cookie header to the new
+      // address; where other cookies belong there, it is asked for anew.
+      if (plan.cookies.headerFor(to) != plan.cookies.headerFor(current)) {
+        dropReply();
+        current = to;
+        send();
+        return;
+      }
+      current = to;
       emit reply->redirectAllowed();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, q, [this] { headers(); });
@@ -320,8 +340,14 @@ struct VDTransfer::Private {
                     ? etag
                     : reply->rawHeader("Last-Modified").trimmed();
     if (status == 200) {
-      if (plan.rangeStart > 0) {
-        refuseSegment(QStringLiteral("The server sends the file whole only."));
+      // A piece asked for and the whole file answered: either the server
+      // sends whole files only, or (If-Range) the file is no longer the one
+      // the other pieces came from. Either way no piece may be kept, the
+      // first one included.
+      if (limit() >= 0) {
+        refuseSegment(!plan.validator.isEmpty() && validator != plan.validator
+                          ? QStringLiteral("The file changed on the server.")
+                          : QStringLiteral("The server sends the file whole only."));
         return false;
       }
       if (onDisk > 0 && !truncateTo(0)) return false;

@@ -20,13 +20,17 @@
 #include <memory>
 
 #include "OVMediaDownloadTaskObserver.h"
+#include "VDCookies.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 struct VDTransferPlan {
   QUrl url;
+  // Request headers; a Cookie header among them is not sent: the cookies
+  // below are, each only to the hosts it belongs to (after a redirect too).
   QMap<QString, QString> headers;
+  VDCookies cookies;
   QString partPath;
   // What identified the file when the part was begun (ETag or
   // Last-Modified): sent as If-Range, so a file that changed on the server

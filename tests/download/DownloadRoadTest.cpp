@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "DownloadedListFixture.h"
 #include "DownloadingViewCtrFixture.h"
@@ -76,6 +78,53 @@ TEST_F(DownloadRoadTest, APageAddressEndsAsARecordedDownloadAndAConvertedMp3) {
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows.first().value("FilePath").toString(), mp3);
   EXPECT_EQ(rows.first().value("Status").toLongLong(), 5);
+}
+
+TEST_F(DownloadRoadTest, AFileRenamedJustBeforeAKillIsListedOnceAtTheNextStart) {
+  testsupport::VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  const QString library = DataBaseManager::defaultManager().libraryPath();
+  // The file is kept as it came (no conversion after the download).
+  platform::UserDefaults::standard().setBool(false, QStringLiteral("DownAndConvertOneMode"));
+  {
+    // The engine in a program of its own, stopped (SIGKILL) once the finished
+    // file has its name and before the engine or the list wrote anything else.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VEVEDORUD_TEST_KILL_AT"), QStringLiteral("final-rename"));
+    p.setProcessEnvironment(env);
+    p.start(testsupport::binDir() + QStringLiteral("/vevedorud-testtool"),
+            {QStringLiteral("download"), library, downloadsDir,
+             site.url(QStringLiteral("/watch/clip.html"))});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForFinished(60000)) << "the program was not stopped after the rename";
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+  }
+  const QString file = downloadsDir + QStringLiteral("/Test Clip.mp4");
+  ASSERT_EQ(testsupport::readFile(file), site.bytes(QStringLiteral("/media/clip360.mp4")));
+
+  // The next start of the application: the queue over the same library.
+  site.server().clearLog();
+  DownloadedViewCtrl list;
+  finishedtest::HandOverPage road;
+  road.list = &list;
+  DownloadingViewCtr& q = makeQueue();
+  q.setDelegate(&road);
+  q.setDownloadedViewCtrl(&road);
+  ASSERT_TRUE(testsupport::waitFor([&] { return list.downloadedNodeArr().size() == 1; }, 60000))
+      << road.finished.size();
+  EXPECT_EQ(road.finished.size(), 1);
+  EXPECT_EQ(list.downloadedNodeArr().front()->downloadItem()->filePath(), file);
+  EXPECT_EQ(q.tasksCount(), 0);
+  const QList<QVariantMap> rows = finishedtest::LibraryFile(library).downloaded();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value("FilePath").toString(), file);
+  EXPECT_EQ(rows.first().value("PageURL").toString(), site.url(QStringLiteral("/watch/clip.html")));
+  // Nothing fetched twice, nothing left in the folder but the one file.
+  testsupport::waitFor([] { return false; }, 500);
+  EXPECT_TRUE(site.server().requestsFor("/media/clip360.mp4").isEmpty());
+  EXPECT_EQ(QDir(downloadsDir).entryList(QDir::Files | QDir::Hidden),
+            QStringList({QStringLiteral("Test Clip.mp4")}));
 }
 
 }  // namespace

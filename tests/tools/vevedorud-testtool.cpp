@@ -1,10 +1,11 @@
 // A helper program for the download engine's tests: it runs a dispatcher on
 // a library file until a test kills it.
 //
-//   vevedorud-testtool download <library> <folder> [<page address>...]
+//   vevedorud-testtool download <library> <folder> [--subtitles <code>] [<page address>...]
 //       Loads the library (its tasks resume), adds a video task for each
-//       address, prints "added <guid>" once each add returned, "loaded <guid>
-//       <bytes>" for each restored task, then runs until killed.
+//       address (with the subtitle in that language when asked), prints
+//       "added <guid>" once each add returned, "loaded <guid> <bytes>" for
+//       each restored task, then runs until killed.
 //
 //   vevedorud-testtool churn <library> <folder> <page address> <count>
 //       Loads the library, then keeps writing to it: adds <count> tasks of
@@ -63,8 +64,14 @@ int main(int argc, char** argv) {
   if (!dispatcher) return 3;
 
   if (a[0] == QLatin1String("download")) {
-    for (const QString& url : a.mid(3)) {
-      auto task = dispatcher->addMediaDownloadTask(url, {{"Contents", 2}});
+    QStringList urls = a.mid(3);
+    QVariantMap params{{"Contents", 2}};
+    if (urls.size() >= 2 && urls[0] == QLatin1String("--subtitles")) {
+      params = {{"Contents", 10}, {"SubtitleCode", urls[1]}};
+      urls = urls.mid(2);
+    }
+    for (const QString& url : urls) {
+      auto task = dispatcher->addMediaDownloadTask(url, params);
       if (!task) return 4;
       say("added " + task->guid().toUtf8());
     }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -173,4 +174,77 @@ TEST(Crash, KilledWhileWritingTasksTheLibraryStaysWholeAndLosesNoTask) {
         0);
   }
   EXPECT_GT(added.size(), 10);
+}
+
+TEST(Crash, KilledRightAfterTheFinalRenameTheFileIsFinishedNotFetchedAgain) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  struct Case {
+    QString name;
+    QStringList add;  // the tool's arguments after the folder
+    QStringList files;
+    QString media;  // what the finished file holds (its source), or "" for a join
+  } cases[] = {
+      // One file, and its subtitle still under its hidden name at the kill.
+      {"renamed", {"--subtitles", "fr", site.url("/watch/clip.html")},
+       {"Test Clip.fr.vtt", "Test Clip.mp4"}, "/media/clip360.mp4"},
+      // Picture and sound joined: both parts still there at the kill.
+      {"renamed-join", {site.url("/dash/clip.mpd")}, {"clip.mp4"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const QString root = testsupport::homeDir() + '/' + c.name;
+    const QString library = root + "/Library.db", folder = root + "/Downloads";
+    QDir().mkpath(folder);
+    {
+      // The program stops itself (SIGKILL) once the finished file has its
+      // name, before anything else is written.
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("VEVEDORUD_TEST_KILL_AT", "final-rename");
+      p.setProcessEnvironment(env);
+      p.start(tool(), QStringList{"download", library, folder} + c.add);
+      ASSERT_TRUE(p.waitForStarted());
+      QByteArray out;
+      ASSERT_TRUE(testsupport::waitFor(
+          [&] {
+            out += p.readAllStandardOutput();
+            return p.state() == QProcess::NotRunning || out.contains("finished");
+          },
+          60000));
+      p.kill();
+      p.waitForFinished(5000);
+      out += p.readAllStandardOutput();
+      ASSERT_FALSE(out.contains("finished")) << "the program was not stopped after the rename";
+    }
+    const QString file = folder + '/' + c.files.last();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(query(library, "SELECT GUID FROM Downloading").size(), 1);
+    const QByteArray bytes = testsupport::readFile(file);
+
+    // The next start: the task is finished with the file it made, once.
+    site.server().clearLog();
+    Engine engine(c.name, true, {{"download-auto-resume", true}});
+    ASSERT_TRUE(engine.loaded);
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.size() == 1; }, 30000));
+    const OVMediaDownloadTaskPtr task = engine.recorder.finished.first();
+    EXPECT_EQ(engine.recorder.loaded, QList<OVMediaDownloadTaskPtr>({task}));
+    EXPECT_EQ(task->targetFileName(), file);
+    EXPECT_EQ(task->mediaSize(), bytes.size());
+    EXPECT_EQ(milestones(engine.recorder, task),
+              QStringList({"Loaded", "Finished", "DelegateFinished"}));
+    if (c.files.size() > 1) {
+      EXPECT_EQ(task->mediaSubtitle(), folder + '/' + c.files.first());
+    }
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return query(library, "SELECT GUID FROM Downloading").isEmpty(); }, 5000));
+    // Nothing fetched again, no second copy, nothing hidden left.
+    testsupport::waitFor([] { return false; }, 500);
+    EXPECT_TRUE(site.server().requests().isEmpty());
+    EXPECT_EQ(engine.files(), c.files);
+    EXPECT_EQ(testsupport::readFile(file), bytes);
+    if (!c.media.isEmpty()) {
+      EXPECT_TRUE(bytes == site.bytes(c.media));
+    }
+  }
 }

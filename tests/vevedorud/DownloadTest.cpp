@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include "EngineTestSupport.h"
@@ -142,6 +144,65 @@ TEST(Download, SubtitleIsWrittenBesideTheMedia) {
                                          "Test Clip.fr.vtt", "Test Clip.mp4", "clip240.mp4"}));
 }
 
+TEST(Download, APagesSubtitleLanguageAndExtensionCannotLeaveTheDownloadFolder) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  testsupport::MediaResource vtt;
+  vtt.body = "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n";
+  vtt.contentType = "text/vtt";
+  site.server().addResource("/sub/evil.desktop", vtt);
+  site.server().addResource("/sub/evil.sh", vtt);
+  // The language comes from srclang, or from the label when srclang is missing;
+  // the extension from the subtitle's address.
+  struct Case {
+    const char* track;
+  } cases[] = {
+      {R"(<track kind="subtitles" src="/sub/evil.desktop" srclang="en-x/../../x">)"},
+      {R"(<track kind="subtitles" src="/sub/evil.sh" label="en-y/../../y">)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    ++n;
+    const QString name = QStringLiteral("hostile%1").arg(n);
+    Engine engine(name);
+    // A folder of the user's in the download folder whose name the page's
+    // title and language code lead into.
+    ASSERT_TRUE(QDir().mkpath(engine.downloads + "/Hostile.en-x"));
+    ASSERT_TRUE(QDir().mkpath(engine.downloads + "/Hostile.en-y"));
+    testsupport::MediaResource page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = QByteArray("<html><head><title>Hostile</title></head><body>\n"
+                           "<video controls><source src=\"/media/clip240.mp4\" type=\"video/mp4\">\n") +
+                c.track + "\n</video></body></html>\n";
+    const QByteArray path = "/watch/" + name.toUtf8() + ".html";
+    site.server().addResource(path, page);
+    auto task = engine.dispatcher->addMediaDownloadTask(
+        site.url(QString::fromUtf8(path)), {{"Contents", 10}, {"SubtitleCode", "en"}});
+    ASSERT_TRUE(waitFinished(engine, {task})) << describe(engine, task).toStdString();
+    EXPECT_TRUE(task->matchSubtitle());
+    EXPECT_EQ(task->targetFileName(), engine.downloads + "/Hostile.mp4");
+    // The subtitle is in the download folder itself, under a plain name.
+    ASSERT_FALSE(task->mediaSubtitle().isEmpty());
+    EXPECT_EQ(QFileInfo(task->mediaSubtitle()).absolutePath(), engine.downloads);
+    EXPECT_TRUE(testsupport::readFile(task->mediaSubtitle()).contains("Hello"));
+    EXPECT_FALSE(QFileInfo(task->mediaSubtitle()).fileName().contains(".."));
+    EXPECT_TRUE(task->mediaSubtitle().endsWith(".vtt")) << task->mediaSubtitle().toStdString();
+    // Nothing written anywhere else: outside the folder, or inside the user's folders.
+    QStringList elsewhere;
+    QDirIterator it(engine.root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString f = it.next();
+      const QString dir = QFileInfo(f).absolutePath();
+      if (dir == engine.downloads || dir == engine.root + "/Thumbnail" ||
+          dir == engine.root + "/Favicon" || QFileInfo(f).fileName().startsWith("Library.db"))
+        continue;
+      elsewhere << f;
+    }
+    EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.join(',').toStdString();
+  }
+}
+
 TEST(Download, PlaylistPageBecomesTasksWithTheirIndex) {
   VideoSite site;
   ASSERT_TRUE(site.isReady());
@@ -277,4 +338,61 @@ TEST(Download, CookiesReachThePageAndItsMedia) {
   ASSERT_TRUE(engine.waitState(without, OVMediaDownloadTask::kStateAnalysisFailed));
   EXPECT_EQ(without->lastError().code, OVDownloadError::kErrHttp)
       << without->lastError().message.toStdString();
+}
+
+TEST(Download, TheSitesCookiesGoToItsOwnHostOnly) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  // Another host (a name of its own for this machine) with a picture and a subtitle.
+  testsupport::MediaHttpServer elsewhere;
+  testsupport::MediaResource jpg, vtt;
+  jpg.body = testsupport::readFile(testsupport::testDataDir() + "/poster.jpg");
+  jpg.contentType = "image/jpeg";
+  vtt.body = "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n";
+  vtt.contentType = "text/vtt";
+  elsewhere.addResource("/poster.jpg", jpg);
+  elsewhere.addResource("/sub/en.vtt", vtt);
+  const QString other = QStringLiteral("http://localhost:%1").arg(elsewhere.port());
+  struct Case {
+    QString poster, subtitle;
+  } cases[] = {
+      {other + "/poster.jpg", "/sub/en.vtt"},
+      {"/poster.jpg", other + "/sub/en.vtt"},
+  };
+  Engine engine(QStringLiteral("cookie-hosts"));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    ++n;
+    site.server().clearLog();
+    elsewhere.clearLog();
+    testsupport::MediaResource page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = "<html><head><title>Session " + QByteArray::number(n) +
+                "</title></head><body>\n<video controls poster=\"" + c.poster.toUtf8() +
+                "\"><source src=\"/media/clip240.mp4\" type=\"video/mp4\">\n"
+                "<track kind=\"subtitles\" src=\"" +
+                c.subtitle.toUtf8() + "\" srclang=\"en\">\n</video></body></html>\n";
+    const QByteArray path = "/watch/session" + QByteArray::number(n) + ".html";
+    site.server().addResource(path, page);
+    auto task = engine.dispatcher->addMediaDownloadTask(
+        site.url(QString::fromUtf8(path)),
+        {{"Contents", 10}, {"SubtitleCode", "en"}, {"Cookies", "session=s3cret; theme=dark"}});
+    ASSERT_TRUE(waitFinished(engine, {task})) << describe(engine, task).toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !task->mediaThumbnail().isEmpty(); }, 10000));
+    EXPECT_TRUE(testsupport::readFile(task->mediaSubtitle()).contains("Hello"));
+
+    // The page's own host had the cookie with each of its requests ...
+    QList<testsupport::MediaRequest> own = site.server().requestsFor("/media/clip240.mp4");
+    own += site.server().requestsFor(c.poster.startsWith('/') ? "/poster.jpg" : "/sub/en.vtt");
+    ASSERT_GE(own.size(), 2);
+    for (const auto& r : own)
+      EXPECT_TRUE(r.headers.value("cookie").contains("session=s3cret")) << r.path.toStdString();
+    // ... the other host none.
+    const QList<testsupport::MediaRequest> foreign = elsewhere.requests();
+    ASSERT_FALSE(foreign.isEmpty());
+    for (const auto& r : foreign)
+      EXPECT_FALSE(r.headers.contains("cookie"))
+          << r.path.toStdString() << ": " << r.headers.value("cookie").toStdString();
+  }
 }

@@ -9,7 +9,11 @@
 
 #include "EngineTestSupport.h"
 #include "OVMediaSniffingResult.h"
+#include "MediaHttpServer.h"
+#include "VDCookies.h"
 #include "VDFileNames.h"
+#include "VDNetwork.h"
+#include "VDToolDownload.h"
 
 using namespace enginetest;
 
@@ -113,6 +117,120 @@ TEST(FileNames, ClaimNeverReplacesAFile) {
   int err = 0;
   EXPECT_TRUE(VDFileNames::claim(dir + "/.missing", dir, "X", "mp4", &err).isEmpty());
   EXPECT_EQ(err, ENOENT);
+  // A name that would lead out of the folder is not claimed at all.
+  QDir().mkpath(dir + "/sub");
+  ASSERT_TRUE(testsupport::writeFile(dir + "/.part3", "third"));
+  for (const auto& [stem, ext] : {std::pair{"sub/../../out", "vtt"}, std::pair{"..", "x"},
+                                  std::pair{"name", "x/../../y"}}) {
+    err = 0;
+    EXPECT_TRUE(VDFileNames::claim(dir + "/.part3", dir, stem, ext, &err).isEmpty()) << stem;
+    EXPECT_EQ(err, EINVAL);
+  }
+  EXPECT_EQ(testsupport::readFile(dir + "/.part3"), "third");
+}
+
+TEST(FileNames, YtDlpLeftoversOfATaskAreFoundWhateverItsTitleHolds) {
+  const QString dir = testsupport::homeDir() + QStringLiteral("/leftovers");
+  const QString guid = QStringLiteral("6f1c2a9e-0000-4000-8000-000000000001");
+  const QString other = QStringLiteral("6f1c2a9e-0000-4000-8000-000000000002");
+  for (const QString title : {"Plain", "Clip [HD]", "What? *Really*", "[", "a]b[c", "*"}) {
+    SCOPED_TRACE(title.toStdString());
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString stem = VDFileNames::safeStem(title);
+    const QString output = VDFileNames::hiddenPath(dir, stem, guid, "v-tool", "mp4");
+    // What yt-dlp leaves of an HLS or DASH download it did not finish.
+    const QStringList own = {output + ".part", output + ".ytdl", output + ".part-Frag2",
+                             output + ".part-Frag3.part"};
+    // Not the task's: another task's fragments, the user's finished file, and a
+    // name that the title's characters would match if they were a pattern.
+    QStringList foreign = {VDFileNames::hiddenPath(dir, stem, other, "v-tool", "mp4") +
+                               ".part-Frag1",
+                           dir + '/' + stem + ".mp4"};
+    QString lookalike = output;
+    lookalike.replace('?', 'X').replace('*', "Y").replace('[', 'Z').replace(']', 'W');
+    if (lookalike != output) foreign << lookalike + ".part-Frag1";
+    for (const QString& f : own + foreign) ASSERT_TRUE(testsupport::writeFile(f, "x"));
+    const QStringList found = VDToolDownload::leftovers(output);
+    for (const QString& f : own) EXPECT_TRUE(found.contains(f)) << f.toStdString();
+    for (const QString& f : foreign) EXPECT_FALSE(found.contains(f)) << f.toStdString();
+  }
+}
+
+namespace {
+// The names of a Cookie header's cookies, sorted ("a=1; b=2" -> {"a", "b"}).
+QStringList cookieNames(const QByteArray& header) {
+  QStringList names;
+  for (const QByteArray& part : header.split(';'))
+    if (!part.trimmed().isEmpty()) names << QString::fromUtf8(part.trimmed().split('=').first());
+  names.sort();
+  return names;
+}
+}  // namespace
+
+TEST(Cookies, EachCookieGoesOnlyWhereItBelongs) {
+  VDCookies jar;
+  // As yt-dlp hands them: each cookie followed by its attributes.
+  jar.addYtDlp("sid=1; Domain=.example.com; Path=/; Secure; Expires=4102444800; "
+               "pref=2; Domain=www.example.com; Path=/; "
+               "cart=3; Domain=.example.com; Path=/shop; "
+               "old=4; Domain=.example.com; Path=/; Expires=1000",
+               QUrl("https://www.example.com/video.mp4"));
+  // A header yt-dlp made for one address, and what the browser handed over.
+  jar.addSentTo("cdn=5", QUrl("http://media.example.net/v.mp4"));
+  jar.addHandOver("session=6; theme=7", QUrl("http://127.0.0.1:8080/watch"));
+  struct Case {
+    const char* url;
+    QStringList names;
+  } cases[] = {
+      {"https://www.example.com/watch", {"pref", "sid"}},
+      {"http://www.example.com/watch", {"pref"}},  // sid is for https only
+      {"https://example.com/", {"sid"}},
+      {"https://img.example.com/shop/poster.jpg", {"cart", "sid"}},
+      {"https://img.example.com/shopping", {"sid"}},
+      {"https://sub.www.example.com/", {"sid"}},  // pref is www's own
+      {"https://www.example.com.evil.net/", {}},
+      {"https://notexample.com/", {}},
+      {"http://media.example.net/other.vtt", {"cdn"}},
+      {"http://img.media.example.net/p.jpg", {}},
+      {"http://127.0.0.1:9999/sub.vtt", {"session", "theme"}},  // ports play no part
+      {"http://localhost:8080/poster.jpg", {}},
+      {"http://127.0.0.2:8080/poster.jpg", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cookieNames(jar.headerFor(QUrl(c.url))), c.names) << c.url;
+}
+
+TEST(Cookies, ARedirectToAnotherHostCarriesNoCookie) {
+  testsupport::MediaHttpServer site, other;
+  testsupport::MediaResource body;
+  body.body = QByteArray(5000, 'x');
+  other.addResource("/file.bin", body);
+  testsupport::MediaResource moved;
+  moved.status = 302;
+  moved.location = QStringLiteral("http://localhost:%1/file.bin").arg(other.port()).toUtf8();
+  site.addResource("/moved.bin", moved);
+  const QString dir = testsupport::homeDir() + QStringLiteral("/redirect");
+  QDir().mkpath(dir);
+  VDNetwork network;
+  VDTransferPlan plan;
+  plan.url = QUrl(site.url("/moved.bin"));
+  plan.partPath = dir + QStringLiteral("/.file.part");
+  plan.headers.insert(QStringLiteral("Cookie"), QStringLiteral("session=s3cret"));
+  plan.headers.insert(QStringLiteral("X-Kept"), QStringLiteral("yes"));
+  plan.cookies.addSentTo(QStringLiteral("session=s3cret"), plan.url);
+  std::optional<VDTransferReport> last;
+  network.start(plan, [&](const VDTransferReport& r) {
+    if (r.type != VDTransferReport::Progress) last = r;
+  });
+  ASSERT_TRUE(testsupport::waitFor([&] { return last.has_value(); }, 10000));
+  EXPECT_EQ(last->type, VDTransferReport::Done) << last->error.message.toStdString();
+  EXPECT_EQ(testsupport::readFile(plan.partPath), body.body);
+  ASSERT_EQ(site.requests().size(), 1);
+  EXPECT_EQ(site.requests().first().headers.value("cookie"), "session=s3cret");
+  ASSERT_EQ(other.requests().size(), 1);
+  EXPECT_FALSE(other.requests().first().headers.contains("cookie"));
+  EXPECT_EQ(other.requests().first().headers.value("x-kept"), "yes");
 }
 
 TEST(Dispatcher, RefusedAddressesMakeNoTask) {

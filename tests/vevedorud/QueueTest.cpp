@@ -381,6 +381,51 @@ TEST(Queue, TurboFetchesPiecesAtOnceAndResumesEach) {
   EXPECT_TRUE(hiddenFiles(engine).isEmpty()) << engine.files().join(',').toStdString();
 }
 
+TEST(Queue, TurboResumeOfAFileChangedOnTheServerFetchesTheNewFileWhole) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  const QString original = site.file("/media/big.mp4");
+  const QByteArray before = testsupport::readFile(original);
+  QByteArray changed = before;
+  for (qsizetype i = 0; i < changed.size(); i += 4096) changed[i] = char(changed[i] ^ 0x5a);
+  const QString changedFile = testsupport::homeDir() + "/turbo-changed.mp4";
+  ASSERT_TRUE(testsupport::writeFile(changedFile, changed));
+  testsupport::MediaResource r;
+  r.filePath = original;
+  site.server().addResource("/media/tswap.mp4", r);
+  site.server().setThrottle(300 * 1000);
+  Engine engine(QStringLiteral("turbo-changed"), true, {{"download-speedup", true}});
+  auto task = engine.dispatcher->addMediaDownloadTask(
+      site.page("/watch/tswap.html", "Turbo Swap", "/media/tswap.mp4", 360), {{"Contents", 2}});
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadedSize() > 300 * 1000; }, 30000))
+      << describe(engine, task).toStdString();
+  task->pause();
+  ASSERT_TRUE(engine.waitState(task, OVMediaDownloadTask::kStatePaused));
+  // The later pieces came in first and are whole; the first one is half there.
+  QStringList pieces = hiddenFiles(engine);
+  ASSERT_EQ(pieces.size(), 3);
+  std::sort(pieces.begin(), pieces.end());
+  const qint64 chunk = (before.size() + 2) / 3;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(testsupport::writeFile(engine.downloads + '/' + pieces[i],
+                                       before.mid(i * chunk, i == 0 ? chunk / 2 : chunk)));
+
+  // Another file under the same address (a new ETag).
+  r.filePath = changedFile;
+  site.server().addResource("/media/tswap.mp4", r);
+  site.server().clearLog();
+  site.server().setThrottle(0);
+  task->resume();
+  ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.contains(task); }, 30000))
+      << describe(engine, task).toStdString();
+  const QList<MediaRequest> resumed = transfersOf(site, "/media/tswap.mp4");
+  ASSERT_FALSE(resumed.isEmpty());
+  EXPECT_FALSE(resumed.first().headers.value("if-range").isEmpty());
+  // The new file, not its first piece spliced onto the old one's others.
+  EXPECT_TRUE(testsupport::readFile(task->targetFileName()) == changed);
+  EXPECT_TRUE(hiddenFiles(engine).isEmpty()) << engine.files().join(',').toStdString();
+}
+
 TEST(Queue, TurboPiecesPutTogetherAgainAfterAnInterruptedAssembly) {
   VideoSite site;
   ASSERT_TRUE(site.isReady());
