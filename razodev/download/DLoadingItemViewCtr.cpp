@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -38,9 +39,12 @@ QString localized(const char* text) { return platform::LocalizedString(QString::
 
 // A localised format with "%@" and "%d" places filled in order.
 QString format(const char* key, const QStringList& args) {
+  // Made once: the status line of every running row is formatted with it
+  // at each progress report.
+  static const QRegularExpression place(QStringLiteral("%@|%d"));
   QString text = localized(key);
   for (const QString& arg : args) {
-    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("%@|%d")));
+    const qsizetype at = text.indexOf(place);
     if (at < 0) break;
     text.replace(at, 2, arg);
   }
@@ -73,24 +77,62 @@ void setText(QLabel* label, const QString& text) {
 }
 
 // A one-line text that may be longer than its label: the label shows it
-// ended with "…" at its width and keeps the whole text for the row's
-// queries and the next layout.
-const char* const kWholeText = "wholeText";
-const char* const kElidedWidth = "elidedWidth";
+// ended with "…" at its width and the whole text is kept for the row's
+// queries and the next layout. Kept here rather than as properties of the
+// label: the status line of every running row is set at each progress
+// report, and a property is looked up by name.
+struct ElidedLabel {
+  QString whole;
+  int labelWidth = -1;  // the label's width when the text was fitted
+  int width = 0;        // the width of its contents then
+};
+
+QHash<const QLabel*, ElidedLabel>& elidedLabels() {
+  static QHash<const QLabel*, ElidedLabel> labels;
+  return labels;
+}
+
+// Whether a text surely fits a width without laying it out: text of the
+// Latin, Greek and Cyrillic letters, digits and signs (no marks that join a
+// letter, no scripts whose letters change shape) whose characters' own
+// advances, with room for kerning, stay within it.
+bool surelyFits(const QFontMetrics& metrics, const QString& text, int width) {
+  int sum = 0;
+  for (const QChar c : text) {
+    if ((c.unicode() >= 0x0300 && c.unicode() < 0x0370) || c.unicode() >= 0x0530) return false;
+    sum += metrics.horizontalAdvance(c);
+    if (sum > width) return false;
+  }
+  return sum + 2 + int(text.size() / 8) <= width;
+}
 
 void setElidedText(QLabel* label, const QString& text) {
-  const int width = label->contentsRect().width();
+  auto& labels = elidedLabels();
+  auto it = labels.find(label);
+  if (it == labels.end()) {
+    QObject::connect(label, &QObject::destroyed, [label] { elidedLabels().remove(label); });
+    it = labels.insert(label, ElidedLabel{});
+  }
+  ElidedLabel& e = *it;
   // Progress reports repeat the same title many times a second: nothing to
   // measure again while neither the text nor the width changed.
-  if (label->property(kElidedWidth).toInt() == width && label->property(kWholeText) == text) return;
-  label->setProperty(kWholeText, text);
-  label->setProperty(kElidedWidth, width);
-  setText(label, width > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
+  if (e.labelWidth == label->width() && e.whole == text) return;
+  if (e.labelWidth != label->width()) {
+    e.labelWidth = label->width();
+    e.width = label->contentsRect().width();
+  }
+  e.whole = text;
+  // A status line changes at every report and mostly fits: it is laid out
+  // to be cut only when it may not.
+  const QFontMetrics metrics = label->fontMetrics();
+  setText(label, e.width <= 0 || surelyFits(metrics, text, e.width)
+                     ? text
+                     : metrics.elidedText(text, Qt::ElideRight, e.width));
 }
 
 QString wholeText(const QLabel* label) {
-  const QVariant whole = label->property(kWholeText);
-  return whole.isValid() ? whole.toString() : label->text();
+  const auto it = elidedLabels().constFind(label);
+  return it != elidedLabels().cend() ? it->whole : label->text();
 }
 
 void setShown(QWidget* widget, bool shown) {
