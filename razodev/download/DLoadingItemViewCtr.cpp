@@ -350,6 +350,8 @@ void DLoadingItemViewCtr::layoutViews() {
 
 bool DLoadingItemViewCtr::eventFilter(QObject* watched, QEvent* event) {
   if (watched == contenView_ && event->type() == QEvent::Resize) layoutViews();
+  // Coming into sight: the texts are brought up to date before they paint.
+  if (watched == contenView_ && event->type() == QEvent::Paint) showPendingProgress();
   if (watched == playlistNameTxtField_ && event->type() == QEvent::MouseButtonRelease)
     clickDisclosure();
   return QObject::eventFilter(watched, event);
@@ -500,6 +502,7 @@ void DLoadingItemViewCtr::displayDownloading(qint64 bytesPerSecond) {
 void DLoadingItemViewCtr::displayState(int state) {
   const OVMediaDownloadTaskPtr t = downloadTask_;
   if (!t || !contenView_) return;
+  progressPending_ = false;
   commonDisplay();
   const qint64 total = t->mediaSize();
   const double percent = total > 0 ? double(t->downloadedSize()) * 100.0 / double(total) : 0.0;
@@ -680,19 +683,29 @@ void DLoadingItemViewCtr::setPlaylistInfo() {
   }
 }
 
-QString DLoadingItemViewCtr::titleText() const { return wholeText(titleField_); }
+// What is asked of a row out of sight is its latest progress too.
+QString DLoadingItemViewCtr::titleText() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
+  return wholeText(titleField_);
+}
 QString DLoadingItemViewCtr::statusText() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
   return downloadStatusField_->isHidden() ? QString() : wholeText(downloadStatusField_);
 }
 QString DLoadingItemViewCtr::percentText() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
   return progressField_->isHidden() ? QString() : progressField_->text();
 }
 QString DLoadingItemViewCtr::resolutionText() const { return resolutionTextField_->text(); }
 QString DLoadingItemViewCtr::playlistInfoText() const {
   return isHead_ ? taskInfoField_->text() : QString();
 }
-double DLoadingItemViewCtr::progressValue() const { return progressIndicator_->doubleValue(); }
+double DLoadingItemViewCtr::progressValue() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
+  return progressIndicator_->doubleValue();
+}
 bool DLoadingItemViewCtr::isProgressIndeterminate() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
   return progressIndicator_->isIndeterminate();
 }
 bool DLoadingItemViewCtr::isSubtitleMarkShown() const { return !subtitleBox_->isHidden(); }
@@ -777,11 +790,43 @@ void DLoadingItemViewCtr::mediaDownloadDownloading(const OVMediaDownloadTaskPtr&
                                                    qint64 bytesPerSecond) {
   (void)task;
   if (!downloadTask_ || !contenView_) return;
+  setButtonStateWithTaskState(OVMediaDownloadTask::kStateDownloading);
+  // Of a hundred running rows a few are in sight: the others show their
+  // progress when they come into sight.
+  if (!isInSight()) {
+    progressPending_ = true;
+    pendingSpeed_ = bytesPerSecond;
+    return;
+  }
+  progressPending_ = false;
+  displayProgress(bytesPerSecond);
+}
+
+void DLoadingItemViewCtr::displayProgress(qint64 bytesPerSecond) {
   if (isDefautThum_ || isDefautIcon_) updateImagesByMediaDownloadTask();
   setElidedText(titleField_, downloadTask_->mediaTitle().isEmpty() ? downloadTask_->pageUrl()
                                                                    : downloadTask_->mediaTitle());
   displayDownloading(bytesPerSecond);
-  setButtonStateWithTaskState(OVMediaDownloadTask::kStateDownloading);
+}
+
+void DLoadingItemViewCtr::showPendingProgress() {
+  if (!progressPending_) return;
+  progressPending_ = false;
+  if (downloadTask_ && contenView_ &&
+      downloadTask_->downloadStatus() == OVMediaDownloadTask::kStateDownloading)
+    displayProgress(pendingSpeed_);
+}
+
+bool DLoadingItemViewCtr::isInSight() const {
+  const QWidget* w = contenView_;
+  if (!w || !w->isVisible()) return false;
+  QRect r = w->rect();
+  for (; !w->isWindow(); w = w->parentWidget()) {
+    r.translate(w->pos());
+    r &= w->parentWidget()->rect();
+    if (r.isEmpty()) return false;
+  }
+  return true;
 }
 
 void DLoadingItemViewCtr::mediaDownloadDownloadWillPause(const OVMediaDownloadTaskPtr& task) {
