@@ -367,9 +367,25 @@ VDAnalyzer::~VDAnalyzer() {
   d->stop();
 }
 
+namespace {
+
+// The engine's own requests do not go through a proxy; yt-dlp follows the
+// proxy of the environment, so with one there the question is yt-dlp's.
+bool proxyInEnvironment(const QUrl& url) {
+  const QByteArray scheme = url.scheme().toLower().toLatin1();
+  for (const QByteArray& name : {scheme + "_proxy", QByteArray("all_proxy")})
+    if (!qgetenv(name.constData()).trimmed().isEmpty() ||
+        !qgetenv(name.toUpper().constData()).trimmed().isEmpty())
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void VDAnalyzer::start(const Request& request) {
   d->request = request;
-  if (request.askServer && VDAddress::isFetchable(QUrl(request.url)))
+  const QUrl url(request.url);
+  if (request.askServer && VDAddress::isFetchable(url) && !proxyInEnvironment(url))
     d->askServer();
   else
     d->runTool();

@@ -35,7 +35,8 @@ class VDAnalyzer : public QObject {
     QString cookies;        // "name=value; name2=value2" for the page's host
     int timeoutMs = 180000;
     int stallMs = 30000;  // time-out of one network wait
-    // Ask the server what the address is before yt-dlp runs.
+    // Ask the server what the address is before yt-dlp runs (not with a
+    // proxy in the environment, which yt-dlp follows and the engine not).
     bool askServer = false;
     // A media file the server named is looked at with ffprobe (its kind,
     // picture height, duration); without it the file's name, type and

@@ -28,6 +28,12 @@ namespace {
 // is the real one.
 struct RecordingYtDlp {
   RecordingYtDlp() {
+    // No proxy of the machine's: the engine asks the server itself.
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      proxies.push_back(std::make_unique<testsupport::EnvGuard>(name));
+      qunsetenv(name);
+    }
     const QString real = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
     path = testsupport::homeDir() + QStringLiteral("/recording-yt-dlp");
     log = testsupport::homeDir() + QStringLiteral("/yt-dlp-runs.log");
@@ -50,6 +56,7 @@ struct RecordingYtDlp {
       if (line.contains(QLatin1String("-J"))) out << line;
     return out;
   }
+  std::vector<std::unique_ptr<testsupport::EnvGuard>> proxies;
   QString path, log;
   bool ok = false;
 };
@@ -353,4 +360,26 @@ TEST(MediaFileAddress, BadServersEndTheTaskInTimeWithAClearError) {
       << describe(unsized).toStdString();
   EXPECT_EQ(testsupport::readFile(unsized->targetFileName()), clip);
   EXPECT_TRUE(ytdlp.analyses().isEmpty()) << ytdlp.analyses().join('\n').toStdString();
+}
+
+TEST(MediaFileAddress, WithAProxyInTheEnvironmentYtDlpIsAsked) {
+  VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  RecordingYtDlp ytdlp;
+  ASSERT_TRUE(ytdlp.ok);
+  // The engine's own requests would not go through the proxy; yt-dlp does
+  // (here it is told to leave this machine's addresses alone).
+  testsupport::EnvGuard proxy("http_proxy"), noProxy("no_proxy");
+  qputenv("http_proxy", "http://127.0.0.1:9");
+  qputenv("no_proxy", "127.0.0.1,localhost");
+  Engine engine(QStringLiteral("media-file-proxy"), true, {{"download-ytdlp", ytdlp.path}});
+  const QString url = site.url("/media/clip240.mp4");
+  site.server().clearLog();
+  auto task = engine.dispatcher->addMediaDownloadTask(url, {{"Contents", 2}});
+  ASSERT_TRUE(waitDone({task}));
+  ASSERT_EQ(task->downloadStatus(), OVMediaDownloadTask::kStateFinished)
+      << describe(task).toStdString();
+  EXPECT_EQ(testsupport::readFile(task->targetFileName()), site.bytes("/media/clip240.mp4"));
+  EXPECT_EQ(ytdlp.runsFor(url).size(), 1) << ytdlp.analyses().join('\n').toStdString();
+  for (const auto& r : site.server().requestsFor("/media/clip240.mp4")) EXPECT_NE(r.method, "HEAD");
 }
