@@ -194,21 +194,30 @@ TEST_F(QueueRowsReportsTest, ARowOutOfSightShowsItsProgressOnceInSightOrAsked) {
     const QWidget* view = rowOf(task)->view();
     return QRect(view->mapTo(viewport, QPoint()), view->size()).intersects(viewport->rect());
   };
-  // Reports keep coming: the rows in sight show them, the last row, out of
-  // sight, does not draw them.
-  testsupport::waitFor([] { return false; }, 800);
+  // Reports keep coming: the rows in sight show them; the last row, out of
+  // sight, does not draw them (its line stays as it was while its task
+  // goes on).
+  testsupport::waitFor([] { return false; }, 300);
   ASSERT_TRUE(inViewport(t[0]));
   ASSERT_FALSE(inViewport(t[7]));
+  const QString before = label(t[7])->text();
+  const qint64 sizeBefore = t[7]->downloadedSize();
+  const QString firstBefore = label(t[0])->text();
+  testsupport::waitFor([] { return false; }, 1500);
+  ASSERT_GT(t[7]->downloadedSize(), sizeBefore + 50000);
+  EXPECT_EQ(label(t[7])->text(), before);
   EXPECT_TRUE(kProgressLine.match(label(t[0])->text()).hasMatch())
       << label(t[0])->text().toStdString();
-  EXPECT_FALSE(kProgressLine.match(label(t[7])->text()).hasMatch())
-      << label(t[7])->text().toStdString();
+  EXPECT_NE(label(t[0])->text(), firstBefore);
 
   // Scrolled into sight, it shows its progress when it is painted.
   q.tableView()->scrollToBottom();
   ASSERT_TRUE(inViewport(t[7]));
   ASSERT_TRUE(testsupport::waitFor(
-      [&] { return kProgressLine.match(label(t[7])->text()).hasMatch(); }, 3000))
+      [&] {
+        return label(t[7])->text() != before && kProgressLine.match(label(t[7])->text()).hasMatch();
+      },
+      3000))
       << label(t[7])->text().toStdString();
 
   // Out of sight now, the first row answers with its latest progress.
