@@ -832,6 +832,7 @@ bool DLoadingItemViewCtr::isInSight() const {
 void DLoadingItemViewCtr::mediaDownloadDownloadWillPause(const OVMediaDownloadTaskPtr& task) {
   (void)task;
   if (!downloadTask_ || !contenView_) return;
+  progressPending_ = false;
   setStatus(format("%@ - paused", {downloadedSizeOfMediaSize(*downloadTask_)}));
 }
 
