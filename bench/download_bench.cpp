@@ -6,8 +6,8 @@
 //                                   (addMediaDownloadTask of its direct
 //                                   address, from the call until the task
 //                                   finished and the file is in place: the
-//                                   analysis with yt-dlp and ffprobe, then the
-//                                   transfer) over "curl -s -f -o" of the same
+//                                   server asked what the address is, then
+//                                   the transfer) over "curl -s -f -o" of the same
 //                                   address into the same folder; medians of
 //                                   interleaved runs (engine, curl, ...), with
 //                                   both medians (download_500mb_ms,

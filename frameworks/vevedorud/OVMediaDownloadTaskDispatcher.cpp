@@ -284,6 +284,13 @@ struct OVMediaDownloadTaskDispatcher::Private {
     r.cookies = t->params.value(QStringLiteral("Cookies")).toString();
     r.timeoutMs = analysisMs();
     r.stallMs = stallMs();
+    // An entry of a playlist page is a page; any other address may be a
+    // media file, which the server names without a page analysis.
+    r.askServer = t->playlistItem == 0;
+    // The options window lists a file's qualities and duration, and sound
+    // alone needs to know that the file has sound; a plain download needs
+    // neither before it starts.
+    r.probeMediaFile = t->sniffer || (t->contents & OVMediaDownloadTask::kContentAudioOnly);
     return r;
   }
 

@@ -2,8 +2,9 @@
 // The engine's queue of downloads. One per application, made by
 // Vevedorud::createMediaDownloadTaskDispatcherWithPreference().
 //
-// It analyses page addresses with yt-dlp (a child process, `yt-dlp -J`),
-// transfers the chosen media over HTTP itself (ranges, so that a paused,
+// It asks the server what an address is (a HEAD request): a media file is
+// downloaded as it is, any other address is analysed as a page with yt-dlp
+// (a child process, `yt-dlp -J`). It transfers the chosen media over HTTP itself (ranges, so that a paused,
 // failed or interrupted download goes on where it stopped, also after a
 // crash), joins separate video and audio streams with ffmpeg, writes
 // subtitles beside the media, runs at most "download-max-tasks" transfers at

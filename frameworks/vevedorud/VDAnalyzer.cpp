@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 
 #include "IM_Logger.h"
 #include "VDAddress.h"
+#include "VDHeadProbe.h"
 #include "VDTools.h"
 
 namespace {
@@ -38,6 +40,7 @@ struct VDAnalyzer::Private {
   VDAnalyzer* q = nullptr;
   Request request;
   QProcess* tool = nullptr;
+  VDHeadProbe* headProbe = nullptr;
   QByteArray out, err;
   QTimer deadline;
   std::unique_ptr<QTemporaryDir> cookieDir;
@@ -67,6 +70,12 @@ struct VDAnalyzer::Private {
 
   void stop() {
     deadline.stop();
+    if (headProbe) {
+      headProbe->onAnswer = nullptr;
+      headProbe->cancel();
+      headProbe->deleteLater();
+      headProbe = nullptr;
+    }
     if (tool) {
       tool->disconnect(q);
       tool->kill();
@@ -91,6 +100,49 @@ struct VDAnalyzer::Private {
     if (!cookieDir->isValid()) return {};
     const QString path = cookieDir->filePath(QStringLiteral("cookies.txt"));
     return writeCookieFile(request.url, request.cookies, path) ? path : QString();
+  }
+
+  // The server says what the address is: a media file is analysed from its
+  // answer, anything else by yt-dlp.
+  void askServer() {
+    headProbe = new VDHeadProbe(q);
+    VDHeadProbe::Request r;
+    r.url = QUrl(request.url);
+    r.cookies = request.cookies;
+    r.timeoutMs = std::max(1000, request.stallMs);
+    headProbe->onAnswer = [this](const VDHeadProbe::Answer& a) {
+      headProbe->deleteLater();
+      headProbe = nullptr;
+      if (a.kind == VDHeadProbe::Answer::Kind::Failed) {
+        fail(a.error);
+        return;
+      }
+      if (a.kind == VDHeadProbe::Answer::Kind::NotMedia) {
+        IM_Logger::share().info(QStringLiteral("vevedorud: %1 is not a media file (%2)")
+                                    .arg(request.url, a.contentType.isEmpty()
+                                                          ? QStringLiteral("no type")
+                                                          : a.contentType));
+        runTool();
+        return;
+      }
+      analysis = std::make_shared<VDAnalysis>(mediaFileAnalysis(
+          request.url, a.fileName, a.ext, a.audioOnly, a.length, request.cookies));
+      IM_Logger::share().info(
+          QStringLiteral("vevedorud: %1 is a media file (%2, %3 bytes): no page analysis")
+              .arg(request.url, a.contentType)
+              .arg(a.length));
+      progress(60);
+      if (request.probeMediaFile) {
+        probeAll();
+      } else {
+        progress(100);
+        finish();
+      }
+    };
+    armDeadline();
+    IM_Logger::share().info(QStringLiteral("vevedorud: asking what %1 is").arg(request.url));
+    headProbe->start(r);
+    progress(2);
   }
 
   void runTool() {
@@ -170,7 +222,7 @@ struct VDAnalyzer::Private {
       progress(60);
       probeAll();
     });
-    armDeadline();
+    if (!deadline.isActive()) armDeadline();
     IM_Logger::share().info(QStringLiteral("vevedorud: analysing %1").arg(request.url));
     VDTools::endWithUs(tool);
     tool->start(request.program, args);
@@ -181,7 +233,7 @@ struct VDAnalyzer::Private {
     deadline.setSingleShot(true);
     QObject::disconnect(&deadline, nullptr, q, nullptr);
     QObject::connect(&deadline, &QTimer::timeout, q, [this] {
-      if (tool) {
+      if (tool || headProbe || !analysis) {
         fail({OVDownloadError::kErrNetwork,
               QStringLiteral("The analysis of the page took longer than %1 s: check the "
                              "connection, then retry.")
@@ -315,9 +367,61 @@ VDAnalyzer::~VDAnalyzer() {
   d->stop();
 }
 
+namespace {
+
+// The engine's own requests do not go through a proxy; yt-dlp follows the
+// proxy of the environment, so with one there the question is yt-dlp's.
+bool proxyInEnvironment(const QUrl& url) {
+  const QByteArray scheme = url.scheme().toLower().toLatin1();
+  for (const QByteArray& name : {scheme + "_proxy", QByteArray("all_proxy")})
+    if (!qgetenv(name.constData()).trimmed().isEmpty() ||
+        !qgetenv(name.toUpper().constData()).trimmed().isEmpty())
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void VDAnalyzer::start(const Request& request) {
   d->request = request;
-  d->runTool();
+  const QUrl url(request.url);
+  if (request.askServer && VDAddress::isFetchable(url) && !proxyInEnvironment(url))
+    d->askServer();
+  else
+    d->runTool();
+}
+
+VDAnalysis VDAnalyzer::mediaFileAnalysis(const QString& url, const QString& fileName,
+                                         const QString& ext, bool audioOnly, qint64 length,
+                                         const QString& cookies) {
+  VDAnalysis a;
+  const QFileInfo name(fileName);
+  a.title = name.completeBaseName().trimmed();
+  if (a.title.isEmpty()) a.title = fileName.trimmed();
+  a.webpageUrl = url;
+  VDFormat f;
+  f.formatId = QStringLiteral("file");
+  f.url = url;
+  f.protocol = QUrl(url).scheme().toLower();
+  f.ext = ext.isEmpty() ? QStringLiteral("mp4") : ext.toLower();
+  f.fileSize = std::max<qint64>(0, length);
+  f.sizeExact = length > 0;
+  if (audioOnly) {
+    f.kindKnown = true;
+    f.hasAudio = true;
+  } else {
+    // The kind is a guess until a probe says (as for a page's format whose
+    // codecs are not named).
+    static const QStringList kSoundExts = {"mp3",  "m4a", "aac",  "oga", "opus", "wav",
+                                           "flac", "mka", "aiff", "wma", "amr",  "weba"};
+    f.hasAudio = true;
+    f.hasVideo = !kSoundExts.contains(f.ext);
+  }
+  f.headers.insert(QStringLiteral("User-Agent"), VDHeadProbe::userAgent());
+  // The page's cookies belong to the file's own host.
+  if (!cookies.trimmed().isEmpty()) f.headers.insert(QStringLiteral("Cookie"), cookies.trimmed());
+  a.formats << f;
+  return a;
 }
 
 void VDAnalyzer::startProbes(const Request& request, std::shared_ptr<VDAnalysis> analysis) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -38,9 +39,12 @@ QString localized(const char* text) { return platform::LocalizedString(QString::
 
 // A localised format with "%@" and "%d" places filled in order.
 QString format(const char* key, const QStringList& args) {
+  // Made once: the status line of every running row is formatted with it
+  // at each progress report.
+  static const QRegularExpression place(QStringLiteral("%@|%d"));
   QString text = localized(key);
   for (const QString& arg : args) {
-    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("%@|%d")));
+    const qsizetype at = text.indexOf(place);
     if (at < 0) break;
     text.replace(at, 2, arg);
   }
@@ -73,24 +77,62 @@ void setText(QLabel* label, const QString& text) {
 }
 
 // A one-line text that may be longer than its label: the label shows it
-// ended with "…" at its width and keeps the whole text for the row's
-// queries and the next layout.
-const char* const kWholeText = "wholeText";
-const char* const kElidedWidth = "elidedWidth";
+// ended with "…" at its width and the whole text is kept for the row's
+// queries and the next layout. Kept here rather than as properties of the
+// label: the status line of every running row is set at each progress
+// report, and a property is looked up by name.
+struct ElidedLabel {
+  QString whole;
+  int labelWidth = -1;  // the label's width when the text was fitted
+  int width = 0;        // the width of its contents then
+};
+
+QHash<const QLabel*, ElidedLabel>& elidedLabels() {
+  static QHash<const QLabel*, ElidedLabel> labels;
+  return labels;
+}
+
+// Whether a text surely fits a width without laying it out: text of the
+// Latin, Greek and Cyrillic letters, digits and signs (no marks that join a
+// letter, no scripts whose letters change shape) whose characters' own
+// advances, with room for kerning, stay within it.
+bool surelyFits(const QFontMetrics& metrics, const QString& text, int width) {
+  int sum = 0;
+  for (const QChar c : text) {
+    if ((c.unicode() >= 0x0300 && c.unicode() < 0x0370) || c.unicode() >= 0x0530) return false;
+    sum += metrics.horizontalAdvance(c);
+    if (sum > width) return false;
+  }
+  return sum + 2 + int(text.size() / 8) <= width;
+}
 
 void setElidedText(QLabel* label, const QString& text) {
-  const int width = label->contentsRect().width();
+  auto& labels = elidedLabels();
+  auto it = labels.find(label);
+  if (it == labels.end()) {
+    QObject::connect(label, &QObject::destroyed, [label] { elidedLabels().remove(label); });
+    it = labels.insert(label, ElidedLabel{});
+  }
+  ElidedLabel& e = *it;
   // Progress reports repeat the same title many times a second: nothing to
   // measure again while neither the text nor the width changed.
-  if (label->property(kElidedWidth).toInt() == width && label->property(kWholeText) == text) return;
-  label->setProperty(kWholeText, text);
-  label->setProperty(kElidedWidth, width);
-  setText(label, width > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
+  if (e.labelWidth == label->width() && e.whole == text) return;
+  if (e.labelWidth != label->width()) {
+    e.labelWidth = label->width();
+    e.width = label->contentsRect().width();
+  }
+  e.whole = text;
+  // A status line changes at every report and mostly fits: it is laid out
+  // to be cut only when it may not.
+  const QFontMetrics metrics = label->fontMetrics();
+  setText(label, e.width <= 0 || surelyFits(metrics, text, e.width)
+                     ? text
+                     : metrics.elidedText(text, Qt::ElideRight, e.width));
 }
 
 QString wholeText(const QLabel* label) {
-  const QVariant whole = label->property(kWholeText);
-  return whole.isValid() ? whole.toString() : label->text();
+  const auto it = elidedLabels().constFind(label);
+  return it != elidedLabels().cend() ? it->whole : label->text();
 }
 
 void setShown(QWidget* widget, bool shown) {
@@ -308,6 +350,8 @@ void DLoadingItemViewCtr::layoutViews() {
 
 bool DLoadingItemViewCtr::eventFilter(QObject* watched, QEvent* event) {
   if (watched == contenView_ && event->type() == QEvent::Resize) layoutViews();
+  // Coming into sight: the texts are brought up to date before they paint.
+  if (watched == contenView_ && event->type() == QEvent::Paint) showPendingProgress();
   if (watched == playlistNameTxtField_ && event->type() == QEvent::MouseButtonRelease)
     clickDisclosure();
   return QObject::eventFilter(watched, event);
@@ -458,6 +502,7 @@ void DLoadingItemViewCtr::displayDownloading(qint64 bytesPerSecond) {
 void DLoadingItemViewCtr::displayState(int state) {
   const OVMediaDownloadTaskPtr t = downloadTask_;
   if (!t || !contenView_) return;
+  progressPending_ = false;
   commonDisplay();
   const qint64 total = t->mediaSize();
   const double percent = total > 0 ? double(t->downloadedSize()) * 100.0 / double(total) : 0.0;
@@ -638,19 +683,29 @@ void DLoadingItemViewCtr::setPlaylistInfo() {
   }
 }
 
-QString DLoadingItemViewCtr::titleText() const { return wholeText(titleField_); }
+// What is asked of a row out of sight is its latest progress too.
+QString DLoadingItemViewCtr::titleText() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
+  return wholeText(titleField_);
+}
 QString DLoadingItemViewCtr::statusText() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
   return downloadStatusField_->isHidden() ? QString() : wholeText(downloadStatusField_);
 }
 QString DLoadingItemViewCtr::percentText() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
   return progressField_->isHidden() ? QString() : progressField_->text();
 }
 QString DLoadingItemViewCtr::resolutionText() const { return resolutionTextField_->text(); }
 QString DLoadingItemViewCtr::playlistInfoText() const {
   return isHead_ ? taskInfoField_->text() : QString();
 }
-double DLoadingItemViewCtr::progressValue() const { return progressIndicator_->doubleValue(); }
+double DLoadingItemViewCtr::progressValue() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
+  return progressIndicator_->doubleValue();
+}
 bool DLoadingItemViewCtr::isProgressIndeterminate() const {
+  const_cast<DLoadingItemViewCtr*>(this)->showPendingProgress();
   return progressIndicator_->isIndeterminate();
 }
 bool DLoadingItemViewCtr::isSubtitleMarkShown() const { return !subtitleBox_->isHidden(); }
@@ -735,16 +790,49 @@ void DLoadingItemViewCtr::mediaDownloadDownloading(const OVMediaDownloadTaskPtr&
                                                    qint64 bytesPerSecond) {
   (void)task;
   if (!downloadTask_ || !contenView_) return;
+  setButtonStateWithTaskState(OVMediaDownloadTask::kStateDownloading);
+  // Of a hundred running rows a few are in sight: the others show their
+  // progress when they come into sight.
+  if (!isInSight()) {
+    progressPending_ = true;
+    pendingSpeed_ = bytesPerSecond;
+    return;
+  }
+  progressPending_ = false;
+  displayProgress(bytesPerSecond);
+}
+
+void DLoadingItemViewCtr::displayProgress(qint64 bytesPerSecond) {
   if (isDefautThum_ || isDefautIcon_) updateImagesByMediaDownloadTask();
   setElidedText(titleField_, downloadTask_->mediaTitle().isEmpty() ? downloadTask_->pageUrl()
                                                                    : downloadTask_->mediaTitle());
   displayDownloading(bytesPerSecond);
-  setButtonStateWithTaskState(OVMediaDownloadTask::kStateDownloading);
+}
+
+void DLoadingItemViewCtr::showPendingProgress() {
+  if (!progressPending_) return;
+  progressPending_ = false;
+  if (downloadTask_ && contenView_ &&
+      downloadTask_->downloadStatus() == OVMediaDownloadTask::kStateDownloading)
+    displayProgress(pendingSpeed_);
+}
+
+bool DLoadingItemViewCtr::isInSight() const {
+  const QWidget* w = contenView_;
+  if (!w || !w->isVisible()) return false;
+  QRect r = w->rect();
+  for (; !w->isWindow(); w = w->parentWidget()) {
+    r.translate(w->pos());
+    r &= w->parentWidget()->rect();
+    if (r.isEmpty()) return false;
+  }
+  return true;
 }
 
 void DLoadingItemViewCtr::mediaDownloadDownloadWillPause(const OVMediaDownloadTaskPtr& task) {
   (void)task;
   if (!downloadTask_ || !contenView_) return;
+  progressPending_ = false;
   setStatus(format("%@ - paused", {downloadedSizeOfMediaSize(*downloadTask_)}));
 }
 

@@ -9,7 +9,10 @@
 // Repainting is kept cheap, because a hundred rows may report progress
 // several times a second: a progress report only sets the texts and the
 // bar value that changed (each widget repaints itself alone), and the
-// layout is made only when the row's size or kind changes.
+// layout is made only when the row's size or kind changes. A row out of
+// sight (scrolled away in its table, or on a page not shown) keeps the last
+// progress report and shows it when it is painted again or asked for its
+// texts.
 //
 // Main thread only.
 
@@ -137,6 +140,13 @@ class DLoadingItemViewCtr : public QObject,
   void setIndeterminate();
   void setPercent(double percent, bool shown);
   void displayDownloading(qint64 bytesPerSecond);
+  // The transfer's progress with the title and pictures, as a progress
+  // report shows it.
+  void displayProgress(qint64 bytesPerSecond);
+  // A progress report kept while the row was out of sight, shown now.
+  void showPendingProgress();
+  // Whether some of the row is inside its window's visible area.
+  bool isInSight() const;
   void displayState(int state);
   void setShowTurbroIco();
   void setPlaylistInfo();
@@ -184,4 +194,6 @@ class DLoadingItemViewCtr : public QObject,
   bool isHead_ = false;
   bool isChild_ = false;
   bool failedOpensPage_ = false;
+  bool progressPending_ = false;
+  qint64 pendingSpeed_ = 0;
 };

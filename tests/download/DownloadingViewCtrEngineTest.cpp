@@ -210,7 +210,9 @@ TEST_F(QueueEngineTest, TheTotalsLineCountsTransfersOnly) {
   site.server().setThrottle(300 * 1000);
   DownloadingViewCtr& q = makeQueue();
   oneTaskAtATime();
-  const OVMediaDownloadTaskPtr big = add(site.url("/media/big.mp4"));
+  // A page: its analysis takes a while (a media file's address would be
+  // downloading at once).
+  const OVMediaDownloadTaskPtr big = add(site.url("/watch/big.html"));
   // Waiting for its analysis: nothing is transferred yet.
   EXPECT_EQ(q.downloadingContextDescription(), QString());
   ASSERT_TRUE(
@@ -234,7 +236,7 @@ TEST_F(QueueEngineTest, TheTotalsLineCountsTransfersOnly) {
                   .hasMatch())
       << qPrintable(row->statusText());
   EXPECT_TRUE(row->percentText().endsWith('%')) << qPrintable(row->percentText());
-  EXPECT_EQ(row->titleText(), "big");
+  EXPECT_EQ(row->titleText(), "Big Clip");
   // Paused transfers still count; a removed one does not.
   q.pauseAll();
   ASSERT_TRUE(testsupport::waitFor([&] { return big->downloadStatus() == 6; }));
