@@ -565,7 +565,14 @@ void DownloadViewCtrl::dragURLtoApp(const platform::Notification& note) {
 
 void DownloadViewCtrl::startAllTask() { downloadingViewCtr_->resumeAll(); }
 void DownloadViewCtrl::pauseAllTask() { downloadingViewCtr_->pauseAll(); }
-void DownloadViewCtrl::deleteTask() { downloadingViewCtr_->clickDeleteAllMenuItem(); }
+void DownloadViewCtrl::deleteTask() {
+  // The rows the user picked go (asked about as such); with none picked the
+  // button stands for the whole queue.
+  if (!downloadingViewCtr_->selectedRowIndexes().isEmpty())
+    downloadingViewCtr_->clickDeleteMenuItem();
+  else
+    downloadingViewCtr_->clickDeleteAllMenuItem();
+}
 
 // The finished list's tool bar: its commands on the selected rows.
 void DownloadViewCtrl::deleteItem() { downloadedViewCtrl_->deleteItem(false); }

@@ -271,6 +271,43 @@ TEST_F(DownloadPageTest, TabsBadgeAndItemLabelFollowTheShownList) {
   EXPECT_EQ(page.stateInfoLable()->text(), "2 items");
 }
 
+TEST_F(DownloadPageTest, TheToolBarDeleteTakesTheSelectedRowsAndAllOnlyWithoutASelection) {
+  makeQueue();
+  queue.reset();
+  auto& page = makePage();
+  platform::UserDefaults::standard().setBool(true, QStringLiteral("AlertWhenDeleteDownloading"));
+  platform::UserDefaults::standard().setBool(true,
+                                             QStringLiteral("AlertWhenDeleteAllDownloading"));
+  DownloadingViewCtr* list = page.downloadingList();
+  for (const char* name : {"keep", "gone", "also"})
+    list->addMediaDownloadTask(hangingPage(QString::fromLatin1(name)), {});
+  ASSERT_TRUE(waitForQueued(3));
+  // Analysing tasks are busy: the queue asks first.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return taskAt(0)->downloadStatus() == 1 && taskAt(1)->downloadStatus() == 1;
+  }));
+  const QString gone = taskAt(1)->pageUrl();
+
+  // One row selected: the question is about the selection, and only it goes.
+  list->selectRowIndexes({1});
+  QString asked;
+  queuetest::answerNextQuestion(true, &asked);
+  QTest::mouseClick(page.deleteTaskButton(), Qt::LeftButton);
+  EXPECT_EQ(asked.toStdString(),
+            "Are you sure you want to delete these task(s) from the downloading queue?");
+  ASSERT_TRUE(waitForQueued(2));
+  EXPECT_FALSE(queuedAddresses().contains(gone));
+
+  // Nothing selected: the button deletes every task, after its own question.
+  list->selectRowIndexes({});
+  asked.clear();
+  queuetest::answerNextQuestion(true, &asked);
+  QTest::mouseClick(page.deleteTaskButton(), Qt::LeftButton);
+  EXPECT_EQ(asked.toStdString(),
+            "Are you sure you want to delete all of the tasks from the downloading queue?");
+  ASSERT_TRUE(waitForQueued(0));
+}
+
 TEST_F(DownloadPageTest, TurboTurnsOnOnlyWhenTheWindowSaysSo) {
   auto& page = makePage();
   auto& defaults = platform::UserDefaults::standard();
