@@ -292,11 +292,14 @@ void DLoadingItemViewCtr::layoutViews() {
   progressField_->setGeometry(textLeft + std::max(20, textWidth - 70) + 4, top + 52, 66, 18);
   resolutionTextField_->setGeometry(w - 200, top + 12, 48, 18);
   subtitleBox_->setGeometry(w - 148, top + 13, 24, 16);
-  const int by = top + (kRowHeight - 24) / 2;
-  stopButton_->setGeometry(w - 84, by, 24, 24);
-  deleteButton_->setGeometry(w - 118, by, 24, 24);
+  // The hover strip puts its buttons on these same places.
+  using Strip = DownloadingActionViewCtrl;
+  const int by = top + Strip::kSlotTopInRow;
+  const int size = Strip::kButtonSize;
+  stopButton_->setGeometry(w - Strip::kStopSlotFromRight, by, size, size);
+  deleteButton_->setGeometry(w - Strip::kDeleteSlotFromRight, by, size, size);
   for (OVHoverButton* b : {pauseButton_, resumeButton_, retryButton_})
-    b->setGeometry(w - 50, by, 24, 24);
+    b->setGeometry(w - Strip::kStateSlotFromRight, by, size, size);
   bottomLine_->setGeometry(left, h - 1, w - left - 10, 1);
   // The long texts fit their new widths.
   setElidedText(titleField_, wholeText(titleField_));

@@ -6,6 +6,7 @@
 #include "DLoadingItemViewCtr.h"
 #include "DownloadingActionViewCtrl.h"
 #include "DownloadingRowFactory.h"
+#include "OVHoverButton.h"
 #include "DownloadingViewCtrFixture.h"
 #include "VideoSite.h"
 
@@ -94,6 +95,41 @@ TEST_F(DLoadingItemViewCtrTest, AFailedAnalysisOffersRetryAndAClickableFailureLi
   row->clickStatusLine();
   EXPECT_EQ(posted, 1);
   platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(DLoadingItemViewCtrTest, TheHoverStripsButtonsNeverPartlyCoverTheRowsOwn) {
+  oneTaskAtATime();
+  const OVMediaDownloadTaskPtr task =
+      queue->addMediaDownloadTask(hangingPage(QStringLiteral("strip")), {}, false);
+  ASSERT_TRUE(task);
+  DLoadingItemViewCtr* row = rowOf(task);
+  ASSERT_TRUE(row);
+  QWidget* view = row->view();
+  view->resize(760, DLoadingItemViewCtr::kRowHeight);
+  DownloadingActionViewCtrl strip;
+  row->addActionView(&strip);
+  ASSERT_EQ(strip.parentWidget(), view);
+  for (int state = 0; state <= 7; ++state) {
+    SCOPED_TRACE(state);
+    row->setButtonStateWithTaskState(state);
+    // Every button the pointer can reach over the row, where it is drawn.
+    QList<QRect> shown;
+    for (QAbstractButton* b : view->findChildren<QAbstractButton*>())
+      if (b->isVisibleTo(view)) shown << QRect(b->mapTo(view, QPoint(0, 0)), b->size());
+    ASSERT_FALSE(shown.isEmpty());
+    // Two buttons are either one above the other exactly (the same command)
+    // or apart.
+    for (int i = 0; i < shown.size(); ++i)
+      for (int j = i + 1; j < shown.size(); ++j)
+        EXPECT_TRUE(shown[i] == shown[j] || !shown[i].intersects(shown[j]))
+            << shown[i].x() << "," << shown[i].y() << " and " << shown[j].x() << ","
+            << shown[j].y();
+  }
+  // The failed states: Retry on the row and Delete on the strip, side by side.
+  row->setButtonStateWithTaskState(OVMediaDownloadTask::kStateFailed);
+  EXPECT_TRUE(row->retryButton()->isVisibleTo(view));
+  EXPECT_TRUE(strip.deleteButton()->isVisibleTo(view));
+  strip.setParent(nullptr);
 }
 
 TEST_F(DLoadingItemViewCtrTest, ADownloadShowsSizesSpeedTimeLeftAndPausesAndResumes) {
