@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "AFSwitchControl.h"
@@ -142,6 +143,33 @@ TEST(DownloadPageAddress, PasteWindowAcceptsOnlyWebAddressesOfNineCharacters) {
   PasteURLWndCtrl closed;
   testsupport::whenModalShows<PasteURLWndCtrl>([](PasteURLWndCtrl* w) { w->close(); });
   EXPECT_EQ(closed.showModal(), 0);
+}
+
+TEST(DownloadPageAddress, TheInvalidAddressMessageBreaksItsLineBeforeTheExample) {
+  PasteURLWndCtrl window;
+  QLabel* label = window.invalidURLLabel();
+  const QString message = QStringLiteral("Invalid URL, you need to copy the URL like:");
+  const QString text = label->text();
+  // The text as the user reads it: the message, the example right behind it.
+  const auto readable = [](QString t) { return t.remove(QChar(0x200B)).remove(QChar(0x2060)); };
+  const QString visible = readable(text);
+  ASSERT_TRUE(visible.startsWith(message)) << visible.toStdString();
+  const QString example = visible.mid(message.size());
+  ASSERT_TRUE(example.startsWith("https://")) << example.toStdString();
+  // Laid out in the label's width, the example address stays whole on one
+  // line instead of breaking at one of its hyphens.
+  QTextLayout layout(text, label->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(label->contentsRect().width());
+    lines << readable(text.mid(line.textStart(), line.textLength())).trimmed();
+  }
+  layout.endLayout();
+  EXPECT_TRUE(lines.contains(example)) << lines.join(" | ").toStdString();
 }
 
 TEST_F(DownloadPageTest, PastedAddressesAreQueuedOrAskedFor) {
