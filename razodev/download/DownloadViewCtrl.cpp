@@ -89,12 +89,17 @@ DownloadViewCtrl::DownloadViewCtrl(Host host) : host_(std::move(host)) {
   dragToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       this, QStringLiteral("DragURLToMainApp"),
       [this](const platform::Notification& n) { dragURLtoApp(n); });
+  // A failed download's "Click to record it." leads to the recorder.
+  recordToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      this, QStringLiteral("GotoRecordViewNotification"),
+      [this](const platform::Notification&) { Record(); });
   buildView();
   IM_Logger::share().info("%s Leave", "DownloadViewCtrl::init");
 }
 
 DownloadViewCtrl::~DownloadViewCtrl() {
   platform::NotificationCenter::defaultCenter().removeObserver(dragToken_);
+  platform::NotificationCenter::defaultCenter().removeObserver(recordToken_);
   TimeSchedulerViewCtrl::share().removeDelegate(this);
   if (FormatSelector::sharedFormatSelector().delegate() == this)
     FormatSelector::sharedFormatSelector().setDelegate(nullptr);

@@ -218,4 +218,5 @@ class DownloadViewCtrl : public QObject,
   std::unique_ptr<ScreenRecordLauncher> screenRecordCtrl_;
   bool recording_ = false;
   quint64 dragToken_ = 0;
+  quint64 recordToken_ = 0;
 };

@@ -9,6 +9,8 @@
 #include "AFSwitchControl.h"
 #include "Bundle.h"
 #include "CMMenu.h"
+#include "DLoadingItemViewCtr.h"
+#include "DownloadingRowFactory.h"
 #include "DownloadViewCtrl.h"
 #include "DownloadedViewCtrl.h"
 #include "DownloadingViewCtrFixture.h"
@@ -18,7 +20,9 @@
 #include "MGPopupButton.h"
 #include "MediaOptionsWindow.h"
 #include "PasteURLWndCtrl.h"
+#include "ToolBoxLaunchers.h"
 #include "TurboAminWindowCtrl.h"
+#include "VideoSite.h"
 
 namespace {
 
@@ -334,6 +338,43 @@ TEST_F(DownloadPageTest, TheToolBarDeleteTakesTheSelectedRowsAndAllOnlyWithoutAS
   EXPECT_EQ(asked.toStdString(),
             "Are you sure you want to delete all of the tasks from the downloading queue?");
   ASSERT_TRUE(waitForQueued(0));
+}
+
+// A recorder that only counts its starts.
+class CountingRecorder : public ScreenRecordLauncher {
+ public:
+  static inline int starts = 0;
+  void setDelegate(ScreenRecordCtrlDelegate*) override {}
+  void showScreenRecordWnd() override { ++starts; }
+};
+
+TEST_F(DownloadPageTest, AFailedRowsRecordLinkStartsTheRecorder) {
+  DLoadingItemViewCtr::registerInApplication();
+  CountingRecorder::starts = 0;
+  ToolBoxLaunchers::registerScreenRecorder([] { return std::make_unique<CountingRecorder>(); },
+                                           [] { return false; });
+  testsupport::VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  makeQueue();
+  queue.reset();
+  auto& page = makePage();
+  DownloadingViewCtr* list = page.downloadingList();
+  const OVMediaDownloadTaskPtr task =
+      list->addMediaDownloadTask(site.url(QStringLiteral("/watch/missing.html")), {}, false);
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadStatus() == 3; }, 60000));
+  const DownloadNodePtr node = list->nodeOfTask(task);
+  ASSERT_TRUE(node);
+  list->initDLoadingItemViewCtrWithDownloadNode(node);
+  auto* row = dynamic_cast<DLoadingItemViewCtr*>(node->downloadViewCtrl().get());
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->statusText(), QStringLiteral("Failed to download. Click to record it."));
+  row->clickStatusLine();
+  EXPECT_EQ(CountingRecorder::starts, 1);
+  EXPECT_TRUE(page.isRecording());
+  EXPECT_FALSE(page.recordButton()->isEnabled());
+  ToolBoxLaunchers::removeAll();
+  DownloadingRowFactory::registerFactory({});
 }
 
 TEST_F(DownloadPageTest, TurboTurnsOnOnlyWhenTheWindowSaysSo) {
