@@ -241,6 +241,8 @@ bool ScreenRecordServer::startX11(const QRect& requested) {
 bool ScreenRecordServer::launchCapture(const QString& program, const QStringList& args,
                                        const QRect& area, int inheritedFd) {
   capture_ = new QProcess(this);
+  // The capture's file is named relative to its folder (GStreamer's road).
+  capture_->setWorkingDirectory(QFileInfo(capturePath_).absolutePath());
   if (inheritedFd >= 0) {
     // The PipeWire remote is the one descriptor the child inherits.
     capture_->setChildProcessModifier([inheritedFd] { ::fcntl(inheritedFd, F_SETFD, 0); });
@@ -508,7 +510,9 @@ QStringList ScreenRecordServer::pipewireCaptureArguments(int fd, quint32 node,
                 QStringLiteral("name=mux"),
                 QStringLiteral("!"),
                 QStringLiteral("filesink"),
-                QStringLiteral("location=") + output};
+                // The bare name of our own file: the folder never enters the
+                // pipeline's text, whatever quotes or backslashes it holds.
+                QStringLiteral("location=") + QFileInfo(output).fileName()};
   if (!monitor.isEmpty()) {
     a << QStringLiteral("pulsesrc") << QStringLiteral("device=") + monitor
       << QStringLiteral("do-timestamp=true") << QStringLiteral("!")

@@ -76,7 +76,9 @@ class ScreenRecordServer : public QObject {
   QString soundSource() const { return soundSource_; }
 
   // The gst-launch-1.0 arguments of a capture of PipeWire node `node` on the
-  // remote `fd`, with the monitor source `monitor` ("" without sound).
+  // remote `fd`, with the monitor source `monitor` ("" without sound), into
+  // `output`. gst-launch reads its pipeline as text, so the file is named
+  // there by its bare name: the child runs in the folder of `output`.
   static QStringList pipewireCaptureArguments(int fd, quint32 node, const QString& monitor,
                                               const QString& output);
 

@@ -200,6 +200,48 @@ TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaun
   EXPECT_TRUE(QFile::exists(live));
 }
 
+TEST(ScreenRecordServerWayland, TheCaptureLandsInAFolderOfAnyName) {
+  // GStreamer reads its pipeline from text, where '"' quotes and '\\'
+  // escapes: a folder holding them must still get the recording.
+  for (const QString folderName :
+       {QStringLiteral("quote \"mark\""), QStringLiteral("back\\slash"),
+        QStringLiteral("both \"\\ and 'single' ! = ;")}) {
+    SCOPED_TRACE(folderName.toStdString());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = QDir(root.path()).filePath(folderName);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString output = RecordingFiles::capturePath(folder);
+    QStringList args = ScreenRecordServer::pipewireCaptureArguments(7, 42, QString(), output);
+    // The screen's stream, as a test picture: what follows it is the
+    // recorder's own pipeline.
+    const qsizetype source = args.indexOf(QStringLiteral("pipewiresrc"));
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(args.mid(source + 1, 2), (QStringList{"fd=7", "path=42"}));
+    args.replace(source, QStringLiteral("videotestsrc"));
+    args.replace(source + 1, QStringLiteral("num-buffers=15"));
+    args.removeAt(source + 2);
+    // The capture runs in the folder of its file.
+    QProcess gst;
+    gst.setWorkingDirectory(QFileInfo(output).absolutePath());
+    gst.setProcessChannelMode(QProcess::MergedChannels);
+    gst.start(QStringLiteral("gst-launch-1.0"), args);
+    ASSERT_TRUE(gst.waitForFinished(60000));
+    EXPECT_EQ(gst.exitCode(), 0) << gst.readAll().toStdString();
+    const RecordingFacts f = probeRecording(output);
+    EXPECT_TRUE(f.readable);
+    EXPECT_GT(f.formatSeconds, 0.2);
+    // Nothing was written anywhere else.
+    EXPECT_EQ(QDir(root.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .join('|')
+                  .toStdString(),
+              folderName.toStdString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join('|').toStdString(),
+              QFileInfo(output).fileName().toStdString());
+  }
+}
+
 TEST(ScreenRecordServerSession, WithoutAnX11SessionItFailsWithAMessageSayingWhatToDo) {
   testsupport::EnvGuard d("DISPLAY"), w("WAYLAND_DISPLAY"), t("XDG_SESSION_TYPE"),
       b("DBUS_SESSION_BUS_ADDRESS");
