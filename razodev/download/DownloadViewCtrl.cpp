@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "CMMenuItem.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
+#include "DataBaseManager.h"
 #include "DownloadTableView.h"
 #include "DownloadedViewCtrl.h"
 #include "DownloadingViewCtr.h"
@@ -31,6 +34,7 @@
 #include "MGPopupButton.h"
 #include "ModulePageRegistry.h"
 #include "OTDataColleciton.h"
+#include "OVMediaDownloadTaskDispatcher.h"
 #include "PasteURLWndCtrl.h"
 #include "TimeSchedulerViewCtrl.h"
 #include "TurboAminWindowCtrl.h"
@@ -73,8 +77,28 @@ QString escapedAddress(const QString& text) {
 }  // namespace
 
 void DownloadViewCtrl::registerFactory(Host host) {
-  ModulePageRegistry::share().registerPage(
-      ModulePageRegistry::kDownload, [host] { return std::make_unique<DownloadViewCtrl>(host); });
+  ModulePageRegistry& registry = ModulePageRegistry::share();
+  registry.registerPage(ModulePageRegistry::kDownload,
+                        [host] { return std::make_unique<DownloadViewCtrl>(host); });
+  registry.registerLaunchWork(ModulePageRegistry::kDownload, &takeUpAtStart);
+}
+
+void DownloadViewCtrl::takeUpAtStart(const ModulePageRegistry::PageAccess& page) {
+  // Downloads a killed or quit run left unfinished go on at once. The page
+  // owns the queue that restores them, so it is made then, and only then:
+  // whether the engine's table holds a task is read on another thread.
+  const QString library = DataBaseManager::defaultManager().libraryPath();
+  QThreadPool::globalInstance()->start([library, page] {
+    if (!OVMediaDownloadTaskDispatcher::libraryHoldsTasks(library)) return;
+    // The application waits for the pool before it goes.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [page] {
+          IM_Logger::share().info("unfinished downloads in the library: the queue takes them up");
+          page();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 DownloadViewCtrl::DownloadViewCtrl(Host host) : host_(std::move(host)) {
