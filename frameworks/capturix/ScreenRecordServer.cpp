@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -163,7 +164,7 @@ void ScreenRecordServer::launchScreenRecordClient() {
     notifyStopped();
     return;
   }
-  recoverAbandoned(outputFolder());
+  recoverAbandonedRecordings();
   if (currentSession() == Session::Wayland) {
     startWayland();
     return;
@@ -444,15 +445,38 @@ void ScreenRecordServer::closeWindows() {
   if (areaWindow_) areaWindow_->deleteLater();
 }
 
-void ScreenRecordServer::recoverAbandoned(const QString& folder) {
-  const QString ffmpeg = ffmpegProgram();
-  if (ffmpeg.isEmpty()) return;
-  for (const QString& capture : RecordingFiles::abandonedCaptures(folder)) {
-    if (recovering_.contains(capture)) continue;
-    if (QFileInfo(capture).size() == 0) {
-      QFile::remove(capture);
-      continue;
+void ScreenRecordServer::recoverAbandonedRecordings(
+    std::function<void(const QString& path)> recovered) {
+  const QString folder = outputFolder();
+  // The search touches the disk (a folder of many videos, a slow mount):
+  // never on the main thread.
+  QThreadPool::globalInstance()->start([this, folder, recovered = std::move(recovered)] {
+    QStringList captures;
+    for (const QString& capture : RecordingFiles::abandonedCaptures(folder)) {
+      // An empty capture holds nothing to keep.
+      if (QFileInfo(capture).size() == 0)
+        QFile::remove(capture);
+      else
+        captures << capture;
     }
+    if (captures.isEmpty()) return;
+    // The recorder lives as long as the process.
+    QMetaObject::invokeMethod(
+        this, [this, folder, captures, recovered] { recoverCaptures(folder, captures, recovered); },
+        Qt::QueuedConnection);
+  });
+}
+
+void ScreenRecordServer::recoverCaptures(const QString& folder, const QStringList& captures,
+                                         const std::function<void(const QString&)>& recovered) {
+  const QString ffmpeg = ffmpegProgram();
+  if (ffmpeg.isEmpty()) {
+    IM_Logger::share().error("screen recorder: %lld recordings to recover, but no ffmpeg",
+                             qlonglong(captures.size()));
+    return;
+  }
+  for (const QString& capture : captures) {
+    if (recovering_.contains(capture) || !QFileInfo::exists(capture)) continue;
     recovering_.insert(capture);
     IM_Logger::share().info("screen recorder: recovering %s", qPrintable(capture));
     const QString out = RecordingFiles::remuxPath(capture);
@@ -460,7 +484,7 @@ void ScreenRecordServer::recoverAbandoned(const QString& folder) {
     auto* p = new QProcess(this);
     p->setProcessChannelMode(QProcess::MergedChannels);
     connect(p, &QProcess::finished, this,
-            [this, p, capture, out, folder](int code, QProcess::ExitStatus st) {
+            [this, p, capture, out, folder, recovered](int code, QProcess::ExitStatus st) {
               p->deleteLater();
               recovering_.remove(capture);
               const QString stem =
@@ -477,6 +501,7 @@ void ScreenRecordServer::recoverAbandoned(const QString& folder) {
               }
               IM_Logger::share().info("screen recorder: recovered recording kept as %s",
                                       qPrintable(kept));
+              if (!kept.isEmpty() && recovered) recovered(kept);
             });
     p->start(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
                       QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),

@@ -36,6 +36,7 @@
 #include "OTDataColleciton.h"
 #include "OVMediaDownloadTaskDispatcher.h"
 #include "PasteURLWndCtrl.h"
+#include "ScreenRecordServer.h"
 #include "TimeSchedulerViewCtrl.h"
 #include "TurboAminWindowCtrl.h"
 #include "UserDefaults.h"
@@ -99,6 +100,13 @@ void DownloadViewCtrl::takeUpAtStart(const ModulePageRegistry::PageAccess& page)
         },
         Qt::QueuedConnection);
   });
+  // A recording that a killed recorder left behind is made whole and listed
+  // with the finished files, as a recording that ended is.
+  ScreenRecordServer::sharedScreenRecordServer()->recoverAbandonedRecordings(
+      [page](const QString& path) {
+        if (auto* p = dynamic_cast<DownloadViewCtrl*>(page()))
+          p->downloadedViewCtrl_->loadScreenRecordMediaFile(path);
+      });
 }
 
 DownloadViewCtrl::DownloadViewCtrl(Host host) : host_(std::move(host)) {

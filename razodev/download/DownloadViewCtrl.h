@@ -71,7 +71,8 @@ class DownloadViewCtrl : public QObject,
   static void registerFactory(Host host = {});
   // What a start takes up again without the page being shown: unfinished
   // downloads of an earlier run (the page, owner of the queue, is made when
-  // the library holds any). Returns at once.
+  // the library holds any), and recordings a killed recorder left behind
+  // (recovered and handed to the finished list). Returns at once.
   static void takeUpAtStart(const ModulePageRegistry::PageAccess& page);
 
   explicit DownloadViewCtrl(Host host = {});

@@ -1,5 +1,6 @@
 // What the program takes up again when it starts, before the user opens a
-// page: the downloads a killed run left unfinished. The main window is made as the program makes
+// page: the downloads a killed run left unfinished, and the recording a
+// killed recorder left behind. The main window is made as the program makes
 // it, with the real Download page registered, and the Download page is
 // never opened.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,8 +20,11 @@
 #include "DownloadedViewCtrl.h"
 #include "DownloadingViewCtr.h"
 #include "MainWindowCtrl.h"
+#include "MediaFixtures.h"
 #include "MediaHttpServer.h"
 #include "ModulePageRegistry.h"
+#include "RecordingFiles.h"
+#include "ScreenRecordServer.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "Vevedorud.h"
@@ -118,6 +123,47 @@ TEST_F(MainWindowLaunchTest, AStartWithNothingToTakeUpLeavesTheDownloadPageUnmad
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl.window()));
   testsupport::waitFor([] { return false; }, 1500);
   EXPECT_EQ(ctrl.page(ModulePageRegistry::kDownload), nullptr);
+}
+
+TEST_F(MainWindowLaunchTest, ARecordingLeftByAKilledRecorderIsRecoveredAtStart) {
+  ScreenRecordServer* recorder = ScreenRecordServer::sharedScreenRecordServer();
+  ASSERT_FALSE(recorder->isBusy());
+  const QString folder = recorder->outputFolder();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // The capture of a recorder process that has ended.
+  QProcess gone;
+  gone.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(gone.waitForFinished(5000));
+  const QString left = QDir(folder).filePath(
+      QStringLiteral(".razodev-recording-%1-20240101-101010000-1.mkv").arg(gone.processId()));
+  ASSERT_EQ(testsupport::runProgram(
+                QStringLiteral("ffmpeg"),
+                {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=2",
+                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "matroska", left}),
+            0);
+  const QString recovered =
+      QDir(folder).filePath(QStringLiteral("Recovered Recording %1.mp4")
+                                .arg(QFileInfo(left).lastModified().toString(
+                                    QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+
+  MainWindowCtrl ctrl;
+  ctrl.window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl.window()));
+  ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(recovered).size() > 0; }, 30000));
+  EXPECT_FALSE(QFileInfo::exists(left));
+  // The recovered recording is listed with the finished files, as a
+  // recording that ended normally is.
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        auto* page = dynamic_cast<DownloadViewCtrl*>(ctrl.page(ModulePageRegistry::kDownload));
+        if (!page) return false;
+        for (const DownloadNodePtr& node : page->downloadedList()->downloadedNodeArr())
+          if (node->downloadItem()->filePath() == recovered) return true;
+        return false;
+      },
+      30000));
+  EXPECT_FALSE(downloadPageShown(ctrl));
+  QFile::remove(recovered);
 }
 
 }  // namespace
