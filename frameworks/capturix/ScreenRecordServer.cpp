@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -244,10 +245,16 @@ bool ScreenRecordServer::launchCapture(const QString& program, const QStringList
   capture_ = new QProcess(this);
   // The capture's file is named relative to its folder (GStreamer's road).
   capture_->setWorkingDirectory(QFileInfo(capturePath_).absolutePath());
-  if (inheritedFd >= 0) {
+  const pid_t parent = ::getpid();
+  capture_->setChildProcessModifier([inheritedFd, parent] {
     // The PipeWire remote is the one descriptor the child inherits.
-    capture_->setChildProcessModifier([inheritedFd] { ::fcntl(inheritedFd, F_SETFD, 0); });
-  }
+    if (inheritedFd >= 0) ::fcntl(inheritedFd, F_SETFD, 0);
+    // The capture never outlives the program: when the program dies (a
+    // crash, a kill) the child gets the interrupt on which ffmpeg and
+    // gst-launch -e finish the file and end, instead of recording on.
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    if (::getppid() != parent) ::raise(SIGINT);  // it died before the line above
+  });
   progress_.clear();
   errorTail_.clear();
   stopRequested_ = false;

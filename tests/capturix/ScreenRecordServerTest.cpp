@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,6 +164,44 @@ TEST_F(ScreenRecordServerTest, AKilledCaptureStillLeavesAPlayableFile) {
   EXPECT_GT(f.formatSeconds, 0.5);
   EXPECT_EQ(f.width, RecordingDesktop::kWidth);
   EXPECT_EQ(f.height, RecordingDesktop::kHeight);
+}
+
+// Whether the process runs (a zombie left to its new parent does not).
+bool running(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+}
+
+TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWholeFile) {
+  QProcess program;
+  program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/capturix-record-child"),
+                {out_.path()});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  qint64 capture = 0;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const QByteArray line = program.readLine().trimmed();
+        if (line.startsWith("capture ")) capture = line.mid(8).toLongLong();
+        return capture > 0 || program.state() == QProcess::NotRunning;
+      },
+      30000));
+  ASSERT_GT(capture, 0) << program.readAllStandardError().toStdString();
+  pause(1500);
+  // The program dies at once, with no chance to stop its capture.
+  ::kill(pid_t(program.processId()), SIGKILL);
+  ASSERT_TRUE(program.waitForFinished(5000));
+  const bool ended = testsupport::waitFor([&] { return !running(capture); }, 15000);
+  if (!ended) ::kill(pid_t(capture), SIGKILL);
+  ASSERT_TRUE(ended) << "the screen is still being recorded by a program's orphan";
+  // What it wrote is a whole, playable file for the next start to recover.
+  const QStringList left = hiddenLeftovers(out_.path());
+  ASSERT_EQ(left.size(), 1);
+  const RecordingFacts f = probeRecording(QDir(out_.path()).filePath(left.first()));
+  EXPECT_TRUE(f.readable);
+  EXPECT_GT(f.formatSeconds, 1.0);
 }
 
 TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaunch) {
