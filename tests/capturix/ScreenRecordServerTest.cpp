@@ -177,7 +177,7 @@ bool running(qint64 pid) {
 
 TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWholeFile) {
   QProcess program;
-  program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/capturix-record-child"),
+  program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/capturix-record-testtool"),
                 {out_.path()});
   ASSERT_TRUE(program.waitForStarted(10000));
   qint64 capture = 0;

@@ -1,7 +1,7 @@
 // A program that records a corner of its screen with the recorder until it
 // is killed, for the tests of what a killed program's capture does.
 //
-//   capturix-record-child <folder>
+//   capturix-record-testtool <folder>
 //
 // Prints "capture <process id of the capture>" once frames are written.
 #include <QApplication>
