@@ -92,8 +92,10 @@ void DownloadViewCtrl::takeUpAtStart(const ModulePageRegistry::PageAccess& page)
   QThreadPool::globalInstance()->start([library, page] {
     if (!OVMediaDownloadTaskDispatcher::libraryHoldsTasks(library)) return;
     // The application waits for the pool before it goes.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [page] {
           IM_Logger::share().info("unfinished downloads in the library: the queue takes them up");
           page();

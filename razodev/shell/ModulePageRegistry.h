@@ -8,7 +8,8 @@
 // A subsystem may also register launch work for its tag: what it takes up
 // again when the program starts, whether or not its page is ever shown (the
 // downloads a killed run left unfinished, for instance). The main window runs
-// it once, on the main thread, right after it is made.
+// it once, on the main thread, when its event loop first turns after the
+// window was made.
 //
 // Tags: kConvert 0 (a ConvertModulePage), kDownload 1 (a
 // DownloadModulePage), kBurn 2 and kTransfer 3 (pages that do not exist:
