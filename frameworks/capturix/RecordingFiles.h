@@ -12,6 +12,8 @@
 class RecordingFiles {
  public:
   // A hidden file name for the capture of a new recording by this process.
+  // The name holds only letters, digits, '.' and '-' (a pipeline text may
+  // name it as it is).
   static QString capturePath(const QString& folder);
   // The hidden file the remux writes before it claims the final name.
   static QString remuxPath(const QString& capturePath);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -163,7 +165,7 @@ void ScreenRecordServer::launchScreenRecordClient() {
     notifyStopped();
     return;
   }
-  recoverAbandoned(outputFolder());
+  recoverAbandonedRecordings();
   if (currentSession() == Session::Wayland) {
     startWayland();
     return;
@@ -241,10 +243,18 @@ bool ScreenRecordServer::startX11(const QRect& requested) {
 bool ScreenRecordServer::launchCapture(const QString& program, const QStringList& args,
                                        const QRect& area, int inheritedFd) {
   capture_ = new QProcess(this);
-  if (inheritedFd >= 0) {
+  // The capture's file is named relative to its folder (GStreamer's road).
+  capture_->setWorkingDirectory(QFileInfo(capturePath_).absolutePath());
+  const pid_t parent = ::getpid();
+  capture_->setChildProcessModifier([inheritedFd, parent] {
     // The PipeWire remote is the one descriptor the child inherits.
-    capture_->setChildProcessModifier([inheritedFd] { ::fcntl(inheritedFd, F_SETFD, 0); });
-  }
+    if (inheritedFd >= 0) ::fcntl(inheritedFd, F_SETFD, 0);
+    // The capture never outlives the program: when the program dies (a
+    // crash, a kill) the child gets the interrupt on which ffmpeg and
+    // gst-launch -e finish the file and end, instead of recording on.
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    if (::getppid() != parent) ::raise(SIGINT);  // it died before the line above
+  });
   progress_.clear();
   errorTail_.clear();
   stopRequested_ = false;
@@ -442,15 +452,38 @@ void ScreenRecordServer::closeWindows() {
   if (areaWindow_) areaWindow_->deleteLater();
 }
 
-void ScreenRecordServer::recoverAbandoned(const QString& folder) {
-  const QString ffmpeg = ffmpegProgram();
-  if (ffmpeg.isEmpty()) return;
-  for (const QString& capture : RecordingFiles::abandonedCaptures(folder)) {
-    if (recovering_.contains(capture)) continue;
-    if (QFileInfo(capture).size() == 0) {
-      QFile::remove(capture);
-      continue;
+void ScreenRecordServer::recoverAbandonedRecordings(
+    std::function<void(const QString& path)> recovered) {
+  const QString folder = outputFolder();
+  // The search touches the disk (a folder of many videos, a slow mount):
+  // never on the main thread.
+  QThreadPool::globalInstance()->start([this, folder, recovered = std::move(recovered)] {
+    QStringList captures;
+    for (const QString& capture : RecordingFiles::abandonedCaptures(folder)) {
+      // An empty capture holds nothing to keep.
+      if (QFileInfo(capture).size() == 0)
+        QFile::remove(capture);
+      else
+        captures << capture;
     }
+    if (captures.isEmpty()) return;
+    // The recorder lives as long as the process.
+    QMetaObject::invokeMethod(
+        this, [this, folder, captures, recovered] { recoverCaptures(folder, captures, recovered); },
+        Qt::QueuedConnection);
+  });
+}
+
+void ScreenRecordServer::recoverCaptures(const QString& folder, const QStringList& captures,
+                                         const std::function<void(const QString&)>& recovered) {
+  const QString ffmpeg = ffmpegProgram();
+  if (ffmpeg.isEmpty()) {
+    IM_Logger::share().error("screen recorder: %lld recordings to recover, but no ffmpeg",
+                             qlonglong(captures.size()));
+    return;
+  }
+  for (const QString& capture : captures) {
+    if (recovering_.contains(capture) || !QFileInfo::exists(capture)) continue;
     recovering_.insert(capture);
     IM_Logger::share().info("screen recorder: recovering %s", qPrintable(capture));
     const QString out = RecordingFiles::remuxPath(capture);
@@ -458,7 +491,7 @@ void ScreenRecordServer::recoverAbandoned(const QString& folder) {
     auto* p = new QProcess(this);
     p->setProcessChannelMode(QProcess::MergedChannels);
     connect(p, &QProcess::finished, this,
-            [this, p, capture, out, folder](int code, QProcess::ExitStatus st) {
+            [this, p, capture, out, folder, recovered](int code, QProcess::ExitStatus st) {
               p->deleteLater();
               recovering_.remove(capture);
               const QString stem =
@@ -475,6 +508,7 @@ void ScreenRecordServer::recoverAbandoned(const QString& folder) {
               }
               IM_Logger::share().info("screen recorder: recovered recording kept as %s",
                                       qPrintable(kept));
+              if (!kept.isEmpty() && recovered) recovered(kept);
             });
     p->start(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
                       QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
@@ -508,7 +542,9 @@ QStringList ScreenRecordServer::pipewireCaptureArguments(int fd, quint32 node,
                 QStringLiteral("name=mux"),
                 QStringLiteral("!"),
                 QStringLiteral("filesink"),
-                QStringLiteral("location=") + output};
+                // The bare name of our own file: the folder never enters the
+                // pipeline's text, whatever quotes or backslashes it holds.
+                QStringLiteral("location=") + QFileInfo(output).fileName()};
   if (!monitor.isEmpty()) {
     a << QStringLiteral("pulsesrc") << QStringLiteral("device=") + monitor
       << QStringLiteral("do-timestamp=true") << QStringLiteral("!")

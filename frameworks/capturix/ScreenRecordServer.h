@@ -17,7 +17,8 @@
 // folder (crash-safe: a killed recorder leaves a playable file); at the end
 // it is remuxed by stream copy into an MP4 beside it, which claims its name
 // without replacing any file; only then is the hidden file removed. Hidden
-// files left by a crashed run are remuxed the same way at the next launch.
+// files left by a crashed run are remuxed the same way at the next start
+// (recoverAbandonedRecordings()).
 //
 // Main thread only, except setDelegate() and disConnection().
 
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 class RecordAreaWindow;
@@ -69,6 +71,15 @@ class ScreenRecordServer : public QObject {
   // terminated.
   void setStopTimeoutMs(int ms) { stopTimeoutMs_ = ms; }
 
+  // Recordings a killed recorder left in the output folder (capture files
+  // of processes that no longer run) become MP4 files beside them, "Recovered
+  // Recording <time of the capture's last write>.mp4" (kept as MKV when the
+  // remux fails). The folder is searched on another thread and each file
+  // remuxed by an ffmpeg child, so the call returns at once; `recovered`, when
+  // given, gets each kept file on the main thread. The program runs it when
+  // it starts; launchScreenRecordClient() runs it too.
+  void recoverAbandonedRecordings(std::function<void(const QString& path)> recovered = nullptr);
+
   QString lastErrorMessage() const { return lastError_; }
   // The capturing child's process id, 0 when none runs.
   qint64 captureProcessId() const;
@@ -76,7 +87,9 @@ class ScreenRecordServer : public QObject {
   QString soundSource() const { return soundSource_; }
 
   // The gst-launch-1.0 arguments of a capture of PipeWire node `node` on the
-  // remote `fd`, with the monitor source `monitor` ("" without sound).
+  // remote `fd`, with the monitor source `monitor` ("" without sound), into
+  // `output`. gst-launch reads its pipeline as text, so the file is named
+  // there by its bare name: the child runs in the folder of `output`.
   static QStringList pipewireCaptureArguments(int fd, quint32 node, const QString& monitor,
                                               const QString& output);
 
@@ -109,7 +122,8 @@ class ScreenRecordServer : public QObject {
   void fail(const QString& message);
   void endWithoutFile();
   void closeWindows();
-  void recoverAbandoned(const QString& folder);
+  void recoverCaptures(const QString& folder, const QStringList& captures,
+                       const std::function<void(const QString&)>& recovered);
   QString recordingStem() const;
 
   void notifyStarted();

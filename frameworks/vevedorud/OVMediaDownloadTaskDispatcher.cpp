@@ -1133,6 +1133,10 @@ bool OVMediaDownloadTaskDispatcher::loadMediaDownloadTasksCompatibleDatabase(
   return true;
 }
 
+bool OVMediaDownloadTaskDispatcher::libraryHoldsTasks(const QString& libraryPath) {
+  return VDTaskStore::holdsRows(libraryPath);
+}
+
 int OVMediaDownloadTaskDispatcher::userSelectedContentOfURL(const QString& url) const {
   const QUrl u = VDAddress::acceptedUrl(url);
   if (!u.isValid()) return 0;

@@ -78,6 +78,11 @@ class OVMediaDownloadTaskDispatcher : public QObject {
   // reports each through mediaDownloadTaskDidLoad(), in queue order. With
   // "download-auto-resume" on, tasks that were downloading are resumed.
   bool loadMediaDownloadTasksCompatibleDatabase(const QString& libraryPath);
+  // Whether the library file holds unfinished tasks for the call above to
+  // restore. Reads the file only; any thread (a start asks it before it
+  // makes the queue). Also true when the file cannot be read, so that the
+  // load reports why.
+  static bool libraryHoldsTasks(const QString& libraryPath);
 
   // What the address is: kContentPlaylist (16) for a playlist page,
   // kContentVideo (2) for a single media page or a direct media address,

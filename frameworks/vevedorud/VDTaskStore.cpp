@@ -272,6 +272,39 @@ VDTaskStore::~VDTaskStore() {
   delete d->mailbox;
 }
 
+bool VDTaskStore::holdsRows(const QString& path) {
+  if (!QFileInfo(path).isFile()) return false;
+  sqlite3* db = nullptr;
+  // Read-write without create: a WAL file may need its index made, and a
+  // file removed meanwhile is not made again.
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return QFileInfo(path).isFile();
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // No table: nothing to restore. A failed query: let the store look.
+  int answer = 1;
+  sqlite3_stmt* table = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                         "name='Downloading'",
+                         -1, &table, nullptr) == SQLITE_OK &&
+      sqlite3_step(table) == SQLITE_ROW)
+    answer = sqlite3_column_int(table, 0);
+  sqlite3_finalize(table);
+  if (answer > 0) {
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT EXISTS(SELECT 1 FROM Downloading)", -1, &rows, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(rows) == SQLITE_ROW)
+      answer = sqlite3_column_int(rows, 0);
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close(db);
+  return answer > 0;
+}
+
 bool VDTaskStore::open(const QString& path, QString* error) {
   if (d->db) return d->path == path;
   d->path = path;

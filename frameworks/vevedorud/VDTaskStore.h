@@ -43,6 +43,12 @@ class VDTaskStore {
   VDTaskStore(const VDTaskStore&) = delete;
   VDTaskStore& operator=(const VDTaskStore&) = delete;
 
+  // Whether the file at `path` holds rows in its Downloading table: false
+  // when there is no such file or table, true when there are rows or the
+  // file cannot be read (the store's own opening then says why). Reads only,
+  // with a connection of its own; any thread.
+  static bool holdsRows(const QString& path);
+
   // Opens (or creates) the file: WAL, the tables when missing, the columns
   // added since older versions. False (logged, *error set) on failure.
   bool open(const QString& path, QString* error = nullptr);

@@ -258,6 +258,9 @@ MainWindowCtrl::MainWindowCtrl() {
   gotoConvertView();
   gotoToolboxView(false);
   setupMediaBrowser();
+  // What the pages take up again from an earlier run starts with the event
+  // loop, after the window is on its way to the screen.
+  QTimer::singleShot(0, this, [this] { runLaunchWork(); });
   QTimer::singleShot(dvdStartDelayMs_, this, [this] { loadExistingDVDBackground(); });
   lineTabView_->hide();
 }
@@ -490,6 +493,16 @@ ModulePage* MainWindowCtrl::ensurePage(int tag) {
   ModulePage* p = made.get();
   pages_[tag] = std::move(made);
   return p;
+}
+
+void MainWindowCtrl::runLaunchWork() {
+  const ModulePageRegistry& registry = ModulePageRegistry::share();
+  for (int tag : registry.registeredTags()) {
+    const ModulePageRegistry::LaunchWork work = registry.launchWork(tag);
+    if (!work) continue;
+    QPointer<MainWindowCtrl> self(this);
+    work([self, tag]() -> ModulePage* { return self ? self->ensurePage(tag) : nullptr; });
+  }
 }
 
 void MainWindowCtrl::showPage(int tag, ModulePage* p) {

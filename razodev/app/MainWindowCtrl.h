@@ -272,6 +272,8 @@ class MainWindowCtrl : public QObject,
   void addToolBarItem(const std::shared_ptr<OVToolBarItem>& item, const QString& imageName, int tag);
   void setContentView(QWidget* view);
   ModulePage* ensurePage(int tag);
+  // Each registered page's launch work (ModulePageRegistry), once.
+  void runLaunchWork();
   void showPage(int tag, ModulePage* page);
   void handOver(const platform::Notification& notification, int tag);
   bool windowReadyForDVDPrompt() const;

@@ -195,6 +195,11 @@ DLoadingItemViewCtr::DLoadingItemViewCtr(const DownloadNodePtr& node, QObject* p
   progressField_ = new QLabel(view);
   progressField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setColor(progressField_, kGrey);
+  // Where the bar is while a task runs: why a failed one failed.
+  failureReasonField_ = new QLabel(view);
+  failureReasonField_->setTextFormat(Qt::PlainText);
+  setColor(failureReasonField_, kGrey);
+  failureReasonField_->hide();
   progressIndicator_ = new MGProgressIndicator(view);
   progressIndicator_->setMinValue(0);
   progressIndicator_->setMaxValue(100);
@@ -332,17 +337,22 @@ void DLoadingItemViewCtr::layoutViews() {
   downloadStatusField_->setGeometry(textLeft, top + 32, textWidth, 18);
   progressIndicator_->setGeometry(textLeft, top + 58, std::max(20, textWidth - 70), 8);
   progressField_->setGeometry(textLeft + std::max(20, textWidth - 70) + 4, top + 52, 66, 18);
+  failureReasonField_->setGeometry(textLeft, top + 52, textWidth, 18);
   resolutionTextField_->setGeometry(w - 200, top + 12, 48, 18);
   subtitleBox_->setGeometry(w - 148, top + 13, 24, 16);
-  const int by = top + (kRowHeight - 24) / 2;
-  stopButton_->setGeometry(w - 84, by, 24, 24);
-  deleteButton_->setGeometry(w - 118, by, 24, 24);
+  // The hover strip puts its buttons on these same places.
+  using Strip = DownloadingActionViewCtrl;
+  const int by = top + Strip::kSlotTopInRow;
+  const int size = Strip::kButtonSize;
+  stopButton_->setGeometry(w - Strip::kStopSlotFromRight, by, size, size);
+  deleteButton_->setGeometry(w - Strip::kDeleteSlotFromRight, by, size, size);
   for (OVHoverButton* b : {pauseButton_, resumeButton_, retryButton_})
-    b->setGeometry(w - 50, by, 24, 24);
+    b->setGeometry(w - Strip::kStateSlotFromRight, by, size, size);
   bottomLine_->setGeometry(left, h - 1, w - left - 10, 1);
   // The long texts fit their new widths.
   setElidedText(titleField_, wholeText(titleField_));
   setElidedText(downloadStatusField_, wholeText(downloadStatusField_));
+  setElidedText(failureReasonField_, wholeText(failureReasonField_));
   if (downloadStatusField_->enableClick()) downloadStatusField_->resetAttributedString();
   setShowTurbroIco();
   resetActionView();
@@ -435,6 +445,21 @@ void DLoadingItemViewCtr::commonDisplay() {
     setColor(downloadStatusField_, kGrey);
   }
   setShown(downloadStatusField_, true);
+  showFailureReason(QString());
+}
+
+void DLoadingItemViewCtr::showFailureReason(const QString& reason) {
+  if (reason.isEmpty()) {
+    setShown(failureReasonField_, false);
+    if (!downloadStatusField_->toolTip().isEmpty()) downloadStatusField_->setToolTip(QString());
+    return;
+  }
+  // The reason takes the bar's place; the whole text is in the tool tips.
+  setProgressShown(false);
+  setShown(failureReasonField_, true);
+  setElidedText(failureReasonField_, reason);
+  failureReasonField_->setToolTip(reason);
+  downloadStatusField_->setToolTip(reason);
 }
 
 void DLoadingItemViewCtr::setStatus(const QString& text) {
@@ -538,6 +563,7 @@ void DLoadingItemViewCtr::displayState(int state) {
                       playable);
       setProgressShown(false);
       setPercent(0, false);
+      showFailureReason(t->lastError().message);
       break;
     }
     case OVMediaDownloadTask::kStateDownloading:
@@ -550,6 +576,7 @@ void DLoadingItemViewCtr::displayState(int state) {
     case OVMediaDownloadTask::kStateFailed:
       setFailedStatus(localized("Failed to download. Click to record it."), false);
       setPercent(percent, false);
+      showFailureReason(t->lastError().message);
       break;
     default:  // 8, 9: the file is there
       setShown(downloadStatusField_, false);
@@ -711,6 +738,11 @@ bool DLoadingItemViewCtr::isProgressIndeterminate() const {
 bool DLoadingItemViewCtr::isSubtitleMarkShown() const { return !subtitleBox_->isHidden(); }
 bool DLoadingItemViewCtr::isTurboMarkShown() const { return !turbroIco_->isHidden(); }
 bool DLoadingItemViewCtr::isStatusClickable() const { return downloadStatusField_->enableClick(); }
+QString DLoadingItemViewCtr::failureReasonText() const {
+  return failureReasonField_->isHidden() ? QString() : wholeText(failureReasonField_);
+}
+bool DLoadingItemViewCtr::isFailureReasonShown() const { return !failureReasonField_->isHidden(); }
+QString DLoadingItemViewCtr::statusToolTip() const { return downloadStatusField_->toolTip(); }
 
 QAbstractButton* DLoadingItemViewCtr::pauseButton() const { return pauseButton_; }
 QAbstractButton* DLoadingItemViewCtr::stopButton() const { return stopButton_; }

@@ -120,6 +120,11 @@ class DLoadingItemViewCtr : public QObject,
   bool isSubtitleMarkShown() const;
   bool isTurboMarkShown() const;
   bool isStatusClickable() const;
+  // A failed task: the engine's reason, shown under the failure line and as
+  // the line's tool tip ("" and hidden in every other state).
+  QString failureReasonText() const;
+  bool isFailureReasonShown() const;
+  QString statusToolTip() const;
   bool isPlaylistHead() const { return isHead_; }
 
   static constexpr int kActionViewWidth = 270;
@@ -135,6 +140,8 @@ class DLoadingItemViewCtr : public QObject,
   void layoutViews();
   void setStatus(const QString& text);
   void setFailedStatus(const QString& text, bool openPage);
+  // "" hides it.
+  void showFailureReason(const QString& reason);
   void setProgressShown(bool shown);
   void setDeterminate(double percent, bool showPercent);
   void setIndeterminate();
@@ -162,6 +169,7 @@ class DLoadingItemViewCtr : public QObject,
   QLabel* titleField_ = nullptr;
   OVUrlLabel* downloadStatusField_ = nullptr;
   QLabel* progressField_ = nullptr;
+  QLabel* failureReasonField_ = nullptr;
   MGProgressIndicator* progressIndicator_ = nullptr;
   QLabel* resolutionTextField_ = nullptr;
   QLabel* turbroIco_ = nullptr;

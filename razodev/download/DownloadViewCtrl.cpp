@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "CMMenuItem.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
+#include "DataBaseManager.h"
 #include "DownloadTableView.h"
 #include "DownloadedViewCtrl.h"
 #include "DownloadingViewCtr.h"
@@ -31,7 +34,9 @@
 #include "MGPopupButton.h"
 #include "ModulePageRegistry.h"
 #include "OTDataColleciton.h"
+#include "OVMediaDownloadTaskDispatcher.h"
 #include "PasteURLWndCtrl.h"
+#include "ScreenRecordServer.h"
 #include "TimeSchedulerViewCtrl.h"
 #include "TurboAminWindowCtrl.h"
 #include "UserDefaults.h"
@@ -73,8 +78,37 @@ QString escapedAddress(const QString& text) {
 }  // namespace
 
 void DownloadViewCtrl::registerFactory(Host host) {
-  ModulePageRegistry::share().registerPage(
-      ModulePageRegistry::kDownload, [host] { return std::make_unique<DownloadViewCtrl>(host); });
+  ModulePageRegistry& registry = ModulePageRegistry::share();
+  registry.registerPage(ModulePageRegistry::kDownload,
+                        [host] { return std::make_unique<DownloadViewCtrl>(host); });
+  registry.registerLaunchWork(ModulePageRegistry::kDownload, &takeUpAtStart);
+}
+
+void DownloadViewCtrl::takeUpAtStart(const ModulePageRegistry::PageAccess& page) {
+  // Downloads a killed or quit run left unfinished go on at once. The page
+  // owns the queue that restores them, so it is made then, and only then:
+  // whether the engine's table holds a task is read on another thread.
+  const QString library = DataBaseManager::defaultManager().libraryPath();
+  QThreadPool::globalInstance()->start([library, page] {
+    if (!OVMediaDownloadTaskDispatcher::libraryHoldsTasks(library)) return;
+    // The application waits for the pool before it goes.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [page] {
+          IM_Logger::share().info("unfinished downloads in the library: the queue takes them up");
+          page();
+        },
+        Qt::QueuedConnection);
+  });
+  // A recording that a killed recorder left behind is made whole and listed
+  // with the finished files, as a recording that ended is.
+  ScreenRecordServer::sharedScreenRecordServer()->recoverAbandonedRecordings(
+      [page](const QString& path) {
+        if (auto* p = dynamic_cast<DownloadViewCtrl*>(page()))
+          p->downloadedViewCtrl_->loadScreenRecordMediaFile(path);
+      });
 }
 
 DownloadViewCtrl::DownloadViewCtrl(Host host) : host_(std::move(host)) {
@@ -89,12 +123,17 @@ DownloadViewCtrl::DownloadViewCtrl(Host host) : host_(std::move(host)) {
   dragToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       this, QStringLiteral("DragURLToMainApp"),
       [this](const platform::Notification& n) { dragURLtoApp(n); });
+  // A failed download's "Click to record it." leads to the recorder.
+  recordToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      this, QStringLiteral("GotoRecordViewNotification"),
+      [this](const platform::Notification&) { Record(); });
   buildView();
   IM_Logger::share().info("%s Leave", "DownloadViewCtrl::init");
 }
 
 DownloadViewCtrl::~DownloadViewCtrl() {
   platform::NotificationCenter::defaultCenter().removeObserver(dragToken_);
+  platform::NotificationCenter::defaultCenter().removeObserver(recordToken_);
   TimeSchedulerViewCtrl::share().removeDelegate(this);
   if (FormatSelector::sharedFormatSelector().delegate() == this)
     FormatSelector::sharedFormatSelector().setDelegate(nullptr);
@@ -565,7 +604,14 @@ void DownloadViewCtrl::dragURLtoApp(const platform::Notification& note) {
 
 void DownloadViewCtrl::startAllTask() { downloadingViewCtr_->resumeAll(); }
 void DownloadViewCtrl::pauseAllTask() { downloadingViewCtr_->pauseAll(); }
-void DownloadViewCtrl::deleteTask() { downloadingViewCtr_->clickDeleteAllMenuItem(); }
+void DownloadViewCtrl::deleteTask() {
+  // The rows the user picked go (asked about as such); with none picked the
+  // button stands for the whole queue.
+  if (!downloadingViewCtr_->selectedRowIndexes().isEmpty())
+    downloadingViewCtr_->clickDeleteMenuItem();
+  else
+    downloadingViewCtr_->clickDeleteAllMenuItem();
+}
 
 // The finished list's tool bar: its commands on the selected rows.
 void DownloadViewCtrl::deleteItem() { downloadedViewCtrl_->deleteItem(false); }

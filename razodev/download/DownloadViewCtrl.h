@@ -22,6 +22,7 @@
 #include "DownloadedViewCtrlDelegate.h"
 #include "DownloadingViewCtrDelegate.h"
 #include "FormatSelectorDelegate.h"
+#include "ModulePageRegistry.h"
 #include "NotificationCenter.h"
 #include "TimeSchedulerDelegate.h"
 #include "ToolBoxLaunchers.h"
@@ -65,8 +66,14 @@ class DownloadViewCtrl : public QObject,
   static QColor standardTextColor() { return QColor(52, 49, 58); }
   static QColor offTextColor() { return QColor(127, 127, 127); }
 
-  // Registers the page with the main window's page registry (tag 1).
+  // Registers the page with the main window's page registry (tag 1), with
+  // its launch work (takeUpAtStart).
   static void registerFactory(Host host = {});
+  // What a start takes up again without the page being shown: unfinished
+  // downloads of an earlier run (the page, owner of the queue, is made when
+  // the library holds any), and recordings a killed recorder left behind
+  // (recovered and handed to the finished list). Returns at once.
+  static void takeUpAtStart(const ModulePageRegistry::PageAccess& page);
 
   explicit DownloadViewCtrl(Host host = {});
   ~DownloadViewCtrl() override;
@@ -218,4 +225,5 @@ class DownloadViewCtrl : public QObject,
   std::unique_ptr<ScreenRecordLauncher> screenRecordCtrl_;
   bool recording_ = false;
   quint64 dragToken_ = 0;
+  quint64 recordToken_ = 0;
 };

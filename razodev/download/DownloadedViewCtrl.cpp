@@ -12,7 +12,6 @@
 #include "CommonUtilities.h"
 #include "DataBaseManager.h"
 #include "DownloadedViewCtrlDelegate.h"
-#include "GolobFun.h"
 #include "IM_Logger.h"
 #include "LibraryFileMove.h"
 #include "MediaItemExtended.h"
@@ -390,9 +389,12 @@ void DownloadedViewCtrl::importFileDidEnd(MediaLoaderCtr* ctr,
     DownloadedItemPtr item = DownloadedItem::create();
     item->setFilePath(path);
     item->setTime(media->length());
+    // A recording's picture is the size of what was recorded (a screen of
+    // 1440x900, an area): its own height, not the standard one nearest it.
     const tagMediaInfo* info = media->mediaInfo();
-    item->setResolution(GolobFun::covertStringToResolution(
-        QStringLiteral("%1*%2").arg(info->nWidth).arg(info->nHeight)));
+    item->setVideoWidth(info->nWidth);
+    item->setVideoHeight(info->nHeight);
+    item->setResolution(info->nHeight);
     item->setStatus(DownloadedItem::kStatusNormal);
     item->setAddDate(QDateTime::currentDateTime());
     const QFileInfo file(path);

@@ -82,10 +82,13 @@ void DownloadingActionViewCtrl::resizeEvent(QResizeEvent* event) {
 }
 
 void DownloadingActionViewCtrl::layoutButtons() {
-  // Delete at the right edge; the one state button that shows beside it.
-  const int cy = height() / 2;
-  const int right = width() - 12;
-  deleteButton_->setGeometry(right - 24, cy - 12, 24, 24);
-  for (OVHoverButton* b : {pauseButton_, retryButton_, resumeButton_, stopButton_})
-    b->setGeometry(right - 24 - 10 - 24, cy - 12, 24, 24);
+  // The strip lies on the right end of its row, bottom to bottom: each
+  // button takes the row's place of the same command.
+  const int y = height() - kHeight + kSlotTopInRow;
+  const auto place = [&](OVHoverButton* b, int fromRight) {
+    b->setGeometry(width() - fromRight, y, kButtonSize, kButtonSize);
+  };
+  place(deleteButton_, kDeleteSlotFromRight);
+  place(stopButton_, kStopSlotFromRight);
+  for (OVHoverButton* b : {pauseButton_, retryButton_, resumeButton_}) place(b, kStateSlotFromRight);
 }

@@ -40,6 +40,15 @@ class DownloadingActionViewCtrl : public QWidget {
 
   static constexpr int kWidth = 120;
   static constexpr int kHeight = 81;
+  // Where the rows keep their own buttons, counted from the right edge to a
+  // button's left side, in the bottom 81 points of the row: pause, resume
+  // and retry; stop; delete. The strip puts its buttons on the same places,
+  // so that the row's button a state shows is never half covered.
+  static constexpr int kButtonSize = 24;
+  static constexpr int kStateSlotFromRight = 50;
+  static constexpr int kStopSlotFromRight = 84;
+  static constexpr int kDeleteSlotFromRight = 118;
+  static constexpr int kSlotTopInRow = (kHeight - kButtonSize) / 2;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -20,6 +20,18 @@ constexpr const char* kExamplePlaylist =
 
 QColor textColor() { return QColor(52, 49, 58); }
 
+// The address as one unbreakable word that may begin a line: an invisible
+// break opportunity in front, invisible word joiners after the characters a
+// line may otherwise break at ("aqz-" | "KE-bpKQ").
+QString unbreakable(const QString& address) {
+  QString out(QChar(0x200B));
+  for (QChar c : address) {
+    out += c;
+    if (QStringLiteral("-/?&=.").contains(c)) out += QChar(0x2060);
+  }
+  return out;
+}
+
 }  // namespace
 
 PasteURLWndCtrl::PasteURLWndCtrl(QWidget* parent) : QDialog(parent) {
@@ -58,7 +70,7 @@ void PasteURLWndCtrl::setupControlUI() {
   txtURL_->setPlaceholderText(QString::fromLatin1(kExamplePlaylist));
 
   lblInvalidURL_->setText(localized("Invalid URL, you need to copy the URL like:") +
-                          QString::fromLatin1(kExampleVideo));
+                          unbreakable(QString::fromLatin1(kExampleVideo)));
   lblInvalidURL_->setWordWrap(true);
   lblInvalidURL_->setAutoFillBackground(true);
   QPalette pal = lblInvalidURL_->palette();

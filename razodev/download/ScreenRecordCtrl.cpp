@@ -52,6 +52,7 @@ void ScreenRecordCtrl::showScreenRecordWnd() {
   {
     std::lock_guard<std::mutex> lock(fileMutex_);
     recordOutputFile_.clear();
+    startedAt_ = QDateTime();
   }
   server_->setDelegate(this);
   server_->launchScreenRecordClient();
@@ -59,6 +60,11 @@ void ScreenRecordCtrl::showScreenRecordWnd() {
 
 void ScreenRecordCtrl::screenRecordIsStartNeedUpdateButtonState() {
   IM_Logger::share().info("%s Enter", __func__);
+  // The recording is named after this moment, when its first frames are
+  // written.
+  const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
+  std::lock_guard<std::mutex> lock(fileMutex_);
+  if (!startedAt_.isValid()) startedAt_ = now;
 }
 
 void ScreenRecordCtrl::screenRecordIsFailed() { IM_Logger::share().info("%s Enter", __func__); }
@@ -115,10 +121,17 @@ void ScreenRecordCtrl::cropWndWillClose() {
 void ScreenRecordCtrl::recordDidStop() {
   const QString reported = takeOutputFile();
   if (reported.isEmpty() || !owner_) return;
-  const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
+  QDateTime started;
+  {
+    std::lock_guard<std::mutex> lock(fileMutex_);
+    started = startedAt_;
+  }
+  // Named after the local time the recording started; a recorder that never
+  // reported its start gives the time of now.
+  if (!started.isValid()) started = now_ ? now_() : QDateTime::currentDateTime();
   const QString newPath = QStringLiteral("%1/%2.mp4")
                               .arg(QFileInfo(reported).absolutePath(),
-                                   now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
+                                   started.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
   QTimer::singleShot(stepDelay_, this, [this, reported, newPath] {
     restoreMainWindow();
     tryMove(reported, newPath, 1);

@@ -1,9 +1,9 @@
 #pragma once
 // The screen recorder's entry for the Download and toolbox pages: starts a
 // recording through the shared recorder, keeps the main window minimised
-// while it runs, gives the finished file a name from the local time
-// ("yyyy-MM-dd HH-mm-ss.mp4", in the recording's folder, never replacing a
-// file) and hands it to its delegate.
+// while it runs, gives the finished file a name from the local time at which
+// it started ("yyyy-MM-dd HH-mm-ss.mp4", in the recording's folder, never
+// replacing a file) and hands it to its delegate.
 //
 // The recorder's callbacks may arrive on any thread; everything the
 // delegate and the windows see happens on the main thread.
@@ -44,11 +44,13 @@ class ScreenRecordCtrl : public QObject,
 
   // The recording ended without a file (or never started).
   void cropWndWillClose();
-  // Names the reported file after the local time and hands it on.
+  // Names the reported file after the local time the recording started and
+  // hands it on.
   void recordDidStop();
 
   // The pause between the steps of recordDidStop (1 s) and the clock that
-  // names the file; tests shorten and fix them.
+  // names the file (read when the recording starts, on the reporting thread);
+  // tests shorten and fix them.
   void setStepDelay(std::chrono::milliseconds delay) { stepDelay_ = delay; }
   void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
@@ -64,6 +66,8 @@ class ScreenRecordCtrl : public QObject,
   QPointer<QWidget> mainWnd_;
   mutable std::mutex fileMutex_;
   QString recordOutputFile_;
+  // When the recorder reported that frames are written (guarded as above).
+  QDateTime startedAt_;
   // This controller owns the running recording (set the flag).
   bool owner_ = false;
   std::chrono::milliseconds stepDelay_{1000};

@@ -13,9 +13,28 @@ void ModulePageRegistry::registerPage(int tag, Factory factory) {
   factories_[tag] = std::move(factory);
 }
 
-void ModulePageRegistry::unregisterPage(int tag) { factories_.erase(tag); }
+void ModulePageRegistry::unregisterPage(int tag) {
+  factories_.erase(tag);
+  launchWork_.erase(tag);
+}
 
-void ModulePageRegistry::removeAll() { factories_.clear(); }
+void ModulePageRegistry::removeAll() {
+  factories_.clear();
+  launchWork_.clear();
+}
+
+void ModulePageRegistry::registerLaunchWork(int tag, LaunchWork work) {
+  if (!work) {
+    launchWork_.erase(tag);
+    return;
+  }
+  launchWork_[tag] = std::move(work);
+}
+
+ModulePageRegistry::LaunchWork ModulePageRegistry::launchWork(int tag) const {
+  const auto it = launchWork_.find(tag);
+  return it == launchWork_.end() ? LaunchWork() : it->second;
+}
 
 bool ModulePageRegistry::hasPage(int tag) const { return factories_.count(tag) != 0; }
 

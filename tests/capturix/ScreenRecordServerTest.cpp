@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -165,6 +166,44 @@ TEST_F(ScreenRecordServerTest, AKilledCaptureStillLeavesAPlayableFile) {
   EXPECT_EQ(f.height, RecordingDesktop::kHeight);
 }
 
+// Whether the process runs (a zombie left to its new parent does not).
+bool running(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+}
+
+TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWholeFile) {
+  QProcess program;
+  program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/capturix-record-testtool"),
+                {out_.path()});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  qint64 capture = 0;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const QByteArray line = program.readLine().trimmed();
+        if (line.startsWith("capture ")) capture = line.mid(8).toLongLong();
+        return capture > 0 || program.state() == QProcess::NotRunning;
+      },
+      30000));
+  ASSERT_GT(capture, 0) << program.readAllStandardError().toStdString();
+  pause(1500);
+  // The program dies at once, with no chance to stop its capture.
+  ::kill(pid_t(program.processId()), SIGKILL);
+  ASSERT_TRUE(program.waitForFinished(5000));
+  const bool ended = testsupport::waitFor([&] { return !running(capture); }, 15000);
+  if (!ended) ::kill(pid_t(capture), SIGKILL);
+  ASSERT_TRUE(ended) << "the screen is still being recorded by a program's orphan";
+  // What it wrote is a whole, playable file for the next start to recover.
+  const QStringList left = hiddenLeftovers(out_.path());
+  ASSERT_EQ(left.size(), 1);
+  const RecordingFacts f = probeRecording(QDir(out_.path()).filePath(left.first()));
+  EXPECT_TRUE(f.readable);
+  EXPECT_GT(f.formatSeconds, 1.0);
+}
+
 TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaunch) {
   // A capture named after a process that has ended.
   QProcess gone;
@@ -198,6 +237,48 @@ TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaun
   ASSERT_TRUE(f.readable);
   EXPECT_NEAR(f.videoSeconds, 2.0, 0.2);
   EXPECT_TRUE(QFile::exists(live));
+}
+
+TEST(ScreenRecordServerWayland, TheCaptureLandsInAFolderOfAnyName) {
+  // GStreamer reads its pipeline from text, where '"' quotes and '\\'
+  // escapes: a folder holding them must still get the recording.
+  for (const QString folderName :
+       {QStringLiteral("quote \"mark\""), QStringLiteral("back\\slash"),
+        QStringLiteral("both \"\\ and 'single' ! = ;")}) {
+    SCOPED_TRACE(folderName.toStdString());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = QDir(root.path()).filePath(folderName);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString output = RecordingFiles::capturePath(folder);
+    QStringList args = ScreenRecordServer::pipewireCaptureArguments(7, 42, QString(), output);
+    // The screen's stream, as a test picture: what follows it is the
+    // recorder's own pipeline.
+    const qsizetype source = args.indexOf(QStringLiteral("pipewiresrc"));
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(args.mid(source + 1, 2), (QStringList{"fd=7", "path=42"}));
+    args.replace(source, QStringLiteral("videotestsrc"));
+    args.replace(source + 1, QStringLiteral("num-buffers=15"));
+    args.removeAt(source + 2);
+    // The capture runs in the folder of its file.
+    QProcess gst;
+    gst.setWorkingDirectory(QFileInfo(output).absolutePath());
+    gst.setProcessChannelMode(QProcess::MergedChannels);
+    gst.start(QStringLiteral("gst-launch-1.0"), args);
+    ASSERT_TRUE(gst.waitForFinished(60000));
+    EXPECT_EQ(gst.exitCode(), 0) << gst.readAll().toStdString();
+    const RecordingFacts f = probeRecording(output);
+    EXPECT_TRUE(f.readable);
+    EXPECT_GT(f.formatSeconds, 0.2);
+    // Nothing was written anywhere else.
+    EXPECT_EQ(QDir(root.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .join('|')
+                  .toStdString(),
+              folderName.toStdString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join('|').toStdString(),
+              QFileInfo(output).fileName().toStdString());
+  }
 }
 
 TEST(ScreenRecordServerSession, WithoutAnX11SessionItFailsWithAMessageSayingWhatToDo) {

@@ -6,6 +6,7 @@
 #include "DLoadingItemViewCtr.h"
 #include "DownloadingActionViewCtrl.h"
 #include "DownloadingRowFactory.h"
+#include "OVHoverButton.h"
 #include "DownloadingViewCtrFixture.h"
 #include "VideoSite.h"
 
@@ -94,6 +95,95 @@ TEST_F(DLoadingItemViewCtrTest, AFailedAnalysisOffersRetryAndAClickableFailureLi
   row->clickStatusLine();
   EXPECT_EQ(posted, 1);
   platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(DLoadingItemViewCtrTest, TheHoverStripsButtonsNeverPartlyCoverTheRowsOwn) {
+  oneTaskAtATime();
+  const OVMediaDownloadTaskPtr task =
+      queue->addMediaDownloadTask(hangingPage(QStringLiteral("strip")), {}, false);
+  ASSERT_TRUE(task);
+  DLoadingItemViewCtr* row = rowOf(task);
+  ASSERT_TRUE(row);
+  QWidget* view = row->view();
+  view->resize(760, DLoadingItemViewCtr::kRowHeight);
+  DownloadingActionViewCtrl strip;
+  row->addActionView(&strip);
+  ASSERT_EQ(strip.parentWidget(), view);
+  for (int state = 0; state <= 7; ++state) {
+    SCOPED_TRACE(state);
+    row->setButtonStateWithTaskState(state);
+    // Every button the pointer can reach over the row, where it is drawn.
+    QList<QRect> shown;
+    for (QAbstractButton* b : view->findChildren<QAbstractButton*>())
+      if (b->isVisibleTo(view)) shown << QRect(b->mapTo(view, QPoint(0, 0)), b->size());
+    ASSERT_FALSE(shown.isEmpty());
+    // Two buttons are either one above the other exactly (the same command)
+    // or apart.
+    for (int i = 0; i < shown.size(); ++i)
+      for (int j = i + 1; j < shown.size(); ++j)
+        EXPECT_TRUE(shown[i] == shown[j] || !shown[i].intersects(shown[j]))
+            << shown[i].x() << "," << shown[i].y() << " and " << shown[j].x() << ","
+            << shown[j].y();
+  }
+  // The failed states: Retry on the row and Delete on the strip, side by side.
+  row->setButtonStateWithTaskState(OVMediaDownloadTask::kStateFailed);
+  EXPECT_TRUE(row->retryButton()->isVisibleTo(view));
+  EXPECT_TRUE(strip.deleteButton()->isVisibleTo(view));
+  strip.setParent(nullptr);
+}
+
+TEST_F(DLoadingItemViewCtrTest, AFailedTaskShowsTheEnginesReasonBelowTheFailureLine) {
+  testsupport::VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  testsupport::MediaResource broken;
+  broken.status = 500;
+  broken.body = "no";
+  site.server().addResource("/media/broken.mp4", broken);
+  struct Case {
+    QString page;
+    QByteArray failingPath;  // answers silently once the task is retried
+    int failedState;
+    QString status;
+  };
+  const Case cases[] = {
+      // The page is not there: the analysis fails.
+      {site.url(QStringLiteral("/watch/missing.html")), "/watch/missing.html",
+       OVMediaDownloadTask::kStateAnalysisFailed, QStringLiteral("404")},
+      // The page is there, its video answers with an error: the download fails.
+      {site.page(QStringLiteral("/watch/broken.html"), QStringLiteral("Broken"),
+                 QStringLiteral("/media/broken.mp4"), 360),
+       "/media/broken.mp4", OVMediaDownloadTask::kStateFailed, QStringLiteral("500")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failedState);
+    const OVMediaDownloadTaskPtr task = queue->addMediaDownloadTask(c.page, {}, false);
+    ASSERT_TRUE(task);
+    DLoadingItemViewCtr* row = rowOf(task);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return task->downloadStatus() == c.failedState && shows(row->retryButton()); },
+        60000))
+        << task->downloadStatus();
+    const QString reason = task->lastError().message;
+    ASSERT_TRUE(reason.contains(c.status)) << reason.toStdString();
+    // The line keeps its own words; the engine's reason is on the row and in
+    // the line's tool tip.
+    EXPECT_EQ(row->statusText(), QStringLiteral("Failed to download. Click to record it."));
+    EXPECT_EQ(row->failureReasonText().toStdString(), reason.toStdString());
+    EXPECT_TRUE(row->isFailureReasonShown());
+    EXPECT_EQ(row->statusToolTip().toStdString(), reason.toStdString());
+    // Retried, the task leaves the failure and the reason goes with it.
+    testsupport::MediaResource silent;
+    silent.fault = testsupport::MediaResource::Fault::SilentAccept;
+    site.server().addResource(c.failingPath, silent);
+    row->retryButton()->click();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+      return task->downloadStatus() != c.failedState && !row->isFailureReasonShown();
+    })) << task->downloadStatus();
+    EXPECT_EQ(row->statusToolTip().toStdString(), "");
+    engine()->removeTasks({task});
+    ASSERT_TRUE(testsupport::waitFor([&] { return queue->tasksCount() == 0; }));
+  }
 }
 
 TEST_F(DLoadingItemViewCtrTest, ADownloadShowsSizesSpeedTimeLeftAndPausesAndResumes) {

@@ -3,11 +3,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "AFSwitchControl.h"
 #include "Bundle.h"
 #include "CMMenu.h"
+#include "DLoadingItemViewCtr.h"
+#include "DownloadingRowFactory.h"
 #include "DownloadViewCtrl.h"
 #include "DownloadedViewCtrl.h"
 #include "DownloadingViewCtrFixture.h"
@@ -17,7 +20,9 @@
 #include "MGPopupButton.h"
 #include "MediaOptionsWindow.h"
 #include "PasteURLWndCtrl.h"
+#include "ToolBoxLaunchers.h"
 #include "TurboAminWindowCtrl.h"
+#include "VideoSite.h"
 
 namespace {
 
@@ -142,6 +147,33 @@ TEST(DownloadPageAddress, PasteWindowAcceptsOnlyWebAddressesOfNineCharacters) {
   PasteURLWndCtrl closed;
   testsupport::whenModalShows<PasteURLWndCtrl>([](PasteURLWndCtrl* w) { w->close(); });
   EXPECT_EQ(closed.showModal(), 0);
+}
+
+TEST(DownloadPageAddress, TheInvalidAddressMessageBreaksItsLineBeforeTheExample) {
+  PasteURLWndCtrl window;
+  QLabel* label = window.invalidURLLabel();
+  const QString message = QStringLiteral("Invalid URL, you need to copy the URL like:");
+  const QString text = label->text();
+  // The text as the user reads it: the message, the example right behind it.
+  const auto readable = [](QString t) { return t.remove(QChar(0x200B)).remove(QChar(0x2060)); };
+  const QString visible = readable(text);
+  ASSERT_TRUE(visible.startsWith(message)) << visible.toStdString();
+  const QString example = visible.mid(message.size());
+  ASSERT_TRUE(example.startsWith("https://")) << example.toStdString();
+  // Laid out in the label's width, the example address stays whole on one
+  // line instead of breaking at one of its hyphens.
+  QTextLayout layout(text, label->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(label->contentsRect().width());
+    lines << readable(text.mid(line.textStart(), line.textLength())).trimmed();
+  }
+  layout.endLayout();
+  EXPECT_TRUE(lines.contains(example)) << lines.join(" | ").toStdString();
 }
 
 TEST_F(DownloadPageTest, PastedAddressesAreQueuedOrAskedFor) {
@@ -269,6 +301,80 @@ TEST_F(DownloadPageTest, TabsBadgeAndItemLabelFollowTheShownList) {
   EXPECT_TRUE(page.isShowingDownloading());
   EXPECT_EQ(page.downloadingHeadBox()->parentWidget(), page.view());
   EXPECT_EQ(page.stateInfoLable()->text(), "2 items");
+}
+
+TEST_F(DownloadPageTest, TheToolBarDeleteTakesTheSelectedRowsAndAllOnlyWithoutASelection) {
+  makeQueue();
+  queue.reset();
+  auto& page = makePage();
+  platform::UserDefaults::standard().setBool(true, QStringLiteral("AlertWhenDeleteDownloading"));
+  platform::UserDefaults::standard().setBool(true,
+                                             QStringLiteral("AlertWhenDeleteAllDownloading"));
+  DownloadingViewCtr* list = page.downloadingList();
+  for (const char* name : {"keep", "gone", "also"})
+    list->addMediaDownloadTask(hangingPage(QString::fromLatin1(name)), {});
+  ASSERT_TRUE(waitForQueued(3));
+  // Analysing tasks are busy: the queue asks first.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return taskAt(0)->downloadStatus() == 1 && taskAt(1)->downloadStatus() == 1;
+  }));
+  const QString gone = taskAt(1)->pageUrl();
+
+  // One row selected: the question is about the selection, and only it goes.
+  list->selectRowIndexes({1});
+  QString asked;
+  queuetest::answerNextQuestion(true, &asked);
+  QTest::mouseClick(page.deleteTaskButton(), Qt::LeftButton);
+  EXPECT_EQ(asked.toStdString(),
+            "Are you sure you want to delete these task(s) from the downloading queue?");
+  ASSERT_TRUE(waitForQueued(2));
+  EXPECT_FALSE(queuedAddresses().contains(gone));
+
+  // Nothing selected: the button deletes every task, after its own question.
+  list->selectRowIndexes({});
+  asked.clear();
+  queuetest::answerNextQuestion(true, &asked);
+  QTest::mouseClick(page.deleteTaskButton(), Qt::LeftButton);
+  EXPECT_EQ(asked.toStdString(),
+            "Are you sure you want to delete all of the tasks from the downloading queue?");
+  ASSERT_TRUE(waitForQueued(0));
+}
+
+// A recorder that only counts its starts.
+class CountingRecorder : public ScreenRecordLauncher {
+ public:
+  static inline int starts = 0;
+  void setDelegate(ScreenRecordCtrlDelegate*) override {}
+  void showScreenRecordWnd() override { ++starts; }
+};
+
+TEST_F(DownloadPageTest, AFailedRowsRecordLinkStartsTheRecorder) {
+  DLoadingItemViewCtr::registerInApplication();
+  CountingRecorder::starts = 0;
+  ToolBoxLaunchers::registerScreenRecorder([] { return std::make_unique<CountingRecorder>(); },
+                                           [] { return false; });
+  testsupport::VideoSite site;
+  ASSERT_TRUE(site.isReady());
+  makeQueue();
+  queue.reset();
+  auto& page = makePage();
+  DownloadingViewCtr* list = page.downloadingList();
+  const OVMediaDownloadTaskPtr task =
+      list->addMediaDownloadTask(site.url(QStringLiteral("/watch/missing.html")), {}, false);
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadStatus() == 3; }, 60000));
+  const DownloadNodePtr node = list->nodeOfTask(task);
+  ASSERT_TRUE(node);
+  list->initDLoadingItemViewCtrWithDownloadNode(node);
+  auto* row = dynamic_cast<DLoadingItemViewCtr*>(node->downloadViewCtrl().get());
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->statusText(), QStringLiteral("Failed to download. Click to record it."));
+  row->clickStatusLine();
+  EXPECT_EQ(CountingRecorder::starts, 1);
+  EXPECT_TRUE(page.isRecording());
+  EXPECT_FALSE(page.recordButton()->isEnabled());
+  ToolBoxLaunchers::removeAll();
+  DownloadingRowFactory::registerFactory({});
 }
 
 TEST_F(DownloadPageTest, TurboTurnsOnOnlyWhenTheWindowSaysSo) {

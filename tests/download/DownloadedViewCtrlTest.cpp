@@ -323,12 +323,18 @@ class TestMainWindow : public MainWindowProvider {
   QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
 };
 
-TEST_F(FinishedListTest, AScreenRecordingIsImportedOnceThroughTheSheet) {
+TEST_F(FinishedListTest, AScreenRecordingIsImportedOnceThroughTheSheetWithItsOwnSize) {
   TestMainWindow main;
   main.window.resize(800, 600);
   main.window.show();
   setMainWindowProvider(&main);
-  const QString recording = download(testsupport::fixtureMp4(), QStringLiteral("Recording.mp4"));
+  // A screen of 1440x900: no standard height, and nearest to two of them.
+  const QString screen = testsupport::ffmpegFixture(
+      QStringLiteral("screen-1440x900.mp4"),
+      {"-f", "lavfi", "-i", "testsrc=size=1440x900:rate=10:duration=1", "-c:v", "libx264",
+       "-pix_fmt", "yuv420p", "-f", "mp4"});
+  ASSERT_FALSE(screen.isEmpty());
+  const QString recording = download(screen, QStringLiteral("Recording.mp4"));
   list().loadScreenRecordMediaFile(recording);
   const bool imported =
       testsupport::waitFor([&] { return list().downloadedNodeArr().size() == 1; }, 60000);
@@ -339,7 +345,10 @@ TEST_F(FinishedListTest, AScreenRecordingIsImportedOnceThroughTheSheet) {
   EXPECT_EQ(list().downloadedNodeArr().size(), 1u);
   const DownloadedItemPtr item = list().downloadedNodeArr().front()->downloadItem();
   EXPECT_EQ(item->filePath(), recording);
-  EXPECT_EQ(item->resolution(), 240);
+  // The recording's own picture size, not the standard height nearest it.
+  EXPECT_EQ(item->resolution(), 900);
+  EXPECT_EQ(item->videoWidth(), 1440);
+  EXPECT_EQ(item->videoHeight(), 900);
   EXPECT_EQ(item->videoSize(), QFileInfo(recording).size());
   const QList<QVariantMap> rows = LibraryFile(libraryPath()).downloaded();
   ASSERT_EQ(rows.size(), 1);

@@ -110,6 +110,25 @@ TEST_F(ScreenRecordCtrlTest, AFinishedRecordingIsNamedAfterTheLocalTime) {
   EXPECT_EQ(page.crops, 0);
 }
 
+TEST_F(ScreenRecordCtrlTest, ARecordingIsNamedAfterTheTimeItStarted) {
+  Page page;
+  QDateTime clock(QDate(2026, 12, 12), QTime(19, 43, 5));
+  auto ctrl = makeCtrl(&page, clock);
+  ctrl->setClock([&clock] { return clock; });
+  ctrl->showScreenRecordWnd();
+  const QString reported = recorderFile("Screen Recording 3.mp4", "eight minutes");
+  // The capture runs at 19:43:05 and ends eight minutes later.
+  server_.reportFromAnotherThread(
+      [&](ScreenRecordServerDelegate* d) { d->screenRecordIsStartNeedUpdateButtonState(); });
+  clock = clock.addSecs(8 * 60);
+  server_.reportFromAnotherThread([&](ScreenRecordServerDelegate* d) {
+    d->screenRecordIsOverNeedAddFileToResource(reported);
+  });
+  ASSERT_TRUE(testsupport::waitFor([&] { return page.ends == 1; }));
+  EXPECT_EQ(QFileInfo(page.outFile).fileName().toStdString(), "2026-12-12 19-43-05.mp4");
+  EXPECT_EQ(testsupport::readFile(page.outFile), QByteArray("eight minutes"));
+}
+
 TEST_F(ScreenRecordCtrlTest, ASecondRecordingOfTheSameSecondKeepsTheRecordersName) {
   Page page;
   const QString firstPath = QDir(dir_.path()).filePath("2025-03-04 05-06-07.mp4");
