@@ -73,6 +73,7 @@
 #include "PasteURLWndCtrl.h"
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
+#include "ScrollerStyle.h"
 #include "SheetSite.h"
 #include "SubtitleViewController.h"
 #include "TimelineView.h"
@@ -998,6 +999,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_VIDEOS_DIR", h + "/Videos");
   QApplication app(argc, argv);
   UIManager::ensureRegistered();
+  ScrollerStyle::install();  // as the application draws its scroll bars
   EncFormatMgr::sharedManager(
       platform::Bundle::main().pathForResource(QStringLiteral("Format"), QStringLiteral("pro")),
       home.path() + QStringLiteral("/CustomFormat2.pro"));
