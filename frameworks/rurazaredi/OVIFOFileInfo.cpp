@@ -1,7 +1,9 @@
 #include "OVIFOFileInfo.h"
 
 #include "CodecFourCC.h"
+#include "DVDAudioBitRate.h"
 #include "DVDReadSupport.h"
+#include "DVDTitleStream.h"
 #include "IM_Logger.h"
 #include "ProbeLanguage.h"
 
@@ -150,6 +152,44 @@ void addStreams(ProgramInfo& program, const DVDReadTitleSetInfo& vts, const DVDR
   }
 }
 
+// What is known of the audio rates of one title set: streams whose first
+// frames were looked for, and the rates found.
+struct SetAudioRates {
+  QList<int> looked;
+  QHash<int, int> rates;
+};
+
+// The rates of the compressed audio streams, which the information files
+// do not hold, from their first frames; the picture keeps what is left of
+// the title's rate. The titles of a title set share their streams: each
+// stream is looked for once per set.
+void addAudioBitRates(ProgramInfo& program, const QString& root, int titleNumber, double bitrate,
+                      SetAudioRates& set) {
+  QList<int> wanted;
+  for (const auto& a : program.audioStreamInfos().items())
+    if (a && a->bitRate() <= 0 && !set.looked.contains(a->ID())) wanted << a->ID();
+  if (!wanted.isEmpty()) {
+    set.looked << wanted;
+    if (std::unique_ptr<DVDTitleStream> stream = DVDTitleStream::open(root, titleNumber)) {
+      constexpr qint64 kLookAhead = 512 * 1024;  // audio packs come every few packs
+      const QHash<int, int> found = DVDAudioBitRate::read(*stream, wanted, kLookAhead);
+      for (auto it = found.begin(); it != found.end(); ++it) set.rates.insert(it.key(), it.value());
+    }
+  }
+  double audioBits = 0;
+  bool changed = false;
+  for (const auto& a : program.audioStreamInfos().items()) {
+    if (!a) continue;
+    if (a->bitRate() <= 0 && set.rates.contains(a->ID())) {
+      a->setBitRate(set.rates.value(a->ID()));
+      changed = true;
+    }
+    audioBits += a->bitRate();
+  }
+  const auto video = program.videoStreamInfos().itemAtIndex(0);
+  if (changed && video && bitrate > audioBits) video->setBitRate(clampBits(bitrate - audioBits));
+}
+
 // Bytes of the DVD's own files: those of its VIDEO_TS folder, or the DVD
 // files of a folder that holds them directly (not the rest of that folder).
 qint64 folderSize(const QString& root) {
@@ -205,6 +245,7 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
 
   double longest = 0;
   int32_t longestBitrate = 0;
+  QHash<int, SetAudioRates> setAudioRates;
   qint64 titleBytes = 0;
   for (int n = 1; n <= disc->titleCount(); ++n) {
     DVDReadTitle title;
@@ -224,6 +265,7 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
     const double bitrate = title.length > 0 ? double(title.byteSize()) * 8.0 / title.length : 0;
     program->setBitrate(clampBits(bitrate));
     addStreams(*program, *vts, title.firstPgc, bitrate);
+    addAudioBitRates(*program, source.root, n, bitrate, setAudioRates[title.titleSet]);
     info->programInfos().append(program);
     if (title.length > longest) {
       longest = title.length;

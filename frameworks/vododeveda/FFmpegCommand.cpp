@@ -83,6 +83,31 @@ extern "C" {
 
 namespace {
 
+// Video encoders that take no bit rate: their formats have a rate of their
+// own or they encode by quality alone.
+bool IsFixedRateVideoEncoder(const QString& enc) {
+  static const QStringList kNoRate{QStringLiteral("prores_ks"), QStringLiteral("dnxhd"), QStringLiteral("dvvideo"),
+                                   QStringLiteral("gif")};
+  return kNoRate.contains(enc);
+}
+
+// Encoders left to their own constant-quality default without a rate.
+bool IsQualityDefaultVideoEncoder(const QString& enc) {
+  static const QStringList kQualityDefault{QStringLiteral("libx264"), QStringLiteral("libx265"),
+                                           QStringLiteral("h264_vaapi"), QStringLiteral("hevc_vaapi"),
+                                           QStringLiteral("libsvtav1")};
+  return kQualityDefault.contains(enc);
+}
+
+// Bits per sample of a PCM encoder ("pcm_s24le": 24); 0 for any other.
+int PcmBitsOfEncoder(const QString& enc) {
+  if (!enc.startsWith(QLatin1String("pcm_"))) return 0;
+  if (enc == QLatin1String("pcm_alaw") || enc == QLatin1String("pcm_mulaw")) return 8;
+  static const QRegularExpression kBits(QStringLiteral("^pcm_[suf](8|16|24|32|64)"));
+  const QRegularExpressionMatch m = kBits.match(enc);
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 constexpr double kTimeEpsilon = 1e-6;
 
 // ---------------------------------------------------------------------------
@@ -419,6 +444,9 @@ class Builder {
   }
 
   FFmpegJob build();
+  // The rates the job would encode at (see PlanOutputBitrates); nothing is
+  // written, opened or logged.
+  PlannedBitrates planBitrates();
   // The picture part alone, for a player that decodes the source itself
   // (see BuildPreviewFilterGraph).
   PreviewFilterGraph buildPreview();
@@ -449,6 +477,11 @@ class Builder {
   void addMetadata(QStringList& out);
   void addChapters(QStringList& out);
   void addVideoCodecOptions(QStringList& out);
+  // The rate given to the video encoder (-b:v); 0 where it decides by
+  // quality or its format has a rate of its own.
+  qint64 videoTargetBitrate() const;
+  // The rate given to the audio encoder (-b:a); 0 for its own choice.
+  qint64 audioTargetBitrate() const;
   void addCopiedVideoOptions(QStringList& out) const;
   void addAudioCodecOptions(QStringList& out);
 
@@ -473,6 +506,8 @@ class Builder {
   // The preview's graph: one input (the decoded source as a player shows it,
   // on the source's own time line), no sections, no sound, no encoder.
   bool preview_ = false;
+  // Only the rates are wanted: no reading ahead in a title, no logging.
+  bool plan_ = false;
 
   // source
   QString sourcePath_;
@@ -622,9 +657,9 @@ bool Builder::resolveSource() {
     job_.dvdTitlePath = path;
     // The title's shape is in its information file; the program stream fed
     // through the pipe does not always let the decoder see it in time.
-    picture_.displayAspect = dvdTitleAspect(dvdPath, title);
+    if (!plan_) picture_.displayAspect = dvdTitleAspect(dvdPath, title);
     // The preview's player reads the title itself: no start offset here.
-    if (!preview_ && item_.isDVDChapter() && item_.begin() > kTimeEpsilon) {
+    if (!preview_ && !plan_ && item_.isDVDChapter() && item_.begin() > kTimeEpsilon) {
       // Start the pipe at the chapter's first byte when the chapter is known.
       int number = 0;
       if (const ProgramInfoPtr p = item_.programInfo()) {
@@ -818,7 +853,7 @@ void Builder::decideCopies() {
       fits = fits && EncoderCodecIDForFourCC(codec) == AV_CODEC_ID_MPEG2VIDEO && info_.nWidth == 720 &&
              (info_.nHeight == 480 || info_.nHeight == 576);
     copyVideo_ = !edits && sameCodec && sameSize && sameRate && fits && v.nResizeStyle <= 1;
-    if (!copyVideo_)
+    if (!copyVideo_ && !plan_)
       IM_Logger::share().info(QStringLiteral("video stream copy not possible (edits %1, codec %2, size %3, rate %4, "
                                              "container %5); re-encoding")
                                   .arg(edits).arg(sameCodec).arg(sameSize).arg(sameRate).arg(fits));
@@ -833,7 +868,7 @@ void Builder::decideCopies() {
                             (a.nChannels <= 0 || info_.nChannels <= 0 || a.nChannels == info_.nChannels);
     const bool fits = codec != 0 && ContainerAccepts(params_.dwFourCC, codec);
     copyAudio_ = !edits && sameCodec && sameFormat && fits;
-    if (!copyAudio_)
+    if (!copyAudio_ && !plan_)
       IM_Logger::share().info(QStringLiteral("audio stream copy not possible; re-encoding"));
   }
   job_.copiesVideo = copyVideo_;
@@ -1543,6 +1578,68 @@ bool Builder::buildGraphs() {
   return true;
 }
 
+qint64 Builder::videoTargetBitrate() const {
+  const tagVideoEncParam& v = params_.video;
+  const QString enc = videoEncoder_.encoder;
+  const qint64 bitrate = v.nBitrate > 0 ? v.nBitrate : 0;
+  if (dvdOutput_) return std::clamp<qint64>(bitrate > 0 ? bitrate : 5000000, 1000000, 9800000);
+  if (IsFixedRateVideoEncoder(enc)) return 0;
+  if (bitrate > 0) return bitrate;
+  if (IsQualityDefaultVideoEncoder(enc) || enc == QLatin1String("libvpx-vp9") ||
+      enc == QLatin1String("libaom-av1") || enc == QLatin1String("mjpeg"))
+    return 0;
+  // Neither a rate nor a quality mode: the source's rate, else a guess from
+  // the picture's size and rate.
+  if (info_.nVideoBitrate > 0) return info_.nVideoBitrate;
+  const double rate = outRate_ > 0 ? outRate_ : info_.dFrameRate;
+  int pw = outWidth_, ph = outHeight_;
+  if (pw <= 0 || ph <= 0) {
+    if (!pictureDims(&pw, &ph)) pw = ph = 0;
+  }
+  return pw > 0 && ph > 0
+             ? std::clamp<qint64>(qint64(double(pw) * ph * (rate > 0 ? rate : 25) * 0.12), 256000, 50000000)
+             : 2000000;
+}
+
+qint64 Builder::audioTargetBitrate() const {
+  if (!EncoderTakesBitrate(audioEncoder_) || audioEncoder_ == QLatin1String("libopencore_amrnb")) return 0;
+  qint64 b = params_.audio.nBitrate > 0 ? params_.audio.nBitrate : 0;
+  if (audioEncoder_ == QLatin1String("mp2")) b = b > 0 ? std::min<qint64>(b, 384000) : (dvdOutput_ ? 224000 : 0);
+  if (audioEncoder_ == QLatin1String("ac3") && b > 0) b = std::min<qint64>(b, 640000);
+  if (dvdOutput_ && audioEncoder_ == QLatin1String("ac3")) b = std::min<qint64>(b > 0 ? b : 192000, 448000);
+  return b;
+}
+
+PlannedBitrates Builder::planBitrates() {
+  plan_ = true;
+  PlannedBitrates out;
+  if (!resolveSource() || !resolveSections() || !resolveStreams()) return out;
+  decideCopies();
+  if (!resolveVideoOutput() || !resolveAudioOutput()) return out;
+  if (!videoOut_) {
+    out.video = 0;
+  } else if (copyVideo_) {
+    out.video = info_.nVideoBitrate > 0 ? info_.nVideoBitrate : -1;
+  } else {
+    const qint64 target = videoTargetBitrate();
+    out.video = target > 0 ? target : -1;
+  }
+  if (!audioOut_) {
+    out.audio = 0;
+  } else if (copyAudio_) {
+    out.audio = info_.nAudioBitrate > 0 ? info_.nAudioBitrate : -1;
+  } else if (const int bits = PcmBitsOfEncoder(audioEncoder_); bits > 0) {
+    // PCM: every sample as it is.
+    const int rate = outSampleRate_ > 0 ? outSampleRate_ : info_.nSampleRate;
+    const int channels = outChannels_ > 0 ? outChannels_ : info_.nChannels;
+    out.audio = rate > 0 && channels > 0 ? qint64(rate) * channels * bits : -1;
+  } else {
+    const qint64 target = audioTargetBitrate();
+    out.audio = target > 0 ? target : -1;
+  }
+  return out;
+}
+
 void Builder::addVideoCodecOptions(QStringList& out) {
   if (!videoOut_) return;
   if (copyVideo_) {
@@ -1553,19 +1650,11 @@ void Builder::addVideoCodecOptions(QStringList& out) {
   const tagVideoEncParam& v = params_.video;
   const QString enc = videoEncoder_.encoder;
   out << QStringLiteral("-c:v") << enc;
-  const double rate = outRate_ > 0 ? outRate_ : info_.dFrameRate;
-  int pw = outWidth_, ph = outHeight_;
-  if (pw <= 0 || ph <= 0) {
-    if (!pictureDims(&pw, &ph)) pw = ph = 0;
-  }
   const qint64 bitrate = v.nBitrate > 0 ? v.nBitrate : 0;
-  const qint64 guessed = pw > 0 && ph > 0
-                             ? std::clamp<qint64>(qint64(double(pw) * ph * (rate > 0 ? rate : 25) * 0.12), 256000, 50000000)
-                             : 2000000;
-  const qint64 sourceRate = info_.nVideoBitrate > 0 ? info_.nVideoBitrate : 0;
+  const qint64 target = videoTargetBitrate();
 
   if (dvdOutput_) {
-    const qint64 b = std::clamp<qint64>(bitrate > 0 ? bitrate : 5000000, 1000000, 9800000);
+    const qint64 b = target;
     const qint64 maxRate = std::clamp<qint64>(std::max<qint64>(v.nMaxBitrate, b), b, 9800000);
     out << QStringLiteral("-b:v") << QString::number(b) << QStringLiteral("-maxrate") << QString::number(maxRate)
         << QStringLiteral("-minrate") << QStringLiteral("0") << QStringLiteral("-bufsize") << QStringLiteral("1835008")
@@ -1573,26 +1662,21 @@ void Builder::addVideoCodecOptions(QStringList& out) {
         << QStringLiteral("-bf") << QStringLiteral("2") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
         << QStringLiteral("-aspect") << QStringLiteral("%1:%2").arg(frameAspect_.num).arg(frameAspect_.den);
   } else {
-    static const QStringList kQualityDefault{QStringLiteral("libx264"), QStringLiteral("libx265"),
-                                             QStringLiteral("h264_vaapi"), QStringLiteral("hevc_vaapi"),
-                                             QStringLiteral("libsvtav1")};
-    static const QStringList kNoRate{QStringLiteral("prores_ks"), QStringLiteral("dnxhd"), QStringLiteral("dvvideo"),
-                                     QStringLiteral("gif")};
-    if (kNoRate.contains(enc)) {
+    if (IsFixedRateVideoEncoder(enc)) {
       // Fixed-rate or quality-only codecs.
     } else if (bitrate > 0) {
       out << QStringLiteral("-b:v") << QString::number(bitrate);
       if (v.bIsVBR && v.nMaxBitrate > bitrate)
         out << QStringLiteral("-maxrate") << QString::number(v.nMaxBitrate) << QStringLiteral("-bufsize")
             << QString::number(qint64(v.nMaxBitrate) * 2);
-    } else if (kQualityDefault.contains(enc)) {
+    } else if (IsQualityDefaultVideoEncoder(enc)) {
       // The encoder's own constant-quality default.
     } else if (enc == QLatin1String("libvpx-vp9") || enc == QLatin1String("libaom-av1")) {
       out << QStringLiteral("-crf") << QStringLiteral("32") << QStringLiteral("-b:v") << QStringLiteral("0");
     } else if (enc == QLatin1String("mjpeg")) {
       out << QStringLiteral("-q:v") << QStringLiteral("3");
     } else {
-      out << QStringLiteral("-b:v") << QString::number(sourceRate > 0 ? sourceRate : guessed);
+      out << QStringLiteral("-b:v") << QString::number(target);
       if (enc == QLatin1String("libvpx")) out << QStringLiteral("-crf") << QStringLiteral("10");
     }
     const uint32_t profile = v.VideoParamEx.videoEx.m_h264ParamEx.dwProfile;
@@ -1687,15 +1771,8 @@ void Builder::addAudioCodecOptions(QStringList& out) {
     out << QStringLiteral("-c:a") << QStringLiteral("copy");
     return;
   }
-  const tagAudioEncParam& a = params_.audio;
   out << QStringLiteral("-c:a") << audioEncoder_;
-  if (EncoderTakesBitrate(audioEncoder_) && audioEncoder_ != QLatin1String("libopencore_amrnb")) {
-    qint64 b = a.nBitrate > 0 ? a.nBitrate : 0;
-    if (audioEncoder_ == QLatin1String("mp2")) b = b > 0 ? std::min<qint64>(b, 384000) : (dvdOutput_ ? 224000 : 0);
-    if (audioEncoder_ == QLatin1String("ac3") && b > 0) b = std::min<qint64>(b, 640000);
-    if (dvdOutput_ && audioEncoder_ == QLatin1String("ac3")) b = std::min<qint64>(b > 0 ? b : 192000, 448000);
-    if (b > 0) out << QStringLiteral("-b:a") << QString::number(b);
-  }
+  if (const qint64 b = audioTargetBitrate(); b > 0) out << QStringLiteral("-b:a") << QString::number(b);
   if (outSampleRate_ > 0) out << QStringLiteral("-ar") << QString::number(outSampleRate_);
   if (outChannels_ > 0) out << QStringLiteral("-ac") << QString::number(outChannels_);
 }
@@ -1860,6 +1937,13 @@ FFmpegJob BuildConversionJob(const IM_MediaItem& item, const QString& temporaryO
                              const ConversionOptions& options) {
   Builder builder(item, temporaryOutput, options);
   return builder.build();
+}
+
+PlannedBitrates PlanOutputBitrates(const IM_MediaItem& item) {
+  if (!item.mediaInfo() || !item.encodeParam()) return {};
+  const ConversionOptions options;
+  Builder builder(item, QString(), options);
+  return builder.planBitrates();
 }
 
 PreviewFilterGraph BuildPreviewFilterGraph(const IM_MediaItem& item, const QString& temporaryFolder) {

@@ -61,6 +61,17 @@ struct FFmpegJob {
 FFmpegJob BuildConversionJob(const IM_MediaItem& item, const QString& temporaryOutput,
                              const ConversionOptions& options);
 
+// The bit rates (bits per second) the conversion of `item` will encode its
+// picture and its sound at, decided as BuildConversionJob decides them (a
+// stream copied keeps the source's rate): 0 for a part the output does not
+// have, -1 where no rate is known beforehand (the encoder works by quality,
+// the source's rate is unknown, or the item cannot be converted as it is).
+struct PlannedBitrates {
+  qint64 video = -1;
+  qint64 audio = -1;
+};
+PlannedBitrates PlanOutputBitrates(const IM_MediaItem& item);
+
 // The job joining already-encoded segments (same codecs and parameters) into
 // one file without re-encoding; `listFile` is written by the caller from
 // ConcatListText().

@@ -88,4 +88,8 @@ void Vododeveda::setFFmpegProgram(const QString& program) {
 
 void Vododeveda::startHardwareEncoderProbe() { HardwareEncoderProbe::share().start(); }
 
+PlannedBitrates Vododeveda::plannedOutputBitrates(const IM_MediaItem& item) {
+  return PlanOutputBitrates(item);
+}
+
 int Vododeveda::removeLeftoversOfEarlierRuns() { return ConvertJournal::removeLeftovers(); }

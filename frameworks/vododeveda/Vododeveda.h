@@ -4,6 +4,7 @@
 
 #include "IM_ConvertTask.h"
 #include "IM_ConvertTaskManager.h"
+#include "FFmpegCommand.h"
 #include "IM_MediaItem.h"
 
 #include <QString>
@@ -33,6 +34,10 @@ class Vododeveda {
   static IM_ConvertTaskPtr createConvertTaskWithFile(const QString& sourceFile,
                                                      const QString& outputFile,
                                                      IM_ConvertTaskDelegate* delegate);
+
+  // The bit rates the conversion of `item` will encode at (see
+  // PlanOutputBitrates): what the item's output size follows.
+  static PlannedBitrates plannedOutputBitrates(const IM_MediaItem& item);
 
   // At the application's start: removes the work files and folders that
   // conversions of an earlier run left behind when it ended abruptly. Only

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QShortcut>
 #include <QWidget>
 
 namespace {
@@ -85,6 +86,11 @@ void AboutWindowCtrl::loadWindow() {
   copyright_ = textField(window_, QRect(24, kHeight - 40, kWidth - 48, 20), Qt::AlignCenter);
   companyLogoImageView_ = new QLabel(window_);
   companyLogoImageView_->setGeometry(28, 180, 112, 40);
+
+  // Escape closes the window, as it does any dialog.
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+  close->setContext(Qt::WindowShortcut);
+  QObject::connect(close, &QShortcut::activated, window_, &QWidget::close);
 
   titleBarView_ = new BackgroundView;
   titleBarView_->resize(kWidth, int(kTitleStripHeight));

@@ -15,6 +15,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PreferenceWndCtr.h"
+#include "ScrollerStyle.h"
 #include "SingleInstance.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
@@ -392,6 +393,8 @@ void AppDelegate::setupApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral("razodev"));
   // The icon the desktop entry names, from the bundle: every window shows it.
   QGuiApplication::setWindowIcon(AppIcon::applicationIcon());
+  // Every list's scroll bar in the skin's look (a dark knob on a light track).
+  ScrollerStyle::install();
 }
 
 int AppDelegate::applicationMain(int argc, char** argv) {

@@ -719,7 +719,17 @@ QRect ConvertViewCtrl::windowFrame() const {
   return window && window->isVisible() ? window->frameGeometry() : QRect();
 }
 
-void ConvertViewCtrl::clickConverterAll() { convertingViewCtrl_->startConverterAll(); }
+void ConvertViewCtrl::clickConverterAll() {
+  // An empty list has nothing to start: say what to do first.
+  if (convertingViewCtrl_->getMediaNodeArray().isEmpty()) {
+    const QString note = localized("Click “%1” or drag files here, then click “%2”.")
+                             .arg(localized("Add Files"), localized(settings_.startTitle));
+    MGMessageBox::message(localized("There are no files in the list."), QString(), note,
+                          localized("OK"), QImage(), windowFrame());
+    return;
+  }
+  convertingViewCtrl_->startConverterAll();
+}
 
 void ConvertViewCtrl::clickCancelAll() {
   const int answer = MGMessageBox::question(

@@ -386,6 +386,8 @@ void MediaLoaderCtr::showOpenPanel(int type) {
   }
   QString startKey = kDefaultOpenVideoPathKey;
   QStringList extensions;
+  // What the panel's "Files of type" shows for the allowed extensions.
+  const char* filterName = "Media Files";
   bool folders = true;
   bool several = false;
   switch (type) {
@@ -397,18 +399,22 @@ void MediaLoaderCtr::showOpenPanel(int type) {
     case 8:
       startKey = kDefaultOpenDVDPathKey;
       extensions = {QStringLiteral("iso"), QStringLiteral("dvdmedia")};
+      filterName = "DVD Folders and ISO Files";
       break;
     case 3:
       startKey = kDefaultOpenDVDPathKey;
       extensions = {QStringLiteral("iso")};
+      filterName = "ISO Files";
       break;
     case 4:
       startKey = kDefaultOpenDVDPathKey;
       extensions = {QStringLiteral("IFO"), QStringLiteral("ifo")};
+      filterName = "IFO Files";
       break;
     case 5:
       startKey = kDefaultOpenDVDPathKey;
       extensions = {QStringLiteral("dvdmedia")};
+      filterName = "DVD Media Files";
       break;
     case 7:
       extensions = mediaTypeArray();
@@ -417,6 +423,7 @@ void MediaLoaderCtr::showOpenPanel(int type) {
     case 10:
       extensions = videoTypeArray();
       several = true;
+      filterName = "Video Files";
       break;
     default:
       return;
@@ -441,7 +448,10 @@ void MediaLoaderCtr::showOpenPanel(int type) {
     patterns << QStringLiteral("*.") + ext.toLower() << QStringLiteral("*.") + ext.toUpper();
   }
   patterns.removeDuplicates();
-  panel->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
+  // A named filter: with the details hidden the panel shows only the name,
+  // and a filter without one left "Files of type" blank.
+  panel->setNameFilter(QStringLiteral("%1 (%2)").arg(
+      platform::LocalizedString(QString::fromLatin1(filterName)), patterns.join(QLatin1Char(' '))));
   panel->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   panel_ = panel;
   connect(panel, &QDialog::finished, this, [this, panel, type](int result) {

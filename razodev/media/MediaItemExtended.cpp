@@ -23,6 +23,7 @@
 #include "OVHPHelper.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
+#include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
 
 namespace {
@@ -204,15 +205,27 @@ double estimatedSize(const IM_MediaItem& item) {
   const tagMediaInfo* info = item.mediaInfo();
   const tagEncodeParamEx* param = item.encodeParam();
   double size = IM_MediaItem::estimateDiskSpaceWithMediaInfo(info, length);
-  if (base > 0 && info && param) {
+  constexpr double kBitsToMegabytes = 1.1920928955078125e-7;  // 2^-23
+  // The rates the engine will encode at, where it knows them beforehand (a
+  // rate it is given, a stream it copies): the output follows them, while
+  // the format's base rate is only a guess for a picture of that size.
+  const PlannedBitrates planned =
+      info && param ? Vododeveda::plannedOutputBitrates(item) : PlannedBitrates();
+  if (planned.video >= 0 && planned.audio >= 0) {
+    size = double(planned.video + planned.audio) * length * kBitsToMegabytes;
+  } else if (base > 0 && info && param) {
     double bits = 0;
-    if (!param->bVideoDisable)
+    if (planned.video >= 0)
+      bits += double(planned.video) * length;
+    else if (!param->bVideoDisable)
       bits += base * (double(param->video.nWidth) * double(param->video.nHeight)) *
               param->video.dFrameRate / 23040000.0 * length;
-    // 16-bit samples over the whole trimmed length, like the picture share.
-    if (!param->bAudioDisable)
+    // Else 16-bit samples over the whole trimmed length, like the picture share.
+    if (planned.audio >= 0)
+      bits += double(planned.audio) * length;
+    else if (!param->bAudioDisable)
       bits += double(param->audio.nSampleRate) * double(param->audio.nChannels) * 16.0 * length;
-    size = bits * 1.1920928955078125e-7;  // 2^-23: bits to megabytes
+    size = bits * kBitsToMegabytes;
   }
   const QString title = format ? format->title() : QString();
   constexpr double kToMegabytes = 9.5367431640625e-7;  // 2^-20

@@ -46,10 +46,12 @@ QSizeF pointSize(const QImage& image) {
   return QSizeF(image.size()) / image.devicePixelRatio();
 }
 
-void drawPieces(QPainter* painter, const QImage& image,
-                const QVector<CustomizeScroller::Piece>& pieces) {
+}  // namespace
+
+void CustomizeScroller::drawPieces(QPainter* painter, const QImage& image,
+                                   const QVector<Piece>& pieces) {
   const qreal dpr = image.devicePixelRatio();
-  for (const CustomizeScroller::Piece& p : pieces) {
+  for (const Piece& p : pieces) {
     if (p.target.width() <= 0 || p.target.height() <= 0) continue;
     if (p.source.width() <= 0 || p.source.height() <= 0) continue;
     const QRectF source(p.source.x() * dpr, p.source.y() * dpr, p.source.width() * dpr,
@@ -58,7 +60,15 @@ void drawPieces(QPainter* painter, const QImage& image,
   }
 }
 
-}  // namespace
+QImage CustomizeScroller::trackSlice(bool horizontal) {
+  const SliceCache cache = slices();
+  return horizontal ? cache.hBackground : cache.vBackground;
+}
+
+QImage CustomizeScroller::knobSlice(bool highlighted) {
+  const SliceCache cache = slices();
+  return highlighted ? cache.knobHighlight : cache.knob;
+}
 
 CustomizeScroller::CustomizeScroller(QWidget* parent) : QScrollBar(parent) { initImage(); }
 

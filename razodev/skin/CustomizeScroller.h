@@ -79,6 +79,14 @@ class CustomizeScroller : public QScrollBar {
   // across the bar at the image's own thickness; empty when the knob is
   // shorter than 8 points either way.
   static QVector<Piece> knobPieces(const QSizeF& image, const QRectF& knob, bool horizontal);
+  // Draws the pieces of `image` (geometry in points; the image's pixel ratio
+  // is taken into account). Pieces without area are skipped.
+  static void drawPieces(QPainter* painter, const QImage& image, const QVector<Piece>& pieces);
+
+  // The slices of the "window" atlas: the track of an orientation and the
+  // knob, plain or lit; null images while the atlas is missing.
+  static QImage trackSlice(bool horizontal);
+  static QImage knobSlice(bool highlighted);
 
   // Rectangle of a part as the style lays it out; empty for the knob while
   // the range is empty (nothing to scroll).

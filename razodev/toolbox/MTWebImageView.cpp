@@ -86,6 +86,11 @@ void MTWebImageView::setDefaultImage(const QImage& image) {
 
 void MTWebImageView::showDefaultImage() { setImage(_defaultImage); }
 
+void MTWebImageView::setPlaceholderText(const QString& text) {
+  placeholderText_ = text;
+  update();
+}
+
 void MTWebImageView::setImage(const QImage& image) {
   image_ = image;
   update();
@@ -241,7 +246,19 @@ QString MTWebImageView::saveImage() {
 }
 
 void MTWebImageView::paintEvent(QPaintEvent*) {
-  if (image_.isNull()) return;
+  if (image_.isNull()) {
+    if (placeholderText_.isEmpty() || width() < 20 || height() < 20) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen frame(QColor(160, 160, 160), 1, Qt::DashLine);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(6.5, 6.5, -6.5, -6.5), 6, 6);
+    painter.setPen(QColor(110, 110, 110));
+    painter.drawText(rect().adjusted(18, 18, -18, -18), Qt::AlignCenter | Qt::TextWordWrap,
+                     placeholderText_);
+    return;
+  }
   const qreal dpr = image_.devicePixelRatio() > 0 ? image_.devicePixelRatio() : 1.0;
   QSizeF size = QSizeF(image_.size()) / dpr;
   if (size.isEmpty() || width() <= 0 || height() <= 0) return;

@@ -1,7 +1,7 @@
 #pragma once
 // The artwork well of the metadata editor: shows a local picture or one
 // fetched from a web address through MTImageDownloaderCenter, and lets the
-// user drop or paste a picture (Delete clears it). A busy overlay covers the
+// user drop or paste a picture (Delete clears it); an empty well says so. A busy overlay covers the
 // well while a download runs (taken away after 30 s at most).
 //
 // saveImage() answers the path to store in the tag: a picture the user put
@@ -48,6 +48,11 @@ class MTWebImageView : public QWidget, public MTImageDownloaderCenterDelegate {
   QImage defaultImage() const { return _defaultImage; }
   void setDefaultImage(const QImage& image);
 
+  // What an empty well says inside a dashed frame (how to put a picture
+  // in); drawn while no picture and no default picture is shown.
+  QString placeholderText() const { return placeholderText_; }
+  void setPlaceholderText(const QString& text);
+
   // Writes the shown picture and answers the path to store, or a null string.
   QString saveImage();
 
@@ -93,6 +98,7 @@ class MTWebImageView : public QWidget, public MTImageDownloaderCenterDelegate {
   bool userImage_ = false;  // the picture shown was dropped or pasted
   int maskGeneration_ = 0;
   QImage _defaultImage;
+  QString placeholderText_;
   QImage image_;
   MTWebImageViewDelegate* _delegate = nullptr;
 };

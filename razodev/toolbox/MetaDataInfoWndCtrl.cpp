@@ -25,6 +25,7 @@
 #include "Bundle.h"
 #include "CustomLevelIndicator.h"
 #include "CustomLevelIndicatorDelegate.h"
+#include "CustomizeScroller.h"
 #include "DAZBox.h"
 #include "FormatSupportUtil.h"
 #include "IM_Logger.h"
@@ -171,7 +172,11 @@ void MetaDataInfoWndCtrl::buildWindow() {
   artworkBox_->setGeometry(20, 170, 200, 200);
   imageView_ = new MTWebImageView(artworkBox_);
   imageView_->setGeometry(1, 1, 198, 198);
-  imageView_->setToolTip(localized("Artwork"));
+  // The well takes a dropped or pasted picture; an empty one says how.
+  imageView_->setPlaceholderText(
+      localized("Drag a picture here, or click here and press Ctrl+V to paste one."));
+  imageView_->setToolTip(localized(
+      "Artwork: drag a picture here, or click here and press Ctrl+V to paste one. Delete removes it."));
   imageView_->setDelegate(this);
   resultTable_ = new QTableWidget(0, 1, this);
   resultTable_->setGeometry(20, 380, 200, 170);
@@ -181,6 +186,7 @@ void MetaDataInfoWndCtrl::buildWindow() {
   resultTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   resultTable_->setSelectionMode(QAbstractItemView::SingleSelection);
   resultTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  resultTable_->setVerticalScrollBar(new CustomizeScroller);
   connect(resultTable_, &QTableWidget::itemSelectionChanged, this,
           &MetaDataInfoWndCtrl::tableViewSelectionDidChange);
 
@@ -189,6 +195,8 @@ void MetaDataInfoWndCtrl::buildWindow() {
   scrollView_->setGeometry(230, 170, kWindowWidth - 250, 250);
   scrollView_->setWidgetResizable(false);
   scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The skin's scroller: a dark knob on a light track, where the knob is.
+  scrollView_->setVerticalScrollBar(new CustomizeScroller);
   panelStack_ = new QStackedWidget;
   const int panelWidth = kWindowWidth - 250 - 20;
 
@@ -295,6 +303,15 @@ void MetaDataInfoWndCtrl::buildWindow() {
   btnOK_->setGeometry(kWindowWidth - 130, kWindowHeight - 46, 100, 30);
   btnOK_->setTitle(style_ == kStyleFile ? localized("Save") : localized("OK"));
   connect(btnCancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
+  lblSaveStatus_ = new QLabel(this);
+  lblSaveStatus_->setObjectName(QStringLiteral("saveStatusLabel"));
+  lblSaveStatus_->setGeometry(20, kWindowHeight - 46, kWindowWidth - 280, 30);
+  lblSaveStatus_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblSaveStatus_->setTextFormat(Qt::PlainText);
+  QPalette statusPalette = lblSaveStatus_->palette();
+  statusPalette.setColor(QPalette::WindowText, kLabelColor);
+  lblSaveStatus_->setPalette(statusPalette);
+  lblSaveStatus_->hide();
   connect(btnOK_, &QAbstractButton::clicked, this, [this] {
     if (style_ == kStyleFile)
       save();
@@ -620,7 +637,13 @@ void MetaDataInfoWndCtrl::setMetaDataChanged(bool changed) {
 
 void MetaDataInfoWndCtrl::markChanged() {
   if (filling_) return;
+  showSaveStatus(QString());
   setMetaDataChanged(true);
+}
+
+void MetaDataInfoWndCtrl::showSaveStatus(const QString& text) {
+  lblSaveStatus_->setText(text);
+  lblSaveStatus_->setVisible(!text.isEmpty());
 }
 
 void MetaDataInfoWndCtrl::setRating(int rating) {
@@ -1043,6 +1066,7 @@ void MetaDataInfoWndCtrl::loadMediaMetaDataWithPath(const QString& path) {
       mediaFileStatu_ == kStatusSaving)
     return;
   if (style_ == kStyleFile && tfPath_->text() != path) tfPath_->setText(path);
+  showSaveStatus(QString());
   dropFileRecord();
   mediaFileItem_ = MediaMetaManager::share().loadMediaItem(path);
   if (!mediaFileItem_) {
@@ -1103,6 +1127,7 @@ void MetaDataInfoWndCtrl::save() {
       MGMessageBox::question(localized("Do you want to save the change?"), QString(),
                              localized("Yes"), localized("No"), QImage(), frameGeometry());
   if (answer != 1 || !mediaFileItem_) return;
+  showSaveStatus(QString());
   setMediaFileStatu(kStatusSaving);
   collectDetailsWithMetadata(mediaFileItem_->metaData());
   if (!mediaFileItem_->saveMetaInfo()) {
@@ -1112,8 +1137,12 @@ void MetaDataInfoWndCtrl::save() {
 }
 
 void MetaDataInfoWndCtrl::mediaFileSaveFinish(MediaFileItem* item) {
-  (void)item;
   setMediaFileStatu(kStatusSaved);
+  // The window stays open after a save: say that it is done.
+  const QString path = item ? item->path() : tfPath_->text();
+  showSaveStatus(localized("The metadata was saved to “%1”.")
+                     .replace(QStringLiteral("%@"), QStringLiteral("%1"))
+                     .arg(QFileInfo(path).fileName()));
 }
 
 void MetaDataInfoWndCtrl::showErrorMessage(int code) {

@@ -158,6 +158,8 @@ class MetaDataInfoWndCtrl : public QDialog,
   QLineEdit* discCountField() const { return tfDiscCount_; }
   QLineEdit* audioCommentField() const { return tfAudioComment_; }
   QLabel* bitRateLabel() const { return lblBitRate_; }
+  // File mode: says that the file was saved, until the next edit or load.
+  QLabel* saveStatusLabel() const { return lblSaveStatus_; }
   CustomLevelIndicator* ratingIndicator() const { return ratingIndicator_; }
   MTWebImageView* imageView() const { return imageView_; }
   QTableWidget* resultTable() const { return resultTable_; }
@@ -254,6 +256,8 @@ class MetaDataInfoWndCtrl : public QDialog,
   void showErrorMessage(int code);
   void showSearchError(const QString& error);
   void markChanged();
+  // Shows `text` beside the buttons ("" hides it).
+  void showSaveStatus(const QString& text);
   void descriptionFrameDidChange(int delta);
   void commentFrameDidChange(int delta);
   void layoutVideoPanel();
@@ -329,6 +333,7 @@ class MetaDataInfoWndCtrl : public QDialog,
   CustomLevelIndicator* ratingIndicator_ = nullptr;
   MGHoverButton* btnOK_ = nullptr;
   MGHoverButton* btnCancel_ = nullptr;
+  QLabel* lblSaveStatus_ = nullptr;
   QWidget* gradientBox_ = nullptr;
   SimpleHUDView* maskView_ = nullptr;
   bool maskShown_ = false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -166,6 +167,24 @@ TEST_F(AboutWindowCtrlTest, AboutMenuItemShowsOneKeptWindow) {
   EXPECT_EQ(delegate.aboutWindowCtrl(), first);
   EXPECT_TRUE(first->window()->isVisible());
   EXPECT_EQ(first->displayName()->text(), "Razodev");
+}
+
+TEST_F(AboutWindowCtrlTest, EscapeClosesTheWindow) {
+  AboutWindowCtrl ctrl;
+  ctrl.showWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ctrl.window()));
+  // Wherever the keyboard is in the window: on a link or on the window.
+  for (QWidget* focus : {static_cast<QWidget*>(ctrl.homePage()), ctrl.window()}) {
+    ctrl.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ctrl.window()));
+    focus->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : ctrl.window(),
+                    Qt::Key_Escape);
+    EXPECT_FALSE(ctrl.window()->isVisible()) << focus->metaObject()->className();
+  }
+  // Shown again from the menu, it works as before.
+  ctrl.showWindow();
+  EXPECT_TRUE(ctrl.window()->isVisible());
 }
 
 }  // namespace

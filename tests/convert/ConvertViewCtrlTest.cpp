@@ -526,6 +526,35 @@ TEST_F(PageTest, EditPageHasItsOwnTitlesKeysAndList) {
 
 // ---- real runs -------------------------------------------------------------------------
 
+TEST_F(PageTest, StartingAnEmptyListSaysToAddFilesFirst) {
+  struct Case {
+    const char* page;
+    const char* note;
+  } cases[] = {{"Convert", "Click “Add Files” or drag files here, then click “Convert All”."},
+               {"Edit", "Click “Add Files” or drag files here, then click “Save All”."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ConvertViewCtrl* page = QLatin1String(c.page) == QLatin1String("Edit")
+                                ? static_cast<ConvertViewCtrl*>(makeEdit())
+                                : makeConvert();
+    ASSERT_TRUE(page->convertingViewCtrl()->getMediaNodeArray().isEmpty());
+    QString message, note;
+    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      message = box->messageTextField()->text();
+      note = box->noteTextField()->text();
+      QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->converterAllBtn(), Qt::LeftButton);
+    EXPECT_EQ(message, QStringLiteral("There are no files in the list."));
+    EXPECT_EQ(note, QString::fromUtf8(c.note));
+    // Nothing started: the page stays as it was.
+    EXPECT_FALSE(page->convertingViewCtrl()->isConvertingOrBurn());
+    EXPECT_TRUE(page->converterAllBtn()->isVisible());
+    EXPECT_FALSE(page->cancelAllBtn()->isVisible());
+    EXPECT_TRUE(page->loadFileBtn()->isEnabled());
+  }
+}
+
 class PageRunTest : public PageTest {
  protected:
   void SetUp() override {

@@ -135,9 +135,13 @@ TEST_F(ConvertingViewCtrlRunTest, ParallelCountFollowsSettingListTypeAndDiscRows
 }
 
 TEST_F(ConvertingViewCtrlRunTest, FolderAndSpaceChecksRefuseWithTheirSheets) {
+  // The picture encoded by quality (no rate given): the size is the
+  // format's guess, which no disk holds.
+  convtest::Target byQuality = convtest::mp4Target(320, 180);
+  byQuality.videoBitrate = 0;
   IM_MediaItemPtr item =
-      itemFor(copyInto(smallClip("space"), testsupport::homeDir() + "/src", "space.mp4"),
-              convtest::mp4Target(320, 180), kFormatHuge);
+      itemFor(copyInto(smallClip("space"), testsupport::homeDir() + "/src", "space.mp4"), byQuality,
+              kFormatHuge);
   ASSERT_TRUE(item);
   addItems({item});
   list->startConverterAll();

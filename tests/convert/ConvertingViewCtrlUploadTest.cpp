@@ -392,12 +392,14 @@ TEST_F(ConvertingViewCtrlUploadTest, EveryEndOtherThanFinishedIsReportedAsFailed
 }
 
 TEST_F(ConvertingViewCtrlUploadTest, NotEnoughSpaceStartsNothing) {
-  // The catalogue's standard YouTube format, made too big for any disk.
+  // The catalogue's standard YouTube format, made too big for any disk: its
+  // guess for a picture is absurd, and the clip claims to last 30 years.
   const int id = socialNetworksFormat(shippedCatalogue(), 0, 0);
   FormatItemPtr shipped = shippedCatalogue().formatItemForID(id);
   ASSERT_TRUE(shipped);
   shipped->setBaseEstimateBitrate(1e15);
   addClips({1.0});
+  list_->getMediaNodeArray().first()->mediaItem()->setLength(1e9);
   log_.quality = 0;
   list_->clickUploadingToYouTube();
   ASSERT_TRUE(testsupport::waitFor([&] { return log_.endedForSpace; }, 20000));

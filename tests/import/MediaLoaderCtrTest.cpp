@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDirIterator>
@@ -430,6 +431,40 @@ TEST_F(ImportSheetTest, IsoPanelReadsOneKeyAndStoresTheOther) {
   panel->reject();
   ASSERT_TRUE(waitEnd(2));
   EXPECT_FALSE(delegate_.result.has_value());
+}
+
+TEST_F(ImportSheetTest, OpenPanelsNameTheirFileTypes) {
+  struct Case {
+    int type;
+    const char* name;
+    QStringList patterns;
+  } cases[] = {
+      {1, "Media Files", {"*.mp4", "*.MP4", "*.mkv", "*.MKV", "*.mp3"}},
+      {2, "DVD Folders and ISO Files", {"*.iso", "*.ISO"}},
+      {3, "ISO Files", {"*.iso", "*.ISO"}},
+      {4, "IFO Files", {"*.ifo", "*.IFO"}},
+      {10, "Video Files", {"*.mp4", "*.MP4"}},
+  };
+  int ends = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ctr_.runSheetForWindow(&window_, c.type, {});
+    QFileDialog* panel = ctr_.openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    ASSERT_EQ(panel->nameFilters().size(), 1);
+    const QString filter = panel->nameFilters().first();
+    EXPECT_TRUE(filter.startsWith(QString::fromLatin1(c.name) + QStringLiteral(" ("))) << filter.toStdString();
+    const QStringList patterns =
+        filter.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    for (const QString& p : c.patterns) EXPECT_TRUE(patterns.contains(p)) << p.toStdString();
+    // "Files of type" shows the name.
+    QComboBox* types = panel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->currentText(), QString::fromLatin1(c.name));
+    panel->reject();
+    ASSERT_TRUE(waitEnd(++ends));
+  }
 }
 
 // ---- the title filter -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // input, and the byte stream of a title.
 
 #include "CodecFourCC.h"
+#include "DVDAudioBitRate.h"
 #include "DVDReadIfo.h"
 #include "DVDReadSupport.h"
 #include "DVDTitleStream.h"
@@ -85,6 +86,10 @@ void expectFixtureTitles(const OVIFOFileInfoPtr& info) {
   EXPECT_EQ(audio->languageCode(), QStringLiteral("en"));
   EXPECT_EQ(audio->languageDesc(), QStringLiteral("English"));
   EXPECT_EQ(audio->streamDescription(), QStringLiteral("English (AC-3)"));
+  // The information files know no AC-3 rate: it comes from the first frame
+  // (ffmpeg writes DVD AC-3 at 448 kb/s), and the picture has the rest.
+  EXPECT_EQ(audio->bitRate(), 448000);
+  EXPECT_EQ(video->bitRate(), title->bitrate() - 448000);
   EXPECT_EQ(title->subPicStreamInfos().count(), 0);
 }
 
@@ -512,3 +517,35 @@ TEST(DVDRead, DamagedInformationBytes) {
   }
 }
 
+TEST(DVDRead, AudioFrameHeadersGiveTheirRates) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int (*rate)(const uint8_t*, int);
+    int expected;
+  } cases[] = {
+      // AC-3: 48 kHz, frame size code 30 (448 kb/s), bsid 8.
+      {"ac3 448", {0x0B, 0x77, 0x12, 0x34, 0x1E, 0x40, 0x00}, DVDAudioBitRate::ac3FrameBitRate, 448000},
+      {"ac3 192", {0x0B, 0x77, 0x00, 0x00, 0x14, 0x40, 0x00}, DVDAudioBitRate::ac3FrameBitRate, 192000},
+      {"ac3 reserved rate", {0x0B, 0x77, 0x00, 0x00, 0xD4, 0x40}, DVDAudioBitRate::ac3FrameBitRate, 0},
+      {"e-ac3", {0x0B, 0x77, 0x00, 0x00, 0x14, 0x80}, DVDAudioBitRate::ac3FrameBitRate, 0},
+      {"ac3 no sync", {0x0B, 0x78, 0x00, 0x00, 0x14, 0x40}, DVDAudioBitRate::ac3FrameBitRate, 0},
+      {"ac3 cut", {0x0B, 0x77, 0x00}, DVDAudioBitRate::ac3FrameBitRate, 0},
+      // DTS: rate index 15 (768 kb/s) and 24 (1536 kb/s) in bits 38 to 42
+      // after the sync word.
+      {"dts 768",
+       {0x7F, 0xFE, 0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x00},
+       DVDAudioBitRate::dtsFrameBitRate, 768000},
+      {"dts 1536",
+       {0x7F, 0xFE, 0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00},
+       DVDAudioBitRate::dtsFrameBitRate, 1536000},
+      // MPEG-1 layer II at 224 and 384 kb/s, 48 kHz; MPEG-2 layer II at 64.
+      {"mp2 224", {0xFF, 0xFD, 0xB4, 0x00}, DVDAudioBitRate::mpegAudioFrameBitRate, 224000},
+      {"mp2 384", {0xFF, 0xFD, 0xE4, 0x00}, DVDAudioBitRate::mpegAudioFrameBitRate, 384000},
+      {"mpeg-2 layer II 64", {0xFF, 0xF5, 0x84, 0x00}, DVDAudioBitRate::mpegAudioFrameBitRate, 64000},
+      {"mp2 free rate", {0xFF, 0xFD, 0x04, 0x00}, DVDAudioBitRate::mpegAudioFrameBitRate, 0},
+      {"mp2 bad index", {0xFF, 0xFD, 0xF4, 0x00}, DVDAudioBitRate::mpegAudioFrameBitRate, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.rate(c.bytes.data(), int(c.bytes.size())), c.expected) << c.name;
+}

@@ -268,6 +268,65 @@ TEST(FFmpegCommandArgs, BaseArgumentsInputAndOutput) {
   EXPECT_EQ(ExtensionForContainer(cc("mpg2")), QStringLiteral(".mpg"));
 }
 
+// The planned rates are the ones the job gives its encoders: a rate set in
+// the record, none where the encoder works by quality, the PCM sample rate
+// for uncompressed sound, nothing for a part the output does not have.
+TEST(FFmpegCommandArgs, PlannedRatesAreTheJobsRates) {
+  const struct {
+    const char* name;
+    const char* container;
+    const char* video;
+    const char* audio;
+    int videoRate, audioRate, bits;
+    qint64 plannedVideo, plannedAudio;
+  } rows[] = {
+      {"rates set", "MMP4", "H264", "AAC ", 900000, 96000, 0, 900000, 96000},
+      {"video by quality", "MMP4", "H264", "AAC ", 0, 96000, 0, -1, 96000},
+      {"mpeg-4 without a rate takes the source's", "AVI ", "XVID", "MP3 ", 0, 128000, 0, -2, 128000},
+      {"sound only", "MP3 ", nullptr, "MP3 ", 0, 192000, 0, 0, 192000},
+      {"picture only", "MMP4", "H264", nullptr, 700000, 0, 0, 700000, 0},
+      {"pcm", "WAV ", nullptr, "PCM ", 0, 0, 24, 0, -3},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto item = itemFor(testsupport::fixtureMp4());
+    ASSERT_TRUE(item);
+    tagEncodeParamEx p = record(r.container, r.video, r.audio, 160, 120, 25);
+    p.video.nBitrate = r.videoRate;
+    p.audio.nBitrate = r.audioRate;
+    p.audio.nBitsPerSample = r.bits;
+    item->setEncodeParam(&p);
+    const PlannedBitrates plan = PlanOutputBitrates(*item);
+    Scratch s;
+    const FFmpegJob job = BuildConversionJob(*item, s.path(QStringLiteral("out.part")), {});
+    ASSERT_TRUE(job.error.isEmpty()) << job.error.toStdString();
+    const QString videoRate = valueOf(job.arguments, "-b:v");
+    const QString audioRate = valueOf(job.arguments, "-b:a");
+    if (r.plannedVideo == -2) {  // the source's own video rate
+      EXPECT_EQ(plan.video, item->mediaInfo()->nVideoBitrate);
+      EXPECT_GT(plan.video, 0);
+    } else {
+      EXPECT_EQ(plan.video, r.plannedVideo);
+    }
+    EXPECT_EQ(videoRate.isEmpty() ? qint64(-1) : videoRate.toLongLong(), plan.video > 0 ? plan.video : -1);
+    if (r.plannedAudio == -3) {  // 24-bit stereo at the source's sample rate
+      EXPECT_EQ(plan.audio, qint64(item->mediaInfo()->nSampleRate) * item->mediaInfo()->nChannels * 24);
+      EXPECT_TRUE(audioRate.isEmpty());
+    } else {
+      EXPECT_EQ(plan.audio, r.plannedAudio);
+      EXPECT_EQ(audioRate.isEmpty() ? qint64(-1) : audioRate.toLongLong(), plan.audio > 0 ? plan.audio : -1);
+    }
+  }
+  // An item that cannot be converted as it is plans nothing.
+  const auto missing = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(missing);
+  const tagEncodeParamEx none = record("????", "H264", "AAC ");
+  missing->setEncodeParam(&none);
+  const PlannedBitrates plan = PlanOutputBitrates(*missing);
+  EXPECT_EQ(plan.video, -1);
+  EXPECT_EQ(plan.audio, -1);
+}
+
 // One edit or record value per row: the fragment it must put into the graph
 // (or the option it must add) and what must not be there.
 TEST(FFmpegCommandArgs, EachEditProducesItsFilter) {

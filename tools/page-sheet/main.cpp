@@ -64,6 +64,7 @@
 #include "IM_MediaItem.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
+#include "MGMessageBox.h"
 #include "MediaItemViewCtr.h"
 #include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
@@ -73,6 +74,7 @@
 #include "PasteURLWndCtrl.h"
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
+#include "ScrollerStyle.h"
 #include "SheetSite.h"
 #include "SubtitleViewController.h"
 #include "TimelineView.h"
@@ -875,9 +877,16 @@ std::vector<Shot> editorStates(const QString& clips, const QString& videoClip) {
       {"title=Blue in Green", "artist=The Quartet", "album=Kind of Late",
        "album_artist=The Quartet", "genre=Jazz", "date=1959", "track=3/5", "comment=Live take"},
       false);
+  {
+    // Nothing loaded yet: the empty artwork well says how to put a picture in.
+    MetaDataInfoWndCtrl editor(MetaDataInfoWndCtrl::kStyleFile);
+    editor.show();
+    shots.push_back({QStringLiteral("Metadata editor, file mode: just opened"), shootEditor(&editor)});
+    editor.hide();
+  }
   for (const auto& [file, caption] :
        {std::pair{episode, QStringLiteral("Metadata editor, file mode: a TV episode loaded")},
-        std::pair{song, QStringLiteral("Metadata editor, file mode: a song loaded")}}) {
+        std::pair{song, QStringLiteral("Metadata editor, file mode: a song loaded and saved")}}) {
     if (file.isEmpty()) continue;
     MetaDataInfoWndCtrl editor(MetaDataInfoWndCtrl::kStyleFile);
     editor.show();
@@ -887,6 +896,19 @@ std::vector<Shot> editorStates(const QString& clips, const QString& videoClip) {
       return editor.mediaFileStatu() == MetaDataInfoWndCtrl::kStatusLoaded ||
              editor.mediaFileStatu() == MetaDataInfoWndCtrl::kStatusLoadFailed;
     });
+    if (file == song && editor.mediaFileStatu() == MetaDataInfoWndCtrl::kStatusLoaded) {
+      // Saved for real (the question answered "Yes"): the window says so.
+      QTimer answer;
+      QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        if (auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget())) {
+          answer.stop();
+          box->clickButton(box->defaultButtion());
+        }
+      });
+      answer.start(20);
+      editor.save();
+      waitUntil([&] { return editor.mediaFileStatu() == MetaDataInfoWndCtrl::kStatusSaved; });
+    }
     shots.push_back({caption, shootEditor(&editor)});
     editor.hide();
   }
@@ -998,6 +1020,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_VIDEOS_DIR", h + "/Videos");
   QApplication app(argc, argv);
   UIManager::ensureRegistered();
+  ScrollerStyle::install();  // as the application draws its scroll bars
   EncFormatMgr::sharedManager(
       platform::Bundle::main().pathForResource(QStringLiteral("Format"), QStringLiteral("pro")),
       home.path() + QStringLiteral("/CustomFormat2.pro"));
