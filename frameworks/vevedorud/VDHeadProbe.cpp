@@ -11,6 +11,7 @@
 
 #include "IM_Logger.h"
 #include "VDAddress.h"
+#include "VDCookies.h"
 
 namespace {
 
@@ -118,7 +119,6 @@ QString baseName(const QString& name) {
   return base;
 }
 
-QString hostOf(const QUrl& url) { return url.host().toLower(); }
 
 }  // namespace
 
@@ -181,16 +181,8 @@ struct VDHeadProbe::Private {
   bool usingGet = false;  // HEAD was refused: the first byte is asked for
   bool done = false;
 
-  // The page's cookies go to its host and the host's subdomains only, and
-  // not from a secure page to a plain address.
-  bool cookiesFor(const QUrl& url) const {
-    if (request.cookies.trimmed().isEmpty()) return false;
-    const QString page = hostOf(request.url), host = hostOf(url);
-    if (page.isEmpty()) return false;
-    if (host != page && !host.endsWith(QLatin1Char('.') + page)) return false;
-    return !(request.url.scheme() == QLatin1String("https") &&
-             url.scheme() != QLatin1String("https"));
-  }
+  // The page's cookies, scoped as every other fetch of the task scopes them.
+  VDCookies cookies;
 
   void dropReply() {
     if (!reply) return;
@@ -209,7 +201,8 @@ struct VDHeadProbe::Private {
     req.setRawHeader("Accept", "*/*");
     // Lengths count the bytes as they are on the server.
     req.setRawHeader("Accept-Encoding", "identity");
-    if (cookiesFor(url)) req.setRawHeader("Cookie", request.cookies.trimmed().toUtf8());
+    const QByteArray cookie = cookies.headerFor(url);
+    if (!cookie.isEmpty()) req.setRawHeader("Cookie", cookie);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -362,6 +355,7 @@ VDHeadProbe::~VDHeadProbe() {
 
 void VDHeadProbe::start(const Request& request) {
   d->request = request;
+  d->cookies.addHandOver(request.cookies, request.url);
   d->request.timeoutMs = std::max(100, request.timeoutMs);
   d->nam = new QNetworkAccessManager(this);
   // A HEAD that gets no answer soon is given up for a GET.

@@ -7,8 +7,8 @@
 // status, an answer that is not clear) is left to the page analyser.
 //
 // Redirects are followed here, at most maxRedirects, to http and https
-// addresses only. The page's cookies go only to its own host and its
-// subdomains (and not from an https page to an http address). A server
+// addresses only. The page's cookies go only to its own host (and not from
+// an https page to an http address), as VDCookies scopes them. A server
 // that gives no whole answer (silence, or headers without end) within
 // timeoutMs of a request, a redirect loop and a redirect to another kind of
 // address end the probe with an error that says so; the page analyser would
