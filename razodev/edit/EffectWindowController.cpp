@@ -974,8 +974,16 @@ void EffectWindowController::showFontPanelWithFont(const QFont& font, const QCol
   // Putting the item's own font and colour into the panels is no choice of
   // the user's: the panels' reports are not passed on meanwhile.
   panelsQuiet_ = true;
-  FontColorPanels::showFontPanel(shown, color, this);
+  FontColorPanels::showFontPanel(shown, color, this, controlsOnScreen());
   panelsQuiet_ = false;
 }
 
 void EffectWindowController::hideFontAndColorPanel() { FontColorPanels::hideFontAndColorPanel(); }
+
+QRect EffectWindowController::controlsOnScreen() const {
+  // From the tab row down to the window's lower edge (the panel on show
+  // and Save and Cancel).
+  const QPoint top = toolbarView_->mapToGlobal(QPoint(0, 0));
+  const QRect frame = frameGeometry();
+  return QRect(QPoint(frame.left(), top.y()), frame.bottomRight());
+}

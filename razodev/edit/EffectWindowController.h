@@ -123,6 +123,10 @@ class EffectWindowController : public QDialog,
   void changeColor(const QColor& color);
   // Orders out the shared font and colour panels.
   static void hideFontAndColorPanel();
+  // The part of the window the user works in under the previews (the tab
+  // row, the panel on show, Cancel and Save), in global coordinates: the
+  // font and colour panels stay clear of it.
+  QRect controlsOnScreen() const;
 
   // ---- PlayerViewControllerDelegate ----
   bool playerViewCtrlChangedMediaItem(PlayerViewController* ctrl,

@@ -9,6 +9,9 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QWindow>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -23,6 +26,7 @@
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
 #include "PlayerCropBorder.h"
+#include "ScreenTestSupport.h"
 #include "VuvavadorFunctions.h"
 
 using namespace edittest;
@@ -49,6 +53,27 @@ QWidget* panelOfTag(EffectWindowController* w, int tag) {
 
 // Where `w` lies in the window's coordinates.
 QRect inWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// Clicks the row of `list` whose text is `text`; false when there is none.
+bool clickRow(QListView* list, const QString& text) {
+  QAbstractItemModel* model = list->model();
+  for (int row = 0; model && row < model->rowCount(); ++row) {
+    const QModelIndex index = model->index(row, 0);
+    if (index.data().toString() != text) continue;
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return true;
+  }
+  return false;
+}
+
+// Types `text` into the window of `w` (through the window system, as the
+// keyboard does), after selecting what the focused field holds.
+void typeIntoWindow(QWidget* w, const QString& text) {
+  QWindow* window = w->window()->windowHandle();
+  QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
 
 }  // namespace
 
@@ -288,6 +313,88 @@ TEST(EffectWindowController, FontAndColourPanelsReachTheTabOnShow) {
   EXPECT_EQ(onWatermarkTab.rgb(), QColor(0, 0, 255).rgb());
   EXPECT_EQ(onEffectTab.rgb(), QColor(0, 0, 255).rgb());
   EXPECT_FALSE(FontColorPanels::fontPanel()->isVisible());
+}
+
+// The font panel of the Watermark tab's "A" button while the window runs
+// modally (as the conversion list runs it): it stands beside the window on
+// the screen, clear of the tabs and the panel; it takes clicks and keys
+// (family, style and size reach the watermark, and the frame on show
+// follows the text); its "Colors…" button opens the colour panel beside
+// both, which takes keys too; Escape and "Close" close them.
+TEST(EffectWindowController, FontPanelWorksBesideTheModalWindow) {
+  if (edittest::runOnScreen(1440, 900)) return;
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  runEditWindow(3, item, {item}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    EffectWindowController* w = d.window();
+    ASSERT_EQ(QApplication::activeModalWidget(), w);
+    d.textWatermark(QStringLiteral("Styled"));
+    QTest::mouseClick(w->watermarkViewCtrl()->fontButton(), Qt::LeftButton);
+    QFontDialog* fonts = FontColorPanels::fontPanel();
+    ASSERT_TRUE(fonts->isVisible());
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(fonts->frameGeometry()))
+        << fonts->frameGeometry().x() << "," << fonts->frameGeometry().y();
+    EXPECT_FALSE(fonts->frameGeometry().intersects(w->controlsOnScreen()));
+
+    // Clicks: family, style, size.
+    const QList<QListView*> lists = fonts->findChildren<QListView*>();
+    ASSERT_EQ(lists.size(), 3);
+    ASSERT_TRUE(clickRow(lists.at(0), QStringLiteral("DejaVu Serif")));
+    ASSERT_TRUE(clickRow(lists.at(1), QStringLiteral("Bold")));
+    ASSERT_TRUE(clickRow(lists.at(2), QStringLiteral("36")));
+    EXPECT_EQ(item->watermarkTextFontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(item->watermarkEffect()->textItem.nFontStyle & 2, 2);
+    EXPECT_EQ(item->watermarkTextFontSize(), 36u);
+    // Keys: a size typed into its field.
+    QLineEdit* sizeField = nullptr;
+    for (QLineEdit* f : fonts->findChildren<QLineEdit*>())
+      if (f->text() == QLatin1String("36")) sizeField = f;
+    ASSERT_TRUE(sizeField);
+    QTest::mouseClick(sizeField, Qt::LeftButton);
+    typeIntoWindow(sizeField, QStringLiteral("20"));
+    EXPECT_EQ(item->watermarkTextFontSize(), 20u);
+    // The frame on show is the text's.
+    int l = 0, t = 0, r = 0, b = 0;
+    CropWindow* overlay = w->cropWindow();
+    ASSERT_TRUE(overlay->pixelRectForFrame(overlay->masterCropView()->cropFrame(), &l, &t, &r, &b));
+    const tagRECT mark = d.engine()->rcWatermarkRealRect();
+    EXPECT_NEAR(l, mark.left, 1);
+    EXPECT_NEAR(t, mark.top, 1);
+    EXPECT_NEAR(r, mark.right, 1);
+    EXPECT_NEAR(b, mark.bottom, 1);
+
+    // The colour panel, beside the window and the font panel.
+    auto* colorsButton = fonts->findChild<QPushButton*>(QStringLiteral("showColorsButton"));
+    ASSERT_TRUE(colorsButton);
+    QTest::mouseClick(colorsButton, Qt::LeftButton);
+    QColorDialog* colours = FontColorPanels::colorPanel();
+    ASSERT_TRUE(colours->isVisible());
+    EXPECT_TRUE(screen.contains(colours->frameGeometry()));
+    EXPECT_FALSE(colours->frameGeometry().intersects(w->controlsOnScreen()));
+    EXPECT_FALSE(colours->frameGeometry().intersects(fonts->frameGeometry()));
+    QLineEdit* html = nullptr;
+    for (QLineEdit* f : colours->findChildren<QLineEdit*>())
+      if (f->text().startsWith(QLatin1Char('#'))) html = f;
+    ASSERT_TRUE(html);
+    QTest::mouseClick(html, Qt::LeftButton);
+    typeIntoWindow(html, QStringLiteral("#ff0000"));
+    QTest::keyClick(colours->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(item->watermarkTextColor().rgb(), QColor(255, 0, 0).rgb());
+
+    // Escape closes the colour panel, "Close" the font panel.
+    QTest::keyClick(colours->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(colours->isVisible());
+    auto* close = fonts->findChild<QPushButton*>(QStringLiteral("closePanelButton"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(fonts->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    answerQuestion(2, nullptr);  // "Save"
+    d.cancel();
+  });
+  EXPECT_EQ(item->watermarkTextFontName(), QStringLiteral("DejaVu Serif"));
 }
 
 // The overlay lies over the source picture on Crop and over the output
