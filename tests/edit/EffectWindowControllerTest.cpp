@@ -54,6 +54,37 @@ QWidget* panelOfTag(EffectWindowController* w, int tag) {
 // Where `w` lies in the window's coordinates.
 QRect inWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
 
+// 3 s 1280x720 with one key picture: red, green, blue and yellow quarters
+// (left to right, top to bottom); a tone half a second longer.
+QString quartersClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("edit-window-quarters2.mp4"),
+      {"-f", "lavfi", "-i",
+       "color=c=red:s=1280x720:r=30:d=3,drawbox=x=640:y=0:w=640:h=360:color=lime:t=fill,"
+       "drawbox=x=0:y=360:w=640:h=360:color=blue:t=fill,"
+       "drawbox=x=640:y=360:w=640:h=360:color=yellow:t=fill,format=yuv420p",
+       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3.5", "-ac", "2", "-c:v",
+       "libx264", "-preset", "ultrafast", "-g", "250", "-c:a", "aac"});
+}
+
+// Whether the output pane's picture shows only red (the red quarter cropped
+// out of the quarters clip): no green, blue or yellow in its picture region.
+bool outputShowsOnlyRed(IM_EffectPlayer* engine) {
+  const QImage pane = engine->outputImage();
+  const QRect region = engine->getImageDisplayRegion(0).adjusted(4, 4, -4, -4);
+  if (pane.isNull() || region.isEmpty()) return false;
+  int red = 0, other = 0;
+  for (int y = region.top(); y <= region.bottom(); y += 4)
+    for (int x = region.left(); x <= region.right(); x += 4) {
+      const QColor c = pane.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 80 && c.blue() < 80)
+        ++red;
+      else if (c.green() > 150 || c.blue() > 150)
+        ++other;
+    }
+  return red > 0 && other == 0;
+}
+
 // Clicks the row of `list` whose text is `text`; false when there is none.
 bool clickRow(QListView* list, const QString& text) {
   QAbstractItemModel* model = list->model();
@@ -395,6 +426,43 @@ TEST(EffectWindowController, FontPanelWorksBesideTheModalWindow) {
     d.cancel();
   });
   EXPECT_EQ(item->watermarkTextFontName(), QStringLiteral("DejaVu Serif"));
+}
+
+// A crop dragged while the preview rests at the very end of the clip shows
+// in the output pane at once: after playing to the end, and after the
+// progress bar is pulled to the end while paused.
+TEST(EffectWindowController, ACropAtTheEndOfTheClipRedrawsTheOutputPane) {
+  for (const bool played : {true, false}) {
+    SCOPED_TRACE(played ? "played to the end" : "sought to the end");
+    IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(quartersClip()));
+    ASSERT_TRUE(item);
+    runEditWindow(1, item, {item}, [&](EditDriver& d) {
+      ASSERT_TRUE(d.waitReady());
+      PlayerViewController* p = d.player();
+      if (played) {
+        p->playOrPause();
+        ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 10000));
+      } else {
+        p->seek(p->length(), false);  // as the progress bar pulled to its end
+      }
+      QTest::qWait(1000);  // resting
+      ASSERT_FALSE(p->isPlay());
+      ASSERT_FALSE(outputShowsOnlyRed(d.engine()));
+      d.dragCrop(0, 0, 640, 360);
+      EXPECT_TRUE(waitFor([&] { return outputShowsOnlyRed(d.engine()); }, 5000));
+      // A drag's steps, back to the red quarter.
+      for (int k = 1; k <= 3; ++k) {
+        d.dragCrop(0, 0, 640 + 100 * k, 360);
+        QTest::qWait(100);
+      }
+      d.dragCrop(0, 0, 640, 360);
+      EXPECT_TRUE(waitFor([&] { return outputShowsOnlyRed(d.engine()); }, 5000));
+      EXPECT_FALSE(p->isPlay());
+      d.window()->cropViewCtrl()->resetAdjustToMediaItem();
+      d.cancel();
+    });
+  }
 }
 
 // The overlay lies over the source picture on Crop and over the output
