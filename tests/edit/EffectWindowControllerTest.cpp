@@ -11,6 +11,8 @@
 #include <QFontDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "CustomBox.h"
+#include "EditBackgroundView.h"
 #include "EditModuleWindows.h"
 #include "EditingWindows.h"
 #include "EffectWindowTestSupport.h"
@@ -461,6 +465,58 @@ TEST(EffectWindowController, ACropAtTheEndOfTheClipRedrawsTheOutputPane) {
       EXPECT_FALSE(p->isPlay());
       d.window()->cropViewCtrl()->resetAdjustToMediaItem();
       d.cancel();
+    });
+  }
+}
+
+// On a screen lower than the window, the window fits the screen's free area
+// with Cancel and Save on it: the previews get lower (1366 x 768) and, when
+// that is not enough, the part between the title strip and the buttons
+// scrolls (1024 x 600); the panel's controls can be scrolled to. On a
+// desktop screen the window keeps its full size.
+TEST(EffectWindowController, CancelAndSaveStayOnALowScreen) {
+  const QSize screens[] = {{1366, 768}, {1024, 600}, {1440, 900}};
+  for (const QSize& size : screens) {
+    if (edittest::runOnScreen(size.width(), size.height())) continue;
+    IM_MediaItemPtr item = clipItem();
+    ASSERT_TRUE(item);
+    runEditWindow(3, item, {item}, [&](EditDriver& d) {
+      ASSERT_TRUE(d.waitReady());
+      EffectWindowController* w = d.window();
+      const QRect screen = w->screen()->availableGeometry();
+      ASSERT_EQ(screen.size(), size);
+      EXPECT_TRUE(screen.contains(w->frameGeometry()));
+      for (MGHoverButton* b : {w->saveButton(), w->cancelButton()}) {
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << b->title().toStdString();
+      }
+      QScrollArea* middle = w->middleScrollArea();
+      const QRect shown(middle->viewport()->mapToGlobal(QPoint(0, 0)), middle->viewport()->size());
+      const auto onShow = [&](QWidget* v) {
+        return shown.contains(QRect(v->mapToGlobal(QPoint(0, 0)), v->size()));
+      };
+      if (size.height() >= 900) {
+        EXPECT_EQ(w->size(), QSize(920, 813));
+        EXPECT_EQ(w->sourcePlayerHost()->size(), QSize(436, 275));
+      } else if (size.height() >= 768) {
+        // Lower previews, nothing to scroll.
+        EXPECT_LT(w->sourcePlayerHost()->height(), 275);
+        EXPECT_FALSE(middle->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(onShow(w->effectToolBar()));
+        EXPECT_TRUE(onShow(w->editBox()));
+      } else {
+        EXPECT_TRUE(middle->verticalScrollBar()->isVisible());
+        middle->ensureWidgetVisible(w->watermarkViewCtrl()->fontButton());
+        EXPECT_TRUE(onShow(w->watermarkViewCtrl()->fontButton()));
+      }
+      // The previews still show the picture where the overlay is.
+      const QRect region = d.engine()->getImageDisplayRegion(0);
+      EXPECT_FALSE(region.isEmpty());
+      EXPECT_LE(region.bottom(), w->effectPlayerHost()->height());
+      BoxCounter boxes;  // "Do you want to save the changes…" closes unanswered
+      d.cancel();
+      w->done(0);
     });
   }
 }

@@ -19,11 +19,18 @@
 
 namespace edittest {
 
-// True in the parent (after checking the child's run); false in the child,
-// which then runs the body.
+// True in the parent (after checking the child's run) and in a child run
+// for another screen; false in the child of this screen, which then runs
+// the body. Several screens in a row:
+//   for (const QSize& s : sizes) {
+//     if (edittest::runOnScreen(s.width(), s.height())) continue;
+//     ... the body for screen s ...
+//   }
 inline bool runOnScreen(int width, int height) {
   const QByteArray wanted = QByteArray::number(width) + 'x' + QByteArray::number(height);
-  if (qgetenv("RAZODEV_TEST_SCREEN") == wanted) return false;
+  const QByteArray running = qgetenv("RAZODEV_TEST_SCREEN");
+  if (running == wanted) return false;
+  if (!running.isEmpty()) return true;
   QTemporaryDir dir;
   EXPECT_TRUE(dir.isValid());
   const QString config = dir.filePath(QStringLiteral("screen.json"));

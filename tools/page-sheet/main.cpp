@@ -981,7 +981,6 @@ int main(int argc, char** argv) {
     else
       output = QString::fromLocal8Bit(a);
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The pages store settings, archives and thumbnails: all of it goes to a
   // folder of the sheet's own.
   QTemporaryDir home;
@@ -990,6 +989,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray h = QFile::encodeName(home.path());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // Offscreen, on a desktop screen of 1920 x 1200 points at the scale
+    // asked: windows get the room they have on a desktop (the offscreen
+    // platform's own screen is 800 x 600 pixels).
+    bool ok = false;
+    double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || scale <= 0) scale = 1;
+    const QString config = home.path() + QStringLiteral("/screen.json");
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(QStringLiteral("{\"screens\": [{\"name\": \"sheet\", \"x\": 0, \"y\": 0, "
+                                "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                     .arg(qRound(1920 * scale))
+                     .arg(qRound(1200 * scale))
+                     .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+  }
   qputenv("HOME", h);
   qputenv("XDG_CONFIG_HOME", h + "/config");
   qputenv("XDG_DATA_HOME", h + "/data");
