@@ -689,7 +689,10 @@ QSizeF IM_EffectPlayer::textWatermarkExtent(int pixelSize) const {
   }
   const double border =
       (t.bOutline && t.nOutlineWidth > 0) ? 2.0 * std::min(t.nOutlineWidth, 50) : 0;
-  return QSizeF(width + border, height + border);
+  // The margin to the frame's edges on every side (as the conversion
+  // places the text).
+  const double margin = 2.0 * WatermarkTextMargin(size);
+  return QSizeF(width + border + margin, height + border + margin);
 }
 
 int IM_EffectPlayer::textWatermarkSizeFitting(const QSizeF& room) const {

@@ -192,7 +192,7 @@ class IM_EffectPlayer : public IM_Player {
   tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
   // The room the text watermark takes at `pixelSize` as the conversion
   // draws it (the same font file, the widths of its letters in whole
-  // pixels); empty without text.
+  // pixels, its margin to the frame's edges); empty without text.
   QSizeF textWatermarkExtent(int pixelSize) const;
   // The largest pixel size (at least 1) at which the text fits in `room`.
   int textWatermarkSizeFitting(const QSizeF& room) const;

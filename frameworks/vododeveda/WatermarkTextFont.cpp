@@ -62,3 +62,5 @@ int WatermarkTextPixelSize(const IM_MediaItem& item, int pictureHeight) {
     size = size * pictureHeight / madeFor;
   return std::clamp(int(std::lround(size)), 1, kMaxPixelSize);
 }
+
+int WatermarkTextMargin(int pixelSize) { return std::max(1, pixelSize / 8); }

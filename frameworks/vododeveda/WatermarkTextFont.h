@@ -28,3 +28,8 @@ WatermarkFontFile WatermarkTextFontFile(const QString& family, int styleBits);
 // The pixel size the item's text watermark is drawn at in a picture of
 // `pictureHeight` pixels (24 when the record has no size); 1 to 1000.
 int WatermarkTextPixelSize(const IM_MediaItem& item, int pictureHeight);
+
+// The margin (pixels) between a text of `pixelSize` and the edges of its
+// frame, on every side: the frame drawn over the preview does not cover
+// the letters.
+int WatermarkTextMargin(int pixelSize);

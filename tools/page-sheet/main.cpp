@@ -361,6 +361,10 @@ void selectEditTab(EffectWindowController* window, int tag) {
   window->toolBarItemChanged(item);
 }
 
+// The paused preview draws an edit from a picture decoded again: the
+// shot waits for it.
+constexpr int kPreviewSettleMs = 1000;
+
 // Waits for the preview to start, then pauses it (a still picture).
 void startAndPausePreview(EffectWindowController* window) {
   waitUntil([&] { return window->isPlayerInited(); });
@@ -390,6 +394,7 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
     // Crop: the frame dragged in from the edges.
     window->cropWindowDidChangeRect(40, 20, 280, 160);
     window->cropViewCtrl()->cropRectDidChangeSize(240, 140);
+    wait(kPreviewSettleMs);
     shots.push_back({name + QStringLiteral(": Crop (the frame dragged in)"), shootWindow(window)});
 
     // Effect: a preset and more brightness.
@@ -398,6 +403,7 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
     if (effect->newEffectArray().size() > 2) effect->changeEffectIndex(2);
     effect->brightnessSlider()->setValue(30);
     effect->clickBrightnessSlider();
+    wait(kPreviewSettleMs);
     shots.push_back(
         {name + QStringLiteral(": Effect (a preset, brightness 30)"), shootWindow(window)});
 
@@ -407,6 +413,7 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
     mark->clickText();
     mark->textField()->setText(QStringLiteral("Holiday 2026"));
     mark->controlTextDidChange(mark->textField());
+    wait(kPreviewSettleMs);
     shots.push_back({name + QStringLiteral(": Watermark (a text)"), shootWindow(window)});
 
     // Subtitle: the external file in use.
