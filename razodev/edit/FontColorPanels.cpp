@@ -70,28 +70,43 @@ qint64 area(const QRect& r) { return r.isValid() ? qint64(r.width()) * r.height(
 // Places `panel` beside the window of `over`, clear of `keepClear` and of
 // the frames in `alsoClear`.
 void place(QDialog* panel, QWidget* over, const QRect& keepClear, const QRect& alsoClear) {
-  // As small as it goes: it stands beside a large window.
-  panel->resize(panel->minimumSizeHint());
   QWidget* owner = over ? over->window() : nullptr;
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect available = screen ? screen->availableGeometry() : QRect();
-  if (available.isEmpty()) return;
+  // A roomy panel where it fits clear of the controls, else as small as it
+  // goes (it stands beside a large window).
+  const QSize least = panel->minimumSizeHint();
+  const QSize roomy = panel->sizeHint().boundedTo(QSize(520, 420)).expandedTo(least);
+  if (available.isEmpty()) {
+    panel->resize(roomy);
+    return;
+  }
   // A frame not yet on show has the margins of its window's frame.
-  QSize frame = panel->frameGeometry().size();
-  if (frame == panel->size() && owner)
-    frame += owner->frameGeometry().size() - owner->size();
+  const QSize margins = owner ? owner->frameGeometry().size() - owner->size() : QSize();
   QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
   if (!alsoClear.isEmpty()) ownerFrame = ownerFrame.isEmpty() ? alsoClear : ownerFrame | alsoClear;
-  QPoint at;
-  if (ownerFrame.isEmpty()) {
-    QRect r(QPoint(0, 0), frame);
-    r.moveCenter(available.center());
-    at = r.topLeft();
-  } else {
-    at = FontColorPanels::placeBeside(frame, ownerFrame, keepClear, available);
+  const auto where = [&](const QSize& size) {
+    if (ownerFrame.isEmpty()) {
+      QRect r(QPoint(0, 0), size + margins);
+      r.moveCenter(available.center());
+      return r;
+    }
+    return QRect(FontColorPanels::placeBeside(size + margins, ownerFrame, keepClear, available),
+                 size + margins);
+  };
+  QSize size = roomy;
+  QRect frame = where(roomy);
+  if (!keepClear.isEmpty() && frame.intersects(keepClear)) {
+    const QRect small = where(least);
+    if ((small & keepClear).isEmpty() ||
+        area(small & keepClear) < area(frame & keepClear)) {
+      size = least;
+      frame = small;
+    }
   }
-  panel->move(at);
+  panel->resize(size);
+  panel->move(frame.topLeft());
 }
 
 void bringToFront(QDialog* panel) {
