@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
@@ -25,6 +27,7 @@
 #include "SpoolSwRenderer.h"
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
+#include "WatermarkTextFont.h"
 
 namespace {
 
@@ -87,6 +90,20 @@ RGBCOLOR rgbColor(const QColor& color) {
 
 // Style bits of the records: 1 italic, 2 bold.
 int fontStyleBits(const QFont& font) { return (font.italic() ? 1 : 0) | (font.bold() ? 2 : 0); }
+
+// A font file at a pixel size (invalid when the file cannot be read); the
+// files' bytes are read once. Main thread only.
+QRawFont rawFont(const QString& path, int pixelSize) {
+  static QHash<QString, QByteArray> files;
+  if (path.isEmpty()) return {};
+  auto it = files.find(path);
+  if (it == files.end()) {
+    QFile file(path);
+    it = files.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+  }
+  if (it->isEmpty()) return {};
+  return QRawFont(*it, pixelSize);
+}
 
 // The source pane of the editing windows: the picture as decoded, painted
 // from the core's latest image (scaled to this view, keeping its shape).
@@ -561,6 +578,12 @@ void IM_EffectPlayer::setTextFont(const QFont& font) {
 void IM_EffectPlayer::setTextFontSize(int points) {
   if (!d->item || points <= 0) return;
   d->item->watermarkEffect()->textItem.uFontSize = unsigned(std::min(points, 1000));
+  // The size chosen is the size in the picture on show.
+  const QSize out = outputPictureSize();
+  if (!out.isEmpty()) {
+    d->item->mediaInfo()->nOutputWidth = out.width();
+    d->item->mediaInfo()->nOutputHeight = out.height();
+  }
   fitTextWatermarkRect();
   editChanged();
 }
@@ -580,27 +603,22 @@ void IM_EffectPlayer::setWatermarkRect(int left, int top, int right, int bottom)
   top = std::clamp(top, 0, out.height());
   bottom = std::clamp(bottom, 0, out.height());
   if (right <= left || bottom <= top) return;
+  tagWatermarkEffect* w = d->item->watermarkEffect();
+  const QRect frame(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  // A text watermark takes the frame as it is and the largest size at which
+  // its text fits in it.
+  if (w->bEnable && !w->bUseImage && !d->item->watermarkText().isEmpty()) {
+    storeTextWatermark(frame, textWatermarkSizeFitting(QSizeF(frame.size())), out);
+    editChanged();
+    return;
+  }
   const tagFRECT r{float(left) / out.width(), float(top) / out.height(), float(right) / out.width(),
                    float(bottom) / out.height()};
-  tagWatermarkEffect* w = d->item->watermarkEffect();
-  // A text watermark is drawn at its font size, not stretched into its
-  // rectangle: a new height (the user dragging the frame) scales the font
-  // size to it, and the rectangle then follows the text's own extent from
-  // the new place (the width dragged to is not kept: the text sets it).
-  const bool text = w->bEnable && !w->bUseImage;
-  if (text) {
-    const double height = textWatermarkExtent(w->textItem.uFontSize).height();
-    if (height > 0 && std::abs(height - (bottom - top)) > 1.0) {
-      const double size = w->textItem.uFontSize * (bottom - top) / height;
-      w->textItem.uFontSize = unsigned(std::clamp<long>(std::lround(size), 1, 1000));
-    }
-  }
   // The rectangle of the kind on show; with none on show, both.
   if (!w->bEnable || w->bUseImage) w->rcImage = r;
   if (!w->bEnable || !w->bUseImage) w->rcText = r;
   d->item->mediaInfo()->nOutputWidth = out.width();
   d->item->mediaInfo()->nOutputHeight = out.height();
-  if (text) fitTextWatermarkRect();
   editChanged();
 }
 
@@ -630,26 +648,82 @@ tagRECT IM_EffectPlayer::watermarkRectIn(const QSize& out) const {
                  px(r.bottom, out.height())};
 }
 
-QSizeF IM_EffectPlayer::textWatermarkExtent(unsigned fontSize) const {
+QSizeF IM_EffectPlayer::textWatermarkExtent(int pixelSize) const {
   if (!d->item) return {};
   const QString text = d->item->watermarkText();
   if (text.isEmpty()) return {};
   const TEXTITEM& t = d->item->watermarkEffect()->textItem;
-  // As the conversion's drawtext: the family (else "Sans"), bold/italic,
-  // and the size in output pixels (24 when none is set).
-  QString family = d->item->watermarkTextFontName().trimmed();
-  if (family.isEmpty()) family = QStringLiteral("Sans");
-  QFont font(family);
-  font.setPixelSize(int(fontSize > 0 ? std::min(fontSize, 1000u) : 24u));
-  font.setBold(t.nFontStyle & 2);
-  font.setItalic(t.nFontStyle & 1);
-  const QFontMetricsF metrics(font);
-  double width = 0;
+  const int size = std::clamp(pixelSize, 1, 1000);
   const QStringList lines = text.split(QLatin1Char('\n'));
-  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  double width = 0, height = 0;
+  // The font file the conversion draws with, measured as its renderer lays
+  // the letters out: each advance and each kerning step in whole pixels.
+  const WatermarkFontFile file =
+      WatermarkTextFontFile(d->item->watermarkTextFontName(), t.nFontStyle);
+  const QRawFont raw = rawFont(file.path, size);
+  if (raw.isValid()) {
+    for (const QString& line : lines) {
+      const QList<quint32> glyphs = raw.glyphIndexesForString(line);
+      const QList<QPointF> plain = raw.advancesForGlyphIndexes(glyphs);
+      const QList<QPointF> kerned =
+          raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+      double x = 0;
+      for (qsizetype i = 0; i < plain.size(); ++i) {
+        x += std::round(plain.at(i).x());
+        if (i < kerned.size()) x += std::round(kerned.at(i).x() - plain.at(i).x());
+      }
+      width = std::max(width, x);
+    }
+    height = (std::ceil(raw.ascent()) + std::ceil(raw.descent())) * lines.size();
+  } else {
+    // No file found: the desktop's font of the family, as near as it gets.
+    QFont font(d->item->watermarkTextFontName().trimmed().isEmpty()
+                   ? QStringLiteral("Sans")
+                   : d->item->watermarkTextFontName().trimmed());
+    font.setPixelSize(size);
+    font.setBold(t.nFontStyle & 2);
+    font.setItalic(t.nFontStyle & 1);
+    const QFontMetricsF metrics(font);
+    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    height = metrics.height() * lines.size();
+  }
   const double border =
       (t.bOutline && t.nOutlineWidth > 0) ? 2.0 * std::min(t.nOutlineWidth, 50) : 0;
-  return QSizeF(width + border, metrics.height() * lines.size() + border);
+  // The margin to the frame's edges on every side (as the conversion
+  // places the text).
+  const double margin = 2.0 * WatermarkTextMargin(size);
+  return QSizeF(width + border + margin, height + border + margin);
+}
+
+int IM_EffectPlayer::textWatermarkSizeFitting(const QSizeF& room) const {
+  const auto fits = [&](int size) {
+    const QSizeF extent = textWatermarkExtent(size);
+    return !extent.isEmpty() && std::ceil(extent.width()) <= room.width() &&
+           std::ceil(extent.height()) <= room.height();
+  };
+  // The extent grows with the size (in whole pixels, not strictly).
+  int low = 1, high = 1000;
+  if (!fits(low)) return 1;
+  while (low < high) {
+    const int mid = (low + high + 1) / 2;
+    if (fits(mid))
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return low;
+}
+
+void IM_EffectPlayer::storeTextWatermark(const QRect& frame, int pixelSize, const QSize& out) {
+  tagWatermarkEffect* w = d->item->watermarkEffect();
+  w->rcText = tagFRECT{float(double(frame.left()) / out.width()),
+                       float(double(frame.top()) / out.height()),
+                       float(double(frame.right() + 1) / out.width()),
+                       float(double(frame.bottom() + 1) / out.height())};
+  w->textItem.uFontSize = unsigned(std::clamp(pixelSize, 1, 1000));
+  // The size is in pixels of this picture.
+  d->item->mediaInfo()->nOutputWidth = out.width();
+  d->item->mediaInfo()->nOutputHeight = out.height();
 }
 
 void IM_EffectPlayer::fitTextWatermarkRect() {
@@ -657,20 +731,29 @@ void IM_EffectPlayer::fitTextWatermarkRect() {
   tagWatermarkEffect* w = d->item->watermarkEffect();
   if (!w->bEnable || w->bUseImage) return;
   const QSize out = outputPictureSize();
-  const QSizeF extent = textWatermarkExtent(w->textItem.uFontSize);
-  if (out.isEmpty() || extent.isEmpty()) return;
+  if (out.isEmpty()) return;
+  int size = WatermarkTextPixelSize(*d->item, out.height());
+  QSizeF extent = textWatermarkExtent(size);
+  if (extent.isEmpty()) return;
+  // Never larger than the picture.
+  if (std::ceil(extent.width()) > out.width() || std::ceil(extent.height()) > out.height()) {
+    size = textWatermarkSizeFitting(QSizeF(out));
+    extent = textWatermarkExtent(size);
+  }
+  const int width = std::min(int(std::ceil(extent.width())), out.width());
+  const int height = std::min(int(std::ceil(extent.height())), out.height());
   // The place the conversion draws from stays: the top, and the left, the
-  // centre or the right as the text is aligned.
+  // centre or the right as the text is aligned; the frame stays inside the
+  // picture.
   const tagRECT now = watermarkRectIn(out);
-  const double width = std::ceil(extent.width()), height = std::ceil(extent.height());
   double left = now.left;
   if (w->textItem.nAlignment == 1)
-    left = (now.left + now.right) / 2.0 - width / 2;
+    left = (now.left + now.right) / 2.0 - width / 2.0;
   else if (w->textItem.nAlignment == 2)
     left = now.right - width;
-  w->rcText =
-      tagFRECT{float(left / out.width()), float(double(now.top) / out.height()),
-               float((left + width) / out.width()), float((now.top + height) / out.height())};
+  const int x = std::clamp(int(std::lround(left)), 0, out.width() - width);
+  const int y = std::clamp(int(now.top), 0, out.height() - height);
+  storeTextWatermark(QRect(x, y, width, height), size, out);
 }
 
 void IM_EffectPlayer::setWatermarkRectViewMode(int mode) {

@@ -112,6 +112,15 @@ class IM_EffectPlayer : public IM_Player {
   // False, with the reason for the user in *error, when the file is missing
   // or not a picture we can read; the item is then left as it was.
   bool setWatermarkImagePath(const QString& path, QString* error = nullptr);
+  //
+  // A text watermark's frame holds its text: the text, the font and the
+  // size set the frame (it grows or shrinks from the place the text is
+  // anchored at: its top and its left, centre or right edge, and stays
+  // inside the picture, the size lowered to what fits the picture); a new
+  // frame (the user dragging it) keeps its place and size and sets the size
+  // to the largest at which the text fits in it. The size is in pixels of
+  // the output picture (the font size the records hold, see
+  // WatermarkTextFont.h).
   void setTextContent(const QString& text);
   void setTextFont(const QFont& font);  // family and bold/italic
   void setTextFontSize(int points);
@@ -181,11 +190,17 @@ class IM_EffectPlayer : public IM_Player {
   void rebuildPanes();
   void paintWatermarkFrame(QPainter* painter);
   tagRECT watermarkRectIn(const QSize& output) const;  // rcWatermarkRealRect for that size
-  // The text watermark's size in output pixels as the conversion draws it
-  // (fontsize in output pixels); empty without text.
-  QSizeF textWatermarkExtent(unsigned fontSize) const;
+  // The room the text watermark takes at `pixelSize` as the conversion
+  // draws it (the same font file, the widths of its letters in whole
+  // pixels, its margin to the frame's edges); empty without text.
+  QSizeF textWatermarkExtent(int pixelSize) const;
+  // The largest pixel size (at least 1) at which the text fits in `room`.
+  int textWatermarkSizeFitting(const QSizeF& room) const;
+  // Stores a text watermark's frame (output pixels of `out`) and its size.
+  void storeTextWatermark(const QRect& frame, int pixelSize, const QSize& out);
   // Fits the text watermark's rectangle to its text, keeping the place the
-  // conversion anchors it at (its top and its left, centre or right).
+  // conversion anchors it at (its top and its left, centre or right) and
+  // keeping it inside the picture.
   void fitTextWatermarkRect();
   QString pixelAspect() const;
   int displayRotation() const;    // of the item's source picture: 0, 90, 180, 270 clockwise

@@ -12,6 +12,7 @@
 #include "PathProblem.h"
 #include "SubtitleText.h"
 #include "VuvavadorFunctions.h"
+#include "WatermarkTextFont.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,7 +70,10 @@ extern "C" {
 //
 // Watermark: rectangle fractions of the output picture; an image is scaled
 // into the rectangle; text is drawn at the rectangle's top with its
-// alignment, font size in output pixels; opacity in percent.
+// alignment, a margin inside the rectangle's edges, in the font file
+// fontconfig picks for its family and style, at its font size in pixels of
+// the picture the edits were made for (scaled to the output's height, see
+// WatermarkTextFont.h); opacity in percent.
 //
 // External subtitles: size in points of a 720-line picture (scaled with the
 // picture), transparency 0 (opaque) to 100, vertical position 0.0 (top) to
@@ -1508,14 +1512,23 @@ bool Builder::buildGraphs() {
       const tagFRECT r = w.rcText;
       const double l = std::clamp<double>(r.left, 0, 1), t = std::clamp<double>(r.top, 0, 1);
       const double rr = std::clamp<double>(r.right, 0, 1);
-      QString x = QStringLiteral("w*%1").arg(num(l));
-      if (ti.nAlignment == 1) x = QStringLiteral("w*%1-text_w/2").arg(num((l + rr) / 2));
-      else if (ti.nAlignment == 2) x = QStringLiteral("w*%1-text_w").arg(num(rr));
+
+      // The file fontconfig picks for the family and style (drawtext's own
+      // lookup takes a family name only, without a style); the family name
+      // when none is found or the face is not the file's first.
       QString family = item_.watermarkTextFontName().trimmed();
       if (family.isEmpty()) family = QStringLiteral("Sans");
-      QString pattern = FFmpegArgFontconfigEscape(family);
-      if (ti.nFontStyle & 2) pattern += QStringLiteral(":weight=bold");
-      if (ti.nFontStyle & 1) pattern += QStringLiteral(":slant=italic");
+      const WatermarkFontFile file = WatermarkTextFontFile(family, ti.nFontStyle);
+      const QString font = !file.path.isEmpty() && file.index == 0 ? opt(QStringLiteral("fontfile"), file.path)
+                                                                   : opt(QStringLiteral("font"), family);
+      int H = 0, W = 0;
+      if (!outputDims(&W, &H)) H = 0;
+      // Inside its frame, a margin from the frame's edges.
+      const int fontSize = WatermarkTextPixelSize(item_, H);
+      const int margin = WatermarkTextMargin(fontSize);
+      QString x = QStringLiteral("w*%1+%2").arg(num(l)).arg(margin);
+      if (ti.nAlignment == 1) x = QStringLiteral("w*%1-text_w/2").arg(num((l + rr) / 2));
+      else if (ti.nAlignment == 2) x = QStringLiteral("w*%1-text_w-%2").arg(num(rr)).arg(margin);
       const bool colourSet = ti.textColor.r || ti.textColor.g || ti.textColor.b || ti.textColor.a;
       const double alpha = (colourSet ? std::clamp(ti.textColor.a, 0, 255) / 255.0 : 1.0) * opacity / 100.0;
       auto colour = [](const RGBCOLOR& c, double a) {
@@ -1526,11 +1539,11 @@ bool Builder::buildGraphs() {
             .arg(num(a, 3));
       };
       QString draw = QStringLiteral("drawtext=expansion=none:") + opt(QStringLiteral("text"), item_.watermarkText()) +
-                     QLatin1Char(':') + opt(QStringLiteral("font"), pattern) +
-                     QStringLiteral(":fontsize=%1").arg(ti.uFontSize > 0 ? std::min<unsigned>(ti.uFontSize, 1000) : 24) +
+                     QLatin1Char(':') + font +
+                     QStringLiteral(":fontsize=%1").arg(fontSize) +
                      QStringLiteral(":fontcolor=") + colour(colourSet ? ti.textColor : RGBCOLOR{255, 255, 255, 255}, alpha) +
                      QLatin1Char(':') + opt(QStringLiteral("x"), x) + QLatin1Char(':') +
-                     opt(QStringLiteral("y"), QStringLiteral("h*%1").arg(num(t)));
+                     opt(QStringLiteral("y"), QStringLiteral("h*%1+%2").arg(num(t)).arg(margin));
       if (ti.bOutline && ti.nOutlineWidth > 0)
         draw += QStringLiteral(":borderw=%1:bordercolor=").arg(std::min(ti.nOutlineWidth, 50)) + colour(ti.outlineColor, alpha);
       if (ti.bShadow)

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -47,7 +49,9 @@
 namespace {
 
 // Layout of the window (points). The window has a fixed size: the preview
-// panes keep the size their pictures were set up with.
+// panes keep the size their pictures were set up with. On a screen too low
+// for it the previews are lower (down to kMinHostHeight) and, when that is
+// not enough, the part between the title strip and Cancel/Save scrolls.
 constexpr int kWindowWidth = 920;
 constexpr int kEditTitleStripHeight = 50;
 constexpr int kMargin = 16;
@@ -68,6 +72,10 @@ constexpr int kBarHeight = 52;
 constexpr int kContentHeight = kBarTop + kBarHeight;
 constexpr int kButtonWidth = 96;
 constexpr int kButtonHeight = 30;
+constexpr int kMinHostHeight = 160;    // a 16:9 picture of 231 x 130 and the strip
+constexpr int kMinMiddleHeight = 160;  // the scrolling part at its least
+// The window frame's height while the window system has not told it yet.
+constexpr int kAssumedFrameHeight = 40;
 
 const QColor kBlue(9, 141, 255);
 const QColor kOrange(255, 113, 0);
@@ -110,6 +118,7 @@ EffectWindowController::EffectWindowController(int type, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("EffectWindowController"));
+  hostHeight_ = kHostHeight;
   buildViews();
   awakeFromNib();
   initWithType(type);
@@ -176,18 +185,30 @@ void EffectWindowController::buildViews() {
   titleBarText_ = new QLabel(titleBarView_);
   titleBarText_->setAlignment(Qt::AlignCenter);
 
-  sourcePreviLabel_ = new QLabel(this);
-  effectPreviLabel_ = new QLabel(this);
-  sourcePlayerView_ = new EditBackgroundView(this);
+  // Everything between the title strip and Cancel/Save, in a part that
+  // scrolls when the screen is too low for it.
+  middle_ = new QScrollArea(this);
+  middle_->setObjectName(QStringLiteral("editWindowMiddle"));
+  middle_->setFrameShape(QFrame::NoFrame);
+  middle_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  middle_->setWidgetResizable(false);
+  middleContent_ = new QWidget;
+  middleContent_->setObjectName(QStringLiteral("editWindowMiddleContent"));
+  middle_->setWidget(middleContent_);
+  QWidget* content = middleContent_;
+
+  sourcePreviLabel_ = new QLabel(content);
+  effectPreviLabel_ = new QLabel(content);
+  sourcePlayerView_ = new EditBackgroundView(content);
   sourcePlayerView_->setObjectName(QStringLiteral("sourcePlayerHost"));
-  effectPlayerView_ = new EditBackgroundView(this);
+  effectPlayerView_ = new EditBackgroundView(content);
   effectPlayerView_->setObjectName(QStringLiteral("effectPlayerHost"));
 
-  toolbarView_ = new BackgroundView(this);
+  toolbarView_ = new BackgroundView(content);
   effectToolBar_ = new OVToolBar(toolbarView_);
-  lineView_ = new BackgroundView(this);
+  lineView_ = new BackgroundView(content);
 
-  editBox_ = new CustomBox(this);
+  editBox_ = new CustomBox(content);
   editBox_->setObjectName(QStringLiteral("editBox"));
 
   barView_ = new EditBackgroundView(this);
@@ -222,7 +243,10 @@ void EffectWindowController::awakeFromNib() {
   QFont titleFont = titleBarText_->font();
   titleFont.setPointSize(13);
   titleBarText_->setFont(titleFont);
-  setFixedSize(kWindowWidth, kContentHeight + contentsMargins().top());
+  for (QWidget* w : {static_cast<QWidget*>(middle_), middle_->viewport(), middleContent_}) {
+    w->setPalette(windowPalette);
+    w->setAutoFillBackground(true);
+  }
 
   // 2, 3. Tab row and its underline.
   setupEffectToolBar();
@@ -242,8 +266,8 @@ void EffectWindowController::awakeFromNib() {
   // controller (effect pane and control strip) in the output host.
   sourcePlayerView_->setBackgroundColor(Qt::black);
   effectPlayerView_->setBackgroundColor(Qt::black);
-  sourcePlayerView_->setFixedSize(kHostWidth, kHostHeight);
-  effectPlayerView_->setFixedSize(kHostWidth, kHostHeight);
+  sourcePlayerView_->setFixedSize(kHostWidth, hostHeight_);
+  effectPlayerView_->setFixedSize(kHostWidth, hostHeight_);
   playerViewCtrl_ = new PlayerViewController(effectPlayerView_);
   playerViewCtrl_->setDelegate(this);
   playerViewCtrl_->setGeometry(effectPlayerView_->rect());
@@ -252,11 +276,7 @@ void EffectWindowController::awakeFromNib() {
     source->setGeometry(sourcePlayerView_->rect());
   }
   playerViewCtrl_->initPlayerWithOptionHeight(kOptionHeight, false);
-  // The source picture takes the same room as the output picture: the band
-  // beside the output's control strip stays empty.
-  if (IM_EffectPlayer* engine = playerViewCtrl_->effectPlayer())
-    if (QWidget* picture = engine->sourcePlayerView())
-      picture->setGeometry(0, 0, kHostWidth, kHostHeight - int(playerViewCtrl_->optHeight()));
+  layoutPreviews();
 
   // 6. The edit box.
   editBox_->setBackgroundColor(kEditBoxColor);
@@ -291,27 +311,70 @@ void EffectWindowController::awakeFromNib() {
   OKBtn_->setTitle(localized("Save"));
   for (MGHoverButton* b : {cancelBtn_, OKBtn_}) b->setFocusPolicy(Qt::NoFocus);
 
-  layoutViews();
+  fitToScreen(screen());
+}
+
+void EffectWindowController::fitToScreen(const QScreen* screen) {
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const int top = contentsMargins().top();
+  const int full = top + kContentHeight;
+  // Room for the window inside the screen's free area, its frame included.
+  int frameHeight = frameGeometry().height() - height();
+  if (frameHeight <= 0) frameHeight = kAssumedFrameHeight;
+  const int room = screen ? screen->availableGeometry().height() - frameHeight : full;
+  int host = kHostHeight;
+  if (full > room) host = std::max(kMinHostHeight, kHostHeight - (full - room));
+  const int wanted = full - (kHostHeight - host);
+  const int height = std::min(wanted, std::max(room, top + kMinMiddleHeight + kBarHeight));
+  // A scroll bar beside the content when even lower previews do not fit.
+  const int bar = wanted > height ? middle_->verticalScrollBar()->sizeHint().width() : 0;
+  const bool changed = host != hostHeight_ || size() != QSize(kWindowWidth + bar, height);
+  hostHeight_ = host;
+  middle_->setVerticalScrollBarPolicy(bar > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setFixedSize(kWindowWidth + bar, height);
+  if (changed) layoutViews();
+}
+
+void EffectWindowController::layoutPreviews() {
+  for (EditBackgroundView* host : {sourcePlayerView_, effectPlayerView_})
+    host->setFixedSize(kHostWidth, hostHeight_);
+  if (!playerViewCtrl_) return;
+  playerViewCtrl_->setGeometry(effectPlayerView_->rect());
+  if (EditBackgroundView* source = playerViewCtrl_->sourcePlayerView())
+    source->setGeometry(sourcePlayerView_->rect());
+  // The source picture takes the same room as the output picture: the band
+  // beside the output's control strip stays empty.
+  if (IM_EffectPlayer* engine = playerViewCtrl_->effectPlayer())
+    if (QWidget* picture = engine->sourcePlayerView())
+      picture->setGeometry(0, 0, kHostWidth, hostHeight_ - int(playerViewCtrl_->optHeight()));
 }
 
 void EffectWindowController::layoutViews() {
   const int top = contentsMargins().top();
   const int width = kWindowWidth;
+  // Lower previews move everything under them up.
+  const int lower = kHostHeight - hostHeight_;
   titleBarText_->setGeometry(titleBarView_->rect());
   const int rightHostX = width - kMargin - kHostWidth;
-  sourcePreviLabel_->setGeometry(kMargin, top + kLabelTop, kHostWidth, kLabelHeight);
-  effectPreviLabel_->setGeometry(rightHostX, top + kLabelTop, kHostWidth, kLabelHeight);
-  sourcePlayerView_->move(kMargin, top + kHostTop);
-  effectPlayerView_->move(rightHostX, top + kHostTop);
-  toolbarView_->setGeometry(0, top + kTabRowTop, width, kTabRowHeight);
+  sourcePreviLabel_->setGeometry(kMargin, kLabelTop, kHostWidth, kLabelHeight);
+  effectPreviLabel_->setGeometry(rightHostX, kLabelTop, kHostWidth, kLabelHeight);
+  layoutPreviews();
+  sourcePlayerView_->move(kMargin, kHostTop);
+  effectPlayerView_->move(rightHostX, kHostTop);
+  toolbarView_->setGeometry(0, kTabRowTop - lower, width, kTabRowHeight);
   const int barWidth = kTabItemWidth * kTabCount;
   effectToolBar_->setGeometry((width - barWidth) / 2, 0, barWidth, kTabRowHeight);
-  lineView_->setGeometry(0, top + kTabRowTop + kTabRowHeight, width, kLineHeight);
+  lineView_->setGeometry(0, kTabRowTop - lower + kTabRowHeight, width, kLineHeight);
   if (lineTabView_) lineTabView_->setGeometry((width - barWidth) / 2, 0, barWidth, kLineHeight);
-  editBox_->setGeometry(kMargin, top + kEditBoxTop, width - 2 * kMargin, kEditBoxHeight);
-  barView_->setGeometry(0, top + kBarTop, width, kBarHeight);
+  editBox_->setGeometry(kMargin, kEditBoxTop - lower, width - 2 * kMargin, kEditBoxHeight);
+  middleContent_->setFixedSize(width, kBarTop - lower);
+  // Cancel and Save stay at the window's foot; the part between scrolls.
+  const int barTop = std::max(top, this->height() - kBarHeight);
+  middle_->setGeometry(0, top, this->width(), barTop - top);
+  barView_->setGeometry(0, barTop, this->width(), kBarHeight);
   const int buttonY = (kBarHeight - kButtonHeight) / 2;
-  OKBtn_->setGeometry(width - kMargin - kButtonWidth, buttonY, kButtonWidth, kButtonHeight);
+  OKBtn_->setGeometry(barView_->width() - kMargin - kButtonWidth, buttonY, kButtonWidth,
+                      kButtonHeight);
   cancelBtn_->setGeometry(OKBtn_->x() - 12 - kButtonWidth, buttonY, kButtonWidth, kButtonHeight);
   layoutEditBoxContent();
   placeCropWindow();
@@ -412,23 +475,26 @@ int EffectWindowController::runModalWithMediaItem(const IM_MediaItemPtr& item, i
   closing_ = false;
 
   // 1. In front, centred over the parent's frame (halves truncated toward
-  // zero) or on the screen.
+  // zero) or on the screen; no taller than that screen's free area.
   setWindowModality(Qt::ApplicationModal);
+  const bool overParent = !parentRect.isNull() && parentRect != QRect(0, 0, 0, 0);
+  QScreen* target = overParent ? QGuiApplication::screenAt(parentRect.center()) : nullptr;
+  if (!target) target = screen();
+  fitToScreen(target);
   show();
   raise();
-  if (parentRect.isNull() || parentRect == QRect(0, 0, 0, 0)) {
-    moveWindowToCenter(this, QRectF());
-  } else {
+  // The frame is known now (where the window system tells it).
+  fitToScreen(target);
+  {
     const QSize size = frameGeometry().size();
-    int x = parentRect.x() + (parentRect.width() - size.width()) / 2;
-    int y = parentRect.y() + (parentRect.height() - size.height()) / 2;
+    const QRect avail = target ? target->availableGeometry() : QRect();
+    const QRect area = overParent ? parentRect : avail;
+    int x = area.x() + (area.width() - size.width()) / 2;
+    int y = area.y() + (area.height() - size.height()) / 2;
     // Over a parent smaller than the window the centre would put the title
     // bar and the previews above the screen: keep the window on the screen,
     // its top left corner first when it does not fit.
-    QScreen* screen = QGuiApplication::screenAt(parentRect.center());
-    if (!screen) screen = this->screen();
-    if (screen) {
-      const QRect avail = screen->availableGeometry();
+    if (!avail.isEmpty()) {
       x = std::max(avail.left(), std::min(x, avail.right() + 1 - size.width()));
       y = std::max(avail.top(), std::min(y, avail.bottom() + 1 - size.height()));
     }
@@ -507,7 +573,7 @@ void EffectWindowController::loadMediaItem(const IM_MediaItemPtr& item, int type
 
   // The overlay: made on the first load, over the source preview.
   if (!cropWindow_) {
-    cropWindow_ = new CropWindow(this);
+    cropWindow_ = new CropWindow(middleContent_);
     cropWindow_->setObjectName(QStringLiteral("cropWindow"));
     cropWindow_->setCropDelegate(this);
     cropOverSource_ = true;
@@ -680,7 +746,7 @@ void EffectWindowController::layoutEditBoxContent() {
 
 void EffectWindowController::cropWindowSetFrameOnView(QWidget* host) {
   if (!cropWindow_ || !host) return;
-  cropWindow_->setGeometry(QRect(host->mapTo(this, QPoint(0, 0)), host->size()));
+  cropWindow_->setGeometry(QRect(host->mapTo(middleContent_, QPoint(0, 0)), host->size()));
   cropWindow_->raise();
 }
 
@@ -974,8 +1040,16 @@ void EffectWindowController::showFontPanelWithFont(const QFont& font, const QCol
   // Putting the item's own font and colour into the panels is no choice of
   // the user's: the panels' reports are not passed on meanwhile.
   panelsQuiet_ = true;
-  FontColorPanels::showFontPanel(shown, color, this);
+  FontColorPanels::showFontPanel(shown, color, this, controlsOnScreen());
   panelsQuiet_ = false;
 }
 
 void EffectWindowController::hideFontAndColorPanel() { FontColorPanels::hideFontAndColorPanel(); }
+
+QRect EffectWindowController::controlsOnScreen() const {
+  // From the tab row down to the window's lower edge (the panel on show
+  // and Save and Cancel).
+  const QPoint top = toolbarView_->mapToGlobal(QPoint(0, 0));
+  const QRect frame = frameGeometry();
+  return QRect(QPoint(frame.left(), top.y()), frame.bottomRight());
+}

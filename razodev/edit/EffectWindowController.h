@@ -57,6 +57,8 @@ class OVToolBar;
 class OVToolBarItem;
 class PlayerViewController;
 class QLabel;
+class QScreen;
+class QScrollArea;
 class QTimer;
 class SubtitleViewController;
 class WatermarkViewController;
@@ -123,6 +125,10 @@ class EffectWindowController : public QDialog,
   void changeColor(const QColor& color);
   // Orders out the shared font and colour panels.
   static void hideFontAndColorPanel();
+  // The part of the window the user works in under the previews (the tab
+  // row, the panel on show, Cancel and Save), in global coordinates: the
+  // font and colour panels stay clear of it.
+  QRect controlsOnScreen() const;
 
   // ---- PlayerViewControllerDelegate ----
   bool playerViewCtrlChangedMediaItem(PlayerViewController* ctrl,
@@ -174,6 +180,9 @@ class EffectWindowController : public QDialog,
   EditBackgroundView* effectPlayerHost() const { return effectPlayerView_; }
   MGHoverButton* cancelButton() const { return cancelBtn_; }
   MGHoverButton* saveButton() const { return OKBtn_; }
+  // The part between the title strip and Cancel/Save (it scrolls on a
+  // screen too low for the window).
+  QScrollArea* middleScrollArea() const { return middle_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -188,6 +197,12 @@ class EffectWindowController : public QDialog,
   void buildViews();
   void awakeFromNib();
   void layoutViews();
+  // The previews' hosts and pictures at the current preview height.
+  void layoutPreviews();
+  // Sizes the window for `screen`'s free area: the full layout where it
+  // fits, else lower previews and, at their least, a scrolling middle part;
+  // Cancel and Save always at the window's foot.
+  void fitToScreen(const QScreen* screen);
   // After the modal run, however it ended: the preview unloads, the panels
   // and the overlay go.
   void finishRun();
@@ -233,6 +248,9 @@ class EffectWindowController : public QDialog,
   CustomBox* editBox_ = nullptr;
   QPointer<QWidget> editBoxContent_;
   EditBackgroundView* barView_ = nullptr;
+  QScrollArea* middle_ = nullptr;         // between the title strip and the bar
+  QWidget* middleContent_ = nullptr;      // its content: previews, tabs, edit box
+  int hostHeight_ = 0;                    // of each preview host
   MGHoverButton* cancelBtn_ = nullptr;
   MGHoverButton* OKBtn_ = nullptr;
   QPointer<CropWindow> cropWindow_;                       // owned

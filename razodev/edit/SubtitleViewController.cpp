@@ -412,7 +412,7 @@ void SubtitleViewController::changeFont(const QFont& chosen) {
 }
 
 void SubtitleViewController::clickChangedColorBtn() {
-  FontColorPanels::showColorPanel(swatchColor(), window());
+  FontColorPanels::showColorPanel(swatchColor(), window(), QRect(mapToGlobal(QPoint(0, 0)), size()));
 }
 
 void SubtitleViewController::changeColor(const QColor& color) {

@@ -485,6 +485,9 @@ void TrimWindowController::updateTrimTimeText(double x) {
 void TrimWindowController::acceptTrimPeriod() {
   IM_EffectPlayer* engine = playerViewCtrl_->effectPlayer();
   if (!engine) return;
+  // What was typed is applied: from now on the fields show the play-head
+  // again, also while one of them keeps the keyboard.
+  for (QLineEdit* f : {hourField_, minuteField_, secondField_, frameField_}) f->setModified(false);
   const int hour = std::clamp(hourField_->text().toInt(), 0, 999);
   const int minute = std::clamp(minuteField_->text().toInt(), 0, 59);
   const int second = std::clamp(secondField_->text().toInt(), 0, 59);

@@ -358,6 +358,8 @@ void WatermarkViewController::changeFont(const QFont& font) {
   e->setTextFont(font);
   const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : qreal(font.pointSize());
   if (points > 0) e->setTextFontSize(int(points));  // 12.7 points -> 12
+  // The frame on show follows the text's new size.
+  checkWatermarkCropWndStatus();
   bChanged_ = true;
 }
 
@@ -402,6 +404,9 @@ void WatermarkViewController::clickApplyToAllBtn() {
   for (const IM_MediaItemPtr& other : items) {
     if (!other || other == it) continue;
     *other->watermarkEffect() = *it->watermarkEffect();
+    // The text's size is in pixels of the picture it was made for.
+    other->mediaInfo()->nOutputWidth = it->mediaInfo()->nOutputWidth;
+    other->mediaInfo()->nOutputHeight = it->mediaInfo()->nOutputHeight;
     if (delegate_) delegate_->applyWatermarkToMediaItem(other);
   }
 }

@@ -16,6 +16,7 @@
 #include "MediaItemViewCtr.h"
 #include "NewEffectObject.h"
 #include "OpenPanelTestSupport.h"
+#include "PlayerCropBorder.h"
 #include "UserDefaultsKeys.h"
 #include "VuvavadorFunctions.h"
 
@@ -100,6 +101,92 @@ bool near(const QColor& c, int r, int g, int b, int tolerance = 40) {
 
 std::string describe(const QColor& c) {
   return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
+}
+
+std::string describe(const QRect& r) {
+  return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// The bounding box of the white pixels of `image` inside `area` (the text of
+// a white watermark over grey and blue); empty when there are none.
+QRect whiteBox(const QImage& image, const QRect& area) {
+  QRect box;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 200 && c.blue() > 200) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+// Whether the text's box lies in the frame (a pixel of slack for the smoothed
+// edges) and fills a fair share of it: most of its width or of its height.
+::testing::AssertionResult textFillsFrame(const QRect& text, const QRect& frame) {
+  if (text.isEmpty()) return ::testing::AssertionFailure() << "no text in " << describe(frame);
+  if (!frame.adjusted(-1, -1, 1, 1).contains(text))
+    return ::testing::AssertionFailure()
+           << "the text " << describe(text) << " leaves its frame " << describe(frame);
+  const double share = std::max(double(text.width()) / frame.width(),
+                                double(text.height()) / frame.height());
+  if (share < 0.55)
+    return ::testing::AssertionFailure() << "the text " << describe(text) << " fills only "
+                                         << share << " of its frame " << describe(frame);
+  return ::testing::AssertionSuccess();
+}
+
+
+// On the Watermark tab: types `text` as a text watermark; with `drag`, moves
+// its frame to the upper left part of the picture by its body and pulls its
+// lower right corner out by half its width and one and a half its height.
+// Checks the output preview's text against the frame on show, writes that
+// frame in output pixels to `frame` and saves.
+void placeTextWatermark(EditDriver& d, const char* text, bool drag, QRect* frame) {
+  EffectWindowController* w = d.window();
+  ASSERT_TRUE(d.waitReady());
+  d.selectTab(2);
+  WatermarkViewController* m = w->watermarkViewCtrl();
+  QTest::mouseClick(m->textRadio(), Qt::LeftButton);
+  QTest::keyClicks(m->textField(), QString::fromLatin1(text));
+  CropWindow* overlay = w->cropWindow();
+  ASSERT_TRUE(overlay && !overlay->isOverlayHidden());
+  PlayerCropBorder* border = overlay->masterCropView();
+  const QRect region = d.engine()->getImageDisplayRegion(0);
+  if (drag) {
+    const auto pull = [border](QPoint inFrame, QPoint by) {
+      const QPoint from = border->mapToParent(inFrame);
+      QTest::mousePress(border, Qt::LeftButton, {}, inFrame);
+      for (int k = 1; k <= 4; ++k)
+        QTest::mouseMove(border, border->mapFromParent(from + by * k / 4));
+      QTest::mouseRelease(border, Qt::LeftButton, {}, border->mapFromParent(from + by));
+    };
+    const QRect typed = border->geometry();
+    pull(QPoint(typed.width() / 2, typed.height() / 2),
+         region.topLeft() + QPoint(region.width() / 5, region.height() / 5) - typed.topLeft());
+    const QRect moved = border->geometry();
+    pull(QPoint(moved.width() - 3, moved.height() - 3),
+         QPoint(moved.width() / 2, moved.height() * 3 / 2));
+    ASSERT_EQ(border->geometry().size(), QSize(moved.width() * 3 / 2, moved.height() * 5 / 2))
+        << describe(typed) << " -> " << describe(moved) << " -> " << describe(border->geometry());
+  }
+  // The frame on show, in the preview and in output pixels.
+  const QRect paneFrame = border->geometry();
+  int l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(overlay->pixelRectForFrame(border->cropFrame(), &l, &t, &r, &b));
+  *frame = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+  // The output pane's picture once the text rests in it.
+  QRect shown;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QRect now = whiteBox(d.engine()->outputImage(), region);
+        const bool same = !now.isEmpty() && now == shown;
+        shown = now;
+        QTest::qWait(150);
+        return same;
+      },
+      10000));
+  EXPECT_TRUE(textFillsFrame(shown, paneFrame)) << "preview";
+  d.save();
 }
 
 class EditWindowConversionTest : public ::testing::Test {
@@ -315,6 +402,39 @@ TEST_F(EditWindowConversionTest, PresetTextWatermarkSubtitleAndReplacementSoundR
   ASSERT_TRUE(probed.stream("audio"));
   EXPECT_LT(meanVolume(out, 0.1, 0.7), -60);
   EXPECT_GT(meanVolume(out, 1.1, 0.7), -20);
+}
+
+
+// A text watermark's frame and its text agree in the output preview and in
+// the converted picture: a long text where typing places it (near the
+// right edge), and a short one whose frame is moved into the picture and
+// then pulled larger by its lower right corner, more in height than in
+// width. The frame is the one the user sees (the overlay's), the text the
+// white pixels drawn.
+TEST_F(EditWindowConversionTest, TextWatermarkFillsItsFrameInPreviewAndOutput) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool drag;
+  };
+  const Case cases[] = {{"typed", "Watermark 2026", false}, {"enlarged", "Mark 26", true}};
+  QRect frames[2];
+  for (int i = 0; i < 2; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(addRow(QString::fromLatin1(c.name)));
+    ASSERT_TRUE(editRow(i, 2, [&](EditDriver& d) { placeTextWatermark(d, c.text, c.drag, &frames[i]); }));
+  }
+
+  const QStringList outputs = convertAll();
+  ASSERT_EQ(outputs.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_FALSE(outputs.at(i).isEmpty());
+    const QImage picture = frameAt(outputs.at(i), 1.0);
+    ASSERT_EQ(picture.size(), QSize(320, 240));
+    EXPECT_TRUE(textFillsFrame(whiteBox(picture, picture.rect()), frames[i])) << "output";
+  }
 }
 
 }  // namespace

@@ -9,12 +9,19 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "CustomBox.h"
+#include "EditBackgroundView.h"
 #include "EditModuleWindows.h"
 #include "EditingWindows.h"
 #include "EffectWindowTestSupport.h"
@@ -23,6 +30,7 @@
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
 #include "PlayerCropBorder.h"
+#include "ScreenTestSupport.h"
 #include "VuvavadorFunctions.h"
 
 using namespace edittest;
@@ -49,6 +57,58 @@ QWidget* panelOfTag(EffectWindowController* w, int tag) {
 
 // Where `w` lies in the window's coordinates.
 QRect inWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// 3 s 1280x720 with one key picture: red, green, blue and yellow quarters
+// (left to right, top to bottom); a tone half a second longer.
+QString quartersClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("edit-window-quarters2.mp4"),
+      {"-f", "lavfi", "-i",
+       "color=c=red:s=1280x720:r=30:d=3,drawbox=x=640:y=0:w=640:h=360:color=lime:t=fill,"
+       "drawbox=x=0:y=360:w=640:h=360:color=blue:t=fill,"
+       "drawbox=x=640:y=360:w=640:h=360:color=yellow:t=fill,format=yuv420p",
+       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3.5", "-ac", "2", "-c:v",
+       "libx264", "-preset", "ultrafast", "-g", "250", "-c:a", "aac"});
+}
+
+// Whether the output pane's picture shows only red (the red quarter cropped
+// out of the quarters clip): no green, blue or yellow in its picture region.
+bool outputShowsOnlyRed(IM_EffectPlayer* engine) {
+  const QImage pane = engine->outputImage();
+  const QRect region = engine->getImageDisplayRegion(0).adjusted(4, 4, -4, -4);
+  if (pane.isNull() || region.isEmpty()) return false;
+  int red = 0, other = 0;
+  for (int y = region.top(); y <= region.bottom(); y += 4)
+    for (int x = region.left(); x <= region.right(); x += 4) {
+      const QColor c = pane.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 80 && c.blue() < 80)
+        ++red;
+      else if (c.green() > 150 || c.blue() > 150)
+        ++other;
+    }
+  return red > 0 && other == 0;
+}
+
+// Clicks the row of `list` whose text is `text`; false when there is none.
+bool clickRow(QListView* list, const QString& text) {
+  QAbstractItemModel* model = list->model();
+  for (int row = 0; model && row < model->rowCount(); ++row) {
+    const QModelIndex index = model->index(row, 0);
+    if (index.data().toString() != text) continue;
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return true;
+  }
+  return false;
+}
+
+// Types `text` into the window of `w` (through the window system, as the
+// keyboard does), after selecting what the focused field holds.
+void typeIntoWindow(QWidget* w, const QString& text) {
+  QWindow* window = w->window()->windowHandle();
+  QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
 
 }  // namespace
 
@@ -288,6 +348,177 @@ TEST(EffectWindowController, FontAndColourPanelsReachTheTabOnShow) {
   EXPECT_EQ(onWatermarkTab.rgb(), QColor(0, 0, 255).rgb());
   EXPECT_EQ(onEffectTab.rgb(), QColor(0, 0, 255).rgb());
   EXPECT_FALSE(FontColorPanels::fontPanel()->isVisible());
+}
+
+// The font panel of the Watermark tab's "A" button while the window runs
+// modally (as the conversion list runs it): it stands beside the window on
+// the screen, clear of the tabs and the panel; it takes clicks and keys
+// (family, style and size reach the watermark, and the frame on show
+// follows the text); its "Colors…" button opens the colour panel beside
+// both, which takes keys too; Escape and "Close" close them.
+TEST(EffectWindowController, FontPanelWorksBesideTheModalWindow) {
+  if (edittest::runOnScreen(1440, 900)) return;
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  runEditWindow(3, item, {item}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    EffectWindowController* w = d.window();
+    ASSERT_EQ(QApplication::activeModalWidget(), w);
+    d.textWatermark(QStringLiteral("Styled"));
+    QTest::mouseClick(w->watermarkViewCtrl()->fontButton(), Qt::LeftButton);
+    QFontDialog* fonts = FontColorPanels::fontPanel();
+    ASSERT_TRUE(fonts->isVisible());
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(fonts->frameGeometry()))
+        << fonts->frameGeometry().x() << "," << fonts->frameGeometry().y();
+    EXPECT_FALSE(fonts->frameGeometry().intersects(w->controlsOnScreen()));
+
+    // Clicks: family, style, size.
+    const QList<QListView*> lists = fonts->findChildren<QListView*>();
+    ASSERT_EQ(lists.size(), 3);
+    ASSERT_TRUE(clickRow(lists.at(0), QStringLiteral("DejaVu Serif")));
+    ASSERT_TRUE(clickRow(lists.at(1), QStringLiteral("Bold")));
+    ASSERT_TRUE(clickRow(lists.at(2), QStringLiteral("36")));
+    EXPECT_EQ(item->watermarkTextFontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(item->watermarkEffect()->textItem.nFontStyle & 2, 2);
+    EXPECT_EQ(item->watermarkTextFontSize(), 36u);
+    // Keys: a size typed into its field.
+    QLineEdit* sizeField = nullptr;
+    for (QLineEdit* f : fonts->findChildren<QLineEdit*>())
+      if (f->text() == QLatin1String("36")) sizeField = f;
+    ASSERT_TRUE(sizeField);
+    QTest::mouseClick(sizeField, Qt::LeftButton);
+    typeIntoWindow(sizeField, QStringLiteral("20"));
+    EXPECT_EQ(item->watermarkTextFontSize(), 20u);
+    // The frame on show is the text's.
+    int l = 0, t = 0, r = 0, b = 0;
+    CropWindow* overlay = w->cropWindow();
+    ASSERT_TRUE(overlay->pixelRectForFrame(overlay->masterCropView()->cropFrame(), &l, &t, &r, &b));
+    const tagRECT mark = d.engine()->rcWatermarkRealRect();
+    EXPECT_NEAR(l, mark.left, 1);
+    EXPECT_NEAR(t, mark.top, 1);
+    EXPECT_NEAR(r, mark.right, 1);
+    EXPECT_NEAR(b, mark.bottom, 1);
+
+    // The colour panel, beside the window and the font panel.
+    auto* colorsButton = fonts->findChild<QPushButton*>(QStringLiteral("showColorsButton"));
+    ASSERT_TRUE(colorsButton);
+    QTest::mouseClick(colorsButton, Qt::LeftButton);
+    QColorDialog* colours = FontColorPanels::colorPanel();
+    ASSERT_TRUE(colours->isVisible());
+    EXPECT_TRUE(screen.contains(colours->frameGeometry()));
+    EXPECT_FALSE(colours->frameGeometry().intersects(w->controlsOnScreen()));
+    EXPECT_FALSE(colours->frameGeometry().intersects(fonts->frameGeometry()));
+    QLineEdit* html = nullptr;
+    for (QLineEdit* f : colours->findChildren<QLineEdit*>())
+      if (f->text().startsWith(QLatin1Char('#'))) html = f;
+    ASSERT_TRUE(html);
+    QTest::mouseClick(html, Qt::LeftButton);
+    typeIntoWindow(html, QStringLiteral("#ff0000"));
+    QTest::keyClick(colours->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(item->watermarkTextColor().rgb(), QColor(255, 0, 0).rgb());
+
+    // Escape closes the colour panel, "Close" the font panel.
+    QTest::keyClick(colours->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(colours->isVisible());
+    auto* close = fonts->findChild<QPushButton*>(QStringLiteral("closePanelButton"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(fonts->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    answerQuestion(2, nullptr);  // "Save"
+    d.cancel();
+  });
+  EXPECT_EQ(item->watermarkTextFontName(), QStringLiteral("DejaVu Serif"));
+}
+
+// A crop dragged while the preview rests at the very end of the clip shows
+// in the output pane at once: after playing to the end, and after the
+// progress bar is pulled to the end while paused.
+TEST(EffectWindowController, ACropAtTheEndOfTheClipRedrawsTheOutputPane) {
+  for (const bool played : {true, false}) {
+    SCOPED_TRACE(played ? "played to the end" : "sought to the end");
+    IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(quartersClip()));
+    ASSERT_TRUE(item);
+    runEditWindow(1, item, {item}, [&](EditDriver& d) {
+      ASSERT_TRUE(d.waitReady());
+      PlayerViewController* p = d.player();
+      if (played) {
+        p->playOrPause();
+        ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 10000));
+      } else {
+        p->seek(p->length(), false);  // as the progress bar pulled to its end
+      }
+      QTest::qWait(1000);  // resting
+      ASSERT_FALSE(p->isPlay());
+      ASSERT_FALSE(outputShowsOnlyRed(d.engine()));
+      d.dragCrop(0, 0, 640, 360);
+      EXPECT_TRUE(waitFor([&] { return outputShowsOnlyRed(d.engine()); }, 5000));
+      // A drag's steps, back to the red quarter.
+      for (int k = 1; k <= 3; ++k) {
+        d.dragCrop(0, 0, 640 + 100 * k, 360);
+        QTest::qWait(100);
+      }
+      d.dragCrop(0, 0, 640, 360);
+      EXPECT_TRUE(waitFor([&] { return outputShowsOnlyRed(d.engine()); }, 5000));
+      EXPECT_FALSE(p->isPlay());
+      d.window()->cropViewCtrl()->resetAdjustToMediaItem();
+      d.cancel();
+    });
+  }
+}
+
+// On a screen lower than the window, the window fits the screen's free area
+// with Cancel and Save on it: the previews get lower (1366 x 768) and, when
+// that is not enough, the part between the title strip and the buttons
+// scrolls (1024 x 600); the panel's controls can be scrolled to. On a
+// desktop screen the window keeps its full size.
+TEST(EffectWindowController, CancelAndSaveStayOnALowScreen) {
+  const QSize screens[] = {{1366, 768}, {1024, 600}, {1440, 900}};
+  for (const QSize& size : screens) {
+    if (edittest::runOnScreen(size.width(), size.height())) continue;
+    IM_MediaItemPtr item = clipItem();
+    ASSERT_TRUE(item);
+    runEditWindow(3, item, {item}, [&](EditDriver& d) {
+      ASSERT_TRUE(d.waitReady());
+      EffectWindowController* w = d.window();
+      const QRect screen = w->screen()->availableGeometry();
+      ASSERT_EQ(screen.size(), size);
+      EXPECT_TRUE(screen.contains(w->frameGeometry()));
+      for (MGHoverButton* b : {w->saveButton(), w->cancelButton()}) {
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << b->title().toStdString();
+      }
+      QScrollArea* middle = w->middleScrollArea();
+      const QRect shown(middle->viewport()->mapToGlobal(QPoint(0, 0)), middle->viewport()->size());
+      const auto onShow = [&](QWidget* v) {
+        return shown.contains(QRect(v->mapToGlobal(QPoint(0, 0)), v->size()));
+      };
+      if (size.height() >= 900) {
+        EXPECT_EQ(w->size(), QSize(920, 813));
+        EXPECT_EQ(w->sourcePlayerHost()->size(), QSize(436, 275));
+      } else if (size.height() >= 768) {
+        // Lower previews, nothing to scroll.
+        EXPECT_LT(w->sourcePlayerHost()->height(), 275);
+        EXPECT_FALSE(middle->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(onShow(w->effectToolBar()));
+        EXPECT_TRUE(onShow(w->editBox()));
+      } else {
+        EXPECT_TRUE(middle->verticalScrollBar()->isVisible());
+        middle->ensureWidgetVisible(w->watermarkViewCtrl()->fontButton());
+        EXPECT_TRUE(onShow(w->watermarkViewCtrl()->fontButton()));
+      }
+      // The previews still show the picture where the overlay is.
+      const QRect region = d.engine()->getImageDisplayRegion(0);
+      EXPECT_FALSE(region.isEmpty());
+      EXPECT_LE(region.bottom(), w->effectPlayerHost()->height());
+      BoxCounter boxes;  // "Do you want to save the changes…" closes unanswered
+      d.cancel();
+      w->done(0);
+    });
+  }
 }
 
 // The overlay lies over the source picture on Crop and over the output

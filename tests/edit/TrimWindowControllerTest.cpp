@@ -2,6 +2,7 @@
 // formatter, the states it opens in, the result codes of Save, Cancel and
 // "No" putting back exactly the sections of the opening, and a source too
 // short to trim.
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <cmath>
 
@@ -433,4 +434,38 @@ TEST(EditModuleWindows, RegistersItselfWithTheEditingWindows) {
   EXPECT_EQ(EditingWindows::registered(), &EditModuleWindows::share());
   // The edit window's run is tested with the window (EffectWindowControllerTest).
   EditingWindows::registerWindows(nullptr);
+}
+
+// While the preview plays, the time fields follow the play-head (the time
+// they show moves on with it and stays near the player's own time), also
+// after a time was typed into them and applied with Return, the field still
+// holding the keyboard.
+TEST(TrimWindowController, TimeFieldsFollowThePlayHeadWhilePlaying) {
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  runTrim(item, [](TrimDriver& d) {
+    TrimWindowController* w = d.window();
+    ASSERT_TRUE(d.waitReady());
+    ASSERT_TRUE(d.seekWithFields(520));
+    ASSERT_TRUE(w->frameField()->hasFocus());
+    const auto shown = [w] {
+      return w->hourField()->text().toInt() * 3600.0 + w->minuteField()->text().toInt() * 60.0 +
+             w->secondField()->text().toInt() + w->frameField()->text().toInt() * 0.04;
+    };
+    d.player()->playOrPause();
+    ASSERT_TRUE(testsupport::waitFor([&] { return d.player()->isPlay(); }, 5000));
+    QList<double> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000 && d.player()->isPlay()) {
+      QTest::qWait(250);
+      if (!d.player()->isPlay()) break;
+      const double player = d.player()->effectPlayer()->virtualProgressTime();
+      seen << shown();
+      EXPECT_NEAR(seen.last(), player, 0.5);
+    }
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_GT(seen.last(), seen.first() + 0.8) << "the fields stood still while playing";
+    d.cancel();
+  });
 }

@@ -355,6 +355,23 @@ TEST(FFmpegCommandArgs, EachEditProducesItsFilter) {
          i.rotation()->nFlip = 1;
        }, {"transpose=clock,hflip"}, {}},
       {"brightness", [](IM_MediaItem& i, tagEncodeParamEx&) { i.effect()->nBrightness = 50; }, {"eq=brightness=0.25"}, {}},
+      // The text is drawn from the file of the family's style, at its size
+      // in the picture the edits were made for, scaled to the output's.
+      {"text watermark bold italic", [](IM_MediaItem& i, tagEncodeParamEx&) {
+         i.setEnableWatermark(true);
+         StringToWChar(QStringLiteral("Mark"), i.watermarkEffect()->textItem.szText);
+         StringToWChar(QStringLiteral("DejaVu Sans"), i.watermarkEffect()->textItem.szFontName);
+         i.watermarkEffect()->textItem.nFontStyle = 3;
+       }, {"DejaVuSans-BoldOblique.ttf", "fontsize=24"}, {}},
+      {"text watermark made for a smaller picture", [](IM_MediaItem& i, tagEncodeParamEx& p) {
+         i.setEnableWatermark(true);
+         StringToWChar(QStringLiteral("Mark"), i.watermarkEffect()->textItem.szText);
+         i.watermarkEffect()->textItem.uFontSize = 20;
+         i.mediaInfo()->nOutputWidth = 320;
+         i.mediaInfo()->nOutputHeight = 240;
+         p.video.nWidth = 640;
+         p.video.nHeight = 480;
+       }, {"fontsize=40"}, {}},
       {"contrast and saturation", [](IM_MediaItem& i, tagEncodeParamEx&) {
          i.effect()->nContrast = -40;
          i.effect()->nSaturation = 100;

@@ -363,6 +363,10 @@ void selectEditTab(EffectWindowController* window, int tag) {
   window->toolBarItemChanged(item);
 }
 
+// The paused preview draws an edit from a picture decoded again: the
+// shot waits for it.
+constexpr int kPreviewSettleMs = 1000;
+
 // Waits for the preview to start, then pauses it (a still picture).
 void startAndPausePreview(EffectWindowController* window) {
   waitUntil([&] { return window->isPlayerInited(); });
@@ -392,6 +396,7 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
     // Crop: the frame dragged in from the edges.
     window->cropWindowDidChangeRect(40, 20, 280, 160);
     window->cropViewCtrl()->cropRectDidChangeSize(240, 140);
+    wait(kPreviewSettleMs);
     shots.push_back({name + QStringLiteral(": Crop (the frame dragged in)"), shootWindow(window)});
 
     // Effect: a preset and more brightness.
@@ -400,6 +405,7 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
     if (effect->newEffectArray().size() > 2) effect->changeEffectIndex(2);
     effect->brightnessSlider()->setValue(30);
     effect->clickBrightnessSlider();
+    wait(kPreviewSettleMs);
     shots.push_back(
         {name + QStringLiteral(": Effect (a preset, brightness 30)"), shootWindow(window)});
 
@@ -409,6 +415,7 @@ std::vector<Shot> editStates(const QString& clip, const QString& subtitle) {
     mark->clickText();
     mark->textField()->setText(QStringLiteral("Holiday 2026"));
     mark->controlTextDidChange(mark->textField());
+    wait(kPreviewSettleMs);
     shots.push_back({name + QStringLiteral(": Watermark (a text)"), shootWindow(window)});
 
     // Subtitle: the external file in use.
@@ -1003,7 +1010,6 @@ int main(int argc, char** argv) {
     else
       output = QString::fromLocal8Bit(a);
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The pages store settings, archives and thumbnails: all of it goes to a
   // folder of the sheet's own.
   QTemporaryDir home;
@@ -1012,6 +1018,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray h = QFile::encodeName(home.path());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // Offscreen, on a desktop screen of 1920 x 1200 points at the scale
+    // asked: windows get the room they have on a desktop (the offscreen
+    // platform's own screen is 800 x 600 pixels).
+    bool ok = false;
+    double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || scale <= 0) scale = 1;
+    const QString config = home.path() + QStringLiteral("/screen.json");
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(QStringLiteral("{\"screens\": [{\"name\": \"sheet\", \"x\": 0, \"y\": 0, "
+                                "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                     .arg(qRound(1920 * scale))
+                     .arg(qRound(1200 * scale))
+                     .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+  }
   qputenv("HOME", h);
   qputenv("XDG_CONFIG_HOME", h + "/config");
   qputenv("XDG_DATA_HOME", h + "/data");
