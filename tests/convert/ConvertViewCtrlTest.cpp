@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -225,8 +226,13 @@ TEST_F(PageTest, OtherFolderIsTakenWhenWritableAndRefusedWithAWarningOtherwise) 
 
   // Chosen in the real panel.
   testsupport::whenModalShows<QFileDialog>([&](QFileDialog* panel) {
-    panel->setDirectory(chosen);
-    panel->selectFile(chosen);
+    // The whole path typed into the name field: selectFile() leaves a
+    // focused field alone, and the panel keeps the folder it saw last.
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(chosen);
+    ASSERT_TRUE(testsupport::waitFor([&] { return panel->selectedFiles() == QStringList{chosen}; },
+                                     5000));
     QMetaObject::invokeMethod(panel, "accept");
   });
   d.setBool(true, KUDKeyConvertSameAsSource);
