@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -34,9 +36,31 @@ struct SearchEditor {
   FakeMetadataService fake;
   MetaDataInfoWndCtrl wnd{MetaDataInfoWndCtrl::kStyleFile};
 
+  // A message box that no step of the test answers (a search that failed
+  // where it should not) fails the test with its text instead of holding
+  // the test in its event loop until the time limit.
+  QTimer unexpectedBoxGuard;
+  QPointer<MGMessageBox> openBox;
+
   explicit SearchEditor(const QString& apiKey = QString::fromLatin1(FakeMetadataService::kApiKey)) {
     fake.configureSearcher(apiKey);
     wnd.show();
+    unexpectedBoxGuard.setInterval(2000);
+    QObject::connect(&unexpectedBoxGuard, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) {
+        openBox = nullptr;
+        return;
+      }
+      if (openBox != box) {  // give the test's own answer a tick
+        openBox = box;
+        return;
+      }
+      ADD_FAILURE() << "a message box nobody answered: "
+                    << box->messageTextField()->text().toStdString();
+      QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+    });
+    unexpectedBoxGuard.start();
   }
   void searchFor(int kind, const QString& keyword) {
     wnd.pdbType()->selectItemWithTag(kind);
