@@ -65,6 +65,21 @@ QString versionFromOutput(const QByteArray& output) {
   return {};
 }
 
+// What tells one program file apart from a changed or replaced one, read
+// without opening it: path, inode, size and times.
+QString fileStamp(const QString& path) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return path;
+  return QStringLiteral("%1|%2|%3|%4.%5|%6.%7")
+      .arg(path)
+      .arg(qulonglong(st.st_ino))
+      .arg(qlonglong(st.st_size))
+      .arg(qlonglong(st.st_mtim.tv_sec))
+      .arg(qlonglong(st.st_mtim.tv_nsec))
+      .arg(qlonglong(st.st_ctim.tv_sec))
+      .arg(qlonglong(st.st_ctim.tv_nsec));
+}
+
 // What identifies one program file and its contents: a changed file is
 // asked again, even when rewritten in place within one clock tick.
 QString programIdentity(const QString& program) {
@@ -73,14 +88,7 @@ QString programIdentity(const QString& program) {
   if (path.isEmpty()) return {};
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  QString identity = QStringLiteral("%1|%2|%3|%4.%5|%6.%7")
-                         .arg(path)
-                         .arg(qulonglong(st.st_ino))
-                         .arg(qlonglong(st.st_size))
-                         .arg(qlonglong(st.st_mtim.tv_sec))
-                         .arg(qlonglong(st.st_mtim.tv_nsec))
-                         .arg(qlonglong(st.st_ctim.tv_sec))
-                         .arg(qlonglong(st.st_ctim.tv_nsec));
+  QString identity = fileStamp(path);
   QFile file(path);
   if (st.st_size <= 2 * VevedorudUpdater::kMaxToolSize && file.open(QIODevice::ReadOnly)) {
     QCryptographicHash hash(QCryptographicHash::Md5);
@@ -150,20 +158,6 @@ QProcess* askVersion(QObject* parent, const QString& program, int timeoutMs,
   return p;
 }
 
-// What tells one program file apart from a changed or replaced one, read
-// without opening it: path, inode, size and times.
-QString fileStamp(const QString& path) {
-  struct stat st {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return path;
-  return QStringLiteral("%1|%2|%3|%4.%5|%6.%7")
-      .arg(path)
-      .arg(qulonglong(st.st_ino))
-      .arg(qlonglong(st.st_size))
-      .arg(qlonglong(st.st_mtim.tv_sec))
-      .arg(qlonglong(st.st_mtim.tv_nsec))
-      .arg(qlonglong(st.st_ctim.tv_sec))
-      .arg(qlonglong(st.st_ctim.tv_nsec));
-}
 
 // The verdicts on kept copies, one per kept file and system program, for
 // the life of the process; main thread only.
