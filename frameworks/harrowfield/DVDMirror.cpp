@@ -1,0 +1,463 @@
+#include "DVDMirror.h"
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr size_t kBlock = 2048;  // one DVD logical block
+// Blocks per read of the source: large reads keep the copy as fast as the
+// source allows; one read is also how long a stop or a pause may wait.
+constexpr size_t kChunkBlocks = 512;  // 1 MiB
+// Written data is handed to the disk every so often, so that the final sync
+// of a large file does not wait for all of it at once.
+constexpr uint64_t kWritebackBytes = 32ull << 20;
+
+void logFromDvdread(void*, dvd_logger_level_t level, const char* format, va_list args) {
+  if (level != DVD_LOGGER_LEVEL_ERROR && level != DVD_LOGGER_LEVEL_WARN) return;
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  std::fprintf(stderr, "Harrowfield: libdvdread: %s\n", line);
+}
+
+const dvd_logger_cb kLogger = {logFromDvdread};
+
+dvd_reader_t* openDVD(const std::string& source) { return DVDOpen2(nullptr, &kLogger, source.c_str()); }
+
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+
+std::string setFileName(int titleSet, const char* suffix) {
+  char name[32];
+  if (titleSet == 0)
+    std::snprintf(name, sizeof name, "VIDEO_TS.%s", suffix);
+  else
+    std::snprintf(name, sizeof name, "VTS_%02d_0.%s", titleSet, suffix);
+  return name;
+}
+
+std::string titleVobName(int titleSet, int part) {
+  char name[32];
+  std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", titleSet, part);
+  return name;
+}
+
+std::string parentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool isVideoTsName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.find_last_of('/');
+  const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  return strcasecmp(base.c_str(), "VIDEO_TS") == 0;
+}
+
+}  // namespace
+
+void DVDMirror::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+
+bool DVDMirror::isReadableDVD(const std::string& source) {
+  if (source.empty()) return false;
+  dvd_reader_t* dvd = openDVD(source);
+  if (!dvd) return false;
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  const bool ok = vmg != nullptr;
+  if (vmg) ifoClose(vmg);
+  DVDClose(dvd);
+  return ok;
+}
+
+bool DVDMirror::destinationIsSourceFolder(const std::string& source, const std::string& destination) {
+  struct stat src {};
+  struct stat dst {};
+  if (::stat(source.c_str(), &src) != 0 || !S_ISDIR(src.st_mode)) return false;
+  if (::stat(destination.c_str(), &dst) != 0) return false;  // made by the copy: a new folder
+  if (sameFile(src, dst)) return true;
+  // A VIDEO_TS source copied into the folder that holds it.
+  const std::string output = destination + "/VIDEO_TS";
+  struct stat out {};
+  return isVideoTsName(source) && ::stat(output.c_str(), &out) == 0 && sameFile(out, src);
+}
+
+bool DVDMirror::plausibleInfoFile(const std::vector<uint8_t>& bytes, int titleSet) {
+  if (bytes.size() < kBlock) return false;
+  const uint8_t* b = bytes.data();
+  if (std::memcmp(b, titleSet == 0 ? "DVDVIDEO-VMG" : "DVDVIDEO-VTS", 12) != 0) return false;
+  const uint32_t lastSector = be32(b + 0x0C);   // of the whole set
+  const uint32_t infoLast = be32(b + 0x1C);     // of this information file
+  const uint32_t infoLastByte = be32(b + 0x80);  // of its management table
+  if ((uint64_t(infoLast) + 1) * kBlock > bytes.size() || infoLast > lastSector) return false;
+  if (infoLastByte < 0xFF || infoLastByte >= kBlock * (uint64_t(infoLast) + 1)) return false;
+  // Sector pointers to the tables that follow: the first one or two are
+  // required; every one that is set lies inside the file.
+  const size_t first = titleSet == 0 ? 0xC4 : 0xC8;
+  const size_t last = titleSet == 0 ? 0xDC : 0xE4;
+  const size_t required = titleSet == 0 ? 1 : 2;
+  for (size_t offset = first, i = 0; offset <= last; offset += 4, ++i) {
+    const uint32_t sector = be32(b + offset);
+    if (sector == 0 && i < required) return false;
+    if (sector > infoLast) return false;
+  }
+  if (titleSet == 0) {
+    const uint16_t sets = be16(b + 0x3E);
+    if (sets < 1 || sets > 99) return false;
+  }
+  return true;
+}
+
+DVDMirror::DVDMirror(std::string source, std::string destination, Control& control)
+    : source_(std::move(source)), destination_(std::move(destination)), control_(control) {}
+
+DVDMirror::~DVDMirror() {
+  if (outputFolder_ >= 0) ::close(outputFolder_);
+  if (dvd_) DVDClose(dvd_);
+}
+
+void DVDMirror::run() {
+  try {
+    void* memory = nullptr;
+    if (posix_memalign(&memory, 4096, kChunkBlocks * kBlock) != 0) {
+      std::fprintf(stderr, "Harrowfield: out of memory\n");
+      fail(SourceUnreadable);
+      return;
+    }
+    buffer_.reset(static_cast<uint8_t*>(memory));
+    if (!readStructure()) return;
+    control_.send(Starting, 0, 0);
+    if (!prepareOutput()) return;
+    control_.send(Progress, 0, 0);
+    for (const TitleSet& set : sets_)
+      if (!copyTitleSet(set)) return;
+    if (!syncFolders()) return;
+    control_.send(Progress, 100, 0);
+    control_.send(Finished, 0, 0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Harrowfield: copy failed: %s\n", e.what());
+    fail(SourceUnreadable);
+  }
+}
+
+bool DVDMirror::readStructure() {
+  dvd_ = openDVD(source_);
+  if (!dvd_) {
+    std::fprintf(stderr, "Harrowfield: %s does not open as a DVD\n", source_.c_str());
+    return fail(NotDVD);
+  }
+  control_.send(ReadingInfo, 0, 0);
+  ifo_handle_t* vmg = ifoOpen(dvd_, 0);
+  if (!vmg) return fail(InfoUnreadable, 0);
+  const int count = vmg->vmgi_mat->vmg_nr_of_title_sets;
+  std::vector<uint32_t> firstTitle(size_t(std::max(count, 0)) + 1, 0);
+  if (vmg->tt_srpt) {
+    for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
+      const int set = vmg->tt_srpt->title[i].title_set_nr;
+      if (set >= 1 && set <= count && firstTitle[size_t(set)] == 0) firstTitle[size_t(set)] = uint32_t(i + 1);
+    }
+  }
+  ifoClose(vmg);
+  if (count < 1 || count > 99) {
+    std::fprintf(stderr, "Harrowfield: the video manager names %d title sets\n", count);
+    return fail(NotDVD);
+  }
+
+  for (int n = 0; n <= count; ++n) {
+    if (n > 0) {
+      if (!control_.proceed()) return stopped();
+      control_.send(ReadingInfo, uint32_t(n), 0);
+      ifo_handle_t* ifo = ifoOpen(dvd_, n);
+      if (!ifo) return fail(InfoUnreadable, uint32_t(n));
+      ifoClose(ifo);
+    }
+    TitleSet set;
+    set.number = n;
+    set.firstTitle = firstTitle[size_t(n)];
+    dvd_stat_t st{};
+    if (DVDFileStat(dvd_, n, DVD_READ_INFO_FILE, &st) == 0 || DVDFileStat(dvd_, n, DVD_READ_INFO_BACKUP_FILE, &st) == 0)
+      set.infoBytes = uint64_t(st.size);
+    else
+      return fail(InfoUnreadable, uint32_t(n));
+    if (DVDFileStat(dvd_, n, DVD_READ_MENU_VOBS, &st) == 0) {
+      set.hasMenu = true;
+      set.menuBytes = uint64_t(st.size);
+    }
+    if (n > 0 && DVDFileStat(dvd_, n, DVD_READ_TITLE_VOBS, &st) == 0) {
+      for (int part = 0; part < st.nr_parts && part < 9; ++part) set.titleParts.push_back(uint64_t(st.parts_size[part]));
+    }
+    totalBytes_ += 2 * set.infoBytes + set.menuBytes;
+    for (uint64_t part : set.titleParts) totalBytes_ += part;
+    sets_.push_back(std::move(set));
+  }
+  return true;
+}
+
+bool DVDMirror::prepareOutput() {
+  if (destination_.empty()) return failCreate(ENOENT);
+  // The destination folder and the folders above it, as far as they are missing.
+  for (size_t pos = destination_.find('/', 1);; pos = destination_.find('/', pos + 1)) {
+    const std::string prefix = destination_.substr(0, pos);
+    if (!prefix.empty() && prefix.back() != '/') {
+      if (::mkdir(prefix.c_str(), 0777) == 0) {
+        syncDirs_.push_back(parentFolder(prefix));
+      } else if (errno == EEXIST) {
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return failCreate(ENOTDIR);
+      } else {
+        const int error = errno;
+        std::fprintf(stderr, "Harrowfield: cannot make the folder %s: %s\n", prefix.c_str(), std::strerror(error));
+        return failCreate(error);
+      }
+    }
+    if (pos == std::string::npos) break;
+  }
+  const int folder = ::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return failCreate(errno);
+  if (::mkdirat(folder, "VIDEO_TS", 0777) == 0) {
+    syncDirs_.push_back(destination_);
+  } else if (errno != EEXIST) {
+    const int error = errno;
+    ::close(folder);
+    std::fprintf(stderr, "Harrowfield: cannot make %s/VIDEO_TS: %s\n", destination_.c_str(), std::strerror(error));
+    return failCreate(error);
+  }
+  // Never through a link: the files go into this very folder.
+  outputFolder_ = ::openat(folder, "VIDEO_TS", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int error = errno;
+  ::close(folder);
+  if (outputFolder_ < 0) {
+    std::fprintf(stderr, "Harrowfield: cannot open %s/VIDEO_TS: %s\n", destination_.c_str(), std::strerror(error));
+    return failCreate(error);
+  }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> DVDMirror::readInfoFile(int titleSet, bool backup) {
+  const dvd_read_domain_t domain = backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE;
+  dvd_stat_t st{};
+  if (DVDFileStat(dvd_, titleSet, domain, &st) != 0 || st.size <= 0) return std::nullopt;
+  dvd_file_t* file = DVDOpenFile(dvd_, titleSet, domain);
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes(size_t(st.size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = DVDReadBytes(file, bytes.data() + done, bytes.size() - done);
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  DVDCloseFile(file);
+  if (done != bytes.size()) return std::nullopt;
+  return bytes;
+}
+
+bool DVDMirror::copyTitleSet(const TitleSet& set) {
+  const int n = set.number;
+  if (!control_.proceed()) return stopped();
+  control_.send(CopyingInfo, uint32_t(n), 0);
+  std::optional<std::vector<uint8_t>> info = readInfoFile(n, false);
+  std::optional<std::vector<uint8_t>> backup = readInfoFile(n, true);
+  if (!info && !backup) return fail(InfoUnreadable, uint32_t(n));
+  if (!info) {
+    std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its backup\n", setFileName(n, "IFO").c_str());
+    info = backup;
+  } else if (!backup) {
+    std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its IFO\n", setFileName(n, "BUP").c_str());
+    backup = info;
+  } else if (*info != *backup) {
+    // The two copies differ: a damaged one is replaced by the sound one.
+    const bool infoSound = plausibleInfoFile(*info, n);
+    const bool backupSound = plausibleInfoFile(*backup, n);
+    if (!infoSound && !backupSound) {
+      std::fprintf(stderr, "Harrowfield: %s and its backup are both damaged\n", setFileName(n, "IFO").c_str());
+      return fail(InfoUnreadable, uint32_t(n));
+    }
+    if (!infoSound) {
+      std::fprintf(stderr, "Harrowfield: %s is damaged, written from its backup\n", setFileName(n, "IFO").c_str());
+      info = backup;
+    } else if (!backupSound) {
+      std::fprintf(stderr, "Harrowfield: %s is damaged, written from its IFO\n", setFileName(n, "BUP").c_str());
+      backup = info;
+    }
+  }
+  if (!writeFile(setFileName(n, "IFO"), info->data(), info->size())) return false;
+  if (set.hasMenu) {
+    control_.send(CopyingMenu, uint32_t(n), 0);
+    if (!copyVobs(n, true, {set.menuBytes}, setFileName(n, "VOB"))) return false;
+  }
+  if (!set.titleParts.empty()) {
+    control_.send(CopyingTitle, uint32_t(n), set.firstTitle);
+    if (!copyVobs(n, false, set.titleParts, titleVobName(n, 1))) return false;
+  }
+  return writeFile(setFileName(n, "BUP"), backup->data(), backup->size());
+}
+
+bool DVDMirror::copyVobs(int titleSet, bool menu, const std::vector<uint64_t>& parts, const std::string& firstName) {
+  uint64_t total = 0;
+  for (uint64_t part : parts) total += part;
+  dvd_file_t* file = nullptr;
+  if (total > 0) {
+    file = DVDOpenFile(dvd_, titleSet, menu ? DVD_READ_MENU_VOBS : DVD_READ_TITLE_VOBS);
+    if (!file) {
+      std::fprintf(stderr, "Harrowfield: cannot open %s on the source\n", firstName.c_str());
+      return fail(SourceUnreadable);
+    }
+  }
+  bool ok = true;
+  uint64_t block = 0;
+  for (size_t i = 0; i < parts.size() && ok; ++i) {
+    if (parts[i] % kBlock != 0)
+      std::fprintf(stderr, "Harrowfield: part %zu of title set %d is not made of whole blocks\n", i + 1, titleSet);
+    const uint64_t blocks = parts[i] / kBlock;
+    ok = copyBlocksTo(file, block, blocks, menu ? firstName : titleVobName(titleSet, int(i) + 1));
+    block += blocks;
+  }
+  if (file) DVDCloseFile(file);
+  return ok;
+}
+
+bool DVDMirror::copyBlocksTo(dvd_file_s* file, uint64_t firstBlock, uint64_t blocks, const std::string& name) {
+  const int fd = createFile(name);
+  if (fd < 0) return false;
+  uint64_t done = 0;
+  uint64_t handedOver = 0;  // bytes already handed to the disk
+  while (done < blocks) {
+    if (!control_.proceed()) {
+      ::close(fd);
+      return stopped();
+    }
+    const size_t count = size_t(std::min<uint64_t>(kChunkBlocks, blocks - done));
+    const ssize_t got = DVDReadBlocks(file, int(firstBlock + done), count, buffer_.get());
+    if (got != ssize_t(count)) {
+      ::close(fd);
+      std::fprintf(stderr, "Harrowfield: reading %s failed at block %llu\n", name.c_str(),
+                   static_cast<unsigned long long>(done));
+      return fail(SourceUnreadable);
+    }
+    if (!writeAll(fd, buffer_.get(), count * kBlock)) {
+      ::close(fd);
+      return false;
+    }
+    done += count;
+    addProgress(count * kBlock);
+    const uint64_t written = done * kBlock;
+    if (written - handedOver >= kWritebackBytes) {
+      ::sync_file_range(fd, off64_t(handedOver), off64_t(written - handedOver), SYNC_FILE_RANGE_WRITE);
+      handedOver = written;
+    }
+  }
+  return finishFile(fd);
+}
+
+bool DVDMirror::writeFile(const std::string& name, const uint8_t* data, size_t size) {
+  const int fd = createFile(name);
+  if (fd < 0) return false;
+  if (!writeAll(fd, data, size)) {
+    ::close(fd);
+    return false;
+  }
+  if (!finishFile(fd)) return false;
+  addProgress(size);
+  return true;
+}
+
+int DVDMirror::createFile(const std::string& name) {
+  const int fd = ::openat(outputFolder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    std::fprintf(stderr, "Harrowfield: cannot create %s/VIDEO_TS/%s: %s\n", destination_.c_str(), name.c_str(),
+                 std::strerror(error));
+    failCreate(error);
+  }
+  return fd;
+}
+
+bool DVDMirror::writeAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      std::fprintf(stderr, "Harrowfield: writing into %s failed: %s\n", destination_.c_str(), std::strerror(error));
+      return failWrite(error);
+    }
+    data += put;
+    size -= size_t(put);
+  }
+  return true;
+}
+
+bool DVDMirror::finishFile(int fd) {
+  int error = 0;
+  if (::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0) return true;
+  std::fprintf(stderr, "Harrowfield: writing into %s failed: %s\n", destination_.c_str(), std::strerror(error));
+  return failWrite(error);
+}
+
+bool DVDMirror::syncFolders() {
+  if (::fsync(outputFolder_) != 0) return failWrite(errno);
+  std::set<std::string> done;
+  for (const std::string& path : syncDirs_) {
+    if (!done.insert(path).second) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;  // a folder above that we may not open: its entry is there all the same
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0 && error != EINVAL && error != EBADF) return failWrite(error);
+  }
+  return true;
+}
+
+void DVDMirror::addProgress(uint64_t bytes) {
+  doneBytes_ += bytes;
+  if (totalBytes_ == 0) return;
+  // 100 is kept for the end, once everything is on the disk.
+  const uint32_t percent = uint32_t(std::min<uint64_t>(99, doneBytes_ * 100 / totalBytes_));
+  if (percent > lastPercent_) {
+    lastPercent_ = percent;
+    control_.send(Progress, percent, 0);
+  }
+}
+
+bool DVDMirror::fail(ErrorCode code, uint32_t second) {
+  // One error ends the run: nothing is sent after it.
+  if (!failed_) control_.send(Error, code, second);
+  failed_ = true;
+  return false;
+}
+
+bool DVDMirror::failCreate(int error) {
+  return fail(error == ENOSPC || error == EDQUOT ? DiskFull : NoPermission);
+}
+
+bool DVDMirror::failWrite(int error) {
+  return fail(error == EACCES || error == EPERM || error == EROFS ? NoPermission : DiskFull);
+}
+
+bool DVDMirror::stopped() {
+  std::fprintf(stderr, "Harrowfield: copy stopped\n");
+  return fail(Stopped);
+}
