@@ -1,0 +1,248 @@
+#include "DVDCopyJournal.h"
+
+#include "DVDWorkFiles.h"
+#include "IM_Logger.h"
+#include "Paths.h"
+#include "PropertyList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kKeepUnreachableDays = 30;
+
+QMutex g_lock;  // this process's side of the journal's lock
+
+QByteArray readSmallFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(4096);
+}
+
+QString bootId() {
+  static const QString id =
+      QString::fromLatin1(readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
+  return id;
+}
+
+// The exclusive lock every process holds while it reads and rewrites the list.
+class FileLock {
+ public:
+  explicit FileLock(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+QVariantList readEntries(const QString& file) {
+  if (!QFileInfo::exists(file)) return {};
+  QString error;
+  const std::optional<QVariant> root = platform::PropertyList::readFile(file, nullptr, &error);
+  if (!root || root->typeId() != QMetaType::QVariantList) {
+    IM_Logger::share().error(QStringLiteral("DVDCopyJournal: %1 cannot be read (%2); starting a new list")
+                                 .arg(file, error.isEmpty() ? QStringLiteral("not a list") : error));
+    return {};
+  }
+  return root->toList();
+}
+
+bool writeEntries(const QString& file, const QVariantList& entries) {
+  QString error;
+  if (entries.isEmpty()) {
+    if (!QFile::exists(file) || QFile::remove(file)) return true;
+    error = QStringLiteral("cannot be removed");
+  } else if (platform::PropertyList::writeFile(file, entries, platform::PropertyList::Format::Xml, &error)) {
+    return true;
+  }
+  IM_Logger::share().error(QStringLiteral("DVDCopyJournal: %1 cannot be written: %2").arg(file, error));
+  return false;
+}
+
+// Runs `change` on the entries under both locks and writes them back when
+// it says they changed.
+template <typename Change>
+bool update(Change change) {
+  QMutexLocker l(&g_lock);
+  const QString file = DVDCopyJournal::path();
+  if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+    IM_Logger::share().error(QStringLiteral("DVDCopyJournal: no folder for %1").arg(file));
+    return false;
+  }
+  FileLock lock(file + QStringLiteral(".lock"));
+  QVariantList entries = readEntries(file);
+  if (!change(entries)) return true;
+  return writeEntries(file, entries);
+}
+
+DVDCopyJournal::Owner ownerOf(const QVariantMap& entry) {
+  DVDCopyJournal::Owner o;
+  o.pid = entry.value(QStringLiteral("pid")).toLongLong();
+  o.started = entry.value(QStringLiteral("started"), -1).toLongLong();
+  o.boot = entry.value(QStringLiteral("boot")).toString();
+  return o;
+}
+
+enum class Outcome { kRemoved, kGone, kRefused, kFailed, kUnreachable };
+
+// Removes one listed path, if it is still what was listed.
+Outcome removeListed(const QString& path, DVDCopyJournal::Kind kind) {
+  const QFileInfo fi(path);
+  const QString name = fi.fileName();
+  const bool nameFits = kind == DVDCopyJournal::Kind::TemporaryFolder
+                            ? DVDWorkFiles::isTemporaryFolderName(name)
+                            : DVDWorkFiles::isHiddenTargetName(name);
+  if (!QDir::isAbsolutePath(path) || !nameFits) return Outcome::kRefused;
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (errno != ENOENT) return Outcome::kFailed;
+    // Its folder not there at all: a drive that is not connected now.
+    return QFileInfo(fi.absolutePath()).isDir() ? Outcome::kGone : Outcome::kUnreachable;
+  }
+  if (st.st_uid != ::geteuid()) return Outcome::kRefused;
+  if (kind == DVDCopyJournal::Kind::TemporaryFolder && !S_ISDIR(st.st_mode)) return Outcome::kRefused;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return Outcome::kRefused;  // a link took its name
+  return DVDWorkFiles::removeTree(path) ? Outcome::kRemoved : Outcome::kFailed;
+}
+
+}  // namespace
+
+QString DVDCopyJournal::path() {
+  return platform::Paths::state() + QStringLiteral("/Burnhollow/CopyJournal.plist");
+}
+
+DVDCopyJournal::Owner DVDCopyJournal::processOwner(qint64 pid) {
+  Owner o;
+  o.pid = pid;
+  o.boot = bootId();
+  const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return o;
+  // After "pid (name) ": the state is field 3, the start time field 22.
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  if (fields.size() < 20) return o;
+  const char state = fields[0].isEmpty() ? '?' : fields[0].at(0);
+  if (state == 'Z' || state == 'X') return o;  // ended, not yet reaped
+  bool ok = false;
+  const qint64 started = fields[19].toLongLong(&ok);
+  if (ok) o.started = started;
+  return o;
+}
+
+DVDCopyJournal::Owner DVDCopyJournal::currentProcess() { return processOwner(::getpid()); }
+
+bool DVDCopyJournal::isAlive(const Owner& owner) {
+  if (owner.pid <= 0 || owner.started < 0) return false;
+  if (owner.boot != bootId()) return false;  // listed before the last boot
+  return processOwner(owner.pid).started == owner.started;
+}
+
+bool DVDCopyJournal::add(const QString& path, Kind kind) {
+  const Owner me = currentProcess();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return update([&](QVariantList& entries) {
+    QVariantMap e;
+    e.insert(QStringLiteral("path"), path);
+    e.insert(QStringLiteral("kind"), kind == Kind::TemporaryFolder ? QStringLiteral("temporary")
+                                                                   : QStringLiteral("target"));
+    e.insert(QStringLiteral("pid"), me.pid);
+    e.insert(QStringLiteral("started"), me.started);
+    e.insert(QStringLiteral("boot"), me.boot);
+    e.insert(QStringLiteral("listed"), now);
+    entries.append(e);
+    return true;
+  });
+}
+
+bool DVDCopyJournal::remove(const QStringList& paths) {
+  if (paths.isEmpty()) return true;
+  const QSet<QString> gone(paths.cbegin(), paths.cend());
+  const qint64 me = ::getpid();
+  return update([&](QVariantList& entries) {
+    const qsizetype before = entries.size();
+    entries.removeIf([&](const QVariant& v) {
+      const QVariantMap e = v.toMap();
+      return e.value(QStringLiteral("pid")).toLongLong() == me &&
+             gone.contains(e.value(QStringLiteral("path")).toString());
+    });
+    return entries.size() != before;
+  });
+}
+
+QStringList DVDCopyJournal::listedByThisProcess() {
+  QStringList out;
+  const qint64 me = ::getpid();
+  update([&](QVariantList& entries) {
+    for (const QVariant& v : std::as_const(entries)) {
+      const QVariantMap e = v.toMap();
+      if (e.value(QStringLiteral("pid")).toLongLong() == me) out << e.value(QStringLiteral("path")).toString();
+    }
+    return false;
+  });
+  return out;
+}
+
+int DVDCopyJournal::removeLeftovers() {
+  int removed = 0;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  update([&](QVariantList& entries) {
+    QVariantList kept;
+    for (const QVariant& v : std::as_const(entries)) {
+      const QVariantMap e = v.toMap();
+      if (isAlive(ownerOf(e))) {
+        kept.append(v);
+        continue;
+      }
+      const QString p = e.value(QStringLiteral("path")).toString();
+      const Kind kind = e.value(QStringLiteral("kind")).toString() == QLatin1String("temporary")
+                            ? Kind::TemporaryFolder
+                            : Kind::HiddenTarget;
+      const QDateTime listed = e.value(QStringLiteral("listed")).toDateTime();
+      const bool old = !listed.isValid() || listed.daysTo(now) > kKeepUnreachableDays;
+      switch (removeListed(p, kind)) {
+        case Outcome::kRemoved:
+          ++removed;
+          IM_Logger::share().info(QStringLiteral("DVDCopyJournal: removed %1, left by an earlier run").arg(p));
+          break;
+        case Outcome::kGone:
+          break;
+        case Outcome::kRefused:
+          IM_Logger::share().error(
+              QStringLiteral("DVDCopyJournal: %1 is not what was listed; it is left alone").arg(p));
+          break;
+        case Outcome::kFailed:
+        case Outcome::kUnreachable:
+          if (!old) kept.append(v);  // tried again at a later start
+          break;
+      }
+    }
+    const bool changed = kept.size() != entries.size();
+    entries = kept;
+    return changed;
+  });
+  return removed;
+}

@@ -1,0 +1,302 @@
+#include "DVDWorkFiles.h"
+
+#include "DVDCopyJournal.h"
+#include "IM_Logger.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kTempPrefix = QStringLiteral("OVCopyTempDir-");
+const QString kPartMark = QStringLiteral(".part-");
+constexpr int kMaxNameBytes = 255;
+constexpr int kMaxDepth = 64;  // a DVD is two levels deep; this is far beyond any real tree
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+QString randomToken() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString token;
+  for (int i = 0; i < 6; ++i)
+    token += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof(kChars) - 1))]);
+  return token;
+}
+
+// Removes the entry `name` of the folder open at dirfd, without following
+// links. err receives the first failure.
+bool removeEntryAt(int dirfd, const char* name, int depth, int* err) {
+  struct stat st {};
+  if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    *err = errno;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT) return true;
+    *err = errno;
+    return false;
+  }
+  if (depth > kMaxDepth) {
+    *err = ELOOP;
+    return false;
+  }
+  const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Swapped for a link (or a file) since it was looked at: remove that.
+    if ((errno == ELOOP || errno == ENOTDIR) && ::unlinkat(dirfd, name, 0) == 0) return true;
+    *err = errno;
+    return false;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    *err = errno;
+    ::close(fd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  bool ok = true;
+  bool madeWritable = false;
+  for (const std::string& n : names) {
+    int e = 0;
+    if (removeEntryAt(fd, n.c_str(), depth + 1, &e)) continue;
+    // A folder of ours without write permission (copied from a read-only
+    // disc): let it be written, then try once more.
+    if (e == EACCES && !madeWritable && (st.st_uid == ::geteuid())) {
+      madeWritable = true;
+      if (::fchmod(fd, 0700) == 0 && removeEntryAt(fd, n.c_str(), depth + 1, &e)) continue;
+    }
+    if (ok) *err = e;
+    ok = false;
+  }
+  ::closedir(dir);  // closes fd
+  if (!ok) return false;
+  if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+  *err = errno;
+  return false;
+}
+
+// The path with its links resolved; for a path that is not there (yet), its
+// nearest existing folder resolved and the rest appended.
+QString resolved(const QString& path) {
+  const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+  if (char* r = ::realpath(native(clean).constData(), nullptr)) {
+    const QString out = QFile::decodeName(r);
+    ::free(r);
+    return out;
+  }
+  const QFileInfo fi(clean);
+  if (fi.fileName().isEmpty() || clean == QLatin1String("/")) return clean;
+  const QString parent = resolved(fi.absolutePath());
+  return parent == QLatin1String("/") ? parent + fi.fileName() : parent + QLatin1Char('/') + fi.fileName();
+}
+
+// "." + name + ".part-XXXXXX", with the name shortened (never inside a
+// character) until the whole fits a file name.
+QString hiddenName(const QString& finalName, const QString& token) {
+  QString base = finalName;
+  auto whole = [&] { return QLatin1Char('.') + base + kPartMark + token; };
+  while (!base.isEmpty() && whole().toUtf8().size() > kMaxNameBytes) {
+    base.chop(1);
+    if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
+  }
+  return whole();
+}
+
+// rename() that never replaces anything (EEXIST or ENOTEMPTY instead).
+bool renameWithoutReplacing(const QString& from, const QString& to, bool folder) {
+  const QByteArray a = native(from);
+  const QByteArray b = native(to);
+  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag. A hard link fails on an existing name.
+  if (!folder && ::link(a.constData(), b.constData()) == 0) {
+    ::unlink(a.constData());
+    return true;
+  }
+  if (!folder && errno != EPERM && errno != EOPNOTSUPP) return false;
+  struct stat st {};
+  if (::lstat(b.constData(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(a.constData(), b.constData()) == 0;
+}
+
+}  // namespace
+
+QString DVDWorkFiles::temporaryRoot() { return platform::Paths::caches() + QStringLiteral("/Burnhollow"); }
+
+bool DVDWorkFiles::isTemporaryFolderName(const QString& name) {
+  return name.startsWith(kTempPrefix) && name.size() > kTempPrefix.size();
+}
+
+bool DVDWorkFiles::isHiddenTargetName(const QString& name) {
+  return name.startsWith(QLatin1Char('.')) && name.contains(kPartMark) && !name.endsWith(kPartMark);
+}
+
+QString DVDWorkFiles::makeTemporaryFolder(QString* error) {
+  const QString root = temporaryRoot();
+  if (!QDir().mkpath(root)) {
+    if (error) *error = writeFailureText(root, errno ? errno : EACCES);
+    return {};
+  }
+  ::chmod(native(root).constData(), 0700);
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    const QString path = root + QLatin1Char('/') + kTempPrefix + randomToken();
+    // Listed first, so that a run killed right after the folder is made
+    // still leaves a list that names it.
+    DVDCopyJournal::add(path, DVDCopyJournal::Kind::TemporaryFolder);
+    if (::mkdir(native(path).constData(), 0700) == 0) return path;
+    const int e = errno;
+    DVDCopyJournal::remove({path});
+    if (e == EEXIST) continue;
+    if (error) *error = writeFailureText(root, e);
+    return {};
+  }
+  if (error) *error = writeFailureText(root, EEXIST);
+  return {};
+}
+
+bool DVDWorkFiles::removeTree(const QString& path, QString* error) {
+  if (path.isEmpty()) return true;
+  const QFileInfo fi(QDir::cleanPath(path));
+  const QString parent = fi.absolutePath();
+  const QByteArray name = native(fi.fileName());
+  if (name.isEmpty() || name == "." || name == "..") {
+    if (error) *error = QStringLiteral("%1 cannot be removed").arg(path);
+    return false;
+  }
+  const int dirfd = ::open(native(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) {
+    if (errno == ENOENT) return true;
+    if (error) *error = QStringLiteral("%1: %2").arg(parent, errnoText(errno));
+    return false;
+  }
+  int err = 0;
+  const bool ok = removeEntryAt(dirfd, name.constData(), 0, &err);
+  ::close(dirfd);
+  if (!ok) {
+    IM_Logger::share().error(QStringLiteral("DVDWorkFiles: %1 cannot be removed: %2").arg(path, errnoText(err)));
+    if (error) *error = QStringLiteral("%1: %2").arg(path, errnoText(err));
+  }
+  return ok;
+}
+
+bool DVDWorkFiles::discard(const QString& path) {
+  if (path.isEmpty()) return true;
+  if (!removeTree(path)) return false;
+  DVDCopyJournal::remove({path});
+  return true;
+}
+
+QString DVDWorkFiles::claimHiddenTarget(const QString& finalPath, TargetKind kind, QString* error) {
+  const QFileInfo fi(finalPath);
+  const QString folder = fi.absolutePath();
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    const QString hidden = folder + QLatin1Char('/') + hiddenName(fi.fileName(), randomToken());
+    DVDCopyJournal::add(hidden, DVDCopyJournal::Kind::HiddenTarget);
+    int made = -1;
+    if (kind == TargetKind::Folder) {
+      made = ::mkdir(native(hidden).constData(), 0777);
+    } else {
+      const int fd = ::open(native(hidden).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) made = ::close(fd);
+    }
+    if (made == 0) return hidden;
+    const int e = errno;
+    DVDCopyJournal::remove({hidden});
+    if (e == EEXIST) continue;
+    if (error) *error = writeFailureText(folder, e);
+    return {};
+  }
+  if (error) *error = writeFailureText(folder, EEXIST);
+  return {};
+}
+
+bool DVDWorkFiles::commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error) {
+  struct stat st {};
+  const bool folder = ::lstat(native(hiddenPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (renameWithoutReplacing(hiddenPath, finalPath, folder)) {
+    DVDCopyJournal::remove({hiddenPath});
+    return true;
+  }
+  const int e = errno;
+  const QFileInfo fi(finalPath);
+  if (error) {
+    if (e == EEXIST || e == ENOTEMPTY)
+      *error = QStringLiteral("An item named \"%1\" appeared in \"%2\" while copying, so the copy was not put "
+                              "in its place. Please choose a different name and copy again.")
+                   .arg(fi.fileName(), fi.absolutePath());
+    else
+      *error = writeFailureText(fi.absolutePath(), e);
+  }
+  return false;
+}
+
+bool DVDWorkFiles::checkTargetAgainstSource(const QString& sourcePath, const QString& targetPath,
+                                            QString* error) {
+  if (sourcePath.isEmpty() || targetPath.isEmpty() || !QFileInfo::exists(sourcePath)) return true;
+  const QString source = resolved(sourcePath);
+  const QString target = resolved(targetPath);
+  if (target == source) {
+    if (error)
+      *error = QStringLiteral("The target \"%1\" is the source itself (reached through a link). Please "
+                              "choose a different name or folder for the copy.")
+                   .arg(targetPath);
+    return false;
+  }
+  const QString inside = source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
+  if (target.startsWith(inside)) {
+    if (error)
+      *error = QStringLiteral("The target \"%1\" lies inside the source \"%2\". Please choose a target "
+                              "folder outside the source.")
+                   .arg(targetPath, sourcePath);
+    return false;
+  }
+  return true;
+}
+
+QString DVDWorkFiles::writeFailureText(const QString& folder, int errorNumber) {
+  switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("There is no write permission for the folder \"%1\". Please choose another "
+                            "target folder.")
+          .arg(folder);
+    case EROFS:
+      return QStringLiteral("The folder \"%1\" is on a read-only disk. Please choose another target folder.")
+          .arg(folder);
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("The disk of the folder \"%1\" is full. Please free up space or choose another "
+                            "target folder.")
+          .arg(folder);
+    case ENOENT:
+    case ENOTDIR:
+      return QStringLiteral("The folder \"%1\" does not exist. Please choose another target folder.").arg(folder);
+    default:
+      return QStringLiteral("The folder \"%1\" cannot be written (%2). Please choose another target folder.")
+          .arg(folder, errnoText(errorNumber));
+  }
+}

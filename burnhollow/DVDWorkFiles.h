@@ -1,0 +1,54 @@
+#pragma once
+// The files a DVD copy job writes besides its result, and how its result
+// reaches the name the user chose.
+//
+// Temporary folders are private (mode 0700) and made with a name nobody can
+// foresee in the user's own cache folder, never in the shared temporary
+// folder. A target (a DVD folder, a ".dvdmedia" folder, an ISO image) is
+// written under a hidden name beside it, ".<name>.part-XXXXXX", and renamed
+// in when the job has ended well, by a rename that never replaces anything.
+// Both are listed in DVDCopyJournal before they are made, so the next start
+// removes what a killed run left.
+//
+// Removal never follows a link: folders are opened without following links
+// and emptied through their descriptors; a link met on the way is removed
+// itself, and what it points to is left alone.
+
+#include <QString>
+
+class DVDWorkFiles {
+ public:
+  // "<cache folder>/Burnhollow", the parent of every temporary folder.
+  static QString temporaryRoot();
+  static bool isTemporaryFolderName(const QString& name);  // "OVCopyTempDir-…"
+  static bool isHiddenTargetName(const QString& name);     // ".….part-…"
+
+  // Makes a new temporary folder (0700) in temporaryRoot(), listed in the
+  // journal before it is made. Empty (with a reason) on failure.
+  static QString makeTemporaryFolder(QString* error = nullptr);
+
+  // Removes path with all it holds, never following a link (a link is
+  // removed, not followed). A path that is not there counts as removed.
+  static bool removeTree(const QString& path, QString* error = nullptr);
+  // removeTree() and, when that worked, takes the path off the journal.
+  static bool discard(const QString& path);
+
+  enum class TargetKind { Folder, File };
+  // Claims a hidden name beside finalPath (same folder) and makes an empty
+  // folder or file there, listed in the journal first. Empty, with a message
+  // for the user, when the folder cannot be written.
+  static QString claimHiddenTarget(const QString& finalPath, TargetKind kind, QString* error);
+  // Renames the finished hidden target to finalPath without replacing
+  // anything and takes it off the journal. When finalPath is taken (or the
+  // rename fails) the hidden target stays where it is and the answer is
+  // false with a message for the user.
+  static bool commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error);
+
+  // Refuses (false, with a message for the user) a target that lies inside
+  // the source or is the source itself, links resolved on both sides.
+  static bool checkTargetAgainstSource(const QString& sourcePath, const QString& targetPath,
+                                       QString* error);
+
+  // A message for the user for a failed write in folder (errno value).
+  static QString writeFailureText(const QString& folder, int errorNumber);
+};

@@ -1,0 +1,1046 @@
+#include "MediaDVDController.h"
+
+#include "Burnhollow.h"
+#include "BurnhollowConstants.h"
+#include "DVDWorkFiles.h"
+#include "IM_Logger.h"
+#include "MainThread.h"
+#include "MediaCopyQueue.h"
+#include "MediaDVDCommon.h"
+#include "MediaDVDCopyer.h"
+#include "MediaISOMaker.h"
+#include "NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/stat.h>
+
+const QString MediaDVDErrorDescriptionKey = QStringLiteral("MediaDVDErrorDescription");
+
+namespace {
+
+const QString kDomain = QStringLiteral("MediaDVDController");
+const QString kCopyStartFailed =
+    QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive.");
+const QString kBurnFailedDefault = QStringLiteral(
+    "It might be caused by drive overheating or some compatible problem of the blank disc, Please cool off "
+    "the DVD drive or try again with another blank disc.");
+const QString kBurnRefused = QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.");
+
+// After a stop, how long a step may take to come to its end before the job
+// reports its stop anyway.
+constexpr std::chrono::seconds kStepEndGrace(60);
+
+enum class Step { None, Copy, ISO, Burn, Ask, Commit };
+
+bool nonEmpty(const QString& s) { return !s.isEmpty(); }
+
+// The volume name of an image: its file name without the extension, cut
+// (never inside a character) to fewer than 33 bytes of UTF-8.
+QString volumeNameFor(const QString& isoPath) {
+  QString name = QFileInfo(isoPath).completeBaseName();
+  while (!name.isEmpty() && name.toUtf8().size() >= 33) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
+  }
+  return name;
+}
+
+// A disc name as a file name inside the temporary folder.
+QString safeFileName(const QString& name) {
+  QString out = name;
+  out.replace(QLatin1Char('/'), QLatin1Char('_'));
+  out.remove(QChar(0));
+  if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String("..")) out = QStringLiteral("DVD");
+  return out;
+}
+
+// What the user reads for a failed copy step.
+QString copyFailureText(int code, const QString& info) {
+  switch (code) {
+    case 1:
+      return QStringLiteral("The source is not a video DVD: no readable VIDEO_TS was found in it. Please choose "
+                            "a DVD folder, an ISO image or a disc that holds a video DVD.");
+    case 2: {
+      const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("No\\. (\\d+)")).match(info);
+      const int ifo = m.hasMatch() ? m.captured(1).toInt() : -1;
+      const QString files = ifo == 0 ? QStringLiteral("VIDEO_TS.IFO and its backup VIDEO_TS.BUP")
+                            : ifo > 0
+                                ? QStringLiteral("VTS_%1_0.IFO and its backup VTS_%1_0.BUP").arg(ifo, 2, 10, QLatin1Char('0'))
+                                : QStringLiteral("an information file (IFO) and its backup (BUP)");
+      return QStringLiteral("The source is damaged: %1 cannot be read. Please try another copy of the DVD, or "
+                            "clean the disc and try again.")
+          .arg(files);
+    }
+    case 3:
+      return QStringLiteral("The disk is full. Please free up space on it, or choose a target on another disk, "
+                            "and copy again.");
+    case 4:
+      return QStringLiteral("There is no write permission for the target folder. Please choose another target "
+                            "folder.");
+    case 5:
+      return QStringLiteral("The source could not be read while copying: the image may be damaged or cut "
+                            "short, or the disc cannot be read. Please check the source (clean the disc) or "
+                            "use another copy.");
+    case 6:
+      return QStringLiteral("The copy was stopped.");
+    default:
+      return kCopyStartFailed;
+  }
+}
+
+// What the user reads for a failed ISO step, from the tool's error output.
+QString isoFailureText(const std::optional<BurnhollowError>& error) {
+  const QString output = error ? error->userInfo.value(ISOMakeErrorKey).toString() : QString();
+  if (output.contains(QLatin1String("No space left on device")))
+    return QStringLiteral("The disk is full: the ISO image could not be written. Please free up space, or "
+                          "choose a target on another disk, and try again.");
+  if (output.contains(QLatin1String("Read-only file system")))
+    return QStringLiteral("The target folder is on a read-only disk. Please choose another target folder.");
+  if (output.contains(QLatin1String("Permission denied")))
+    return QStringLiteral("There is no write permission for the target folder. Please choose another target "
+                          "folder.");
+  QString last;
+  const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+    if (it->contains(QLatin1String("% done"))) continue;
+    last = it->trimmed();
+    break;
+  }
+  if (last.size() > 300) last = last.left(300) + QStringLiteral("…");
+  return last.isEmpty()
+             ? QStringLiteral("The ISO image could not be made. Please check that the target folder can be "
+                              "written and has room, and try again.")
+             : QStringLiteral("The ISO image could not be made (%1). Please check that the target folder can "
+                              "be written and has room, and try again.")
+                   .arg(last);
+}
+
+}  // namespace
+
+// One job as the copy operation composed it.
+struct CopyJob {
+  enum class Kind { FolderToISO, FolderToFolder, FolderToDisc, Disc, ISOToDisc, ISOToISO };
+  Kind kind = Kind::FolderToFolder;
+  QString source;        // folder or image (empty for a disc)
+  int sourceDrive = -1;  // disc jobs
+  QString copyFolder;    // where the copy step writes
+  QString isoPath;       // where the ISO step writes
+  int burner = 0;
+  QString discName;
+  bool sameDrive = false;
+  // The name the user chose, and the hidden name it is written under.
+  QString finalTarget;
+  DVDWorkFiles::TargetKind targetKind = DVDWorkFiles::TargetKind::Folder;
+  QString hiddenTarget;
+  bool usesTemporaryFolder = false;
+};
+
+struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_this<MediaDVDController::Core> {
+  // Main thread only.
+  double curProPercent = 0;
+  std::unique_ptr<MediaDVDCopyer> copyer;
+
+  // The owner and its delegate: written on the main thread, read on the
+  // queue's thread for the same-drive question.
+  mutable std::mutex delegateMutex;
+  MediaDVDController* owner = nullptr;
+  MediaDVDControlDelegate* delegate = nullptr;
+
+  std::mutex isoMakerLock;
+  std::unique_ptr<MediaISOMaker> isoMakerObject;
+
+  // Step flags: set by the reporting side, waited for on the queue.
+  std::atomic<bool> isCopyFinished{false};
+  std::atomic<bool> isOperateCanceled{false};
+  std::atomic<bool> isTranslateISOFinished{false};
+  std::atomic<bool> isBurnToDiscFinished{false};
+  std::atomic<bool> isCopyingSameDisc{false};
+  std::mutex waitMutex;
+  std::condition_variable wake;
+
+  std::atomic<quint64> rgPercent{0};  // location << 32 | length
+  std::atomic<int> iBurnSpeed{0};
+  std::atomic<int> iCreatorSteps{0};
+  std::atomic<double> fTotalMediaSize{0};
+  std::atomic<int> curDVDStatus{0};
+
+  mutable QMutex stringsMutex;
+  QString strTmpPath;
+  QString strDVDTempPath;
+  QString strISOTempPath;
+  QString curDVDStateInfo;
+  QString tempFolderError;
+
+  // Which step runs, and whether the job was asked to stop.
+  std::mutex stepMutex;
+  Step step = Step::None;
+  bool stopRequested = false;
+  int jobs = 0;  // queued or running
+
+  // --- small helpers ----------------------------------------------------
+
+  QString tmpPath() const {
+    QMutexLocker l(&stringsMutex);
+    return strTmpPath;
+  }
+  QString dvdTempPath() const {
+    QMutexLocker l(&stringsMutex);
+    return strDVDTempPath;
+  }
+
+  void setShare(quint32 location, quint32 length) { rgPercent = (quint64(location) << 32) | length; }
+  quint32 shareLocation() const { return quint32(rgPercent.load() >> 32); }
+  quint32 shareLength() const { return quint32(rgPercent.load() & 0xffffffffu); }
+
+  // Sets a flag and wakes the waiting job.
+  void raise(std::atomic<bool>& flag) {
+    {
+      std::lock_guard<std::mutex> l(waitMutex);
+      flag = true;
+    }
+    wake.notify_all();
+  }
+
+  // Runs fn on the main thread later, keeping the core alive until then.
+  void post(std::function<void(Core&)> fn) {
+    platform::MainThread::post([self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
+  }
+  // Runs fn on the main thread and waits for it.
+  void runOnMain(const std::function<void()>& fn) {
+    platform::MainThread::run([self = shared_from_this(), &fn] { fn(); }, true);
+  }
+
+  MediaDVDControlDelegate* currentDelegate(MediaDVDController** ctrl) const {
+    std::lock_guard<std::mutex> l(delegateMutex);
+    if (ctrl) *ctrl = owner;
+    return owner ? delegate : nullptr;
+  }
+
+  // --- guarded delegate calls (main thread) -------------------------------
+
+  void controlDidProgress() {
+    MediaDVDController* ctrl = nullptr;
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidRecieveProgress(ctrl, curProPercent);
+  }
+  void controlDidFinish(const QVariantMap* info) {
+    MediaDVDController* ctrl = nullptr;
+    MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
+    if (!dg) return;
+    if (!info) {
+      dg->dvdControlDidFinish(ctrl, nullptr);
+      return;
+    }
+    const BurnhollowError error{kDomain, curDVDStatus.load(), *info};
+    IM_Logger::share().error(QStringLiteral("MediaDVDController: %1")
+                                 .arg(info->value(MediaDVDErrorDescriptionKey).toString()));
+    dg->dvdControlDidFinish(ctrl, &error);
+  }
+  void controlDidStop() {
+    MediaDVDController* ctrl = nullptr;
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidStop(ctrl);
+  }
+  void controlAllFinish() {
+    curProPercent = 0;
+    MediaDVDController* ctrl = nullptr;
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlAllFinish(ctrl);
+  }
+  // A failure of the job itself (not of a step), for the user.
+  void reportJobFailure(const QString& text) {
+    const QVariantMap info{{QStringLiteral("info"), text}, {MediaDVDErrorDescriptionKey, text}};
+    post([info](Core& c) { c.controlDidFinish(&info); });
+  }
+
+  // --- notification handlers (main thread) --------------------------------
+
+  void dvdCopyProgress(const QVariantMap& info) {
+    curDVDStatus = 3;
+    curProPercent = shareLocation() + shareLength() / 100.0 * info.value(QStringLiteral("progress")).toDouble();
+    controlDidProgress();
+  }
+  void dvdCopyFinish() {
+    raise(isCopyFinished);
+    curDVDStatus = 9;
+    curProPercent = shareLocation() + shareLength();
+    copyer->destoryCopy();
+    controlDidFinish(nullptr);
+  }
+  void dvdCopyFailed(const QVariantMap& notificationInfo) {
+    // The stop is seen before the end, so the job does not go on.
+    raise(isOperateCanceled);
+    raise(isCopyFinished);
+    copyer->destoryCopy();
+    QVariantMap info = notificationInfo;
+    const int code = info.contains(QStringLiteral("progress")) ? info.value(QStringLiteral("progress")).toInt() : 0;
+    info.insert(MediaDVDErrorDescriptionKey, copyFailureText(code, info.value(QStringLiteral("info")).toString()));
+    controlDidFinish(&info);
+  }
+  void copyStartFailed() {
+    dvdCopyFailed({{QStringLiteral("info"), kCopyStartFailed}});
+  }
+  void burnRecieveProgress(const QVariantMap& info) {
+    curDVDStatus = 4;
+    setCurDVDStateInfo(QStringLiteral("burning to disc..."));
+    const double f = info.value(QStringLiteral("progress")).toDouble();
+    if (f > 0 && 1 - f > 0.01) {
+      curProPercent = shareLocation() + shareLength() * f;
+      controlDidProgress();
+    }
+  }
+  void burnDidFinished() {
+    raise(isBurnToDiscFinished);
+    curDVDStatus = 10;
+    curProPercent = shareLocation() + shareLength();
+    controlDidProgress();
+    controlDidFinish(nullptr);
+  }
+  void burnDidFailed(const QVariantMap& status) {
+    const bool stopped = isOperateCanceled.load();
+    raise(isOperateCanceled);
+    raise(isBurnToDiscFinished);
+    QString text = status.value(DRErrorStatusKey).toMap().value(DRErrorStatusErrorStringKey).toString();
+    if (text.isEmpty()) text = kBurnFailedDefault;
+    // A burn that ends because the job was stopped is no failure to report.
+    if (stopped) return;
+    const QVariantMap info{{QStringLiteral("ErrorInfo"), text}, {MediaDVDErrorDescriptionKey, text}};
+    controlDidFinish(&info);
+  }
+  void dvdIsIn() {
+    if (!copyer->isListenCDROM()) return;
+    QString tip;
+    if (!isAllowToBurn())
+      tip = QStringLiteral("No CDROM found.");
+    else
+      isValidDiscToBurn(&tip);
+    MediaDVDController* ctrl = nullptr;
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDvdInOut(ctrl, true, tip);
+  }
+  void dvdIsOut() {
+    if (!copyer->isListenCDROM()) return;
+    MediaDVDController* ctrl = nullptr;
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDvdInOut(ctrl, false, QString());
+  }
+
+  // --- ISO maker reports (its reading thread) ------------------------------
+
+  void makeDidProgress(MediaISOMaker*, float percent) override {
+    post([percent](Core& c) {
+      c.curDVDStatus = 2;
+      c.curProPercent = c.shareLocation() + c.shareLength() / 100.0 * percent;
+      c.controlDidProgress();
+    });
+  }
+  void makeDidFinish(MediaISOMaker*, const std::optional<BurnhollowError>& error) override {
+    post([error](Core& c) {
+      if (!error) {
+        c.curDVDStatus = 13;
+        c.curProPercent = c.shareLocation() + c.shareLength();
+        c.controlDidProgress();
+        c.raise(c.isTranslateISOFinished);
+        IM_Logger::share().debug("Make ISO Finished!!");
+        return;
+      }
+      IM_Logger::share().error(QStringLiteral("make iso failed: %1 %2")
+                                   .arg(error->domain)
+                                   .arg(error->userInfo.value(ISOMakeErrorKey).toString()));
+      const bool stopped = c.isOperateCanceled.load();
+      c.raise(c.isOperateCanceled);
+      c.raise(c.isTranslateISOFinished);
+      if (stopped) return;  // only the first failure of a job is reported; a stop is none
+      const QVariantMap info{{QStringLiteral("errorInfo"), QStringLiteral("make iso failed")},
+                             {MediaDVDErrorDescriptionKey, isoFailureText(error)}};
+      c.controlDidFinish(&info);
+    });
+  }
+
+  // --- state ----------------------------------------------------------------
+
+  void setCurDVDStateInfo(const QString& info) {
+    QMutexLocker l(&stringsMutex);
+    curDVDStateInfo = info;
+  }
+
+  bool isAllowToBurn() const { return !MediaDVDCommon::drDeviceNames().isEmpty(); }
+
+  bool isValidDiscToBurn(QString* tip) {
+    QString message;
+    bool valid = false;
+    if (!copyer->mediaPresent()) {
+      message = QStringLiteral("There is no disc in the drive, please insert a blank disc.");
+    } else if (copyer->dvdIsBlank()) {
+      const double free = double(copyer->curDeviceDiscFreeSize()) * 1024.0;
+      if (free >= fTotalMediaSize.load()) {
+        valid = true;
+      } else if (free < 4812.8) {
+        message = QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.");
+      } else {
+        message = QStringLiteral(
+            "File size exceeds DVD capacity, please change the Video Quality option or import less files at a "
+            "time.");
+      }
+    } else {
+      message = QStringLiteral("The target disc is not blank, please insert a new one.");
+    }
+    IM_Logger::share().debug(QStringLiteral("isValidDiscToBurn:%1,tip:%2").arg(int(valid)).arg(message));
+    if (tip) *tip = message;
+    return valid;
+  }
+
+  MediaISOMaker* isoMaker() {
+    std::lock_guard<std::mutex> l(isoMakerLock);
+    if (!isoMakerObject) isoMakerObject = std::make_unique<MediaISOMaker>(this);
+    return isoMakerObject.get();
+  }
+
+  // --- steps ----------------------------------------------------------------
+
+  // Marks a step as running unless the job was stopped or has failed.
+  // Called with stepMutex held.
+  bool mayStart(Step s) {
+    if (stopRequested || isOperateCanceled) return false;
+    step = s;
+    return true;
+  }
+  void stepEnded() {
+    std::lock_guard<std::mutex> l(stepMutex);
+    step = Step::None;
+  }
+
+  // Waits until the step's flag is set (true) or the job is stopped or has
+  // failed (false). After a stop the step is given time to come to its end,
+  // so nothing of it runs on once the job has reported its end.
+  bool waitTaskDone(std::atomic<bool>& flag) {
+    std::unique_lock<std::mutex> l(waitMutex);
+    wake.wait(l, [&] { return flag.load() || isOperateCanceled.load(); });
+    if (!isOperateCanceled.load()) return true;
+    if (!wake.wait_for(l, kStepEndGrace, [&] { return flag.load(); }))
+      IM_Logger::share().error("MediaDVDController: a stopped step did not come to its end");
+    return false;
+  }
+
+  // Main thread: the copy step from a disc.
+  void internalCopyDiscToFolder(int driveIndex, const QString& folder) {
+    QDir().mkpath(folder);
+    copyer->initCDRom(driveIndex);
+    copyer->recordDVDVersion();
+    copyer->initHDVDCOPY();
+    if (copyer->setCopyTask(QString(), folder)) {
+      IM_Logger::share().debug("setCopyTask finished");
+      if (copyer->beginCopy()) return;
+    }
+    copyStartFailed();
+  }
+  // Main thread: the copy step from a folder or an image.
+  void internalCopyFolderToFolder(const QString& source, const QString& folder) {
+    copyer->initHDVDCOPY();
+    if (copyer->setCopyTask(source, folder)) {
+      if (copyer->beginCopy()) return;
+      copyer->stopCopy();
+    }
+    copyStartFailed();
+  }
+
+  bool runCopyStep(int driveIndex, const QString& source, const QString& folder) {
+    isCopyFinished = false;
+    bool started = false;
+    runOnMain([&] {
+      {
+        std::lock_guard<std::mutex> l(stepMutex);
+        started = mayStart(Step::Copy);
+      }
+      if (!started) return;
+      if (driveIndex >= 0)
+        internalCopyDiscToFolder(driveIndex, folder);
+      else
+        internalCopyFolderToFolder(source, folder);
+    });
+    if (!started) return false;
+    const bool ok = waitTaskDone(isCopyFinished);
+    stepEnded();
+    return ok;
+  }
+
+  // Queue thread: starts the ISO maker. The image's volume name comes from
+  // the name the user sees (volumeSource), not from the hidden name.
+  void translateFolderPathToISO(const QString& folder, const QString& isoPath, const QString& volumeSource) {
+    IM_Logger::share().info(QStringLiteral("translateFolderPathToISO %1 -> %2").arg(folder, isoPath));
+    const QFileInfo fi(isoPath);
+    QDir().mkpath(fi.absolutePath());
+    isoMaker()->makeDVDToISO(folder, fi.absolutePath(), fi.fileName(), volumeNameFor(volumeSource));
+  }
+
+  bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource) {
+    isTranslateISOFinished = false;
+    {
+      // Started under the lock, so that a stop sees the run it must end.
+      std::lock_guard<std::mutex> l(stepMutex);
+      if (!mayStart(Step::ISO)) return false;
+      translateFolderPathToISO(folder, isoPath, volumeSource);
+    }
+    const bool ok = waitTaskDone(isTranslateISOFinished);
+    stepEnded();
+    return ok;
+  }
+
+  // Main thread: starts a burn.
+  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed) {
+    copyer->initCDRom(burner);
+    if (copyer->beginBurn(isoPath, discName, speed)) return;
+    raise(isOperateCanceled);
+    raise(isBurnToDiscFinished);
+    const QVariantMap info{{QStringLiteral("ErrorInfo"), kBurnRefused}, {MediaDVDErrorDescriptionKey, kBurnRefused}};
+    controlDidFinish(&info);
+  }
+
+  bool runBurnStep(int burner, const QString& isoPath, const QString& discName) {
+    isBurnToDiscFinished = false;
+    bool started = false;
+    runOnMain([&] {
+      {
+        std::lock_guard<std::mutex> l(stepMutex);
+        started = mayStart(Step::Burn);
+      }
+      if (started) burnISOToDisc(burner, isoPath, discName, iBurnSpeed.load());
+    });
+    if (!started) return false;
+    const bool ok = waitTaskDone(isBurnToDiscFinished);
+    stepEnded();
+    return ok;
+  }
+
+  // Same-drive copy: asks the delegate on this (the queue's) thread.
+  bool askReadyToBurn() {
+    curDVDStatus = 5;
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      if (!mayStart(Step::Ask)) return false;
+    }
+    MediaDVDController* ctrl = nullptr;
+    MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
+    std::optional<bool> answer;
+    if (dg) answer = dg->dvdControlAllReadyToBurn(ctrl);
+    stepEnded();
+    IM_Logger::share().info(QStringLiteral("dvdControlAllReadyToBurn: %1")
+                                .arg(answer ? (*answer ? QStringLiteral("YES") : QStringLiteral("NO"))
+                                            : QStringLiteral("not answered")));
+    return answer.value_or(false) && !isOperateCanceled.load();
+  }
+
+  // --- jobs -----------------------------------------------------------------
+
+  // Job start on the queue: checks the source against the target and
+  // claims the hidden target. False (reported) when the job cannot run.
+  bool prepareJob(CopyJob& job) {
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      stopRequested = false;
+    }
+    if (isOperateCanceled.load()) return false;  // failed or stopped earlier, and not prepared anew
+    if (job.usesTemporaryFolder && dvdTempPath().isEmpty()) {
+      QMutexLocker l(&stringsMutex);
+      reportJobFailure(QStringLiteral("No temporary folder could be made for the copy: %1")
+                           .arg(tempFolderError.isEmpty() ? QStringLiteral("none was prepared") : tempFolderError));
+      return false;
+    }
+    if (job.usesTemporaryFolder) DVDWorkFiles::removeTree(dvdTempPath() + QStringLiteral("/VIDEO_TS"));
+    if (job.finalTarget.isEmpty()) return true;
+    const QString source =
+        job.sourceDrive >= 0 ? MediaDVDCommon::getDVDPath(job.sourceDrive) : job.source;
+    QString error;
+    if (!DVDWorkFiles::checkTargetAgainstSource(source, job.finalTarget, &error)) {
+      reportJobFailure(error);
+      return false;
+    }
+    struct stat st {};
+    if (::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0) {
+      reportJobFailure(QStringLiteral("An item named \"%1\" already exists in \"%2\". Please use a different "
+                                      "name.")
+                           .arg(QFileInfo(job.finalTarget).fileName(), QFileInfo(job.finalTarget).absolutePath()));
+      return false;
+    }
+    job.hiddenTarget = DVDWorkFiles::claimHiddenTarget(job.finalTarget, job.targetKind, &error);
+    if (job.hiddenTarget.isEmpty()) {
+      reportJobFailure(error);
+      return false;
+    }
+    if (job.targetKind == DVDWorkFiles::TargetKind::Folder)
+      job.copyFolder = job.hiddenTarget;
+    else
+      job.isoPath = job.hiddenTarget;
+    return true;
+  }
+
+  // Job end on the queue: the target is renamed in (or removed), then the
+  // end is reported.
+  void finishJob(CopyJob& job, bool ok) {
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      if (stopRequested || isOperateCanceled) ok = false;
+      step = ok ? Step::Commit : Step::None;
+    }
+    if (ok && !job.hiddenTarget.isEmpty()) {
+      QString error;
+      if (!DVDWorkFiles::commitTarget(job.hiddenTarget, job.finalTarget, &error)) {
+        reportJobFailure(error);
+        ok = false;
+      }
+    }
+    if (!ok) DVDWorkFiles::discard(job.hiddenTarget);
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      step = Step::None;
+      --jobs;
+    }
+    if (ok)
+      post([](Core& c) { c.controlAllFinish(); });
+    else
+      post([](Core& c) { c.controlDidStop(); });
+  }
+
+  void runJob(CopyJob& job) {
+    if (!prepareJob(job)) {
+      finishJob(job, false);
+      return;
+    }
+    bool ok = false;
+    switch (job.kind) {
+      case CopyJob::Kind::FolderToISO:
+        setShare(0, 100);
+        ok = runISOStep(job.source, job.isoPath, job.finalTarget);
+        break;
+      case CopyJob::Kind::FolderToFolder:
+        setShare(0, 100);
+        ok = runCopyStep(-1, job.source, job.copyFolder);
+        break;
+      case CopyJob::Kind::FolderToDisc:
+        setShare(0, 50);
+        ok = runISOStep(job.source, job.isoPath, job.isoPath);
+        if (ok) {
+          setShare(50, 50);
+          ok = runBurnStep(job.burner, job.isoPath, job.discName);
+        }
+        break;
+      case CopyJob::Kind::ISOToDisc:
+        setShare(0, 100);
+        ok = runBurnStep(job.burner, job.isoPath, job.discName);
+        break;
+      case CopyJob::Kind::ISOToISO:
+        setShare(0, 50);
+        ok = runCopyStep(-1, job.source, job.copyFolder);
+        if (ok) {
+          setShare(50, 50);
+          ok = runISOStep(job.copyFolder, job.isoPath, job.finalTarget);
+        }
+        break;
+      case CopyJob::Kind::Disc:
+        ok = runDiscJob(job);
+        break;
+    }
+    if (!ok && job.sameDrive && !job.isoPath.isEmpty()) DVDWorkFiles::removeTree(job.isoPath);
+    finishJob(job, ok);
+  }
+
+  bool runDiscJob(CopyJob& job) {
+    const int steps = iCreatorSteps.load();
+    setShare(0, quint32(120 - 20 * steps));
+    if (!runCopyStep(job.sourceDrive, QString(), job.copyFolder)) return false;
+    if (--iCreatorSteps <= 0) return true;
+    if (isCopyingSameDisc)
+      setShare(50, 50);
+    else
+      setShare(shareLocation() + shareLength(), 20);
+    if (!runISOStep(job.copyFolder, job.isoPath, job.finalTarget.isEmpty() ? job.isoPath : job.finalTarget))
+      return false;
+    if (--iCreatorSteps <= 0) return true;
+    if (isCopyingSameDisc) {
+      if (!askReadyToBurn()) return false;
+      post([](Core& c) {
+        c.curDVDStatus = 7;
+        c.curProPercent = 0;
+        c.controlDidProgress();
+      });
+      setShare(0, 100);
+    } else {
+      setShare(shareLocation() + shareLength(), 20);
+    }
+    return runBurnStep(job.burner, job.isoPath, job.discName);
+  }
+
+  // Main thread: queues the job.
+  void queue(CopyJob job) {
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      ++jobs;
+    }
+    mediaCopyQueue().async([core = shared_from_this(), job]() mutable {
+      core->runJob(job);
+      // The core is let go on the main thread, where its parts live.
+      platform::MainThread::post([c = std::move(core)]() mutable { c.reset(); });
+    });
+  }
+
+  // Main thread: stops whichever step runs. False when no job runs.
+  bool stop() {
+    Step running;
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      if (jobs == 0 || step == Step::Commit) return false;
+      stopRequested = true;
+      running = step;
+    }
+    IM_Logger::share().info("MediaDVDController: stopping the job");
+    switch (running) {
+      case Step::Copy:
+        // The engine has handed over its stop report before this returns,
+        // so the copy's own end reaches the delegate before the job's stop.
+        copyer->stopCopy();
+        break;
+      case Step::ISO:
+        isoMaker()->cancel();
+        break;
+      case Step::Burn:
+        copyer->cancelBurn();
+        break;
+      case Step::None:
+      case Step::Ask:
+      case Step::Commit:
+        break;
+    }
+    raise(isOperateCanceled);
+    return true;
+  }
+
+  void initDVDCopyTempDir() {
+    QString old;
+    {
+      QMutexLocker l(&stringsMutex);
+      old = strTmpPath;
+      strTmpPath.clear();
+      strDVDTempPath.clear();
+      tempFolderError.clear();
+    }
+    bool busy = false;
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      busy = jobs > 0;
+    }
+    // A folder a running job still uses is left to the next start.
+    if (!old.isEmpty() && !busy) DVDWorkFiles::discard(old);
+    QString error;
+    const QString tmp = DVDWorkFiles::makeTemporaryFolder(&error);
+    QString dvdTemp;
+    if (!tmp.isEmpty()) {
+      dvdTemp = tmp + QStringLiteral("/DVDTempFolder");
+      if (::mkdir(QFile::encodeName(dvdTemp).constData(), 0700) != 0) {
+        error = DVDWorkFiles::writeFailureText(tmp, errno);
+        dvdTemp.clear();
+      }
+    }
+    if (!error.isEmpty()) IM_Logger::share().error(QStringLiteral("initDVDCopyTempDir: %1").arg(error));
+    QMutexLocker l(&stringsMutex);
+    strTmpPath = tmp;
+    strDVDTempPath = dvdTemp;
+    tempFolderError = error;
+  }
+
+  void observe() {
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    const QVariant fromCopier = QVariant::fromValue(static_cast<void*>(copyer.get()));
+    center.addObserver(this, DRDeviceCDRomDidInNotification, [this](const platform::Notification&) { dvdIsIn(); });
+    center.addObserver(this, DRDeviceCDRomDidOutNotification, [this](const platform::Notification&) { dvdIsOut(); });
+    center.addObserver(this, DVDCopyBurnProgressNotification,
+                       [this](const platform::Notification& n) { burnRecieveProgress(n.userInfo); });
+    center.addObserver(this, DVDCopyBurnDidFinishNotification,
+                       [this](const platform::Notification&) { burnDidFinished(); });
+    center.addObserver(this, DVDCopyBurnDidFaildNotification,
+                       [this](const platform::Notification& n) { burnDidFailed(n.userInfo); });
+    center.addObserver(
+        this, DVDCopyProgressNotification, [this](const platform::Notification& n) { dvdCopyProgress(n.userInfo); },
+        fromCopier);
+    center.addObserver(
+        this, DVDCopyDidFinishNotification, [this](const platform::Notification&) { dvdCopyFinish(); }, fromCopier);
+    center.addObserver(
+        this, DVDCopyDidFaildNotification, [this](const platform::Notification& n) { dvdCopyFailed(n.userInfo); },
+        fromCopier);
+  }
+
+  ~Core() override {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    isoMakerObject.reset();  // ends a tool still running; no report follows
+    if (copyer) copyer->destoryCopy();
+    DVDWorkFiles::discard(strTmpPath);
+  }
+};
+
+// --- MediaDVDController ------------------------------------------------------
+
+MediaDVDController::MediaDVDController() : d(std::make_shared<Core>()) {
+  Burnhollow::removeLeftoversOnce();
+  d->owner = this;
+  d->copyer = std::make_unique<MediaDVDCopyer>();
+  d->observe();
+}
+
+MediaDVDController::~MediaDVDController() {
+  {
+    std::lock_guard<std::mutex> l(d->delegateMutex);
+    d->owner = nullptr;
+    d->delegate = nullptr;
+  }
+  d->stop();
+}
+
+void MediaDVDController::setDeleate(MediaDVDControlDelegate* delegate) {
+  std::lock_guard<std::mutex> l(d->delegateMutex);
+  d->delegate = delegate;
+}
+
+MediaDVDControlDelegate* MediaDVDController::delegate() const {
+  std::lock_guard<std::mutex> l(d->delegateMutex);
+  return d->delegate;
+}
+
+void MediaDVDController::prepareDVDCopyParam(const QVariant& param, double totalSize, int burnSpeed) {
+  (void)param;
+  d->iBurnSpeed = burnSpeed;
+  d->fTotalMediaSize = totalSize;
+  d->iCreatorSteps = 0;
+  // initDVDState
+  d->isOperateCanceled = false;
+  {
+    std::lock_guard<std::mutex> l(d->stepMutex);
+    d->stopRequested = false;
+  }
+  d->curProPercent = 0;
+  d->curDVDStatus = 13;
+  initDVDCopyTempDir();
+  setCurDVDStateInfo(QStringLiteral("Creating DVD"));
+}
+
+void MediaDVDController::initDVDCopyTempDir() { d->initDVDCopyTempDir(); }
+
+int MediaDVDController::curDVDStatus() const { return d->curDVDStatus.load(); }
+void MediaDVDController::setCurDVDStatus(int status) { d->curDVDStatus = status; }
+
+QString MediaDVDController::curDVDStateInfo() const {
+  QMutexLocker l(&d->stringsMutex);
+  return d->curDVDStateInfo;
+}
+void MediaDVDController::setCurDVDStateInfo(const QString& info) { d->setCurDVDStateInfo(info); }
+
+QString MediaDVDController::strTmpPath() const { return d->tmpPath(); }
+void MediaDVDController::setStrTmpPath(const QString& path) {
+  QMutexLocker l(&d->stringsMutex);
+  d->strTmpPath = path;
+}
+
+QString MediaDVDController::strDVDTempPath() const { return d->dvdTempPath(); }
+void MediaDVDController::setStrDVDTempPath(const QString& path) {
+  QMutexLocker l(&d->stringsMutex);
+  d->strDVDTempPath = path;
+}
+
+QString MediaDVDController::getTempISOFilePath() const {
+  QMutexLocker l(&d->stringsMutex);
+  return d->strISOTempPath;
+}
+
+MediaDVDCopyer* MediaDVDController::dvdCopyer() const { return d->copyer.get(); }
+MediaISOMaker* MediaDVDController::isoMaker() { return d->isoMaker(); }
+
+QString MediaDVDController::isoTempPath(const QString& discName) {
+  QMutexLocker l(&d->stringsMutex);
+  d->strISOTempPath = d->strTmpPath.isEmpty()
+                          ? QString()
+                          : QStringLiteral("%1/%2.iso").arg(d->strTmpPath, safeFileName(discName));
+  return d->strISOTempPath;
+}
+
+bool MediaDVDController::isValidDiscToBurn(QString* tip) { return d->isValidDiscToBurn(tip); }
+bool MediaDVDController::isAllowToBurn() const { return d->isAllowToBurn(); }
+
+bool MediaDVDController::stopCopy() {
+  if (d->stop()) return true;
+  return d->copyer->stopCopy();
+}
+
+void MediaDVDController::destoryCopy() { d->copyer->destoryCopy(); }
+bool MediaDVDController::ejectCurrentDvd() { return d->copyer->ejectCurrentDvd(); }
+
+void MediaDVDController::copyFolderToISO(const QString& folderPath, const QString& isoPath) {
+  if (!nonEmpty(folderPath) || !nonEmpty(isoPath)) {
+    IM_Logger::share().error("copyFolderToISO folderPath or isoPath is nil.");
+    return;
+  }
+  CopyJob job;
+  job.kind = CopyJob::Kind::FolderToISO;
+  job.source = folderPath;
+  job.finalTarget = isoPath;
+  job.targetKind = DVDWorkFiles::TargetKind::File;
+  d->setShare(0, 100);
+  d->queue(job);
+}
+
+void MediaDVDController::copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath) {
+  if (!nonEmpty(srcFolderPath) || !nonEmpty(dstFolderPath)) {
+    IM_Logger::share().error("copyFolderToFolder srcFolderPath or dstFolderPath is nil.");
+    return;
+  }
+  CopyJob job;
+  job.kind = CopyJob::Kind::FolderToFolder;
+  job.source = srcFolderPath;
+  job.finalTarget = dstFolderPath;
+  job.targetKind = DVDWorkFiles::TargetKind::Folder;
+  d->setShare(0, 100);
+  d->queue(job);
+}
+
+void MediaDVDController::copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName) {
+  if (!nonEmpty(folderPath) || !nonEmpty(discName)) {
+    IM_Logger::share().error("copyFolderToDisc folderPath or discName is nil.");
+    return;
+  }
+  CopyJob job;
+  job.kind = CopyJob::Kind::FolderToDisc;
+  job.source = folderPath;
+  job.isoPath = isoTempPath(discName);
+  job.burner = discIndex;
+  job.discName = discName;
+  job.usesTemporaryFolder = true;
+  d->queue(job);
+}
+
+void MediaDVDController::copyDiscToFolder(int srcDiscIndex, const QString& dstFolder) {
+  if (!nonEmpty(dstFolder)) {
+    IM_Logger::share().error("copyDiscToFolder dstFolder is nil.");
+    return;
+  }
+  d->iCreatorSteps = 1;
+  d->isCopyingSameDisc = false;
+  CopyJob job;
+  job.kind = CopyJob::Kind::Disc;
+  job.sourceDrive = srcDiscIndex;
+  job.finalTarget = dstFolder;
+  job.targetKind = DVDWorkFiles::TargetKind::Folder;
+  d->setShare(0, 100);
+  d->queue(job);
+}
+
+void MediaDVDController::copyDiscToISO(int srcDiscIndex, const QString& isoPath) {
+  if (!nonEmpty(isoPath)) {
+    IM_Logger::share().error("copyDiscToISO isoPath is nil.");
+    return;
+  }
+  d->iCreatorSteps = 2;
+  d->isCopyingSameDisc = false;
+  CopyJob job;
+  job.kind = CopyJob::Kind::Disc;
+  job.sourceDrive = srcDiscIndex;
+  job.copyFolder = strDVDTempPath();
+  job.finalTarget = isoPath;
+  job.targetKind = DVDWorkFiles::TargetKind::File;
+  job.usesTemporaryFolder = true;
+  d->setShare(0, 80);
+  d->queue(job);
+}
+
+void MediaDVDController::copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName) {
+  if (dstDiscIndex < 0 || !nonEmpty(discName)) {
+    IM_Logger::share().error("copyDiscToDisc dstDiscIndex or discName is nil.");
+    return;
+  }
+  d->iCreatorSteps = 3;
+  d->isCopyingSameDisc = false;
+  CopyJob job;
+  job.kind = CopyJob::Kind::Disc;
+  job.sourceDrive = srcDiscIndex;
+  job.copyFolder = strDVDTempPath();
+  job.isoPath = isoTempPath(discName);
+  job.burner = dstDiscIndex;
+  job.discName = discName;
+  job.usesTemporaryFolder = true;
+  d->setShare(0, 60);
+  d->queue(job);
+}
+
+void MediaDVDController::copyTheSameDisc(int discIndex, const QString& discName) {
+  if (discIndex < 0 || !nonEmpty(discName)) {
+    IM_Logger::share().error("copyTheSameDisc dstDiscIndex or discName is nil.");
+    return;
+  }
+  d->iCreatorSteps = 3;
+  d->isCopyingSameDisc = true;
+  CopyJob job;
+  job.kind = CopyJob::Kind::Disc;
+  job.sourceDrive = discIndex;
+  job.copyFolder = strDVDTempPath();
+  job.isoPath = isoTempPath(discName);
+  job.burner = discIndex;
+  job.discName = discName;
+  job.sameDrive = true;
+  job.usesTemporaryFolder = true;
+  d->setShare(0, 50);
+  d->queue(job);
+}
+
+void MediaDVDController::copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName) {
+  if (!nonEmpty(isoPath)) {
+    IM_Logger::share().error("copyISOToDisc isoPath is nil.");
+    return;
+  }
+  CopyJob job;
+  job.kind = CopyJob::Kind::ISOToDisc;
+  job.isoPath = isoPath;
+  job.burner = discIndex;
+  job.discName = nonEmpty(discName) ? discName : QFileInfo(isoPath).completeBaseName();
+  d->setShare(0, 100);
+  d->queue(job);
+}
+
+void MediaDVDController::copyISOToISO(const QString& srcISOPath, const QString& dstIOSPath) {
+  if (!nonEmpty(srcISOPath) || !nonEmpty(dstIOSPath)) {
+    IM_Logger::share().error("copyISOToISO srcISOPath or dstIOSPath is nil.");
+    return;
+  }
+  CopyJob job;
+  job.kind = CopyJob::Kind::ISOToISO;
+  job.source = srcISOPath;
+  job.copyFolder = strDVDTempPath();
+  job.finalTarget = dstIOSPath;
+  job.targetKind = DVDWorkFiles::TargetKind::File;
+  job.usesTemporaryFolder = true;
+  d->setShare(0, 50);
+  d->queue(job);
+}
+
+bool MediaDVDController::moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName) {
+  d->copyer->initCDRom(discIndex);
+  QString tip;
+  if (!d->isValidDiscToBurn(&tip)) {
+    d->curDVDStatus = 6;
+    IM_Logger::share().error(QStringLiteral("moreCopyToDisc no valid disc to burn. (%1)").arg(tip));
+    return false;
+  }
+  d->copyer->setIsListenCDROM(true);
+  d->curDVDStatus = 8;
+  d->curProPercent = 0;
+  d->isBurnToDiscFinished = false;
+  d->isOperateCanceled = false;
+  d->setShare(0, 100);
+  CopyJob job;
+  job.kind = CopyJob::Kind::ISOToDisc;
+  job.isoPath = isoPath;
+  job.burner = discIndex;
+  job.discName = discName;
+  d->queue(job);
+  return true;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Copies a video DVD between a VIDEO_TS folder, an ISO image and a disc, in
+// every combination, and burns further copies of a finished image.
+//
+// A client makes one controller, gives it a delegate, announces each job
+// with prepareDVDCopyParam() and then starts exactly one copy operation.
+// Client calls are made on the main thread. A job is a chain of steps (a
+// copy through the copy engine, an ISO image through the ISO maker, a burn)
+// that runs as one job on the copy queue (mediaCopyQueue()); each wait for
+// a step ends as soon as the step ends or the job is stopped.
+//
+// Progress, step results, disc insertion and removal, an early end and the
+// end of the whole job reach the delegate (MediaDVDControlDelegate) on the
+// main thread; only dvdControlAllReadyToBurn() is asked on the queue's
+// thread. A job ends with exactly one of dvdControlAllFinish() (everything
+// done, the target in place) and dvdControlDidStop() (failed or stopped).
+//
+// Files: the job's temporary folder is a private folder in the user's cache
+// folder (see DVDWorkFiles). A target the user named (a folder, a
+// ".dvdmedia" folder, an ISO image) is written under a hidden name beside
+// it and renamed in, never replacing anything, only when the whole job has
+// ended well; a failed or stopped job removes it. What a killed run left is
+// removed at the next start (Burnhollow::removeLeftoversOfEarlierRuns(),
+// also run when the first controller is made).
+//
+// State codes (curDVDStatus(); also the code of every reported error):
+//   0/1/11/12 authoring, 2 making an ISO image, 3 copying DVD files,
+//   4 burning, 5 same-drive copy waiting for the delegate's answer,
+//   6 no valid blank disc for another copy, 7 same-drive burn about to
+//   start, 8 burning another copy, 9 copy step finished, 10 burn finished,
+//   13 idle (after a preparation, and when an ISO image has been made).
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+#include "BurnhollowError.h"
+#include "MediaDVDControlDelegate.h"
+
+class MediaDVDCopyer;
+class MediaISOMaker;
+
+// The key of the sentence for the user (what went wrong and what to do)
+// that every error reported through dvdControlDidFinish() carries, beside
+// the failing step's own keys: "MediaDVDErrorDescription".
+extern const QString MediaDVDErrorDescriptionKey;
+
+class MediaDVDController {
+ public:
+  MediaDVDController();
+  // Stops a running job (its files are removed as after a stop) and sends
+  // nothing more. The temporary folders go when the job has ended.
+  ~MediaDVDController();
+  MediaDVDController(const MediaDVDController&) = delete;
+  MediaDVDController& operator=(const MediaDVDController&) = delete;
+
+  // Not owned; nullptr detaches.
+  void setDeleate(MediaDVDControlDelegate* delegate);
+  MediaDVDControlDelegate* delegate() const;
+
+  // Before every job: param is ignored; totalSize in MB of the source (for
+  // the blank-disc check); burnSpeed level 0-3 (0: the drive's maximum).
+  // Resets the state (13, progress 0) and makes a fresh temporary folder.
+  void prepareDVDCopyParam(const QVariant& param, double totalSize, int burnSpeed);
+  // Replaces the temporary folders by fresh, empty ones.
+  void initDVDCopyTempDir();
+
+  int curDVDStatus() const;
+  void setCurDVDStatus(int status);
+  QString curDVDStateInfo() const;
+  void setCurDVDStateInfo(const QString& info);
+  QString strTmpPath() const;
+  void setStrTmpPath(const QString& path);
+  QString strDVDTempPath() const;
+  void setStrDVDTempPath(const QString& path);
+  QString getTempISOFilePath() const;
+  MediaDVDCopyer* dvdCopyer() const;
+  MediaISOMaker* isoMaker();
+  // "<temporary folder>/<disc name>.iso", remembered for getTempISOFilePath().
+  QString isoTempPath(const QString& discName);
+
+  // Whether the selected burner holds a blank disc with room for the total
+  // size; *tip says why not.
+  bool isValidDiscToBurn(QString* tip);
+  // At least one recording drive is there.
+  bool isAllowToBurn() const;
+
+  // Stops the running job, whichever step runs (copy, ISO image, burn, or
+  // the wait for the same-drive answer). The job then ends with
+  // dvdControlDidStop() once everything of it has stopped and its partial
+  // target is gone. Without a job, answers the copy engine's stop.
+  bool stopCopy();
+  void destoryCopy();
+  bool ejectCurrentDvd();
+
+  // Copy operations: each checks its arguments (a bad one is only logged),
+  // queues the job and returns at once.
+  void copyFolderToISO(const QString& folderPath, const QString& isoPath);
+  void copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath);
+  void copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName);
+  void copyDiscToFolder(int srcDiscIndex, const QString& dstFolder);
+  void copyDiscToISO(int srcDiscIndex, const QString& isoPath);
+  void copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName);
+  // Copies the disc, makes its image, asks dvdControlAllReadyToBurn() and on
+  // true burns the image to the (swapped) disc in the same drive.
+  void copyTheSameDisc(int discIndex, const QString& discName);
+  void copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName);
+  void copyISOToISO(const QString& srcISOPath, const QString& dstIOSPath);
+  // Burns another copy of an image; false (state 6) when the drive holds no
+  // valid blank disc.
+  bool moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName);
+
+  struct Core;
+
+ private:
+  std::shared_ptr<Core> d;
+};

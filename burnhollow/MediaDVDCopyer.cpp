@@ -1,0 +1,231 @@
+#include "MediaDVDCopyer.h"
+
+#include "BurnhollowConstants.h"
+#include "HarrowfieldLibrary.h"
+#include "IM_Logger.h"
+#include "MainThread.h"
+#include "MediaDVDCommon.h"
+#include "NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <vector>
+
+// What the engine's callback reaches: one per engine handle. The callback
+// only hands the message to the main thread; there it reaches the copier as
+// long as this engine is still the copier's.
+struct MediaDVDCopyer::Relay : std::enable_shared_from_this<MediaDVDCopyer::Relay> {
+  MediaDVDCopyer* copier = nullptr;  // read and cleared on the main thread only
+};
+
+namespace {
+
+// A zero-terminated UTF-32 text.
+std::vector<char32_t> utf32(const QString& text) {
+  const QList<uint> ucs4 = text.toUcs4();
+  std::vector<char32_t> out(ucs4.cbegin(), ucs4.cend());
+  out.push_back(0);
+  return out;
+}
+
+QString applicationFolder() {
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
+  return QCoreApplication::applicationDirPath();
+}
+
+}  // namespace
+
+MediaDVDCopyer::MediaDVDCopyer() : MediaDVDCopyer(HarrowfieldLibrary::defaultCandidates()) {}
+
+MediaDVDCopyer::MediaDVDCopyer(const QStringList& libraryCandidates)
+    : library_(std::make_unique<HarrowfieldLibrary>(libraryCandidates)) {
+  if (!library_->isLoaded())
+    IM_Logger::share().error(QStringLiteral("MediaDVDCopyer dlopen Harrowfield.so failed. (%1)")
+                                 .arg(library_->errorString()));
+}
+
+MediaDVDCopyer::~MediaDVDCopyer() {
+  // The engine joins its thread when it is destroyed; nothing it sent is
+  // delivered to this copier afterwards.
+  destoryCopy();
+}
+
+bool MediaDVDCopyer::isEngineLoaded() const { return library_->isLoaded(); }
+
+void MediaDVDCopyer::initHDVDCOPY() {
+  isOperateFailed_ = false;
+  if (hDVDCopyControl_ || !library_->isLoaded()) return;
+  hDVDCopyControl_ = library_->create();
+  if (!hDVDCopyControl_) {
+    IM_Logger::share().error("MediaDVDCopyer: the copy engine could not be created");
+    return;
+  }
+  relay_ = std::make_shared<Relay>();
+  relay_->copier = this;
+  library_->setCallBack(hDVDCopyControl_, &MediaDVDCopyer::callback, relay_.get());
+  IM_Logger::share().debug("HDVDCOPY is inited!");
+}
+
+bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolder) {
+  IM_Logger::share().debug(QStringLiteral("setCopyTask begin:%1,%2").arg(srcPath, dstFolder));
+  if (!library_->isLoaded() || !hDVDCopyControl_) {
+    IM_Logger::share().error(QStringLiteral("setCopyTask: no copy engine (%1)").arg(library_->errorString()));
+    isOperateFailed_ = true;
+    return false;
+  }
+  QString source = srcPath;
+  if (source.isEmpty()) source = MediaDVDCommon::getDVDPath(curRecordIndex());
+  if (source.isEmpty()) {
+    IM_Logger::share().error("Copy error!");
+    isOperateFailed_ = true;
+    return false;
+  }
+  if (dstFolder.isEmpty()) {
+    // The copy goes where the caller says; a shared folder with a name
+    // anyone can foresee is no place for it.
+    IM_Logger::share().error("Copy error! No destination folder");
+    isOperateFailed_ = true;
+    return false;
+  }
+  const QString appFolder = applicationFolder();
+  const std::vector<char32_t> src = utf32(source);
+  const std::vector<char32_t> dst = utf32(dstFolder);
+  const std::vector<char32_t> app = utf32(appFolder);
+  IM_Logger::share().debug(QStringLiteral("macos path:%1").arg(appFolder));
+  library_->stop(hDVDCopyControl_);
+  library_->setAppPath(hDVDCopyControl_, app.data());
+  IM_Logger::share().debug(QStringLiteral("Set Copy coreTask by srcFolder: %1 DesFold:%2").arg(source, dstFolder));
+  const bool accepted = (library_->setTask(hDVDCopyControl_, src.data(), dst.data()) & 0xff) != 0;
+  library_->setMode(hDVDCopyControl_, 0);
+  if (!accepted) isOperateFailed_ = true;
+  return accepted;
+}
+
+bool MediaDVDCopyer::beginCopy() {
+  if (!hDVDCopyControl_) {
+    isOperateFailed_ = true;
+    return false;
+  }
+  library_->stop(hDVDCopyControl_);
+  const bool started = (library_->start(hDVDCopyControl_) & 0xff) != 0;
+  if (!started) isOperateFailed_ = true;
+  return started;
+}
+
+bool MediaDVDCopyer::stopCopy() {
+  if (!hDVDCopyControl_) return false;
+  return (library_->stop(hDVDCopyControl_) & 0xff) != 0;
+}
+
+bool MediaDVDCopyer::pauseCopy() {
+  if (!hDVDCopyControl_) return false;
+  return (library_->pause(hDVDCopyControl_) & 0xff) != 0;
+}
+
+bool MediaDVDCopyer::resumeCopy() {
+  if (!hDVDCopyControl_) return false;
+  return (library_->resume(hDVDCopyControl_) & 0xff) != 0;
+}
+
+void MediaDVDCopyer::destoryCopy() {
+  if (hDVDCopyControl_) {
+    library_->destroy(hDVDCopyControl_);
+    hDVDCopyControl_ = nullptr;
+  }
+  if (relay_) {
+    relay_->copier = nullptr;
+    relay_.reset();
+  }
+}
+
+bool MediaDVDCopyer::setAppCopyPath(const QString& path) {
+  if (!hDVDCopyControl_) return false;
+  const std::vector<char32_t> p = utf32(path);
+  return (library_->setAppPath(hDVDCopyControl_, p.data()) & 0xff) != 0;
+}
+
+int MediaDVDCopyer::callback(void* user, uint32_t message, uint32_t first, uint32_t second) {
+  auto* relay = static_cast<Relay*>(user);
+  if (!relay) return 0;
+  // Queued calls to the main thread run in the order they were queued.
+  std::weak_ptr<Relay> weak = relay->weak_from_this();
+  platform::MainThread::post([weak, message, first, second] {
+    if (const std::shared_ptr<Relay> r = weak.lock(); r && r->copier)
+      r->copier->handleEngineMessage(message, first, second);
+  });
+  return 1;
+}
+
+QString MediaDVDCopyer::errorText(uint32_t code, uint32_t ifoNumber) {
+  switch (code) {
+    case 1:
+      return QStringLiteral("The DVD is not valid!");
+    case 2:
+      return QStringLiteral("IFO Read failure at the No. %1!").arg(ifoNumber);
+    case 3:
+      return QStringLiteral("Disk too full, write failure!");
+    case 4:
+      return QStringLiteral("There is no write permission!");
+    case 5:
+      return QStringLiteral("CD-ROM abnormal in the process of Copying!");
+    case 6:
+      return QStringLiteral("User points the STOP when Copying!");
+    default:
+      return QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive.");
+  }
+}
+
+void MediaDVDCopyer::handleEngineMessage(uint32_t message, uint32_t first, uint32_t second) {
+  platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+  const QVariant sender = QVariant::fromValue(static_cast<void*>(this));
+  IM_Logger::share().debug("Harrowfield message %u %u %u", message, first, second);
+  switch (message) {
+    case 1:
+      center.postNotificationName(QStringLiteral("CopyStart"), sender);
+      break;
+    case 5:
+      center.postNotificationName(DVDCopyProgressNotification, sender,
+                                  {{QStringLiteral("progress"), int(first)}});
+      break;
+    case 6: {
+      if (first >= 1 && first <= 6 && !stopCopy()) IM_Logger::share().debug("stop failed");
+      const QVariantMap info{{QStringLiteral("progress"), int(first)},
+                             {QStringLiteral("info"), errorText(first, second)}};
+      if (!isOperateFailed_) center.postNotificationName(DVDCopyDidFaildNotification, sender, info);
+      break;
+    }
+    case 8:
+      center.postNotificationName(DVDCopyDidFinishNotification, sender);
+      break;
+    default:
+      break;  // 0, 2, 3, 4, 7: trace lines only
+  }
+}
+
+float MediaDVDCopyer::getDiscFreeSizeWithDevice(int driveIndex) {
+  return MediaDVDCommon::getDiscFreeSizeWithDevice(driveIndex);
+}
+
+float MediaDVDCopyer::curDeviceDiscFreeSize() const {
+  return float(double(currentMediaFacts().freeBlocks) * 2048.0 / 1024.0 / 1024.0 / 1024.0);
+}
+
+bool MediaDVDCopyer::dvdIsBlank() const { return currentMediaFacts().isBlank(); }
+
+bool MediaDVDCopyer::mediaPresent() const { return currentMediaFacts().mediaPresent(); }
+
+bool MediaDVDCopyer::resourceBusy() const { return currentMediaFacts().busy; }
+
+bool MediaDVDCopyer::statusCurrent() const {
+  const std::optional<platform::OpticalDrive> device = currentDevice();
+  return device && MediaDVDCommon::getDVDStatusByPath(device->name);
+}
+
+bool MediaDVDCopyer::ejectCurrentDvd() {
+  IM_Logger::share().debug("eject Current DVD...");
+  const std::optional<platform::OpticalDrive> device = currentDevice();
+  if (!device || !mediaPresent()) return false;
+  return platform::DiscRecorder::share().eject(*device);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Copies the content of a video DVD (a disc, a VIDEO_TS folder or an ISO
+// image) into <folder>/VIDEO_TS through the disc-copy engine Harrowfield,
+// and answers questions about the media in the selected drive. A burner
+// too, so one object serves a job for copying and for burning.
+//
+// Create, use and destroy it on the main thread. The engine reports on
+// threads of its own; every report is handed to the main thread in the
+// order the engine sent it, and there turned into the notifications
+// (default center, sender: the copier):
+//   DVDCopyProgressNotification   {"progress": integer percent}
+//   DVDCopyDidFinishNotification  the copy is complete
+//   DVDCopyDidFaildNotification   {"progress": error code, "info": text}
+//   "CopyStart"                   copying has begun
+//
+// The engine is loaded by path when the copier is made (see
+// HarrowfieldLibrary). Without it, or with a library that lacks any of its
+// functions, every task is refused (setCopyTask() answers false) and the
+// error is logged.
+
+#include "MediaDVDBurner.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+
+class HarrowfieldLibrary;
+
+class MediaDVDCopyer : public MediaDVDBurner {
+ public:
+  MediaDVDCopyer();
+  // The engine from the first of these library files that exists (tests).
+  explicit MediaDVDCopyer(const QStringList& libraryCandidates);
+  ~MediaDVDCopyer() override;
+
+  // The engine library could be loaded with all its functions.
+  bool isEngineLoaded() const;
+
+  // Set when the engine refused a task or a start; while set, the engine's
+  // error reports post no failure. Cleared by initHDVDCOPY().
+  bool isOperateFailed() const { return isOperateFailed_; }
+  void setIsOperateFailed(bool failed) { isOperateFailed_ = failed; }
+
+  // Makes the engine for a copy step when there is none.
+  void initHDVDCOPY();
+  // Gives the engine its task. An empty source is the mount path of the
+  // selected drive's disc. False (and isOperateFailed) when it is refused.
+  bool setCopyTask(const QString& srcPath, const QString& dstFolder);
+  // Starts the copy; false (and isOperateFailed) when it did not start.
+  bool beginCopy();
+  bool stopCopy();
+  bool pauseCopy();
+  bool resumeCopy();
+  // Destroys the engine of the step.
+  void destoryCopy();
+  bool setAppCopyPath(const QString& path);
+
+  // Media questions about the selected drive.
+  static float getDiscFreeSizeWithDevice(int driveIndex);  // gigabytes
+  float curDeviceDiscFreeSize() const;                     // gigabytes
+  bool dvdIsBlank() const;
+  bool mediaPresent() const;
+  bool resourceBusy() const;
+  bool statusCurrent() const;
+  bool ejectCurrentDvd();
+
+  // One engine message, on the main thread: what the callback hands over.
+  void handleEngineMessage(uint32_t message, uint32_t first, uint32_t second);
+
+  // The text of an error code of message 6 (code 2 names the IFO number).
+  static QString errorText(uint32_t code, uint32_t ifoNumber);
+
+ private:
+  static int callback(void* user, uint32_t message, uint32_t first, uint32_t second);
+
+  struct Relay;
+  std::unique_ptr<HarrowfieldLibrary> library_;
+  std::shared_ptr<Relay> relay_;
+  void* hDVDCopyControl_ = nullptr;
+  bool isOperateFailed_ = false;
+};
