@@ -35,9 +35,17 @@ QString applicationFolder() {
   return QCoreApplication::applicationDirPath();
 }
 
+QStringList& candidatesOverride() {
+  static QStringList list;
+  return list;
+}
+
 }  // namespace
 
-MediaDVDCopyer::MediaDVDCopyer() : MediaDVDCopyer(HarrowfieldLibrary::defaultCandidates()) {}
+MediaDVDCopyer::MediaDVDCopyer()
+    : MediaDVDCopyer(candidatesOverride().isEmpty() ? HarrowfieldLibrary::defaultCandidates() : candidatesOverride()) {}
+
+void MediaDVDCopyer::setLibraryCandidates(const QStringList& candidates) { candidatesOverride() = candidates; }
 
 MediaDVDCopyer::MediaDVDCopyer(const QStringList& libraryCandidates)
     : library_(std::make_unique<HarrowfieldLibrary>(libraryCandidates)) {

@@ -31,9 +31,14 @@ class HarrowfieldLibrary;
 
 class MediaDVDCopyer : public MediaDVDBurner {
  public:
+  // The engine from HarrowfieldLibrary::defaultCandidates(), or from the
+  // files set with setLibraryCandidates().
   MediaDVDCopyer();
-  // The engine from the first of these library files that exists (tests).
+  // The engine from the first of these library files that exists.
   explicit MediaDVDCopyer(const QStringList& libraryCandidates);
+  // Tests: the library files copiers made from now on look at; an empty
+  // list goes back to the default places.
+  static void setLibraryCandidates(const QStringList& candidates);
   ~MediaDVDCopyer() override;
 
   // The engine library could be loaded with all its functions.

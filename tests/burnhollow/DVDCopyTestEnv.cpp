@@ -1,0 +1,124 @@
+#include "DVDCopyTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace dvdtest {
+
+HangProgram::HangProgram(const QString& program) {
+  mark_ = testsupport::homeDir() + QStringLiteral("/hang-") + program + QStringLiteral(".pids");
+  QFile::remove(mark_);
+  for (const char* name : {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_MARK", "ASAN_OPTIONS"})
+    guards_.push_back(std::make_unique<testsupport::EnvGuard>(name));
+  const QString library = testsupport::binDir() + QStringLiteral("/burnhollow-hang-preload.so");
+  ::setenv("LD_PRELOAD", QFile::encodeName(library).constData(), 1);
+  ::setenv("BURNHOLLOW_TEST_HANG", program.toUtf8().constData(), 1);
+  ::setenv("BURNHOLLOW_TEST_HANG_MARK", QFile::encodeName(mark_).constData(), 1);
+  // Programs of a sanitizer build refuse a library loaded before theirs.
+  QByteArray asan = qgetenv("ASAN_OPTIONS");
+  if (!asan.isEmpty()) asan += ':';
+  asan += "verify_asan_link_order=0";
+  ::setenv("ASAN_OPTIONS", asan.constData(), 1);
+}
+
+HangProgram::~HangProgram() = default;
+
+qint64 HangProgram::waitForHangingProcess(int timeoutMs) const {
+  qint64 pid = 0;
+  testsupport::waitFor(
+      [&] {
+        const QByteArray text = testsupport::readFile(mark_);
+        pid = text.split('\n').value(0).trimmed().toLongLong();
+        return pid > 0;
+      },
+      timeoutMs);
+  return pid;
+}
+
+namespace {
+
+// (state, parent, name) of a process; state 0 when it is not there.
+struct ProcInfo {
+  char state = 0;
+  qint64 parent = 0;
+  QString name;
+};
+
+ProcInfo procInfo(qint64 pid) {
+  ProcInfo info;
+  const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype open = stat.indexOf('(');
+  const qsizetype close = stat.lastIndexOf(')');
+  if (open < 0 || close < 0) return info;
+  info.name = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+  const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+  if (rest.size() < 2) return info;
+  info.state = rest[0].isEmpty() ? '?' : rest[0].at(0);
+  info.parent = rest[1].toLongLong();
+  return info;
+}
+
+std::vector<qint64> allProcesses() {
+  std::vector<qint64> out;
+  for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool ok = false;
+    const qint64 pid = n.toLongLong(&ok);
+    if (ok) out.push_back(pid);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool processGone(qint64 pid) {
+  const ProcInfo info = procInfo(pid);
+  return info.state == 0 || info.state == 'Z' || info.state == 'X';
+}
+
+bool waitUntilGone(qint64 pid, int timeoutMs) {
+  return testsupport::waitFor([&] { return processGone(pid); }, timeoutMs);
+}
+
+std::vector<qint64> descendantsNamed(qint64 ancestor, const QString& name) {
+  std::vector<qint64> out;
+  for (qint64 pid : allProcesses()) {
+    const ProcInfo info = procInfo(pid);
+    if (info.name != name || processGone(pid)) continue;
+    for (qint64 p = info.parent, hops = 0; p > 1 && hops < 64; p = procInfo(p).parent, ++hops)
+      if (p == ancestor) {
+        out.push_back(pid);
+        break;
+      }
+  }
+  return out;
+}
+
+std::vector<qint64> processesNamed(const QString& name) {
+  std::vector<qint64> out;
+  for (qint64 pid : allProcesses())
+    if (procInfo(pid).name == name && !processGone(pid)) out.push_back(pid);
+  return out;
+}
+
+SmallDisk::SmallDisk(const QString& name, const QString& options, bool readOnly) {
+  path_ = testsupport::homeDir() + QLatin1Char('/') + name;
+  QDir().mkpath(path_);
+  mounted_ = ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                     options.toUtf8().constData()) == 0;
+  if (!mounted_) std::fprintf(stderr, "tmpfs cannot be mounted here: %s\n", std::strerror(errno));
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+}
+
+}  // namespace dvdtest

@@ -1,0 +1,125 @@
+// Copy jobs between DVD folders and ISO images, on real files and tools.
+
+#include "CopyJobRecorder.h"
+#include "DVDCopyJournal.h"
+#include "MediaDVDController.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Progress stays inside the step's share of the scale, and never runs back
+// inside one step.
+void expectProgressWithin(const CopyJobRecorder& rec, int status, double low, double high) {
+  int seen = 0;
+  for (const CopyJobRecorder::Event& e : rec.events()) {
+    if (e.kind != CopyJobRecorder::Event::Progress || e.status != status) continue;
+    ++seen;
+    EXPECT_GE(e.progress, low - 1e-9) << "state " << status;
+    EXPECT_LE(e.progress, high + 1e-9) << "state " << status;
+  }
+  EXPECT_GT(seen, 0) << "no progress in state " << status;
+}
+
+class ControllerFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dvdFolder_ = testsupport::fixtureDvdFolder();
+    dvdIso_ = testsupport::fixtureDvdIso();
+    ASSERT_FALSE(dvdFolder_.isEmpty());
+    ASSERT_FALSE(dvdIso_.isEmpty());
+    out_ = dvdtest::freshFolder(QStringLiteral("out"));
+  }
+  QString dvdFolder_, dvdIso_, out_;
+};
+
+}  // namespace
+
+// Folder and image sources copied to a folder: the same files as dvdbackup
+// -M makes, the same titles and lengths for lsdvd, progress over the full
+// scale, and the end reported right after the copy's own end.
+TEST_F(ControllerFiles, CopiesToAFolderLikeDvdbackup) {
+  const QString mirror = dvdtest::dvdbackupMirror(dvdFolder_, testsupport::homeDir() + QStringLiteral("/mirror"));
+  ASSERT_FALSE(mirror.isEmpty());
+  const QMap<QString, QByteArray> expected = dvdtest::videoTsFiles(mirror);
+  ASSERT_FALSE(expected.isEmpty());
+  for (const QString& source : {dvdFolder_, dvdIso_}) {
+    SCOPED_TRACE(source.toStdString());
+    MediaDVDController ctrl;
+    CopyJobRecorder rec(&ctrl);
+    const QString target = out_ + QStringLiteral("/copy of ") + QFileInfo(source).fileName();
+    ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+    ctrl.copyFolderToFolder(source, target);
+    QElapsedTimer sinceCopyEnd;
+    rec.onProgress = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] { return rec.count(CopyJobRecorder::Event::Finish) > 0; }, 120000));
+    sinceCopyEnd.start();
+    ASSERT_TRUE(rec.waitForEnd());
+    EXPECT_LT(sinceCopyEnd.elapsed(), 500) << "the job's end waited for a poll";
+    ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+    EXPECT_TRUE(rec.errors().empty());
+    expectProgressWithin(rec, 3, 0, 100);
+    EXPECT_EQ(dvdtest::videoTsFiles(target), expected);
+    EXPECT_EQ(dvdtest::lsdvdTitles(target), dvdtest::lsdvdTitles(dvdFolder_));
+    EXPECT_TRUE(dvdtest::hiddenTargetsIn(out_).isEmpty());
+    EXPECT_EQ(ctrl.curDVDStatus(), 9);
+  }
+}
+
+// Folder to image and image to image: an image whose files are those of
+// dvdbackup -M, read by lsdvd like the source, its volume named after the
+// file; image to image copies first (0-50), then makes the image (50-100).
+TEST_F(ControllerFiles, MakesImagesOfFoldersAndImages) {
+  const QString mirror = dvdtest::dvdbackupMirror(dvdFolder_, testsupport::homeDir() + QStringLiteral("/mirror"));
+  const QMap<QString, QByteArray> expected = dvdtest::videoTsFiles(mirror);
+  ASSERT_FALSE(expected.isEmpty());
+  struct Case {
+    bool fromIso;
+    const char* name;
+  } const cases[] = {{false, "from folder.iso"}, {true, "from image.iso"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaDVDController ctrl;
+    CopyJobRecorder rec(&ctrl);
+    const QString iso = out_ + QLatin1Char('/') + QLatin1String(c.name);
+    ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+    if (c.fromIso)
+      ctrl.copyISOToISO(dvdIso_, iso);
+    else
+      ctrl.copyFolderToISO(dvdFolder_, iso);
+    ASSERT_TRUE(rec.waitForEnd());
+    ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+    if (c.fromIso) {
+      expectProgressWithin(rec, 3, 0, 50);
+    }
+    EXPECT_EQ(dvdtest::lsdvdTitles(iso), dvdtest::lsdvdTitles(dvdFolder_));
+    const QString unpacked = testsupport::homeDir() + QStringLiteral("/unpacked-") + QString::number(c.fromIso);
+    ASSERT_TRUE(dvdtest::extractIso(iso, unpacked));
+    EXPECT_EQ(dvdtest::videoTsFiles(unpacked), expected);
+    EXPECT_EQ(platform::DriveList::isoVolumeName(iso), QFileInfo(iso).completeBaseName())
+        << platform::DriveList::isoVolumeName(iso).toStdString();
+    EXPECT_TRUE(dvdtest::hiddenTargetsIn(out_).isEmpty());
+    EXPECT_EQ(ctrl.curDVDStatus(), 13);
+  }
+}
+
+// An empty argument is only logged: no job, no delegate call.
+TEST_F(ControllerFiles, EmptyArgumentsStartNothing) {
+  MediaDVDController ctrl;
+  CopyJobRecorder rec(&ctrl);
+  ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+  ctrl.copyFolderToISO(dvdFolder_, QString());
+  ctrl.copyFolderToFolder(QString(), out_ + QStringLiteral("/x"));
+  ctrl.copyISOToISO(dvdIso_, QString());
+  ctrl.copyDiscToFolder(0, QString());
+  testsupport::waitFor([] { return false; }, 300);
+  EXPECT_TRUE(rec.events().empty());
+  EXPECT_EQ(QDir(out_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+}

@@ -1,0 +1,103 @@
+// A helper program for the DVD framework tests: it plays an application
+// that runs one copy job and is killed in the middle of it.
+//
+//   burnhollow-testtool start
+//       Makes a copy controller (which removes what earlier runs left),
+//       prints "started" and exits 0.
+//   burnhollow-testtool <job> <arguments> [--halt-at <state>]
+//       Runs one job: folder-to-folder SRC DST, folder-to-iso SRC ISO,
+//       iso-to-iso SRC ISO, iso-to-disc ISO DRIVE-INDEX NAME. Prints
+//       "progress <state> <percent>", "finish <error text>", "stop" and
+//       "allfinish" as the delegate hears them, then exits 0 (all finished)
+//       or 1 (stopped). With --halt-at, the first progress report in that
+//       state prints "halt" and then the main thread waits for ever, so that
+//       the job can go no further until the program is killed.
+//   Drives: with BURNHOLLOW_TESTTOOL_DRIVES=<file>, the drives come from
+//       that file (see FakeDiscDrives::loadSetup()).
+
+#include "Burnhollow.h"
+#include "MediaDVDController.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray& line) {
+  std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: burnhollow-testtool start\n"
+               "       burnhollow-testtool folder-to-folder|folder-to-iso|iso-to-iso SRC DST [--halt-at STATE]\n"
+               "       burnhollow-testtool iso-to-disc ISO DRIVE NAME [--halt-at STATE]\n");
+  return 2;
+}
+
+class Reporter : public MediaDVDControlDelegate {
+ public:
+  explicit Reporter(int haltAt) : haltAt_(haltAt) {}
+  void dvdControlDidRecieveProgress(MediaDVDController* ctrl, double progress) override {
+    say(QStringLiteral("progress %1 %2").arg(ctrl->curDVDStatus()).arg(progress, 0, 'f', 2).toUtf8());
+    if (ctrl->curDVDStatus() != haltAt_) return;
+    say("halt");
+    for (;;) ::pause();
+  }
+  void dvdControlDidFinish(MediaDVDController*, const BurnhollowError* error) override {
+    say("finish " + (error ? error->userInfo.value(MediaDVDErrorDescriptionKey).toString().toUtf8() : QByteArray()));
+  }
+  void dvdControlDidStop(MediaDVDController*) override {
+    say("stop");
+    QCoreApplication::exit(1);
+  }
+  void dvdControlAllFinish(MediaDVDController*) override {
+    say("allfinish");
+    QCoreApplication::exit(0);
+  }
+
+ private:
+  int haltAt_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  int haltAt = -1;
+  if (const qsizetype at = args.indexOf(QStringLiteral("--halt-at")); at >= 0 && at + 1 < args.size()) {
+    haltAt = args.at(at + 1).toInt();
+    args.remove(at, 2);
+  }
+  if (args.isEmpty()) return usage();
+  const QString job = args.takeFirst();
+  std::unique_ptr<MediaDVDController> ctrl = Burnhollow::createMediaDVDCtrl();
+  if (job == QLatin1String("start")) {
+    say("started");
+    return 0;
+  }
+  Reporter reporter(haltAt);
+  ctrl->setDeleate(&reporter);
+  ctrl->prepareDVDCopyParam(QVariant(), 10, 0);
+  if (job == QLatin1String("folder-to-folder") && args.size() == 2)
+    ctrl->copyFolderToFolder(args[0], args[1]);
+  else if (job == QLatin1String("folder-to-iso") && args.size() == 2)
+    ctrl->copyFolderToISO(args[0], args[1]);
+  else if (job == QLatin1String("iso-to-iso") && args.size() == 2)
+    ctrl->copyISOToISO(args[0], args[1]);
+  else if (job == QLatin1String("iso-to-disc") && args.size() == 3)
+    ctrl->copyISOToDisc(args[0], args[1].toInt(), args[2]);
+  else
+    return usage();
+  const int code = app.exec();
+  ctrl->setDeleate(nullptr);
+  return code;
+}
