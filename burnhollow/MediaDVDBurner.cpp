@@ -1,6 +1,7 @@
 #include "MediaDVDBurner.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -230,12 +231,31 @@ void MediaDVDBurner::recordDVDVersion() {
   const QString path = MediaDVDCommon::getDVDPath(curRecordIndex_);
   if (path.isEmpty()) return;
   const QString tool = sablemarkPath();
-  const QString command = QStringLiteral("\"%1\" \"%2\"").arg(tool, path);
-  IM_Logger::share().debug(QStringLiteral("dvdVerification cmdPath:%1").arg(command));
+  // The mount path (a disc's label may hold any text) is handed over as one
+  // argument; no shell ever sees it.
+  IM_Logger::share().debug(QStringLiteral("dvdVerification cmdPath:%1 %2").arg(tool, path));
   platform::ChildProcess child;
-  if (child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command})) {
-    while (!child.atEnd(platform::ChildProcess::Channel::Output))
-      child.read(platform::ChildProcess::Channel::Output, -1);
+  platform::ChildProcess::Options options;
+  options.mergeErrorIntoOutput = true;
+  QString error;
+  if (!child.start(tool, {path}, options, &error)) {
+    IM_Logger::share().error(QStringLiteral("dvdVerification cannot run: %1").arg(error));
+    return;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 limit = sablemarkTimeLimitMs();
+  while (!child.hasEnded() && clock.elapsed() < limit) {
+    const qint64 left = limit - clock.elapsed();
+    if (child.atEnd(platform::ChildProcess::Channel::Output))
+      child.waitForFinished(static_cast<int>(std::min<qint64>(left, 100)));
+    else
+      child.read(platform::ChildProcess::Channel::Output, static_cast<int>(std::min<qint64>(left, 100)));
+  }
+  if (!child.hasEnded()) {
+    IM_Logger::share().error(
+        QStringLiteral("dvdVerification: the disc tool ran past %1 ms and was stopped").arg(limit));
+    child.signal(SIGKILL);
     child.waitForFinished(-1);
   }
   IM_Logger::share().debug("dvdVerification finished!");
