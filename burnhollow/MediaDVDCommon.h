@@ -32,10 +32,14 @@ class MediaDVDCommon {
   // The mount point of the disc in the drive; "" when the index is no drive
   // or its disc is not mounted.
   static QString getDVDPath(int driveIndex);
-  // True when a block device "/dev/<name>" exists.
+  // True when "/dev/<name>" is a known drive or an existing block device.
   static bool getDVDStatusByPath(const QString& bsdName);
-  // Where one of our tools or resources is: beside the running program,
-  // then in <program folder>/../lib/razodev; "" when neither has it.
+  // Where one of our tools or resources is: in our private tool folder
+  // <program folder>/../lib/razodev (the build tree's build/lib/razodev),
+  // then <folder of this library>/razodev, then beside the running
+  // program; "" when none has it. The private folder comes first so that a
+  // system program of the same name beside an installed razodev (Debian's
+  // /usr/bin/mkisofs) never stands in for ours.
   static QString bundleResourcePath(const QString& name);
   // Free megabytes of the volume that holds path (blocks reserved for the
   // super-user included); 0 when it cannot be asked.
@@ -43,8 +47,9 @@ class MediaDVDCommon {
   // Megabytes of the DVD files under path: the folder itself when it holds
   // VIDEO_TS.IFO, else its VIDEO_TS folder; at most 7885.
   static float getDiscSize(const QString& path);
-  // kSourceDisc (the path is the mount point of a drive's disc; *deviceIndex
-  // set to that drive), kSourceISO (extension exactly "iso"), kSourceFolder,
+  // kSourceDisc (the path, cleaned and with its links resolved, is the
+  // mount point of a drive's disc: the same folder or file by device and
+  // inode; *deviceIndex set to that drive), kSourceISO (extension exactly "iso"), kSourceFolder,
   // or kSourceNone for an empty path (the index left alone). For the file
   // and folder kinds *deviceIndex becomes 0.
   static int digMediaTypeWithSourcePath(const QString& path, int* deviceIndex);
