@@ -284,8 +284,27 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     info.insert(MediaDVDErrorDescriptionKey, copyFailureText(code, info.value(QStringLiteral("info")).toString()));
     controlDidFinish(&info);
   }
-  void copyStartFailed() {
-    dvdCopyFailed({{QStringLiteral("info"), kCopyStartFailed}});
+  // The engine refused the task or did not start: say what is wrong with
+  // the source when that can be seen from outside.
+  void copyStartFailed(const QString& source) {
+    QVariantMap info{{QStringLiteral("info"), kCopyStartFailed}};
+    raise(isOperateCanceled);
+    raise(isCopyFinished);
+    copyer->destoryCopy();
+    info.insert(MediaDVDErrorDescriptionKey, refusedSourceText(source));
+    controlDidFinish(&info);
+  }
+  static QString refusedSourceText(const QString& source) {
+    const QFileInfo fi(source);
+    if (source.isEmpty())
+      return QStringLiteral("The disc cannot be read: it is not mounted. Please insert the disc again, or check "
+                            "the drive.");
+    if (!fi.exists())
+      return QStringLiteral("The source \"%1\" is not there any more. Please choose it again.").arg(source);
+    if (fi.isDir() && !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS.IFO")) &&
+        !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
+      return copyFailureText(1, QString());
+    return kCopyStartFailed;
   }
   void burnRecieveProgress(const QVariantMap& info) {
     curDVDStatus = 4;
@@ -437,7 +456,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
       IM_Logger::share().debug("setCopyTask finished");
       if (copyer->beginCopy()) return;
     }
-    copyStartFailed();
+    copyStartFailed(MediaDVDCommon::getDVDPath(driveIndex));
   }
   // Main thread: the copy step from a folder or an image.
   void internalCopyFolderToFolder(const QString& source, const QString& folder) {
@@ -446,7 +465,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
       if (copyer->beginCopy()) return;
       copyer->stopCopy();
     }
-    copyStartFailed();
+    copyStartFailed(source);
   }
 
   bool runCopyStep(int driveIndex, const QString& source, const QString& folder) {

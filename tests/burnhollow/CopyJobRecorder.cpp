@@ -16,14 +16,14 @@ void CopyJobRecorder::add(Event e) {
 }
 
 void CopyJobRecorder::dvdControlDidRecieveProgress(MediaDVDController*, double progress) {
-  Event e{Event::Progress};
+  Event e(Event::Progress);
   e.progress = progress;
   add(e);
   if (onProgress) onProgress(ctrl_->curDVDStatus(), progress);
 }
 
 void CopyJobRecorder::dvdControlDidFinish(MediaDVDController*, const BurnhollowError* error) {
-  Event e{Event::Finish};
+  Event e(Event::Finish);
   if (error) {
     e.hasError = true;
     e.error = *error;
@@ -32,22 +32,22 @@ void CopyJobRecorder::dvdControlDidFinish(MediaDVDController*, const BurnhollowE
 }
 
 void CopyJobRecorder::dvdControlDidStop(MediaDVDController*) {
-  add(Event{Event::Stop});
+  add(Event(Event::Stop));
   ended_ = true;
 }
 
 void CopyJobRecorder::dvdControlAllFinish(MediaDVDController*) {
-  add(Event{Event::AllFinish});
+  add(Event(Event::AllFinish));
   ended_ = true;
 }
 
 std::optional<bool> CopyJobRecorder::dvdControlAllReadyToBurn(MediaDVDController*) {
-  add(Event{Event::AskBurn});
+  add(Event(Event::AskBurn));
   return answer ? *answer : std::nullopt;
 }
 
 void CopyJobRecorder::dvdControlDvdInOut(MediaDVDController*, bool inserted, const QString&) {
-  Event e{Event::InOut};
+  Event e(Event::InOut);
   e.progress = inserted ? 1 : 0;
   add(e);
 }

@@ -20,7 +20,9 @@
 class CopyJobRecorder : public MediaDVDControlDelegate {
  public:
   struct Event {
-    enum Kind { Progress, Finish, Stop, AllFinish, AskBurn, InOut } kind;
+    enum Kind { Progress, Finish, Stop, AllFinish, AskBurn, InOut };
+    explicit Event(Kind k) : kind(k) {}
+    Kind kind;
     double progress = 0;
     int status = 0;
     bool onMainThread = true;

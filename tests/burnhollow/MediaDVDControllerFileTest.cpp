@@ -2,6 +2,7 @@
 
 #include "CopyJobRecorder.h"
 #include "DVDCopyJournal.h"
+#include "DriveList.h"
 #include "MediaDVDController.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
