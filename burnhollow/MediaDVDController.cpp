@@ -669,8 +669,10 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
   }
 
   bool runDiscJob(CopyJob& job) {
-    const int steps = iCreatorSteps.load();
-    setShare(0, quint32(120 - 20 * steps));
+    if (isCopyingSameDisc)
+      setShare(0, 50);
+    else
+      setShare(0, quint32(120 - 20 * iCreatorSteps.load()));
     if (!runCopyStep(job.sourceDrive, QString(), job.copyFolder)) return false;
     if (--iCreatorSteps <= 0) return true;
     if (isCopyingSameDisc)

@@ -43,12 +43,14 @@ void CopyJobRecorder::dvdControlAllFinish(MediaDVDController*) {
 
 std::optional<bool> CopyJobRecorder::dvdControlAllReadyToBurn(MediaDVDController*) {
   add(Event(Event::AskBurn));
+  if (onAsk) onAsk();
   return answer ? *answer : std::nullopt;
 }
 
-void CopyJobRecorder::dvdControlDvdInOut(MediaDVDController*, bool inserted, const QString&) {
+void CopyJobRecorder::dvdControlDvdInOut(MediaDVDController*, bool inserted, const QString& stateInfo) {
   Event e(Event::InOut);
   e.progress = inserted ? 1 : 0;
+  e.info = stateInfo;
   add(e);
 }
 

@@ -28,6 +28,7 @@ class CopyJobRecorder : public MediaDVDControlDelegate {
     bool onMainThread = true;
     bool hasError = false;
     BurnhollowError error;
+    QString info;  // the state information of a disc coming or going
   };
 
   explicit CopyJobRecorder(MediaDVDController* ctrl) : ctrl_(ctrl) { ctrl->setDeleate(this); }
@@ -35,6 +36,8 @@ class CopyJobRecorder : public MediaDVDControlDelegate {
 
   // The answer to the same-drive question; nullopt: not taken.
   std::optional<std::optional<bool>> answer;
+  // Called on the asking thread before the answer is given.
+  std::function<void()> onAsk;
   // Called (main thread) at each progress report with the state code.
   std::function<void(int status, double progress)> onProgress;
 

@@ -14,15 +14,17 @@
 
 namespace dvdtest {
 
-HangProgram::HangProgram(const QString& program) {
+HangProgram::HangProgram(const QString& program, const QString& argument) {
   mark_ = testsupport::homeDir() + QStringLiteral("/hang-") + program + QStringLiteral(".pids");
   QFile::remove(mark_);
-  for (const char* name : {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_MARK", "ASAN_OPTIONS"})
+  for (const char* name :
+       {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_MARK", "BURNHOLLOW_TEST_HANG_ARG", "ASAN_OPTIONS"})
     guards_.push_back(std::make_unique<testsupport::EnvGuard>(name));
   const QString library = testsupport::binDir() + QStringLiteral("/burnhollow-hang-preload.so");
   ::setenv("LD_PRELOAD", QFile::encodeName(library).constData(), 1);
   ::setenv("BURNHOLLOW_TEST_HANG", program.toUtf8().constData(), 1);
   ::setenv("BURNHOLLOW_TEST_HANG_MARK", QFile::encodeName(mark_).constData(), 1);
+  ::setenv("BURNHOLLOW_TEST_HANG_ARG", argument.toUtf8().constData(), 1);
   // Programs of a sanitizer build refuse a library loaded before theirs.
   QByteArray asan = qgetenv("ASAN_OPTIONS");
   if (!asan.isEmpty()) asan += ':';

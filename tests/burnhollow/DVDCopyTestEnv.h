@@ -16,7 +16,8 @@ namespace dvdtest {
 // ever instead of running.
 class HangProgram {
  public:
-  explicit HangProgram(const QString& program);
+  // argument: when not empty, only runs with an argument containing it hang.
+  explicit HangProgram(const QString& program, const QString& argument = QString());
   ~HangProgram();
   HangProgram(const HangProgram&) = delete;
   HangProgram& operator=(const HangProgram&) = delete;
