@@ -104,10 +104,14 @@ std::vector<qint64> descendantsNamed(qint64 ancestor, const QString& name) {
   return out;
 }
 
-std::vector<qint64> processesNamed(const QString& name) {
+std::vector<qint64> processesNamed(const QString& name, const QByteArray& text) {
   std::vector<qint64> out;
-  for (qint64 pid : allProcesses())
-    if (procInfo(pid).name == name && !processGone(pid)) out.push_back(pid);
+  for (qint64 pid : allProcesses()) {
+    if (procInfo(pid).name != name || processGone(pid)) continue;
+    QByteArray cmd = testsupport::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    cmd.replace('\0', ' ');
+    if (cmd.contains(text)) out.push_back(pid);
+  }
   return out;
 }
 

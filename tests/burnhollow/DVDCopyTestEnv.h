@@ -37,8 +37,9 @@ bool processGone(qint64 pid);
 bool waitUntilGone(qint64 pid, int timeoutMs = 10000);
 // Processes named `name` whose parent chain leads to `ancestor`.
 std::vector<qint64> descendantsNamed(qint64 ancestor, const QString& name);
-// Processes named `name` anywhere (of this user).
-std::vector<qint64> processesNamed(const QString& name);
+// Processes named `name` whose command line holds `text` (e.g. a path of
+// the test's own, so other programs' runs are not counted).
+std::vector<qint64> processesNamed(const QString& name, const QByteArray& text);
 
 // A tmpfs mounted at a fresh folder for as long as it lives; isMounted()
 // false when this process may not mount (the test is then skipped).

@@ -12,10 +12,13 @@
 //       or 1 (stopped). With --halt-at, the first progress report in that
 //       state prints "halt" and then the main thread waits for ever, so that
 //       the job can go no further until the program is killed.
-//   Drives: with BURNHOLLOW_TESTTOOL_DRIVES=<file>, the drives come from
-//       that file (see FakeDiscDrives::loadSetup()).
+//   With BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE=<file> the only drive is a fake
+//       one whose disc is xorriso's pseudo-drive on that file.
 
 #include "Burnhollow.h"
+#include "DriveList.h"
+#include "FakeDiscDrives.h"
+#include "FakeOpticalMonitor.h"
 #include "MediaDVDController.h"
 
 #include <QCoreApplication>
@@ -79,6 +82,14 @@ int main(int argc, char** argv) {
   }
   if (args.isEmpty()) return usage();
   const QString job = args.takeFirst();
+  std::shared_ptr<platform::FakeDiscDrives> drives;
+  if (const QString pseudo = qEnvironmentVariable("BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE"); !pseudo.isEmpty()) {
+    drives = std::make_shared<platform::FakeDiscDrives>();
+    platform::DriveList::share().setBackend(drives);
+    platform::OpticalDeviceMonitor::setFactory(
+        [drives] { return std::make_unique<platform::FakeOpticalMonitor>(drives); });
+    drives->addPseudoDrive(QStringLiteral("burner"), pseudo);
+  }
   std::unique_ptr<MediaDVDController> ctrl = Burnhollow::createMediaDVDCtrl();
   if (job == QLatin1String("start")) {
     say("started");

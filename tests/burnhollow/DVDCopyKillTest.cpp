@@ -1,0 +1,123 @@
+// A program killed (SIGKILL) in the middle of a copy job: during the copy,
+// while genisoimage makes the image, while xorriso burns. Nothing appears
+// under the target's name, no genisoimage or xorriso runs on, and the next
+// start removes what the killed run left.
+
+#include "CopyJobRecorder.h"
+#include "DVDCopyTestEnv.h"
+#include "DVDWorkFiles.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString tool() { return testsupport::binDir() + QStringLiteral("/burnhollow-testtool"); }
+
+// Starts the tool; its output lines are collected.
+class ToolRun {
+ public:
+  explicit ToolRun(const QStringList& args) {
+    process_.setProgram(tool());
+    process_.setArguments(args);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+  }
+  ~ToolRun() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(10000);
+    }
+  }
+  qint64 pid() const { return process_.processId(); }
+  bool waitForLine(const QByteArray& line, int timeoutMs = 60000) {
+    return testsupport::waitFor(
+        [&] {
+          output_ += process_.readAllStandardOutput();
+          return output_.split('\n').contains(line);
+        },
+        timeoutMs);
+  }
+  void killHard() {
+    ::kill(pid_t(process_.processId()), SIGKILL);
+    ASSERT_TRUE(process_.waitForFinished(10000));
+    EXPECT_EQ(process_.exitStatus(), QProcess::CrashExit);
+  }
+  QByteArray output() const { return output_; }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+}  // namespace
+
+TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
+  const QString folder = testsupport::fixtureDvdFolder();
+  const QString iso = testsupport::fixtureDvdIso();
+  ASSERT_FALSE(iso.isEmpty());
+  const QString out = dvdtest::freshFolder(QStringLiteral("killed"));
+  const QString pseudo = testsupport::homeDir() + QStringLiteral("/pseudo-disc.iso");
+  struct Case {
+    const char* when;
+    QStringList args;
+    QString hangs;         // the program that hangs, found running at the kill
+    QString hangArgument;  // only its run with this argument
+    QString finalName;     // in out
+  } const cases[] = {
+      {"copying", {"folder-to-folder", folder, out + "/copied", "--halt-at", "3"}, {}, {}, "copied"},
+      {"imaging", {"iso-to-iso", iso, out + "/imaged.iso"}, "genisoimage", {}, "imaged.iso"},
+      {"burning", {"iso-to-disc", iso, "0", "Burned"}, "xorriso", "cdrecord", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    std::unique_ptr<dvdtest::HangProgram> hang;
+    if (!c.hangs.isEmpty()) hang = std::make_unique<dvdtest::HangProgram>(c.hangs, c.hangArgument);
+    testsupport::EnvGuard pseudoGuard("BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE");
+    ::setenv("BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE", QFile::encodeName(pseudo).constData(), 1);
+    QFile::remove(pseudo);
+
+    ToolRun run(c.args);
+    std::vector<qint64> children;
+    if (hang) {
+      const qint64 hung = hang->waitForHangingProcess();
+      ASSERT_GT(hung, 0) << run.output().constData();
+      children.push_back(hung);
+      // The image tool between the tool and genisoimage.
+      for (qint64 pid : dvdtest::descendantsNamed(run.pid(), QStringLiteral("mkisofs"))) children.push_back(pid);
+    } else {
+      ASSERT_TRUE(run.waitForLine("halt")) << run.output().constData();
+    }
+    run.killHard();
+
+    for (qint64 pid : children) EXPECT_TRUE(dvdtest::waitUntilGone(pid)) << "process " << pid << " runs on";
+    if (!c.finalName.isEmpty()) {
+      EXPECT_FALSE(entries(out).contains(c.finalName));
+    }
+    // What the killed run left: its temporary folder, a hidden target.
+    const QString tempRoot = DVDWorkFiles::temporaryRoot();
+    EXPECT_FALSE(entries(tempRoot).isEmpty());
+    if (!c.finalName.isEmpty()) {
+      EXPECT_EQ(dvdtest::hiddenTargetsIn(out).size(), 1) << entries(out).join(' ').toStdString();
+    }
+
+    hang.reset();
+    ToolRun next({QStringLiteral("start")});
+    ASSERT_TRUE(next.waitForLine("started"));
+    EXPECT_EQ(entries(out), QStringList());
+    EXPECT_EQ(entries(tempRoot), QStringList());
+  }
+  for (const QString& name : {QStringLiteral("genisoimage"), QStringLiteral("xorriso"), QStringLiteral("mkisofs")})
+    EXPECT_TRUE(dvdtest::processesNamed(name, testsupport::homeDir().toUtf8()).empty()) << name.toStdString();
+}
