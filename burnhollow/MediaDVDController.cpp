@@ -212,8 +212,12 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
   }
 
   // Runs fn on the main thread later, keeping the core alive until then.
+  // Nothing is posted once the core is going (a late report of the ISO
+  // maker's thread).
   void post(std::function<void(Core&)> fn) {
-    platform::MainThread::post([self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
+    std::shared_ptr<Core> self = weak_from_this().lock();
+    if (!self) return;
+    platform::MainThread::post([self = std::move(self), fn = std::move(fn)] { fn(*self); });
   }
   // Runs fn on the main thread and waits for it.
   void runOnMain(const std::function<void()>& fn) {
@@ -773,25 +777,32 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     tempFolderError = error;
   }
 
+  // The handlers hold the core while they run: a delegate may let the
+  // controller go from inside a callback.
   void observe() {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     const QVariant fromCopier = QVariant::fromValue(static_cast<void*>(copyer.get()));
-    center.addObserver(this, DRDeviceCDRomDidInNotification, [this](const platform::Notification&) { dvdIsIn(); });
-    center.addObserver(this, DRDeviceCDRomDidOutNotification, [this](const platform::Notification&) { dvdIsOut(); });
-    center.addObserver(this, DVDCopyBurnProgressNotification,
-                       [this](const platform::Notification& n) { burnRecieveProgress(n.userInfo); });
-    center.addObserver(this, DVDCopyBurnDidFinishNotification,
-                       [this](const platform::Notification&) { burnDidFinished(); });
-    center.addObserver(this, DVDCopyBurnDidFaildNotification,
-                       [this](const platform::Notification& n) { burnDidFailed(n.userInfo); });
-    center.addObserver(
-        this, DVDCopyProgressNotification, [this](const platform::Notification& n) { dvdCopyProgress(n.userInfo); },
-        fromCopier);
-    center.addObserver(
-        this, DVDCopyDidFinishNotification, [this](const platform::Notification&) { dvdCopyFinish(); }, fromCopier);
-    center.addObserver(
-        this, DVDCopyDidFaildNotification, [this](const platform::Notification& n) { dvdCopyFailed(n.userInfo); },
-        fromCopier);
+    const std::weak_ptr<Core> weak = weak_from_this();
+    auto on = [&center, this, weak](const QString& name, void (*handle)(Core&, const platform::Notification&),
+                                    const QVariant& sender = QVariant()) {
+      center.addObserver(
+          this, name,
+          [weak, handle](const platform::Notification& n) {
+            if (const std::shared_ptr<Core> c = weak.lock()) handle(*c, n);
+          },
+          sender);
+    };
+    on(DRDeviceCDRomDidInNotification, [](Core& c, const platform::Notification&) { c.dvdIsIn(); });
+    on(DRDeviceCDRomDidOutNotification, [](Core& c, const platform::Notification&) { c.dvdIsOut(); });
+    on(DVDCopyBurnProgressNotification,
+       [](Core& c, const platform::Notification& n) { c.burnRecieveProgress(n.userInfo); });
+    on(DVDCopyBurnDidFinishNotification, [](Core& c, const platform::Notification&) { c.burnDidFinished(); });
+    on(DVDCopyBurnDidFaildNotification, [](Core& c, const platform::Notification& n) { c.burnDidFailed(n.userInfo); });
+    on(DVDCopyProgressNotification, [](Core& c, const platform::Notification& n) { c.dvdCopyProgress(n.userInfo); },
+       fromCopier);
+    on(DVDCopyDidFinishNotification, [](Core& c, const platform::Notification&) { c.dvdCopyFinish(); }, fromCopier);
+    on(DVDCopyDidFaildNotification, [](Core& c, const platform::Notification& n) { c.dvdCopyFailed(n.userInfo); },
+       fromCopier);
   }
 
   ~Core() override {

@@ -282,3 +282,35 @@ TEST_F(ControllerDiscs, StopDuringTheBurn) {
   EXPECT_TRUE(rec.errors().empty()) << rec.firstErrorText().toStdString();
   EXPECT_TRUE(dvdtest::lsdvdTitles(blank_).isEmpty());
 }
+
+// A burn that cannot start (the file is no image) or that fails half-way
+// says so, with the burn's own words, and the job ends with a stop.
+TEST_F(ControllerDiscs, BurnFailuresAreReported) {
+  const QString notImage = testsupport::homeDir() + QStringLiteral("/notes.iso");
+  ASSERT_TRUE(testsupport::writeFile(notImage, QByteArray(64 * 1024, 'n')));
+  struct Case {
+    QString image;
+    int failAt;
+    QString says;
+  } const cases[] = {
+      {notImage, -1, QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.")},
+      {dvdIso_, 40, QStringLiteral("Write error on the disc.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    fake_.drives->ejectDisc(QStringLiteral("fake1"));
+    QFile::remove(blank_);
+    ASSERT_TRUE(fake_.drives->insertBlankDisc(QStringLiteral("fake1"), blank_));
+    fake_.drives->setBurnFailure(QStringLiteral("fake1"), c.failAt);
+    MediaDVDController ctrl;
+    CopyJobRecorder rec(&ctrl);
+    ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
+    ctrl.copyISOToDisc(c.image, 1, QStringLiteral("Failing"));
+    ASSERT_TRUE(rec.waitForEnd());
+    EXPECT_TRUE(rec.stopped());
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_EQ(rec.errors()[0].domain, QStringLiteral("MediaDVDController"));
+    EXPECT_EQ(rec.errors()[0].userInfo.value(QStringLiteral("ErrorInfo")).toString(), c.says);
+    EXPECT_EQ(rec.firstErrorText(), c.says);
+  }
+}

@@ -21,6 +21,10 @@ void expectNothingLeft(const QString& folder) {
             QStringList());
 }
 
+bool nothingIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
 }  // namespace
 
 // A stop while the DVD files are copied ends the job with a stop, after the
@@ -92,4 +96,31 @@ TEST(ControllerDelivery, ImageReportsComeOnTheMainThread) {
   }
   // The failed one said why, and left no image behind.
   EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dvd-folder.iso")});
+}
+
+// A controller let go by its delegate while its job copies (from inside a
+// progress report): the job stops, its hidden target and its temporary
+// folder go, and the delegate hears nothing more.
+TEST(ControllerStop, ControllerGoneWhileCopying) {
+  struct Dropper : MediaDVDControlDelegate {
+    std::unique_ptr<MediaDVDController> ctrl = std::make_unique<MediaDVDController>();
+    int calls = 0;
+    void dvdControlDidRecieveProgress(MediaDVDController* c, double) override {
+      ++calls;
+      if (c->curDVDStatus() == 3) ctrl.reset();
+    }
+    void dvdControlDidFinish(MediaDVDController*, const BurnhollowError*) override { ++calls; }
+    void dvdControlDidStop(MediaDVDController*) override { ++calls; }
+    void dvdControlAllFinish(MediaDVDController*) override { ++calls; }
+  } dropper;
+  const QString out = dvdtest::freshFolder(QStringLiteral("gone"));
+  dropper.ctrl->setDeleate(&dropper);
+  dropper.ctrl->prepareDVDCopyParam(QVariant(), 10, 0);
+  const QString tmp = dropper.ctrl->strTmpPath();
+  dropper.ctrl->copyFolderToFolder(testsupport::fixtureDvdIso(), out + QStringLiteral("/copy"));
+  ASSERT_TRUE(testsupport::waitFor([&] { return !dropper.ctrl; }));
+  const int heard = dropper.calls;
+  ASSERT_TRUE(testsupport::waitFor([&] { return nothingIn(out) && !QFileInfo::exists(tmp); }));
+  testsupport::waitFor([] { return false; }, 300);
+  EXPECT_EQ(dropper.calls, heard);
 }
