@@ -113,8 +113,9 @@ class XorrisoBurn : public DiscBurn {
         report(DiscBurnStatus{DiscBurnStatus::State::Burning, f, QString()});
         return;
       }
+      // The first complaint names the cause; later ones are its consequences.
       const QString message = XorrisoDiscRecorder::parseFailure(line);
-      if (!message.isEmpty()) failure = message;
+      if (!message.isEmpty() && failure.isEmpty()) failure = message;
     };
     while (!child.atEnd(ChildProcess::Channel::Output)) {
       if (cancelled_ && !terminated) {
