@@ -98,7 +98,9 @@ TEST(MediaISOMaker, ProgressInAChunk) {
   for (const auto& [chunk, expected] : cases) {
     const std::optional<float> p = MediaISOMaker::progressInChunk(chunk);
     ASSERT_EQ(p.has_value(), expected.has_value()) << chunk;
-    if (p) EXPECT_FLOAT_EQ(*p, *expected) << chunk;
+    if (p) {
+      EXPECT_FLOAT_EQ(*p, *expected) << chunk;
+    }
   }
 }
 
