@@ -35,16 +35,19 @@ TEST(BurnhollowKilled, ChildJob) {
                        QStringLiteral("X"));
   } else {
     const QString folder = dir + QStringLiteral("/big");
-    ASSERT_EQ(testsupport::runProgram(QStringLiteral("cp"),
-                                      {QStringLiteral("-r"), testsupport::fixtureDvdFolder(), folder}),
-              0);
-    ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/padding"), QByteArray(24 << 20, '\0')));
+    ASSERT_EQ(
+        testsupport::runProgram(QStringLiteral("cp"),
+                                {QStringLiteral("-r"), testsupport::fixtureDvdFolder(), folder}),
+        0);
+    ASSERT_TRUE(
+        testsupport::writeFile(folder + QStringLiteral("/padding"), QByteArray(24 << 20, '\0')));
     const QString iso = dir + QStringLiteral("/big.iso");
     ASSERT_EQ(testsupport::runProgram(QStringLiteral("genisoimage"),
                                       {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"),
                                        QStringLiteral("-o"), iso, folder}),
               0);
-    ASSERT_TRUE(fake.drives->addPseudoDrive(QStringLiteral("fake0"), dir + QStringLiteral("/disc.iso"),
+    ASSERT_TRUE(fake.drives->addPseudoDrive(QStringLiteral("fake0"),
+                                            dir + QStringLiteral("/disc.iso"),
                                             platform::DiscRecorder::kBurnSpeedDVD1x));
     burner.initCDRom(0);
     ASSERT_TRUE(burner.beginBurn(iso, QString(), 0));

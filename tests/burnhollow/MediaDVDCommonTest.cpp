@@ -1,5 +1,3 @@
-#include "MediaDVDCommon.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +5,7 @@
 #include <QFileInfo>
 
 #include "BurnhollowTestSupport.h"
+#include "MediaDVDCommon.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
@@ -99,7 +98,8 @@ TEST(MediaDVDCommon, SourceKinds) {
   };
   for (const Case& c : cases) {
     int index = 7;
-    EXPECT_EQ(MediaDVDCommon::digMediaTypeWithSourcePath(c.path, &index), c.kind) << c.path.toStdString();
+    EXPECT_EQ(MediaDVDCommon::digMediaTypeWithSourcePath(c.path, &index), c.kind)
+        << c.path.toStdString();
     EXPECT_EQ(index, c.index) << c.path.toStdString();
   }
 }
@@ -107,13 +107,14 @@ TEST(MediaDVDCommon, SourceKinds) {
 // Drives, their discs and their free room as the drive layer sees them.
 TEST(MediaDVDCommon, DriveFacts) {
   FakeDrives fake;
-  fake.drives->addDrive(QStringLiteral("fake0"), QStringLiteral("Razodev"), QStringLiteral("Writer A"));
-  fake.drives->addDrive(QStringLiteral("fake1"), QStringLiteral("Razodev"), QStringLiteral("Writer B"));
+  fake.drives->addDrive(QStringLiteral("fake0"), QStringLiteral("Razodev"),
+                        QStringLiteral("Writer A"));
+  fake.drives->addDrive(QStringLiteral("fake1"), QStringLiteral("Razodev"),
+                        QStringLiteral("Writer B"));
   fake.drives->addDrive(QStringLiteral("fake2"));
   const QString dvd = testsupport::fixtureDvdFolder();
-  ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"),
-                                           testsupport::homeDir() + QStringLiteral("/blank.iso"),
-                                           2293760));
+  ASSERT_TRUE(fake.drives->insertBlankDisc(
+      QStringLiteral("fake0"), testsupport::homeDir() + QStringLiteral("/blank.iso"), 2293760));
   ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake1"), dvd));
   EXPECT_EQ(MediaDVDCommon::drDeviceNames(),
             (QStringList{"Razodev Writer A", "Razodev Writer B", "Razodev Virtual Drive"}));
@@ -144,5 +145,6 @@ TEST(MediaDVDCommon, ToolLocations) {
             testsupport::binDir() + QStringLiteral("/sablemark"));
   EXPECT_EQ(MediaDVDCommon::bundleResourcePath(QStringLiteral("no-such-tool")), QString());
   EXPECT_GT(MediaDVDCommon::getLocalSize(testsupport::homeDir()), 0.0f);
-  EXPECT_EQ(MediaDVDCommon::getLocalSize(testsupport::homeDir() + QStringLiteral("/missing")), 0.0f);
+  EXPECT_EQ(MediaDVDCommon::getLocalSize(testsupport::homeDir() + QStringLiteral("/missing")),
+            0.0f);
 }

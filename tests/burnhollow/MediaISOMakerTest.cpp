@@ -1,5 +1,3 @@
-#include "MediaISOMaker.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +9,7 @@
 #include "BurnhollowTestSupport.h"
 #include "MediaDVDCommon.h"
 #include "MediaFixtures.h"
+#include "MediaISOMaker.h"
 #include "TestSupport.h"
 
 using burnhollowtest::writeScript;
@@ -42,9 +41,9 @@ class Delegate : public MediaISOMakeDelegate {
 };
 
 // Runs the maker to its end.
-std::optional<BurnhollowError> makeISO(MediaISOMaker& maker, Delegate& delegate,
-                                       const QString& src, const QString& dest,
-                                       const QString& name, const QString& volume) {
+std::optional<BurnhollowError> makeISO(MediaISOMaker& maker, Delegate& delegate, const QString& src,
+                                       const QString& dest, const QString& name,
+                                       const QString& volume) {
   maker.makeDVDToISO(src, dest, name, volume);
   EXPECT_TRUE(maker.waitUntilDone(60000));
   EXPECT_EQ(delegate.finishCount(), 1u);
@@ -59,9 +58,15 @@ TEST(MediaISOMaker, ArgumentsAreTheToolsExactly) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"/s/F", "/d/D", "N.iso", "V",
+      {"/s/F",
+       "/d/D",
+       "N.iso",
+       "V",
        {"-volid", "V", "-dvd-video", "-output", "/d/D/N.iso", "/s/F"}},
-      {"/s/my dvd", "/d/out dir/", "my disc.iso", "MY DISC",
+      {"/s/my dvd",
+       "/d/out dir/",
+       "my disc.iso",
+       "MY DISC",
        {"-volid", "MY DISC", "-dvd-video", "-output", "/d/out dir/my disc.iso", "/s/my dvd"}},
       {"/s/F", "/d", "", "", {"-volid", "NO Name", "-dvd-video", "-output", "/d/NO Name", "/s/F"}},
   };
@@ -70,15 +75,15 @@ TEST(MediaISOMaker, ArgumentsAreTheToolsExactly) {
 
   // Each reaches the tool as one argument, shell syntax and all.
   const QString args = testsupport::homeDir() + QStringLiteral("/args");
-  const QString tool = writeScript(
-      QStringLiteral("tool"),
-      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(args) +
-          "\"\nexit 163\n");
+  const QString tool =
+      writeScript(QStringLiteral("tool"), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                              QFile::encodeName(args) + "\"\nexit 163\n");
   Delegate delegate;
   MediaISOMaker maker(&delegate);
   maker.setMkisoPath(tool);
   const QString dest = testsupport::homeDir() + QLatin1Char('/') + kAwkward;
-  EXPECT_FALSE(makeISO(maker, delegate, kAwkward, dest, kAwkward + QStringLiteral(".iso"), kAwkward));
+  EXPECT_FALSE(
+      makeISO(maker, delegate, kAwkward, dest, kAwkward + QStringLiteral(".iso"), kAwkward));
   EXPECT_EQ(QString::fromUtf8(testsupport::readFile(args)),
             MediaISOMaker::argumentsFor(kAwkward, dest, kAwkward + QStringLiteral(".iso"), kAwkward)
                     .join(QLatin1Char('\n')) +
@@ -120,21 +125,23 @@ TEST(MediaISOMaker, ExitStatusDecidesTheResult) {
       {"kill -TERM $$\n", 15, QVariant(), {}},
       {"printf ' 12.50%% done, estimate finish Sat\\n' >&2; sleep 0.3\n"
        "printf ' 99.87%% done, estimate finish Sat\\n' >&2; sleep 0.3; exit 163\n",
-       std::nullopt, QVariant(), {12.5f, 99.87f}},
+       std::nullopt,
+       QVariant(),
+       {12.5f, 99.87f}},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     // Like genisoimage, the tool makes the image first.
-    const QString tool = writeScript(QStringLiteral("tool%1").arg(n),
-                                     QByteArray(": > \"$5\"\n") + c.body);
+    const QString tool =
+        writeScript(QStringLiteral("tool%1").arg(n), QByteArray(": > \"$5\"\n") + c.body);
     const QString dest = testsupport::homeDir() + QStringLiteral("/out%1").arg(n++);
     QDir().mkpath(dest);
     Delegate delegate;
     MediaISOMaker maker(&delegate);
     maker.setMkisoPath(tool);
-    const auto error = makeISO(maker, delegate, QStringLiteral("/src"), dest, QStringLiteral("x.iso"),
-                               QStringLiteral("X"));
+    const auto error = makeISO(maker, delegate, QStringLiteral("/src"), dest,
+                               QStringLiteral("x.iso"), QStringLiteral("X"));
     EXPECT_NE(delegate.finishThread, std::this_thread::get_id());
     EXPECT_EQ(delegate.progress, c.progress);
     EXPECT_EQ(error.has_value(), c.code.has_value());
@@ -148,8 +155,8 @@ TEST(MediaISOMaker, ExitStatusDecidesTheResult) {
 }
 
 TEST(MediaISOMaker, EmptyFoldersAreRefusedAtOnce) {
-  for (const auto& [src, dest] : {std::pair{QString(), QStringLiteral("/d")},
-                                  std::pair{QStringLiteral("/s"), QString()}}) {
+  for (const auto& [src, dest] :
+       {std::pair{QString(), QStringLiteral("/d")}, std::pair{QStringLiteral("/s"), QString()}}) {
     Delegate delegate;
     MediaISOMaker maker(&delegate);
     maker.makeDVDToISO(src, dest, QStringLiteral("x.iso"), QStringLiteral("X"));
@@ -181,7 +188,8 @@ TEST(MediaISOMaker, MakesARealImage) {
                                   : std::string());
     QByteArray out;
     ASSERT_EQ(testsupport::runProgram(QStringLiteral("lsdvd"),
-                                      {dest + QLatin1Char('/') + kAwkward + QStringLiteral(".iso")}, &out),
+                                      {dest + QLatin1Char('/') + kAwkward + QStringLiteral(".iso")},
+                                      &out),
               0);
     EXPECT_TRUE(out.contains("Disc Title: MY_DVD")) << out.constData();
     EXPECT_TRUE(out.contains("Title: 01, Length: 00:00:04")) << out.constData();
@@ -206,10 +214,10 @@ TEST(MediaISOMaker, MakesARealImage) {
 // to the end and reports the run's end once.
 TEST(MediaISOMaker, CancelMidRunReportsOnce) {
   const QString pidFile = testsupport::homeDir() + QStringLiteral("/geniso.pid");
-  const QString geniso = writeScript(
-      QStringLiteral("slow-genisoimage"),
-      "echo $$ > \"" + QFile::encodeName(pidFile) +
-          "\"\nprintf ' 10.00%% done, estimate finish Sat\\n' >&2\nexec sleep 30\n");
+  const QString geniso =
+      writeScript(QStringLiteral("slow-genisoimage"),
+                  "echo $$ > \"" + QFile::encodeName(pidFile) +
+                      "\"\nprintf ' 10.00%% done, estimate finish Sat\\n' >&2\nexec sleep 30\n");
   testsupport::EnvGuard guard("RAZODEV_GENISOIMAGE");
   ::setenv("RAZODEV_GENISOIMAGE", QFile::encodeName(geniso).constData(), 1);
   const QString dest = testsupport::homeDir() + QStringLiteral("/cancel-out");
@@ -245,10 +253,10 @@ TEST(MkisofsTool, MapsGenisoimagesStatus) {
   testsupport::EnvGuard guard("RAZODEV_GENISOIMAGE");
   int n = 0;
   for (const auto& [body, expected] : cases) {
-    const QString geniso = writeScript(
-        QStringLiteral("geniso%1").arg(n++),
-        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(args) +
-            "\"\necho to-stderr >&2\n" + body + "\n");
+    const QString geniso =
+        writeScript(QStringLiteral("geniso%1").arg(n++),
+                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                        QFile::encodeName(args) + "\"\necho to-stderr >&2\n" + body + "\n");
     ::setenv("RAZODEV_GENISOIMAGE", QFile::encodeName(geniso).constData(), 1);
     QByteArray err;
     EXPECT_EQ(testsupport::runProgram(mkisofs, {QStringLiteral("-volid"), kAwkward}, nullptr, &err),

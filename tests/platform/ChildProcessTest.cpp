@@ -1,7 +1,6 @@
-#include "ChildProcess.h"
-
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 using platform::ChildProcess;
@@ -19,9 +18,10 @@ QByteArray readAll(ChildProcess& child, ChildProcess::Channel channel) {
 TEST(ChildProcess, OutputStatusAndSignals) {
   {
     ChildProcess child;
-    ASSERT_TRUE(child.start(QStringLiteral("sh"),
-                            {QStringLiteral("-c"), QStringLiteral("echo \"$1\"; echo err >&2; exit 3"),
-                             QStringLiteral("sh"), QStringLiteral("a \"$(b)\" ü")}));
+    ASSERT_TRUE(
+        child.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("echo \"$1\"; echo err >&2; exit 3"),
+                     QStringLiteral("sh"), QStringLiteral("a \"$(b)\" ü")}));
     EXPECT_EQ(readAll(child, ChildProcess::Channel::Output), "a \"$(b)\" \xc3\xbc\n");
     EXPECT_EQ(readAll(child, ChildProcess::Channel::Error), "err\n");
     ASSERT_TRUE(child.waitForFinished(5000));
@@ -32,8 +32,9 @@ TEST(ChildProcess, OutputStatusAndSignals) {
     ChildProcess child;
     ChildProcess::Options options;
     options.mergeErrorIntoOutput = true;
-    ASSERT_TRUE(child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 1; echo 2 >&2; exec sleep 30")},
-                            options));
+    ASSERT_TRUE(child.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("echo 1; echo 2 >&2; exec sleep 30")}, options));
     EXPECT_FALSE(child.waitForFinished(100));
     ASSERT_TRUE(child.signal(SIGTERM));
     EXPECT_EQ(readAll(child, ChildProcess::Channel::Output), "1\n2\n");
@@ -43,7 +44,8 @@ TEST(ChildProcess, OutputStatusAndSignals) {
   }
   ChildProcess missing;
   QString error;
-  EXPECT_FALSE(missing.start(testsupport::homeDir() + QStringLiteral("/no-such-program"), {}, &error));
+  EXPECT_FALSE(
+      missing.start(testsupport::homeDir() + QStringLiteral("/no-such-program"), {}, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(missing.pid(), -1);
 }

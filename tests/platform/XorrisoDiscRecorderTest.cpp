@@ -1,5 +1,3 @@
-#include "XorrisoDiscRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +5,7 @@
 #include <mutex>
 
 #include "TestSupport.h"
+#include "XorrisoDiscRecorder.h"
 
 using platform::DiscBurnStatus;
 using platform::DiscMediaFacts;
@@ -33,9 +32,11 @@ TEST(XorrisoDiscRecorder, MediaFactsFromItsOutput) {
        "Write speed H:  22160k , 16.0xD\n",
        DiscMediaFacts::State::Blank, false, 2298496, 22160},
       {"Media current: DVD-ROM\nMedia status : is written , is closed\n"
-       "Media blocks : 2190 readable , 0 writable , 2190 overall\nWrite speed  :   5540k ,  4.0xD\n",
+       "Media blocks : 2190 readable , 0 writable , 2190 overall\nWrite speed  :   5540k ,  "
+       "4.0xD\n",
        DiscMediaFacts::State::NotBlank, false, 0, 5540},
-      {"Drive current: -outdev '/dev/sr0'\nMedia current: is not present\nMedia status : is not present\n",
+      {"Drive current: -outdev '/dev/sr0'\nMedia current: is not present\nMedia status : is not "
+       "present\n",
        DiscMediaFacts::State::NoMedia, false, 0, 0},
       {"libburn : SORRY : Cannot open busy device '/dev/sr0'\n"
        "xorriso : FAILURE : Cannot acquire drive '/dev/sr0'\n",
@@ -52,10 +53,14 @@ TEST(XorrisoDiscRecorder, MediaFactsFromItsOutput) {
                        "xorriso : UPDATE :   16 of   24 MB written (fifo 99%) [buf  50%]   3.4x."),
                    16.0 / 24.0);
   EXPECT_LT(XorrisoDiscRecorder::parseProgress("Beginning to write data track."), 0);
-  EXPECT_EQ(XorrisoDiscRecorder::burnArguments(QStringLiteral("/dev/sr0"), QStringLiteral("/a b.iso"), 5540),
-            (QStringList{"-as", "cdrecord", "-v", "dev=/dev/sr0", "-dao", "speed=5540k", "-eject", "/a b.iso"}));
-  EXPECT_FALSE(XorrisoDiscRecorder::burnArguments(QStringLiteral("/dev/sr0"), QStringLiteral("/a.iso"), 0)
-                   .join(QLatin1Char(' ')).contains(QStringLiteral("speed=")));
+  EXPECT_EQ(XorrisoDiscRecorder::burnArguments(QStringLiteral("/dev/sr0"),
+                                               QStringLiteral("/a b.iso"), 5540),
+            (QStringList{"-as", "cdrecord", "-v", "dev=/dev/sr0", "-dao", "speed=5540k", "-eject",
+                         "/a b.iso"}));
+  EXPECT_FALSE(
+      XorrisoDiscRecorder::burnArguments(QStringLiteral("/dev/sr0"), QStringLiteral("/a.iso"), 0)
+          .join(QLatin1Char(' '))
+          .contains(QStringLiteral("speed=")));
 }
 
 // The real tool on file pseudo-drives: a fresh file is a blank disc, and a
@@ -78,10 +83,13 @@ TEST(XorrisoDiscRecorder, RealToolOnFileDrives) {
   drive.devicePath = QStringLiteral("stdio:") + home + QStringLiteral("/no such folder/disc.iso");
   std::mutex mutex;
   std::vector<DiscBurnStatus> reports;
-  auto burn = recorder.burn(drive, image, 0, [&](const DiscBurnStatus& s) {
-    std::lock_guard lock(mutex);
-    reports.push_back(s);
-  }, nullptr);
+  auto burn = recorder.burn(
+      drive, image, 0,
+      [&](const DiscBurnStatus& s) {
+        std::lock_guard lock(mutex);
+        reports.push_back(s);
+      },
+      nullptr);
   ASSERT_TRUE(burn);
   ASSERT_TRUE(testsupport::waitFor([&] { return burn->isFinished(); }, 30000));
   std::lock_guard lock(mutex);
