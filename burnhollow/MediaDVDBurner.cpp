@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QPointer>
 #include <QThread>
 
 #include "BurnhollowConstants.h"
@@ -153,11 +152,13 @@ bool MediaDVDBurner::beginBurn(const QString& imagePath, const QString& discName
     return false;
   }
   const float speed = burnSpeedLevel(*device, speedLevel);
-  QPointer<QObject> context(d->context.get());
+  // Reports come on the burn's worker thread. The burn, and with it the
+  // worker, ends before the context object goes (see the destructor); calls
+  // still queued then are dropped with it.
+  QObject* context = d->context.get();
   auto handler = [this, context](const platform::DiscBurnStatus& status) {
-    if (!context) return;
     QMetaObject::invokeMethod(
-        context.data(), [this, status] { burnNotification(status); }, Qt::QueuedConnection);
+        context, [this, status] { burnNotification(status); }, Qt::QueuedConnection);
   };
   d->burn.reset();
   QString error;
