@@ -3,14 +3,12 @@
 const QString DRDeviceCDRomDidInNotification = QStringLiteral("DRDeviceCDRomDidInNotification");
 const QString DRDeviceCDRomDidOutNotification = QStringLiteral("DRDeviceCDRomDidOutNotification");
 const QString DVDCopyBurnProgressNotification = QStringLiteral("DVDCopyBurnProgressNotification");
-const QString DVDCopyBurnDidFinishNotification =
-    QStringLiteral("DVDCopyBurnDidFinishNotification");
+const QString DVDCopyBurnDidFinishNotification = QStringLiteral("DVDCopyBurnDidFinishNotification");
 const QString DVDCopyBurnDidFaildNotification = QStringLiteral("DVDCopyBurnDidFailedNotification");
 const QString DVDCopyProgressNotification = QStringLiteral("DVDCopyProgressNotification");
 const QString DVDCopyDidFinishNotification = QStringLiteral("DVDCopyDidFinishNotification");
 const QString DVDCopyDidFaildNotification = QStringLiteral("DVDCopyDidFailedNotification");
-const QString TSFolderMakeProgressNotification =
-    QStringLiteral("TSFolderMakeProgressNotification");
+const QString TSFolderMakeProgressNotification = QStringLiteral("TSFolderMakeProgressNotification");
 
 const QString kDRDeviceMediaStateBegin = QStringLiteral("DRDeviceMediaStateBegin");
 const QString kDRDeviceMediaStateEnd = QStringLiteral("DRDeviceMediaStateEnd");

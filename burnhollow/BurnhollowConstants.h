@@ -14,9 +14,9 @@ extern const QString DVDCopyBurnDidFinishNotification;  // no user info
 extern const QString DVDCopyBurnDidFaildNotification;
 
 // Posted by the copier (MediaDVDCopyer).
-extern const QString DVDCopyProgressNotification;      // {"progress": integer percent}
-extern const QString DVDCopyDidFinishNotification;     // no user info
-extern const QString DVDCopyDidFaildNotification;      // "DVDCopyDidFailedNotification"
+extern const QString DVDCopyProgressNotification;   // {"progress": integer percent}
+extern const QString DVDCopyDidFinishNotification;  // no user info
+extern const QString DVDCopyDidFaildNotification;   // "DVDCopyDidFailedNotification"
 
 // Posted by the authoring engine.
 extern const QString TSFolderMakeProgressNotification;

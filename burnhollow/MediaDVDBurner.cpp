@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QPointer>
 #include <QThread>
 
 #include "BurnhollowConstants.h"
@@ -114,10 +113,17 @@ float MediaDVDBurner::speedForLevel(double maximumWriteSpeed, int level) {
   const double dvd1x = platform::DiscRecorder::kBurnSpeedDVD1x;
   double cap = 0;
   switch (level) {
-    case 1: cap = 8 * dvd1x; break;
-    case 2: cap = 4 * dvd1x; break;
-    case 3: cap = 2 * dvd1x; break;
-    default: return static_cast<float>(maximumWriteSpeed > 0 ? maximumWriteSpeed : 0);
+    case 1:
+      cap = 8 * dvd1x;
+      break;
+    case 2:
+      cap = 4 * dvd1x;
+      break;
+    case 3:
+      cap = 2 * dvd1x;
+      break;
+    default:
+      return static_cast<float>(maximumWriteSpeed > 0 ? maximumWriteSpeed : 0);
   }
   if (maximumWriteSpeed <= 0) return static_cast<float>(cap);
   return static_cast<float>(std::min(maximumWriteSpeed, cap));
@@ -128,29 +134,31 @@ float MediaDVDBurner::burnSpeedLevel(const platform::OpticalDrive& device, int l
   return speedForLevel(facts.maximumWriteSpeed, level);
 }
 
-bool MediaDVDBurner::beginBurn(const QString& imagePath, const QString& discName,
-                               int speedLevel) {
+bool MediaDVDBurner::beginBurn(const QString& imagePath, const QString& discName, int speedLevel) {
   (void)discName;
   if (imagePath.isEmpty() || !QFileInfo(imagePath).isFile()) {
-    IM_Logger::share().error(QStringLiteral("beginBurn File not  exist! filePath:%1").arg(imagePath));
+    IM_Logger::share().error(
+        QStringLiteral("beginBurn File not  exist! filePath:%1").arg(imagePath));
     return false;
   }
   const auto device = currentDevice();
   const bool image = isDiscImage(imagePath);
-  IM_Logger::share().debug(QStringLiteral("beginBrun track:%1 (%2)")
-                               .arg(imagePath, image ? QStringLiteral("disc image")
-                                                     : QStringLiteral("no disc image")));
+  IM_Logger::share().debug(
+      QStringLiteral("beginBrun track:%1 (%2)")
+          .arg(imagePath, image ? QStringLiteral("disc image") : QStringLiteral("no disc image")));
   if (!image || !device) return false;
   if (d->burning) {
     IM_Logger::share().error("beginBurn: a burn is already running");
     return false;
   }
   const float speed = burnSpeedLevel(*device, speedLevel);
-  QPointer<QObject> context(d->context.get());
+  // Reports come on the burn's worker thread. The burn, and with it the
+  // worker, ends before the context object goes (see the destructor); calls
+  // still queued then are dropped with it.
+  QObject* context = d->context.get();
   auto handler = [this, context](const platform::DiscBurnStatus& status) {
-    if (!context) return;
     QMetaObject::invokeMethod(
-        context.data(), [this, status] { burnNotification(status); }, Qt::QueuedConnection);
+        context, [this, status] { burnNotification(status); }, Qt::QueuedConnection);
   };
   d->burn.reset();
   QString error;
@@ -250,7 +258,8 @@ void MediaDVDBurner::recordDVDVersion() {
     if (child.atEnd(platform::ChildProcess::Channel::Output))
       child.waitForFinished(static_cast<int>(std::min<qint64>(left, 100)));
     else
-      child.read(platform::ChildProcess::Channel::Output, static_cast<int>(std::min<qint64>(left, 100)));
+      child.read(platform::ChildProcess::Channel::Output,
+                 static_cast<int>(std::min<qint64>(left, 100)));
   }
   if (!child.hasEnded()) {
     IM_Logger::share().error(

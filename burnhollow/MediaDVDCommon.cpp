@@ -1,13 +1,14 @@
 #include "MediaDVDCommon.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "DiscRecorder.h"
 #include "DriveList.h"
@@ -23,8 +24,8 @@ std::optional<platform::OpticalDrive> driveAt(int index) {
 
 // The same file-system object: by device and inode after resolving links.
 bool sameObject(const QString& a, const QString& b) {
-  struct stat sa{};
-  struct stat sb{};
+  struct stat sa {};
+  struct stat sb {};
   if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
   if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -53,7 +54,7 @@ bool MediaDVDCommon::getDVDStatusByPath(const QString& bsdName) {
   for (const platform::OpticalDrive& d : platform::DriveList::share().opticalDrives()) {
     if (d.devicePath == path) return true;
   }
-  struct stat st{};
+  struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
@@ -74,7 +75,7 @@ QString MediaDVDCommon::bundleResourcePath(const QString& name) {
 }
 
 float MediaDVDCommon::getLocalSize(const QString& path) {
-  struct statvfs st{};
+  struct statvfs st {};
   if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0) return 0;
   const unsigned long blockSize = st.f_frsize ? st.f_frsize : st.f_bsize;
   const unsigned long long kib = static_cast<unsigned long long>(st.f_bfree) * (blockSize / 1024);
@@ -93,7 +94,7 @@ float MediaDVDCommon::getDiscSize(const QString& path) {
   const QStringList names =
       dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::NoSort);
   for (const QString& n : names) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(folder + QLatin1Char('/') + n).constData(), &st) == 0)
       sum += static_cast<float>(st.st_size);
   }
@@ -108,10 +109,11 @@ int MediaDVDCommon::digMediaTypeWithSourcePath(const QString& path, int* deviceI
     const QString mount = getDVDPath(i);
     if (mount.size() <= 1) continue;
     const bool same = QDir::cleanPath(mount) == QDir::cleanPath(path) || sameObject(mount, path);
-    IM_Logger::share().debug(QStringLiteral("digMediaType: %1 against drive %2 mounted at %3: %4")
-                                 .arg(path)
-                                 .arg(i)
-                                 .arg(mount, same ? QStringLiteral("same") : QStringLiteral("other")));
+    IM_Logger::share().debug(
+        QStringLiteral("digMediaType: %1 against drive %2 mounted at %3: %4")
+            .arg(path)
+            .arg(i)
+            .arg(mount, same ? QStringLiteral("same") : QStringLiteral("other")));
     if (same) {
       if (deviceIndex) *deviceIndex = i;
       return kSourceDisc;

@@ -150,9 +150,8 @@ void MediaISOMaker::sendFinishWithError(const std::optional<BurnhollowError>& er
 void MediaISOMaker::makeDVDToISO(const QString& srcFolder, const QString& destPath,
                                  const QString& isoName, const QString& volName) {
   if (srcFolder.isEmpty() || destPath.isEmpty()) {
-    sendFinishWithError(BurnhollowError{QStringLiteral("MediaISOMaker"),
-                                        -1,
-                                        {{ISOMakeErrorKey, QStringLiteral("Invid param")}}});
+    sendFinishWithError(BurnhollowError{
+        QStringLiteral("MediaISOMaker"), -1, {{ISOMakeErrorKey, QStringLiteral("Invid param")}}});
     return;
   }
   joinThread();

@@ -16,6 +16,8 @@
 //     exit status (the signal number when it died by a signal), user info
 //     {ISOMakeErrorKey: its error output as text (as bytes when that is no
 //     UTF-8 text)}, empty when it wrote nothing.
+//   the tool could not be started (missing, not executable): domain
+//     "MediaISOMaker", code -2, {ISOMakeErrorKey: why}.
 // After a failure (or a cancel) an output file that the run created is
 // removed; the caller hands in a name of its own (a hidden one beside the
 // target) and renames the image in when the run succeeded.
@@ -28,6 +30,10 @@
 
 #include "MediaISOMakeDelegate.h"
 
+// setDelegate() and the destructor wait for a delegate call in progress, so
+// a delegate must not wait in its calls for the thread that changes the
+// delegate or destroys the maker (hand reports to the main thread with
+// platform::MainThread::post, not with a waiting call).
 class MediaISOMaker {
  public:
   // The delegate is not owned; set another or nullptr with setDelegate().

@@ -1,16 +1,17 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "Process.h"
@@ -62,7 +63,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
   int status[2] = {-1, -1};  // the child reports an exec failure here
-  if (::pipe2(out, O_CLOEXEC) != 0 || (!options.mergeErrorIntoOutput && ::pipe2(err, O_CLOEXEC) != 0) ||
+  if (::pipe2(out, O_CLOEXEC) != 0 ||
+      (!options.mergeErrorIntoOutput && ::pipe2(err, O_CLOEXEC) != 0) ||
       ::pipe2(status, O_CLOEXEC) != 0) {
     const int e = errno;
     for (int fd : {out[0], out[1], err[0], err[1], status[0], status[1]})
@@ -126,7 +128,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
     waitForFinished(-1);
     closePipes();
     if (error)
-      *error = QStringLiteral("cannot run %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(execErrno)));
+      *error = QStringLiteral("cannot run %1: %2")
+                   .arg(path, QString::fromLocal8Bit(std::strerror(execErrno)));
     pid_ = -1;
     return false;
   }

@@ -8,11 +8,12 @@
 // thread that reads and waits for it). A ChildProcess destroyed while its
 // child runs kills the child and reaps it.
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <csignal>
-#include <sys/types.h>
 
 namespace platform {
 

@@ -21,8 +21,8 @@ namespace platform {
 struct DiscMediaFacts {
   enum class State { NoMedia, Blank, NotBlank };
   State state = State::NoMedia;
-  bool busy = false;       // the drive is in use (reading, writing, by another program)
-  qint64 freeBlocks = 0;   // writable 2048-byte blocks of a blank medium; 0 otherwise
+  bool busy = false;      // the drive is in use (reading, writing, by another program)
+  qint64 freeBlocks = 0;  // writable 2048-byte blocks of a blank medium; 0 otherwise
   // The highest write speed the drive offers for the medium, in kB/s
   // (1000 bytes); 0 when the drive does not say.
   double maximumWriteSpeed = 0;

@@ -299,9 +299,9 @@ void FakeDiscDrives::burnEnded(const QString& driveName, bool written) {
     insertDisc(driveName, mediaFile);  // the drive sees the written disc
 }
 
-std::unique_ptr<DiscBurn> FakeDiscDrives::burn(const OpticalDrive& drive,
-                                               const QString& imagePath, double speedKBps,
-                                               StatusHandler handler, QString* error) {
+std::unique_ptr<DiscBurn> FakeDiscDrives::burn(const OpticalDrive& drive, const QString& imagePath,
+                                               double speedKBps, StatusHandler handler,
+                                               QString* error) {
   auto fail = [error](const QString& text) -> std::unique_ptr<DiscBurn> {
     if (error) *error = text;
     return nullptr;

@@ -55,8 +55,7 @@ class FakeDiscDrives : public FakeDriveBackend, public DiscRecorderBackend {
   // Adds a drive "name" whose disc is xorriso's pseudo-drive stdio:stdioFile
   // (created empty when missing, so it is a blank disc). maximumWriteSpeed is
   // what the drive reports (xorriso's file drives report none).
-  bool addPseudoDrive(const QString& name, const QString& stdioFile,
-                      double maximumWriteSpeed = 0);
+  bool addPseudoDrive(const QString& name, const QString& stdioFile, double maximumWriteSpeed = 0);
   // Scripts whether the medium in the drive reads as blank.
   void setBlank(const QString& driveName, bool blank);
   // Bytes per second a fake burn writes (default 64 MiB/s).

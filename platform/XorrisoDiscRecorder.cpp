@@ -113,8 +113,9 @@ class XorrisoBurn : public DiscBurn {
         report(DiscBurnStatus{DiscBurnStatus::State::Burning, f, QString()});
         return;
       }
+      // The first complaint names the cause; later ones are its consequences.
       const QString message = XorrisoDiscRecorder::parseFailure(line);
-      if (!message.isEmpty()) failure = message;
+      if (!message.isEmpty() && failure.isEmpty()) failure = message;
     };
     while (!child.atEnd(ChildProcess::Channel::Output)) {
       if (cancelled_ && !terminated) {
@@ -122,8 +123,8 @@ class XorrisoBurn : public DiscBurn {
         terminated = true;
         termAt = std::chrono::steady_clock::now();
       }
-      if (terminated && std::chrono::steady_clock::now() - termAt >
-                            std::chrono::milliseconds(kTermGraceMs))
+      if (terminated &&
+          std::chrono::steady_clock::now() - termAt > std::chrono::milliseconds(kTermGraceMs))
         child.signal(SIGKILL);
       pending += child.read(ChildProcess::Channel::Output, 100);
       qsizetype cut;
@@ -182,8 +183,7 @@ QStringList XorrisoDiscRecorder::burnArguments(const QString& address, const QSt
                                                double speedKBps) {
   QStringList args{QStringLiteral("-as"), QStringLiteral("cdrecord"), QStringLiteral("-v"),
                    QStringLiteral("dev=") + address, QStringLiteral("-dao")};
-  if (speedKBps > 0)
-    args << QStringLiteral("speed=%1k").arg(qRound64(speedKBps));
+  if (speedKBps > 0) args << QStringLiteral("speed=%1k").arg(qRound64(speedKBps));
   args << QStringLiteral("-eject") << imagePath;
   return args;
 }
@@ -191,9 +191,8 @@ QStringList XorrisoDiscRecorder::burnArguments(const QString& address, const QSt
 DiscMediaFacts XorrisoDiscRecorder::parseFacts(const QByteArray& output) {
   static const QRegularExpression status(QStringLiteral(R"(^Media status\s*:\s*(.*)$)"),
                                          QRegularExpression::MultilineOption);
-  static const QRegularExpression blocks(
-      QStringLiteral(R"(^Media blocks\s*:.*?(\d+)\s+writable)"),
-      QRegularExpression::MultilineOption);
+  static const QRegularExpression blocks(QStringLiteral(R"(^Media blocks\s*:.*?(\d+)\s+writable)"),
+                                         QRegularExpression::MultilineOption);
   static const QRegularExpression speed(
       QStringLiteral(R"(^Write speed\s*([A-Za-z0-9]?)\s*:\s*([0-9.]+)k)"),
       QRegularExpression::MultilineOption);
@@ -237,8 +236,8 @@ double XorrisoDiscRecorder::parseProgress(const QByteArray& line) {
 }
 
 QString XorrisoDiscRecorder::parseFailure(const QByteArray& line) {
-  static const QRegularExpression failure(
-      QStringLiteral(R"(^\s*(?:xorriso|libburn|libisofs)\s*:\s*(?:FAILURE|SORRY|FATAL)\s*:\s*(.+)$)"));
+  static const QRegularExpression failure(QStringLiteral(
+      R"(^\s*(?:xorriso|libburn|libisofs)\s*:\s*(?:FAILURE|SORRY|FATAL)\s*:\s*(.+)$)"));
   const QRegularExpressionMatch m = failure.match(QString::fromUtf8(line));
   return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }

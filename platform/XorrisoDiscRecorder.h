@@ -35,7 +35,8 @@ class XorrisoDiscRecorder : public DiscRecorderBackend {
   static DiscMediaFacts parseFacts(const QByteArray& output);
   // The fraction of an "UPDATE : X of Y MB written" line; -1 for other lines.
   static double parseProgress(const QByteArray& line);
-  // The message of a "xorriso : FAILURE : ..." (or SORRY, FATAL) line; "" for others.
+  // The message of a "xorriso : FAILURE : ..." (or SORRY, FATAL; also from
+  // libburn) line; "" for others. A failed burn reports the first of them.
   static QString parseFailure(const QByteArray& line);
 };
 

@@ -1,6 +1,6 @@
-#include "BurnhollowConstants.h"
-
 #include <gtest/gtest.h>
+
+#include "BurnhollowConstants.h"
 
 // The names cross into the application and stored logs letter for letter;
 // the two failure constants are spelled "Faild", their values "Failed".

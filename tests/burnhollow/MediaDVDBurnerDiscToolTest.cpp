@@ -1,5 +1,3 @@
-#include "MediaDVDBurner.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +6,7 @@
 #include <QFileInfo>
 
 #include "BurnhollowTestSupport.h"
+#include "MediaDVDBurner.h"
 #include "TestSupport.h"
 
 using burnhollowtest::FakeDrives;
@@ -19,14 +18,15 @@ TEST(MediaDVDBurner, DiscToolRunsWithoutAShell) {
   const QString work = testsupport::homeDir() + QStringLiteral("/work");
   QDir().mkpath(work);
   QDir::setCurrent(work);
-  const QString disc = testsupport::homeDir() + QStringLiteral("/disc $(touch pwned) `touch pwned2`");
+  const QString disc =
+      testsupport::homeDir() + QStringLiteral("/disc $(touch pwned) `touch pwned2`");
   QDir().mkpath(disc + QStringLiteral("/VIDEO_TS"));
   fake.drives->addDrive(QStringLiteral("fake0"));
   ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake0"), disc));
   const QString args = testsupport::homeDir() + QStringLiteral("/args");
   MediaDVDBurner::setSablemarkPath(burnhollowtest::writeScript(
-      QStringLiteral("tool"), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                  QFile::encodeName(args) + "\"\n"));
+      QStringLiteral("tool"),
+      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(args) + "\"\n"));
   MediaDVDBurner burner;
   burner.initCDRom(0);
   burner.recordDVDVersion();

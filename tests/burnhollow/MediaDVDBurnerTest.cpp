@@ -1,5 +1,3 @@
-#include "MediaDVDBurner.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +6,7 @@
 
 #include "BurnhollowConstants.h"
 #include "BurnhollowTestSupport.h"
+#include "MediaDVDBurner.h"
 #include "MediaDVDCommon.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -50,10 +49,17 @@ TEST(MediaDVDBurner, SpeedLevels) {
     double expected;
   };
   const Case cases[] = {
-      {16 * x1, 0, 16 * x1}, {16 * x1, 1, 8 * x1}, {16 * x1, 2, 4 * x1}, {16 * x1, 3, 2 * x1},
-      {16 * x1, 7, 16 * x1}, {2 * x1, 2, 2 * x1},  {2 * x1, 3, 2 * x1},  {6 * x1, 1, 6 * x1},
+      {16 * x1, 0, 16 * x1},
+      {16 * x1, 1, 8 * x1},
+      {16 * x1, 2, 4 * x1},
+      {16 * x1, 3, 2 * x1},
+      {16 * x1, 7, 16 * x1},
+      {2 * x1, 2, 2 * x1},
+      {2 * x1, 3, 2 * x1},
+      {6 * x1, 1, 6 * x1},
       // A drive that does not tell its maximum: the level's own speed, or its choice.
-      {0, 2, 4 * x1},        {0, 0, 0},
+      {0, 2, 4 * x1},
+      {0, 0, 0},
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(MediaDVDBurner::speedForLevel(c.maximum, c.level), float(c.expected))
@@ -117,7 +123,8 @@ TEST(MediaDVDBurner, WatchesTheSelectedDrive) {
   fake.drives->ejectDisc(QStringLiteral("fake1"));
   ASSERT_TRUE(testsupport::waitFor([&] { return r.count(DRDeviceCDRomDidOutNotification) == 1; }));
   testsupport::waitFor([] { return false; }, 200);
-  EXPECT_EQ(r.names(), (QStringList{DRDeviceCDRomDidInNotification, DRDeviceCDRomDidOutNotification}));
+  EXPECT_EQ(r.names(),
+            (QStringList{DRDeviceCDRomDidInNotification, DRDeviceCDRomDidOutNotification}));
 }
 
 // The real xorriso writes the image to its file pseudo-drive; the result
@@ -129,12 +136,13 @@ TEST(MediaDVDBurner, BurnsToAPseudoDriveWithXorriso) {
   ASSERT_FALSE(dvd.isEmpty());
   const QString folder = testsupport::homeDir() + QStringLiteral("/big");
   ASSERT_EQ(testsupport::runProgram(QStringLiteral("cp"), {QStringLiteral("-r"), dvd, folder}), 0);
-  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/padding"), QByteArray(24 << 20, '\0')));
+  ASSERT_TRUE(
+      testsupport::writeFile(folder + QStringLiteral("/padding"), QByteArray(24 << 20, '\0')));
   const QString iso = testsupport::homeDir() + QStringLiteral("/big.iso");
-  ASSERT_EQ(testsupport::runProgram(QStringLiteral("genisoimage"),
-                                    {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"),
-                                     QStringLiteral("-V"), QStringLiteral("BIG"),
-                                     QStringLiteral("-o"), iso, folder}),
+  ASSERT_EQ(testsupport::runProgram(
+                QStringLiteral("genisoimage"),
+                {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-V"),
+                 QStringLiteral("BIG"), QStringLiteral("-o"), iso, folder}),
             0);
   FakeDrives fake;
   const QString out = testsupport::homeDir() + QStringLiteral("/pseudo disc.iso");
@@ -149,7 +157,11 @@ TEST(MediaDVDBurner, BurnsToAPseudoDriveWithXorriso) {
   EXPECT_DOUBLE_EQ(fake.drives->lastBurnSpeed(QStringLiteral("fake0")),
                    4 * platform::DiscRecorder::kBurnSpeedDVD1x);
   ASSERT_TRUE(testsupport::waitFor(
-      [&] { return r.count(DVDCopyBurnDidFinishNotification) + r.count(DVDCopyBurnDidFaildNotification) > 0; },
+      [&] {
+        return r.count(DVDCopyBurnDidFinishNotification) +
+                   r.count(DVDCopyBurnDidFaildNotification) >
+               0;
+      },
       60000));
   EXPECT_EQ(r.count(DVDCopyBurnDidFaildNotification), 0);
   EXPECT_EQ(r.names().last(), DVDCopyBurnDidFinishNotification);
@@ -191,13 +203,15 @@ TEST(MediaDVDBurner, FakeBurnFailsOrFinishes) {
     Recorder r(kBurnNames);
     ASSERT_TRUE(burner.beginBurn(iso, QString(), 0));
     ASSERT_TRUE(testsupport::waitFor([&] {
-      return r.count(DVDCopyBurnDidFinishNotification) + r.count(DVDCopyBurnDidFaildNotification) > 0;
+      return r.count(DVDCopyBurnDidFinishNotification) + r.count(DVDCopyBurnDidFaildNotification) >
+             0;
     }));
     testsupport::waitFor([] { return false; }, 100);
     const QList<double> p = progresses(r);
     ASSERT_FALSE(p.isEmpty());
     EXPECT_TRUE(rising(p));
-    EXPECT_FALSE(QFileInfo::exists(testsupport::homeDir() + QStringLiteral("/.disc%1.iso.burning").arg(failAt)));
+    EXPECT_FALSE(QFileInfo::exists(testsupport::homeDir() +
+                                   QStringLiteral("/.disc%1.iso.burning").arg(failAt)));
     if (failAt >= 0) {
       ASSERT_EQ(r.count(DVDCopyBurnDidFaildNotification), 1);
       EXPECT_EQ(r.count(DVDCopyBurnDidFinishNotification), 0);
@@ -226,9 +240,11 @@ TEST(MediaDVDBurner, RefusedBurnPostsNothing) {
   MediaDVDBurner burner;
   burner.initCDRom(0);
   Recorder r(kBurnNames);
-  EXPECT_FALSE(burner.beginBurn(testsupport::homeDir() + QStringLiteral("/missing.iso"), QString(), 0));
+  EXPECT_FALSE(
+      burner.beginBurn(testsupport::homeDir() + QStringLiteral("/missing.iso"), QString(), 0));
   EXPECT_FALSE(burner.beginBurn(notImage, QString(), 0));
-  EXPECT_FALSE(burner.beginBurn(testsupport::fixtureDvdIso(), QString(), 0));  // no disc in the drive
+  EXPECT_FALSE(
+      burner.beginBurn(testsupport::fixtureDvdIso(), QString(), 0));  // no disc in the drive
   testsupport::waitFor([] { return false; }, 300);
   EXPECT_TRUE(r.seen.empty());
   EXPECT_FALSE(burner.isBurning());
