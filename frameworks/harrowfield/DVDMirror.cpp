@@ -38,11 +38,6 @@ const dvd_logger_cb kLogger = {logFromDvdread};
 
 dvd_reader_t* openDVD(const std::string& source) { return DVDOpen2(nullptr, &kLogger, source.c_str()); }
 
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-
 std::string setFileName(int titleSet, const char* suffix) {
   char name[32];
   if (titleSet == 0)
@@ -100,32 +95,6 @@ bool DVDMirror::destinationIsSourceFolder(const std::string& source, const std::
   const std::string output = destination + "/VIDEO_TS";
   struct stat out {};
   return isVideoTsName(source) && ::stat(output.c_str(), &out) == 0 && sameFile(out, src);
-}
-
-bool DVDMirror::plausibleInfoFile(const std::vector<uint8_t>& bytes, int titleSet) {
-  if (bytes.size() < kBlock) return false;
-  const uint8_t* b = bytes.data();
-  if (std::memcmp(b, titleSet == 0 ? "DVDVIDEO-VMG" : "DVDVIDEO-VTS", 12) != 0) return false;
-  const uint32_t lastSector = be32(b + 0x0C);   // of the whole set
-  const uint32_t infoLast = be32(b + 0x1C);     // of this information file
-  const uint32_t infoLastByte = be32(b + 0x80);  // of its management table
-  if ((uint64_t(infoLast) + 1) * kBlock > bytes.size() || infoLast > lastSector) return false;
-  if (infoLastByte < 0xFF || infoLastByte >= kBlock * (uint64_t(infoLast) + 1)) return false;
-  // Sector pointers to the tables that follow: the first one or two are
-  // required; every one that is set lies inside the file.
-  const size_t first = titleSet == 0 ? 0xC4 : 0xC8;
-  const size_t last = titleSet == 0 ? 0xDC : 0xE4;
-  const size_t required = titleSet == 0 ? 1 : 2;
-  for (size_t offset = first, i = 0; offset <= last; offset += 4, ++i) {
-    const uint32_t sector = be32(b + offset);
-    if (sector == 0 && i < required) return false;
-    if (sector > infoLast) return false;
-  }
-  if (titleSet == 0) {
-    const uint16_t sets = be16(b + 0x3E);
-    if (sets < 1 || sets > 99) return false;
-  }
-  return true;
 }
 
 DVDMirror::DVDMirror(std::string source, std::string destination, Control& control)
@@ -273,34 +242,48 @@ std::optional<std::vector<uint8_t>> DVDMirror::readInfoFile(int titleSet, bool b
 
 bool DVDMirror::copyTitleSet(const TitleSet& set) {
   const int n = set.number;
+  const std::string infoName = setFileName(n, "IFO");
   if (!control_.proceed()) return stopped();
   control_.send(CopyingInfo, uint32_t(n), 0);
   std::optional<std::vector<uint8_t>> info = readInfoFile(n, false);
   std::optional<std::vector<uint8_t>> backup = readInfoFile(n, true);
-  if (!info && !backup) return fail(InfoUnreadable, uint32_t(n));
+  if (!info && !backup) {
+    std::fprintf(stderr, "Harrowfield: %s and its backup are both unreadable\n", infoName.c_str());
+    return fail(InfoUnreadable, uint32_t(n));
+  }
   if (!info) {
-    std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its backup\n", setFileName(n, "IFO").c_str());
+    std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its backup\n", infoName.c_str());
     info = backup;
   } else if (!backup) {
     std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its IFO\n", setFileName(n, "BUP").c_str());
     backup = info;
-  } else if (*info != *backup) {
-    // The two copies differ: a damaged one is replaced by the sound one.
-    const bool infoSound = plausibleInfoFile(*info, n);
-    const bool backupSound = plausibleInfoFile(*backup, n);
+  }
+  const int fd = createFile(infoName);
+  if (fd < 0) return false;
+  if (*info != *backup) {
+    // The two copies differ: each in turn becomes the copy's IFO and is read
+    // back as the players' library reads it; a damaged one is replaced by
+    // the sound one.
+    if (!rewrite(fd, *info)) return closeAfterFailure(fd);
+    const bool infoSound = readsAsInfoFile(n);
+    if (!rewrite(fd, *backup)) return closeAfterFailure(fd);
+    const bool backupSound = readsAsInfoFile(n);
     if (!infoSound && !backupSound) {
-      std::fprintf(stderr, "Harrowfield: %s and its backup are both damaged\n", setFileName(n, "IFO").c_str());
+      std::fprintf(stderr, "Harrowfield: %s and its backup are both damaged\n", infoName.c_str());
+      ::close(fd);
       return fail(InfoUnreadable, uint32_t(n));
     }
     if (!infoSound) {
-      std::fprintf(stderr, "Harrowfield: %s is damaged, written from its backup\n", setFileName(n, "IFO").c_str());
+      std::fprintf(stderr, "Harrowfield: %s is damaged, written from its backup\n", infoName.c_str());
       info = backup;
     } else if (!backupSound) {
       std::fprintf(stderr, "Harrowfield: %s is damaged, written from its IFO\n", setFileName(n, "BUP").c_str());
       backup = info;
     }
   }
-  if (!writeFile(setFileName(n, "IFO"), info->data(), info->size())) return false;
+  if (!rewrite(fd, *info)) return closeAfterFailure(fd);
+  if (!finishFile(fd)) return false;
+  addProgress(info->size());
   if (set.hasMenu) {
     control_.send(CopyingMenu, uint32_t(n), 0);
     if (!copyVobs(n, true, {set.menuBytes}, setFileName(n, "VOB"))) return false;
@@ -405,6 +388,34 @@ bool DVDMirror::writeAll(int fd, const uint8_t* data, size_t size) {
     size -= size_t(put);
   }
   return true;
+}
+
+bool DVDMirror::rewrite(int fd, const std::vector<uint8_t>& bytes) {
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "Harrowfield: writing into %s failed: %s\n", destination_.c_str(), std::strerror(error));
+    return failWrite(error);
+  }
+  return writeAll(fd, bytes.data(), bytes.size());
+}
+
+bool DVDMirror::closeAfterFailure(int fd) {
+  ::close(fd);
+  return false;
+}
+
+bool DVDMirror::readsAsInfoFile(int titleSet) {
+  // Only the IFO is there yet (the BUP comes last), so the library cannot
+  // fall back on the backup: its answer is about this very file.
+  static const dvd_logger_cb quiet = {[](void*, dvd_logger_level_t, const char*, va_list) {}};
+  const std::string folder = destination_ + "/VIDEO_TS";
+  dvd_reader_t* copy = DVDOpen2(nullptr, &quiet, folder.c_str());
+  if (!copy) return false;
+  ifo_handle_t* ifo = ifoOpen(copy, titleSet);
+  const bool sound = ifo != nullptr;
+  if (ifo) ifoClose(ifo);
+  DVDClose(copy);
+  return sound;
 }
 
 bool DVDMirror::finishFile(int fd) {
