@@ -101,6 +101,7 @@ DVDMirror::DVDMirror(std::string source, std::string destination, Control& contr
     : source_(std::move(source)), destination_(std::move(destination)), control_(control) {}
 
 DVDMirror::~DVDMirror() {
+  for (int fd : unsynced_) ::close(fd);
   if (outputFolder_ >= 0) ::close(outputFolder_);
   if (dvd_) DVDClose(dvd_);
 }
@@ -292,7 +293,7 @@ bool DVDMirror::copyTitleSet(const TitleSet& set) {
     control_.send(CopyingTitle, uint32_t(n), set.firstTitle);
     if (!copyVobs(n, false, set.titleParts, titleVobName(n, 1))) return false;
   }
-  return writeFile(setFileName(n, "BUP"), backup->data(), backup->size());
+  return writeFile(setFileName(n, "BUP"), backup->data(), backup->size()) && syncFiles();
 }
 
 bool DVDMirror::copyVobs(int titleSet, bool menu, const std::vector<uint64_t>& parts, const std::string& firstName) {
@@ -419,9 +420,20 @@ bool DVDMirror::readsAsInfoFile(int titleSet) {
 }
 
 bool DVDMirror::finishFile(int fd) {
+  // Its data goes to the disk now; the wait for it comes with the others'
+  // at the end of the title set, where one journal commit serves them all.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  unsynced_.push_back(fd);
+  return true;
+}
+
+bool DVDMirror::syncFiles() {
   int error = 0;
-  if (::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  for (int fd : unsynced_) {
+    if (::fsync(fd) != 0 && error == 0) error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  }
+  unsynced_.clear();
   if (error == 0) return true;
   std::fprintf(stderr, "Harrowfield: writing into %s failed: %s\n", destination_.c_str(), std::strerror(error));
   return failWrite(error);

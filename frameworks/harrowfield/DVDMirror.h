@@ -88,6 +88,7 @@ class DVDMirror {
   int createFile(const std::string& name);
   bool writeAll(int fd, const uint8_t* data, size_t size);
   bool finishFile(int fd);
+  bool syncFiles();
   bool rewrite(int fd, const std::vector<uint8_t>& bytes);
   bool closeAfterFailure(int fd);
   bool readsAsInfoFile(int titleSet);
@@ -105,6 +106,7 @@ class DVDMirror {
   std::vector<TitleSet> sets_;
   int outputFolder_ = -1;             // <destination>/VIDEO_TS
   std::vector<std::string> syncDirs_;  // folders whose entries the run created
+  std::vector<int> unsynced_;          // files of the title set being copied
   uint64_t totalBytes_ = 0;
   uint64_t doneBytes_ = 0;
   uint32_t lastPercent_ = 0;
