@@ -36,7 +36,12 @@ void logFromDvdread(void*, dvd_logger_level_t level, const char* format, va_list
 
 const dvd_logger_cb kLogger = {logFromDvdread};
 
-dvd_reader_t* openDVD(const std::string& source) { return DVDOpen2(nullptr, &kLogger, source.c_str()); }
+dvd_reader_t* openDVD(const std::string& source) {
+  // libdvdread loses a little memory on a path that is not there.
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return nullptr;
+  return DVDOpen2(nullptr, &kLogger, source.c_str());
+}
 
 std::string setFileName(int titleSet, const char* suffix) {
   char name[32];
