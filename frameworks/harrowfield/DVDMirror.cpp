@@ -58,6 +58,15 @@ std::string titleVobName(int titleSet, int part) {
   return name;
 }
 
+// Blocks from the start of a VOB file up to the end of its last cell.
+uint64_t blocksOfCells(const c_adt_t* table) {
+  if (!table || !table->cell_adr_table || table->last_byte + 1 < C_ADT_SIZE) return 0;
+  const size_t cells = (table->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
+  uint64_t blocks = 0;
+  for (size_t i = 0; i < cells; ++i) blocks = std::max<uint64_t>(blocks, uint64_t(table->cell_adr_table[i].last_sector) + 1);
+  return blocks;
+}
+
 std::string parentFolder(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -145,27 +154,32 @@ bool DVDMirror::readStructure() {
   ifo_handle_t* vmg = ifoOpen(dvd_, 0);
   if (!vmg) return fail(InfoUnreadable, 0);
   const int count = vmg->vmgi_mat->vmg_nr_of_title_sets;
-  std::vector<uint32_t> firstTitle(size_t(std::max(count, 0)) + 1, 0);
+  if (count < 1 || count > 99) {
+    ifoClose(vmg);
+    std::fprintf(stderr, "Harrowfield: the video manager names %d title sets\n", count);
+    return fail(NotDVD);
+  }
+  std::vector<uint32_t> firstTitle(size_t(count) + 1, 0);
   if (vmg->tt_srpt) {
     for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
       const int set = vmg->tt_srpt->title[i].title_set_nr;
       if (set >= 1 && set <= count && firstTitle[size_t(set)] == 0) firstTitle[size_t(set)] = uint32_t(i + 1);
     }
   }
-  ifoClose(vmg);
-  if (count < 1 || count > 99) {
-    std::fprintf(stderr, "Harrowfield: the video manager names %d title sets\n", count);
-    return fail(NotDVD);
-  }
 
   for (int n = 0; n <= count; ++n) {
+    ifo_handle_t* ifo = vmg;
     if (n > 0) {
       if (!control_.proceed()) return stopped();
       control_.send(ReadingInfo, uint32_t(n), 0);
-      ifo_handle_t* ifo = ifoOpen(dvd_, n);
+      ifo = ifoOpen(dvd_, n);
       if (!ifo) return fail(InfoUnreadable, uint32_t(n));
-      ifoClose(ifo);
     }
+    // The blocks the cells of the menus and titles lie in.
+    const uint64_t menuBlocksNeeded = blocksOfCells(ifo->menu_c_adt);
+    const uint64_t titleBlocksNeeded = n > 0 ? blocksOfCells(ifo->vts_c_adt) : 0;
+    ifoClose(ifo);
+
     TitleSet set;
     set.number = n;
     set.firstTitle = firstTitle[size_t(n)];
@@ -178,11 +192,21 @@ bool DVDMirror::readStructure() {
       set.hasMenu = true;
       set.menuBytes = uint64_t(st.size);
     }
+    uint64_t titleBytes = 0;
     if (n > 0 && DVDFileStat(dvd_, n, DVD_READ_TITLE_VOBS, &st) == 0) {
-      for (int part = 0; part < st.nr_parts && part < 9; ++part) set.titleParts.push_back(uint64_t(st.parts_size[part]));
+      for (int part = 0; part < st.nr_parts && part < 9; ++part) {
+        set.titleParts.push_back(uint64_t(st.parts_size[part]));
+        titleBytes += uint64_t(st.parts_size[part]);
+      }
     }
-    totalBytes_ += 2 * set.infoBytes + set.menuBytes;
-    for (uint64_t part : set.titleParts) totalBytes_ += part;
+    // A VOB file missing or cut short on the source: the copy would lack
+    // what the IFO points at.
+    if (set.menuBytes / kBlock < menuBlocksNeeded || titleBytes / kBlock < titleBlocksNeeded) {
+      std::fprintf(stderr, "Harrowfield: the VOB files of %s are missing or cut short on the source\n",
+                   setFileName(n, "IFO").c_str());
+      return fail(SourceUnreadable);
+    }
+    totalBytes_ += 2 * set.infoBytes + set.menuBytes + titleBytes;
     sets_.push_back(std::move(set));
   }
   return true;

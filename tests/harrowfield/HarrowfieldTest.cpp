@@ -355,6 +355,26 @@ INSTANTIATE_TEST_SUITE_P(
                    2, {{4, 0, 0}, {4, 1, 0}, {7, 1, 1}, {7, 2, 3}}}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
+// A disc in a drive: the fixture ISO behind a read-only loop device.
+TEST_F(HarrowfieldTest, CopiesFromADeviceNode) {
+  const QString iso = fixtureDvdIso();
+  ASSERT_FALSE(iso.isEmpty());
+  QByteArray out;
+  if (geteuid() != 0 || testsupport::runProgram(QStringLiteral("losetup"), {"-f", "--show", "-r", iso}, &out) != 0)
+    GTEST_SKIP() << "no loop device can be set up here";
+  const QString device = QString::fromUtf8(out).trimmed();
+  struct Detach {
+    QString device;
+    ~Detach() { testsupport::runProgram(QStringLiteral("losetup"), {"-d", device}); }
+  } detach{device};
+
+  const QString destination = work(QStringLiteral("fromDevice"));
+  Engine engine;
+  ASSERT_TRUE(engine.copy(device, destination));
+  expectFinishedRun(engine.messages(), 1);
+  expectSameFiles(dvdbackupMirror(iso, work_.path()), destination + QStringLiteral("/VIDEO_TS"));
+}
+
 // A damaged IFO or BUP is written from its sound twin, so the copy is what
 // the undamaged DVD gives; both damaged is an IFO read failure naming the
 // IFO (or, for the video manager, a refused task).
@@ -419,6 +439,16 @@ TEST_F(HarrowfieldTest, FailuresEndWithTheirCode) {
   {
     Engine engine;
     ASSERT_TRUE(engine.copy(cut, work(QStringLiteral("fromCut"))));
+    EXPECT_EQ(engine.messages().back(), (Message{6, 5, 0})) << describe(engine.messages());
+  }
+  // A DVD folder whose last title VOB part is missing: the copy would lack
+  // what the IFO points at.
+  {
+    const QString source = work(QStringLiteral("partMissing"));
+    ASSERT_TRUE(copyFolder(fixtureDvdMenuFolder(), source));
+    ASSERT_TRUE(QFile::remove(source + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")));
+    Engine engine;
+    ASSERT_TRUE(engine.copy(source, work(QStringLiteral("fromPartMissing"))));
     EXPECT_EQ(engine.messages().back(), (Message{6, 5, 0})) << describe(engine.messages());
   }
   // An ISO cut off before its information files, and a folder that is no
