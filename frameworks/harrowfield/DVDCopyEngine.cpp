@@ -4,13 +4,13 @@
 #include <exception>
 #include <system_error>
 
-DVDCopyEngine::~DVDCopyEngine() {
-  stopRequested_ = true;
-  {
-    std::lock_guard lock(stateMutex_);
-    pauseWake_.notify_all();
-  }
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+void DVDCopyEngine::retain() { holders_.fetch_add(1, std::memory_order_relaxed); }
+
+void DVDCopyEngine::release() {
+  if (holders_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // The copy thread has let go, so it is at its very end (or never ran).
+  if (thread_.joinable()) thread_.join();
+  delete this;
 }
 
 bool DVDCopyEngine::onCopyThread() const {
@@ -71,17 +71,18 @@ bool DVDCopyEngine::start() {
   }
   if (thread_.joinable()) thread_.join();  // the previous run, already at its end
   stopRequested_ = false;
-  {
-    std::lock_guard lock(stateMutex_);
-    running_ = true;
-    paused_ = false;
-  }
+  // The new thread waits for this lock before anything else, so thread_ is
+  // set when it looks at it.
+  std::lock_guard lock(stateMutex_);
+  running_ = true;
+  paused_ = false;
+  retain();  // the copy thread's hold
   try {
     thread_ = std::thread(threadMain, this);
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "Harrowfield: cannot start the copy thread: %s\n", e.what());
-    std::lock_guard lock(stateMutex_);
     running_ = false;
+    holders_.fetch_sub(1, std::memory_order_relaxed);
     return false;
   }
   return true;
@@ -116,19 +117,18 @@ bool DVDCopyEngine::resume() {
 }
 
 void DVDCopyEngine::destroy() {
+  bool onThread;
   {
     std::lock_guard lock(stateMutex_);
-    if (threadId_ == std::this_thread::get_id()) {
-      // The copy thread cannot wait for itself: it ends the run without a
-      // further message and frees the engine on its way out.
-      destroyed_ = true;
-      stopRequested_ = true;
-      pauseWake_.notify_all();
-      return;
-    }
+    destroyed_ = true;
+    stopRequested_ = true;
+    pauseWake_.notify_all();
+    onThread = threadId_ == std::this_thread::get_id();
   }
-  stop();
-  delete this;
+  // The copy thread cannot wait for itself: it ends the run at its next
+  // read and lets go of the engine on its way out.
+  if (!onThread) stop();
+  release();
 }
 
 void DVDCopyEngine::send(uint32_t message, uint32_t first, uint32_t second) {
@@ -159,16 +159,17 @@ void DVDCopyEngine::threadMain(DVDCopyEngine* engine) {
     destination = engine->destination_;
   }
   DVDMirror(std::move(source), std::move(destination), *engine).run();
-  bool freeEngine;
   {
     std::lock_guard lock(engine->stateMutex_);
     engine->running_ = false;
     engine->paused_ = false;
     engine->threadId_ = {};
-    freeEngine = engine->destroyed_;
   }
-  if (freeEngine) {
-    engine->thread_.detach();
+  if (engine->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // The last holder: destroyed from inside a message, with nobody left to
+    // join this thread.
+    std::thread self = std::move(engine->thread_);
+    self.detach();
     delete engine;
   }
 }

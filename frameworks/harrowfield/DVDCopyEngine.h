@@ -5,8 +5,11 @@
 // Threads: the public operations may be called from any thread. The copy
 // thread sends every message; the callback may call stop(), pause() and
 // resume() from inside a message (stop() then only asks and returns at once,
-// since a thread cannot wait for itself) and destroy() (the engine then frees
-// itself when its thread ends, and sends nothing more).
+// since a thread cannot wait for itself) and destroy() (nothing more is sent
+// and the engine is freed once its thread has ended).
+//
+// Lifetime: the engine counts its holders (the caller's handle, the copy
+// thread, each operation under way); the last one to let go frees it.
 
 #include "DVDMirror.h"
 #include "Harrowfield.h"
@@ -20,7 +23,7 @@
 class DVDCopyEngine final : public DVDMirror::Control {
  public:
   DVDCopyEngine() = default;
-  ~DVDCopyEngine() override;
+  ~DVDCopyEngine() override = default;
   DVDCopyEngine(const DVDCopyEngine&) = delete;
   DVDCopyEngine& operator=(const DVDCopyEngine&) = delete;
 
@@ -32,9 +35,13 @@ class DVDCopyEngine final : public DVDMirror::Control {
   bool stop();
   bool pause();
   bool resume();
-  // Stops and joins the copy thread, then frees the engine (at once, or when
-  // called from the copy thread itself, when that thread ends).
+  // Stops the run and gives up the caller's hold on the engine: from any
+  // thread but the copy thread, after joining it.
   void destroy();
+
+  // Holds of an operation under way.
+  void retain();
+  void release();
 
   // DVDMirror::Control, called on the copy thread.
   void send(uint32_t message, uint32_t first, uint32_t second) override;
@@ -43,6 +50,8 @@ class DVDCopyEngine final : public DVDMirror::Control {
  private:
   bool onCopyThread() const;
   static void threadMain(DVDCopyEngine* engine);
+
+  std::atomic<int> holders_{1};  // the caller's handle, the copy thread, operations under way
 
   std::mutex apiMutex_;  // serialises the operations that start or join the thread
 
@@ -57,7 +66,7 @@ class DVDCopyEngine final : public DVDMirror::Control {
   bool hasTask_ = false;
   bool running_ = false;  // a run is under way on the copy thread
   bool paused_ = false;
-  bool destroyed_ = false;  // destroy() called from the copy thread
+  bool destroyed_ = false;  // destroy() called: nothing more is sent
   std::thread thread_;
   std::thread::id threadId_;
 

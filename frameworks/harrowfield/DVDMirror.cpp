@@ -36,12 +36,12 @@ void logFromDvdread(void*, dvd_logger_level_t level, const char* format, va_list
 
 const dvd_logger_cb kLogger = {logFromDvdread};
 
-dvd_reader_t* openDVD(const std::string& source) { return DVDOpen2(nullptr, &kLogger, source.c_str()); }
-
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+dvd_reader_t* openDVD(const std::string& source) {
+  // libdvdread loses a little memory on a path that is not there.
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return nullptr;
+  return DVDOpen2(nullptr, &kLogger, source.c_str());
 }
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 std::string setFileName(int titleSet, const char* suffix) {
   char name[32];
@@ -56,6 +56,15 @@ std::string titleVobName(int titleSet, int part) {
   char name[32];
   std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", titleSet, part);
   return name;
+}
+
+// Blocks from the start of a VOB file up to the end of its last cell.
+uint64_t blocksOfCells(const c_adt_t* table) {
+  if (!table || !table->cell_adr_table || table->last_byte + 1 < C_ADT_SIZE) return 0;
+  const size_t cells = (table->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
+  uint64_t blocks = 0;
+  for (size_t i = 0; i < cells; ++i) blocks = std::max<uint64_t>(blocks, uint64_t(table->cell_adr_table[i].last_sector) + 1);
+  return blocks;
 }
 
 std::string parentFolder(const std::string& path) {
@@ -102,36 +111,11 @@ bool DVDMirror::destinationIsSourceFolder(const std::string& source, const std::
   return isVideoTsName(source) && ::stat(output.c_str(), &out) == 0 && sameFile(out, src);
 }
 
-bool DVDMirror::plausibleInfoFile(const std::vector<uint8_t>& bytes, int titleSet) {
-  if (bytes.size() < kBlock) return false;
-  const uint8_t* b = bytes.data();
-  if (std::memcmp(b, titleSet == 0 ? "DVDVIDEO-VMG" : "DVDVIDEO-VTS", 12) != 0) return false;
-  const uint32_t lastSector = be32(b + 0x0C);   // of the whole set
-  const uint32_t infoLast = be32(b + 0x1C);     // of this information file
-  const uint32_t infoLastByte = be32(b + 0x80);  // of its management table
-  if ((uint64_t(infoLast) + 1) * kBlock > bytes.size() || infoLast > lastSector) return false;
-  if (infoLastByte < 0xFF || infoLastByte >= kBlock * (uint64_t(infoLast) + 1)) return false;
-  // Sector pointers to the tables that follow: the first one or two are
-  // required; every one that is set lies inside the file.
-  const size_t first = titleSet == 0 ? 0xC4 : 0xC8;
-  const size_t last = titleSet == 0 ? 0xDC : 0xE4;
-  const size_t required = titleSet == 0 ? 1 : 2;
-  for (size_t offset = first, i = 0; offset <= last; offset += 4, ++i) {
-    const uint32_t sector = be32(b + offset);
-    if (sector == 0 && i < required) return false;
-    if (sector > infoLast) return false;
-  }
-  if (titleSet == 0) {
-    const uint16_t sets = be16(b + 0x3E);
-    if (sets < 1 || sets > 99) return false;
-  }
-  return true;
-}
-
 DVDMirror::DVDMirror(std::string source, std::string destination, Control& control)
     : source_(std::move(source)), destination_(std::move(destination)), control_(control) {}
 
 DVDMirror::~DVDMirror() {
+  for (int fd : unsynced_) ::close(fd);
   if (outputFolder_ >= 0) ::close(outputFolder_);
   if (dvd_) DVDClose(dvd_);
 }
@@ -170,27 +154,32 @@ bool DVDMirror::readStructure() {
   ifo_handle_t* vmg = ifoOpen(dvd_, 0);
   if (!vmg) return fail(InfoUnreadable, 0);
   const int count = vmg->vmgi_mat->vmg_nr_of_title_sets;
-  std::vector<uint32_t> firstTitle(size_t(std::max(count, 0)) + 1, 0);
+  if (count < 1 || count > 99) {
+    ifoClose(vmg);
+    std::fprintf(stderr, "Harrowfield: the video manager names %d title sets\n", count);
+    return fail(NotDVD);
+  }
+  std::vector<uint32_t> firstTitle(size_t(count) + 1, 0);
   if (vmg->tt_srpt) {
     for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
       const int set = vmg->tt_srpt->title[i].title_set_nr;
       if (set >= 1 && set <= count && firstTitle[size_t(set)] == 0) firstTitle[size_t(set)] = uint32_t(i + 1);
     }
   }
-  ifoClose(vmg);
-  if (count < 1 || count > 99) {
-    std::fprintf(stderr, "Harrowfield: the video manager names %d title sets\n", count);
-    return fail(NotDVD);
-  }
 
   for (int n = 0; n <= count; ++n) {
+    ifo_handle_t* ifo = vmg;
     if (n > 0) {
       if (!control_.proceed()) return stopped();
       control_.send(ReadingInfo, uint32_t(n), 0);
-      ifo_handle_t* ifo = ifoOpen(dvd_, n);
+      ifo = ifoOpen(dvd_, n);
       if (!ifo) return fail(InfoUnreadable, uint32_t(n));
-      ifoClose(ifo);
     }
+    // The blocks the cells of the menus and titles lie in.
+    const uint64_t menuBlocksNeeded = blocksOfCells(ifo->menu_c_adt);
+    const uint64_t titleBlocksNeeded = n > 0 ? blocksOfCells(ifo->vts_c_adt) : 0;
+    ifoClose(ifo);
+
     TitleSet set;
     set.number = n;
     set.firstTitle = firstTitle[size_t(n)];
@@ -203,11 +192,21 @@ bool DVDMirror::readStructure() {
       set.hasMenu = true;
       set.menuBytes = uint64_t(st.size);
     }
+    uint64_t titleBytes = 0;
     if (n > 0 && DVDFileStat(dvd_, n, DVD_READ_TITLE_VOBS, &st) == 0) {
-      for (int part = 0; part < st.nr_parts && part < 9; ++part) set.titleParts.push_back(uint64_t(st.parts_size[part]));
+      for (int part = 0; part < st.nr_parts && part < 9; ++part) {
+        set.titleParts.push_back(uint64_t(st.parts_size[part]));
+        titleBytes += uint64_t(st.parts_size[part]);
+      }
     }
-    totalBytes_ += 2 * set.infoBytes + set.menuBytes;
-    for (uint64_t part : set.titleParts) totalBytes_ += part;
+    // A VOB file missing or cut short on the source: the copy would lack
+    // what the IFO points at.
+    if (set.menuBytes / kBlock < menuBlocksNeeded || titleBytes / kBlock < titleBlocksNeeded) {
+      std::fprintf(stderr, "Harrowfield: the VOB files of %s are missing or cut short on the source\n",
+                   setFileName(n, "IFO").c_str());
+      return fail(SourceUnreadable);
+    }
+    totalBytes_ += 2 * set.infoBytes + set.menuBytes + titleBytes;
     sets_.push_back(std::move(set));
   }
   return true;
@@ -273,34 +272,48 @@ std::optional<std::vector<uint8_t>> DVDMirror::readInfoFile(int titleSet, bool b
 
 bool DVDMirror::copyTitleSet(const TitleSet& set) {
   const int n = set.number;
+  const std::string infoName = setFileName(n, "IFO");
   if (!control_.proceed()) return stopped();
   control_.send(CopyingInfo, uint32_t(n), 0);
   std::optional<std::vector<uint8_t>> info = readInfoFile(n, false);
   std::optional<std::vector<uint8_t>> backup = readInfoFile(n, true);
-  if (!info && !backup) return fail(InfoUnreadable, uint32_t(n));
+  if (!info && !backup) {
+    std::fprintf(stderr, "Harrowfield: %s and its backup are both unreadable\n", infoName.c_str());
+    return fail(InfoUnreadable, uint32_t(n));
+  }
   if (!info) {
-    std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its backup\n", setFileName(n, "IFO").c_str());
+    std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its backup\n", infoName.c_str());
     info = backup;
   } else if (!backup) {
     std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its IFO\n", setFileName(n, "BUP").c_str());
     backup = info;
-  } else if (*info != *backup) {
-    // The two copies differ: a damaged one is replaced by the sound one.
-    const bool infoSound = plausibleInfoFile(*info, n);
-    const bool backupSound = plausibleInfoFile(*backup, n);
+  }
+  const int fd = createFile(infoName);
+  if (fd < 0) return false;
+  if (*info != *backup) {
+    // The two copies differ: each in turn becomes the copy's IFO and is read
+    // back as the players' library reads it; a damaged one is replaced by
+    // the sound one.
+    if (!rewrite(fd, *info)) return closeAfterFailure(fd);
+    const bool infoSound = readsAsInfoFile(n);
+    if (!rewrite(fd, *backup)) return closeAfterFailure(fd);
+    const bool backupSound = readsAsInfoFile(n);
     if (!infoSound && !backupSound) {
-      std::fprintf(stderr, "Harrowfield: %s and its backup are both damaged\n", setFileName(n, "IFO").c_str());
+      std::fprintf(stderr, "Harrowfield: %s and its backup are both damaged\n", infoName.c_str());
+      ::close(fd);
       return fail(InfoUnreadable, uint32_t(n));
     }
     if (!infoSound) {
-      std::fprintf(stderr, "Harrowfield: %s is damaged, written from its backup\n", setFileName(n, "IFO").c_str());
+      std::fprintf(stderr, "Harrowfield: %s is damaged, written from its backup\n", infoName.c_str());
       info = backup;
     } else if (!backupSound) {
       std::fprintf(stderr, "Harrowfield: %s is damaged, written from its IFO\n", setFileName(n, "BUP").c_str());
       backup = info;
     }
   }
-  if (!writeFile(setFileName(n, "IFO"), info->data(), info->size())) return false;
+  if (!rewrite(fd, *info)) return closeAfterFailure(fd);
+  if (!finishFile(fd)) return false;
+  addProgress(info->size());
   if (set.hasMenu) {
     control_.send(CopyingMenu, uint32_t(n), 0);
     if (!copyVobs(n, true, {set.menuBytes}, setFileName(n, "VOB"))) return false;
@@ -309,7 +322,7 @@ bool DVDMirror::copyTitleSet(const TitleSet& set) {
     control_.send(CopyingTitle, uint32_t(n), set.firstTitle);
     if (!copyVobs(n, false, set.titleParts, titleVobName(n, 1))) return false;
   }
-  return writeFile(setFileName(n, "BUP"), backup->data(), backup->size());
+  return writeFile(setFileName(n, "BUP"), backup->data(), backup->size()) && syncFiles();
 }
 
 bool DVDMirror::copyVobs(int titleSet, bool menu, const std::vector<uint64_t>& parts, const std::string& firstName) {
@@ -407,10 +420,49 @@ bool DVDMirror::writeAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+bool DVDMirror::rewrite(int fd, const std::vector<uint8_t>& bytes) {
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "Harrowfield: writing into %s failed: %s\n", destination_.c_str(), std::strerror(error));
+    return failWrite(error);
+  }
+  return writeAll(fd, bytes.data(), bytes.size());
+}
+
+bool DVDMirror::closeAfterFailure(int fd) {
+  ::close(fd);
+  return false;
+}
+
+bool DVDMirror::readsAsInfoFile(int titleSet) {
+  // Only the IFO is there yet (the BUP comes last), so the library cannot
+  // fall back on the backup: its answer is about this very file.
+  static const dvd_logger_cb quiet = {[](void*, dvd_logger_level_t, const char*, va_list) {}};
+  const std::string folder = destination_ + "/VIDEO_TS";
+  dvd_reader_t* copy = DVDOpen2(nullptr, &quiet, folder.c_str());
+  if (!copy) return false;
+  ifo_handle_t* ifo = ifoOpen(copy, titleSet);
+  const bool sound = ifo != nullptr;
+  if (ifo) ifoClose(ifo);
+  DVDClose(copy);
+  return sound;
+}
+
 bool DVDMirror::finishFile(int fd) {
+  // Its data goes to the disk now; the wait for it comes with the others'
+  // at the end of the title set, where one journal commit serves them all.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  unsynced_.push_back(fd);
+  return true;
+}
+
+bool DVDMirror::syncFiles() {
   int error = 0;
-  if (::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  for (int fd : unsynced_) {
+    if (::fsync(fd) != 0 && error == 0) error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  }
+  unsynced_.clear();
   if (error == 0) return true;
   std::fprintf(stderr, "Harrowfield: writing into %s failed: %s\n", destination_.c_str(), std::strerror(error));
   return failWrite(error);

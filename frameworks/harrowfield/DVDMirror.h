@@ -4,7 +4,8 @@
 // <destination>/VIDEO_TS: for the video manager and every title set the IFO,
 // the menu VOB, the title VOBs split into the source's parts, and the BUP.
 // An information file that cannot be read or is damaged is written from its
-// backup copy, and the other way round.
+// backup copy, and the other way round; libdvdread, which the players use,
+// judges which of the two is damaged.
 //
 // Never replaces a file: every output file is created anew (a file already
 // there under its name fails the run with code 4), and nothing is written
@@ -59,10 +60,6 @@ class DVDMirror {
   // files are read from (the destination is the source folder, or the folder
   // holding a VIDEO_TS source).
   static bool destinationIsSourceFolder(const std::string& source, const std::string& destination);
-  // Whether bytes read from an IFO or BUP file look like a sound information
-  // file of the given title set (0: the video manager). Exposed for tests.
-  static bool plausibleInfoFile(const std::vector<uint8_t>& bytes, int titleSet);
-
   DVDMirror(std::string source, std::string destination, Control& control);
   ~DVDMirror();
   DVDMirror(const DVDMirror&) = delete;
@@ -91,6 +88,10 @@ class DVDMirror {
   int createFile(const std::string& name);
   bool writeAll(int fd, const uint8_t* data, size_t size);
   bool finishFile(int fd);
+  bool syncFiles();
+  bool rewrite(int fd, const std::vector<uint8_t>& bytes);
+  bool closeAfterFailure(int fd);
+  bool readsAsInfoFile(int titleSet);
   bool syncFolders();
   void addProgress(uint64_t bytes);
   bool fail(ErrorCode code, uint32_t second = 0);
@@ -105,6 +106,7 @@ class DVDMirror {
   std::vector<TitleSet> sets_;
   int outputFolder_ = -1;             // <destination>/VIDEO_TS
   std::vector<std::string> syncDirs_;  // folders whose entries the run created
+  std::vector<int> unsynced_;          // files of the title set being copied
   uint64_t totalBytes_ = 0;
   uint64_t doneBytes_ = 0;
   uint32_t lastPercent_ = 0;

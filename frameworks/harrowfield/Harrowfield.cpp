@@ -46,16 +46,23 @@ std::optional<std::string> utf8Path(const char32_t* text) {
 
 DVDCopyEngine* engineOf(void* handle) { return static_cast<DVDCopyEngine*>(handle); }
 
+// Runs one operation with a hold on the engine (so that a destroy from the
+// copy thread cannot free it under the operation) and no exception leaving.
 template <typename F>
-int guarded(const char* name, F&& f) {
+int guarded(void* handle, const char* name, F&& f) {
+  if (!handle) return 0;
+  DVDCopyEngine* engine = engineOf(handle);
+  engine->retain();
+  int result = 0;
   try {
-    return f() ? 1 : 0;
+    result = f(engine) ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Harrowfield: %s failed: %s\n", name, e.what());
   } catch (...) {
     std::fprintf(stderr, "Harrowfield: %s failed\n", name);
   }
-  return 0;
+  engine->release();
+  return result;
 }
 
 }  // namespace
@@ -67,56 +74,47 @@ void* DVDCopyCreate(void) {
 }
 
 int DVDCopySetCallBack(void* handle, DVDCopyCallBack callback, void* user) {
-  if (!handle) return 0;
-  return guarded("DVDCopySetCallBack", [&] { return engineOf(handle)->setCallBack(callback, user); });
+  return guarded(handle, "DVDCopySetCallBack", [&](DVDCopyEngine* e) { return e->setCallBack(callback, user); });
 }
 
 int DVDCopySetAppPath(void* handle, const char32_t* path) {
-  if (!handle) return 0;
-  return guarded("DVDCopySetAppPath", [&] {
+  return guarded(handle, "DVDCopySetAppPath", [&](DVDCopyEngine* e) {
     const std::optional<std::string> text = utf8Path(path);
-    return text && engineOf(handle)->setAppPath(*text);
+    return text && e->setAppPath(*text);
   });
 }
 
 int DVDCopySetTask(void* handle, const char32_t* source, const char32_t* destination) {
-  if (!handle) return 0;
-  return guarded("DVDCopySetTask", [&] {
+  return guarded(handle, "DVDCopySetTask", [&](DVDCopyEngine* e) {
     const std::optional<std::string> from = utf8Path(source);
     const std::optional<std::string> to = utf8Path(destination);
-    return from && to && engineOf(handle)->setTask(*from, *to);
+    return from && to && e->setTask(*from, *to);
   });
 }
 
 int DVDCopySetMode(void* handle, int mode) {
-  if (!handle) return 0;
-  return guarded("DVDCopySetMode", [&] { return engineOf(handle)->setMode(mode); });
+  return guarded(handle, "DVDCopySetMode", [&](DVDCopyEngine* e) { return e->setMode(mode); });
 }
 
 int DVDCopyStart(void* handle) {
-  if (!handle) return 0;
-  return guarded("DVDCopyStart", [&] { return engineOf(handle)->start(); });
+  return guarded(handle, "DVDCopyStart", [](DVDCopyEngine* e) { return e->start(); });
 }
 
 int DVDCopyStop(void* handle) {
-  if (!handle) return 0;
-  return guarded("DVDCopyStop", [&] { return engineOf(handle)->stop(); });
+  return guarded(handle, "DVDCopyStop", [](DVDCopyEngine* e) { return e->stop(); });
 }
 
 int DVDCopyPause(void* handle) {
-  if (!handle) return 0;
-  return guarded("DVDCopyPause", [&] { return engineOf(handle)->pause(); });
+  return guarded(handle, "DVDCopyPause", [](DVDCopyEngine* e) { return e->pause(); });
 }
 
 int DVDCopyResume(void* handle) {
-  if (!handle) return 0;
-  return guarded("DVDCopyResume", [&] { return engineOf(handle)->resume(); });
+  return guarded(handle, "DVDCopyResume", [](DVDCopyEngine* e) { return e->resume(); });
 }
 
 int DVDCopyDestroy(void* handle) {
-  if (!handle) return 0;
-  return guarded("DVDCopyDestroy", [&] {
-    engineOf(handle)->destroy();
+  return guarded(handle, "DVDCopyDestroy", [](DVDCopyEngine* e) {
+    e->destroy();
     return true;
   });
 }

@@ -1,25 +1,52 @@
 #pragma once
-// Harrowfield: the disc-copy engine. Copies a video DVD (a disc, a folder
-// holding VIDEO_TS, the VIDEO_TS folder itself or an ISO image) into
-// <destination>/VIDEO_TS on a thread of its own, reporting through a C
-// callback. Loaded by path at run time; these are its only exported symbols.
+// Harrowfield: the disc-copy engine. Copies a video DVD (a disc's device or
+// mount path, a folder holding VIDEO_TS, the VIDEO_TS folder itself or an
+// ISO image) into <destination>/VIDEO_TS on a thread of its own: every IFO
+// and BUP, the menu VOBs and the title VOBs, split into parts as on the
+// source. A damaged or unreadable IFO is written from its BUP (and the other
+// way round). Files and folders are synced before the end is reported.
+// The engine never replaces a file (one already there under a name of the
+// copy ends the run with code 4), never writes outside the destination and
+// never writes to the source.
 //
+// Loaded by path at run time; these functions are its only exported symbols.
 // Paths are zero-terminated strings of 32-bit characters (UTF-32). Results
 // are truth values of which the low byte counts.
 //
+//   DVDCopySetTask   1 when the source opens as a DVD whose VMG can be read
+//                    (and the destination is not the source's own folder);
+//                    starts nothing. Refused while a run is under way.
+//   DVDCopyStart     1 when the run has started on the engine's thread.
+//   DVDCopyStop      1. Idle: sends nothing. During a run: the run ends at
+//                    its next read with message 6 code 6, and Stop returns
+//                    when the thread has ended. Called from inside a message
+//                    it only asks for the stop (a thread cannot wait for
+//                    itself).
+//   DVDCopyPause,    1 during a run (the run waits before its next read);
+//   DVDCopyResume    0 when no run is under way.
+//   DVDCopyDestroy   Stops and joins the run, sends nothing more and frees
+//                    the engine (from inside a message: once the run ends).
+//   DVDCopySetAppPath, DVDCopySetMode, DVDCopySetCallBack: stored; 1.
+//
 // Messages passed to the callback (message, first, second), all sent from
-// the engine's copy thread, in this order for one run:
-//   0 reading IFO n          (n)
+// the engine's thread, in this order for one run:
+//   0 reading IFO n          (n; 0 is VIDEO_TS.IFO)
 //   1 copying starts
-//   2 copying IFO file n     (n)
-//   4 copying a menu         (VOB index: 0 for VIDEO_TS, else the title set)
-//   7 copying title data     (title set number, title number)
-//   5 progress               (percent of the bytes, rising, 0..100)
-//   8 copying finished       (the files and folders are synced)
-//   6 error                  (code; for code 2 the IFO number is the second)
-// Error codes: 1 not a valid DVD, 2 IFO read failure, 3 disk full,
-// 4 no write permission, 5 read failure of the source, 6 stopped by the user.
-// After message 6 nothing more is sent for that run.
+//   2 copying IFO n          (n), for each IFO in turn, followed by
+//   4 copying a menu         (n: the IFO whose menu VOB it is)
+//   7 copying title data     (n: title set, its first title's number)
+//   5 progress               (percent of the bytes, rising from 0; 100 once
+//                            everything is on the disk)
+//   8 copying finished
+// or, ending the run, with nothing sent after it:
+//   6 error                  (code, second)
+// Error codes: 1 not a valid DVD; 2 IFO read failure (second: the IFO
+// number); 3 disk full or another write failure; 4 no write permission (or a
+// file of the copy already there); 5 read failure of the source (also: VOB
+// data the IFO points at missing on the source); 6 stopped by the user.
+//
+// The callback must not wait for a thread that may be calling DVDCopyStop or
+// DVDCopyDestroy: both wait for the engine's thread.
 
 #include <stdint.h>
 

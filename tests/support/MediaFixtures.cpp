@@ -113,12 +113,17 @@ QString fixtureMp3() {
                         "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"});
 }
 
-QString fixtureDvdFolder() {
-  const QString mpg = ffmpegFixture(
+// The 4 s NTSC title of the DVD fixtures, as an MPEG program stream.
+static QString dvdTitleMpg() {
+  return ffmpegFixture(
       QStringLiteral("dvd-title.mpg"),
       {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=4",
        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
        "-target", "ntsc-dvd", "-ac", "2", "-metadata:s:a:0", "language=eng"});
+}
+
+QString fixtureDvdFolder() {
+  const QString mpg = dvdTitleMpg();
   if (mpg.isEmpty()) return {};
   return cached(QStringLiteral("dvd-folder"), [&](const QString& tmp) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -133,6 +138,45 @@ QString fixtureDvdIso() {
   if (folder.isEmpty()) return {};
   return cached(QStringLiteral("dvd-image.iso"), [&](const QString& tmp) {
     return run(QStringLiteral("genisoimage"), {"-quiet", "-dvd-video", "-V", "TESTDVD", "-o", tmp, folder});
+  });
+}
+
+QString fixtureDvdMenuFolder() {
+  const QString title = dvdTitleMpg();
+  const QString menu = ffmpegFixture(
+      QStringLiteral("dvd-menu.mpg"),
+      {"-f", "lavfi", "-i", "color=c=blue:size=720x480:rate=30000/1001:duration=1",
+       "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "1", "-target", "ntsc-dvd", "-ac", "2"});
+  const QString second = ffmpegFixture(
+      QStringLiteral("dvd-title2.mpg"),
+      {"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:duration=3",
+       "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=3",
+       "-target", "ntsc-dvd", "-ac", "2"});
+  if (title.isEmpty() || menu.isEmpty() || second.isEmpty()) return {};
+  return cached(QStringLiteral("dvd-menu-folder"), [&](const QString& tmp) {
+    const QString xml = tmp + QStringLiteral(".xml");
+    const QString text = QStringLiteral(
+        "<dvdauthor>\n"
+        " <vmgm><menus><pgc entry=\"title\"><vob file=\"%1\"/><post>jump title 1;</post></pgc></menus></vmgm>\n"
+        " <titleset>\n"
+        "  <menus><pgc entry=\"root\"><vob file=\"%1\"/><post>jump title 1;</post></pgc></menus>\n"
+        "  <titles><pgc><vob file=\"%2\" chapters=\"0,2\"/></pgc><pgc><vob file=\"%3\"/></pgc></titles>\n"
+        " </titleset>\n"
+        " <titleset><titles><pgc><vob file=\"%3\"/></pgc></titles></titleset>\n"
+        "</dvdauthor>\n").arg(menu, title, second);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
+    const bool authored = writeFile(xml, text.toUtf8()) &&
+                          run(QStringLiteral("dvdauthor"), {"-o", tmp, "-x", xml}, env);
+    QFile::remove(xml);
+    if (!authored) return false;
+    // Title set 1's title VOBs in two parts, as a disc holds a title set
+    // larger than one part.
+    const QString whole = tmp + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+    const QByteArray bytes = readFile(whole);
+    const qsizetype cut = bytes.size() / 2048 / 2 * 2048;
+    return cut > 0 && writeFile(whole, bytes.left(cut)) &&
+           writeFile(tmp + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB"), bytes.mid(cut));
   });
 }
 

@@ -34,6 +34,11 @@ QString fixtureMp3();
 QString fixtureDvdFolder();
 // The same DVD as an ISO image (volume label "TESTDVD").
 QString fixtureDvdIso();
+// A DVD-Video folder with menus and two title sets: a 1 s main menu
+// (VIDEO_TS.VOB); title set 1 with a 1 s menu, title 1 (the 4 s title of
+// fixtureDvdFolder(), 2 chapters) and title 2 (3 s), its title VOBs in two
+// parts (VTS_01_1.VOB and VTS_01_2.VOB); title set 2 with title 3 (3 s).
+QString fixtureDvdMenuFolder();
 
 // 2 s mono 22.05 kHz PCM WAV: silence for 1 s, then a 440 Hz sine with peaks of 0.8.
 QString fixtureSilenceThenTone();

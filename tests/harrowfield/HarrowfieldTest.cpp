@@ -1,0 +1,596 @@
+// The disc-copy engine, loaded by path as its callers load it and driven
+// through its C functions, on DVDs authored for the tests.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <dirent.h>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Harrowfield.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+
+using namespace std::chrono_literals;
+using testsupport::fixtureDvdFolder;
+using testsupport::fixtureDvdIso;
+using testsupport::fixtureDvdMenuFolder;
+
+namespace {
+
+// The library's functions, resolved from the file beside this program.
+struct Library {
+  void* handle = nullptr;
+  DVDCopyCreateFn create = nullptr;
+  DVDCopySetCallBackFn setCallBack = nullptr;
+  DVDCopySetAppPathFn setAppPath = nullptr;
+  DVDCopySetTaskFn setTask = nullptr;
+  DVDCopySetModeFn setMode = nullptr;
+  DVDCopyHandleFn start = nullptr;
+  DVDCopyHandleFn stop = nullptr;
+  DVDCopyHandleFn pause = nullptr;
+  DVDCopyHandleFn resume = nullptr;
+  DVDCopyHandleFn destroy = nullptr;
+
+  bool complete() const {
+    return create && setCallBack && setAppPath && setTask && setMode && start && stop && pause && resume && destroy;
+  }
+
+  static const Library& get() {
+    static const Library library = [] {
+      Library l;
+      const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+      const QByteArray file = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/Harrowfield.so"));
+      l.handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+      if (!l.handle) return l;
+      l.create = reinterpret_cast<DVDCopyCreateFn>(dlsym(l.handle, "DVDCopyCreate"));
+      l.setCallBack = reinterpret_cast<DVDCopySetCallBackFn>(dlsym(l.handle, "DVDCopySetCallBack"));
+      l.setAppPath = reinterpret_cast<DVDCopySetAppPathFn>(dlsym(l.handle, "DVDCopySetAppPath"));
+      l.setTask = reinterpret_cast<DVDCopySetTaskFn>(dlsym(l.handle, "DVDCopySetTask"));
+      l.setMode = reinterpret_cast<DVDCopySetModeFn>(dlsym(l.handle, "DVDCopySetMode"));
+      l.start = reinterpret_cast<DVDCopyHandleFn>(dlsym(l.handle, "DVDCopyStart"));
+      l.stop = reinterpret_cast<DVDCopyHandleFn>(dlsym(l.handle, "DVDCopyStop"));
+      l.pause = reinterpret_cast<DVDCopyHandleFn>(dlsym(l.handle, "DVDCopyPause"));
+      l.resume = reinterpret_cast<DVDCopyHandleFn>(dlsym(l.handle, "DVDCopyResume"));
+      l.destroy = reinterpret_cast<DVDCopyHandleFn>(dlsym(l.handle, "DVDCopyDestroy"));
+      return l;
+    }();
+    return library;
+  }
+};
+
+struct Message {
+  uint32_t message, first, second;
+  bool operator==(const Message&) const = default;
+};
+
+std::string describe(const std::vector<Message>& messages) {
+  std::string text;
+  for (const Message& m : messages)
+    text += "(" + std::to_string(m.message) + "," + std::to_string(m.first) + "," + std::to_string(m.second) + ") ";
+  return text;
+}
+
+std::u32string utf32(const QString& text) {
+  std::u32string out;
+  for (char32_t c : text.toStdU32String()) out += c;
+  return out;
+}
+
+// One engine with a callback that records every message and the thread it
+// came on; a hook may act on a message from inside the callback.
+class Engine {
+ public:
+  Engine() : lib_(Library::get()) {
+    handle_ = lib_.create();
+    lib_.setCallBack(handle_, &Engine::callback, this);
+  }
+  ~Engine() {
+    if (handle_) lib_.destroy(handle_);
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void* handle() const { return handle_; }
+  void forget() { handle_ = nullptr; }
+  const Library& lib() const { return lib_; }
+
+  bool setTask(const QString& source, const QString& destination) {
+    const std::u32string from = utf32(source);
+    const std::u32string to = utf32(destination);
+    return (lib_.setTask(handle_, from.c_str(), to.c_str()) & 0xFF) != 0;
+  }
+  bool start() { return (lib_.start(handle_) & 0xFF) != 0; }
+  bool stop() { return (lib_.stop(handle_) & 0xFF) != 0; }
+
+  // Waits for the end of a run (message 8 or 6).
+  bool waitForEnd(std::chrono::milliseconds timeout = 60s) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, timeout, [this] { return ended_; });
+  }
+  std::vector<Message> messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  std::vector<std::thread::id> threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+  void setHook(std::function<void(const Message&)> hook) { hook_ = std::move(hook); }
+
+  // A whole run from the task to its end; false when the task was refused.
+  bool copy(const QString& source, const QString& destination) {
+    if (!setTask(source, destination) || !start()) return false;
+    EXPECT_TRUE(waitForEnd());
+    return true;
+  }
+
+ private:
+  static int callback(void* user, uint32_t message, uint32_t first, uint32_t second) {
+    auto* self = static_cast<Engine*>(user);
+    const Message m{message, first, second};
+    {
+      std::lock_guard lock(self->mutex_);
+      self->messages_.push_back(m);
+      self->threads_.push_back(std::this_thread::get_id());
+    }
+    if (self->hook_) self->hook_(m);
+    if (message == 6 || message == 8) {
+      std::lock_guard lock(self->mutex_);
+      self->ended_ = true;
+      self->wake_.notify_all();
+    }
+    return 1;
+  }
+
+  const Library& lib_;
+  void* handle_ = nullptr;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Message> messages_;
+  std::vector<std::thread::id> threads_;
+  bool ended_ = false;
+  std::function<void(const Message&)> hook_;
+};
+
+// Relative path → contents of every file under a folder.
+std::map<QString, QByteArray> filesUnder(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files[QDir(folder).relativeFilePath(path)] = testsupport::readFile(path);
+  }
+  return files;
+}
+
+void expectSameFiles(const QString& expected, const QString& actual) {
+  const auto want = filesUnder(expected);
+  const auto got = filesUnder(actual);
+  QStringList wantNames, gotNames;
+  for (const auto& [name, bytes] : want) wantNames << name;
+  for (const auto& [name, bytes] : got) gotNames << name;
+  ASSERT_FALSE(wantNames.isEmpty());
+  ASSERT_EQ(gotNames.join(' ').toStdString(), wantNames.join(' ').toStdString());
+  for (const auto& [name, bytes] : want) EXPECT_TRUE(got.at(name) == bytes) << name.toStdString() << " differs";
+}
+
+// dvdbackup's mirror of a DVD: the VIDEO_TS folder it writes.
+QString dvdbackupMirror(const QString& source, const QString& work) {
+  const QString out = work + QStringLiteral("/dvdbackup");
+  QDir().mkpath(out);
+  QByteArray err;
+  const int code = testsupport::runProgram(QStringLiteral("dvdbackup"),
+                                           {"-M", "-i", source, "-o", out, "-n", "REF"}, nullptr, &err, 120000);
+  EXPECT_EQ(code, 0) << err.constData();
+  return out + QStringLiteral("/REF/VIDEO_TS");
+}
+
+// lsdvd's lines on the titles (number, length, chapters, cells, streams).
+QStringList lsdvdTitles(const QString& dvd) {
+  QByteArray out;
+  testsupport::runProgram(QStringLiteral("lsdvd"), {dvd}, &out);
+  QStringList titles;
+  for (const QString& line : QString::fromUtf8(out).split('\n'))
+    if (line.startsWith(QStringLiteral("Title:"))) titles << line.trimmed();
+  return titles;
+}
+
+QString makeIso(const QString& folder, const QString& iso) {
+  const int code =
+      testsupport::runProgram(QStringLiteral("genisoimage"), {"-quiet", "-dvd-video", "-V", "COPYTEST", "-o", iso, folder});
+  return code == 0 ? iso : QString();
+}
+
+bool copyFolder(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (!QFile::copy(path, target)) return false;
+  }
+  return true;
+}
+
+// Zeroes one 2048-byte sector of a file.
+bool zeroSector(const QString& path, int sector) {
+  QFile file(path);
+  return file.open(QIODevice::ReadWrite) && file.seek(qint64(sector) * 2048) &&
+         file.write(QByteArray(2048, '\0')) == 2048;
+}
+
+int threadCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+// A mounted tmpfs for the length of a test, or none where mounting is not allowed.
+class Tmpfs {
+ public:
+  Tmpfs(const QString& path, const char* options, unsigned long flags = 0) : path_(QFile::encodeName(path)) {
+    QDir().mkpath(path);
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", flags, options) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  QByteArray path_;
+  bool mounted_ = false;
+};
+
+class HarrowfieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Library::get().handle) << dlerror();
+    ASSERT_TRUE(Library::get().complete());
+    ASSERT_TRUE(work_.isValid());
+  }
+  QString work(const QString& name) const { return work_.path() + QLatin1Char('/') + name; }
+
+  QTemporaryDir work_;
+};
+
+// The messages of a run that ended well: every IFO read (0 n), the start,
+// each IFO copied in turn (2 n), progress rising to 100, the end.
+void expectFinishedRun(const std::vector<Message>& messages, uint32_t titleSets) {
+  SCOPED_TRACE(describe(messages));
+  ASSERT_GE(messages.size(), size_t(titleSets + 5));
+  for (uint32_t n = 0; n <= titleSets; ++n) EXPECT_EQ(messages[n], (Message{0, n, 0}));
+  EXPECT_EQ(messages[titleSets + 1].message, 1u);
+  EXPECT_EQ(messages.back(), (Message{8, 0, 0}));
+  EXPECT_EQ(messages[messages.size() - 2], (Message{5, 100, 0}));
+  std::vector<uint32_t> infos, percents;
+  for (size_t i = titleSets + 2; i < messages.size(); ++i) {
+    const Message& m = messages[i];
+    EXPECT_TRUE(m.message == 2 || m.message == 4 || m.message == 5 || m.message == 7 || i + 1 == messages.size())
+        << "message " << m.message;
+    if (m.message == 2) infos.push_back(m.first);
+    if (m.message == 5) percents.push_back(m.first);
+  }
+  std::vector<uint32_t> wantInfos;
+  for (uint32_t n = 0; n <= titleSets; ++n) wantInfos.push_back(n);
+  EXPECT_EQ(infos, wantInfos);
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_EQ(percents.front(), 0u);
+  for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+}
+
+struct SourceCase {
+  const char* name;
+  std::function<QString(const QString& work)> source;
+  uint32_t titleSets;
+  std::vector<Message> menusAndTitles;  // messages 4 and 7, in order
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class HarrowfieldCopyTest : public HarrowfieldTest, public ::testing::WithParamInterface<SourceCase> {};
+
+// The copy holds what dvdbackup's mirror holds, byte for byte and under the
+// same names (title VOBs in the source's parts), and reads with the
+// source's titles and lengths.
+TEST_P(HarrowfieldCopyTest, CopiesWhatDvdbackupMirrors) {
+  const SourceCase& c = GetParam();
+  const QString source = c.source(work_.path());
+  ASSERT_FALSE(source.isEmpty());
+  const QString destination = work(QStringLiteral("a \"$(x)\" & ü/copy"));
+
+  Engine engine;
+  ASSERT_TRUE(engine.copy(source, destination));
+  const std::vector<Message> messages = engine.messages();
+  expectFinishedRun(messages, c.titleSets);
+  std::vector<Message> menusAndTitles;
+  for (const Message& m : messages)
+    if (m.message == 4 || m.message == 7) menusAndTitles.push_back(m);
+  EXPECT_EQ(describe(menusAndTitles), describe(c.menusAndTitles));
+  for (std::thread::id id : engine.threads()) EXPECT_NE(id, std::this_thread::get_id());
+
+  expectSameFiles(dvdbackupMirror(source, work_.path()), destination + QStringLiteral("/VIDEO_TS"));
+  const QStringList titles = lsdvdTitles(source);
+  EXPECT_FALSE(titles.isEmpty());
+  EXPECT_EQ(lsdvdTitles(destination).join('\n').toStdString(), titles.join('\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HarrowfieldCopyTest,
+    ::testing::Values(
+        SourceCase{"Folder", [](const QString&) { return fixtureDvdFolder(); }, 1, {{7, 1, 1}}},
+        SourceCase{"VideoTsFolder",
+                   [](const QString&) { return fixtureDvdFolder() + QStringLiteral("/VIDEO_TS"); }, 1, {{7, 1, 1}}},
+        SourceCase{"Iso", [](const QString&) { return fixtureDvdIso(); }, 1, {{7, 1, 1}}},
+        SourceCase{"MenusAndParts", [](const QString&) { return fixtureDvdMenuFolder(); }, 2,
+                   {{4, 0, 0}, {4, 1, 0}, {7, 1, 1}, {7, 2, 3}}},
+        SourceCase{"MenusAndPartsIso",
+                   [](const QString& work) { return makeIso(fixtureDvdMenuFolder(), work + QStringLiteral("/m.iso")); },
+                   2, {{4, 0, 0}, {4, 1, 0}, {7, 1, 1}, {7, 2, 3}}}),
+    [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+// A disc in a drive: the fixture ISO behind a read-only loop device.
+TEST_F(HarrowfieldTest, CopiesFromADeviceNode) {
+  const QString iso = fixtureDvdIso();
+  ASSERT_FALSE(iso.isEmpty());
+  QByteArray out;
+  if (geteuid() != 0 || testsupport::runProgram(QStringLiteral("losetup"), {"-f", "--show", "-r", iso}, &out) != 0)
+    GTEST_SKIP() << "no loop device can be set up here";
+  const QString device = QString::fromUtf8(out).trimmed();
+  struct Detach {
+    QString device;
+    ~Detach() { testsupport::runProgram(QStringLiteral("losetup"), {"-d", device}); }
+  } detach{device};
+
+  const QString destination = work(QStringLiteral("fromDevice"));
+  Engine engine;
+  ASSERT_TRUE(engine.copy(device, destination));
+  expectFinishedRun(engine.messages(), 1);
+  expectSameFiles(dvdbackupMirror(iso, work_.path()), destination + QStringLiteral("/VIDEO_TS"));
+}
+
+// A damaged IFO or BUP is written from its sound twin, so the copy is what
+// the undamaged DVD gives; both damaged is an IFO read failure naming the
+// IFO (or, for the video manager, a refused task).
+TEST_F(HarrowfieldTest, DamagedInformationFiles) {
+  const QString intact = dvdbackupMirror(fixtureDvdFolder(), work_.path());
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> damage;  // file, sector zeroed
+    std::optional<Message> error;                       // none: copied whole
+    bool refused = false;
+  };
+  const std::vector<Case> cases = {
+      {"title set IFO header", {{"VTS_01_0.IFO", 0}}, std::nullopt},
+      {"title set IFO tables", {{"VTS_01_0.IFO", 1}}, std::nullopt},
+      {"title set BUP", {{"VTS_01_0.BUP", 0}}, std::nullopt},
+      {"video manager IFO", {{"VIDEO_TS.IFO", 0}}, std::nullopt},
+      {"title set IFO and BUP", {{"VTS_01_0.IFO", 0}, {"VTS_01_0.BUP", 1}}, Message{6, 2, 1}},
+      {"video manager IFO and BUP", {{"VIDEO_TS.IFO", 0}, {"VIDEO_TS.BUP", 0}}, std::nullopt, true},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = work(QStringLiteral("damaged%1").arg(i));
+    const QString destination = work(QStringLiteral("copy%1").arg(i++));
+    ASSERT_TRUE(copyFolder(fixtureDvdFolder(), source));
+    for (const auto& [file, sector] : c.damage)
+      ASSERT_TRUE(zeroSector(source + QStringLiteral("/VIDEO_TS/") + QLatin1String(file), sector));
+    const auto before = filesUnder(source);
+
+    Engine engine;
+    if (c.refused) {
+      EXPECT_FALSE(engine.setTask(source, destination));
+      EXPECT_FALSE(engine.start());
+      std::this_thread::sleep_for(100ms);
+      EXPECT_TRUE(engine.messages().empty());
+      continue;
+    }
+    ASSERT_TRUE(engine.copy(source, destination));
+    const std::vector<Message> messages = engine.messages();
+    if (c.error) {
+      EXPECT_EQ(messages.back(), *c.error) << describe(messages);
+      EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const Message& m) { return m.message == 6; }), 1);
+    } else {
+      expectFinishedRun(messages, 1);
+      expectSameFiles(intact, destination + QStringLiteral("/VIDEO_TS"));
+    }
+    EXPECT_TRUE(filesUnder(source) == before) << "the source was changed";
+  }
+}
+
+// Each failure ends the run with its code and nothing after it; the
+// source is never touched and nothing already there is replaced.
+TEST_F(HarrowfieldTest, FailuresEndWithTheirCode) {
+  const QString folder = fixtureDvdFolder();
+  const QString iso = fixtureDvdIso();
+  ASSERT_FALSE(iso.isEmpty());
+
+  // An ISO cut off in the title VOB: a read failure of the source.
+  const QString cut = work(QStringLiteral("cut.iso"));
+  ASSERT_TRUE(QFile::copy(iso, cut));
+  ASSERT_TRUE(QFile::resize(cut, QFileInfo(iso).size() / 2 / 2048 * 2048));
+  {
+    Engine engine;
+    ASSERT_TRUE(engine.copy(cut, work(QStringLiteral("fromCut"))));
+    EXPECT_EQ(engine.messages().back(), (Message{6, 5, 0})) << describe(engine.messages());
+  }
+  // A DVD folder whose last title VOB part is missing: the copy would lack
+  // what the IFO points at.
+  {
+    const QString source = work(QStringLiteral("partMissing"));
+    ASSERT_TRUE(copyFolder(fixtureDvdMenuFolder(), source));
+    ASSERT_TRUE(QFile::remove(source + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")));
+    Engine engine;
+    ASSERT_TRUE(engine.copy(source, work(QStringLiteral("fromPartMissing"))));
+    EXPECT_EQ(engine.messages().back(), (Message{6, 5, 0})) << describe(engine.messages());
+  }
+  // An ISO cut off before its information files, and a folder that is no
+  // DVD: refused tasks, and a start without a task does nothing.
+  const QString stub = work(QStringLiteral("stub.iso"));
+  ASSERT_TRUE(QFile::copy(iso, stub));
+  ASSERT_TRUE(QFile::resize(stub, 32 * 2048));
+  ASSERT_TRUE(testsupport::writeFile(work(QStringLiteral("plain/notes.txt")), "not a DVD"));
+  for (const QString& source : {stub, work(QStringLiteral("plain")), work(QStringLiteral("missing"))}) {
+    Engine engine;
+    EXPECT_FALSE(engine.setTask(source, work(QStringLiteral("out")))) << source.toStdString();
+    EXPECT_FALSE(engine.start());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(engine.messages().empty());
+  }
+  // The destination already holds a file of the copy: it is kept as it is.
+  {
+    const QString destination = work(QStringLiteral("taken"));
+    ASSERT_TRUE(testsupport::writeFile(destination + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO"), "mine"));
+    Engine engine;
+    ASSERT_TRUE(engine.copy(folder, destination));
+    EXPECT_EQ(engine.messages().back(), (Message{6, 4, 0})) << describe(engine.messages());
+    EXPECT_EQ(testsupport::readFile(destination + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO")), QByteArray("mine"));
+  }
+  // The source's own folder as the destination: refused, the source unchanged.
+  {
+    const QString source = work(QStringLiteral("own"));
+    ASSERT_TRUE(copyFolder(folder, source));
+    const auto before = filesUnder(source);
+    Engine engine;
+    EXPECT_FALSE(engine.setTask(source, source));
+    EXPECT_FALSE(engine.setTask(source + QStringLiteral("/VIDEO_TS"), source));
+    EXPECT_TRUE(filesUnder(source) == before);
+  }
+}
+
+// A destination on a full disk fails with code 3, a read-only one with 4.
+TEST_F(HarrowfieldTest, FullAndReadOnlyDestinations) {
+  const QString folder = fixtureDvdFolder();
+  Tmpfs full(work(QStringLiteral("full")), "size=256k");
+  Tmpfs readOnly(work(QStringLiteral("readonly")), "size=1m", MS_RDONLY);
+  if (!full.mounted() || !readOnly.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  {
+    Engine engine;
+    ASSERT_TRUE(engine.copy(folder, work(QStringLiteral("full/dvd"))));
+    EXPECT_EQ(engine.messages().back(), (Message{6, 3, 0})) << describe(engine.messages());
+  }
+  {
+    Engine engine;
+    ASSERT_TRUE(engine.copy(folder, work(QStringLiteral("readonly"))));
+    EXPECT_EQ(engine.messages().back(), (Message{6, 4, 0})) << describe(engine.messages());
+  }
+}
+
+// Stop while copying: one 6/6, sent before Stop returns, and the copy
+// thread is gone when it returns. Stop when idle sends nothing.
+TEST_F(HarrowfieldTest, StopWhileCopyingAndWhenIdle) {
+  const QString source = fixtureDvdMenuFolder();
+  ASSERT_FALSE(source.isEmpty());
+  const int threadsBefore = threadCount();
+  Engine engine;
+  EXPECT_TRUE(engine.stop());  // idle: nothing to stop
+  EXPECT_EQ(engine.lib().pause(engine.handle()) & 0xFF, 0);
+  EXPECT_EQ(engine.lib().resume(engine.handle()) & 0xFF, 0);
+
+  // The run holds at its first progress report until Stop comes.
+  std::atomic<bool> paused{false};
+  engine.setHook([&](const Message& m) {
+    if (m.message == 5 && !paused.exchange(true)) {
+      EXPECT_EQ(engine.lib().pause(engine.handle()) & 0xFF, 1);
+    }
+  });
+  ASSERT_TRUE(engine.setTask(source, work(QStringLiteral("stopped"))));
+  ASSERT_TRUE(engine.start());
+  ASSERT_TRUE(testsupport::waitFor([&] { return paused.load(); }));
+  std::this_thread::sleep_for(200ms);
+  const size_t whilePaused = engine.messages().size();
+  EXPECT_TRUE(engine.stop());
+  const std::vector<Message> messages = engine.messages();
+  EXPECT_EQ(messages.size(), whilePaused + 1) << describe(messages);
+  EXPECT_EQ(messages.back(), (Message{6, 6, 0}));
+  EXPECT_EQ(threadCount(), threadsBefore);
+
+  EXPECT_TRUE(engine.stop());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(engine.messages().size(), messages.size());
+}
+
+// Pause holds the run; Resume lets it finish. Stop asked for from inside a
+// message ends the run at once with 6/6.
+TEST_F(HarrowfieldTest, PauseResumeAndStopFromTheCallback) {
+  {
+    Engine engine;
+    std::atomic<bool> paused{false};
+    engine.setHook([&](const Message& m) {
+      if (m.message == 2 && m.first == 1 && !paused.exchange(true)) engine.lib().pause(engine.handle());
+    });
+    ASSERT_TRUE(engine.setTask(fixtureDvdMenuFolder(), work(QStringLiteral("paused"))));
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return paused.load(); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(engine.waitForEnd(0ms));
+    const size_t whilePaused = engine.messages().size();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(engine.messages().size(), whilePaused);
+    EXPECT_EQ(engine.lib().resume(engine.handle()) & 0xFF, 1);
+    ASSERT_TRUE(engine.waitForEnd());
+    expectFinishedRun(engine.messages(), 2);
+  }
+  {
+    Engine engine;
+    engine.setHook([&](const Message& m) {
+      if (m.message == 7) {
+        EXPECT_EQ(engine.lib().stop(engine.handle()) & 0xFF, 1);
+      }
+    });
+    ASSERT_TRUE(engine.copy(fixtureDvdMenuFolder(), work(QStringLiteral("stopFromCallback"))));
+    const std::vector<Message> messages = engine.messages();
+    EXPECT_EQ(messages.back(), (Message{6, 6, 0})) << describe(messages);
+    EXPECT_EQ(messages[messages.size() - 2].message, 7u) << describe(messages);
+    EXPECT_TRUE(engine.stop());
+  }
+  {
+    // Destroyed from inside a message: nothing more arrives, and the engine
+    // is freed when its thread ends.
+    Engine engine;
+    std::atomic<bool> destroyed{false};
+    engine.setHook([&](const Message& m) {
+      if (m.message == 1) {
+        engine.lib().destroy(engine.handle());
+        destroyed = true;
+      }
+    });
+    const std::u32string from = utf32(fixtureDvdMenuFolder());
+    const std::u32string to = utf32(work(QStringLiteral("destroyed")));
+    ASSERT_TRUE(engine.lib().setTask(engine.handle(), from.c_str(), to.c_str()) & 0xFF);
+    ASSERT_TRUE(engine.lib().start(engine.handle()) & 0xFF);
+    ASSERT_TRUE(testsupport::waitFor([&] { return destroyed.load(); }));
+    engine.forget();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(engine.messages().back().message, 1u) << describe(engine.messages());
+  }
+}
+
+}  // namespace
