@@ -1,9 +1,9 @@
 #include "Burnhollow.h"
 
+#include <mutex>
+
 #include "DVDCopyJournal.h"
 #include "MediaDVDController.h"
-
-#include <mutex>
 
 std::unique_ptr<MediaDVDController> Burnhollow::createMediaDVDCtrl() {
   return std::make_unique<MediaDVDController>();

@@ -1,9 +1,9 @@
 #include "DVDCopyJournal.h"
 
-#include "DVDWorkFiles.h"
-#include "IM_Logger.h"
-#include "Paths.h"
-#include "PropertyList.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -13,14 +13,13 @@
 #include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
-
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "DVDWorkFiles.h"
+#include "IM_Logger.h"
+#include "Paths.h"
+#include "PropertyList.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ QByteArray readSmallFile(const QString& path) {
 }
 
 QString bootId() {
-  static const QString id =
-      QString::fromLatin1(readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
+  static const QString id = QString::fromLatin1(
+      readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
   return id;
 }
 
@@ -64,8 +63,9 @@ QVariantList readEntries(const QString& file) {
   QString error;
   const std::optional<QVariant> root = platform::PropertyList::readFile(file, nullptr, &error);
   if (!root || root->typeId() != QMetaType::QVariantList) {
-    IM_Logger::share().error(QStringLiteral("DVDCopyJournal: %1 cannot be read (%2); starting a new list")
-                                 .arg(file, error.isEmpty() ? QStringLiteral("not a list") : error));
+    IM_Logger::share().error(
+        QStringLiteral("DVDCopyJournal: %1 cannot be read (%2); starting a new list")
+            .arg(file, error.isEmpty() ? QStringLiteral("not a list") : error));
     return {};
   }
   return root->toList();
@@ -76,10 +76,12 @@ bool writeEntries(const QString& file, const QVariantList& entries) {
   if (entries.isEmpty()) {
     if (!QFile::exists(file) || QFile::remove(file)) return true;
     error = QStringLiteral("cannot be removed");
-  } else if (platform::PropertyList::writeFile(file, entries, platform::PropertyList::Format::Xml, &error)) {
+  } else if (platform::PropertyList::writeFile(file, entries, platform::PropertyList::Format::Xml,
+                                               &error)) {
     return true;
   }
-  IM_Logger::share().error(QStringLiteral("DVDCopyJournal: %1 cannot be written: %2").arg(file, error));
+  IM_Logger::share().error(
+      QStringLiteral("DVDCopyJournal: %1 cannot be written: %2").arg(file, error));
   return false;
 }
 
@@ -124,8 +126,10 @@ Outcome removeListed(const QString& path, DVDCopyJournal::Kind kind) {
     return QFileInfo(fi.absolutePath()).isDir() ? Outcome::kGone : Outcome::kUnreachable;
   }
   if (st.st_uid != ::geteuid()) return Outcome::kRefused;
-  if (kind == DVDCopyJournal::Kind::TemporaryFolder && !S_ISDIR(st.st_mode)) return Outcome::kRefused;
-  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return Outcome::kRefused;  // a link took its name
+  if (kind == DVDCopyJournal::Kind::TemporaryFolder && !S_ISDIR(st.st_mode))
+    return Outcome::kRefused;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+    return Outcome::kRefused;  // a link took its name
   return DVDWorkFiles::removeTree(path) ? Outcome::kRemoved : Outcome::kFailed;
 }
 
@@ -199,7 +203,8 @@ QStringList DVDCopyJournal::listedByThisProcess() {
   update([&](QVariantList& entries) {
     for (const QVariant& v : std::as_const(entries)) {
       const QVariantMap e = v.toMap();
-      if (e.value(QStringLiteral("pid")).toLongLong() == me) out << e.value(QStringLiteral("path")).toString();
+      if (e.value(QStringLiteral("pid")).toLongLong() == me)
+        out << e.value(QStringLiteral("path")).toString();
     }
     return false;
   });
@@ -226,7 +231,8 @@ int DVDCopyJournal::removeLeftovers() {
       switch (removeListed(p, kind)) {
         case Outcome::kRemoved:
           ++removed;
-          IM_Logger::share().info(QStringLiteral("DVDCopyJournal: removed %1, left by an earlier run").arg(p));
+          IM_Logger::share().info(
+              QStringLiteral("DVDCopyJournal: removed %1, left by an earlier run").arg(p));
           break;
         case Outcome::kGone:
           break;

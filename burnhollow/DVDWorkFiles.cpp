@@ -1,24 +1,23 @@
 #include "DVDWorkFiles.h"
 
-#include "DVDCopyJournal.h"
-#include "IM_Logger.h"
-#include "Paths.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DVDCopyJournal.h"
+#include "IM_Logger.h"
+#include "Paths.h"
 
 namespace {
 
@@ -108,7 +107,8 @@ QString resolved(const QString& path) {
   const QFileInfo fi(clean);
   if (fi.fileName().isEmpty() || clean == QLatin1String("/")) return clean;
   const QString parent = resolved(fi.absolutePath());
-  return parent == QLatin1String("/") ? parent + fi.fileName() : parent + QLatin1Char('/') + fi.fileName();
+  return parent == QLatin1String("/") ? parent + fi.fileName()
+                                      : parent + QLatin1Char('/') + fi.fileName();
 }
 
 // "." + name + ".part-XXXXXX", with the name shortened (never inside a
@@ -127,7 +127,8 @@ QString hiddenName(const QString& finalName, const QString& token) {
 bool renameWithoutReplacing(const QString& from, const QString& to, bool folder) {
   const QByteArray a = native(from);
   const QByteArray b = native(to);
-  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+    return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the flag. A hard link fails on an existing name.
   if (!folder && ::link(a.constData(), b.constData()) == 0) {
@@ -145,7 +146,9 @@ bool renameWithoutReplacing(const QString& from, const QString& to, bool folder)
 
 }  // namespace
 
-QString DVDWorkFiles::temporaryRoot() { return platform::Paths::caches() + QStringLiteral("/Burnhollow"); }
+QString DVDWorkFiles::temporaryRoot() {
+  return platform::Paths::caches() + QStringLiteral("/Burnhollow");
+}
 
 bool DVDWorkFiles::isTemporaryFolderName(const QString& name) {
   return name.startsWith(kTempPrefix) && name.size() > kTempPrefix.size();
@@ -197,7 +200,8 @@ bool DVDWorkFiles::removeTree(const QString& path, QString* error) {
   const bool ok = removeEntryAt(dirfd, name.constData(), 0, &err);
   ::close(dirfd);
   if (!ok) {
-    IM_Logger::share().error(QStringLiteral("DVDWorkFiles: %1 cannot be removed: %2").arg(path, errnoText(err)));
+    IM_Logger::share().error(
+        QStringLiteral("DVDWorkFiles: %1 cannot be removed: %2").arg(path, errnoText(err)));
     if (error) *error = QStringLiteral("%1: %2").arg(path, errnoText(err));
   }
   return ok;
@@ -220,7 +224,8 @@ QString DVDWorkFiles::claimHiddenTarget(const QString& finalPath, TargetKind kin
     if (kind == TargetKind::Folder) {
       made = ::mkdir(native(hidden).constData(), 0777);
     } else {
-      const int fd = ::open(native(hidden).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      const int fd = ::open(native(hidden).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) made = ::close(fd);
     }
     if (made == 0) return hidden;
@@ -234,7 +239,8 @@ QString DVDWorkFiles::claimHiddenTarget(const QString& finalPath, TargetKind kin
   return {};
 }
 
-bool DVDWorkFiles::commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error) {
+bool DVDWorkFiles::commitTarget(const QString& hiddenPath, const QString& finalPath,
+                                QString* error) {
   struct stat st {};
   const bool folder = ::lstat(native(hiddenPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
   if (renameWithoutReplacing(hiddenPath, finalPath, folder)) {
@@ -245,8 +251,9 @@ bool DVDWorkFiles::commitTarget(const QString& hiddenPath, const QString& finalP
   const QFileInfo fi(finalPath);
   if (error) {
     if (e == EEXIST || e == ENOTEMPTY)
-      *error = QStringLiteral("An item named \"%1\" appeared in \"%2\" while copying, so the copy was not put "
-                              "in its place. Please choose a different name and copy again.")
+      *error = QStringLiteral(
+                   "An item named \"%1\" appeared in \"%2\" while copying, so the copy was not put "
+                   "in its place. Please choose a different name and copy again.")
                    .arg(fi.fileName(), fi.absolutePath());
     else
       *error = writeFailureText(fi.absolutePath(), e);
@@ -261,16 +268,18 @@ bool DVDWorkFiles::checkTargetAgainstSource(const QString& sourcePath, const QSt
   const QString target = resolved(targetPath);
   if (target == source) {
     if (error)
-      *error = QStringLiteral("The target \"%1\" is the source itself (reached through a link). Please "
-                              "choose a different name or folder for the copy.")
+      *error = QStringLiteral(
+                   "The target \"%1\" is the source itself (reached through a link). Please "
+                   "choose a different name or folder for the copy.")
                    .arg(targetPath);
     return false;
   }
   const QString inside = source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
   if (target.startsWith(inside)) {
     if (error)
-      *error = QStringLiteral("The target \"%1\" lies inside the source \"%2\". Please choose a target "
-                              "folder outside the source.")
+      *error = QStringLiteral(
+                   "The target \"%1\" lies inside the source \"%2\". Please choose a target "
+                   "folder outside the source.")
                    .arg(targetPath, sourcePath);
     return false;
   }
@@ -281,22 +290,28 @@ QString DVDWorkFiles::writeFailureText(const QString& folder, int errorNumber) {
   switch (errorNumber) {
     case EACCES:
     case EPERM:
-      return QStringLiteral("There is no write permission for the folder \"%1\". Please choose another "
-                            "target folder.")
+      return QStringLiteral(
+                 "There is no write permission for the folder \"%1\". Please choose another "
+                 "target folder.")
           .arg(folder);
     case EROFS:
-      return QStringLiteral("The folder \"%1\" is on a read-only disk. Please choose another target folder.")
+      return QStringLiteral(
+                 "The folder \"%1\" is on a read-only disk. Please choose another target folder.")
           .arg(folder);
     case ENOSPC:
     case EDQUOT:
-      return QStringLiteral("The disk of the folder \"%1\" is full. Please free up space or choose another "
-                            "target folder.")
+      return QStringLiteral(
+                 "The disk of the folder \"%1\" is full. Please free up space or choose another "
+                 "target folder.")
           .arg(folder);
     case ENOENT:
     case ENOTDIR:
-      return QStringLiteral("The folder \"%1\" does not exist. Please choose another target folder.").arg(folder);
+      return QStringLiteral(
+                 "The folder \"%1\" does not exist. Please choose another target folder.")
+          .arg(folder);
     default:
-      return QStringLiteral("The folder \"%1\" cannot be written (%2). Please choose another target folder.")
+      return QStringLiteral(
+                 "The folder \"%1\" cannot be written (%2). Please choose another target folder.")
           .arg(folder, errnoText(errorNumber));
   }
 }

@@ -1,13 +1,13 @@
 #include "HarrowfieldLibrary.h"
 
-#include "IM_Logger.h"
+#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
+#include "IM_Logger.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ QString executableFolder() {
 QStringList HarrowfieldLibrary::defaultCandidates() {
   const QString dir = executableFolder();
   return {dir + QLatin1Char('/') + QLatin1String(kLibraryName),
-          QDir::cleanPath(dir + QStringLiteral("/../lib/razodev/")) + QLatin1Char('/') + QLatin1String(kLibraryName)};
+          QDir::cleanPath(dir + QStringLiteral("/../lib/razodev/")) + QLatin1Char('/') +
+              QLatin1String(kLibraryName)};
 }
 
 HarrowfieldLibrary::HarrowfieldLibrary(const QStringList& candidates) {
@@ -33,7 +34,8 @@ HarrowfieldLibrary::HarrowfieldLibrary(const QStringList& candidates) {
     if (load(c)) return;
   }
   if (error_.isEmpty())
-    error_ = QStringLiteral("%1 was not found in %2").arg(QLatin1String(kLibraryName), candidates.join(QStringLiteral(", ")));
+    error_ = QStringLiteral("%1 was not found in %2")
+                 .arg(QLatin1String(kLibraryName), candidates.join(QStringLiteral(", ")));
 }
 
 HarrowfieldLibrary::~HarrowfieldLibrary() {
@@ -45,7 +47,8 @@ bool HarrowfieldLibrary::load(const QString& path) {
   void* h = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* e = ::dlerror();
-    error_ = QStringLiteral("%1: %2").arg(path, e ? QString::fromLocal8Bit(e) : QStringLiteral("cannot be opened"));
+    error_ = QStringLiteral("%1: %2").arg(
+        path, e ? QString::fromLocal8Bit(e) : QStringLiteral("cannot be opened"));
     return false;
   }
   QStringList missing;

@@ -6,10 +6,10 @@
 // and none is kept: isLoaded() then answers false and the copier refuses
 // every task instead of calling through a missing function.
 
-#include "Harrowfield.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "Harrowfield.h"
 
 class HarrowfieldLibrary {
  public:

@@ -1,6 +1,6 @@
 #include "MediaCopyQueue.h"
 
-#include "IM_Logger.h"
+#include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include <pthread.h>
+#include "IM_Logger.h"
 
 struct MediaCopyQueue::Impl {
   std::mutex mutex;
@@ -33,7 +33,8 @@ struct MediaCopyQueue::Impl {
       try {
         job();
       } catch (const std::exception& e) {
-        IM_Logger::share().error("com.quillmere.MediaDVDCopyer: a job ended with an exception: %s", e.what());
+        IM_Logger::share().error("com.quillmere.MediaDVDCopyer: a job ended with an exception: %s",
+                                 e.what());
       } catch (...) {
         IM_Logger::share().error("com.quillmere.MediaDVDCopyer: a job ended with an exception");
       }

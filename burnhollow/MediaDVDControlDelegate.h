@@ -11,10 +11,9 @@
 // thread).
 
 #include <QString>
+#include <optional>
 
 #include "BurnhollowError.h"
-
-#include <optional>
 
 class MediaDVDController;
 
@@ -27,7 +26,8 @@ class MediaDVDControlDelegate {
   // A disc entered (true) or left (false) the burner's drive while the
   // copier listens for media. stateInfo: why the disc cannot be burned, or
   // empty when it can.
-  virtual void dvdControlDvdInOut(MediaDVDController* ctrl, bool inserted, const QString& stateInfo) {
+  virtual void dvdControlDvdInOut(MediaDVDController* ctrl, bool inserted,
+                                  const QString& stateInfo) {
     (void)ctrl;
     (void)inserted;
     (void)stateInfo;

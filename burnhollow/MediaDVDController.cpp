@@ -1,5 +1,17 @@
 #include "MediaDVDController.h"
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "Burnhollow.h"
 #include "BurnhollowConstants.h"
 #include "DVDWorkFiles.h"
@@ -11,19 +23,6 @@
 #include "MediaISOMaker.h"
 #include "NotificationCenter.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMutex>
-#include <QRegularExpression>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
-#include <sys/stat.h>
-
 const QString MediaDVDErrorDescriptionKey = QStringLiteral("MediaDVDErrorDescription");
 
 namespace {
@@ -32,9 +31,11 @@ const QString kDomain = QStringLiteral("MediaDVDController");
 const QString kCopyStartFailed =
     QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive.");
 const QString kBurnFailedDefault = QStringLiteral(
-    "It might be caused by drive overheating or some compatible problem of the blank disc, Please cool off "
+    "It might be caused by drive overheating or some compatible problem of the blank disc, Please "
+    "cool off "
     "the DVD drive or try again with another blank disc.");
-const QString kBurnRefused = QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.");
+const QString kBurnRefused =
+    QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.");
 
 // After a stop, how long a step may take to come to its end before the job
 // reports its stop anyway.
@@ -60,7 +61,8 @@ QString safeFileName(const QString& name) {
   QString out = name;
   out.replace(QLatin1Char('/'), QLatin1Char('_'));
   out.remove(QChar(0));
-  if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String("..")) out = QStringLiteral("DVD");
+  if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
+    out = QStringLiteral("DVD");
   return out;
 }
 
@@ -68,29 +70,36 @@ QString safeFileName(const QString& name) {
 QString copyFailureText(int code, const QString& info) {
   switch (code) {
     case 1:
-      return QStringLiteral("The source is not a video DVD: no readable VIDEO_TS was found in it. Please choose "
-                            "a DVD folder, an ISO image or a disc that holds a video DVD.");
+      return QStringLiteral(
+          "The source is not a video DVD: no readable VIDEO_TS was found in it. Please choose "
+          "a DVD folder, an ISO image or a disc that holds a video DVD.");
     case 2: {
-      const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("No\\. (\\d+)")).match(info);
+      const QRegularExpressionMatch m =
+          QRegularExpression(QStringLiteral("No\\. (\\d+)")).match(info);
       const int ifo = m.hasMatch() ? m.captured(1).toInt() : -1;
       const QString files = ifo == 0 ? QStringLiteral("VIDEO_TS.IFO and its backup VIDEO_TS.BUP")
                             : ifo > 0
-                                ? QStringLiteral("VTS_%1_0.IFO and its backup VTS_%1_0.BUP").arg(ifo, 2, 10, QLatin1Char('0'))
+                                ? QStringLiteral("VTS_%1_0.IFO and its backup VTS_%1_0.BUP")
+                                      .arg(ifo, 2, 10, QLatin1Char('0'))
                                 : QStringLiteral("an information file (IFO) and its backup (BUP)");
-      return QStringLiteral("The source is damaged: %1 cannot be read. Please try another copy of the DVD, or "
-                            "clean the disc and try again.")
+      return QStringLiteral(
+                 "The source is damaged: %1 cannot be read. Please try another copy of the DVD, or "
+                 "clean the disc and try again.")
           .arg(files);
     }
     case 3:
-      return QStringLiteral("The disk is full. Please free up space on it, or choose a target on another disk, "
-                            "and copy again.");
+      return QStringLiteral(
+          "The disk is full. Please free up space on it, or choose a target on another disk, "
+          "and copy again.");
     case 4:
-      return QStringLiteral("There is no write permission for the target folder. Please choose another target "
-                            "folder.");
+      return QStringLiteral(
+          "There is no write permission for the target folder. Please choose another target "
+          "folder.");
     case 5:
-      return QStringLiteral("The source could not be read while copying: the image may be damaged or cut "
-                            "short, or the disc cannot be read. Please check the source (clean the disc) or "
-                            "use another copy.");
+      return QStringLiteral(
+          "The source could not be read while copying: the image may be damaged or cut "
+          "short, or the disc cannot be read. Please check the source (clean the disc) or "
+          "use another copy.");
     case 6:
       return QStringLiteral("The copy was stopped.");
     default:
@@ -102,13 +111,16 @@ QString copyFailureText(int code, const QString& info) {
 QString isoFailureText(const std::optional<BurnhollowError>& error) {
   const QString output = error ? error->userInfo.value(ISOMakeErrorKey).toString() : QString();
   if (output.contains(QLatin1String("No space left on device")))
-    return QStringLiteral("The disk is full: the ISO image could not be written. Please free up space, or "
-                          "choose a target on another disk, and try again.");
+    return QStringLiteral(
+        "The disk is full: the ISO image could not be written. Please free up space, or "
+        "choose a target on another disk, and try again.");
   if (output.contains(QLatin1String("Read-only file system")))
-    return QStringLiteral("The target folder is on a read-only disk. Please choose another target folder.");
+    return QStringLiteral(
+        "The target folder is on a read-only disk. Please choose another target folder.");
   if (output.contains(QLatin1String("Permission denied")))
-    return QStringLiteral("There is no write permission for the target folder. Please choose another target "
-                          "folder.");
+    return QStringLiteral(
+        "There is no write permission for the target folder. Please choose another target "
+        "folder.");
   QString last;
   const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
@@ -118,10 +130,12 @@ QString isoFailureText(const std::optional<BurnhollowError>& error) {
   }
   if (last.size() > 300) last = last.left(300) + QStringLiteral("…");
   return last.isEmpty()
-             ? QStringLiteral("The ISO image could not be made. Please check that the target folder can be "
-                              "written and has room, and try again.")
-             : QStringLiteral("The ISO image could not be made (%1). Please check that the target folder can "
-                              "be written and has room, and try again.")
+             ? QStringLiteral(
+                   "The ISO image could not be made. Please check that the target folder can be "
+                   "written and has room, and try again.")
+             : QStringLiteral(
+                   "The ISO image could not be made (%1). Please check that the target folder can "
+                   "be written and has room, and try again.")
                    .arg(last);
 }
 
@@ -145,7 +159,8 @@ struct CopyJob {
   bool usesTemporaryFolder = false;
 };
 
-struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_this<MediaDVDController::Core> {
+struct MediaDVDController::Core : MediaISOMakeDelegate,
+                                  std::enable_shared_from_this<MediaDVDController::Core> {
   // Main thread only.
   double curProPercent = 0;
   std::unique_ptr<MediaDVDCopyer> copyer;
@@ -198,7 +213,9 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     return strDVDTempPath;
   }
 
-  void setShare(quint32 location, quint32 length) { rgPercent = (quint64(location) << 32) | length; }
+  void setShare(quint32 location, quint32 length) {
+    rgPercent = (quint64(location) << 32) | length;
+  }
   quint32 shareLocation() const { return quint32(rgPercent.load() >> 32); }
   quint32 shareLength() const { return quint32(rgPercent.load() & 0xffffffffu); }
 
@@ -234,7 +251,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
 
   void controlDidProgress() {
     MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidRecieveProgress(ctrl, curProPercent);
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
+      dg->dvdControlDidRecieveProgress(ctrl, curProPercent);
   }
   void controlDidFinish(const QVariantMap* info) {
     MediaDVDController* ctrl = nullptr;
@@ -268,7 +286,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
 
   void dvdCopyProgress(const QVariantMap& info) {
     curDVDStatus = 3;
-    curProPercent = shareLocation() + shareLength() / 100.0 * info.value(QStringLiteral("progress")).toDouble();
+    curProPercent =
+        shareLocation() + shareLength() / 100.0 * info.value(QStringLiteral("progress")).toDouble();
     controlDidProgress();
   }
   void dvdCopyFinish() {
@@ -284,8 +303,11 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     raise(isCopyFinished);
     copyer->destoryCopy();
     QVariantMap info = notificationInfo;
-    const int code = info.contains(QStringLiteral("progress")) ? info.value(QStringLiteral("progress")).toInt() : 0;
-    info.insert(MediaDVDErrorDescriptionKey, copyFailureText(code, info.value(QStringLiteral("info")).toString()));
+    const int code = info.contains(QStringLiteral("progress"))
+                         ? info.value(QStringLiteral("progress")).toInt()
+                         : 0;
+    info.insert(MediaDVDErrorDescriptionKey,
+                copyFailureText(code, info.value(QStringLiteral("info")).toString()));
     controlDidFinish(&info);
   }
   // The engine refused the task or did not start: say what is wrong with
@@ -301,10 +323,12 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
   static QString refusedSourceText(const QString& source) {
     const QFileInfo fi(source);
     if (source.isEmpty())
-      return QStringLiteral("The disc cannot be read: it is not mounted. Please insert the disc again, or check "
-                            "the drive.");
+      return QStringLiteral(
+          "The disc cannot be read: it is not mounted. Please insert the disc again, or check "
+          "the drive.");
     if (!fi.exists())
-      return QStringLiteral("The source \"%1\" is not there any more. Please choose it again.").arg(source);
+      return QStringLiteral("The source \"%1\" is not there any more. Please choose it again.")
+          .arg(source);
     if (fi.isDir() && !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS.IFO")) &&
         !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
       return copyFailureText(1, QString());
@@ -330,11 +354,13 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     const bool stopped = isOperateCanceled.load();
     raise(isOperateCanceled);
     raise(isBurnToDiscFinished);
-    QString text = status.value(DRErrorStatusKey).toMap().value(DRErrorStatusErrorStringKey).toString();
+    QString text =
+        status.value(DRErrorStatusKey).toMap().value(DRErrorStatusErrorStringKey).toString();
     if (text.isEmpty()) text = kBurnFailedDefault;
     // A burn that ends because the job was stopped is no failure to report.
     if (stopped) return;
-    const QVariantMap info{{QStringLiteral("ErrorInfo"), text}, {MediaDVDErrorDescriptionKey, text}};
+    const QVariantMap info{{QStringLiteral("ErrorInfo"), text},
+                           {MediaDVDErrorDescriptionKey, text}};
     controlDidFinish(&info);
   }
   void dvdIsIn() {
@@ -345,12 +371,14 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     else
       isValidDiscToBurn(&tip);
     MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDvdInOut(ctrl, true, tip);
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
+      dg->dvdControlDvdInOut(ctrl, true, tip);
   }
   void dvdIsOut() {
     if (!copyer->isListenCDROM()) return;
     MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDvdInOut(ctrl, false, QString());
+    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
+      dg->dvdControlDvdInOut(ctrl, false, QString());
   }
 
   // --- ISO maker reports (its reading thread) ------------------------------
@@ -404,16 +432,19 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
       if (free >= fTotalMediaSize.load()) {
         valid = true;
       } else if (free < 4812.8) {
-        message = QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.");
+        message =
+            QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.");
       } else {
         message = QStringLiteral(
-            "File size exceeds DVD capacity, please change the Video Quality option or import less files at a "
+            "File size exceeds DVD capacity, please change the Video Quality option or import less "
+            "files at a "
             "time.");
       }
     } else {
       message = QStringLiteral("The target disc is not blank, please insert a new one.");
     }
-    IM_Logger::share().debug(QStringLiteral("isValidDiscToBurn:%1,tip:%2").arg(int(valid)).arg(message));
+    IM_Logger::share().debug(
+        QStringLiteral("isValidDiscToBurn:%1,tip:%2").arg(int(valid)).arg(message));
     if (tip) *tip = message;
     return valid;
   }
@@ -494,8 +525,10 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
 
   // Queue thread: starts the ISO maker. The image's volume name comes from
   // the name the user sees (volumeSource), not from the hidden name.
-  void translateFolderPathToISO(const QString& folder, const QString& isoPath, const QString& volumeSource) {
-    IM_Logger::share().info(QStringLiteral("translateFolderPathToISO %1 -> %2").arg(folder, isoPath));
+  void translateFolderPathToISO(const QString& folder, const QString& isoPath,
+                                const QString& volumeSource) {
+    IM_Logger::share().info(
+        QStringLiteral("translateFolderPathToISO %1 -> %2").arg(folder, isoPath));
     const QFileInfo fi(isoPath);
     QDir().mkpath(fi.absolutePath());
     isoMaker()->makeDVDToISO(folder, fi.absolutePath(), fi.fileName(), volumeNameFor(volumeSource));
@@ -520,7 +553,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     if (copyer->beginBurn(isoPath, discName, speed)) return;
     raise(isOperateCanceled);
     raise(isBurnToDiscFinished);
-    const QVariantMap info{{QStringLiteral("ErrorInfo"), kBurnRefused}, {MediaDVDErrorDescriptionKey, kBurnRefused}};
+    const QVariantMap info{{QStringLiteral("ErrorInfo"), kBurnRefused},
+                           {MediaDVDErrorDescriptionKey, kBurnRefused}};
     controlDidFinish(&info);
   }
 
@@ -553,8 +587,9 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     if (dg) answer = dg->dvdControlAllReadyToBurn(ctrl);
     stepEnded();
     IM_Logger::share().info(QStringLiteral("dvdControlAllReadyToBurn: %1")
-                                .arg(answer ? (*answer ? QStringLiteral("YES") : QStringLiteral("NO"))
-                                            : QStringLiteral("not answered")));
+                                .arg(answer
+                                         ? (*answer ? QStringLiteral("YES") : QStringLiteral("NO"))
+                                         : QStringLiteral("not answered")));
     return answer.value_or(false) && !isOperateCanceled.load();
   }
 
@@ -571,10 +606,12 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     if (job.usesTemporaryFolder && dvdTempPath().isEmpty()) {
       QMutexLocker l(&stringsMutex);
       reportJobFailure(QStringLiteral("No temporary folder could be made for the copy: %1")
-                           .arg(tempFolderError.isEmpty() ? QStringLiteral("none was prepared") : tempFolderError));
+                           .arg(tempFolderError.isEmpty() ? QStringLiteral("none was prepared")
+                                                          : tempFolderError));
       return false;
     }
-    if (job.usesTemporaryFolder) DVDWorkFiles::removeTree(dvdTempPath() + QStringLiteral("/VIDEO_TS"));
+    if (job.usesTemporaryFolder)
+      DVDWorkFiles::removeTree(dvdTempPath() + QStringLiteral("/VIDEO_TS"));
     if (job.finalTarget.isEmpty()) return true;
     const QString source =
         job.sourceDrive >= 0 ? MediaDVDCommon::getDVDPath(job.sourceDrive) : job.source;
@@ -585,9 +622,11 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     }
     struct stat st {};
     if (::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0) {
-      reportJobFailure(QStringLiteral("An item named \"%1\" already exists in \"%2\". Please use a different "
-                                      "name.")
-                           .arg(QFileInfo(job.finalTarget).fileName(), QFileInfo(job.finalTarget).absolutePath()));
+      reportJobFailure(
+          QStringLiteral("An item named \"%1\" already exists in \"%2\". Please use a different "
+                         "name.")
+              .arg(QFileInfo(job.finalTarget).fileName(),
+                   QFileInfo(job.finalTarget).absolutePath()));
       return false;
     }
     job.hiddenTarget = DVDWorkFiles::claimHiddenTarget(job.finalTarget, job.targetKind, &error);
@@ -683,7 +722,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
       setShare(50, 50);
     else
       setShare(shareLocation() + shareLength(), 20);
-    if (!runISOStep(job.copyFolder, job.isoPath, job.finalTarget.isEmpty() ? job.isoPath : job.finalTarget))
+    if (!runISOStep(job.copyFolder, job.isoPath,
+                    job.finalTarget.isEmpty() ? job.isoPath : job.finalTarget))
       return false;
     if (--iCreatorSteps <= 0) return true;
     if (isCopyingSameDisc) {
@@ -770,7 +810,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
         dvdTemp.clear();
       }
     }
-    if (!error.isEmpty()) IM_Logger::share().error(QStringLiteral("initDVDCopyTempDir: %1").arg(error));
+    if (!error.isEmpty())
+      IM_Logger::share().error(QStringLiteral("initDVDCopyTempDir: %1").arg(error));
     QMutexLocker l(&stringsMutex);
     strTmpPath = tmp;
     strDVDTempPath = dvdTemp;
@@ -783,7 +824,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     const QVariant fromCopier = QVariant::fromValue(static_cast<void*>(copyer.get()));
     const std::weak_ptr<Core> weak = weak_from_this();
-    auto on = [&center, this, weak](const QString& name, void (*handle)(Core&, const platform::Notification&),
+    auto on = [&center, this, weak](const QString& name,
+                                    void (*handle)(Core&, const platform::Notification&),
                                     const QVariant& sender = QVariant()) {
       center.addObserver(
           this, name,
@@ -793,16 +835,24 @@ struct MediaDVDController::Core : MediaISOMakeDelegate, std::enable_shared_from_
           sender);
     };
     on(DRDeviceCDRomDidInNotification, [](Core& c, const platform::Notification&) { c.dvdIsIn(); });
-    on(DRDeviceCDRomDidOutNotification, [](Core& c, const platform::Notification&) { c.dvdIsOut(); });
+    on(DRDeviceCDRomDidOutNotification,
+       [](Core& c, const platform::Notification&) { c.dvdIsOut(); });
     on(DVDCopyBurnProgressNotification,
        [](Core& c, const platform::Notification& n) { c.burnRecieveProgress(n.userInfo); });
-    on(DVDCopyBurnDidFinishNotification, [](Core& c, const platform::Notification&) { c.burnDidFinished(); });
-    on(DVDCopyBurnDidFaildNotification, [](Core& c, const platform::Notification& n) { c.burnDidFailed(n.userInfo); });
-    on(DVDCopyProgressNotification, [](Core& c, const platform::Notification& n) { c.dvdCopyProgress(n.userInfo); },
-       fromCopier);
-    on(DVDCopyDidFinishNotification, [](Core& c, const platform::Notification&) { c.dvdCopyFinish(); }, fromCopier);
-    on(DVDCopyDidFaildNotification, [](Core& c, const platform::Notification& n) { c.dvdCopyFailed(n.userInfo); },
-       fromCopier);
+    on(DVDCopyBurnDidFinishNotification,
+       [](Core& c, const platform::Notification&) { c.burnDidFinished(); });
+    on(DVDCopyBurnDidFaildNotification,
+       [](Core& c, const platform::Notification& n) { c.burnDidFailed(n.userInfo); });
+    on(
+        DVDCopyProgressNotification,
+        [](Core& c, const platform::Notification& n) { c.dvdCopyProgress(n.userInfo); },
+        fromCopier);
+    on(
+        DVDCopyDidFinishNotification,
+        [](Core& c, const platform::Notification&) { c.dvdCopyFinish(); }, fromCopier);
+    on(
+        DVDCopyDidFaildNotification,
+        [](Core& c, const platform::Notification& n) { c.dvdCopyFailed(n.userInfo); }, fromCopier);
   }
 
   ~Core() override {
@@ -841,7 +891,8 @@ MediaDVDControlDelegate* MediaDVDController::delegate() const {
   return d->delegate;
 }
 
-void MediaDVDController::prepareDVDCopyParam(const QVariant& param, double totalSize, int burnSpeed) {
+void MediaDVDController::prepareDVDCopyParam(const QVariant& param, double totalSize,
+                                             int burnSpeed) {
   (void)param;
   d->iBurnSpeed = burnSpeed;
   d->fTotalMediaSize = totalSize;
@@ -922,7 +973,8 @@ void MediaDVDController::copyFolderToISO(const QString& folderPath, const QStrin
   d->queue(job);
 }
 
-void MediaDVDController::copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath) {
+void MediaDVDController::copyFolderToFolder(const QString& srcFolderPath,
+                                            const QString& dstFolderPath) {
   if (!nonEmpty(srcFolderPath) || !nonEmpty(dstFolderPath)) {
     IM_Logger::share().error("copyFolderToFolder srcFolderPath or dstFolderPath is nil.");
     return;
@@ -936,7 +988,8 @@ void MediaDVDController::copyFolderToFolder(const QString& srcFolderPath, const 
   d->queue(job);
 }
 
-void MediaDVDController::copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName) {
+void MediaDVDController::copyFolderToDisc(const QString& folderPath, int discIndex,
+                                          const QString& discName) {
   if (!nonEmpty(folderPath) || !nonEmpty(discName)) {
     IM_Logger::share().error("copyFolderToDisc folderPath or discName is nil.");
     return;
@@ -985,7 +1038,8 @@ void MediaDVDController::copyDiscToISO(int srcDiscIndex, const QString& isoPath)
   d->queue(job);
 }
 
-void MediaDVDController::copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName) {
+void MediaDVDController::copyDiscToDisc(int srcDiscIndex, int dstDiscIndex,
+                                        const QString& discName) {
   if (dstDiscIndex < 0 || !nonEmpty(discName)) {
     IM_Logger::share().error("copyDiscToDisc dstDiscIndex or discName is nil.");
     return;
@@ -1024,7 +1078,8 @@ void MediaDVDController::copyTheSameDisc(int discIndex, const QString& discName)
   d->queue(job);
 }
 
-void MediaDVDController::copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName) {
+void MediaDVDController::copyISOToDisc(const QString& isoPath, int discIndex,
+                                       const QString& discName) {
   if (!nonEmpty(isoPath)) {
     IM_Logger::share().error("copyISOToDisc isoPath is nil.");
     return;
@@ -1054,7 +1109,8 @@ void MediaDVDController::copyISOToISO(const QString& srcISOPath, const QString& 
   d->queue(job);
 }
 
-bool MediaDVDController::moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName) {
+bool MediaDVDController::moreCopyToDisc(const QString& isoPath, int discIndex,
+                                        const QString& discName) {
   d->copyer->initCDRom(discIndex);
   QString tip;
   if (!d->isValidDiscToBurn(&tip)) {

@@ -32,7 +32,6 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <memory>
 
 #include "BurnhollowError.h"

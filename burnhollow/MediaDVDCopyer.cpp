@@ -1,16 +1,15 @@
 #include "MediaDVDCopyer.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <vector>
+
 #include "BurnhollowConstants.h"
 #include "HarrowfieldLibrary.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
 #include "MediaDVDCommon.h"
 #include "NotificationCenter.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-
-#include <vector>
 
 // What the engine's callback reaches: one per engine handle. The callback
 // only hands the message to the main thread; there it reaches the copier as
@@ -43,9 +42,12 @@ QStringList& candidatesOverride() {
 }  // namespace
 
 MediaDVDCopyer::MediaDVDCopyer()
-    : MediaDVDCopyer(candidatesOverride().isEmpty() ? HarrowfieldLibrary::defaultCandidates() : candidatesOverride()) {}
+    : MediaDVDCopyer(candidatesOverride().isEmpty() ? HarrowfieldLibrary::defaultCandidates()
+                                                    : candidatesOverride()) {}
 
-void MediaDVDCopyer::setLibraryCandidates(const QStringList& candidates) { candidatesOverride() = candidates; }
+void MediaDVDCopyer::setLibraryCandidates(const QStringList& candidates) {
+  candidatesOverride() = candidates;
+}
 
 MediaDVDCopyer::MediaDVDCopyer(const QStringList& libraryCandidates)
     : library_(std::make_unique<HarrowfieldLibrary>(libraryCandidates)) {
@@ -79,7 +81,8 @@ void MediaDVDCopyer::initHDVDCOPY() {
 bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolder) {
   IM_Logger::share().debug(QStringLiteral("setCopyTask begin:%1,%2").arg(srcPath, dstFolder));
   if (!library_->isLoaded() || !hDVDCopyControl_) {
-    IM_Logger::share().error(QStringLiteral("setCopyTask: no copy engine (%1)").arg(library_->errorString()));
+    IM_Logger::share().error(
+        QStringLiteral("setCopyTask: no copy engine (%1)").arg(library_->errorString()));
     isOperateFailed_ = true;
     return false;
   }
@@ -104,7 +107,8 @@ bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolde
   IM_Logger::share().debug(QStringLiteral("macos path:%1").arg(appFolder));
   library_->stop(hDVDCopyControl_);
   library_->setAppPath(hDVDCopyControl_, app.data());
-  IM_Logger::share().debug(QStringLiteral("Set Copy coreTask by srcFolder: %1 DesFold:%2").arg(source, dstFolder));
+  IM_Logger::share().debug(
+      QStringLiteral("Set Copy coreTask by srcFolder: %1 DesFold:%2").arg(source, dstFolder));
   const bool accepted = (library_->setTask(hDVDCopyControl_, src.data(), dst.data()) & 0xff) != 0;
   library_->setMode(hDVDCopyControl_, 0);
   if (!accepted) isOperateFailed_ = true;

@@ -18,14 +18,13 @@
 // functions, every task is refused (setCopyTask() answers false) and the
 // error is logged.
 
-#include "MediaDVDBurner.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <cstdint>
 #include <memory>
+
+#include "MediaDVDBurner.h"
 
 class HarrowfieldLibrary;
 

@@ -1,12 +1,12 @@
 #include "CopyJobRecorder.h"
 
-#include "MainThread.h"
-#include "TestSupport.h"
-
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+
+#include "MainThread.h"
+#include "TestSupport.h"
 
 void CopyJobRecorder::add(Event e) {
   e.status = ctrl_->curDVDStatus();
@@ -47,7 +47,8 @@ std::optional<bool> CopyJobRecorder::dvdControlAllReadyToBurn(MediaDVDController
   return answer ? *answer : std::nullopt;
 }
 
-void CopyJobRecorder::dvdControlDvdInOut(MediaDVDController*, bool inserted, const QString& stateInfo) {
+void CopyJobRecorder::dvdControlDvdInOut(MediaDVDController*, bool inserted,
+                                         const QString& stateInfo) {
   Event e(Event::InOut);
   e.progress = inserted ? 1 : 0;
   e.info = stateInfo;
@@ -80,7 +81,8 @@ std::vector<BurnhollowError> CopyJobRecorder::errors() const {
 
 QString CopyJobRecorder::firstErrorText() const {
   const std::vector<BurnhollowError> errs = errors();
-  return errs.empty() ? QString() : errs.front().userInfo.value(MediaDVDErrorDescriptionKey).toString();
+  return errs.empty() ? QString()
+                      : errs.front().userInfo.value(MediaDVDErrorDescriptionKey).toString();
 }
 
 void CopyJobRecorder::clear() {
@@ -120,14 +122,16 @@ QMap<QString, QByteArray> videoTsFiles(const QString& dir) {
 QString dvdbackupMirror(const QString& source, const QString& work) {
   QDir().mkpath(work);
   if (testsupport::runProgram(QStringLiteral("dvdbackup"),
-                              {"-M", "-n", "MIRROR", "-i", source, "-o", work}, nullptr, nullptr, 120000) != 0)
+                              {"-M", "-n", "MIRROR", "-i", source, "-o", work}, nullptr, nullptr,
+                              120000) != 0)
     return {};
   return work + QStringLiteral("/MIRROR");
 }
 
 QStringList hiddenTargetsIn(const QString& folder) {
   QStringList out;
-  for (const QString& n : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+  for (const QString& n : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot))
     if (n.startsWith(QLatin1Char('.')) && n.contains(QLatin1String(".part-"))) out << n;
   return out;
 }
@@ -142,8 +146,8 @@ QString freshFolder(const QString& name) {
 bool extractIso(const QString& iso, const QString& folder) {
   QDir().mkpath(folder);
   return testsupport::runProgram(QStringLiteral("xorriso"),
-                                 {"-osirrox", "on", "-indev", iso, "-extract", "/", folder}, nullptr, nullptr,
-                                 120000) == 0;
+                                 {"-osirrox", "on", "-indev", iso, "-extract", "/", folder},
+                                 nullptr, nullptr, 120000) == 0;
 }
 
 }  // namespace dvdtest

@@ -4,18 +4,17 @@
 // copy tests share (DVD comparison through lsdvd and files, the hidden
 // names left beside a target).
 
-#include "MediaDVDController.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "MediaDVDController.h"
 
 class CopyJobRecorder : public MediaDVDControlDelegate {
  public:
@@ -46,7 +45,8 @@ class CopyJobRecorder : public MediaDVDControlDelegate {
   void dvdControlDidStop(MediaDVDController* ctrl) override;
   void dvdControlAllFinish(MediaDVDController* ctrl) override;
   std::optional<bool> dvdControlAllReadyToBurn(MediaDVDController* ctrl) override;
-  void dvdControlDvdInOut(MediaDVDController* ctrl, bool inserted, const QString& stateInfo) override;
+  void dvdControlDvdInOut(MediaDVDController* ctrl, bool inserted,
+                          const QString& stateInfo) override;
 
   // Runs the event loop until the job has ended (stop or all-finish).
   bool waitForEnd(int timeoutMs = 120000);

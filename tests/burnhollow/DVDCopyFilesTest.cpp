@@ -1,21 +1,20 @@
 // The files a copy job writes besides its result: the temporary folders,
 // the hidden targets, their removal and the journal that outlives a crash.
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "DVDCopyJournal.h"
 #include "DVDWorkFiles.h"
 #include "MediaDVDController.h"
 #include "Paths.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,7 +70,8 @@ TEST(CopyTemporaryFolders, PrivateUnforeseeableAndNeverFollowed) {
   EXPECT_TRUE(QFileInfo::exists(linked + QStringLiteral("/precious.txt")));
   EXPECT_TRUE(QFileInfo(fixedName).isSymLink());
   QFile::remove(fixedName);
-  EXPECT_EQ(QDir(platform::Paths::caches() + QStringLiteral("/Burnhollow")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+  EXPECT_EQ(QDir(platform::Paths::caches() + QStringLiteral("/Burnhollow"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList());
 }
 
@@ -82,7 +82,8 @@ TEST(CopyTemporaryFolders, RemovalTakesLinksNotTheirTargets) {
   const QString tree = testsupport::homeDir() + QStringLiteral("/tree");
   ASSERT_TRUE(testsupport::writeFile(tree + QStringLiteral("/a/b/file.vob"), "x"));
   ASSERT_TRUE(makeLink(mine, tree + QStringLiteral("/a/to-folder")));
-  ASSERT_TRUE(makeLink(mine + QStringLiteral("/precious.txt"), tree + QStringLiteral("/a/b/to-file")));
+  ASSERT_TRUE(
+      makeLink(mine + QStringLiteral("/precious.txt"), tree + QStringLiteral("/a/b/to-file")));
   ASSERT_TRUE(makeLink(QStringLiteral("/nowhere/at/all"), tree + QStringLiteral("/dangling")));
   ::chmod(QFile::encodeName(tree + QStringLiteral("/a/b")).constData(), 0500);
   EXPECT_TRUE(DVDWorkFiles::removeTree(tree));
@@ -104,10 +105,12 @@ TEST(CopyTargets, HiddenBesideAndNeverReplacing) {
   const QString name = QStringLiteral("a \"$(x)\" & ü");
   const QString finalPath = dir + QLatin1Char('/') + name;
   QString error;
-  const QString hidden = DVDWorkFiles::claimHiddenTarget(finalPath, DVDWorkFiles::TargetKind::Folder, &error);
+  const QString hidden =
+      DVDWorkFiles::claimHiddenTarget(finalPath, DVDWorkFiles::TargetKind::Folder, &error);
   ASSERT_FALSE(hidden.isEmpty()) << error.toStdString();
   EXPECT_EQ(QFileInfo(hidden).absolutePath(), dir);
-  EXPECT_TRUE(QFileInfo(hidden).fileName().startsWith(QLatin1Char('.') + name + QStringLiteral(".part-")));
+  EXPECT_TRUE(
+      QFileInfo(hidden).fileName().startsWith(QLatin1Char('.') + name + QStringLiteral(".part-")));
   EXPECT_TRUE(DVDCopyJournal::listedByThisProcess().contains(hidden));
   EXPECT_TRUE(DVDWorkFiles::commitTarget(hidden, finalPath, &error)) << error.toStdString();
   EXPECT_TRUE(QFileInfo(finalPath).isDir());
@@ -116,11 +119,13 @@ TEST(CopyTargets, HiddenBesideAndNeverReplacing) {
   // The name is taken: the rename is refused and says so; nothing replaced.
   const QString isoPath = dir + QStringLiteral("/taken.iso");
   ASSERT_TRUE(testsupport::writeFile(isoPath, "the user's own file"));
-  const QString hiddenIso = DVDWorkFiles::claimHiddenTarget(isoPath, DVDWorkFiles::TargetKind::File, &error);
+  const QString hiddenIso =
+      DVDWorkFiles::claimHiddenTarget(isoPath, DVDWorkFiles::TargetKind::File, &error);
   ASSERT_FALSE(hiddenIso.isEmpty());
   ASSERT_TRUE(testsupport::writeFile(hiddenIso, "an image"));
   EXPECT_FALSE(DVDWorkFiles::commitTarget(hiddenIso, isoPath, &error));
-  EXPECT_TRUE(error.contains(QStringLiteral("taken.iso")) && error.contains(QStringLiteral("different name")))
+  EXPECT_TRUE(error.contains(QStringLiteral("taken.iso")) &&
+              error.contains(QStringLiteral("different name")))
       << error.toStdString();
   EXPECT_EQ(testsupport::readFile(isoPath), QByteArray("the user's own file"));
   EXPECT_TRUE(DVDWorkFiles::discard(hiddenIso));
@@ -128,8 +133,8 @@ TEST(CopyTargets, HiddenBesideAndNeverReplacing) {
 
   // A long name still gives a hidden name that fits.
   const QString longName = QString(120, QChar(0x00FC));  // 240 bytes of UTF-8
-  const QString hiddenLong =
-      DVDWorkFiles::claimHiddenTarget(dir + QLatin1Char('/') + longName, DVDWorkFiles::TargetKind::File, &error);
+  const QString hiddenLong = DVDWorkFiles::claimHiddenTarget(
+      dir + QLatin1Char('/') + longName, DVDWorkFiles::TargetKind::File, &error);
   ASSERT_FALSE(hiddenLong.isEmpty()) << error.toStdString();
   EXPECT_LE(QFileInfo(hiddenLong).fileName().toUtf8().size(), 255);
   EXPECT_TRUE(DVDWorkFiles::discard(hiddenLong));
@@ -140,11 +145,13 @@ TEST(CopyTargets, HiddenBesideAndNeverReplacing) {
 TEST(CopyJournal, LeftoversOfEndedRunsAreRemoved) {
   const QString tmp = DVDWorkFiles::makeTemporaryFolder();
   ASSERT_FALSE(tmp.isEmpty());
-  ASSERT_TRUE(testsupport::writeFile(tmp + QStringLiteral("/DVDTempFolder/VIDEO_TS/VTS_01_1.VOB"), "x"));
+  ASSERT_TRUE(
+      testsupport::writeFile(tmp + QStringLiteral("/DVDTempFolder/VIDEO_TS/VTS_01_1.VOB"), "x"));
   const QString dir = testsupport::homeDir() + QStringLiteral("/journal");
   QDir().mkpath(dir);
   QString error;
-  const QString hidden = DVDWorkFiles::claimHiddenTarget(dir + QStringLiteral("/copy"), DVDWorkFiles::TargetKind::Folder, &error);
+  const QString hidden = DVDWorkFiles::claimHiddenTarget(dir + QStringLiteral("/copy"),
+                                                         DVDWorkFiles::TargetKind::Folder, &error);
   ASSERT_FALSE(hidden.isEmpty());
   ASSERT_TRUE(testsupport::writeFile(hidden + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"), "x"));
   const QString mine = usersFolder(QStringLiteral("not-listed-as-this"));
@@ -159,7 +166,8 @@ TEST(CopyJournal, LeftoversOfEndedRunsAreRemoved) {
   QString linkPath;
   {
     const QString listed = dir + QStringLiteral("/.other.part-abcdef");
-    ASSERT_TRUE(::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(listed).constData()) == 0);
+    ASSERT_TRUE(
+        ::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(listed).constData()) == 0);
     DVDCopyJournal::add(listed, DVDCopyJournal::Kind::HiddenTarget);
     linkPath = listed;
   }
@@ -172,7 +180,8 @@ TEST(CopyJournal, LeftoversOfEndedRunsAreRemoved) {
     e.insert(QStringLiteral("pid"), qint64(999999999));
     v = e;
   }
-  ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), entries, platform::PropertyList::Format::Xml));
+  ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), entries,
+                                                platform::PropertyList::Format::Xml));
 
   EXPECT_EQ(DVDCopyJournal::removeLeftovers(), 2);
   EXPECT_FALSE(QFileInfo::exists(tmp));

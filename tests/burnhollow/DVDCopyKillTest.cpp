@@ -3,24 +3,24 @@
 // under the target's name, no genisoimage or xorriso runs on, and the next
 // start removes what the killed run left.
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+
 #include "CopyJobRecorder.h"
 #include "DVDCopyTestEnv.h"
 #include "DVDWorkFiles.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-
 namespace {
 
 QStringList entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
 }
 
 QString tool() { return testsupport::binDir() + QStringLiteral("/burnhollow-testtool"); }
@@ -76,7 +76,11 @@ TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
     QString hangArgument;  // only its run with this argument
     QString finalName;     // in out
   } const cases[] = {
-      {"copying", {"folder-to-folder", folder, out + "/copied", "--halt-at", "3"}, {}, {}, "copied"},
+      {"copying",
+       {"folder-to-folder", folder, out + "/copied", "--halt-at", "3"},
+       {},
+       {},
+       "copied"},
       {"imaging", {"iso-to-iso", iso, out + "/imaged.iso"}, "genisoimage", {}, "imaged.iso"},
       {"burning", {"iso-to-disc", iso, "0", "Burned"}, "xorriso", "cdrecord", {}},
   };
@@ -95,13 +99,15 @@ TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
       ASSERT_GT(hung, 0) << run.output().constData();
       children.push_back(hung);
       // The image tool between the tool and genisoimage.
-      for (qint64 pid : dvdtest::descendantsNamed(run.pid(), QStringLiteral("mkisofs"))) children.push_back(pid);
+      for (qint64 pid : dvdtest::descendantsNamed(run.pid(), QStringLiteral("mkisofs")))
+        children.push_back(pid);
     } else {
       ASSERT_TRUE(run.waitForLine("halt")) << run.output().constData();
     }
     run.killHard();
 
-    for (qint64 pid : children) EXPECT_TRUE(dvdtest::waitUntilGone(pid)) << "process " << pid << " runs on";
+    for (qint64 pid : children)
+      EXPECT_TRUE(dvdtest::waitUntilGone(pid)) << "process " << pid << " runs on";
     if (!c.finalName.isEmpty()) {
       EXPECT_FALSE(entries(out).contains(c.finalName));
     }
@@ -118,6 +124,8 @@ TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
     EXPECT_EQ(entries(out), QStringList());
     EXPECT_EQ(entries(tempRoot), QStringList());
   }
-  for (const QString& name : {QStringLiteral("genisoimage"), QStringLiteral("xorriso"), QStringLiteral("mkisofs")})
-    EXPECT_TRUE(dvdtest::processesNamed(name, testsupport::homeDir().toUtf8()).empty()) << name.toStdString();
+  for (const QString& name :
+       {QStringLiteral("genisoimage"), QStringLiteral("xorriso"), QStringLiteral("mkisofs")})
+    EXPECT_TRUE(dvdtest::processesNamed(name, testsupport::homeDir().toUtf8()).empty())
+        << name.toStdString();
 }

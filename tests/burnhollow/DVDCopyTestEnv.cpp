@@ -1,24 +1,23 @@
 #include "DVDCopyTestEnv.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace dvdtest {
 
 HangProgram::HangProgram(const QString& program, const QString& argument) {
   mark_ = testsupport::homeDir() + QStringLiteral("/hang-") + program + QStringLiteral(".pids");
   QFile::remove(mark_);
-  for (const char* name :
-       {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_MARK", "BURNHOLLOW_TEST_HANG_ARG", "ASAN_OPTIONS"})
+  for (const char* name : {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_MARK",
+                           "BURNHOLLOW_TEST_HANG_ARG", "ASAN_OPTIONS"})
     guards_.push_back(std::make_unique<testsupport::EnvGuard>(name));
   const QString library = testsupport::binDir() + QStringLiteral("/burnhollow-hang-preload.so");
   ::setenv("LD_PRELOAD", QFile::encodeName(library).constData(), 1);
@@ -118,8 +117,8 @@ std::vector<qint64> processesNamed(const QString& name, const QByteArray& text) 
 SmallDisk::SmallDisk(const QString& name, const QString& options, bool readOnly) {
   path_ = testsupport::homeDir() + QLatin1Char('/') + name;
   QDir().mkpath(path_);
-  mounted_ = ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
-                     options.toUtf8().constData()) == 0;
+  mounted_ = ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs",
+                     readOnly ? MS_RDONLY : 0, options.toUtf8().constData()) == 0;
   if (!mounted_) std::fprintf(stderr, "tmpfs cannot be mounted here: %s\n", std::strerror(errno));
 }
 

@@ -2,12 +2,11 @@
 // Test surroundings for the copy jobs: programs made to hang at their
 // start (a preload library), small mounted file systems, process checks.
 
-#include "TestSupport.h"
-
 #include <QString>
-
 #include <memory>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace dvdtest {
 

@@ -1,18 +1,18 @@
 // Jobs with discs: a disc is a DVD folder or image in a fake drive, a blank
 // disc a file that the fake drive burns into (and then reads as a disc).
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "BurnhollowTestSupport.h"
 #include "CopyJobRecorder.h"
 #include "MediaDVDController.h"
 #include "MediaDVDCopyer.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
 
 using burnhollowtest::FakeDrives;
 
@@ -67,7 +67,8 @@ class ControllerDiscs : public ::testing::Test {
 // Disc sources to a folder and to an image; progress as the shares say
 // (disc to image: copy 0-80, image 80-100).
 TEST_F(ControllerDiscs, DiscToFolderAndImage) {
-  const QString mirror = dvdtest::dvdbackupMirror(dvdIso_, testsupport::homeDir() + QStringLiteral("/mirror"));
+  const QString mirror =
+      dvdtest::dvdbackupMirror(dvdIso_, testsupport::homeDir() + QStringLiteral("/mirror"));
   const QMap<QString, QByteArray> expected = dvdtest::videoTsFiles(mirror);
   ASSERT_FALSE(expected.isEmpty());
   {
@@ -104,13 +105,19 @@ TEST_F(ControllerDiscs, BurnsWithTheirShares) {
     std::vector<Share> shares;
   };
   const Case cases[] = {
-      {"folder to disc", [&](MediaDVDController& c) { c.copyFolderToDisc(dvdFolder_, 1, QStringLiteral("Folder")); },
+      {"folder to disc",
+       [&](MediaDVDController& c) { c.copyFolderToDisc(dvdFolder_, 1, QStringLiteral("Folder")); },
        {{{2, 13}, 0, 50}, {{4, 10}, 50, 100}}},
-      {"image to disc", [&](MediaDVDController& c) { c.copyISOToDisc(dvdIso_, 1, QString()); },
+      {"image to disc",
+       [&](MediaDVDController& c) { c.copyISOToDisc(dvdIso_, 1, QString()); },
        {{{4, 10}, 0, 100}}},
-      {"disc to disc", [&](MediaDVDController& c) { c.copyDiscToDisc(0, 1, QStringLiteral("a \"$(x)\" & ü")); },
+      {"disc to disc",
+       [&](MediaDVDController& c) { c.copyDiscToDisc(0, 1, QStringLiteral("a \"$(x)\" & ü")); },
        {{{3}, 0, 60}, {{2, 13}, 60, 80}, {{4, 10}, 80, 100}}},
-      {"another copy", [&](MediaDVDController& c) { EXPECT_TRUE(c.moreCopyToDisc(dvdIso_, 1, QStringLiteral("More"))); },
+      {"another copy",
+       [&](MediaDVDController& c) {
+         EXPECT_TRUE(c.moreCopyToDisc(dvdIso_, 1, QStringLiteral("More")));
+       },
        {{{4, 10}, 0, 100}}},
   };
   for (const Case& c : cases) {
@@ -140,14 +147,17 @@ TEST_F(ControllerDiscs, BlankDiscCheck) {
   EXPECT_TRUE(tip.isEmpty());
   ctrl.prepareDVDCopyParam(QVariant(), 4483.0, 0);
   EXPECT_FALSE(ctrl.isValidDiscToBurn(&tip));
-  EXPECT_EQ(tip, QStringLiteral("File size exceeds DVD capacity,try again with another blank disc."));
+  EXPECT_EQ(tip,
+            QStringLiteral("File size exceeds DVD capacity,try again with another blank disc."));
   fake_.drives->ejectDisc(QStringLiteral("fake1"));
   QFile::remove(blank_);
   ASSERT_TRUE(fake_.drives->insertBlankDisc(QStringLiteral("fake1"), blank_, 4194304));  // 8 GiB
   ctrl.prepareDVDCopyParam(QVariant(), 9000.0, 0);
   EXPECT_FALSE(ctrl.isValidDiscToBurn(&tip));
-  EXPECT_EQ(tip, QStringLiteral("File size exceeds DVD capacity, please change the Video Quality option or import "
-                                "less files at a time."));
+  EXPECT_EQ(tip,
+            QStringLiteral(
+                "File size exceeds DVD capacity, please change the Video Quality option or import "
+                "less files at a time."));
   ctrl.dvdCopyer()->initCDRom(0);
   EXPECT_FALSE(ctrl.isValidDiscToBurn(&tip));
   EXPECT_EQ(tip, QStringLiteral("The target disc is not blank, please insert a new one."));
@@ -173,7 +183,8 @@ TEST_F(ControllerDiscs, DiscInAndOutWhileListening) {
   auto find = [&](double direction, size_t from) -> size_t {
     const std::vector<CopyJobRecorder::Event> events = rec.events();
     for (size_t i = from; i < events.size(); ++i)
-      if (events[i].kind == CopyJobRecorder::Event::InOut && events[i].progress == direction) return i;
+      if (events[i].kind == CopyJobRecorder::Event::InOut && events[i].progress == direction)
+        return i;
     return SIZE_MAX;
   };
   const size_t start = rec.events().size();
@@ -190,7 +201,8 @@ TEST_F(ControllerDiscs, DiscInAndOutWhileListening) {
   ASSERT_TRUE(testsupport::waitFor([&] {
     const std::vector<CopyJobRecorder::Event> events = rec.events();
     return find(1, in + 1) != SIZE_MAX &&
-           events[find(1, in + 1)].info == QStringLiteral("The target disc is not blank, please insert a new one.");
+           events[find(1, in + 1)].info ==
+               QStringLiteral("The target disc is not blank, please insert a new one.");
   }));
 }
 
@@ -293,7 +305,8 @@ TEST_F(ControllerDiscs, BurnFailuresAreReported) {
     int failAt;
     QString says;
   } const cases[] = {
-      {notImage, -1, QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.")},
+      {notImage, -1,
+       QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.")},
       {dvdIso_, 40, QStringLiteral("Write error on the disc.")},
   };
   for (const Case& c : cases) {

@@ -1,18 +1,18 @@
 // Copy jobs between DVD folders and ISO images, on real files and tools.
 
-#include "CopyJobRecorder.h"
-#include "DVDCopyJournal.h"
-#include "DriveList.h"
-#include "MediaDVDController.h"
-#include "MediaFixtures.h"
-#include "TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
+#include "CopyJobRecorder.h"
+#include "DVDCopyJournal.h"
+#include "DriveList.h"
+#include "MediaDVDController.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ class ControllerFiles : public ::testing::Test {
 // -M makes, the same titles and lengths for lsdvd, progress over the full
 // scale, and the end reported right after the copy's own end.
 TEST_F(ControllerFiles, CopiesToAFolderLikeDvdbackup) {
-  const QString mirror = dvdtest::dvdbackupMirror(dvdFolder_, testsupport::homeDir() + QStringLiteral("/mirror"));
+  const QString mirror =
+      dvdtest::dvdbackupMirror(dvdFolder_, testsupport::homeDir() + QStringLiteral("/mirror"));
   ASSERT_FALSE(mirror.isEmpty());
   const QMap<QString, QByteArray> expected = dvdtest::videoTsFiles(mirror);
   ASSERT_FALSE(expected.isEmpty());
@@ -60,7 +61,8 @@ TEST_F(ControllerFiles, CopiesToAFolderLikeDvdbackup) {
     ctrl.copyFolderToFolder(source, target);
     QElapsedTimer sinceCopyEnd;
     rec.onProgress = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] { return rec.count(CopyJobRecorder::Event::Finish) > 0; }, 120000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rec.count(CopyJobRecorder::Event::Finish) > 0; },
+                                     120000));
     sinceCopyEnd.start();
     ASSERT_TRUE(rec.waitForEnd());
     EXPECT_LT(sinceCopyEnd.elapsed(), 500) << "the job's end waited for a poll";
@@ -78,7 +80,8 @@ TEST_F(ControllerFiles, CopiesToAFolderLikeDvdbackup) {
 // dvdbackup -M, read by lsdvd like the source, its volume named after the
 // file; image to image copies first (0-50), then makes the image (50-100).
 TEST_F(ControllerFiles, MakesImagesOfFoldersAndImages) {
-  const QString mirror = dvdtest::dvdbackupMirror(dvdFolder_, testsupport::homeDir() + QStringLiteral("/mirror"));
+  const QString mirror =
+      dvdtest::dvdbackupMirror(dvdFolder_, testsupport::homeDir() + QStringLiteral("/mirror"));
   const QMap<QString, QByteArray> expected = dvdtest::videoTsFiles(mirror);
   ASSERT_FALSE(expected.isEmpty());
   struct Case {
@@ -101,7 +104,8 @@ TEST_F(ControllerFiles, MakesImagesOfFoldersAndImages) {
       expectProgressWithin(rec, 3, 0, 50);
     }
     EXPECT_EQ(dvdtest::lsdvdTitles(iso), dvdtest::lsdvdTitles(dvdFolder_));
-    const QString unpacked = testsupport::homeDir() + QStringLiteral("/unpacked-") + QString::number(c.fromIso);
+    const QString unpacked =
+        testsupport::homeDir() + QStringLiteral("/unpacked-") + QString::number(c.fromIso);
     ASSERT_TRUE(dvdtest::extractIso(iso, unpacked));
     EXPECT_EQ(dvdtest::videoTsFiles(unpacked), expected);
     EXPECT_EQ(platform::DriveList::isoVolumeName(iso), QFileInfo(iso).completeBaseName())

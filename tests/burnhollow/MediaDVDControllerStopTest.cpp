@@ -1,28 +1,31 @@
 // Stopping a job in each of its steps, and where the delegate hears of it.
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "CopyJobRecorder.h"
 #include "DVDCopyTestEnv.h"
 #include "MediaDVDController.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
-
 namespace {
 
 // Nothing of the job is left in the target folder: neither the target nor
 // a hidden partial one.
 void expectNothingLeft(const QString& folder) {
-  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList());
+  EXPECT_EQ(
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+      QStringList());
 }
 
 bool nothingIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+  return QDir(folder)
+      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+      .isEmpty();
 }
 
 }  // namespace
@@ -88,14 +91,17 @@ TEST(ControllerDelivery, ImageReportsComeOnTheMainThread) {
     MediaDVDController ctrl;
     CopyJobRecorder rec(&ctrl);
     ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
-    ctrl.copyFolderToISO(from, out + QLatin1Char('/') + QFileInfo(from).fileName() + QStringLiteral(".iso"));
+    ctrl.copyFolderToISO(
+        from, out + QLatin1Char('/') + QFileInfo(from).fileName() + QStringLiteral(".iso"));
     ASSERT_TRUE(rec.waitForEnd());
     EXPECT_EQ(rec.allFinished(), from == source) << rec.firstErrorText().toStdString();
     ASSERT_FALSE(rec.events().empty());
-    for (const CopyJobRecorder::Event& e : rec.events()) EXPECT_TRUE(e.onMainThread) << "event " << e.kind;
+    for (const CopyJobRecorder::Event& e : rec.events())
+      EXPECT_TRUE(e.onMainThread) << "event " << e.kind;
   }
   // The failed one said why, and left no image behind.
-  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dvd-folder.iso")});
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("dvd-folder.iso")});
 }
 
 // A controller let go by its delegate while its job copies (from inside a

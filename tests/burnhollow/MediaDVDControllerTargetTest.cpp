@@ -1,20 +1,19 @@
 // Bad sources, bad targets and awkward names: each ends with a message
 // that says what went wrong, and nothing is left under the target's name.
 
-#include "CopyJobRecorder.h"
-#include "DVDCopyTestEnv.h"
-#include "MediaDVDController.h"
-#include "MediaFixtures.h"
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
+#include "CopyJobRecorder.h"
+#include "DVDCopyTestEnv.h"
+#include "MediaDVDController.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -64,7 +63,8 @@ Outcome runCopy(const std::function<void(MediaDVDController&)>& start,
 }
 
 QStringList entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
 }
 
 }  // namespace
@@ -101,10 +101,12 @@ TEST(ControllerTargets, DamagedSourcesSayWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.toStdString());
     const QString target = out + QStringLiteral("/copy of ") + QFileInfo(c.source).fileName();
-    const Outcome o = runCopy([&](MediaDVDController& ctrl) { ctrl.copyFolderToFolder(c.source, target); });
+    const Outcome o =
+        runCopy([&](MediaDVDController& ctrl) { ctrl.copyFolderToFolder(c.source, target); });
     EXPECT_EQ(o.finished, c.succeeds) << o.message.toStdString();
     if (c.succeeds) {
-      EXPECT_EQ(dvdtest::lsdvdTitles(target), dvdtest::lsdvdTitles(testsupport::fixtureDvdFolder()));
+      EXPECT_EQ(dvdtest::lsdvdTitles(target),
+                dvdtest::lsdvdTitles(testsupport::fixtureDvdFolder()));
     } else {
       EXPECT_TRUE(o.message.contains(c.says)) << o.message.toStdString();
       EXPECT_FALSE(QFileInfo::exists(target));
@@ -119,7 +121,8 @@ TEST(ControllerTargets, FullAndReadOnlyDisks) {
   dvdtest::SmallDisk full(QStringLiteral("full"), QStringLiteral("size=256k"));
   if (!full.isMounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
   for (bool iso : {false, true}) {
-    const QString target = full.path() + (iso ? QStringLiteral("/copy.iso") : QStringLiteral("/copy"));
+    const QString target =
+        full.path() + (iso ? QStringLiteral("/copy.iso") : QStringLiteral("/copy"));
     const Outcome o = runCopy([&](MediaDVDController& ctrl) {
       if (iso)
         ctrl.copyFolderToISO(source, target);
@@ -133,8 +136,9 @@ TEST(ControllerTargets, FullAndReadOnlyDisks) {
 
   dvdtest::SmallDisk readOnly(QStringLiteral("read-only"), QStringLiteral("size=1m"), true);
   ASSERT_TRUE(readOnly.isMounted());
-  const Outcome o = runCopy(
-      [&](MediaDVDController& ctrl) { ctrl.copyFolderToFolder(source, readOnly.path() + QStringLiteral("/copy")); });
+  const Outcome o = runCopy([&](MediaDVDController& ctrl) {
+    ctrl.copyFolderToFolder(source, readOnly.path() + QStringLiteral("/copy"));
+  });
   EXPECT_FALSE(o.finished);
   EXPECT_TRUE(o.message.contains(QStringLiteral("read-only"))) << o.message.toStdString();
 }
@@ -148,7 +152,9 @@ TEST(ControllerTargets, TargetInsideOrEqualToTheSourceIsRefused) {
   ASSERT_TRUE(QFile::copy(testsupport::fixtureDvdIso(), iso));
   const QString link = testsupport::homeDir() + QStringLiteral("/shortcut");
   QFile::remove(link);
-  ASSERT_EQ(::symlink(QFile::encodeName(testsupport::homeDir()).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(testsupport::homeDir()).constData(),
+                      QFile::encodeName(link).constData()),
+            0);
   const QMap<QString, QByteArray> before = dvdtest::videoTsFiles(dvd);
   const QByteArray isoBefore = testsupport::readFile(iso);
 
@@ -158,9 +164,13 @@ TEST(ControllerTargets, TargetInsideOrEqualToTheSourceIsRefused) {
   } const cases[] = {
       {[&](MediaDVDController& c) { c.copyFolderToFolder(dvd, dvd + QStringLiteral("/copy")); },
        QStringLiteral("inside the source")},
-      {[&](MediaDVDController& c) { c.copyFolderToISO(dvd, dvd + QStringLiteral("/VIDEO_TS/copy.iso")); },
+      {[&](MediaDVDController& c) {
+         c.copyFolderToISO(dvd, dvd + QStringLiteral("/VIDEO_TS/copy.iso"));
+       },
        QStringLiteral("inside the source")},
-      {[&](MediaDVDController& c) { c.copyFolderToFolder(dvd, link + QStringLiteral("/My DVD/VIDEO_TS/x")); },
+      {[&](MediaDVDController& c) {
+         c.copyFolderToFolder(dvd, link + QStringLiteral("/My DVD/VIDEO_TS/x"));
+       },
        QStringLiteral("inside the source")},
       {[&](MediaDVDController& c) { c.copyFolderToFolder(dvd, link + QStringLiteral("/My DVD")); },
        QStringLiteral("the source itself")},
@@ -186,16 +196,21 @@ TEST(ControllerTargets, NothingUnderTheNameUnlessComplete) {
   QFile::remove(cut);
   ASSERT_TRUE(QFile::copy(testsupport::fixtureDvdIso(), cut));
   ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() * 3 / 4));
-  Outcome o = runCopy([&](MediaDVDController& ctrl) { ctrl.copyFolderToFolder(cut, out + QStringLiteral("/half")); });
+  Outcome o = runCopy([&](MediaDVDController& ctrl) {
+    ctrl.copyFolderToFolder(cut, out + QStringLiteral("/half"));
+  });
   EXPECT_FALSE(o.finished);
   EXPECT_EQ(entries(out), QStringList());
 
   const QString taken = out + QStringLiteral("/taken");
-  o = runCopy([&](MediaDVDController& ctrl) { ctrl.copyFolderToFolder(testsupport::fixtureDvdFolder(), taken); },
-              [&](MediaDVDController&, int) {
-                if (!QFileInfo::exists(taken))
-                  testsupport::writeFile(taken + QStringLiteral("/mine.txt"), "the user's");
-              });
+  o = runCopy(
+      [&](MediaDVDController& ctrl) {
+        ctrl.copyFolderToFolder(testsupport::fixtureDvdFolder(), taken);
+      },
+      [&](MediaDVDController&, int) {
+        if (!QFileInfo::exists(taken))
+          testsupport::writeFile(taken + QStringLiteral("/mine.txt"), "the user's");
+      });
   EXPECT_FALSE(o.finished);
   EXPECT_TRUE(o.message.contains(QStringLiteral("different name"))) << o.message.toStdString();
   EXPECT_EQ(entries(out), QStringList{QStringLiteral("taken")});
@@ -208,7 +223,8 @@ TEST(ControllerTargets, AwkwardNames) {
   const QString out = dvdtest::freshFolder(QStringLiteral("a \"$(x)\" & ü"));
   const QString name = QStringLiteral("a \"$(touch pwned)\" & ü");
   const QString source = dvdCopy(name + QStringLiteral(" source"));
-  for (const QString& target : {out + QLatin1Char('/') + name, out + QLatin1Char('/') + name + QStringLiteral(".iso")}) {
+  for (const QString& target :
+       {out + QLatin1Char('/') + name, out + QLatin1Char('/') + name + QStringLiteral(".iso")}) {
     SCOPED_TRACE(target.toStdString());
     const Outcome o = runCopy([&](MediaDVDController& ctrl) {
       if (target.endsWith(QLatin1String(".iso")))

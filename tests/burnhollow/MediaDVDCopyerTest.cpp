@@ -1,6 +1,10 @@
 // The copier over the disc-copy engine: its messages on the main thread,
 // and an engine library that is missing or incomplete.
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+
 #include "BurnhollowConstants.h"
 #include "CopyJobRecorder.h"
 #include "MainThread.h"
@@ -9,11 +13,6 @@
 #include "MediaFixtures.h"
 #include "NotificationCenter.h"
 #include "TestSupport.h"
-
-#include <QDir>
-
-#include <gtest/gtest.h>
-
 
 namespace {
 
@@ -26,11 +25,12 @@ struct Posted {
 class NotificationLog {
  public:
   NotificationLog() {
-    for (const QString& n : {DVDCopyProgressNotification, DVDCopyDidFinishNotification, DVDCopyDidFaildNotification,
-                             QStringLiteral("CopyStart")})
-      platform::NotificationCenter::defaultCenter().addObserver(this, n, [this](const platform::Notification& note) {
-        log.push_back({note.name, note.userInfo, platform::MainThread::isMainThread()});
-      });
+    for (const QString& n : {DVDCopyProgressNotification, DVDCopyDidFinishNotification,
+                             DVDCopyDidFaildNotification, QStringLiteral("CopyStart")})
+      platform::NotificationCenter::defaultCenter().addObserver(
+          this, n, [this](const platform::Notification& note) {
+            log.push_back({note.name, note.userInfo, platform::MainThread::isMainThread()});
+          });
   }
   ~NotificationLog() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
   std::vector<Posted> log;
@@ -53,9 +53,11 @@ TEST(MediaDVDCopyer, EngineMessagesBecomeNotifications) {
   ASSERT_EQ(n.log.size(), 5u);
   EXPECT_EQ(n.log[0].name, DVDCopyProgressNotification);
   EXPECT_EQ(n.log[0].info.value(QStringLiteral("progress")).toInt(), 37);
-  EXPECT_EQ(n.log[1].info.value(QStringLiteral("info")).toString(), QStringLiteral("Disk too full, write failure!"));
+  EXPECT_EQ(n.log[1].info.value(QStringLiteral("info")).toString(),
+            QStringLiteral("Disk too full, write failure!"));
   EXPECT_EQ(n.log[1].info.value(QStringLiteral("progress")).toInt(), 3);
-  EXPECT_EQ(n.log[2].info.value(QStringLiteral("info")).toString(), QStringLiteral("IFO Read failure at the No. 4!"));
+  EXPECT_EQ(n.log[2].info.value(QStringLiteral("info")).toString(),
+            QStringLiteral("IFO Read failure at the No. 4!"));
   EXPECT_EQ(n.log[3].info.value(QStringLiteral("info")).toString(),
             QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive."));
   EXPECT_EQ(n.log[4].name, DVDCopyDidFinishNotification);
@@ -75,9 +77,8 @@ TEST(MediaDVDCopyer, RealCopyReportsOnTheMainThreadInOrder) {
   copier.initHDVDCOPY();
   ASSERT_TRUE(copier.setCopyTask(testsupport::fixtureDvdIso(), out));
   ASSERT_TRUE(copier.beginCopy());
-  ASSERT_TRUE(testsupport::waitFor([&] {
-    return !n.log.empty() && n.log.back().name == DVDCopyDidFinishNotification;
-  }));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return !n.log.empty() && n.log.back().name == DVDCopyDidFinishNotification; }));
   copier.destoryCopy();
   EXPECT_EQ(n.log.front().name, QStringLiteral("CopyStart"));
   int last = -1;
@@ -123,8 +124,10 @@ TEST(MediaDVDCopyer, MissingOrIncompleteEngineRefusesEveryTask) {
     MediaDVDCopyer::setLibraryCandidates({});
     EXPECT_TRUE(rec.stopped());
     ASSERT_EQ(rec.errors().size(), 1u);
-    EXPECT_EQ(rec.errors()[0].userInfo.value(QStringLiteral("info")).toString(),
-              QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive."));
-    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(
+        rec.errors()[0].userInfo.value(QStringLiteral("info")).toString(),
+        QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive."));
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
   }
 }

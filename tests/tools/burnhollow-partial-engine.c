@@ -17,7 +17,8 @@ __attribute__((visibility("default"))) int DVDCopySetAppPath(void* h, const uint
   (void)p;
   return 1;
 }
-__attribute__((visibility("default"))) int DVDCopySetTask(void* h, const uint32_t* s, const uint32_t* d) {
+__attribute__((visibility("default"))) int DVDCopySetTask(void* h, const uint32_t* s,
+                                                          const uint32_t* d) {
   (void)h;
   (void)s;
   (void)d;

@@ -15,19 +15,18 @@
 //   With BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE=<file> the only drive is a fake
 //       one whose disc is xorriso's pseudo-drive on that file.
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
 #include "Burnhollow.h"
 #include "DriveList.h"
 #include "FakeDiscDrives.h"
 #include "FakeOpticalMonitor.h"
 #include "MediaDVDController.h"
-
-#include <QCoreApplication>
-#include <QStringList>
-
-#include <cstdio>
-#include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -40,7 +39,8 @@ void say(const QByteArray& line) {
 int usage() {
   std::fprintf(stderr,
                "usage: burnhollow-testtool start\n"
-               "       burnhollow-testtool folder-to-folder|folder-to-iso|iso-to-iso SRC DST [--halt-at STATE]\n"
+               "       burnhollow-testtool folder-to-folder|folder-to-iso|iso-to-iso SRC DST "
+               "[--halt-at STATE]\n"
                "       burnhollow-testtool iso-to-disc ISO DRIVE NAME [--halt-at STATE]\n");
   return 2;
 }
@@ -49,13 +49,17 @@ class Reporter : public MediaDVDControlDelegate {
  public:
   explicit Reporter(int haltAt) : haltAt_(haltAt) {}
   void dvdControlDidRecieveProgress(MediaDVDController* ctrl, double progress) override {
-    say(QStringLiteral("progress %1 %2").arg(ctrl->curDVDStatus()).arg(progress, 0, 'f', 2).toUtf8());
+    say(QStringLiteral("progress %1 %2")
+            .arg(ctrl->curDVDStatus())
+            .arg(progress, 0, 'f', 2)
+            .toUtf8());
     if (ctrl->curDVDStatus() != haltAt_) return;
     say("halt");
     for (;;) ::pause();
   }
   void dvdControlDidFinish(MediaDVDController*, const BurnhollowError* error) override {
-    say("finish " + (error ? error->userInfo.value(MediaDVDErrorDescriptionKey).toString().toUtf8() : QByteArray()));
+    say("finish " + (error ? error->userInfo.value(MediaDVDErrorDescriptionKey).toString().toUtf8()
+                           : QByteArray()));
   }
   void dvdControlDidStop(MediaDVDController*) override {
     say("stop");
@@ -76,14 +80,16 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   int haltAt = -1;
-  if (const qsizetype at = args.indexOf(QStringLiteral("--halt-at")); at >= 0 && at + 1 < args.size()) {
+  if (const qsizetype at = args.indexOf(QStringLiteral("--halt-at"));
+      at >= 0 && at + 1 < args.size()) {
     haltAt = args.at(at + 1).toInt();
     args.remove(at, 2);
   }
   if (args.isEmpty()) return usage();
   const QString job = args.takeFirst();
   std::shared_ptr<platform::FakeDiscDrives> drives;
-  if (const QString pseudo = qEnvironmentVariable("BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE"); !pseudo.isEmpty()) {
+  if (const QString pseudo = qEnvironmentVariable("BURNHOLLOW_TESTTOOL_PSEUDO_DRIVE");
+      !pseudo.isEmpty()) {
     drives = std::make_shared<platform::FakeDiscDrives>();
     platform::DriveList::share().setBackend(drives);
     platform::OpticalDeviceMonitor::setFactory(
