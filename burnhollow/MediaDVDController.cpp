@@ -180,6 +180,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   std::atomic<bool> isTranslateISOFinished{false};
   std::atomic<bool> isBurnToDiscFinished{false};
   std::atomic<bool> isCopyingSameDisc{false};
+  std::atomic<bool> burning{false};  // main thread: this controller's burn runs
   std::mutex waitMutex;
   std::condition_variable wake;
 
@@ -334,7 +335,10 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
       return copyFailureText(1, QString());
     return kCopyStartFailed;
   }
+  // The burner posts with no sender: only the controller whose burn runs
+  // takes the reports.
   void burnRecieveProgress(const QVariantMap& info) {
+    if (!burning) return;
     curDVDStatus = 4;
     setCurDVDStateInfo(QStringLiteral("burning to disc..."));
     const double f = info.value(QStringLiteral("progress")).toDouble();
@@ -344,6 +348,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
     }
   }
   void burnDidFinished() {
+    if (!burning.exchange(false)) return;
     raise(isBurnToDiscFinished);
     curDVDStatus = 10;
     curProPercent = shareLocation() + shareLength();
@@ -351,6 +356,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
     controlDidFinish(nullptr);
   }
   void burnDidFailed(const QVariantMap& status) {
+    if (!burning.exchange(false)) return;
     const bool stopped = isOperateCanceled.load();
     raise(isOperateCanceled);
     raise(isBurnToDiscFinished);
@@ -550,7 +556,9 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // Main thread: starts a burn.
   void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed) {
     copyer->initCDRom(burner);
+    burning = true;
     if (copyer->beginBurn(isoPath, discName, speed)) return;
+    burning = false;
     raise(isOperateCanceled);
     raise(isBurnToDiscFinished);
     const QVariantMap info{{QStringLiteral("ErrorInfo"), kBurnRefused},

@@ -327,3 +327,19 @@ TEST_F(ControllerDiscs, BurnFailuresAreReported) {
     EXPECT_EQ(rec.firstErrorText(), c.says);
   }
 }
+
+// The burner reports with no sender: a second controller (a window opened
+// anew while the first one's job ends) hears nothing of another's burn.
+TEST_F(ControllerDiscs, OnlyTheBurningControllerHearsTheBurn) {
+  MediaDVDController burning;
+  MediaDVDController idle;
+  CopyJobRecorder rec(&burning);
+  CopyJobRecorder bystander(&idle);
+  burning.prepareDVDCopyParam(QVariant(), 2, 0);
+  idle.prepareDVDCopyParam(QVariant(), 2, 0);
+  burning.copyISOToDisc(dvdIso_, 1, QStringLiteral("One"));
+  ASSERT_TRUE(rec.waitForEnd());
+  ASSERT_TRUE(rec.allFinished());
+  EXPECT_TRUE(bystander.events().empty());
+  EXPECT_EQ(idle.curDVDStatus(), 13);
+}
