@@ -128,3 +128,19 @@ TEST_F(ControllerFiles, EmptyArgumentsStartNothing) {
   EXPECT_TRUE(rec.events().empty());
   EXPECT_EQ(QDir(out_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
 }
+
+// The image's volume name is its file name without the extension, cut to
+// at most 32 bytes of UTF-8 and never inside a character.
+TEST_F(ControllerFiles, VolumeNameIsCutAtWholeCharacters) {
+  const QString name = QStringLiteral("a") + QString(20, QChar(0x00FC));  // 41 bytes
+  const QString iso = out_ + QLatin1Char('/') + name + QStringLiteral(".iso");
+  MediaDVDController ctrl;
+  CopyJobRecorder rec(&ctrl);
+  ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+  ctrl.copyFolderToISO(dvdFolder_, iso);
+  ASSERT_TRUE(rec.waitForEnd());
+  ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+  // The volume descriptor holds the name's UTF-8 bytes (read back one byte a character).
+  EXPECT_EQ(platform::DriveList::isoVolumeName(iso).toLatin1(),
+            (QStringLiteral("a") + QString(15, QChar(0x00FC))).toUtf8());
+}
