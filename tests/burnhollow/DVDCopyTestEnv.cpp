@@ -31,7 +31,13 @@ HangProgram::HangProgram(const QString& program, const QString& argument) {
   ::setenv("ASAN_OPTIONS", asan.constData(), 1);
 }
 
-HangProgram::~HangProgram() = default;
+HangProgram::~HangProgram() {
+  // A test that failed half-way leaves no hanging program behind.
+  for (const QByteArray& line : testsupport::readFile(mark_).split('\n')) {
+    const qint64 pid = line.trimmed().toLongLong();
+    if (pid > 0 && !processGone(pid)) ::kill(pid_t(pid), SIGKILL);
+  }
+}
 
 qint64 HangProgram::waitForHangingProcess(int timeoutMs) const {
   qint64 pid = 0;

@@ -12,7 +12,7 @@ namespace dvdtest {
 
 // While it lives, every program started by this process named `program`
 // (e.g. "genisoimage") writes its process id to markFile() and waits for
-// ever instead of running.
+// ever instead of running. Those still hanging are killed when it goes.
 class HangProgram {
  public:
   // argument: when not empty, only runs with an argument containing it hang.
