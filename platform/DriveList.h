@@ -107,6 +107,8 @@ class DriveList {
 
   // Replaces the back end (tests); nullptr goes back to the system's.
   void setBackend(std::shared_ptr<DriveBackend> backend);
+  // The back end in use (the system's unless one was set).
+  std::shared_ptr<DriveBackend> currentBackend() { return backend(); }
 
   QList<OpticalDrive> opticalDrives();
   QList<MountedVolume> mountedVolumes();

@@ -35,10 +35,12 @@ void FakeOpticalMonitor::reportStatus(const QString& name, bool transition) {
       emit deviceStatusChanged(info, status);
     }
     status.mediaState = OpticalDeviceStatus::MediaState::Present;
+    // A disc with nothing to mount (a blank one) has no mount path.
     for (const MountedVolume& v : drives_->mountedVolumes()) {
-      if (v.devicePath == d->devicePath) status.volumeName = v.label;
+      if (v.devicePath != d->devicePath) continue;
+      status.volumeName = v.label;
+      status.mountPath = v.mountPoint;
     }
-    status.mountPath = disc;
   }
   emit deviceStatusChanged(info, status);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Optical drive events from a FakeDriveBackend: a disc inserted is first
 // in transition, then present and "mounted" at the disc's own path (the
-// folder or ISO image that plays it); ejected, its media state is none.
+// folder or ISO image that plays it; a disc the back end does not list as
+// mounted, such as a blank one of FakeDiscDrives, has no mount path);
+// ejected, its media state is none.
 
 #include <memory>
 

@@ -1,0 +1,245 @@
+#include "MediaISOMaker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "BurnhollowConstants.h"
+#include "ChildProcess.h"
+#include "IM_Logger.h"
+#include "MediaDVDCommon.h"
+
+namespace {
+
+const QString kNoName = QStringLiteral("NO Name");
+const QString kProgressMarker = QStringLiteral("% done, estimate finish");
+// A tool asked to end that is still running after this long is killed.
+constexpr auto kTermGrace = std::chrono::seconds(5);
+
+QString joinPath(const QString& folder, const QString& name) {
+  if (folder.endsWith(QLatin1Char('/'))) return folder + name;
+  return folder + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+struct MediaISOMaker::Run {
+  QString program;
+  QStringList arguments;
+  QString outputPath;
+  bool outputExisted = false;
+  std::atomic<bool> cancelled{false};
+};
+
+struct MediaISOMaker::Impl {
+  std::mutex mutex;  // guards the fields below but the delegate
+  QString mkisoOverride;
+  std::thread thread;
+  std::shared_ptr<Run> run;
+  bool running = false;
+  std::condition_variable doneCv;
+
+  // Held while the delegate is called, so that setDelegate() and the
+  // destructor never leave a call running on a delegate that goes away.
+  std::mutex deliveryMutex;
+  MediaISOMakeDelegate* delegate = nullptr;
+  bool silent = false;
+};
+
+MediaISOMaker::MediaISOMaker(MediaISOMakeDelegate* delegate) : d(std::make_unique<Impl>()) {
+  d->delegate = delegate;
+}
+
+MediaISOMaker::~MediaISOMaker() {
+  {
+    std::lock_guard lock(d->deliveryMutex);
+    d->silent = true;
+  }
+  cancel();
+  joinThread();
+}
+
+void MediaISOMaker::setDelegate(MediaISOMakeDelegate* delegate) {
+  std::lock_guard lock(d->deliveryMutex);
+  d->delegate = delegate;
+}
+
+QString MediaISOMaker::mkisoPath() const {
+  {
+    std::lock_guard lock(d->mutex);
+    if (!d->mkisoOverride.isEmpty()) return d->mkisoOverride;
+  }
+  return MediaDVDCommon::bundleResourcePath(QStringLiteral("mkisofs"));
+}
+
+void MediaISOMaker::setMkisoPath(const QString& path) {
+  std::lock_guard lock(d->mutex);
+  d->mkisoOverride = path;
+}
+
+QStringList MediaISOMaker::argumentsFor(const QString& srcFolder, const QString& destPath,
+                                        const QString& isoName, const QString& volName) {
+  return {QStringLiteral("-volid"),
+          volName.isEmpty() ? kNoName : volName,
+          QStringLiteral("-dvd-video"),
+          QStringLiteral("-output"),
+          joinPath(destPath, isoName.isEmpty() ? kNoName : isoName),
+          srcFolder};
+}
+
+std::optional<float> MediaISOMaker::progressInChunk(const QByteArray& chunk) {
+  static const QRegularExpression number(
+      QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))"));
+  const QString text = QString::fromUtf8(chunk);
+  const qsizetype marker = text.indexOf(kProgressMarker);
+  if (marker < 0) return std::nullopt;
+  const QRegularExpressionMatch m = number.match(text.left(marker));
+  const float value = m.hasMatch() ? m.captured(1).toFloat() : 0.0f;
+  if (value > 0.0f && value <= 100.0f) return value;
+  return std::nullopt;
+}
+
+bool MediaISOMaker::isRunning() const {
+  std::lock_guard lock(d->mutex);
+  return d->running;
+}
+
+bool MediaISOMaker::waitUntilDone(int timeoutMs) {
+  std::unique_lock lock(d->mutex);
+  return d->doneCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return !d->running; });
+}
+
+void MediaISOMaker::cancel() {
+  std::lock_guard lock(d->mutex);
+  if (d->run && d->running) {
+    IM_Logger::share().info("MediaISOMaker cancel");
+    d->run->cancelled = true;
+  }
+}
+
+void MediaISOMaker::joinThread() {
+  std::thread t;
+  {
+    std::lock_guard lock(d->mutex);
+    t = std::move(d->thread);
+  }
+  if (!t.joinable()) return;
+  if (t.get_id() == std::this_thread::get_id())
+    t.detach();  // called from the finish report: the thread ends right after it
+  else
+    t.join();
+}
+
+void MediaISOMaker::sendProgress(float percent) {
+  std::lock_guard lock(d->deliveryMutex);
+  if (!d->silent && d->delegate) d->delegate->makeDidProgress(this, percent);
+}
+
+void MediaISOMaker::sendFinishWithError(const std::optional<BurnhollowError>& error) {
+  std::lock_guard lock(d->deliveryMutex);
+  if (!d->silent && d->delegate) d->delegate->makeDidFinish(this, error);
+}
+
+void MediaISOMaker::makeDVDToISO(const QString& srcFolder, const QString& destPath,
+                                 const QString& isoName, const QString& volName) {
+  if (srcFolder.isEmpty() || destPath.isEmpty()) {
+    sendFinishWithError(BurnhollowError{
+        QStringLiteral("MediaISOMaker"), -1, {{ISOMakeErrorKey, QStringLiteral("Invid param")}}});
+    return;
+  }
+  joinThread();
+  auto run = std::make_shared<Run>();
+  run->program = mkisoPath();
+  run->arguments = argumentsFor(srcFolder, destPath, isoName, volName);
+  run->outputPath = run->arguments.at(4);
+  run->outputExisted = QFileInfo::exists(run->outputPath);
+  std::lock_guard lock(d->mutex);
+  d->run = run;
+  d->running = true;
+  d->thread = std::thread([this, run] { checkProgress(run); });
+}
+
+void MediaISOMaker::checkProgress(std::shared_ptr<Run> run) {
+  using platform::ChildProcess;
+  IM_Logger::share().info(QStringLiteral("_isoTask strat:%1 %2")
+                              .arg(run->program, run->arguments.join(QLatin1Char(' '))));
+  ChildProcess child;
+  ChildProcess::Options options;
+  options.discardOutput = true;
+  QString startError;
+  std::optional<BurnhollowError> error;
+  if (run->program.isEmpty()) {
+    startError = QStringLiteral("the ISO tool mkisofs is missing");
+  } else if (!run->cancelled) {
+    child.start(run->program, run->arguments, options, &startError);
+  } else {
+    startError = QStringLiteral("stopped before it started");
+  }
+
+  if (child.pid() <= 0) {
+    IM_Logger::share().error(QStringLiteral("_isoTask cannot start: %1").arg(startError));
+    error = BurnhollowError{QStringLiteral("MediaISOMaker"), -2, {{ISOMakeErrorKey, startError}}};
+  } else {
+    QByteArray buffer;
+    auto handle = [&](const QByteArray& chunk) {
+      buffer += chunk;
+      IM_Logger::share().info(QStringLiteral("_isoTask strat:%1").arg(QString::fromUtf8(chunk)));
+      if (const std::optional<float> p = progressInChunk(chunk)) sendProgress(*p);
+    };
+    bool terminated = false;
+    auto termAt = std::chrono::steady_clock::now();
+    while (true) {
+      if (run->cancelled && !terminated) {
+        child.signal(SIGTERM);
+        terminated = true;
+        termAt = std::chrono::steady_clock::now();
+      } else if (terminated && std::chrono::steady_clock::now() - termAt > kTermGrace) {
+        child.signal(SIGKILL);
+      }
+      if (!child.atEnd(ChildProcess::Channel::Error)) {
+        const QByteArray chunk = child.read(ChildProcess::Channel::Error, 100);
+        if (!chunk.isEmpty()) handle(chunk);
+      } else {
+        child.waitForFinished(100);
+      }
+      if (child.hasEnded()) {
+        // Read what the tool left in the pipe.
+        while (!child.atEnd(ChildProcess::Channel::Error)) {
+          const QByteArray chunk = child.read(ChildProcess::Channel::Error, 0);
+          if (chunk.isEmpty()) break;
+          handle(chunk);
+        }
+        break;
+      }
+    }
+    const int status = child.exitedNormally() ? child.exitStatus() : child.termSignal();
+    IM_Logger::share().info("_isoTask status:%d", status);
+    if (!child.exitedNormally() || child.exitStatus() != 163) {
+      QVariantMap info;
+      if (!buffer.isEmpty()) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(buffer);
+        if (utf8.hasError())
+          info.insert(ISOMakeErrorKey, buffer);
+        else
+          info.insert(ISOMakeErrorKey, text);
+      }
+      error = BurnhollowError{QStringLiteral("mkisofs"), status, info};
+    }
+  }
+  if (error && !run->outputExisted) QFile::remove(run->outputPath);  // the run's own partial image
+  sendFinishWithError(error);
+  IM_Logger::share().info("_isoTask Finish!");
+  {
+    std::lock_guard lock(d->mutex);
+    if (d->run == run) d->running = false;
+  }
+  d->doneCv.notify_all();
+}
