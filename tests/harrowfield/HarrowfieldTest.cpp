@@ -530,7 +530,9 @@ TEST_F(HarrowfieldTest, StopWhileCopyingAndWhenIdle) {
   const std::vector<Message> messages = engine.messages();
   EXPECT_EQ(messages.size(), whilePaused + 1) << describe(messages);
   EXPECT_EQ(messages.back(), (Message{6, 6, 0}));
-  EXPECT_EQ(threadCount(), threadsBefore);
+  // No engine thread is left; a thread of the test's own (the fixture's
+  // tools) may have ended meanwhile, so the count may also be lower.
+  EXPECT_LE(threadCount(), threadsBefore);
 
   EXPECT_TRUE(engine.stop());
   std::this_thread::sleep_for(100ms);
