@@ -2,6 +2,7 @@
 
 #include "AboutWindowCtrl.h"
 #include "AppIcon.h"
+#include "Burnhollow.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
@@ -205,6 +206,11 @@ void AppDelegate::applicationWillFinishLaunching() {
   const int leftovers = Vododeveda::removeLeftoversOfEarlierRuns();
   if (leftovers > 0)
     IM_Logger::share().info(QStringLiteral("removed %1 work files left by an earlier run").arg(leftovers));
+  // The same for DVD copies: temporary folders and hidden partial targets.
+  const int copyLeftovers = Burnhollow::removeLeftoversOfEarlierRuns();
+  if (copyLeftovers > 0)
+    IM_Logger::share().info(
+        QStringLiteral("removed %1 partial DVD copies left by an earlier run").arg(copyLeftovers));
   initOTComponentManager();
   DefaultValueConfiger::initDefaultProductFolder();
   logAppVersion();
