@@ -243,12 +243,31 @@ bool DVDWorkFiles::commitTarget(const QString& hiddenPath, const QString& finalP
                                 QString* error) {
   struct stat st {};
   const bool folder = ::lstat(native(hiddenPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  const QFileInfo fi(finalPath);
+  if (!folder) {
+    // An image is on the disk before it takes its name (a folder's files
+    // were synced by the copy).
+    const int fd = ::open(native(hiddenPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+      if (error) *error = writeFailureText(fi.absolutePath(), e);
+      return false;
+    }
+  }
   if (renameWithoutReplacing(hiddenPath, finalPath, folder)) {
+    // The new name on the disk too.
+    const int dir =
+        ::open(native(fi.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
     DVDCopyJournal::remove({hiddenPath});
     return true;
   }
   const int e = errno;
-  const QFileInfo fi(finalPath);
   if (error) {
     if (e == EEXIST || e == ENOTEMPTY)
       *error = QStringLiteral(

@@ -39,7 +39,8 @@ class DVDWorkFiles {
   // for the user, when the folder cannot be written.
   static QString claimHiddenTarget(const QString& finalPath, TargetKind kind, QString* error);
   // Renames the finished hidden target to finalPath without replacing
-  // anything and takes it off the journal. When finalPath is taken (or the
+  // anything and takes it off the journal. A file is synced to the disk
+  // first (a folder's files are the copy's to sync), and the new name after. When finalPath is taken (or the
   // rename fails) the hidden target stays where it is and the answer is
   // false with a message for the user.
   static bool commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error);

@@ -1,5 +1,9 @@
 #include "MediaISOMaker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,6 +25,45 @@ const QString kNoName = QStringLiteral("NO Name");
 const QString kProgressMarker = QStringLiteral("% done, estimate finish");
 // A tool asked to end that is still running after this long is killed.
 constexpr auto kTermGrace = std::chrono::seconds(5);
+// What the tool has written of the image is handed to the disk every so
+// often while it runs, so that writing it out overlaps with making it and
+// the sync of the finished image does not wait for all of it at once.
+constexpr off_t kWritebackBytes = off_t(32) << 20;
+
+// Starts the writeback of the image's new part, as the tool grows it.
+class ImageWriteback {
+ public:
+  explicit ImageWriteback(const QString& path) : path_(QFile::encodeName(path)) {}
+  ~ImageWriteback() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ImageWriteback(const ImageWriteback&) = delete;
+  ImageWriteback& operator=(const ImageWriteback&) = delete;
+
+  void handOver() {
+    if (fd_ == -1) {
+      // The tool makes the file when it starts writing; only a regular file
+      // of this very name is followed.
+      fd_ = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd_ < 0) return;
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -2;  // not an image file: left alone
+      }
+    }
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_size - handedOver_ < kWritebackBytes) return;
+    ::sync_file_range(fd_, handedOver_, st.st_size - handedOver_, SYNC_FILE_RANGE_WRITE);
+    handedOver_ = st.st_size;
+  }
+
+ private:
+  QByteArray path_;
+  int fd_ = -1;
+  off_t handedOver_ = 0;
+};
 
 QString joinPath(const QString& folder, const QString& name) {
   if (folder.endsWith(QLatin1Char('/'))) return folder + name;
@@ -195,7 +238,9 @@ void MediaISOMaker::checkProgress(std::shared_ptr<Run> run) {
     };
     bool terminated = false;
     auto termAt = std::chrono::steady_clock::now();
+    ImageWriteback writeback(run->outputPath);
     while (true) {
+      writeback.handOver();
       if (run->cancelled && !terminated) {
         child.signal(SIGTERM);
         terminated = true;
