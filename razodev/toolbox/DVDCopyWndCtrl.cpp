@@ -155,12 +155,14 @@ void DVDCopyWndCtrl::buildWindow() {
   // What runs: the animation over the upper part, then state, progress and the button.
   copyAimView_ = new CopyAnimationView(
       QRect(0, kTitleBarHeight, kWindowWidth, kWindowHeight - kTitleBarHeight), this);
-  lblCopyState_ = makeLabel(QString(), this, QRect(40, 405, 720, 24), Qt::AlignLeft | Qt::AlignVCenter);
+  lblCopyState_ =
+      makeLabel(QString(), this, QRect(40, 405, 720, 24), Qt::AlignLeft | Qt::AlignVCenter);
   lblCopyState_->setObjectName(QStringLiteral("lblCopyState"));
   lblCopyState_->setWordWrap(false);
   mgProgressIndicator_ = new MGProgressIndicator(this);
   mgProgressIndicator_->setGeometry(40, 446, 640, 12);
-  copyPrentLab_ = makeLabel(QString(), this, QRect(690, 440, 70, 24), Qt::AlignLeft | Qt::AlignVCenter);
+  copyPrentLab_ =
+      makeLabel(QString(), this, QRect(690, 440, 70, 24), Qt::AlignLeft | Qt::AlignVCenter);
   btnStartCopy_ = new MGHoverButton(this);
   btnStartCopy_->setObjectName(QStringLiteral("btnStartCopy"));
   btnStartCopy_->setGeometry(kWindowWidth - 40 - 130, kWindowHeight - 62, 130, 32);
@@ -256,7 +258,8 @@ void DVDCopyWndCtrl::fillCopyToMenu() {
 void DVDCopyWndCtrl::runModal(QWidget* mainWindow) {
   QRect parent = mainWindow ? mainWindow->frameGeometry() : QRect();
   if (parent.isEmpty()) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) parent = screen->availableGeometry();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      parent = screen->availableGeometry();
   }
   if (!parent.isEmpty()) move(parent.center() - QPoint(width() / 2, height() / 2));
   setWindowModality(Qt::ApplicationModal);
@@ -283,8 +286,9 @@ void DVDCopyWndCtrl::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (state_ == State::AskingForDisc || closeWhenStopped_) return;
   const QString message =
-      isBurning() ? localized("A disc is being burned. Stopping now can leave the disc unusable. "
-                              "Stop the copy and close the window?")
+      isBurning() ? localized(
+                        "A disc is being burned. Stopping now can leave the disc unusable. "
+                        "Stop the copy and close the window?")
                   : localized("A DVD copy is running. Stop it and close the window?");
   const int answer = MGMessageBox::question(message, localized("DVD Copy"), localized("Stop"),
                                             localized("Continue"), QImage(), frameGeometry());
@@ -341,7 +345,8 @@ void DVDCopyWndCtrl::dropEvent(QDropEvent* event) {
   loadMediaFromMediaBrowser({QDir::cleanPath(urls.first().toLocalFile())});
 }
 
-void DVDCopyWndCtrl::importFileDidEnd(MediaLoaderCtr*, const std::optional<IM_MediaItemList>& result,
+void DVDCopyWndCtrl::importFileDidEnd(MediaLoaderCtr*,
+                                      const std::optional<IM_MediaItemList>& result,
                                       const std::optional<QVariantList>&) {
   if (!result || result->empty() || !result->front()) return;
   creatorVideosArr_ = *result;
@@ -461,7 +466,8 @@ bool DVDCopyWndCtrl::isAllowSaveToLocal() {
   if (!(target.size() > 9 && target.startsWith(QLatin1String("/Volumes/"), Qt::CaseInsensitive)))
     local -= factor * size;
   if (!QFileInfo(parent).isWritable()) {
-    showSheet(localized("No write privilege for the target directory, please specify a new directory."));
+    showSheet(
+        localized("No write privilege for the target directory, please specify a new directory."));
     return false;
   }
   if (size > local) {
@@ -490,7 +496,8 @@ bool DVDCopyWndCtrl::isValidDiscToBurn(QString* tip) const {
 bool DVDCopyWndCtrl::readyToCopy() {
   if (!checkTextString()) return false;
   if (lblCopySaveName_->text().trimmed().isEmpty()) {
-    showSheet(localized("You have not named your disc yet. Please enter a valid name for your disc."));
+    showSheet(
+        localized("You have not named your disc yet. Please enter a valid name for your disc."));
     lblCopySaveName_->setFocus();
     return false;
   }
@@ -521,9 +528,11 @@ bool DVDCopyWndCtrl::readyToCopy() {
   }
   // A target inside the source folder (or the source inside the target's
   // name) would copy the DVD into itself.
-  if (QFileInfo(source).isDir() && (target + QLatin1Char('/')).startsWith(source + QLatin1Char('/'))) {
-    showSheet(localized("The destination is inside the source folder, please choose another "
-                        "destination folder."));
+  if (QFileInfo(source).isDir() &&
+      (target + QLatin1Char('/')).startsWith(source + QLatin1Char('/'))) {
+    showSheet(
+        localized("The destination is inside the source folder, please choose another "
+                  "destination folder."));
     return false;
   }
   const QFileInfo targetInfo(target);
@@ -650,9 +659,11 @@ void DVDCopyWndCtrl::dvdControlDidStart(MediaDVDController*) {
   IM_Logger::share().info("dvdControlDidStart");
 }
 
-void DVDCopyWndCtrl::dvdControlDvdInOut(MediaDVDController*, bool inserted, const QString& stateInfo) {
-  IM_Logger::share().info(QStringLiteral("dvdControl:(MediaDVDController*)ctrl dvdInOut: %1 %2")
-                              .arg(inserted ? QStringLiteral("YES") : QStringLiteral("NO"), stateInfo));
+void DVDCopyWndCtrl::dvdControlDvdInOut(MediaDVDController*, bool inserted,
+                                        const QString& stateInfo) {
+  IM_Logger::share().info(
+      QStringLiteral("dvdControl:(MediaDVDController*)ctrl dvdInOut: %1 %2")
+          .arg(inserted ? QStringLiteral("YES") : QStringLiteral("NO"), stateInfo));
 }
 
 void DVDCopyWndCtrl::dvdControlDidRecieveProgress(MediaDVDController*, double progress) {
@@ -716,8 +727,9 @@ void DVDCopyWndCtrl::askForBlankDisc(const std::shared_ptr<BurnQuestion>& questi
   }
   const State before = state_;
   setState(State::AskingForDisc);
-  QString message = localized("The disc has been copied. Take it out of the drive, insert a blank "
-                              "disc and press Burn.");
+  QString message = localized(
+      "The disc has been copied. Take it out of the drive, insert a blank "
+      "disc and press Burn.");
   for (;;) {
     const int answer =
         MGMessageBox::question(message, localized("Insert a Blank Disc"), localized("Burn"),
@@ -782,9 +794,9 @@ bool DVDCopyWndCtrl::waitForJobEnd(int timeoutMs) {
 // ============================================================== end
 
 void DVDCopyWndCtrl::setControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{lblCopySaveName_, lblSourcePath_, txtDestPath_,
-                                                    btnSelectDestPath_, btnSource_, btnDest_,
-                                                    pbtnCopyTo_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lblCopySaveName_, lblSourcePath_, txtDestPath_,
+                                       btnSelectDestPath_, btnSource_, btnDest_, pbtnCopyTo_})
     w->setEnabled(enabled);
 }
 
@@ -822,11 +834,11 @@ void DVDCopyWndCtrl::placeTargetPicture(bool copying) {
     return;
   }
   // At the end of the row of lights, on the animation's stage.
-  const QRect stage = CopyAnimationView::stageRect(copyAimView_->size())
-                          .translated(copyAimView_->pos());
+  const QRect stage =
+      CopyAnimationView::stageRect(copyAimView_->size()).translated(copyAimView_->pos());
   const int sourceWidth = 100;
-  const int x = stage.x() + sourceWidth + CopyAnimationView::kGap + CopyAnimationView::kLightsWidth +
-                CopyAnimationView::kGap;
+  const int x = stage.x() + sourceWidth + CopyAnimationView::kGap +
+                CopyAnimationView::kLightsWidth + CopyAnimationView::kGap;
   destImageView_->setGeometry(x, stage.y() + (stage.height() - 90) / 2, 120, 90);
   destImageView_->raise();
 }
@@ -872,11 +884,13 @@ void DVDCopyWndCtrl::showResult(bool success) {
   if (reason.isEmpty()) reason = localized("The copy stopped before it was complete.");
   const QString advice =
       isFileTarget(jobDestType_)
-          ? localized("Nothing was saved under the name \"%1\". Check the source and the "
-                      "destination, then press Copy to try again.")
+          ? localized(
+                "Nothing was saved under the name \"%1\". Check the source and the "
+                "destination, then press Copy to try again.")
                 .arg(QFileInfo(jobTarget_).fileName())
-          : localized("A disc whose burn failed may be unusable. Insert a new blank disc and "
-                      "press Copy to try again.");
+          : localized(
+                "A disc whose burn failed may be unusable. Insert a new blank disc and "
+                "press Copy to try again.");
   MGMessageBox::warning(reason, localized("DVD Copy Failed"), advice, localized("OK"), QImage(),
                         frameGeometry());
 }
