@@ -280,6 +280,7 @@ TEST_F(DVDCopyWindow, ChecksBeforeTheCopy) {
   fake.drives->addDrive(QStringLiteral("fake1"));
   ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake1"), dvdIso_));
   ASSERT_TRUE(QDir().mkpath(out_ + QStringLiteral("/Taken")));
+  const QStringList sourceEntries = entries(dvdFolder_);
   runWindow([&](DVDCopyWndCtrl& w) {
     // No source: nothing to press.
     EXPECT_FALSE(w.btnStartCopy()->isEnabled());
@@ -310,7 +311,7 @@ TEST_F(DVDCopyWindow, ChecksBeforeTheCopy) {
     EXPECT_EQ(refusal(w), QStringLiteral("The target disc is not blank, please insert a new one."));
   });
   EXPECT_EQ(entries(out_), QStringList{QStringLiteral("Taken")});
-  EXPECT_EQ(entries(dvdFolder_), QStringList{QStringLiteral("VIDEO_TS")});
+  EXPECT_EQ(entries(dvdFolder_), sourceEntries);
 }
 
 // Cancel while the image is made: the button reads "Cancelling…" until the
@@ -458,6 +459,7 @@ TEST_F(DVDCopyWindow, ClosingOrQuittingStopsTheCopyFirst) {
   EXPECT_FALSE(page_->isHasTask());
   EXPECT_EQ(entries(out_), QStringList());
 
+  hang.reset();  // its environment goes before the next one's is set
   hang = std::make_unique<dvdtest::HangProgram>(QStringLiteral("genisoimage"));
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
