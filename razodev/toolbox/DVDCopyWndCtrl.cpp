@@ -46,6 +46,13 @@ const QColor kBackColor(70, 66, 67);
 const QColor kLabelColor(214, 210, 211);
 const QColor kStateColor(160, 200, 255);
 
+// The source picture, the lights and the target picture take this much of
+// the animation's stage (750 points wide); the rest is split to both sides.
+constexpr int kAnimationShift = (CopyAnimationView::kStageWidth -
+                                 (100 + CopyAnimationView::kGap + CopyAnimationView::kLightsWidth +
+                                  CopyAnimationView::kGap + 120)) /
+                                2;
+
 // How long a stopped job may take to end before the window gives up waiting.
 constexpr int kStopWaitMs = 60000;
 
@@ -153,8 +160,13 @@ void DVDCopyWndCtrl::buildWindow() {
   btnSelectDestPath_->setGeometry(fieldX + fieldW - 24, 325, 24, 24);
 
   // What runs: the animation over the upper part, then state, progress and the button.
-  copyAimView_ = new CopyAnimationView(
-      QRect(0, kTitleBarHeight, kWindowWidth, kWindowHeight - kTitleBarHeight), this);
+  // The animation's stage is centred in its view, but its pictures and lights
+  // (with the target picture after them) fill only the stage's left part:
+  // the view reaches past the window's right edge so that they stand in the
+  // middle of the window.
+  copyAimView_ = new CopyAnimationView(QRect(0, kTitleBarHeight, kWindowWidth + 2 * kAnimationShift,
+                                             kWindowHeight - kTitleBarHeight),
+                                       this);
   lblCopyState_ =
       makeLabel(QString(), this, QRect(40, 405, 720, 24), Qt::AlignLeft | Qt::AlignVCenter);
   lblCopyState_->setObjectName(QStringLiteral("lblCopyState"));
@@ -193,7 +205,6 @@ void DVDCopyWndCtrl::windowDidLoad() {
   skinChooser(btnSource_);
   skinChooser(btnDest_);
   skinChooser(btnSelectDestPath_);
-  btnSelectDestPath_->setNormalSliceName(QStringLiteral("Slice-picture-182_"));
   srcImageView_->setPixmap(illustration(QStringLiteral("illustration-168_")));
   destImageView_->setPixmap(illustration(QStringLiteral("illustration-168_")));
   btnSource_->setToolTip(localized("Choose the DVD to copy"));

@@ -959,7 +959,8 @@ std::vector<Shot> editorStates(const QString& clips, const QString& videoClip) {
 
 // ---- the DVD copy window --------------------------------------------------------
 
-// A small DVD-Video folder (one 2 s NTSC title) and its ISO image, made in
+// A small DVD-Video folder (one 5 s NTSC title, long enough to count as a
+// main movie) and its ISO image, made in
 // `folder`; empty strings when a tool is missing.
 std::pair<QString, QString> makeDvd(const QString& folder) {
   const QString mpg = QDir(folder).filePath(QStringLiteral("title.mpg"));
@@ -979,8 +980,8 @@ std::pair<QString, QString> makeDvd(const QString& folder) {
   const bool ok =
       run(QStringLiteral("ffmpeg"),
           {"-v", "error", "-y", "-f", "lavfi", "-i",
-           "testsrc2=size=720x480:rate=30000/1001:duration=2", "-f", "lavfi", "-i",
-           "sine=frequency=440:sample_rate=48000:duration=2", "-target", "ntsc-dvd", "-shortest",
+           "testsrc2=size=720x480:rate=30000/1001:duration=5", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=48000:duration=5", "-target", "ntsc-dvd", "-shortest",
            mpg}) &&
       run(QStringLiteral("dvdauthor"), {"-o", dvd, "-t", mpg}, true) &&
       run(QStringLiteral("dvdauthor"), {"-o", dvd, "-T"}, true) &&
@@ -1076,7 +1077,9 @@ std::vector<Shot> dvdCopyStates(const QString& clips) {
     wait(300);
     shots.push_back(
         {QStringLiteral("DVD copy window: burning an image to a disc"), w.grab().toImage()});
-    w.stopForQuit();
+    w.stopForQuit();  // the window closes once the burn has stopped
+    wait(200);
+    w.show();
 
     // The same drive: the disc copied, a blank one asked for.
     loadSource(w, discImage);
