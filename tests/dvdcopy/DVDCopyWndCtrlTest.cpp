@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "BurnhollowTestSupport.h"
 #include "CMMenu.h"
@@ -39,6 +40,9 @@
 #include "UserDefaultsKeys.h"
 
 using burnhollowtest::FakeDrives;
+
+// Texts in failure messages as text.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
