@@ -45,12 +45,12 @@
 
 #include "AudioViewController.h"
 #include "Bundle.h"
+#include "CMMenu.h"
 #include "ClipView.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
 #include "ConvertingViewCtrl.h"
 #include "CropViewController.h"
-#include "CMMenu.h"
 #include "CustomSlider.h"
 #include "DLoadingItemViewCtr.h"
 #include "DVDCopyWndCtrl.h"
@@ -974,8 +974,7 @@ std::pair<QString, QString> makeDvd(const QString& folder) {
       p.setProcessEnvironment(e);
     }
     p.start(program, args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   };
   const bool ok =
       run(QStringLiteral("ffmpeg"),
@@ -985,8 +984,7 @@ std::pair<QString, QString> makeDvd(const QString& folder) {
            mpg}) &&
       run(QStringLiteral("dvdauthor"), {"-o", dvd, "-t", mpg}, true) &&
       run(QStringLiteral("dvdauthor"), {"-o", dvd, "-T"}, true) &&
-      run(QStringLiteral("genisoimage"),
-          {"-quiet", "-dvd-video", "-V", "SUMMER", "-o", iso, dvd});
+      run(QStringLiteral("genisoimage"), {"-quiet", "-dvd-video", "-V", "SUMMER", "-o", iso, dvd});
   if (!ok) {
     std::fprintf(stderr, "page-sheet: no DVD could be made (ffmpeg, dvdauthor, genisoimage)\n");
     return {};
@@ -1003,9 +1001,9 @@ QImage withBox(QWidget* window, MGMessageBox* box) {
   const QSizeF size = QSizeF(boxShot.size()) / std::max<qreal>(1.0, boxShot.devicePixelRatio());
   QPainter p(&shot);
   p.fillRect(QRectF(QPointF(0, 0), area), QColor(0, 0, 0, 60));
-  p.drawImage(QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
-                     size),
-              boxShot);
+  p.drawImage(
+      QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size),
+      boxShot);
   return shot;
 }
 
@@ -1051,7 +1049,8 @@ std::vector<Shot> dvdCopyStates(const QString& clips) {
   platform::DriveList::share().setBackend(drives);
   platform::OpticalDeviceMonitor::setFactory(
       [drives] { return std::make_unique<platform::FakeOpticalMonitor>(drives); });
-  drives->addDrive(QStringLiteral("fake0"), QStringLiteral("Razodev"), QStringLiteral("DVD Writer"));
+  drives->addDrive(QStringLiteral("fake0"), QStringLiteral("Razodev"),
+                   QStringLiteral("DVD Writer"));
   drives->addDrive(QStringLiteral("fake1"), QStringLiteral("Razodev"), QStringLiteral("DVD Drive"));
   const QString blank = QDir(clips).filePath(QStringLiteral("blank.img"));
   drives->insertBlankDisc(QStringLiteral("fake0"), blank);
