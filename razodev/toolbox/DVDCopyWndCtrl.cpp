@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "AlertSoundPlayer.h"
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "CMMenu.h"
@@ -877,6 +878,8 @@ void DVDCopyWndCtrl::doSomethingAfterAllDown(bool success) {
 
 void DVDCopyWndCtrl::showResult(bool success) {
   if (success) {
+    if (platform::UserDefaults::standard().boolForKey(KUDKeyGeneralAlertSound))
+      AlertSoundPlayer::playResource(QStringLiteral("Finished"), QStringLiteral("wav"));
     if (!isFileTarget(jobDestType_)) {
       MGMessageBox::message(localized("The disc has been successfully burned."),
                             localized("Congratulations!"), QString(), localized("OK"),

@@ -19,6 +19,7 @@
 #include <memory>
 #include <ostream>
 
+#include "AlertSoundPlayer.h"
 #include "BurnhollowTestSupport.h"
 #include "CMMenu.h"
 #include "CopyAnimationView.h"
@@ -178,8 +179,13 @@ class DVDCopyWindow : public ::testing::Test {
 }  // namespace
 
 // Folder and image sources to the three file targets, one after another in
-// one window; each result reads like the source and the window says so.
+// one window; each result reads like the source and the window says so,
+// with the end-of-run chime while the alert sound is on.
 TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
+  platform::UserDefaults::standard().setBool(true, KUDKeyGeneralAlertSound);
+  QStringList chimes;
+  AlertSoundPlayer::setPlayHook(
+      [&](const QString& path, const QByteArray&) { chimes << QFileInfo(path).fileName(); });
   struct Case {
     const char* source;
     const char* target;
@@ -214,8 +220,10 @@ TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
       EXPECT_FALSE(w.progressIndicator()->isVisible());
     }
   });
+  AlertSoundPlayer::setPlayHook({});
   EXPECT_EQ(entries(out_), (QStringList{"Bundle.dvdmedia", "From folder", "From image",
                                         "Image again.iso", "Image.iso"}));
+  EXPECT_EQ(chimes, QStringList(std::size(cases), QStringLiteral("Finished.wav")));
 }
 
 // A disc in a drive to a folder and to an image.
@@ -319,10 +327,13 @@ TEST_F(DVDCopyWindow, ChecksBeforeTheCopy) {
 }
 
 // Cancel while the image is made: the button reads "Cancelling…" until the
-// job has stopped, then the window is idle, says nothing, and nothing is
-// left under the target's name.
+// job has stopped, then the window is idle, says nothing (no chime either),
+// and nothing is left under the target's name.
 TEST_F(DVDCopyWindow, CancelWhileCopying) {
   dvdtest::HangProgram hang(QStringLiteral("genisoimage"));
+  platform::UserDefaults::standard().setBool(true, KUDKeyGeneralAlertSound);
+  int chimes = 0;
+  AlertSoundPlayer::setPlayHook([&](const QString&, const QByteArray&) { ++chimes; });
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
     chooseTarget(w, "ISO File");
@@ -344,6 +355,8 @@ TEST_F(DVDCopyWindow, CancelWhileCopying) {
     EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
     testsupport::waitFor([] { return false; }, 500);  // no report comes
   });
+  AlertSoundPlayer::setPlayHook({});
+  EXPECT_EQ(chimes, 0);
   EXPECT_EQ(entries(out_), QStringList());
 }
 
