@@ -4,6 +4,7 @@
 #include "AutoLoadDVDCtr.h"
 #include "ConvertViewCtrl.h"
 #include "DLoadingItemViewCtr.h"
+#include "DVDCopyWndCtrl.h"
 #include "DownloadViewCtrl.h"
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
@@ -33,6 +34,8 @@ void registerApplicationPages() {
                                       AppDelegate* app = AppDelegate::shared();
                                       return app && app->isHasDVDBurn();
                                     }});
+  // The DVD copy window the toolbox opens.
+  ToolBoxLaunchers::registerDVDCopy([] { return std::make_unique<DVDCopyWndCtrl>(); });
   // The screen recorder the toolbox and the Download page start.
   ToolBoxLaunchers::registerScreenRecorder([] { return std::make_unique<ScreenRecordCtrl>(); },
                                            &ScreenRecordCtrl::IsRecording);

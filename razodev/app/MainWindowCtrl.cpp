@@ -881,6 +881,11 @@ bool MainWindowCtrl::isHasTask() const {
   return isHasDVDBurnTask();
 }
 
+bool MainWindowCtrl::isHasDVDBurnTask() const {
+  const ModulePage* toolbox = page(ModulePageRegistry::kToolbox);
+  return toolbox && toolbox->isHasTask();
+}
+
 // ---- Quitting with work running ------------------------------------------------------------
 
 bool MainWindowCtrl::applicationShouldQuitWithTasks() {

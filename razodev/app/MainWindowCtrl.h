@@ -183,8 +183,8 @@ class MainWindowCtrl : public QObject,
   bool isScreenRecording() const;
   // Work runs on the Download, Convert or Edit page (asked in this order).
   bool isHasTask() const;
-  // There is no DVD page: always false.
-  bool isHasDVDBurnTask() const { return false; }
+  // A DVD copy runs in the DVD copy window of the toolbox page.
+  bool isHasDVDBurnTask() const;
 
   // ---- Quitting with work running --------------------------------------------------
   // Asked before the main window closes and before Quit: while a page has

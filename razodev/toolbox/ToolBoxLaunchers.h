@@ -18,6 +18,11 @@ class DVDCopyLauncher {
  public:
   virtual ~DVDCopyLauncher() = default;
   virtual void runModal(QWidget* mainWindow) = 0;
+  // A copy runs in the window.
+  virtual bool isCopying() const { return false; }
+  // The application quits: the running copy is stopped without a question;
+  // returns once it has ended and the window has closed.
+  virtual void stopForQuit() {}
 };
 
 class ScreenRecordLauncher;

@@ -158,6 +158,12 @@ bool ToolBoxViewCtrl::isRecording() const {
   return videoRecorderItem_ && !videoRecorderItem_->isActionEnabled();
 }
 
+bool ToolBoxViewCtrl::isHasTask() const { return dvdCopyWndCtrl_ && dvdCopyWndCtrl_->isCopying(); }
+
+void ToolBoxViewCtrl::stopAllTasksForQuit() {
+  if (dvdCopyWndCtrl_) dvdCopyWndCtrl_->stopForQuit();
+}
+
 QWidget* ToolBoxViewCtrl::pageWindow() const {
   return viewToolkitBg_ ? viewToolkitBg_->window() : nullptr;
 }

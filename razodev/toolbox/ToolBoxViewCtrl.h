@@ -85,6 +85,10 @@ class ToolBoxViewCtrl : public QObject, public ModulePage, public ScreenRecordCt
   void setup() override;
   // A recording started from this page runs (its tile is disabled).
   bool isRecording() const override;
+  // A DVD copy runs in the DVD copy window opened from this page.
+  bool isHasTask() const override;
+  // Stops that copy and waits for its end.
+  void stopAllTasksForQuit() override;
 
   // ---- tiles ----
   ToolBoxItemView* mediaInfoItem() const { return mediaInfoItem_; }

@@ -541,6 +541,13 @@ TEST_F(MainWindowTest, EveryPageWithWorkHoldsTheWhenFinishedActionBack) {
     EXPECT_EQ(ctrl->isHasTask(), c.busy != nullptr);
   }
   EXPECT_FALSE(ctrl->isHasDVDBurnTask());
+  // A DVD copy in the toolbox's window is work too.
+  for (FakePageLog* log : {&pages.download, &pages.convert, &pages.edit}) log->hasTask = false;
+  ctrl->gotoToolboxView(true);
+  EXPECT_FALSE(ctrl->isHasTask());
+  pages.toolbox.hasTask = true;
+  EXPECT_TRUE(ctrl->isHasDVDBurnTask());
+  EXPECT_TRUE(ctrl->isHasTask());
 }
 
 TEST_F(MainWindowTest, TheScheduledTaskSignalWaitsForTheEditPage) {

@@ -1,12 +1,15 @@
 // Renders the Convert and the Edit page, the trim window, the edit window,
-// the toolbox page and the metadata editor in their states into one PNG, so
-// they can be reviewed without running the application:
+// the toolbox page, the metadata editor and the DVD copy window in their
+// states into one PNG, so they can be reviewed without running the
+// application:
 //
 //   page-sheet [output.png] [--scale 2] [--edit-window] [--toolbox] [--download]
+//              [--dvd-copy]
 //
 // --edit-window renders the edit window's column alone; --toolbox the
 // toolbox page and the metadata editor alone; --download the Download page
-// and its windows alone.
+// and its windows alone; --dvd-copy the DVD copy window alone (copying for
+// real on fake drives, with a small DVD made by ffmpeg and dvdauthor).
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -42,6 +45,7 @@
 
 #include "AudioViewController.h"
 #include "Bundle.h"
+#include "CMMenu.h"
 #include "ClipView.h"
 #include "ConvertViewCtrl.h"
 #include "ConverteredViewCtrl.h"
@@ -49,6 +53,7 @@
 #include "CropViewController.h"
 #include "CustomSlider.h"
 #include "DLoadingItemViewCtr.h"
+#include "DVDCopyWndCtrl.h"
 #include "DataBaseManager.h"
 #include "DownloadViewCtrl.h"
 #include "DownloadedItem.h"
@@ -59,12 +64,16 @@
 #include "EffectViewController.h"
 #include "EffectWindowController.h"
 #include "EncFormatMgr.h"
+#include "FakeDiscDrives.h"
+#include "FakeOpticalMonitor.h"
 #include "IM_EffectPlayer.h"
 #include "IM_ID3Info.h"
 #include "IM_MediaItem.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
+#include "MGProgressIndicator.h"
+#include "MGPullDownButton.h"
 #include "MediaItemViewCtr.h"
 #include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
@@ -948,6 +957,155 @@ std::vector<Shot> editorStates(const QString& clips, const QString& videoClip) {
   return shots;
 }
 
+// ---- the DVD copy window --------------------------------------------------------
+
+// A small DVD-Video folder (one 5 s NTSC title, long enough to count as a
+// main movie) and its ISO image, made in
+// `folder`; empty strings when a tool is missing.
+std::pair<QString, QString> makeDvd(const QString& folder) {
+  const QString mpg = QDir(folder).filePath(QStringLiteral("title.mpg"));
+  const QString dvd = QDir(folder).filePath(QStringLiteral("Summer Holiday"));
+  const QString iso = QDir(folder).filePath(QStringLiteral("Summer Holiday.iso"));
+  auto run = [](const QString& program, const QStringList& args, bool ntsc = false) {
+    QProcess p;
+    if (ntsc) {
+      QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+      e.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
+      p.setProcessEnvironment(e);
+    }
+    p.start(program, args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  };
+  const bool ok =
+      run(QStringLiteral("ffmpeg"),
+          {"-v", "error", "-y", "-f", "lavfi", "-i",
+           "testsrc2=size=720x480:rate=30000/1001:duration=5", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=48000:duration=5", "-target", "ntsc-dvd", "-shortest",
+           mpg}) &&
+      run(QStringLiteral("dvdauthor"), {"-o", dvd, "-t", mpg}, true) &&
+      run(QStringLiteral("dvdauthor"), {"-o", dvd, "-T"}, true) &&
+      run(QStringLiteral("genisoimage"), {"-quiet", "-dvd-video", "-V", "SUMMER", "-o", iso, dvd});
+  if (!ok) {
+    std::fprintf(stderr, "page-sheet: no DVD could be made (ffmpeg, dvdauthor, genisoimage)\n");
+    return {};
+  }
+  return {dvd, iso};
+}
+
+// The window with the message box it shows laid over its middle.
+QImage withBox(QWidget* window, MGMessageBox* box) {
+  QImage shot = window->grab().toImage();
+  const QImage boxShot = box->grab().toImage();
+  const qreal dpr = std::max<qreal>(1.0, shot.devicePixelRatio());
+  const QSizeF area = QSizeF(shot.size()) / dpr;
+  const QSizeF size = QSizeF(boxShot.size()) / std::max<qreal>(1.0, boxShot.devicePixelRatio());
+  QPainter p(&shot);
+  p.fillRect(QRectF(QPointF(0, 0), area), QColor(0, 0, 0, 60));
+  p.drawImage(
+      QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size),
+      boxShot);
+  return shot;
+}
+
+// Presses Copy and shoots the window with the box the copy asks with or
+// ends in; the box is then answered with `button` (1 or 2).
+QImage shootBox(DVDCopyWndCtrl& w, int button) {
+  QImage shot;
+  bool done = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    shot = withBox(&w, box);
+    box->clickButton(button == 2 ? box->otherButton() : box->defaultButtion());
+    done = true;
+  });
+  poll.start(300);
+  w.btnStartCopy()->click();
+  waitUntil([&] { return done; });
+  waitUntil([&] { return !w.isCopying(); });
+  return shot;
+}
+
+void loadSource(DVDCopyWndCtrl& w, const QString& path) {
+  w.lblSourcePath()->clear();
+  w.loadMediaFromMediaBrowser({path});
+  waitUntil([&] { return w.lblSourcePath()->text() == path; });
+}
+
+std::vector<Shot> dvdCopyStates(const QString& clips) {
+  std::vector<Shot> shots;
+  const auto [dvd, iso] = makeDvd(clips);
+  if (dvd.isEmpty()) return shots;
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setBool(false, QStringLiteral("ShowLoadDVDPreferencesWindow"));
+  const QString out = QDir(clips).filePath(QStringLiteral("DVD copies"));
+  QDir().mkpath(out);
+  defaults.setString(out, QStringLiteral("CopyVideoExporterSelectedPath"));
+  // Two drives: a writer with a blank disc that burns slowly (and fails
+  // when told to), and a reader holding the DVD's image as a disc.
+  auto drives = std::make_shared<platform::FakeDiscDrives>();
+  platform::DriveList::share().setBackend(drives);
+  platform::OpticalDeviceMonitor::setFactory(
+      [drives] { return std::make_unique<platform::FakeOpticalMonitor>(drives); });
+  drives->addDrive(QStringLiteral("fake0"), QStringLiteral("Razodev"),
+                   QStringLiteral("DVD Writer"));
+  drives->addDrive(QStringLiteral("fake1"), QStringLiteral("Razodev"), QStringLiteral("DVD Drive"));
+  const QString blank = QDir(clips).filePath(QStringLiteral("blank.img"));
+  drives->insertBlankDisc(QStringLiteral("fake0"), blank);
+  drives->setBurnRate(QStringLiteral("fake0"), 256 << 10);
+  const QString discImage = QDir(clips).filePath(QStringLiteral("disc.iso"));
+  QFile::copy(iso, discImage);
+  drives->insertDisc(QStringLiteral("fake1"), discImage);
+  {
+    DVDCopyWndCtrl w;
+    w.show();
+    wait(300);
+    shots.push_back({QStringLiteral("DVD copy window: just opened"), w.grab().toImage()});
+
+    loadSource(w, dvd);
+    wait(300);
+    shots.push_back({QStringLiteral("DVD copy window: a DVD folder chosen"), w.grab().toImage()});
+
+    // A burn under way.
+    loadSource(w, iso);
+    w.pbtnCopyTo()->cmmenu()->performActionForItemAtIndex(0);
+    w.btnStartCopy()->click();
+    waitUntil([&] { return w.progressIndicator()->doubleValue() > 20; });
+    wait(300);
+    shots.push_back(
+        {QStringLiteral("DVD copy window: burning an image to a disc"), w.grab().toImage()});
+    w.stopForQuit();  // the window closes once the burn has stopped
+    wait(200);
+    w.show();
+
+    // The same drive: the disc copied, a blank one asked for.
+    loadSource(w, discImage);
+    w.pbtnCopyTo()->cmmenu()->performActionForItemAtIndex(1);
+    shots.push_back(
+        {QStringLiteral("DVD copy window: same drive, a blank disc asked for"), shootBox(w, 2)});
+
+    // A failed burn.
+    drives->ejectDisc(QStringLiteral("fake0"));
+    QFile::remove(blank);
+    drives->insertBlankDisc(QStringLiteral("fake0"), blank);
+    drives->setBurnRate(QStringLiteral("fake0"), 64 << 20);
+    drives->setBurnFailure(QStringLiteral("fake0"), 40, QStringLiteral("Write error on the disc."));
+    loadSource(w, dvd);
+    w.pbtnCopyTo()->cmmenu()->performActionForItemAtIndex(0);
+    shots.push_back({QStringLiteral("DVD copy window: a burn failed"), shootBox(w, 1)});
+
+    // The folder copied to an image.
+    w.pbtnCopyTo()->cmmenu()->performActionForItemAtIndex(w.pbtnCopyTo()->numberOfItems() - 2);
+    shots.push_back({QStringLiteral("DVD copy window: copied to an ISO image"), shootBox(w, 1)});
+    w.hide();
+  }
+  platform::OpticalDeviceMonitor::setFactory({});
+  platform::DriveList::share().setBackend(nullptr);
+  return shots;
+}
+
 // The columns side by side, each shot under its caption at its own size.
 QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
   const QFont font = QApplication::font();
@@ -997,6 +1155,7 @@ int main(int argc, char** argv) {
   bool editWindowOnly = false;
   bool toolboxOnly = false;
   bool downloadOnly = false;
+  bool dvdCopyOnly = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--scale" && i + 1 < argc)
@@ -1007,6 +1166,8 @@ int main(int argc, char** argv) {
       toolboxOnly = true;
     else if (a == "--download")
       downloadOnly = true;
+    else if (a == "--dvd-copy")
+      dvdCopyOnly = true;
     else
       output = QString::fromLocal8Bit(a);
   }
@@ -1060,8 +1221,11 @@ int main(int argc, char** argv) {
                     880);
   files.removeAll(QString());
 
-  std::vector<Shot> convert, edit, trim, download;
-  if (downloadOnly) {
+  std::vector<Shot> convert, edit, trim, download, dvdCopy;
+  if (dvdCopyOnly) {
+    dvdCopy = dvdCopyStates(clips);
+    downloadOnly = editWindowOnly = toolboxOnly = true;  // nothing else
+  } else if (downloadOnly) {
     download = downloadStates(clips);
     editWindowOnly = toolboxOnly = true;  // nothing else
   }
@@ -1087,16 +1251,17 @@ int main(int argc, char** argv) {
       subtitle.clear();
   }
   std::vector<Shot> editWindow, toolbox, editor;
-  if (!toolboxOnly && !editWindowOnly) download = downloadStates(clips);
+  if (!toolboxOnly && !editWindowOnly && !dvdCopyOnly) download = downloadStates(clips);
   if (!toolboxOnly && !downloadOnly)
     editWindow = editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
   if (!editWindowOnly && !downloadOnly) {
     toolbox = toolboxStates();
     editor = editorStates(clips, makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550));
+    dvdCopy = dvdCopyStates(clips);
   }
   std::vector<std::vector<Shot>> columns;
   for (const std::vector<Shot>* column :
-       {&convert, &edit, &trim, &download, &editWindow, &toolbox, &editor})
+       {&convert, &edit, &trim, &download, &editWindow, &toolbox, &editor, &dvdCopy})
     if (!column->empty()) columns.push_back(*column);
   const QImage sheet = renderSheet(columns);
   if (!sheet.save(output)) {

@@ -1,0 +1,492 @@
+// The DVD copy window, opened from the toolbox tile and driven like a user
+// would: a source loaded, a target chosen in "Copy to:", a name, "Copy".
+// The copies run through the real engines (the copy engine, the ISO tool,
+// burns on fake drives and on xorriso's file drives); their results are
+// read back with lsdvd.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "AlertSoundPlayer.h"
+#include "BurnhollowTestSupport.h"
+#include "CMMenu.h"
+#include "CopyAnimationView.h"
+#include "CopyJobRecorder.h"
+#include "DVDCopyTestEnv.h"
+#include "DVDCopyWndCtrl.h"
+#include "MGHoverButton.h"
+#include "MGMessageBox.h"
+#include "MGProgressIndicator.h"
+#include "MGPullDownButton.h"
+#include "MediaDVDCommon.h"
+#include "MediaDVDController.h"
+#include "MediaFixtures.h"
+#include "ModalWatch.h"
+#include "TestSupport.h"
+#include "ToolBoxItemView.h"
+#include "ToolBoxViewCtrl.h"
+#include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
+
+using burnhollowtest::FakeDrives;
+
+// Texts in failure messages as text.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+constexpr int kJobMs = 180000;
+
+// What a message box said, once a test's answer has clicked it.
+struct BoxAnswer {
+  QString title;
+  QString text;
+  bool seen = false;
+};
+
+// Answers the next message box (modal or sheet) with button 1 (default) or 2
+// (other); `before` runs first (e.g. the user swaps the disc).
+std::shared_ptr<BoxAnswer> answerNextBox(int button, std::function<void()> before = {}) {
+  auto answer = std::make_shared<BoxAnswer>();
+  testsupport::whenModalShows<MGMessageBox>([answer, button, before](MGMessageBox* box) {
+    answer->title = box->titleTextField()->text();
+    answer->text = box->messageTextField()->text();
+    if (before) before();
+    answer->seen = true;
+    QTest::mouseClick(button == 2 ? box->otherButton() : box->defaultButtion(), Qt::LeftButton);
+  });
+  return answer;
+}
+
+class DVDCopyWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dvdFolder_ = testsupport::fixtureDvdFolder();
+    dvdIso_ = testsupport::fixtureDvdIso();
+    ASSERT_FALSE(dvdFolder_.isEmpty());
+    ASSERT_FALSE(dvdIso_.isEmpty());
+    titles_ = dvdtest::lsdvdTitles(dvdFolder_);
+    ASSERT_FALSE(titles_.isEmpty());
+    out_ = dvdtest::freshFolder(QStringLiteral("out"));
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(false, KUDKeyShowLoadDVDPreferencesWindow);
+    defaults.setString(out_, QStringLiteral("CopyVideoExporterSelectedPath"));
+    ToolBoxLaunchers::removeAll();
+    ToolBoxLaunchers::registerDVDCopy([] { return std::make_unique<DVDCopyWndCtrl>(); });
+    page_ = std::make_unique<ToolBoxViewCtrl>();
+    page_->setup();
+    page_->view()->resize(900, 560);
+    page_->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_->view()));
+    // A message box that no step answers fails the test with its text
+    // instead of holding it until the time limit.
+    unexpectedBoxGuard_.setInterval(3000);
+    QObject::connect(&unexpectedBoxGuard_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) {
+        openBox_ = nullptr;
+        return;
+      }
+      if (openBox_ != box) {
+        openBox_ = box;
+        return;
+      }
+      ADD_FAILURE() << "a message box nobody answered: "
+                    << box->messageTextField()->text().toStdString();
+      QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+    });
+    unexpectedBoxGuard_.start();
+  }
+  void TearDown() override {
+    unexpectedBoxGuard_.stop();
+    page_.reset();
+    ToolBoxLaunchers::removeAll();
+  }
+
+  // Clicks the "DVD Copy" tile and runs `steps` in the modal window; the
+  // window is closed afterwards (a copy still running is stopped first).
+  void runWindow(const std::function<void(DVDCopyWndCtrl&)>& steps) {
+    bool ran = false;
+    testsupport::whenModalShows<DVDCopyWndCtrl>([&](DVDCopyWndCtrl* w) {
+      steps(*w);
+      ran = true;
+      if (w->isVisible()) {
+        if (w->isCopying()) w->stopForQuit();
+        w->close();
+      }
+    });
+    QWidget* tile = page_->dvdCopyItem();
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    EXPECT_TRUE(ran);
+  }
+
+  // Loads a source as a drop or media-browser entry would.
+  static bool load(DVDCopyWndCtrl& w, const QString& path) {
+    w.lblSourcePath()->clear();
+    w.loadMediaFromMediaBrowser({path});
+    return testsupport::waitFor(
+        [&] { return w.lblSourcePath()->text() == path && w.btnStartCopy()->isEnabled(); }, 60000);
+  }
+  // Chooses the "Copy to:" entry at index.
+  static void chooseTarget(DVDCopyWndCtrl& w, int index) {
+    w.pbtnCopyTo()->cmmenu()->performActionForItemAtIndex(index);
+  }
+  static void chooseTarget(DVDCopyWndCtrl& w, const char* title) {
+    const int index = w.pbtnCopyTo()->indexOfItemWithTitle(QString::fromUtf8(title));
+    ASSERT_GE(index, 0) << title;
+    chooseTarget(w, index);
+  }
+  static void pressCopy(DVDCopyWndCtrl& w) { QTest::mouseClick(w.btnStartCopy(), Qt::LeftButton); }
+  // Presses Copy and waits for the result box, answered with OK.
+  static std::shared_ptr<BoxAnswer> copyAndWait(DVDCopyWndCtrl& w) {
+    auto result = answerNextBox(1);
+    pressCopy(w);
+    EXPECT_TRUE(testsupport::waitFor([&] { return result->seen; }, kJobMs));
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Idle);
+    return result;
+  }
+  // Presses Copy expecting a refusal sheet; answers its text.
+  static QString refusal(DVDCopyWndCtrl& w) {
+    auto sheet = answerNextBox(1);
+    pressCopy(w);
+    EXPECT_TRUE(testsupport::waitFor([&] { return sheet->seen; }, 10000));
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Idle);
+    return sheet->text;
+  }
+  QStringList entries(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  QString dvdFolder_, dvdIso_, out_;
+  QStringList titles_;
+  std::unique_ptr<ToolBoxViewCtrl> page_;
+  QTimer unexpectedBoxGuard_;
+  QPointer<MGMessageBox> openBox_;
+};
+
+}  // namespace
+
+// Folder and image sources to the three file targets, one after another in
+// one window; each result reads like the source and the window says so,
+// with the end-of-run chime while the alert sound is on.
+TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
+  platform::UserDefaults::standard().setBool(true, KUDKeyGeneralAlertSound);
+  QStringList chimes;
+  AlertSoundPlayer::setPlayHook(
+      [&](const QString& path, const QByteArray&) { chimes << QFileInfo(path).fileName(); });
+  struct Case {
+    const char* source;
+    const char* target;
+    const char* name;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"folder", "DVD Folder", "From folder", "From folder"},
+      {"folder", "DVDMedia", "Bundle", "Bundle.dvdmedia"},
+      {"folder", "ISO File", "Image", "Image.iso"},
+      {"iso", "DVD Folder", "From image", "From image"},
+      {"iso", "ISO File", "Image again", "Image again.iso"},
+  };
+  runWindow([&](DVDCopyWndCtrl& w) {
+    EXPECT_EQ(w.txtDestPath()->text(), out_);
+    EXPECT_FALSE(w.btnStartCopy()->isEnabled());  // no source yet
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.source) + " to " + c.target);
+      const QString source =
+          QString::fromLatin1(c.source) == QLatin1String("iso") ? dvdIso_ : dvdFolder_;
+      ASSERT_TRUE(load(w, source));
+      EXPECT_EQ(w.copySourceType(),
+                source == dvdIso_ ? DVDCopyWndCtrl::kSourceISO : DVDCopyWndCtrl::kSourceFolder);
+      chooseTarget(w, c.target);
+      EXPECT_TRUE(w.txtDestPath()->isVisible());
+      w.lblCopySaveName()->setText(QString::fromUtf8(c.name));
+      const auto result = copyAndWait(w);
+      EXPECT_EQ(result->text, QStringLiteral("The disc has been successfully copied."));
+      EXPECT_EQ(result->title, QStringLiteral("Congratulations!"));
+      EXPECT_EQ(dvdtest::lsdvdTitles(out_ + QLatin1Char('/') + QString::fromUtf8(c.made)), titles_);
+      EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+      EXPECT_FALSE(w.progressIndicator()->isVisible());
+    }
+  });
+  AlertSoundPlayer::setPlayHook({});
+  EXPECT_EQ(entries(out_), (QStringList{"Bundle.dvdmedia", "From folder", "From image",
+                                        "Image again.iso", "Image.iso"}));
+  EXPECT_EQ(chimes, QStringList(std::size(cases), QStringLiteral("Finished.wav")));
+}
+
+// A disc in a drive to a folder and to an image.
+TEST_F(DVDCopyWindow, DiscToFolderAndImage) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake0"), dvdIso_));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, MediaDVDCommon::getDVDPath(0)));
+    EXPECT_EQ(w.copySourceType(), DVDCopyWndCtrl::kSourceDisc);
+    EXPECT_EQ(w.sourceDeviceIdx(), 0);
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("Disc folder"));
+    copyAndWait(w);
+    chooseTarget(w, "ISO File");
+    w.lblCopySaveName()->setText(QStringLiteral("Disc image"));
+    copyAndWait(w);
+  });
+  EXPECT_EQ(dvdtest::lsdvdTitles(out_ + QStringLiteral("/Disc folder")), titles_);
+  EXPECT_EQ(dvdtest::lsdvdTitles(out_ + QStringLiteral("/Disc image.iso")), titles_);
+  EXPECT_EQ(entries(out_), (QStringList{"Disc folder", "Disc image.iso"}));
+}
+
+// Burns go to the drive chosen in "Copy to:", not to the first drive: drive
+// 0 holds a written disc, drive 1 a blank one, drive 2 is xorriso's file
+// drive. A folder and an image are burned to drives 1 and 2.
+TEST_F(DVDCopyWindow, BurnsGoToTheChosenDrive) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  fake.drives->addDrive(QStringLiteral("fake1"));
+  ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake0"), dvdIso_));
+  const QString blank = testsupport::homeDir() + QStringLiteral("/blank1.img");
+  ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake1"), blank));
+  fake.drives->setEjectAfterBurn(QStringLiteral("fake1"), false);
+  const QString stdioDisc = testsupport::homeDir() + QStringLiteral("/stdio-disc.iso");
+  ASSERT_TRUE(fake.drives->addPseudoDrive(QStringLiteral("pseudo"), stdioDisc));
+  const QString image = testsupport::homeDir() + QStringLiteral("/source.iso");
+  ASSERT_TRUE(QFile::copy(dvdIso_, image));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_EQ(w.pbtnCopyTo()->numberOfItems(), 6);  // three drives, three file targets
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, 1);
+    EXPECT_EQ(w.cdIndex(), 1);
+    EXPECT_FALSE(w.txtDestPath()->isVisible());
+    w.lblCopySaveName()->setText(QStringLiteral("Burned"));
+    const auto folderBurn = copyAndWait(w);
+    EXPECT_EQ(folderBurn->text, QStringLiteral("The disc has been successfully burned."));
+    EXPECT_EQ(dvdtest::lsdvdTitles(blank), titles_);
+
+    ASSERT_TRUE(load(w, image));
+    EXPECT_EQ(w.copySourceType(), DVDCopyWndCtrl::kSourceISO);
+    chooseTarget(w, 2);
+    EXPECT_EQ(w.cdIndex(), 2);
+    copyAndWait(w);
+  });
+  EXPECT_EQ(dvdtest::lsdvdTitles(stdioDisc), titles_);
+  // The written disc in drive 0 was left alone.
+  EXPECT_EQ(fake.drives->discPath(QStringLiteral("fake0")), dvdIso_);
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// What the window refuses before a copy, each with its sheet.
+TEST_F(DVDCopyWindow, ChecksBeforeTheCopy) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  fake.drives->addDrive(QStringLiteral("fake1"));
+  ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake1"), dvdIso_));
+  ASSERT_TRUE(QDir().mkpath(out_ + QStringLiteral("/Taken")));
+  const QStringList sourceEntries = entries(dvdFolder_);
+  runWindow([&](DVDCopyWndCtrl& w) {
+    // No source: nothing to press.
+    EXPECT_FALSE(w.btnStartCopy()->isEnabled());
+    ASSERT_TRUE(load(w, dvdFolder_));
+    EXPECT_EQ(w.lblCopySaveName()->text(), QFileInfo(dvdFolder_).fileName());
+
+    w.lblCopySaveName()->setText(QStringLiteral("   "));
+    EXPECT_EQ(refusal(w), QStringLiteral("You have not named your disc yet. Please enter a valid "
+                                         "name for your disc."));
+    w.lblCopySaveName()->setText(QStringLiteral("a/b"));
+    EXPECT_EQ(refusal(w), QStringLiteral("Invalid filename!"));
+    EXPECT_EQ(w.lblCopySaveName()->text(), QString());
+    w.lblCopySaveName()->setText(QStringLiteral("Taken"));
+    EXPECT_EQ(
+        refusal(w),
+        QStringLiteral("An item with the same name already exists, please use a different name."));
+    // A target inside the source folder.
+    w.txtDestPath()->setText(dvdFolder_);
+    w.lblCopySaveName()->setText(QStringLiteral("Inside"));
+    EXPECT_EQ(refusal(w), QStringLiteral("The destination is inside the source folder, please "
+                                         "choose another destination folder."));
+    w.txtDestPath()->setText(out_);
+    // Drive 0 is empty, drive 1 holds a written disc.
+    chooseTarget(w, 0);
+    EXPECT_EQ(refusal(w),
+              QStringLiteral("There is no disc in the drive, please insert a blank disc."));
+    chooseTarget(w, 1);
+    EXPECT_EQ(refusal(w), QStringLiteral("The target disc is not blank, please insert a new one."));
+  });
+  EXPECT_EQ(entries(out_), QStringList{QStringLiteral("Taken")});
+  EXPECT_EQ(entries(dvdFolder_), sourceEntries);
+}
+
+// Cancel while the image is made: the button reads "Cancelling…" until the
+// job has stopped, then the window is idle, says nothing (no chime either),
+// and nothing is left under the target's name.
+TEST_F(DVDCopyWindow, CancelWhileCopying) {
+  dvdtest::HangProgram hang(QStringLiteral("genisoimage"));
+  platform::UserDefaults::standard().setBool(true, KUDKeyGeneralAlertSound);
+  int chimes = 0;
+  AlertSoundPlayer::setPlayHook([&](const QString&, const QByteArray&) { ++chimes; });
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "ISO File");
+    w.lblCopySaveName()->setText(QStringLiteral("Cancelled"));
+    pressCopy(w);
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(w.progressIndicator()->isVisible());
+    EXPECT_FALSE(w.lblCopySaveName()->isEnabled());
+    ASSERT_GT(hang.waitForHangingProcess(), 0);
+    pressCopy(w);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancelling…"));
+    EXPECT_FALSE(w.btnStartCopy()->isEnabled());
+    EXPECT_TRUE(w.isCopying());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, 60000));
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    EXPECT_TRUE(w.btnStartCopy()->isEnabled());
+    EXPECT_FALSE(w.copyAimView()->isVisible());
+    EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+    testsupport::waitFor([] { return false; }, 500);  // no report comes
+  });
+  AlertSoundPlayer::setPlayHook({});
+  EXPECT_EQ(chimes, 0);
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// Cancel during a burn asks first: "Continue" lets it go on, "Stop" stops it.
+TEST_F(DVDCopyWindow, CancellingABurnAsksFirst) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString blank = testsupport::homeDir() + QStringLiteral("/blank0.img");
+  ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), blank));
+  fake.drives->setBurnRate(QStringLiteral("fake0"), 64 << 10);
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdIso_));
+    chooseTarget(w, 0);
+    pressCopy(w);
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.dvdcopyer()->curDVDStatus() == 4; }, 60000));
+    auto keep = answerNextBox(2);
+    pressCopy(w);
+    ASSERT_TRUE(keep->seen);
+    EXPECT_TRUE(keep->text.contains(QStringLiteral("unusable"))) << keep->text.toStdString();
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancel"));
+    auto stop = answerNextBox(1);
+    pressCopy(w);
+    ASSERT_TRUE(stop->seen);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancelling…"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, 60000));
+    testsupport::waitFor([] { return false; }, 500);  // no report comes
+  });
+  EXPECT_TRUE(dvdtest::lsdvdTitles(blank).isEmpty());
+}
+
+// A failed burn says why, in the burn's own words, and what to do.
+TEST_F(DVDCopyWindow, AFailureIsShown) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString blank = testsupport::homeDir() + QStringLiteral("/blank0.img");
+  ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), blank));
+  fake.drives->setBurnFailure(QStringLiteral("fake0"), 40,
+                              QStringLiteral("Write error on the disc."));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, 0);
+    auto failure = answerNextBox(1);
+    pressCopy(w);
+    ASSERT_TRUE(testsupport::waitFor([&] { return failure->seen; }, kJobMs));
+    EXPECT_EQ(failure->text, QStringLiteral("Write error on the disc."));
+    EXPECT_EQ(failure->title, QStringLiteral("DVD Copy Failed"));
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Idle);
+  });
+}
+
+// Same drive: once the disc's image is made the user is asked for a blank
+// disc. "Burn" (after the swap) burns it; "Cancel" ends the job, removes
+// the image and reports nothing.
+TEST_F(DVDCopyWindow, SameDriveAsksForABlankDisc) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  fake.drives->setEjectAfterBurn(QStringLiteral("fake0"), false);
+  const QString swapped = testsupport::homeDir() + QStringLiteral("/swapped.img");
+  for (const bool burn : {true, false}) {
+    SCOPED_TRACE(burn ? "Burn" : "Cancel");
+    fake.drives->ejectDisc(QStringLiteral("fake0"));
+    ASSERT_TRUE(fake.drives->insertDisc(QStringLiteral("fake0"), dvdIso_));
+    QFile::remove(swapped);
+    runWindow([&](DVDCopyWndCtrl& w) {
+      ASSERT_TRUE(load(w, MediaDVDCommon::getDVDPath(0)));
+      chooseTarget(w, 0);
+      w.lblCopySaveName()->setText(QStringLiteral("Same"));
+      auto question = answerNextBox(burn ? 1 : 2, [&] {
+        fake.drives->ejectDisc(QStringLiteral("fake0"));
+        fake.drives->insertBlankDisc(QStringLiteral("fake0"), swapped);
+      });
+      std::shared_ptr<BoxAnswer> result;
+      pressCopy(w);
+      ASSERT_TRUE(testsupport::waitFor([&] { return question->seen; }, kJobMs));
+      EXPECT_EQ(question->title, QStringLiteral("Insert a Blank Disc"));
+      const QString image = w.dvdcopyer()->getTempISOFilePath();
+      if (burn) result = answerNextBox(1);
+      ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
+      if (burn) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return result->seen; }, 10000));
+        EXPECT_EQ(result->text, QStringLiteral("The disc has been successfully burned."));
+        EXPECT_EQ(dvdtest::lsdvdTitles(swapped), titles_);
+      } else {
+        EXPECT_TRUE(testsupport::waitFor([&] { return !QFileInfo::exists(image); }, 10000))
+            << image.toStdString();
+        EXPECT_EQ(QFileInfo(swapped).size(), 0);
+        testsupport::waitFor([] { return false; }, 500);  // no report comes
+      }
+    });
+  }
+}
+
+// Closing the window during a copy asks; "Stop" stops the job, waits for
+// its end and closes. The toolbox page counts the copy as running work and
+// stops it unasked when the application quits.
+TEST_F(DVDCopyWindow, ClosingOrQuittingStopsTheCopyFirst) {
+  auto hang = std::make_unique<dvdtest::HangProgram>(QStringLiteral("genisoimage"));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "ISO File");
+    pressCopy(w);
+    ASSERT_GT(hang->waitForHangingProcess(), 0);
+    EXPECT_TRUE(page_->isHasTask());
+    auto keep = answerNextBox(2);
+    w.close();
+    ASSERT_TRUE(keep->seen);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    auto stop = answerNextBox(1);
+    w.close();
+    ASSERT_TRUE(stop->seen);
+    EXPECT_TRUE(w.isVisible());  // until the job has ended
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, 60000));
+    EXPECT_FALSE(w.isCopying());
+  });
+  EXPECT_FALSE(page_->isHasTask());
+  EXPECT_EQ(entries(out_), QStringList());
+
+  hang.reset();  // its environment goes before the next one's is set
+  hang = std::make_unique<dvdtest::HangProgram>(QStringLiteral("genisoimage"));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "ISO File");
+    pressCopy(w);
+    ASSERT_GT(hang->waitForHangingProcess(), 0);
+    page_->stopAllTasksForQuit();
+    EXPECT_FALSE(w.isCopying());
+    EXPECT_FALSE(page_->isHasTask());
+    EXPECT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, 10000));
+  });
+  EXPECT_EQ(entries(out_), QStringList());
+}
