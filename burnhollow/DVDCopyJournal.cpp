@@ -19,6 +19,7 @@
 #include "DVDWorkFiles.h"
 #include "IM_Logger.h"
 #include "Paths.h"
+#include "ProcessOwner.h"
 #include "PropertyList.h"
 
 namespace {
@@ -26,37 +27,6 @@ namespace {
 constexpr qint64 kKeepUnreachableDays = 30;
 
 QMutex g_lock;  // this process's side of the journal's lock
-
-QByteArray readSmallFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.read(4096);
-}
-
-QString bootId() {
-  static const QString id = QString::fromLatin1(
-      readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
-  return id;
-}
-
-// The exclusive lock every process holds while it reads and rewrites the list.
-class FileLock {
- public:
-  explicit FileLock(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 QVariantList readEntries(const QString& file) {
   if (!QFileInfo::exists(file)) return {};
@@ -95,18 +65,10 @@ bool update(Change change) {
     IM_Logger::share().error(QStringLiteral("DVDCopyJournal: no folder for %1").arg(file));
     return false;
   }
-  FileLock lock(file + QStringLiteral(".lock"));
+  platform::FileLock lock(file + QStringLiteral(".lock"));
   QVariantList entries = readEntries(file);
   if (!change(entries)) return true;
   return writeEntries(file, entries);
-}
-
-DVDCopyJournal::Owner ownerOf(const QVariantMap& entry) {
-  DVDCopyJournal::Owner o;
-  o.pid = entry.value(QStringLiteral("pid")).toLongLong();
-  o.started = entry.value(QStringLiteral("started"), -1).toLongLong();
-  o.boot = entry.value(QStringLiteral("boot")).toString();
-  return o;
 }
 
 enum class Outcome { kRemoved, kGone, kRefused, kFailed, kUnreachable };
@@ -139,31 +101,11 @@ QString DVDCopyJournal::path() {
   return platform::Paths::state() + QStringLiteral("/Burnhollow/CopyJournal.plist");
 }
 
-DVDCopyJournal::Owner DVDCopyJournal::processOwner(qint64 pid) {
-  Owner o;
-  o.pid = pid;
-  o.boot = bootId();
-  const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return o;
-  // After "pid (name) ": the state is field 3, the start time field 22.
-  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-  if (fields.size() < 20) return o;
-  const char state = fields[0].isEmpty() ? '?' : fields[0].at(0);
-  if (state == 'Z' || state == 'X') return o;  // ended, not yet reaped
-  bool ok = false;
-  const qint64 started = fields[19].toLongLong(&ok);
-  if (ok) o.started = started;
-  return o;
-}
+DVDCopyJournal::Owner DVDCopyJournal::processOwner(qint64 pid) { return Owner::ofProcess(pid); }
 
 DVDCopyJournal::Owner DVDCopyJournal::currentProcess() { return processOwner(::getpid()); }
 
-bool DVDCopyJournal::isAlive(const Owner& owner) {
-  if (owner.pid <= 0 || owner.started < 0) return false;
-  if (owner.boot != bootId()) return false;  // listed before the last boot
-  return processOwner(owner.pid).started == owner.started;
-}
+bool DVDCopyJournal::isAlive(const Owner& owner) { return owner.isAlive(); }
 
 bool DVDCopyJournal::add(const QString& path, Kind kind) {
   const Owner me = currentProcess();
@@ -173,9 +115,7 @@ bool DVDCopyJournal::add(const QString& path, Kind kind) {
     e.insert(QStringLiteral("path"), path);
     e.insert(QStringLiteral("kind"), kind == Kind::TemporaryFolder ? QStringLiteral("temporary")
                                                                    : QStringLiteral("target"));
-    e.insert(QStringLiteral("pid"), me.pid);
-    e.insert(QStringLiteral("started"), me.started);
-    e.insert(QStringLiteral("boot"), me.boot);
+    me.writeTo(e);
     e.insert(QStringLiteral("listed"), now);
     entries.append(e);
     return true;
@@ -218,7 +158,7 @@ int DVDCopyJournal::removeLeftovers() {
     QVariantList kept;
     for (const QVariant& v : std::as_const(entries)) {
       const QVariantMap e = v.toMap();
-      if (isAlive(ownerOf(e))) {
+      if (isAlive(Owner::readFrom(e))) {
         kept.append(v);
         continue;
       }

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ProcessOwner.h"
+
 class DVDCopyJournal {
  public:
   enum class Kind {
@@ -42,11 +44,7 @@ class DVDCopyJournal {
   // 30 days. Answers how many paths were removed.
   static int removeLeftovers();
 
-  struct Owner {
-    qint64 pid = 0;
-    qint64 started = -1;  // clock ticks after boot; -1 unknown
-    QString boot;         // /proc/sys/kernel/random/boot_id
-  };
+  using Owner = platform::ProcessOwner;
   static Owner currentProcess();
   static Owner processOwner(qint64 pid);  // started -1 when the process is not there
   static bool isAlive(const Owner& owner);

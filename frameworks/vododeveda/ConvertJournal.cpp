@@ -2,6 +2,7 @@
 
 #include "IM_Logger.h"
 #include "Paths.h"
+#include "ProcessOwner.h"
 #include "PropertyList.h"
 
 #include <QDateTime>
@@ -28,36 +29,6 @@ constexpr qint64 kKeepUnreachableDays = 30;
 const char kFolderPrefix[] = "razodev-ffmpeg-";
 
 QMutex g_lock;  // this process's side of the journal's lock
-
-QByteArray readSmallFile(const char* path) {
-  QFile f(QString::fromLatin1(path));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.read(4096);
-}
-
-QString bootId() {
-  static const QString id = QString::fromLatin1(readSmallFile("/proc/sys/kernel/random/boot_id").trimmed());
-  return id;
-}
-
-// The exclusive lock every process holds while it reads and rewrites the list.
-class FileLock {
- public:
-  explicit FileLock(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 QVariantList readEntries() {
   const QString file = ConvertJournal::path();
@@ -119,18 +90,10 @@ bool update(Change change) {
     IM_Logger::share().error(QStringLiteral("ConvertJournal: no folder for %1").arg(file));
     return false;
   }
-  FileLock lock(file + QStringLiteral(".lock"));
+  platform::FileLock lock(file + QStringLiteral(".lock"));
   QVariantList entries = readEntries();
   if (!change(entries)) return true;
   return writeEntries(entries);
-}
-
-ConvertJournal::Owner ownerOf(const QVariantMap& entry) {
-  ConvertJournal::Owner o;
-  o.pid = entry.value(QStringLiteral("pid")).toLongLong();
-  o.started = entry.value(QStringLiteral("started"), -1).toLongLong();
-  o.boot = entry.value(QStringLiteral("boot")).toString();
-  return o;
 }
 
 bool ownedByMe(const struct stat& st) { return st.st_uid == ::geteuid(); }
@@ -166,32 +129,11 @@ QString ConvertJournal::path() {
   return platform::Paths::state() + QStringLiteral("/Vododeveda/ConvertJournal.plist");
 }
 
-ConvertJournal::Owner ConvertJournal::processOwner(qint64 pid) {
-  Owner o;
-  o.pid = pid;
-  o.boot = bootId();
-  const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid).toLatin1().constData());
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return o;
-  // After "pid (name) ": state is field 3, the start time field 22.
-  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-  if (fields.size() < 20) return o;
-  const char state = fields[0].isEmpty() ? '?' : fields[0].at(0);
-  if (state == 'Z' || state == 'X') return o;  // ended, not yet reaped
-  bool ok = false;
-  const qint64 started = fields[19].toLongLong(&ok);
-  if (ok) o.started = started;
-  return o;
-}
+ConvertJournal::Owner ConvertJournal::processOwner(qint64 pid) { return Owner::ofProcess(pid); }
 
 ConvertJournal::Owner ConvertJournal::currentProcess() { return processOwner(::getpid()); }
 
-bool ConvertJournal::isAlive(const Owner& owner) {
-  if (owner.pid <= 0 || owner.started < 0) return false;
-  if (owner.boot != bootId()) return false;  // listed before the last boot
-  const Owner now = processOwner(owner.pid);
-  return now.started == owner.started;
-}
+bool ConvertJournal::isAlive(const Owner& owner) { return owner.isAlive(); }
 
 bool ConvertJournal::add(const QStringList& files, const QStringList& folders) {
   if (files.isEmpty() && folders.isEmpty()) return true;
@@ -202,9 +144,7 @@ bool ConvertJournal::add(const QStringList& files, const QStringList& folders) {
       QVariantMap e;
       e.insert(QStringLiteral("path"), p);
       e.insert(QStringLiteral("folder"), folder);
-      e.insert(QStringLiteral("pid"), me.pid);
-      e.insert(QStringLiteral("started"), me.started);
-      e.insert(QStringLiteral("boot"), me.boot);
+      me.writeTo(e);
       e.insert(QStringLiteral("listed"), now);
       entries.append(e);
     };
@@ -235,7 +175,7 @@ int ConvertJournal::removeLeftovers() {
     QVariantList kept;
     for (const QVariant& v : std::as_const(entries)) {
       const QVariantMap e = v.toMap();
-      if (isAlive(ownerOf(e))) {
+      if (isAlive(Owner::readFrom(e))) {
         kept.append(v);
         continue;
       }

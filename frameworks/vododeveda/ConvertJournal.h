@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ProcessOwner.h"
+
 class ConvertJournal {
  public:
   // <state folder>/Vododeveda/ConvertJournal.plist
@@ -37,11 +39,7 @@ class ConvertJournal {
   static int removeLeftovers();
 
   // The owner entries of this process carry (for tests and logs).
-  struct Owner {
-    qint64 pid = 0;
-    qint64 started = -1;  // clock ticks after boot; -1 unknown
-    QString boot;         // /proc/sys/kernel/random/boot_id
-  };
+  using Owner = platform::ProcessOwner;
   static Owner currentProcess();
   static Owner processOwner(qint64 pid);  // started -1 when the process is not there
   static bool isAlive(const Owner& owner);
