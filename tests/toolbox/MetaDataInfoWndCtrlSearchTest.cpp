@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "FakeMetadataService.h"
@@ -61,6 +62,13 @@ struct SearchEditor {
       QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
     });
     unexpectedBoxGuard.start();
+  }
+  // A search the test did not wait for still runs on the thread pool, and
+  // the fake service answers on this thread: let it finish here, or the
+  // application's end would wait on requests that nobody answers.
+  ~SearchEditor() {
+    testsupport::waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; },
+                         60000);
   }
   void searchFor(int kind, const QString& keyword) {
     wnd.pdbType()->selectItemWithTag(kind);
