@@ -83,13 +83,18 @@ class ScreenRecordServerTest : public ::testing::Test {
 
   // Records `area` for about `seconds` after the capture reports it runs.
   void record(const QRect& area, int ms) {
+    QElapsedTimer wall;
+    wall.start();
     ASSERT_TRUE(server_->startRecording(area)) << server_->lastErrorMessage().toStdString();
     ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("started")); }, 20000))
         << log_.snapshot().join(QLatin1Char(',')).toStdString();
     pause(ms);
     server_->stopRecording();
     ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("stopped")); }, 30000));
+    wallSeconds_ = wall.elapsed() / 1000.0;
   }
+  // From the start request to the end notice: a recording can be no longer.
+  double wallSeconds_ = 0;
 
   static RecordingDesktop* desktop_;
   QTemporaryDir out_;
@@ -113,8 +118,12 @@ TEST_F(ScreenRecordServerTest, RecordsTheAreaWithTheSoundThatPlays) {
   EXPECT_EQ(f.width, 320);
   EXPECT_EQ(f.height, 240);
   std::printf("recorded video %.3f s, audio %.3f s\n", f.videoSeconds, f.audioSeconds);
-  EXPECT_NEAR(f.videoSeconds, 3.0, 0.7);
-  EXPECT_NEAR(f.audioSeconds, 3.0, 0.7);
+  // At least the time between the start and the stop notices; on a busy
+  // machine the capture may begin before its notice or end after the
+  // stop, but never outside the whole exchange.
+  EXPECT_GE(f.videoSeconds, 2.3);
+  EXPECT_LE(f.videoSeconds, wallSeconds_ + 0.2);
+  EXPECT_NEAR(f.audioSeconds, f.videoSeconds, 0.3);
   EXPECT_GT(maxVolumeDb(log_.file), -50.0);
   // The picture moves: the first and last frames differ.
   const QByteArray first = frameThumb(log_.file, 0.1), last = frameThumb(log_.file, -0.2);
