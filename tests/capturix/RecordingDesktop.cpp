@@ -58,31 +58,34 @@ void RecordingDesktop::stop(std::unique_ptr<QProcess>& p) {
 }
 
 bool RecordingDesktop::startX() {
-  for (int n = 140; n < 260; ++n) {
-    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(n);
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-    if (QFile::exists(lock) || QFile::exists(socket)) continue;
-    xvfb_ = std::make_unique<QProcess>();
-    xvfb_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    xvfb_->start(QStringLiteral("Xvfb"),
-                 {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    if (!xvfb_->waitForStarted(5000)) break;
-    if (testsupport::waitFor(
-            [&] { return QFile::exists(socket) || xvfb_->state() == QProcess::NotRunning; },
-            10000) &&
-        xvfb_->state() == QProcess::Running) {
-      display_ = QStringLiteral(":%1").arg(n);
-      setEnv("DISPLAY", display_);
-      setEnv("XDG_SESSION_TYPE", QStringLiteral("x11"));
-      ::unsetenv("WAYLAND_DISPLAY");
-      return true;
-    }
-    stop(xvfb_);  // another server took the number at the same moment
+  // Xvfb picks a free display itself and writes its number once it listens: choosing one here
+  // raced with the tests that run beside this one, two servers then sharing a number.
+  xvfb_ = std::make_unique<QProcess>();
+  xvfb_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  xvfb_->start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  QByteArray answer;
+  if (xvfb_->waitForStarted(5000))
+    testsupport::waitFor(
+        [&] {
+          answer += xvfb_->readAllStandardOutput();
+          return answer.contains('\n') || xvfb_->state() == QProcess::NotRunning;
+        },
+        10000);
+  bool ok = false;
+  const int n = answer.trimmed().toInt(&ok);
+  if (!ok || xvfb_->state() != QProcess::Running) {
+    stop(xvfb_);
+    problem_ = QStringLiteral("Xvfb did not start on a free display");
+    return false;
   }
-  problem_ = QStringLiteral("Xvfb did not start on any free display");
-  return false;
+  display_ = QStringLiteral(":%1").arg(n);
+  setEnv("DISPLAY", display_);
+  setEnv("XDG_SESSION_TYPE", QStringLiteral("x11"));
+  ::unsetenv("WAYLAND_DISPLAY");
+  return true;
 }
 
 bool RecordingDesktop::startSound() {
