@@ -1,6 +1,6 @@
 #pragma once
 // Questions about recording drives, their media and the paths of a copy
-// job. Class operations only.
+// job, and the geometry of DVD menu pages. Class operations only.
 //
 // Drives are addressed by their index in DriveList::share().opticalDrives(),
 // in that order. Sizes of files and volumes are megabytes (1 MB =
@@ -9,10 +9,25 @@
 #include <QImage>
 #include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
 
 #include "EngineRecords.h"
+
+class MenuPage;
+
+// Shares of the page size that place the frames of one menu template.
+struct TemplateRateValue {
+  double frameWidth = 0;   // × page width
+  double frameHeight = 0;  // × page height
+  double rowGap = 0;       // × page height
+  double columnGap = 0;    // × page width
+  double spare = 0;        // kept with the record; no layout reads it
+};
 
 class MediaDVDCommon {
  public:
@@ -65,4 +80,58 @@ class MediaDVDCommon {
   static tagRECT nsRectToRECT(const QRectF& rect, int height);
   // A transparent image of that size.
   static QImage createEmptyImg(const QSize& size);
+
+  // --- menu page geometry ----------------------------------------------------
+  //
+  // Two templates: kTemplateGrid (up to 2 rows of up to 3 frames) and
+  // kTemplateList (6 rows of one wide frame). TV type 0 NTSC (720 × 480), 1
+  // PAL (720 × 576); aspect 0 16:9, 1 4:3. Rectangles have their origin at
+  // the lower left, as the menu pages store them. Layouts are maps of
+  // string lists under "frames", "texts" and "btns", each rectangle written
+  // as stringFromRect() does ("{{x, y}, {w, h}}").
+  static constexpr int kTemplateGrid = 0;
+  static constexpr int kTemplateList = 1;
+
+  // "{{x, y}, {w, h}}" with the shortest decimal form of each number.
+  static QString stringFromRect(const QRectF& rect);
+  // The rectangle of such a string; the null rectangle for anything else.
+  static QRectF rectFromString(const QString& text);
+
+  // Fills rates[0] (grid) and rates[1] (list).
+  static void initTemplateRateInfo(TemplateRateValue* rates);
+  // Rows (width) × columns (height) of a page of videoNum frames: the list
+  // template always 6 × 1; the grid 1 × 1, 1 × 2, 1 × 3, 2 × 2, 2 × 3 (5
+  // or 6 frames), else 0 × 0.
+  static QSizeF calcMatrixRanksWithVideoTemplateType(int videoNum, int templateType);
+  // Where the frames, their text titles and the play / previous / next
+  // buttons (of size btnSize) of a page go. Nothing for more than 4 frames
+  // (or fewer than 0).
+  static std::optional<QVariantMap> getFramesRectInOnePageWithPageRect(const QRectF& pageRect,
+                                                                       int videoNum,
+                                                                       int templateType,
+                                                                       const QSizeF& btnSize);
+  // The areas a viewer selects ("frames") and the three button areas
+  // ("btns") of such a page on the television picture of tvType and
+  // aspectRatio; templatePos (0, 1, 2) is the template's variant. Nothing
+  // for more than 4 frames.
+  static std::optional<QVariantMap> getDVDMenuHotAreaFromRect(const QRectF& pageRect, int videoNum,
+                                                              int tvType, int templateType,
+                                                              int aspectRatio, int templatePos,
+                                                              const QSizeF& btnSize);
+  // Rescales the "btns" and "frames" of dic from sourceRect to destRect by
+  // whole-number factors, in place; "texts" stays as it is.
+  static void convertSourceRectDic(QVariantMap& dic, int tvType, int aspectRatio,
+                                   const QRectF& sourceRect, const QRectF& destRect);
+  // The rectangles of a page's elements: every frame, every title, and
+  // exactly three buttons (play, previous, next; the null rectangle for a
+  // button the page lacks).
+  static QVariantMap getElementsRectWithPage(const std::shared_ptr<MenuPage>& page);
+  // The inset of a frame mask picture: half the clear pixels and all the
+  // opaque ones along its middle row (x, width) and middle column (y,
+  // height).
+  static QRectF getInsetRectFromMaskImage(const QImage& mask);
+  // videoRect grown by the share that inRect's origin takes of its size
+  // (sourceSize is not used).
+  static QRectF convertRectWithSourceSize(const QSizeF& sourceSize, const QRectF& inRect,
+                                          const QRectF& videoRect);
 };
