@@ -19,6 +19,7 @@
 #include "MainThread.h"
 #include "MediaCopyQueue.h"
 #include "MediaDVDCommon.h"
+#include "MediaDVDControllerCore.h"
 #include "MediaDVDCopyer.h"
 #include "MediaISOMaker.h"
 #include "NotificationCenter.h"
@@ -40,8 +41,6 @@ const QString kBurnRefused =
 // After a stop, how long a step may take to come to its end before the job
 // reports its stop anyway.
 constexpr std::chrono::seconds kStepEndGrace(60);
-
-enum class Step { None, Copy, ISO, Burn, Ask, Commit };
 
 bool nonEmpty(const QString& s) { return !s.isEmpty(); }
 
@@ -141,735 +140,655 @@ QString isoFailureText(const std::optional<BurnhollowError>& error) {
 
 }  // namespace
 
-// One job as the copy operation composed it.
-struct CopyJob {
-  enum class Kind { FolderToISO, FolderToFolder, FolderToDisc, Disc, ISOToDisc, ISOToISO };
-  Kind kind = Kind::FolderToFolder;
-  QString source;        // folder or image (empty for a disc)
-  int sourceDrive = -1;  // disc jobs
-  QString copyFolder;    // where the copy step writes
-  QString isoPath;       // where the ISO step writes
-  int burner = 0;
-  QString discName;
-  bool sameDrive = false;
-  // The name the user chose, and the hidden name it is written under.
-  QString finalTarget;
-  DVDWorkFiles::TargetKind targetKind = DVDWorkFiles::TargetKind::Folder;
-  QString hiddenTarget;
-  bool usesTemporaryFolder = false;
-};
+// --- MediaDVDController::Core ---------------------------------------------------
 
-struct MediaDVDController::Core : MediaISOMakeDelegate,
-                                  std::enable_shared_from_this<MediaDVDController::Core> {
-  // Main thread only.
-  double curProPercent = 0;
-  std::unique_ptr<MediaDVDCopyer> copyer;
+QString MediaDVDController::Core::tmpPath() const {
+  QMutexLocker l(&stringsMutex);
+  return strTmpPath;
+}
 
-  // The owner and its delegate: written on the main thread, read on the
-  // queue's thread for the same-drive question.
-  mutable std::mutex delegateMutex;
-  MediaDVDController* owner = nullptr;
-  MediaDVDControlDelegate* delegate = nullptr;
+QString MediaDVDController::Core::dvdTempPath() const {
+  QMutexLocker l(&stringsMutex);
+  return strDVDTempPath;
+}
 
-  std::mutex isoMakerLock;
-  std::unique_ptr<MediaISOMaker> isoMakerObject;
+void MediaDVDController::Core::setShare(quint32 location, quint32 length) {
+  rgPercent = (quint64(location) << 32) | length;
+}
 
-  // Step flags: set by the reporting side, waited for on the queue.
-  std::atomic<bool> isCopyFinished{false};
-  std::atomic<bool> isOperateCanceled{false};
-  std::atomic<bool> isTranslateISOFinished{false};
-  std::atomic<bool> isBurnToDiscFinished{false};
-  std::atomic<bool> isCopyingSameDisc{false};
-  std::atomic<bool> burning{false};  // main thread: this controller's burn runs
-  std::mutex waitMutex;
-  std::condition_variable wake;
+quint32 MediaDVDController::Core::shareLocation() const { return quint32(rgPercent.load() >> 32); }
 
-  std::atomic<quint64> rgPercent{0};  // location << 32 | length
-  std::atomic<int> iBurnSpeed{0};
-  std::atomic<int> iCreatorSteps{0};
-  std::atomic<double> fTotalMediaSize{0};
-  std::atomic<int> curDVDStatus{0};
+quint32 MediaDVDController::Core::shareLength() const {
+  return quint32(rgPercent.load() & 0xffffffffu);
+}
 
-  mutable QMutex stringsMutex;
-  QString strTmpPath;
-  QString strDVDTempPath;
-  QString strISOTempPath;
-  QString curDVDStateInfo;
-  QString tempFolderError;
-
-  // Which step runs, and whether the job was asked to stop.
-  std::mutex stepMutex;
-  Step step = Step::None;
-  bool stopRequested = false;
-  int jobs = 0;  // queued or running
-
-  // --- small helpers ----------------------------------------------------
-
-  QString tmpPath() const {
-    QMutexLocker l(&stringsMutex);
-    return strTmpPath;
+void MediaDVDController::Core::raise(std::atomic<bool>& flag) {
+  {
+    std::lock_guard<std::mutex> l(waitMutex);
+    flag = true;
   }
-  QString dvdTempPath() const {
-    QMutexLocker l(&stringsMutex);
-    return strDVDTempPath;
-  }
+  wake.notify_all();
+}
 
-  void setShare(quint32 location, quint32 length) {
-    rgPercent = (quint64(location) << 32) | length;
-  }
-  quint32 shareLocation() const { return quint32(rgPercent.load() >> 32); }
-  quint32 shareLength() const { return quint32(rgPercent.load() & 0xffffffffu); }
+void MediaDVDController::Core::post(std::function<void(Core&)> fn) {
+  std::shared_ptr<Core> self = weak_from_this().lock();
+  if (!self) return;
+  platform::MainThread::post([self = std::move(self), fn = std::move(fn)] { fn(*self); });
+}
 
-  // Sets a flag and wakes the waiting job.
-  void raise(std::atomic<bool>& flag) {
-    {
-      std::lock_guard<std::mutex> l(waitMutex);
-      flag = true;
-    }
-    wake.notify_all();
-  }
+void MediaDVDController::Core::runOnMain(const std::function<void()>& fn) {
+  platform::MainThread::run([self = shared_from_this(), &fn] { fn(); }, true);
+}
 
-  // Runs fn on the main thread later, keeping the core alive until then.
-  // Nothing is posted once the core is going (a late report of the ISO
-  // maker's thread).
-  void post(std::function<void(Core&)> fn) {
-    std::shared_ptr<Core> self = weak_from_this().lock();
-    if (!self) return;
-    platform::MainThread::post([self = std::move(self), fn = std::move(fn)] { fn(*self); });
-  }
-  // Runs fn on the main thread and waits for it.
-  void runOnMain(const std::function<void()>& fn) {
-    platform::MainThread::run([self = shared_from_this(), &fn] { fn(); }, true);
-  }
+MediaDVDControlDelegate* MediaDVDController::Core::currentDelegate(
+    MediaDVDController** ctrl) const {
+  std::lock_guard<std::mutex> l(delegateMutex);
+  if (ctrl) *ctrl = owner;
+  return owner ? delegate : nullptr;
+}
 
-  MediaDVDControlDelegate* currentDelegate(MediaDVDController** ctrl) const {
-    std::lock_guard<std::mutex> l(delegateMutex);
-    if (ctrl) *ctrl = owner;
-    return owner ? delegate : nullptr;
-  }
+void MediaDVDController::Core::controlDidProgress() {
+  MediaDVDController* ctrl = nullptr;
+  if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
+    dg->dvdControlDidRecieveProgress(ctrl, curProPercent);
+}
 
-  // --- guarded delegate calls (main thread) -------------------------------
-
-  void controlDidProgress() {
-    MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
-      dg->dvdControlDidRecieveProgress(ctrl, curProPercent);
+void MediaDVDController::Core::controlDidFinish(const QVariantMap* info) {
+  MediaDVDController* ctrl = nullptr;
+  MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
+  if (!dg) return;
+  if (!info) {
+    dg->dvdControlDidFinish(ctrl, nullptr);
+    return;
   }
-  void controlDidFinish(const QVariantMap* info) {
-    MediaDVDController* ctrl = nullptr;
-    MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
-    if (!dg) return;
-    if (!info) {
-      dg->dvdControlDidFinish(ctrl, nullptr);
+  const BurnhollowError error{kDomain, curDVDStatus.load(), *info};
+  IM_Logger::share().error(QStringLiteral("MediaDVDController: %1")
+                               .arg(info->value(MediaDVDErrorDescriptionKey).toString()));
+  dg->dvdControlDidFinish(ctrl, &error);
+}
+
+void MediaDVDController::Core::controlDidStop() {
+  MediaDVDController* ctrl = nullptr;
+  if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidStop(ctrl);
+}
+
+void MediaDVDController::Core::controlAllFinish() {
+  curProPercent = 0;
+  MediaDVDController* ctrl = nullptr;
+  if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlAllFinish(ctrl);
+}
+
+void MediaDVDController::Core::reportJobFailure(const QString& text) {
+  const QVariantMap info{{QStringLiteral("info"), text}, {MediaDVDErrorDescriptionKey, text}};
+  post([info](Core& c) { c.controlDidFinish(&info); });
+}
+
+void MediaDVDController::Core::dvdCopyProgress(const QVariantMap& info) {
+  curDVDStatus = 3;
+  curProPercent =
+      shareLocation() + shareLength() / 100.0 * info.value(QStringLiteral("progress")).toDouble();
+  controlDidProgress();
+}
+
+void MediaDVDController::Core::dvdCopyFinish() {
+  raise(isCopyFinished);
+  curDVDStatus = 9;
+  curProPercent = shareLocation() + shareLength();
+  copyer->destoryCopy();
+  controlDidFinish(nullptr);
+}
+
+void MediaDVDController::Core::dvdCopyFailed(const QVariantMap& notificationInfo) {
+  // The stop is seen before the end, so the job does not go on.
+  raise(isOperateCanceled);
+  raise(isCopyFinished);
+  copyer->destoryCopy();
+  QVariantMap info = notificationInfo;
+  const int code = info.contains(QStringLiteral("progress"))
+                       ? info.value(QStringLiteral("progress")).toInt()
+                       : 0;
+  info.insert(MediaDVDErrorDescriptionKey,
+              copyFailureText(code, info.value(QStringLiteral("info")).toString()));
+  controlDidFinish(&info);
+}
+
+void MediaDVDController::Core::copyStartFailed(const QString& source) {
+  QVariantMap info{{QStringLiteral("info"), kCopyStartFailed}};
+  raise(isOperateCanceled);
+  raise(isCopyFinished);
+  copyer->destoryCopy();
+  info.insert(MediaDVDErrorDescriptionKey, refusedSourceText(source));
+  controlDidFinish(&info);
+}
+
+QString MediaDVDController::Core::refusedSourceText(const QString& source) {
+  const QFileInfo fi(source);
+  if (source.isEmpty())
+    return QStringLiteral(
+        "The disc cannot be read: it is not mounted. Please insert the disc again, or check "
+        "the drive.");
+  if (!fi.exists())
+    return QStringLiteral("The source \"%1\" is not there any more. Please choose it again.")
+        .arg(source);
+  if (fi.isDir() && !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS.IFO")) &&
+      !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
+    return copyFailureText(1, QString());
+  return kCopyStartFailed;
+}
+
+void MediaDVDController::Core::burnRecieveProgress(const QVariantMap& info) {
+  if (!burning) return;
+  curDVDStatus = 4;
+  setCurDVDStateInfo(QStringLiteral("burning to disc..."));
+  const double f = info.value(QStringLiteral("progress")).toDouble();
+  if (f > 0 && 1 - f > 0.01) {
+    curProPercent = shareLocation() + shareLength() * f;
+    controlDidProgress();
+  }
+}
+
+void MediaDVDController::Core::burnDidFinished() {
+  if (!burning.exchange(false)) return;
+  raise(isBurnToDiscFinished);
+  curDVDStatus = 10;
+  curProPercent = shareLocation() + shareLength();
+  controlDidProgress();
+  controlDidFinish(nullptr);
+}
+
+void MediaDVDController::Core::burnDidFailed(const QVariantMap& status) {
+  if (!burning.exchange(false)) return;
+  const bool stopped = isOperateCanceled.load();
+  raise(isOperateCanceled);
+  raise(isBurnToDiscFinished);
+  QString text =
+      status.value(DRErrorStatusKey).toMap().value(DRErrorStatusErrorStringKey).toString();
+  if (text.isEmpty()) text = kBurnFailedDefault;
+  // A burn that ends because the job was stopped is no failure to report.
+  if (stopped) return;
+  const QVariantMap info{{QStringLiteral("ErrorInfo"), text}, {MediaDVDErrorDescriptionKey, text}};
+  controlDidFinish(&info);
+}
+
+void MediaDVDController::Core::dvdIsIn() {
+  if (!copyer->isListenCDROM()) return;
+  QString tip;
+  if (!isAllowToBurn())
+    tip = QStringLiteral("No CDROM found.");
+  else
+    isValidDiscToBurn(&tip);
+  MediaDVDController* ctrl = nullptr;
+  if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDvdInOut(ctrl, true, tip);
+}
+
+void MediaDVDController::Core::dvdIsOut() {
+  if (!copyer->isListenCDROM()) return;
+  MediaDVDController* ctrl = nullptr;
+  if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
+    dg->dvdControlDvdInOut(ctrl, false, QString());
+}
+
+void MediaDVDController::Core::makeDidProgress(MediaISOMaker*, float percent) {
+  post([percent](Core& c) {
+    c.curDVDStatus = 2;
+    c.curProPercent = c.shareLocation() + c.shareLength() / 100.0 * percent;
+    c.controlDidProgress();
+  });
+}
+
+void MediaDVDController::Core::makeDidFinish(MediaISOMaker*,
+                                             const std::optional<BurnhollowError>& error) {
+  post([error](Core& c) {
+    if (!error) {
+      c.curDVDStatus = 13;
+      c.curProPercent = c.shareLocation() + c.shareLength();
+      c.controlDidProgress();
+      c.raise(c.isTranslateISOFinished);
+      IM_Logger::share().debug("Make ISO Finished!!");
       return;
     }
-    const BurnhollowError error{kDomain, curDVDStatus.load(), *info};
-    IM_Logger::share().error(QStringLiteral("MediaDVDController: %1")
-                                 .arg(info->value(MediaDVDErrorDescriptionKey).toString()));
-    dg->dvdControlDidFinish(ctrl, &error);
-  }
-  void controlDidStop() {
-    MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidStop(ctrl);
-  }
-  void controlAllFinish() {
-    curProPercent = 0;
-    MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlAllFinish(ctrl);
-  }
-  // A failure of the job itself (not of a step), for the user.
-  void reportJobFailure(const QString& text) {
-    const QVariantMap info{{QStringLiteral("info"), text}, {MediaDVDErrorDescriptionKey, text}};
-    post([info](Core& c) { c.controlDidFinish(&info); });
-  }
+    IM_Logger::share().error(QStringLiteral("make iso failed: %1 %2")
+                                 .arg(error->domain)
+                                 .arg(error->userInfo.value(ISOMakeErrorKey).toString()));
+    const bool stopped = c.isOperateCanceled.load();
+    c.raise(c.isOperateCanceled);
+    c.raise(c.isTranslateISOFinished);
+    if (stopped) return;  // only the first failure of a job is reported; a stop is none
+    const QVariantMap info{{QStringLiteral("errorInfo"), QStringLiteral("make iso failed")},
+                           {MediaDVDErrorDescriptionKey, isoFailureText(error)}};
+    c.controlDidFinish(&info);
+  });
+}
 
-  // --- notification handlers (main thread) --------------------------------
+void MediaDVDController::Core::setCurDVDStateInfo(const QString& info) {
+  QMutexLocker l(&stringsMutex);
+  curDVDStateInfo = info;
+}
 
-  void dvdCopyProgress(const QVariantMap& info) {
-    curDVDStatus = 3;
-    curProPercent =
-        shareLocation() + shareLength() / 100.0 * info.value(QStringLiteral("progress")).toDouble();
-    controlDidProgress();
-  }
-  void dvdCopyFinish() {
-    raise(isCopyFinished);
-    curDVDStatus = 9;
-    curProPercent = shareLocation() + shareLength();
-    copyer->destoryCopy();
-    controlDidFinish(nullptr);
-  }
-  void dvdCopyFailed(const QVariantMap& notificationInfo) {
-    // The stop is seen before the end, so the job does not go on.
-    raise(isOperateCanceled);
-    raise(isCopyFinished);
-    copyer->destoryCopy();
-    QVariantMap info = notificationInfo;
-    const int code = info.contains(QStringLiteral("progress"))
-                         ? info.value(QStringLiteral("progress")).toInt()
-                         : 0;
-    info.insert(MediaDVDErrorDescriptionKey,
-                copyFailureText(code, info.value(QStringLiteral("info")).toString()));
-    controlDidFinish(&info);
-  }
-  // The engine refused the task or did not start: say what is wrong with
-  // the source when that can be seen from outside.
-  void copyStartFailed(const QString& source) {
-    QVariantMap info{{QStringLiteral("info"), kCopyStartFailed}};
-    raise(isOperateCanceled);
-    raise(isCopyFinished);
-    copyer->destoryCopy();
-    info.insert(MediaDVDErrorDescriptionKey, refusedSourceText(source));
-    controlDidFinish(&info);
-  }
-  static QString refusedSourceText(const QString& source) {
-    const QFileInfo fi(source);
-    if (source.isEmpty())
-      return QStringLiteral(
-          "The disc cannot be read: it is not mounted. Please insert the disc again, or check "
-          "the drive.");
-    if (!fi.exists())
-      return QStringLiteral("The source \"%1\" is not there any more. Please choose it again.")
-          .arg(source);
-    if (fi.isDir() && !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS.IFO")) &&
-        !QFileInfo::exists(source + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
-      return copyFailureText(1, QString());
-    return kCopyStartFailed;
-  }
-  // The burner posts with no sender: only the controller whose burn runs
-  // takes the reports.
-  void burnRecieveProgress(const QVariantMap& info) {
-    if (!burning) return;
-    curDVDStatus = 4;
-    setCurDVDStateInfo(QStringLiteral("burning to disc..."));
-    const double f = info.value(QStringLiteral("progress")).toDouble();
-    if (f > 0 && 1 - f > 0.01) {
-      curProPercent = shareLocation() + shareLength() * f;
-      controlDidProgress();
-    }
-  }
-  void burnDidFinished() {
-    if (!burning.exchange(false)) return;
-    raise(isBurnToDiscFinished);
-    curDVDStatus = 10;
-    curProPercent = shareLocation() + shareLength();
-    controlDidProgress();
-    controlDidFinish(nullptr);
-  }
-  void burnDidFailed(const QVariantMap& status) {
-    if (!burning.exchange(false)) return;
-    const bool stopped = isOperateCanceled.load();
-    raise(isOperateCanceled);
-    raise(isBurnToDiscFinished);
-    QString text =
-        status.value(DRErrorStatusKey).toMap().value(DRErrorStatusErrorStringKey).toString();
-    if (text.isEmpty()) text = kBurnFailedDefault;
-    // A burn that ends because the job was stopped is no failure to report.
-    if (stopped) return;
-    const QVariantMap info{{QStringLiteral("ErrorInfo"), text},
-                           {MediaDVDErrorDescriptionKey, text}};
-    controlDidFinish(&info);
-  }
-  void dvdIsIn() {
-    if (!copyer->isListenCDROM()) return;
-    QString tip;
-    if (!isAllowToBurn())
-      tip = QStringLiteral("No CDROM found.");
-    else
-      isValidDiscToBurn(&tip);
-    MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
-      dg->dvdControlDvdInOut(ctrl, true, tip);
-  }
-  void dvdIsOut() {
-    if (!copyer->isListenCDROM()) return;
-    MediaDVDController* ctrl = nullptr;
-    if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
-      dg->dvdControlDvdInOut(ctrl, false, QString());
-  }
+bool MediaDVDController::Core::isAllowToBurn() const {
+  return !MediaDVDCommon::drDeviceNames().isEmpty();
+}
 
-  // --- ISO maker reports (its reading thread) ------------------------------
-
-  void makeDidProgress(MediaISOMaker*, float percent) override {
-    post([percent](Core& c) {
-      c.curDVDStatus = 2;
-      c.curProPercent = c.shareLocation() + c.shareLength() / 100.0 * percent;
-      c.controlDidProgress();
-    });
-  }
-  void makeDidFinish(MediaISOMaker*, const std::optional<BurnhollowError>& error) override {
-    post([error](Core& c) {
-      if (!error) {
-        c.curDVDStatus = 13;
-        c.curProPercent = c.shareLocation() + c.shareLength();
-        c.controlDidProgress();
-        c.raise(c.isTranslateISOFinished);
-        IM_Logger::share().debug("Make ISO Finished!!");
-        return;
-      }
-      IM_Logger::share().error(QStringLiteral("make iso failed: %1 %2")
-                                   .arg(error->domain)
-                                   .arg(error->userInfo.value(ISOMakeErrorKey).toString()));
-      const bool stopped = c.isOperateCanceled.load();
-      c.raise(c.isOperateCanceled);
-      c.raise(c.isTranslateISOFinished);
-      if (stopped) return;  // only the first failure of a job is reported; a stop is none
-      const QVariantMap info{{QStringLiteral("errorInfo"), QStringLiteral("make iso failed")},
-                             {MediaDVDErrorDescriptionKey, isoFailureText(error)}};
-      c.controlDidFinish(&info);
-    });
-  }
-
-  // --- state ----------------------------------------------------------------
-
-  void setCurDVDStateInfo(const QString& info) {
-    QMutexLocker l(&stringsMutex);
-    curDVDStateInfo = info;
-  }
-
-  bool isAllowToBurn() const { return !MediaDVDCommon::drDeviceNames().isEmpty(); }
-
-  bool isValidDiscToBurn(QString* tip) {
-    QString message;
-    bool valid = false;
-    if (!copyer->mediaPresent()) {
-      message = QStringLiteral("There is no disc in the drive, please insert a blank disc.");
-    } else if (copyer->dvdIsBlank()) {
-      const double free = double(copyer->curDeviceDiscFreeSize()) * 1024.0;
-      if (free >= fTotalMediaSize.load()) {
-        valid = true;
-      } else if (free < 4812.8) {
-        message =
-            QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.");
-      } else {
-        message = QStringLiteral(
-            "File size exceeds DVD capacity, please change the Video Quality option or import less "
-            "files at a "
-            "time.");
-      }
+bool MediaDVDController::Core::isValidDiscToBurn(QString* tip) {
+  QString message;
+  bool valid = false;
+  if (!copyer->mediaPresent()) {
+    message = QStringLiteral("There is no disc in the drive, please insert a blank disc.");
+  } else if (copyer->dvdIsBlank()) {
+    const double free = double(copyer->curDeviceDiscFreeSize()) * 1024.0;
+    if (free >= fTotalMediaSize.load()) {
+      valid = true;
+    } else if (free < 4812.8) {
+      message = QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.");
     } else {
-      message = QStringLiteral("The target disc is not blank, please insert a new one.");
+      message = QStringLiteral(
+          "File size exceeds DVD capacity, please change the Video Quality option or import less "
+          "files at a "
+          "time.");
     }
-    IM_Logger::share().debug(
-        QStringLiteral("isValidDiscToBurn:%1,tip:%2").arg(int(valid)).arg(message));
-    if (tip) *tip = message;
-    return valid;
+  } else {
+    message = QStringLiteral("The target disc is not blank, please insert a new one.");
   }
+  IM_Logger::share().debug(
+      QStringLiteral("isValidDiscToBurn:%1,tip:%2").arg(int(valid)).arg(message));
+  if (tip) *tip = message;
+  return valid;
+}
 
-  MediaISOMaker* isoMaker() {
-    std::lock_guard<std::mutex> l(isoMakerLock);
-    if (!isoMakerObject) isoMakerObject = std::make_unique<MediaISOMaker>(this);
-    return isoMakerObject.get();
+MediaISOMaker* MediaDVDController::Core::isoMaker() {
+  std::lock_guard<std::mutex> l(isoMakerLock);
+  if (!isoMakerObject) isoMakerObject = std::make_unique<MediaISOMaker>(this);
+  return isoMakerObject.get();
+}
+
+bool MediaDVDController::Core::mayStart(Step s) {
+  if (stopRequested || isOperateCanceled) return false;
+  step = s;
+  return true;
+}
+
+void MediaDVDController::Core::stepEnded() {
+  std::lock_guard<std::mutex> l(stepMutex);
+  step = Step::None;
+}
+
+bool MediaDVDController::Core::waitTaskDone(std::atomic<bool>& flag) {
+  std::unique_lock<std::mutex> l(waitMutex);
+  wake.wait(l, [&] { return flag.load() || isOperateCanceled.load(); });
+  if (!isOperateCanceled.load()) return true;
+  if (!wake.wait_for(l, kStepEndGrace, [&] { return flag.load(); }))
+    IM_Logger::share().error("MediaDVDController: a stopped step did not come to its end");
+  return false;
+}
+
+void MediaDVDController::Core::internalCopyDiscToFolder(int driveIndex, const QString& folder) {
+  QDir().mkpath(folder);
+  copyer->initCDRom(driveIndex);
+  copyer->recordDVDVersion();
+  copyer->initHDVDCOPY();
+  if (copyer->setCopyTask(QString(), folder)) {
+    IM_Logger::share().debug("setCopyTask finished");
+    if (copyer->beginCopy()) return;
   }
+  copyStartFailed(MediaDVDCommon::getDVDPath(driveIndex));
+}
 
-  // --- steps ----------------------------------------------------------------
-
-  // Marks a step as running unless the job was stopped or has failed.
-  // Called with stepMutex held.
-  bool mayStart(Step s) {
-    if (stopRequested || isOperateCanceled) return false;
-    step = s;
-    return true;
+void MediaDVDController::Core::internalCopyFolderToFolder(const QString& source,
+                                                          const QString& folder) {
+  copyer->initHDVDCOPY();
+  if (copyer->setCopyTask(source, folder)) {
+    if (copyer->beginCopy()) return;
+    copyer->stopCopy();
   }
-  void stepEnded() {
+  copyStartFailed(source);
+}
+
+bool MediaDVDController::Core::runCopyStep(int driveIndex, const QString& source,
+                                           const QString& folder) {
+  isCopyFinished = false;
+  bool started = false;
+  runOnMain([&] {
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      started = mayStart(Step::Copy);
+    }
+    if (!started) return;
+    if (driveIndex >= 0)
+      internalCopyDiscToFolder(driveIndex, folder);
+    else
+      internalCopyFolderToFolder(source, folder);
+  });
+  if (!started) return false;
+  const bool ok = waitTaskDone(isCopyFinished);
+  stepEnded();
+  return ok;
+}
+
+void MediaDVDController::Core::translateFolderPathToISO(const QString& folder,
+                                                        const QString& isoPath,
+                                                        const QString& volumeSource) {
+  IM_Logger::share().info(QStringLiteral("translateFolderPathToISO %1 -> %2").arg(folder, isoPath));
+  const QFileInfo fi(isoPath);
+  QDir().mkpath(fi.absolutePath());
+  isoMaker()->makeDVDToISO(folder, fi.absolutePath(), fi.fileName(), volumeNameFor(volumeSource));
+}
+
+bool MediaDVDController::Core::runISOStep(const QString& folder, const QString& isoPath,
+                                          const QString& volumeSource) {
+  isTranslateISOFinished = false;
+  {
+    // Started under the lock, so that a stop sees the run it must end.
     std::lock_guard<std::mutex> l(stepMutex);
-    step = Step::None;
+    if (!mayStart(Step::ISO)) return false;
+    translateFolderPathToISO(folder, isoPath, volumeSource);
   }
+  const bool ok = waitTaskDone(isTranslateISOFinished);
+  stepEnded();
+  return ok;
+}
 
-  // Waits until the step's flag is set (true) or the job is stopped or has
-  // failed (false). After a stop the step is given time to come to its end,
-  // so nothing of it runs on once the job has reported its end.
-  bool waitTaskDone(std::atomic<bool>& flag) {
-    std::unique_lock<std::mutex> l(waitMutex);
-    wake.wait(l, [&] { return flag.load() || isOperateCanceled.load(); });
-    if (!isOperateCanceled.load()) return true;
-    if (!wake.wait_for(l, kStepEndGrace, [&] { return flag.load(); }))
-      IM_Logger::share().error("MediaDVDController: a stopped step did not come to its end");
+void MediaDVDController::Core::burnISOToDisc(int burner, const QString& isoPath,
+                                             const QString& discName, int speed) {
+  copyer->initCDRom(burner);
+  burning = true;
+  if (copyer->beginBurn(isoPath, discName, speed)) return;
+  burning = false;
+  raise(isOperateCanceled);
+  raise(isBurnToDiscFinished);
+  const QVariantMap info{{QStringLiteral("ErrorInfo"), kBurnRefused},
+                         {MediaDVDErrorDescriptionKey, kBurnRefused}};
+  controlDidFinish(&info);
+}
+
+bool MediaDVDController::Core::runBurnStep(int burner, const QString& isoPath,
+                                           const QString& discName) {
+  isBurnToDiscFinished = false;
+  bool started = false;
+  runOnMain([&] {
+    {
+      std::lock_guard<std::mutex> l(stepMutex);
+      started = mayStart(Step::Burn);
+    }
+    if (started) burnISOToDisc(burner, isoPath, discName, iBurnSpeed.load());
+  });
+  if (!started) return false;
+  const bool ok = waitTaskDone(isBurnToDiscFinished);
+  stepEnded();
+  return ok;
+}
+
+bool MediaDVDController::Core::askReadyToBurn() {
+  curDVDStatus = 5;
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    if (!mayStart(Step::Ask)) return false;
+  }
+  MediaDVDController* ctrl = nullptr;
+  MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
+  std::optional<bool> answer;
+  if (dg) answer = dg->dvdControlAllReadyToBurn(ctrl);
+  stepEnded();
+  IM_Logger::share().info(QStringLiteral("dvdControlAllReadyToBurn: %1")
+                              .arg(answer ? (*answer ? QStringLiteral("YES") : QStringLiteral("NO"))
+                                          : QStringLiteral("not answered")));
+  return answer.value_or(false) && !isOperateCanceled.load();
+}
+
+bool MediaDVDController::Core::prepareJob(CopyJob& job) {
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    stopRequested = false;
+  }
+  if (isOperateCanceled.load()) return false;  // failed or stopped earlier, and not prepared anew
+  if (job.usesTemporaryFolder && dvdTempPath().isEmpty()) {
+    QMutexLocker l(&stringsMutex);
+    reportJobFailure(QStringLiteral("No temporary folder could be made for the copy: %1")
+                         .arg(tempFolderError.isEmpty() ? QStringLiteral("none was prepared")
+                                                        : tempFolderError));
     return false;
   }
-
-  // Main thread: the copy step from a disc.
-  void internalCopyDiscToFolder(int driveIndex, const QString& folder) {
-    QDir().mkpath(folder);
-    copyer->initCDRom(driveIndex);
-    copyer->recordDVDVersion();
-    copyer->initHDVDCOPY();
-    if (copyer->setCopyTask(QString(), folder)) {
-      IM_Logger::share().debug("setCopyTask finished");
-      if (copyer->beginCopy()) return;
-    }
-    copyStartFailed(MediaDVDCommon::getDVDPath(driveIndex));
+  if (job.usesTemporaryFolder)
+    DVDWorkFiles::removeTree(dvdTempPath() + QStringLiteral("/VIDEO_TS"));
+  if (job.finalTarget.isEmpty()) return true;
+  const QString source =
+      job.sourceDrive >= 0 ? MediaDVDCommon::getDVDPath(job.sourceDrive) : job.source;
+  QString error;
+  if (!DVDWorkFiles::checkTargetAgainstSource(source, job.finalTarget, &error)) {
+    reportJobFailure(error);
+    return false;
   }
-  // Main thread: the copy step from a folder or an image.
-  void internalCopyFolderToFolder(const QString& source, const QString& folder) {
-    copyer->initHDVDCOPY();
-    if (copyer->setCopyTask(source, folder)) {
-      if (copyer->beginCopy()) return;
-      copyer->stopCopy();
-    }
-    copyStartFailed(source);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0) {
+    reportJobFailure(
+        QStringLiteral("An item named \"%1\" already exists in \"%2\". Please use a different "
+                       "name.")
+            .arg(QFileInfo(job.finalTarget).fileName(), QFileInfo(job.finalTarget).absolutePath()));
+    return false;
   }
-
-  bool runCopyStep(int driveIndex, const QString& source, const QString& folder) {
-    isCopyFinished = false;
-    bool started = false;
-    runOnMain([&] {
-      {
-        std::lock_guard<std::mutex> l(stepMutex);
-        started = mayStart(Step::Copy);
-      }
-      if (!started) return;
-      if (driveIndex >= 0)
-        internalCopyDiscToFolder(driveIndex, folder);
-      else
-        internalCopyFolderToFolder(source, folder);
-    });
-    if (!started) return false;
-    const bool ok = waitTaskDone(isCopyFinished);
-    stepEnded();
-    return ok;
+  job.hiddenTarget = DVDWorkFiles::claimHiddenTarget(job.finalTarget, job.targetKind, &error);
+  if (job.hiddenTarget.isEmpty()) {
+    reportJobFailure(error);
+    return false;
   }
+  if (job.targetKind == DVDWorkFiles::TargetKind::Folder)
+    job.copyFolder = job.hiddenTarget;
+  else
+    job.isoPath = job.hiddenTarget;
+  return true;
+}
 
-  // Queue thread: starts the ISO maker. The image's volume name comes from
-  // the name the user sees (volumeSource), not from the hidden name.
-  void translateFolderPathToISO(const QString& folder, const QString& isoPath,
-                                const QString& volumeSource) {
-    IM_Logger::share().info(
-        QStringLiteral("translateFolderPathToISO %1 -> %2").arg(folder, isoPath));
-    const QFileInfo fi(isoPath);
-    QDir().mkpath(fi.absolutePath());
-    isoMaker()->makeDVDToISO(folder, fi.absolutePath(), fi.fileName(), volumeNameFor(volumeSource));
+void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    if (stopRequested || isOperateCanceled) ok = false;
+    step = ok ? Step::Commit : Step::None;
   }
-
-  bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource) {
-    isTranslateISOFinished = false;
-    {
-      // Started under the lock, so that a stop sees the run it must end.
-      std::lock_guard<std::mutex> l(stepMutex);
-      if (!mayStart(Step::ISO)) return false;
-      translateFolderPathToISO(folder, isoPath, volumeSource);
-    }
-    const bool ok = waitTaskDone(isTranslateISOFinished);
-    stepEnded();
-    return ok;
-  }
-
-  // Main thread: starts a burn.
-  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed) {
-    copyer->initCDRom(burner);
-    burning = true;
-    if (copyer->beginBurn(isoPath, discName, speed)) return;
-    burning = false;
-    raise(isOperateCanceled);
-    raise(isBurnToDiscFinished);
-    const QVariantMap info{{QStringLiteral("ErrorInfo"), kBurnRefused},
-                           {MediaDVDErrorDescriptionKey, kBurnRefused}};
-    controlDidFinish(&info);
-  }
-
-  bool runBurnStep(int burner, const QString& isoPath, const QString& discName) {
-    isBurnToDiscFinished = false;
-    bool started = false;
-    runOnMain([&] {
-      {
-        std::lock_guard<std::mutex> l(stepMutex);
-        started = mayStart(Step::Burn);
-      }
-      if (started) burnISOToDisc(burner, isoPath, discName, iBurnSpeed.load());
-    });
-    if (!started) return false;
-    const bool ok = waitTaskDone(isBurnToDiscFinished);
-    stepEnded();
-    return ok;
-  }
-
-  // Same-drive copy: asks the delegate on this (the queue's) thread.
-  bool askReadyToBurn() {
-    curDVDStatus = 5;
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      if (!mayStart(Step::Ask)) return false;
-    }
-    MediaDVDController* ctrl = nullptr;
-    MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
-    std::optional<bool> answer;
-    if (dg) answer = dg->dvdControlAllReadyToBurn(ctrl);
-    stepEnded();
-    IM_Logger::share().info(QStringLiteral("dvdControlAllReadyToBurn: %1")
-                                .arg(answer
-                                         ? (*answer ? QStringLiteral("YES") : QStringLiteral("NO"))
-                                         : QStringLiteral("not answered")));
-    return answer.value_or(false) && !isOperateCanceled.load();
-  }
-
-  // --- jobs -----------------------------------------------------------------
-
-  // Job start on the queue: checks the source against the target and
-  // claims the hidden target. False (reported) when the job cannot run.
-  bool prepareJob(CopyJob& job) {
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      stopRequested = false;
-    }
-    if (isOperateCanceled.load()) return false;  // failed or stopped earlier, and not prepared anew
-    if (job.usesTemporaryFolder && dvdTempPath().isEmpty()) {
-      QMutexLocker l(&stringsMutex);
-      reportJobFailure(QStringLiteral("No temporary folder could be made for the copy: %1")
-                           .arg(tempFolderError.isEmpty() ? QStringLiteral("none was prepared")
-                                                          : tempFolderError));
-      return false;
-    }
-    if (job.usesTemporaryFolder)
-      DVDWorkFiles::removeTree(dvdTempPath() + QStringLiteral("/VIDEO_TS"));
-    if (job.finalTarget.isEmpty()) return true;
-    const QString source =
-        job.sourceDrive >= 0 ? MediaDVDCommon::getDVDPath(job.sourceDrive) : job.source;
+  if (ok && !job.hiddenTarget.isEmpty()) {
     QString error;
-    if (!DVDWorkFiles::checkTargetAgainstSource(source, job.finalTarget, &error)) {
+    if (!DVDWorkFiles::commitTarget(job.hiddenTarget, job.finalTarget, &error)) {
       reportJobFailure(error);
-      return false;
+      ok = false;
     }
-    struct stat st {};
-    if (::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0) {
-      reportJobFailure(
-          QStringLiteral("An item named \"%1\" already exists in \"%2\". Please use a different "
-                         "name.")
-              .arg(QFileInfo(job.finalTarget).fileName(),
-                   QFileInfo(job.finalTarget).absolutePath()));
-      return false;
-    }
-    job.hiddenTarget = DVDWorkFiles::claimHiddenTarget(job.finalTarget, job.targetKind, &error);
-    if (job.hiddenTarget.isEmpty()) {
-      reportJobFailure(error);
-      return false;
-    }
-    if (job.targetKind == DVDWorkFiles::TargetKind::Folder)
-      job.copyFolder = job.hiddenTarget;
-    else
-      job.isoPath = job.hiddenTarget;
-    return true;
   }
-
-  // Job end on the queue: the target is renamed in (or removed), then the
-  // end is reported.
-  void finishJob(CopyJob& job, bool ok) {
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      if (stopRequested || isOperateCanceled) ok = false;
-      step = ok ? Step::Commit : Step::None;
-    }
-    if (ok && !job.hiddenTarget.isEmpty()) {
-      QString error;
-      if (!DVDWorkFiles::commitTarget(job.hiddenTarget, job.finalTarget, &error)) {
-        reportJobFailure(error);
-        ok = false;
-      }
-    }
-    if (!ok) DVDWorkFiles::discard(job.hiddenTarget);
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      step = Step::None;
-      --jobs;
-    }
-    if (ok)
-      post([](Core& c) { c.controlAllFinish(); });
-    else
-      post([](Core& c) { c.controlDidStop(); });
+  if (!ok) DVDWorkFiles::discard(job.hiddenTarget);
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    step = Step::None;
+    --jobs;
   }
+  if (ok)
+    post([](Core& c) { c.controlAllFinish(); });
+  else
+    post([](Core& c) { c.controlDidStop(); });
+}
 
-  void runJob(CopyJob& job) {
-    if (!prepareJob(job)) {
-      finishJob(job, false);
-      return;
-    }
-    bool ok = false;
-    switch (job.kind) {
-      case CopyJob::Kind::FolderToISO:
-        setShare(0, 100);
-        ok = runISOStep(job.source, job.isoPath, job.finalTarget);
-        break;
-      case CopyJob::Kind::FolderToFolder:
-        setShare(0, 100);
-        ok = runCopyStep(-1, job.source, job.copyFolder);
-        break;
-      case CopyJob::Kind::FolderToDisc:
-        setShare(0, 50);
-        ok = runISOStep(job.source, job.isoPath, job.isoPath);
-        if (ok) {
-          setShare(50, 50);
-          ok = runBurnStep(job.burner, job.isoPath, job.discName);
-        }
-        break;
-      case CopyJob::Kind::ISOToDisc:
-        setShare(0, 100);
-        ok = runBurnStep(job.burner, job.isoPath, job.discName);
-        break;
-      case CopyJob::Kind::ISOToISO:
-        setShare(0, 50);
-        ok = runCopyStep(-1, job.source, job.copyFolder);
-        if (ok) {
-          setShare(50, 50);
-          ok = runISOStep(job.copyFolder, job.isoPath, job.finalTarget);
-        }
-        break;
-      case CopyJob::Kind::Disc:
-        ok = runDiscJob(job);
-        break;
-    }
-    if (!ok && job.sameDrive && !job.isoPath.isEmpty()) DVDWorkFiles::removeTree(job.isoPath);
-    finishJob(job, ok);
+void MediaDVDController::Core::runJob(CopyJob& job) {
+  if (!prepareJob(job)) {
+    finishJob(job, false);
+    return;
   }
-
-  bool runDiscJob(CopyJob& job) {
-    if (isCopyingSameDisc)
-      setShare(0, 50);
-    else
-      setShare(0, quint32(120 - 20 * iCreatorSteps.load()));
-    if (!runCopyStep(job.sourceDrive, QString(), job.copyFolder)) return false;
-    if (--iCreatorSteps <= 0) return true;
-    if (isCopyingSameDisc)
-      setShare(50, 50);
-    else
-      setShare(shareLocation() + shareLength(), 20);
-    if (!runISOStep(job.copyFolder, job.isoPath,
-                    job.finalTarget.isEmpty() ? job.isoPath : job.finalTarget))
-      return false;
-    if (--iCreatorSteps <= 0) return true;
-    if (isCopyingSameDisc) {
-      if (!askReadyToBurn()) return false;
-      post([](Core& c) {
-        c.curDVDStatus = 7;
-        c.curProPercent = 0;
-        c.controlDidProgress();
-      });
+  bool ok = false;
+  switch (job.kind) {
+    case CopyJob::Kind::FolderToISO:
       setShare(0, 100);
-    } else {
-      setShare(shareLocation() + shareLength(), 20);
-    }
-    return runBurnStep(job.burner, job.isoPath, job.discName);
-  }
-
-  // Main thread: queues the job.
-  void queue(CopyJob job) {
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      ++jobs;
-    }
-    mediaCopyQueue().async([core = shared_from_this(), job]() mutable {
-      core->runJob(job);
-      // The core is let go on the main thread, where its parts live.
-      platform::MainThread::post([c = std::move(core)]() mutable { c.reset(); });
-    });
-  }
-
-  // Main thread: stops whichever step runs. False when no job runs.
-  bool stop() {
-    Step running;
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      if (jobs == 0 || step == Step::Commit) return false;
-      stopRequested = true;
-      running = step;
-    }
-    IM_Logger::share().info("MediaDVDController: stopping the job");
-    switch (running) {
-      case Step::Copy:
-        // The engine has handed over its stop report before this returns,
-        // so the copy's own end reaches the delegate before the job's stop.
-        copyer->stopCopy();
-        break;
-      case Step::ISO:
-        isoMaker()->cancel();
-        break;
-      case Step::Burn:
-        copyer->cancelBurn();
-        break;
-      case Step::None:
-      case Step::Ask:
-      case Step::Commit:
-        break;
-    }
-    raise(isOperateCanceled);
-    return true;
-  }
-
-  void initDVDCopyTempDir() {
-    QString old;
-    {
-      QMutexLocker l(&stringsMutex);
-      old = strTmpPath;
-      strTmpPath.clear();
-      strDVDTempPath.clear();
-      tempFolderError.clear();
-    }
-    bool busy = false;
-    {
-      std::lock_guard<std::mutex> l(stepMutex);
-      busy = jobs > 0;
-    }
-    // A folder a running job still uses is left to the next start.
-    if (!old.isEmpty() && !busy) DVDWorkFiles::discard(old);
-    QString error;
-    const QString tmp = DVDWorkFiles::makeTemporaryFolder(&error);
-    QString dvdTemp;
-    if (!tmp.isEmpty()) {
-      dvdTemp = tmp + QStringLiteral("/DVDTempFolder");
-      if (::mkdir(QFile::encodeName(dvdTemp).constData(), 0700) != 0) {
-        error = DVDWorkFiles::writeFailureText(tmp, errno);
-        dvdTemp.clear();
+      ok = runISOStep(job.source, job.isoPath, job.finalTarget);
+      break;
+    case CopyJob::Kind::FolderToFolder:
+      setShare(0, 100);
+      ok = runCopyStep(-1, job.source, job.copyFolder);
+      break;
+    case CopyJob::Kind::FolderToDisc:
+      setShare(0, 50);
+      ok = runISOStep(job.source, job.isoPath, job.isoPath);
+      if (ok) {
+        setShare(50, 50);
+        ok = runBurnStep(job.burner, job.isoPath, job.discName);
       }
-    }
-    if (!error.isEmpty())
-      IM_Logger::share().error(QStringLiteral("initDVDCopyTempDir: %1").arg(error));
+      break;
+    case CopyJob::Kind::ISOToDisc:
+      setShare(0, 100);
+      ok = runBurnStep(job.burner, job.isoPath, job.discName);
+      break;
+    case CopyJob::Kind::ISOToISO:
+      setShare(0, 50);
+      ok = runCopyStep(-1, job.source, job.copyFolder);
+      if (ok) {
+        setShare(50, 50);
+        ok = runISOStep(job.copyFolder, job.isoPath, job.finalTarget);
+      }
+      break;
+    case CopyJob::Kind::Disc:
+      ok = runDiscJob(job);
+      break;
+  }
+  if (!ok && job.sameDrive && !job.isoPath.isEmpty()) DVDWorkFiles::removeTree(job.isoPath);
+  finishJob(job, ok);
+}
+
+bool MediaDVDController::Core::runDiscJob(CopyJob& job) {
+  if (isCopyingSameDisc)
+    setShare(0, 50);
+  else
+    setShare(0, quint32(120 - 20 * iCreatorSteps.load()));
+  if (!runCopyStep(job.sourceDrive, QString(), job.copyFolder)) return false;
+  if (--iCreatorSteps <= 0) return true;
+  if (isCopyingSameDisc)
+    setShare(50, 50);
+  else
+    setShare(shareLocation() + shareLength(), 20);
+  if (!runISOStep(job.copyFolder, job.isoPath,
+                  job.finalTarget.isEmpty() ? job.isoPath : job.finalTarget))
+    return false;
+  if (--iCreatorSteps <= 0) return true;
+  if (isCopyingSameDisc) {
+    if (!askReadyToBurn()) return false;
+    post([](Core& c) {
+      c.curDVDStatus = 7;
+      c.curProPercent = 0;
+      c.controlDidProgress();
+    });
+    setShare(0, 100);
+  } else {
+    setShare(shareLocation() + shareLength(), 20);
+  }
+  return runBurnStep(job.burner, job.isoPath, job.discName);
+}
+
+void MediaDVDController::Core::queue(CopyJob job) {
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    ++jobs;
+  }
+  mediaCopyQueue().async([core = shared_from_this(), job]() mutable {
+    core->runJob(job);
+    // The core is let go on the main thread, where its parts live.
+    platform::MainThread::post([c = std::move(core)]() mutable { c.reset(); });
+  });
+}
+
+bool MediaDVDController::Core::stop() {
+  Step running;
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    if (jobs == 0 || step == Step::Commit) return false;
+    stopRequested = true;
+    running = step;
+  }
+  IM_Logger::share().info("MediaDVDController: stopping the job");
+  switch (running) {
+    case Step::Copy:
+      // The engine has handed over its stop report before this returns,
+      // so the copy's own end reaches the delegate before the job's stop.
+      copyer->stopCopy();
+      break;
+    case Step::ISO:
+      isoMaker()->cancel();
+      break;
+    case Step::Burn:
+      copyer->cancelBurn();
+      break;
+    case Step::None:
+    case Step::Ask:
+    case Step::Commit:
+      break;
+  }
+  raise(isOperateCanceled);
+  return true;
+}
+
+void MediaDVDController::Core::initDVDCopyTempDir() {
+  QString old;
+  {
     QMutexLocker l(&stringsMutex);
-    strTmpPath = tmp;
-    strDVDTempPath = dvdTemp;
-    tempFolderError = error;
+    old = strTmpPath;
+    strTmpPath.clear();
+    strDVDTempPath.clear();
+    tempFolderError.clear();
   }
+  bool busy = false;
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    busy = jobs > 0;
+  }
+  // A folder a running job still uses is left to the next start.
+  if (!old.isEmpty() && !busy) DVDWorkFiles::discard(old);
+  QString error;
+  const QString tmp = DVDWorkFiles::makeTemporaryFolder(&error);
+  QString dvdTemp;
+  if (!tmp.isEmpty()) {
+    dvdTemp = tmp + QStringLiteral("/DVDTempFolder");
+    if (::mkdir(QFile::encodeName(dvdTemp).constData(), 0700) != 0) {
+      error = DVDWorkFiles::writeFailureText(tmp, errno);
+      dvdTemp.clear();
+    }
+  }
+  if (!error.isEmpty())
+    IM_Logger::share().error(QStringLiteral("initDVDCopyTempDir: %1").arg(error));
+  QMutexLocker l(&stringsMutex);
+  strTmpPath = tmp;
+  strDVDTempPath = dvdTemp;
+  tempFolderError = error;
+}
 
-  // The handlers hold the core while they run: a delegate may let the
-  // controller go from inside a callback.
-  void observe() {
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    const QVariant fromCopier = QVariant::fromValue(static_cast<void*>(copyer.get()));
-    const std::weak_ptr<Core> weak = weak_from_this();
-    auto on = [&center, this, weak](const QString& name,
-                                    void (*handle)(Core&, const platform::Notification&),
-                                    const QVariant& sender = QVariant()) {
-      center.addObserver(
-          this, name,
-          [weak, handle](const platform::Notification& n) {
-            if (const std::shared_ptr<Core> c = weak.lock()) handle(*c, n);
-          },
-          sender);
-    };
-    on(DRDeviceCDRomDidInNotification, [](Core& c, const platform::Notification&) { c.dvdIsIn(); });
-    on(DRDeviceCDRomDidOutNotification,
-       [](Core& c, const platform::Notification&) { c.dvdIsOut(); });
-    on(DVDCopyBurnProgressNotification,
-       [](Core& c, const platform::Notification& n) { c.burnRecieveProgress(n.userInfo); });
-    on(DVDCopyBurnDidFinishNotification,
-       [](Core& c, const platform::Notification&) { c.burnDidFinished(); });
-    on(DVDCopyBurnDidFaildNotification,
-       [](Core& c, const platform::Notification& n) { c.burnDidFailed(n.userInfo); });
-    on(
-        DVDCopyProgressNotification,
-        [](Core& c, const platform::Notification& n) { c.dvdCopyProgress(n.userInfo); },
-        fromCopier);
-    on(
-        DVDCopyDidFinishNotification,
-        [](Core& c, const platform::Notification&) { c.dvdCopyFinish(); }, fromCopier);
-    on(
-        DVDCopyDidFaildNotification,
-        [](Core& c, const platform::Notification& n) { c.dvdCopyFailed(n.userInfo); }, fromCopier);
-  }
+void MediaDVDController::Core::observe() {
+  platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+  const QVariant fromCopier = QVariant::fromValue(static_cast<void*>(copyer.get()));
+  const std::weak_ptr<Core> weak = weak_from_this();
+  auto on = [&center, this, weak](const QString& name,
+                                  void (*handle)(Core&, const platform::Notification&),
+                                  const QVariant& sender = QVariant()) {
+    center.addObserver(
+        this, name,
+        [weak, handle](const platform::Notification& n) {
+          if (const std::shared_ptr<Core> c = weak.lock()) handle(*c, n);
+        },
+        sender);
+  };
+  on(DRDeviceCDRomDidInNotification, [](Core& c, const platform::Notification&) { c.dvdIsIn(); });
+  on(DRDeviceCDRomDidOutNotification, [](Core& c, const platform::Notification&) { c.dvdIsOut(); });
+  on(DVDCopyBurnProgressNotification,
+     [](Core& c, const platform::Notification& n) { c.burnRecieveProgress(n.userInfo); });
+  on(DVDCopyBurnDidFinishNotification,
+     [](Core& c, const platform::Notification&) { c.burnDidFinished(); });
+  on(DVDCopyBurnDidFaildNotification,
+     [](Core& c, const platform::Notification& n) { c.burnDidFailed(n.userInfo); });
+  on(
+      DVDCopyProgressNotification,
+      [](Core& c, const platform::Notification& n) { c.dvdCopyProgress(n.userInfo); }, fromCopier);
+  on(
+      DVDCopyDidFinishNotification,
+      [](Core& c, const platform::Notification&) { c.dvdCopyFinish(); }, fromCopier);
+  on(
+      DVDCopyDidFaildNotification,
+      [](Core& c, const platform::Notification& n) { c.dvdCopyFailed(n.userInfo); }, fromCopier);
+}
 
-  ~Core() override {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-    isoMakerObject.reset();  // ends a tool still running; no report follows
-    if (copyer) copyer->destoryCopy();
-    DVDWorkFiles::discard(strTmpPath);
-  }
-};
+MediaDVDController::Core::~Core() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  isoMakerObject.reset();  // ends a tool still running; no report follows
+  if (copyer) copyer->destoryCopy();
+  DVDWorkFiles::discard(strTmpPath);
+}
 
 // --- MediaDVDController ------------------------------------------------------
 

@@ -1,0 +1,273 @@
+#pragma once
+// The inner state of a MediaDVDController, shared by its copy operations
+// (MediaDVDController.cpp) and its authoring entry points
+// (MediaDVDControllerCreater.cpp). Private to the framework.
+//
+// The core lives as long as the controller or a job of it (each queued job
+// holds it), so that reports arriving after the controller went find it.
+
+#include <QMutex>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "DVDWorkFiles.h"
+#include "IM_MediaItem.h"
+#include "MediaDVDControlDelegate.h"
+#include "MediaDVDController.h"
+#include "MediaISOMakeDelegate.h"
+#include "MenuPage.h"
+
+class MediaDVDCopyer;
+class MediaDVDCreater;
+class MediaISOMaker;
+
+// One job as the copy or authoring operation composed it.
+struct CopyJob {
+  enum class Kind { FolderToISO, FolderToFolder, FolderToDisc, Disc, ISOToDisc, ISOToISO, Author };
+  Kind kind = Kind::FolderToFolder;
+  QString source;        // folder or image (empty for a disc)
+  int sourceDrive = -1;  // disc jobs
+  QString copyFolder;    // where the copy step writes
+  QString isoPath;       // where the ISO step writes
+  int burner = 0;
+  QString discName;
+  bool sameDrive = false;
+  // The name the user chose, and the hidden name it is written under.
+  QString finalTarget;
+  DVDWorkFiles::TargetKind targetKind = DVDWorkFiles::TargetKind::Folder;
+  QString hiddenTarget;
+  bool usesTemporaryFolder = false;
+  // Authoring: the folder the builder writes VIDEO_TS into; for a folder
+  // job a folder inside the hidden target, renamed to the final name at the
+  // end (the builder's own work folder beside it stays inside the hidden
+  // target). The number of steps: 1 folder, 2 image, 3 disc.
+  QString buildFolder;
+  int authoringSteps = 0;
+  // A finished result whose name was taken meanwhile is kept under a free
+  // name instead of being removed.
+  bool keepWhenNameTaken = false;
+};
+
+struct MediaDVDController::Core : MediaISOMakeDelegate,
+                                  std::enable_shared_from_this<MediaDVDController::Core> {
+  // Main thread only.
+  double curProPercent = 0;
+  std::unique_ptr<MediaDVDCopyer> copyer;
+
+  // The owner and its delegate: written on the main thread, read on the
+  // queue's thread for the same-drive question.
+  mutable std::mutex delegateMutex;
+  MediaDVDController* owner = nullptr;
+  MediaDVDControlDelegate* delegate = nullptr;
+
+  std::mutex isoMakerLock;
+  std::unique_ptr<MediaISOMaker> isoMakerObject;
+
+  // Step flags: set by the reporting side, waited for on the queue.
+  std::atomic<bool> isCopyFinished{false};
+  std::atomic<bool> isOperateCanceled{false};
+  std::atomic<bool> isTranslateISOFinished{false};
+  std::atomic<bool> isBurnToDiscFinished{false};
+  std::atomic<bool> isCopyingSameDisc{false};
+  std::atomic<bool> burning{false};  // main thread: this controller's burn runs
+  std::mutex waitMutex;
+  std::condition_variable wake;
+
+  std::atomic<quint64> rgPercent{0};  // location << 32 | length
+  std::atomic<int> iBurnSpeed{0};
+  std::atomic<int> iCreatorSteps{0};
+  std::atomic<double> fTotalMediaSize{0};
+  std::atomic<int> curDVDStatus{0};
+
+  mutable QMutex stringsMutex;
+  QString strTmpPath;
+  QString strDVDTempPath;
+  QString strISOTempPath;
+  QString curDVDStateInfo;
+  QString tempFolderError;
+
+  // Which step runs, and whether the job was asked to stop.
+  enum class Step { None, Copy, ISO, Burn, Ask, Commit, Titles, Folder };
+  std::mutex stepMutex;
+  Step step = Step::None;
+  bool stopRequested = false;
+  int jobs = 0;  // queued or running
+
+  // --- small helpers ----------------------------------------------------
+
+  QString tmpPath() const;
+  QString dvdTempPath() const;
+
+  void setShare(quint32 location, quint32 length);
+  quint32 shareLocation() const;
+  quint32 shareLength() const;
+
+  // Sets a flag and wakes the waiting job.
+  void raise(std::atomic<bool>& flag);
+
+  // Runs fn on the main thread later, keeping the core alive until then.
+  // Nothing is posted once the core is going (a late report of the ISO
+  // maker's thread).
+  void post(std::function<void(Core&)> fn);
+  // Runs fn on the main thread and waits for it.
+  void runOnMain(const std::function<void()>& fn);
+
+  MediaDVDControlDelegate* currentDelegate(MediaDVDController** ctrl) const;
+
+  // --- guarded delegate calls (main thread) -------------------------------
+
+  void controlDidProgress();
+  void controlDidFinish(const QVariantMap* info);
+  void controlDidStop();
+  void controlAllFinish();
+  // A failure of the job itself (not of a step), for the user.
+  void reportJobFailure(const QString& text);
+
+  // --- notification handlers (main thread) --------------------------------
+
+  void dvdCopyProgress(const QVariantMap& info);
+  void dvdCopyFinish();
+  void dvdCopyFailed(const QVariantMap& notificationInfo);
+  // The engine refused the task or did not start: say what is wrong with
+  // the source when that can be seen from outside.
+  void copyStartFailed(const QString& source);
+  static QString refusedSourceText(const QString& source);
+  // The burner posts with no sender: only the controller whose burn runs
+  // takes the reports.
+  void burnRecieveProgress(const QVariantMap& info);
+  void burnDidFinished();
+  void burnDidFailed(const QVariantMap& status);
+  void dvdIsIn();
+  void dvdIsOut();
+
+  // --- ISO maker reports (its reading thread) ------------------------------
+
+  void makeDidProgress(MediaISOMaker*, float percent) override;
+  void makeDidFinish(MediaISOMaker*, const std::optional<BurnhollowError>& error) override;
+
+  // --- state ----------------------------------------------------------------
+
+  void setCurDVDStateInfo(const QString& info);
+
+  bool isAllowToBurn() const;
+
+  bool isValidDiscToBurn(QString* tip);
+
+  MediaISOMaker* isoMaker();
+
+  // --- steps ----------------------------------------------------------------
+
+  // Marks a step as running unless the job was stopped or has failed.
+  // Called with stepMutex held.
+  bool mayStart(Step s);
+  void stepEnded();
+
+  // Waits until the step's flag is set (true) or the job is stopped or has
+  // failed (false). After a stop the step is given time to come to its end,
+  // so nothing of it runs on once the job has reported its end.
+  bool waitTaskDone(std::atomic<bool>& flag);
+
+  // Main thread: the copy step from a disc.
+  void internalCopyDiscToFolder(int driveIndex, const QString& folder);
+  // Main thread: the copy step from a folder or an image.
+  void internalCopyFolderToFolder(const QString& source, const QString& folder);
+
+  bool runCopyStep(int driveIndex, const QString& source, const QString& folder);
+
+  // Queue thread: starts the ISO maker. The image's volume name comes from
+  // the name the user sees (volumeSource), not from the hidden name.
+  void translateFolderPathToISO(const QString& folder, const QString& isoPath,
+                                const QString& volumeSource);
+
+  bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource);
+
+  // Main thread: starts a burn.
+  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed);
+
+  bool runBurnStep(int burner, const QString& isoPath, const QString& discName);
+
+  // Same-drive copy: asks the delegate on this (the queue's) thread.
+  bool askReadyToBurn();
+
+  // --- jobs -----------------------------------------------------------------
+
+  // Job start on the queue: checks the source against the target and
+  // claims the hidden target. False (reported) when the job cannot run.
+  bool prepareJob(CopyJob& job);
+
+  // Job end on the queue: the target is renamed in (or removed), then the
+  // end is reported.
+  void finishJob(CopyJob& job, bool ok);
+
+  void runJob(CopyJob& job);
+
+  bool runDiscJob(CopyJob& job);
+
+  // Main thread: queues the job.
+  void queue(CopyJob job);
+
+  // Main thread: stops whichever step runs. False when no job runs.
+  bool stop();
+
+  void initDVDCopyTempDir();
+
+  // The handlers hold the core while they run: a delegate may let the
+  // controller go from inside a callback.
+  void observe();
+
+  // --- authoring (MediaDVDControllerCreater.cpp) -------------------------------
+
+  // The engine's delegate: hands every call to the main thread, where it is
+  // dropped when the engine it came from is no longer the current one.
+  struct CreaterLink;
+
+  // Main thread: the engine of the last preparation and its link.
+  std::shared_ptr<MediaDVDCreater> dvdCreater;
+  std::shared_ptr<CreaterLink> createrLink;
+  int createrGeneration = 0;
+  // Main thread: the observer of the folder step's notification (0: none).
+  quint64 folderObserver = 0;
+  // Main thread: a folder job reports its folder step's success only once
+  // the folder has its name.
+  bool folderSuccessAfterCommit = false;
+
+  std::atomic<bool> isPrepareVideoFinished{false};
+  std::atomic<bool> isMakeTSFolderFinished{false};
+  QString strDestDVDPath;  // under stringsMutex
+
+  // Main thread: the engine's reports.
+  void prepareVideosProgress(int percent);
+  void encodeVideoUpgradeProgress(int percent, const QString& videoName);
+  void prepareVideoDidFinished();
+  void encodeVideoDidFailed();
+  void makeTSFolderProgress(const QVariantMap& info);
+  // Reports the job's first failure (none after a stop) and ends the job.
+  void authoringFailed(const QVariantMap& info);
+
+  // Main thread: a new engine for the items, pages and options.
+  void makeCreater(const IM_MediaItemList& items, const MenuPageList& pages,
+                   const QVariantMap& options);
+  // Main thread: stops the engine (conversions, menus, the builder), waits
+  // for all it started and lets it go.
+  void releaseCreater();
+  // Main thread: queues the authoring job.
+  void queueAuthoring(CopyJob job);
+  // Queue thread: the steps of an authoring job.
+  bool runAuthoringJob(CopyJob& job);
+  bool runTitlesStep();
+  bool runFolderStep(const QString& folder);
+  // Waits for an authoring step's flag; false at once on a stop or failure
+  // (the caller then stops the engine, which waits for its tools).
+  bool waitAuthoringStep(std::atomic<bool>& flag);
+  // Queue thread, after a failed or stopped authoring job: the engine is
+  // stopped and let go first, then its files are removed.
+  void cleanUpAuthoring(const CopyJob& job);
+
+  ~Core() override;
+};
