@@ -44,6 +44,15 @@ class DVDWorkFiles {
   // rename fails) the hidden target stays where it is and the answer is
   // false with a message for the user.
   static bool commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error);
+  // A finished result (builtPath) whose final name was taken: renamed,
+  // without replacing anything, to the first free name of "<name> 2",
+  // "<name> 3", ... beside finalPath ("<name> 2.iso" for a file), and the
+  // journal entry that listed it (the hidden target, or a folder holding
+  // it) is discarded. When no such name can be taken it stays where it is
+  // and only leaves the journal, so no later start removes it. Answers where
+  // it is now.
+  static QString keepUnderFreeName(const QString& builtPath, const QString& finalPath,
+                                   const QString& journalEntry);
 
   // Refuses (false, with a message for the user) a target that lies inside
   // the source or is the source itself, links resolved on both sides.

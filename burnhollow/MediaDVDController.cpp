@@ -570,10 +570,18 @@ bool MediaDVDController::Core::prepareJob(CopyJob& job) {
     reportJobFailure(error);
     return false;
   }
-  if (job.targetKind == DVDWorkFiles::TargetKind::Folder)
+  if (job.kind == CopyJob::Kind::Author) {
+    // The builder writes VIDEO_TS (and its own work folder) inside the
+    // hidden folder; the folder holding VIDEO_TS takes the name at the end.
+    if (job.targetKind == DVDWorkFiles::TargetKind::Folder)
+      job.buildFolder = job.hiddenTarget + QStringLiteral("/DVD");
+    else
+      job.isoPath = job.hiddenTarget;
+  } else if (job.targetKind == DVDWorkFiles::TargetKind::Folder) {
     job.copyFolder = job.hiddenTarget;
-  else
+  } else {
     job.isoPath = job.hiddenTarget;
+  }
   return true;
 }
 
@@ -583,19 +591,56 @@ void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
     if (stopRequested || isOperateCanceled) ok = false;
     step = ok ? Step::Commit : Step::None;
   }
+  const bool author = job.kind == CopyJob::Kind::Author;
+  // The engine has stopped (and, after a failure, its files are gone)
+  // before the target is renamed in or removed.
+  if (author) cleanUpAuthoring(job, ok);
+  bool kept = false;
   if (ok && !job.hiddenTarget.isEmpty()) {
+    // An authored folder is the folder the builder wrote into, inside the
+    // hidden one.
+    const QString built = author && job.targetKind == DVDWorkFiles::TargetKind::Folder
+                              ? job.buildFolder
+                              : job.hiddenTarget;
     QString error;
-    if (!DVDWorkFiles::commitTarget(job.hiddenTarget, job.finalTarget, &error)) {
+    if (DVDWorkFiles::commitTarget(built, job.finalTarget, &error)) {
+      if (built != job.hiddenTarget) DVDWorkFiles::discard(job.hiddenTarget);
+    } else {
+      if (job.keepWhenNameTaken) {
+        // What took long to make is kept, under a name that is free.
+        const QString where =
+            DVDWorkFiles::keepUnderFreeName(built, job.finalTarget, job.hiddenTarget);
+        const QFileInfo fi(job.finalTarget);
+        struct stat st {};
+        error = ::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0
+                    ? QStringLiteral(
+                          "An item named \"%1\" appeared in \"%2\" while the DVD was being made, "
+                          "so the DVD was not put in its place. It is kept as \"%3\". Please "
+                          "rename it or move it where you want it.")
+                          .arg(fi.fileName(), fi.absolutePath(), where)
+                    : QStringLiteral(
+                          "The DVD could not be given the name \"%1\" (%2). It is kept as "
+                          "\"%3\". Please rename it or move it where you want it.")
+                          .arg(job.finalTarget, error, where);
+        kept = true;
+      }
       reportJobFailure(error);
       ok = false;
     }
   }
-  if (!ok) DVDWorkFiles::discard(job.hiddenTarget);
+  if (!ok && !kept) DVDWorkFiles::discard(job.hiddenTarget);
   {
     std::lock_guard<std::mutex> l(stepMutex);
     step = Step::None;
     --jobs;
   }
+  // A folder job's folder step is reported done once the folder has its
+  // name.
+  if (ok && author && job.authoringSteps == 1)
+    post([](Core& c) {
+      c.curDVDStatus = 12;
+      c.controlDidFinish(nullptr);
+    });
   if (ok)
     post([](Core& c) { c.controlAllFinish(); });
   else
@@ -639,6 +684,9 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
       break;
     case CopyJob::Kind::Disc:
       ok = runDiscJob(job);
+      break;
+    case CopyJob::Kind::Author:
+      ok = runAuthoringJob(job);
       break;
   }
   if (!ok && job.sameDrive && !job.isoPath.isEmpty()) DVDWorkFiles::removeTree(job.isoPath);
@@ -706,6 +754,12 @@ bool MediaDVDController::Core::stop() {
       break;
     case Step::Burn:
       copyer->cancelBurn();
+      break;
+    case Step::Titles:
+    case Step::Folder:
+      // The engine stops its conversions, menus or builder; the job then
+      // lets it go, which waits for all of it.
+      stopAuthoringStep(running);
       break;
     case Step::None:
     case Step::Ask:
@@ -785,6 +839,7 @@ void MediaDVDController::Core::observe() {
 
 MediaDVDController::Core::~Core() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
+  releaseCreater();  // waits for what the engine still runs
   isoMakerObject.reset();  // ends a tool still running; no report follows
   if (copyer) copyer->destoryCopy();
   DVDWorkFiles::discard(strTmpPath);

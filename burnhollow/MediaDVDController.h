@@ -23,6 +23,19 @@
 // removed at the next start (Burnhollow::removeLeftoversOfEarlierRuns(),
 // also run when the first controller is made).
 //
+// Authoring (MediaDVDControllerCreater.cpp): a client hands over media items,
+// menu pages and options with prepareDVDCreateParam() and asks for a
+// DVD-Video folder (createDVDFolder), an ISO image (createDVDISO) or a
+// burned disc (createDVDDisc); createMoreBurnDisc() burns the image of the
+// last disc job again. A job encodes the titles and menus through the
+// authoring engine (MediaDVDCreater, whose delegate the controller is),
+// builds the VIDEO_TS folder, then makes the image and burns it as far as
+// the job goes; it reports like a copy job, and dvdControlDidStart() when
+// it starts. A stop (stopEncoding, stopDVDAuthoring, stopCopy) stops
+// whichever step runs. A failure names the title or the step. The folder or
+// image is written under a hidden name beside the chosen one and renamed in
+// at the end; the titles and menus are made in the job's temporary folder.
+//
 // State codes (curDVDStatus(); also the code of every reported error):
 //   0/1/11/12 authoring, 2 making an ISO image, 3 copying DVD files,
 //   4 burning, 5 same-drive copy waiting for the delegate's answer,
@@ -35,9 +48,13 @@
 #include <memory>
 
 #include "BurnhollowError.h"
+#include "IM_MediaItem.h"
 #include "MediaDVDControlDelegate.h"
+#include "MediaDVDCreaterDelegate.h"
+#include "MenuPage.h"
 
 class MediaDVDCopyer;
+class MediaDVDCreater;
 class MediaISOMaker;
 
 // The key of the sentence for the user (what went wrong and what to do)
@@ -45,12 +62,12 @@ class MediaISOMaker;
 // the failing step's own keys: "MediaDVDErrorDescription".
 extern const QString MediaDVDErrorDescriptionKey;
 
-class MediaDVDController {
+class MediaDVDController : public MediaDVDCreaterDelegate {
  public:
   MediaDVDController();
   // Stops a running job (its files are removed as after a stop) and sends
   // nothing more. The temporary folders go when the job has ended.
-  ~MediaDVDController();
+  ~MediaDVDController() override;
   MediaDVDController(const MediaDVDController&) = delete;
   MediaDVDController& operator=(const MediaDVDController&) = delete;
 
@@ -109,6 +126,61 @@ class MediaDVDController {
   // Burns another copy of an image; false (state 6) when the drive holds no
   // valid blank disc.
   bool moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName);
+
+  // --- authoring --------------------------------------------------------------
+
+  // Before every authoring job: the titles (disc order), the menu pages
+  // (none: a blank menu), the options ("ratioType" 0 16:9 / 1 4:3, "tvType"
+  // 0 NTSC / 1 PAL, "qualityType" 0-2 or a bit rate), the total size in MB
+  // (for the blank-disc check) and the burn speed level. Makes a new engine
+  // and a fresh temporary folder. False (logged, *whyNot says what to change)
+  // when there are no items or no options, while a job runs, or when the
+  // pages do not fit the titles: at most 4 frames a page, and as many frames
+  // over all pages as titles (frame k shows title k).
+  bool prepareDVDCreateParam(const IM_MediaItemList& items, const MenuPageList& menuPages,
+                             const QVariantMap& options, double totalSize, int burnSpeed,
+                             QString* whyNot = nullptr);
+  // As initDVDCopyTempDir().
+  void initDVDTempDir();
+
+  // Jobs: each checks its arguments (a bad one is only logged), queues the
+  // job, returns at once and then tells the delegate dvdControlDidStart().
+  // The VIDEO_TS folder goes into the folder path, which must not exist yet.
+  void createDVDFolder(const QString& path);
+  // createDVDFolder(), and dvdControlDidStart() once more.
+  void createDVDMedia(const QString& path);
+  void createDVDISO(const QString& isoPath);
+  void createDVDDisc(int discIndex, const QString& discName);
+  // Burns the image of the last disc job of that name again; false (logged)
+  // when the drive holds no valid blank disc.
+  bool createMoreBurnDisc(int discIndex, const QString& discName);
+  // The common job: the folder to build in; with an ISO path, the image to
+  // make of it (the user's target, or with a disc name the image to burn).
+  void createTSFolder(const QString& folder, const QString& isoPath, int discIndex,
+                      const QString& discName);
+
+  // Stop the job, whichever step runs (the job ends with
+  // dvdControlDidStop() once all of it has stopped); without a job they
+  // are handed to the engine.
+  void stopEncoding();
+  void stopDVDAuthoring();
+  // Pause and resume the encoding of titles and menus.
+  void pauseEncoding();
+  void resumeEncoding();
+  // The engine of the last preparation; nullptr before one and after its
+  // job has ended.
+  MediaDVDCreater* dvdCreater() const;
+
+  // The engine's reports (MediaDVDCreaterDelegate), also callable by hand.
+  void mediaDVDPrepareVideosProgress(int percent) override;
+  void mediaDVDEncodeVideoUpgradeProgress(int percent, const QString& videoName) override;
+  void mediaDVDPrepareVideoDidFinished() override;
+  void mediaDVDEncodeVideoDidFailed() override;
+  void mediaDVDGenerateDVDMenuFile() override;
+  // The handler of "TSFolderMakeProgressNotification" (its user info:
+  // "progress", "Result" 6 done / 7 failed, "Error" the builder's reason);
+  // observed only while the job's folder step runs.
+  void makeTSFolderProgress(const QVariantMap& userInfo);
 
   struct Core;
 

@@ -267,7 +267,9 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   bool waitAuthoringStep(std::atomic<bool>& flag);
   // Queue thread, after a failed or stopped authoring job: the engine is
   // stopped and let go first, then its files are removed.
-  void cleanUpAuthoring(const CopyJob& job);
+  void cleanUpAuthoring(const CopyJob& job, bool ok);
+  // Main thread: stops the running titles or folder step's engine work.
+  void stopAuthoringStep(Step running);
 
   ~Core() override;
 };
