@@ -32,6 +32,7 @@
 #include <QVariantMap>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -155,28 +156,34 @@ class MediaDVDCreater : public IM_ConvertTaskManagerDelegate, public LoomreelDel
   void updateCreateMenuProgress();
 
  private:
-  struct Builder;
+  struct MenuElements {
+    std::vector<std::pair<QString, QRectF>> videos;
+    std::vector<std::pair<QString, QRectF>> images;
+  };
 
   QString workFile(const QString& name) const;
+  QString titleName(int index) const;
+  int canvasHeight() const;
   void pauseAllConvertTasks();
   void resumeAllConvertTasks();
   void startMenuThread(int pageNumber);
   void startEmptyMenuThread();
+  void startThread(void (MediaDVDCreater::*run)());
   void menuWorker();
-  bool composeMenuPage(int page, int firstTitle);
+  void emptyMenuWorker();
+  bool composeMenuPage(int page);
   bool renderMenuMovie(const QString& background, const QString& music,
-                       const std::vector<std::pair<QString, QRectF>>& videos,
-                       const std::vector<std::pair<QString, QRectF>>& images, const QString& output,
+                       const MenuElements& elements, const QString& output,
                        const QString& step);
-  bool queueMenuMovie(const QString& movie, const QString& output, bool menuPage,
-                      const QString& step);
+  bool queueMenuMovie(const QString& movie, const QString& output, const QString& step);
   void cancelRenderer();
   void failRun(const QString& error);
-  void reportFailureToDelegate();
+  void postToMain(std::function<void()> fn);
   int frameCountBefore(int page) const;
   int totalFrameCount() const;
   static void builderProgressCallback(void* context);
-  void postFolderProgress(int spumux, int author, int result, const QString& error);
+  static void postFolderResult(int spumux, int author, int result, const QString& error);
+  void failFolder(const QString& error);
 
   std::atomic<MediaDVDCreaterDelegate*> delegate_{nullptr};
   QVariantMap dicCreatorOptions_;
@@ -199,9 +206,11 @@ class MediaDVDCreater : public IM_ConvertTaskManagerDelegate, public LoomreelDel
   // Guards the renderer, the menu workers' state and the error text.
   mutable std::mutex mutex_;
   std::condition_variable rendererDone_;
-  std::unique_ptr<Loomreel> dvdmenucreator_;
+  std::shared_ptr<Loomreel> dvdmenucreator_;
+  std::atomic<Loomreel*> activeRenderer_{nullptr};  // the one calling back, while it renders
   bool isCreateMpgFinish_ = true;
-  bool rendererRunning_ = false;
+  bool renderSucceeded_ = false;
+  QString renderError_;
   QList<bool> pageReady_;  // the last preview of the page has ended
   int nextPageToCompose_ = 0;
   bool composerRunning_ = false;
@@ -209,7 +218,7 @@ class MediaDVDCreater : public IM_ConvertTaskManagerDelegate, public LoomreelDel
   std::vector<std::thread> threads_;
   QString lastError_;
 
-  // The builder: library, objects, and the context of its callback.
+  // The builder: library and objects.
   QStringList ferrowindCandidates_;
   std::unique_ptr<FerrowindLibrary> ferrowind_;
   IDFBuilderHelp* builderHelp_ = nullptr;

@@ -12,23 +12,40 @@
 // start() checks the settings and returns at once; a thread of the renderer
 // composes the frames, writes them into a temporary file beside the output
 // ("<output name>_MenuCreator_<date>.mov"), renames it to the output path
-// when it is complete and ends with exactly one videoCreatorDidFinish().
-// After a cancel or a failure nothing is left at the output path and the
-// temporary file is gone; succeeded() and errorText() tell which.
+// when it is complete (the output path is the caller's work file: a movie
+// an earlier run left there is replaced) and ends with exactly one
+// videoCreatorDidFinish(). After a cancel or a failure this run leaves
+// nothing at the output path and the temporary file is gone; succeeded()
+// and errorText() tell which.
+//
+// Music: when a music file is set and exists, ffmpeg merges it into the
+// finished movie ("-i" music "-i" output "-t" "15" "-strict" "-2" "-y"
+// output + ".mp4"); the result replaces the movie only when ffmpeg ended
+// well and wrote something. Otherwise (or without ffmpeg) the menu keeps
+// its silent movie, and the failure is logged.
 
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "LoomreelDelegate.h"
+
+class QImage;
 
 class Loomreel {
  public:
   // nullptr when the picture file is missing or unreadable, or length <= 0.
   static std::unique_ptr<Loomreel> initWithBackGroundImage(const QString& imagePath, double length);
-  // Cancels a running render and waits for its thread; from inside
-  // videoCreatorDidFinish() on that thread it does not wait on itself.
+  // Cancels a running render and waits for its thread; from inside a report
+  // on that thread (videoCreatorDidFinish()) it does not wait on itself. No
+  // report follows the start of the destructor: a caller that wants the end
+  // report cancels and waits for videoCreatorDidFinish() before it destroys
+  // the renderer. A report in progress on another thread is waited for, so
+  // a delegate must not wait in its reports for the thread that destroys
+  // the renderer (or calls setDelegate()).
   ~Loomreel();
   Loomreel(const Loomreel&) = delete;
   Loomreel& operator=(const Loomreel&) = delete;
@@ -43,6 +60,8 @@ class Loomreel {
   void setBackgroundAudio(const QString& musicPath, const QVariantMap& extraInfo);
   void setOutputPath(const QString& path);
   void setFramerate(float fps);
+  // Not owned. Once setDelegate() has returned, no report reaches the
+  // delegate it replaced.
   void setDelegate(LoomreelDelegate* delegate);
   LoomreelDelegate* delegate() const;
   // The temporary movie file of the running (or last) render; empty before.
@@ -64,8 +83,12 @@ class Loomreel {
   // Always false here: the ffmpeg program is the only audio road.
   static bool isOSOfMountainLion();
 
+  // A new pipe (read end, write end; both close on exec), or none when no
+  // pipe could be made in five attempts. The caller closes both ends.
+  static std::optional<std::pair<int, int>> GetPipe();
+
  private:
-  Loomreel(const QString& imagePath, double length);
+  Loomreel(const QString& imagePath, const QImage& picture, double length);
   struct Impl;
   std::shared_ptr<Impl> d;
 };
