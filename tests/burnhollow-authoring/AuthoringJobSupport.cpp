@@ -1,0 +1,234 @@
+#include "AuthoringJobSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+#include "DVDCopyTestEnv.h"
+#include "TestSupport.h"
+
+namespace authoringjob {
+
+const QStringList& toolNames() {
+  static const QStringList names{"ffmpeg",      "spumux",  "dvdauthor", "xorriso",
+                                 "genisoimage", "mkisofs", "sablemark"};
+  return names;
+}
+
+QStringList runningTools() {
+  QStringList out;
+  const qint64 self = QCoreApplication::applicationPid();
+  for (const QString& name : toolNames())
+    for (qint64 pid : dvdtest::descendantsNamed(self, name))
+      out << QStringLiteral("%1 %2").arg(name).arg(pid);
+  return out;
+}
+
+bool waitUntilNoTool(int timeoutMs) {
+  return testsupport::waitFor([] { return runningTools().isEmpty(); }, timeoutMs);
+}
+
+void AuthoringRecorder::dvdControlDidStart(MediaDVDController*) { ++starts_; }
+
+void AuthoringRecorder::dvdControlDidStop(MediaDVDController* ctrl) {
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    if (!stopSeen_) {
+      stopSeen_ = true;
+      toolsAtStop_ = runningTools();
+    }
+  }
+  CopyJobRecorder::dvdControlDidStop(ctrl);
+}
+
+QStringList AuthoringRecorder::toolsAtStop() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return toolsAtStop_;
+}
+
+std::vector<StepShare> sharesOf(int steps) {
+  const std::vector<StepShare> all{{{0, 11}, 0, 0}, {{1, 12}, 0, 0}, {{2, 13}, 0, 0},
+                                   {{4, 10}, 0, 0}};
+  std::vector<StepShare> out;
+  double at = 0;
+  for (int s = 0; s <= steps; ++s) {
+    StepShare share = all[size_t(s)];
+    share.low = at;
+    share.high = at + (s == 0 ? 100 - 20 * steps : 20);
+    at = share.high;
+    out.push_back(share);
+  }
+  return out;
+}
+
+void expectProgressInShares(const CopyJobRecorder& rec, int steps) {
+  const std::vector<StepShare> shares = sharesOf(steps);
+  double last = -1;
+  std::vector<int> seen(shares.size(), 0);
+  for (const CopyJobRecorder::Event& e : rec.events()) {
+    if (e.kind != CopyJobRecorder::Event::Progress) continue;
+    EXPECT_GE(e.progress, last - 1e-9) << "progress went back to " << e.progress;
+    last = std::max(last, e.progress);
+    bool known = false;
+    for (size_t s = 0; s < shares.size(); ++s) {
+      const StepShare& share = shares[s];
+      if (std::find(share.states.begin(), share.states.end(), e.status) == share.states.end())
+        continue;
+      known = true;
+      ++seen[s];
+      EXPECT_GE(e.progress, share.low - 1e-9) << "state " << e.status;
+      EXPECT_LE(e.progress, share.high + 1e-9) << "state " << e.status;
+    }
+    EXPECT_TRUE(known) << "a report in state " << e.status;
+  }
+  for (size_t s = 0; s < shares.size(); ++s)
+    EXPECT_GT(seen[s], 0) << "no report of the step " << shares[s].low << "-" << shares[s].high;
+}
+
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+std::vector<TitleFacts> lsdvdTitles(const QString& path) {
+  QByteArray out;
+  if (testsupport::runProgram(QStringLiteral("lsdvd"), {"-x", "-Ox", path}, &out, nullptr,
+                              60000) != 0)
+    return {};
+  const qsizetype at = out.indexOf("<?xml");
+  if (at < 0) return {};
+  std::vector<TitleFacts> titles;
+  QXmlStreamReader xml(out.mid(at));
+  int depth = 0;
+  bool inAudio = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      ++depth;
+      const QStringView name = xml.name();
+      if (depth == 2 && name == QLatin1String("track")) {
+        titles.emplace_back();
+        continue;
+      }
+      if (titles.empty() || depth < 3) continue;
+      TitleFacts& t = titles.back();
+      if (depth == 3 && name == QLatin1String("audio")) {
+        inAudio = true;
+        ++t.audioStreams;
+        continue;
+      }
+      if (depth != 3 || inAudio) continue;
+      const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+      --depth;
+      if (name == QLatin1String("length"))
+        t.length = text.toDouble();
+      else if (name == QLatin1String("format"))
+        t.format = text;
+      else if (name == QLatin1String("aspect"))
+        t.aspect = text;
+      else if (name == QLatin1String("width"))
+        t.width = text.toInt();
+      else if (name == QLatin1String("height"))
+        t.height = text.toInt();
+      else if (name == QLatin1String("fps"))
+        t.fps = text.toDouble();
+    } else if (xml.isEndElement()) {
+      if (depth == 3 && xml.name() == QLatin1String("audio")) inAudio = false;
+      --depth;
+    }
+  }
+  return titles;
+}
+
+VobFacts probeVob(const QString& file) {
+  VobFacts facts;
+  QByteArray out;
+  if (testsupport::runProgram(
+          QStringLiteral("ffprobe"),
+          {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", file},
+          &out) != 0)
+    return facts;
+  const QJsonObject probed = QJsonDocument::fromJson(out).object();
+  facts.duration = probed.value("format").toObject().value("duration").toString().toDouble();
+  for (const QJsonValue& v : probed.value("streams").toArray()) {
+    const QJsonObject s = v.toObject();
+    if (s.value("codec_type").toString() == QLatin1String("video") && facts.videoCodec.isEmpty()) {
+      facts.videoCodec = s.value("codec_name").toString();
+      facts.width = s.value("width").toInt();
+      facts.height = s.value("height").toInt();
+      facts.frameRate = s.value("r_frame_rate").toString();
+      facts.displayAspect = s.value("display_aspect_ratio").toString();
+    } else if (s.value("codec_type").toString() == QLatin1String("audio") && !facts.audioRate) {
+      facts.audioRate = s.value("sample_rate").toString().toInt();
+    }
+  }
+  return facts;
+}
+
+std::vector<MenuFacts> dvdunauthorMenus(const QString& dvdFolder, const QString& work) {
+  QDir(work).removeRecursively();
+  QDir().mkpath(work);
+  QByteArray out;
+  QByteArray err;
+  // dvdunauthor writes dvdauthor.xml and the VOBs into its working folder.
+  QProcess p;
+  p.setWorkingDirectory(work);
+  p.start(QStringLiteral("dvdunauthor"), {dvdFolder});
+  if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
+  QFile xmlFile(work + QStringLiteral("/dvdauthor.xml"));
+  if (!xmlFile.open(QIODevice::ReadOnly)) return {};
+  std::vector<MenuFacts> menus;
+  QXmlStreamReader xml(&xmlFile);
+  bool inMenus = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      if (xml.name() == QLatin1String("menus")) inMenus = true;
+      if (inMenus && xml.name() == QLatin1String("pgc")) menus.emplace_back();
+      if (inMenus && xml.name() == QLatin1String("button") && !menus.empty())
+        menus.back().buttons << xml.readElementText().simplified();
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("menus")) {
+      inMenus = false;
+    }
+  }
+  return menus;
+}
+
+std::vector<QRect> spuButtons(const QString& vob, const QString& work) {
+  QDir(work).removeRecursively();
+  QDir().mkpath(work);
+  const QString prefix = work + QStringLiteral("/sub");
+  if (testsupport::runProgram(QStringLiteral("spuunmux"), {"-o", prefix, vob}, nullptr, nullptr,
+                              120000) != 0)
+    return {};
+  QFile xmlFile(prefix + QStringLiteral(".xml"));
+  if (!xmlFile.open(QIODevice::ReadOnly)) return {};
+  std::vector<QRect> buttons;
+  QXmlStreamReader xml(&xmlFile);
+  bool firstSpuDone = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isEndElement() && xml.name() == QLatin1String("spu")) firstSpuDone = true;
+    if (firstSpuDone || !xml.isStartElement() || xml.name() != QLatin1String("button")) continue;
+    const auto a = xml.attributes();
+    const int x0 = a.value("x0").toInt();
+    const int y0 = a.value("y0").toInt();
+    const int x1 = a.value("x1").toInt();
+    const int y1 = a.value("y1").toInt();
+    buttons.push_back(QRect(QPoint(x0, y0), QPoint(x1, y1)));
+  }
+  return buttons;
+}
+
+}  // namespace authoringjob
