@@ -281,15 +281,16 @@ bool DVDWorkFiles::commitTarget(const QString& hiddenPath, const QString& finalP
 }
 
 QString DVDWorkFiles::keepUnderFreeName(const QString& builtPath, const QString& finalPath,
-                                       const QString& journalEntry) {
+                                        const QString& journalEntry) {
   struct stat st {};
   const bool folder = ::lstat(native(builtPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
   const QFileInfo fi(finalPath);
   const QString base = folder ? fi.fileName() : fi.completeBaseName();
-  const QString suffix = folder || fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+  const QString suffix =
+      folder || fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
   for (int n = 2; n < 100; ++n) {
-    const QString candidate =
-        fi.absolutePath() + QLatin1Char('/') + base + QLatin1Char(' ') + QString::number(n) + suffix;
+    const QString candidate = fi.absolutePath() + QLatin1Char('/') + base + QLatin1Char(' ') +
+                              QString::number(n) + suffix;
     if (renameWithoutReplacing(builtPath, candidate, folder)) {
       if (journalEntry != builtPath) removeTree(journalEntry);
       DVDCopyJournal::remove({journalEntry});

@@ -40,9 +40,9 @@ class DVDWorkFiles {
   static QString claimHiddenTarget(const QString& finalPath, TargetKind kind, QString* error);
   // Renames the finished hidden target to finalPath without replacing
   // anything and takes it off the journal. A file is synced to the disk
-  // first (a folder's files are the copy's to sync), and the new name after. When finalPath is taken (or the
-  // rename fails) the hidden target stays where it is and the answer is
-  // false with a message for the user.
+  // first (a folder's files are the copy's to sync), and the new name after. When finalPath is
+  // taken (or the rename fails) the hidden target stays where it is and the answer is false with a
+  // message for the user.
   static bool commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error);
   // A finished result (builtPath) whose final name was taken: renamed,
   // without replacing anything, to the first free name of "<name> 2",

@@ -839,7 +839,7 @@ void MediaDVDController::Core::observe() {
 
 MediaDVDController::Core::~Core() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
-  releaseCreater();  // waits for what the engine still runs
+  releaseCreater();        // waits for what the engine still runs
   isoMakerObject.reset();  // ends a tool still running; no report follows
   if (copyer) copyer->destoryCopy();
   DVDWorkFiles::discard(strTmpPath);

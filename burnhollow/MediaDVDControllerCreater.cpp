@@ -172,8 +172,7 @@ void MediaDVDController::Core::authoringFailed(const QVariantMap& info) {
 
 // --- the engine (main thread) ---------------------------------------------------
 
-void MediaDVDController::Core::makeCreater(const IM_MediaItemList& items,
-                                           const MenuPageList& pages,
+void MediaDVDController::Core::makeCreater(const IM_MediaItemList& items, const MenuPageList& pages,
                                            const QVariantMap& options) {
   releaseCreater();
   auto engine = std::make_shared<MediaDVDCreater>();
@@ -354,9 +353,9 @@ bool MediaDVDController::prepareDVDCreateParam(const IM_MediaItemList& items,
                                   : QStringLiteral("The DVD options are missing."));
   for (int i = 0; i < items.size(); ++i)
     if (!items[i])
-      return refuse(QStringLiteral("prepareDVDCreateParam: title %1 is nil.").arg(i + 1),
-                    QStringLiteral("Title %1 of the DVD is missing. Please add it again.")
-                        .arg(i + 1));
+      return refuse(
+          QStringLiteral("prepareDVDCreateParam: title %1 is nil.").arg(i + 1),
+          QStringLiteral("Title %1 of the DVD is missing. Please add it again.").arg(i + 1));
   {
     std::lock_guard<std::mutex> l(d->stepMutex);
     if (d->jobs > 0)
@@ -532,8 +531,7 @@ void MediaDVDController::mediaDVDPrepareVideosProgress(int percent) {
   onMain(d, [percent](Core& c) { c.prepareVideosProgress(percent); });
 }
 
-void MediaDVDController::mediaDVDEncodeVideoUpgradeProgress(int percent,
-                                                            const QString& videoName) {
+void MediaDVDController::mediaDVDEncodeVideoUpgradeProgress(int percent, const QString& videoName) {
   onMain(d, [percent, videoName](Core& c) { c.encodeVideoUpgradeProgress(percent, videoName); });
 }
 

@@ -11,8 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "DVDCopyTestEnv.h"
@@ -58,8 +58,8 @@ QStringList AuthoringRecorder::toolsAtStop() const {
 }
 
 std::vector<StepShare> sharesOf(int steps) {
-  const std::vector<StepShare> all{{{0, 11}, 0, 0}, {{1, 12}, 0, 0}, {{2, 13}, 0, 0},
-                                   {{4, 10}, 0, 0}};
+  const std::vector<StepShare> all{
+      {{0, 11}, 0, 0}, {{1, 12}, 0, 0}, {{2, 13}, 0, 0}, {{4, 10}, 0, 0}};
   std::vector<StepShare> out;
   double at = 0;
   for (int s = 0; s <= steps; ++s) {
@@ -103,8 +103,8 @@ QStringList entries(const QString& folder) {
 
 std::vector<TitleFacts> lsdvdTitles(const QString& path) {
   QByteArray out;
-  if (testsupport::runProgram(QStringLiteral("lsdvd"), {"-x", "-Ox", path}, &out, nullptr,
-                              60000) != 0)
+  if (testsupport::runProgram(QStringLiteral("lsdvd"), {"-x", "-Ox", path}, &out, nullptr, 60000) !=
+      0)
     return {};
   const qsizetype at = out.indexOf("<?xml");
   if (at < 0) return {};
@@ -176,11 +176,53 @@ VobFacts probeVob(const QString& file) {
   return facts;
 }
 
+namespace {
+
+// dvdauthor compiles each button to "g15 = k; jump pgc tail;" and the pgc's
+// post commands dispatch on g15 to a label: the button's own commands are
+// that label's block.
+QStringList resolveButtons(const QStringList& buttons, const QString& post) {
+  static const QRegularExpression choice(
+      QStringLiteral("if \\(g14 == (\\d+)\\) \\{ goto (l\\d+); \\}"));
+  static const QRegularExpression label(QStringLiteral("(l\\d+):"));
+  static const QRegularExpression number(QStringLiteral("g15 = (\\d+);"));
+  const QString text = post.simplified();
+  QMap<int, QString> target;
+  for (auto m = choice.globalMatch(text); m.hasNext();) {
+    const auto c = m.next();
+    target.insert(c.captured(1).toInt(), c.captured(2));
+  }
+  QMap<QString, QString> blocks;
+  QList<QRegularExpressionMatch> labels;
+  for (auto m = label.globalMatch(text); m.hasNext();) labels << m.next();
+  for (int i = 0; i < labels.size(); ++i) {
+    const qsizetype end = i + 1 < labels.size() ? labels[i + 1].capturedStart() : text.size();
+    blocks.insert(labels[i].captured(1),
+                  text.mid(labels[i].capturedEnd(), end - labels[i].capturedEnd()).trimmed());
+  }
+  // A single choice: "if (g14 != k) { jump cell 1; }" and its commands.
+  static const QRegularExpression only(
+      QStringLiteral("if \\(g14 != (\\d+)\\) \\{ jump cell 1; \\} (.*)$"));
+  if (const auto m = only.match(text); m.hasMatch() && target.isEmpty()) {
+    target.insert(m.captured(1).toInt(), QStringLiteral("only"));
+    blocks.insert(QStringLiteral("only"), m.captured(2).trimmed());
+  }
+  QStringList out;
+  for (const QString& b : buttons) {
+    const auto m = number.match(b);
+    if (b.contains(QLatin1String("jump pgc tail")) && m.hasMatch())
+      out << blocks.value(target.value(m.captured(1).toInt()));
+    else
+      out << b;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<MenuFacts> dvdunauthorMenus(const QString& dvdFolder, const QString& work) {
   QDir(work).removeRecursively();
   QDir().mkpath(work);
-  QByteArray out;
-  QByteArray err;
   // dvdunauthor writes dvdauthor.xml and the VOBs into its working folder.
   QProcess p;
   p.setWorkingDirectory(work);
@@ -191,15 +233,27 @@ std::vector<MenuFacts> dvdunauthorMenus(const QString& dvdFolder, const QString&
   std::vector<MenuFacts> menus;
   QXmlStreamReader xml(&xmlFile);
   bool inMenus = false;
+  QStringList buttons;
+  QString post;
   while (!xml.atEnd()) {
     xml.readNext();
     if (xml.isStartElement()) {
       if (xml.name() == QLatin1String("menus")) inMenus = true;
-      if (inMenus && xml.name() == QLatin1String("pgc")) menus.emplace_back();
-      if (inMenus && xml.name() == QLatin1String("button") && !menus.empty())
-        menus.back().buttons << xml.readElementText().simplified();
-    } else if (xml.isEndElement() && xml.name() == QLatin1String("menus")) {
-      inMenus = false;
+      if (!inMenus) continue;
+      if (xml.name() == QLatin1String("pgc")) {
+        buttons.clear();
+        post.clear();
+      } else if (xml.name() == QLatin1String("button")) {
+        buttons << xml.readElementText().simplified();
+      } else if (xml.name() == QLatin1String("post")) {
+        post = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+      }
+    } else if (xml.isEndElement()) {
+      if (xml.name() == QLatin1String("menus")) inMenus = false;
+      if (inMenus && xml.name() == QLatin1String("pgc"))
+        menus.push_back(MenuFacts{
+            resolveButtons(buttons, post),
+            buttons.join(QStringLiteral(" | ")) + QStringLiteral(" || ") + post.simplified()});
     }
   }
   return menus;

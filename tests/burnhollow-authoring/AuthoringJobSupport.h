@@ -84,6 +84,7 @@ VobFacts probeVob(const QString& file);
 // commands (e.g. "jump title 2;").
 struct MenuFacts {
   QStringList buttons;  // the button commands in order
+  QString raw;          // the menu's buttons and post commands as dvdunauthor wrote them
 };
 // The menus of the DVD's title set and manager, in order; work is a folder
 // the tool may write into.
