@@ -539,6 +539,11 @@ bool MediaDVDController::Core::prepareJob(CopyJob& job) {
     std::lock_guard<std::mutex> l(stepMutex);
     stopRequested = false;
   }
+  {
+    QMutexLocker l(&stringsMutex);
+    hiddenInMessages.clear();
+    finalInMessages.clear();
+  }
   if (isOperateCanceled.load()) return false;  // failed or stopped earlier, and not prepared anew
   if (job.usesTemporaryFolder && dvdTempPath().isEmpty()) {
     QMutexLocker l(&stringsMutex);
@@ -577,6 +582,10 @@ bool MediaDVDController::Core::prepareJob(CopyJob& job) {
       job.buildFolder = job.hiddenTarget + QStringLiteral("/DVD");
     else
       job.isoPath = job.hiddenTarget;
+    QMutexLocker l(&stringsMutex);
+    hiddenInMessages =
+        job.targetKind == DVDWorkFiles::TargetKind::Folder ? job.buildFolder : job.hiddenTarget;
+    finalInMessages = job.finalTarget;
   } else if (job.targetKind == DVDWorkFiles::TargetKind::Folder) {
     job.copyFolder = job.hiddenTarget;
   } else {

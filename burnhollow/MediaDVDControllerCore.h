@@ -240,6 +240,9 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   std::atomic<bool> isPrepareVideoFinished{false};
   std::atomic<bool> isMakeTSFolderFinished{false};
   QString strDestDVDPath;  // under stringsMutex
+  // The running job's hidden work name and the name the user chose: the
+  // messages of its failures speak of the latter (under stringsMutex).
+  QString hiddenInMessages, finalInMessages;
 
   // Main thread: the engine's reports.
   void prepareVideosProgress(int percent);

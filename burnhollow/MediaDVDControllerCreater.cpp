@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "BurnhollowConstants.h"
 #include "DVDWorkFiles.h"
@@ -93,6 +94,12 @@ struct MediaDVDController::Core::CreaterLink : MediaDVDCreaterDelegate {
 
 void MediaDVDController::Core::prepareVideosProgress(int percent) {
   if (isPrepareVideoFinished) return;  // a late report of a finished step
+  if (percent < 0 || percent > 100) {
+    IM_Logger::share().debug(QStringLiteral("mediaDVDPrepareVideosProgress: %1 taken as %2")
+                                 .arg(percent)
+                                 .arg(std::clamp(percent, 0, 100)));
+    percent = std::clamp(percent, 0, 100);
+  }
   curDVDStatus = 0;
   if (percent != 0) {
     // Never backwards within the step.
@@ -110,11 +117,13 @@ void MediaDVDController::Core::encodeVideoUpgradeProgress(int percent, const QSt
 
 void MediaDVDController::Core::prepareVideoDidFinished() {
   if (isPrepareVideoFinished) return;
+  // The end of the step is reported before the job hears of it and moves
+  // on to the next share.
   curDVDStatus = 11;
-  raise(isPrepareVideoFinished);
   curProPercent = shareLocation() + shareLength();
   controlDidProgress();
   IM_Logger::share().debug("TSFolder Prepare Video Did Finished!!");
+  raise(isPrepareVideoFinished);
 }
 
 void MediaDVDController::Core::encodeVideoDidFailed() {
@@ -129,7 +138,7 @@ void MediaDVDController::Core::encodeVideoDidFailed() {
 void MediaDVDController::Core::makeTSFolderProgress(const QVariantMap& info) {
   curDVDStatus = 1;
   setCurDVDStateInfo(QStringLiteral("making DVD folder..."));
-  const int progress = info.value(QStringLiteral("progress")).toInt();
+  const int progress = std::clamp(info.value(QStringLiteral("progress")).toInt(), 0, 100);
   const int result = info.value(QStringLiteral("Result")).toInt();
   if (isMakeTSFolderFinished) return;
   if (result == kTSFolderResultFailed) {
@@ -151,15 +160,23 @@ void MediaDVDController::Core::makeTSFolderProgress(const QVariantMap& info) {
     controlDidProgress();
   }
   if (result != kTSFolderResultDone) return;
-  raise(isMakeTSFolderFinished);
   curDVDStatus = 12;
   curProPercent = shareLocation() + shareLength();
   controlDidProgress();
   // A folder job's folder is not there until it has its name.
   if (!folderSuccessAfterCommit) controlDidFinish(nullptr);
+  raise(isMakeTSFolderFinished);
 }
 
-void MediaDVDController::Core::authoringFailed(const QVariantMap& info) {
+void MediaDVDController::Core::authoringFailed(const QVariantMap& given) {
+  QVariantMap info = given;
+  {
+    QMutexLocker l(&stringsMutex);
+    if (!hiddenInMessages.isEmpty())
+      for (const QString& key : {MediaDVDErrorDescriptionKey, QStringLiteral("Error")})
+        if (info.contains(key))
+          info.insert(key, info.value(key).toString().replace(hiddenInMessages, finalInMessages));
+  }
   // Only the job's first failure is reported, and none after a stop.
   bool report = false;
   {
@@ -232,6 +249,7 @@ bool MediaDVDController::Core::runTitlesStep() {
     }
     if (!started) return;
     isPrepareVideoFinished = false;
+    curDVDStatus = 0;
     IM_Logger::share().info("DVDCreator prepareDVDVideos");
     dvdCreater->prepareDVDVideos();
   });
@@ -262,6 +280,7 @@ bool MediaDVDController::Core::runFolderStep(const QString& folder) {
           if (const std::shared_ptr<Core> c = weak.lock(); c && c->folderObserver)
             c->makeTSFolderProgress(n.userInfo);
         });
+    curDVDStatus = 1;
     IM_Logger::share().info("Begining create TSFolder");
     dvdCreater->createDVDTSFold(folder);
   });

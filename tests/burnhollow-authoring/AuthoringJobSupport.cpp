@@ -108,8 +108,11 @@ std::vector<TitleFacts> lsdvdTitles(const QString& path) {
     return {};
   const qsizetype at = out.indexOf("<?xml");
   if (at < 0) return {};
+  // lsdvd writes the path as it is, "&" and "<" unescaped: leave it out.
+  QString text = QString::fromUtf8(out.mid(at));
+  text.remove(QRegularExpression(QStringLiteral("<device>[^\\n]*</device>")));
   std::vector<TitleFacts> titles;
-  QXmlStreamReader xml(out.mid(at));
+  QXmlStreamReader xml(text);
   int depth = 0;
   bool inAudio = false;
   while (!xml.atEnd()) {
