@@ -3,6 +3,7 @@
 // the empty menu, pause, resume and stop, and the failures that must end a
 // run instead of leaving it waiting.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include "MediaDVDCreater.h"
 #include "NotificationCenter.h"
 #include "OVMediaFileInfo.h"
+#include "UserDefaults.h"
 
 using namespace authoringtest;
 
@@ -396,4 +398,110 @@ TEST(MediaDVDCreaterMenuTest, ABuilderFailureCarriesItsError) {
   ASSERT_TRUE(testsupport::waitFor([&] { return folder.ended(); }, 60000));
   EXPECT_EQ(folder.result(), kTSFolderResultFailed);
   EXPECT_FALSE(folder.error().isEmpty());
+}
+
+// ---- the builder's calls --------------------------------------------------------------
+
+namespace {
+
+// The calls the recording builder got since the last look.
+QStringList recordedBuilderCalls() {
+  const QByteArray path = QFile::encodeName(testsupport::binDir() + "/RecordingFerrowind.so");
+  void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return {QStringLiteral("<not loaded>")};
+  auto taken = reinterpret_cast<const char* (*)()>(::dlsym(handle, "RecordedFerrowindCalls"));
+  const QStringList calls = taken ? QString::fromUtf8(taken()).split('\n', Qt::SkipEmptyParts)
+                                  : QStringList{QStringLiteral("<no record>")};
+  ::dlclose(handle);
+  return calls;
+}
+
+IM_MediaItemList titlesWithoutFiles(int n) {
+  IM_MediaItemList items;
+  for (int i = 0; i < n; ++i) {
+    tagMediaInfo info{};
+    info.dDuration = 3;
+    items << IM_MediaItem::initWithMediaInfo(&info);
+  }
+  return items;
+}
+
+MenuPagePtr framesPage(int frames, int firstToken, int type) {
+  auto page = MenuPage::initWithTemplateName(QStringLiteral("grid"), 0);
+  for (int i = 0; i < frames; ++i)
+    page->addFrameWithItem(QVariant::fromValue(static_cast<quintptr>(firstToken + i)));
+  page->setMenuPageType(type);
+  return page;
+}
+
+}  // namespace
+
+TEST(MediaDVDCreaterMenuTest, FolderIsBuiltWithThePagesButtonsAndOptions) {
+  struct Case {
+    const char* name;
+    MenuPageList pages;
+    int titles;
+    QVariantMap options;
+    QVariant burnDvdMenu;  // the user default; invalid: unset
+    QStringList calls;     // W: the work folder, F: the target
+  };
+  const QList<Case> cases = {
+      {"two NTSC 16:9 pages, the disc starts in the menu",
+       {framesPage(2, 1, MenuPage::kPageFirst), framesPage(1, 3, MenuPage::kPageLast)},
+       3,
+       {{"tvType", 0}, {"ratioType", 0}},
+       true,
+       {"SetVideoStandard 1", "SetMenuVideo W/menu0.mpg", "SetPageOption 1",
+        "AddTitleButton W/slide0.mpg 202,220,322,310",
+        "AddTitleButton W/slide1.mpg 427,220,547,310", "AddNavigationButton 1 450,370,500,420",
+        "AddNavigationButton 3 570,370,620,420", "AddMenuPage", "SetMenuVideo W/menu1.mpg",
+        "SetPageOption 1", "AddTitleButton W/slide2.mpg 315,220,435,310",
+        "AddNavigationButton 1 450,370,500,420", "AddNavigationButton 2 510,370,560,420",
+        "AddMenuPage", "SetProgressCallback self", "SetAspectRatio 3", "SetMenuPagesOption 1",
+        "SetBurnMenuOption 0", "StartBuild F 0"}},
+      {"one PAL 4:3 page without previous and next, \"BurnDvdMenu\" false",
+       {framesPage(1, 1, MenuPage::kPageOnly)},
+       1,
+       {{"tvType", 1}, {"ratioType", 1}},
+       false,
+       {"SetVideoStandard 2", "SetMenuVideo W/menu0.mpg", "SetPageOption 1",
+        "AddTitleButton W/slide0.mpg 315,316,435,406", "AddNavigationButton 1 450,466,500,516",
+        "AddMenuPage", "SetProgressCallback self", "SetAspectRatio 2", "SetMenuPagesOption 1",
+        "SetBurnMenuOption 1", "StartBuild F 0"}},
+      {"the empty menu: every title on one page at (0, 0, 30, 30)",
+       {},
+       2,
+       {{"tvType", 1}, {"ratioType", 0}},
+       QVariant(),
+       {"SetVideoStandard 2", "SetMenuVideo W/blank.mpg",
+        "AddTitleButton W/slide0.mpg 0,546,30,576", "AddTitleButton W/slide1.mpg 0,546,30,576",
+        "AddMenuPage", "SetProgressCallback self", "SetAspectRatio 3", "SetBlankMenuOption 1",
+        "StartBuild F 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::UserDefaults::standard().setObject(c.burnDvdMenu, QLatin1String(kBurnDvdMenuKey));
+    AuthoringRun run;
+    run.engine.setFerrowindCandidates({testsupport::binDir() + "/RecordingFerrowind.so"});
+    run.engine.setMenuPages(c.pages);
+    run.engine.setupFolderWithMediaItems(titlesWithoutFiles(c.titles), c.options);
+    const QString target = run.dir.filePath("DVD");
+    FolderRecorder folder;
+    recordedBuilderCalls();  // forget earlier cases
+    run.engine.createDVDTSFold(target);
+    ASSERT_TRUE(testsupport::waitFor([&] { return folder.ended(); }, 30000));
+    QStringList expected;
+    for (QString line : c.calls)
+      expected << line.replace(QLatin1String(" W/"), QLatin1Char(' ') + run.work + QLatin1Char('/'))
+                      .replace(QLatin1String("StartBuild F"),
+                               QLatin1String("StartBuild ") + target);
+    EXPECT_EQ(recordedBuilderCalls(), expected);
+    // The builder's end: Result 6, its numbers, no error.
+    ASSERT_EQ(folder.seen.size(), 1u);
+    EXPECT_EQ(folder.seen[0].value(kTSFolderResultKey).toInt(), kTSFolderResultDone);
+    EXPECT_EQ(folder.seen[0].value(kTSFolderSpumuxKey).toInt(), 100);
+    EXPECT_EQ(folder.seen[0].value(kTSFolderProgressKey).toInt(), 100);
+    EXPECT_FALSE(folder.seen[0].contains(kTSFolderErrorKey));
+  }
+  platform::UserDefaults::standard().setObject(QVariant(), QLatin1String(kBurnDvdMenuKey));
 }
