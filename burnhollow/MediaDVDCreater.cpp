@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -44,9 +43,9 @@
 namespace {
 
 constexpr double kPreviewUnits = MediaDVDCreater::kPreviewLength * 0.2;  // 3 units per preview
-constexpr double kMenuConvertUnits = 15.0;                              // a menu task
-constexpr double kMenuComposeUnits = 75.0;                              // composing a page
-constexpr double kMenuUnitsPerPage = 6 * 15.0;                          // both: 90
+constexpr double kMenuConvertUnits = 15.0;                               // a menu task
+constexpr double kMenuComposeUnits = 75.0;                               // composing a page
+constexpr double kMenuUnitsPerPage = 6 * 15.0;                           // both: 90
 constexpr int kMaxBitrate = 9800000;
 constexpr int kPageWidth = 720;
 
@@ -73,7 +72,8 @@ MediaDVDCreater::MediaDVDCreater()
   mgrConvert_ = Vododeveda::createConvertTaskManager(this);
   mgrConvert_->setMaxNumOfConvTasks(1);
   mainContext_ = new QObject;
-  if (QCoreApplication* app = QCoreApplication::instance()) mainContext_->moveToThread(app->thread());
+  if (QCoreApplication* app = QCoreApplication::instance())
+    mainContext_->moveToThread(app->thread());
 }
 
 MediaDVDCreater::~MediaDVDCreater() {
@@ -333,7 +333,8 @@ void MediaDVDCreater::prepareDVDVideos() {
   for (int i = 0; i < n; ++i) {
     const IM_MediaItemPtr& item = arrCreatorVideos_[i];
     if (!item) {
-      failRun(QStringLiteral("Title %1 of the DVD is empty. Remove it and start again.").arg(i + 1));
+      failRun(
+          QStringLiteral("Title %1 of the DVD is empty. Remove it and start again.").arg(i + 1));
       return;
     }
     item->setEncodeParam(paramEncode_.get());
@@ -354,7 +355,8 @@ void MediaDVDCreater::prepareMenuFrameVideoToConvertTasks() {
       if (k >= arrCreatorVideos_.size() || !arrCreatorVideos_[k]) return;
       const IM_MediaItemPtr& title = arrCreatorVideos_[k];
       const QString output = workFile(QStringLiteral("menu%1_%2.mov").arg(p).arg(k));
-      IM_MediaItemPtr item = IM_MediaItem::initWithMediaInfo(title->mediaInfo(), title->mediaType());
+      IM_MediaItemPtr item =
+          IM_MediaItem::initWithMediaInfo(title->mediaInfo(), title->mediaType());
       item->setMediaPath(title->mediaPath());
       item->setIsDVDTitle(title->isDVDTitle());
       item->setIsDVDChapter(title->isDVDChapter());
@@ -406,7 +408,8 @@ void MediaDVDCreater::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager, IM_
   if (task->state() == kConvertTaskFailed) {
     QString what;
     if (i < previews)
-      what = QStringLiteral("The menu preview of the title \"%1\" could not be made").arg(titleName(i));
+      what = QStringLiteral("The menu preview of the title \"%1\" could not be made")
+                 .arg(titleName(i));
     else if (i < previews + n)
       what = QStringLiteral("The title \"%1\" could not be converted for the DVD")
                  .arg(titleName(i - previews));
@@ -468,7 +471,7 @@ double MediaDVDCreater::totalLength() const {
 }
 
 int MediaDVDCreater::caculatePercentWithConvertPercentQTExportPercent(int convertPercent,
-                                                                     int menuPercent) const {
+                                                                      int menuPercent) const {
   const int n = static_cast<int>(arrCreatorVideos_.size());
   const int f = menuPages_.isEmpty() ? 0 : n;
   const int i = idxCurEncoding_;
@@ -568,14 +571,16 @@ void MediaDVDCreater::postToMain(std::function<void()> fn) {
 }
 
 void MediaDVDCreater::failRun(const QString& error) {
+  IM_Logger::share().error(error);
   {
     std::lock_guard lock(mutex_);
     if (lastError_.isEmpty()) lastError_ = error;
     isCancelCreateMenu_ = true;
   }
-  runFailed_ = true;
-  IM_Logger::share().error(error);
   cancelRenderer();
+  // The delegate hears of a run's failure once; what failed first is the
+  // error it reads.
+  if (runFailed_.exchange(true)) return;
   if (platform::MainThread::isMainThread()) {
     if (MediaDVDCreaterDelegate* d = delegate_) d->mediaDVDEncodeVideoDidFailed();
   } else {
@@ -700,8 +705,7 @@ bool MediaDVDCreater::renderMenuMovie(const QString& background, const QString& 
   renderer->setBackgroundAudio(music, QVariantMap());
   for (const auto& [path, rect] : elements.videos)
     renderer->addVideoElement(path, rectExchangeWithSrcRect(rect, QSizeF(), QSizeF()), 1.0f, 0.0);
-  for (const auto& [path, rect] : elements.images)
-    renderer->addImageElement(path, rect, 1.0f, 0.0);
+  for (const auto& [path, rect] : elements.images) renderer->addImageElement(path, rect, 1.0f, 0.0);
   renderer->setFramerate(kMenuFrameRate);
   renderer->setOutputPath(output);
   renderer->setDelegate(this);
@@ -754,7 +758,8 @@ bool MediaDVDCreater::queueMenuMovie(const QString& movie, const QString& output
     for (int c = 0; c < reader->childFileCount(); ++c) {
       const OVMediaFileInfoPtr child = reader->mediafileInfoAtchildFileIndex(c);
       if (!child || child->programInfos().count() == 0) continue;
-      item = IM_MediaItem::initMediaItemWithProgramInfo(child->programInfos().itemAtIndex(0), child);
+      item =
+          IM_MediaItem::initMediaItemWithProgramInfo(child->programInfos().itemAtIndex(0), child);
     }
   }
   if (!item || !item->hasVideo()) {
@@ -862,8 +867,10 @@ bool MediaDVDCreater::drawBackImgWithPageNum(int page) {
 
   std::vector<std::pair<QVariantMap, QString>> buttons;
   buttons.emplace_back(menuPage.btnPlay(), QStringLiteral("play button picture"));
-  if (auto pre = menuPage.btnPre()) buttons.emplace_back(*pre, QStringLiteral("previous button picture"));
-  if (auto next = menuPage.btnNext()) buttons.emplace_back(*next, QStringLiteral("next button picture"));
+  if (auto pre = menuPage.btnPre())
+    buttons.emplace_back(*pre, QStringLiteral("previous button picture"));
+  if (auto next = menuPage.btnNext())
+    buttons.emplace_back(*next, QStringLiteral("next button picture"));
   for (const auto& [button, what] : buttons) {
     QImage picture;
     if (!readPicture(button.value(kMenuButtonImageKey).toString(), what, &picture)) return false;
@@ -876,7 +883,8 @@ bool MediaDVDCreater::drawBackImgWithPageNum(int page) {
     if (text.isEmpty()) continue;
     const QVariantMap attributes = title.value(kMenuTitleAttributeKey).toMap();
     const QVariant fontValue = attributes.value(kMenuTextFontKey);
-    const QFont font = fontValue.canConvert<QFont>() ? fontValue.value<QFont>() : QGuiApplication::font();
+    const QFont font =
+        fontValue.canConvert<QFont>() ? fontValue.value<QFont>() : QGuiApplication::font();
     const QVariant colorValue = attributes.value(kMenuTextColorKey);
     const QColor color = colorValue.canConvert<QColor>() && colorValue.value<QColor>().isValid()
                              ? colorValue.value<QColor>()
@@ -895,14 +903,14 @@ bool MediaDVDCreater::drawBackImgWithPageNum(int page) {
     // ...of which the part that fits the title's rectangle, around its
     // centre, is drawn centred in the rectangle.
     const QRectF r = toCanvas(title.value(kMenuTitleRectKey).toRectF(), height);
-    const QSizeF drawn(std::min(natural.width(), r.width()), std::min(natural.height(), r.height()));
+    const QSizeF drawn(std::min(natural.width(), r.width()),
+                       std::min(natural.height(), r.height()));
     if (drawn.isEmpty()) continue;
-    const QRectF source(QPointF((natural.width() - drawn.width()) / 2,
-                                (natural.height() - drawn.height()) / 2),
-                        drawn);
-    const QRectF target(QPointF(r.center().x() - drawn.width() / 2,
-                                r.center().y() - drawn.height() / 2),
-                        drawn);
+    const QRectF source(
+        QPointF((natural.width() - drawn.width()) / 2, (natural.height() - drawn.height()) / 2),
+        drawn);
+    const QRectF target(
+        QPointF(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2), drawn);
     painter.drawImage(target, textImage, source);
   }
   painter.end();
@@ -958,15 +966,17 @@ void MediaDVDCreater::createDVDTSFold(const QString& folder) {
   if (!ferrowind_) ferrowind_ = std::make_unique<FerrowindLibrary>(ferrowindCandidates_);
   if (!ferrowind_->isLoaded()) {
     IM_Logger::share().error("Ferrowind.so not load");
-    failFolder(QStringLiteral("%1: the DVD builder Ferrowind.so could not be loaded (%2). Reinstall "
-                              "razodev.")
-                   .arg(step, ferrowind_->errorString()));
+    failFolder(
+        QStringLiteral("%1: the DVD builder Ferrowind.so could not be loaded (%2). Reinstall "
+                       "razodev.")
+            .arg(step, ferrowind_->errorString()));
     return;
   }
   if (builderHelp_) ferrowind_->releaseBuildHelp(builderHelp_);
   builderHelp_ = ferrowind_->createBuildHelp();
   if (!builderHelp_) {
-    failFolder(QStringLiteral("%1: the DVD builder could not be started. Reinstall razodev.").arg(step));
+    failFolder(
+        QStringLiteral("%1: the DVD builder could not be started. Reinstall razodev.").arg(step));
     return;
   }
   IDFBuilderHelp* builder = builderHelp_;
@@ -1015,7 +1025,8 @@ void MediaDVDCreater::createDVDTSFold(const QString& folder) {
       return;
     if (refusedPage(page->SetPageOption(1))) return;
     for (const QVariantMap& frame : menuPage->frames()) {
-      const tagRECT r = MediaDVDCommon::nsRectToRECT(frame.value(kMenuFrameRectKey).toRectF(), height);
+      const tagRECT r =
+          MediaDVDCommon::nsRectToRECT(frame.value(kMenuFrameRectKey).toRectF(), height);
       const QByteArray title = QFile::encodeName(workFile(QStringLiteral("slide%1.mpg").arg(k++)));
       if (refusedPage(page->AddTitleButton(title.constData(), r.left, r.top, r.right, r.bottom)))
         return;

@@ -173,8 +173,7 @@ class MediaDVDCreater : public IM_ConvertTaskManagerDelegate, public LoomreelDel
   void emptyMenuWorker();
   bool composeMenuPage(int page);
   bool renderMenuMovie(const QString& background, const QString& music,
-                       const MenuElements& elements, const QString& output,
-                       const QString& step);
+                       const MenuElements& elements, const QString& output, const QString& step);
   bool queueMenuMovie(const QString& movie, const QString& output, const QString& step);
   void cancelRenderer();
   void failRun(const QString& error);

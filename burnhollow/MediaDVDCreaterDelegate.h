@@ -21,8 +21,9 @@ class MediaDVDCreaterDelegate {
   }
   // Every title, preview and menu movie is ready in the work folder.
   virtual void mediaDVDPrepareVideoDidFinished() {}
-  // Preparing failed; the engine's lastError() says which title or step and
-  // what to do. The run will not finish by itself: the caller stops it.
+  // Preparing failed (told once per run); the engine's lastError() says
+  // which title or step and what to do. The run will not finish: the caller
+  // stops it.
   virtual void mediaDVDEncodeVideoDidFailed() {}
   // The menu renderer is writing a menu movie.
   virtual void mediaDVDGenerateDVDMenuFile() {}

@@ -35,7 +35,6 @@ struct MenuMovieReader::Impl {
   SwsContext* sws = nullptr;
   QImage scaled;
   bool scaledValid = false;
-  qint64 decoded = 0;
   QString error;
 
   ~Impl() {
@@ -57,7 +56,6 @@ struct MenuMovieReader::Impl {
     inputEnded = decoderEnded = false;
     scaled = QImage();
     scaledValid = false;
-    decoded = 0;
   }
 
   static int interrupted(void* opaque) {
@@ -74,10 +72,7 @@ struct MenuMovieReader::Impl {
   bool decodeNext() {
     for (;;) {
       int rc = avcodec_receive_frame(codec, next);
-      if (rc == 0) {
-        ++decoded;
-        return true;
-      }
+      if (rc == 0) return true;
       if (rc == AVERROR_EOF) {
         decoderEnded = true;
         return false;
@@ -126,7 +121,7 @@ MenuMovieReader::~MenuMovieReader() = default;
 
 void MenuMovieReader::setCancelFlag(const std::atomic<bool>* cancel) { d->cancel = cancel; }
 
-bool MenuMovieReader::open(const QString& path) {
+bool MenuMovieReader::open(const QString& path, const QSize& drawnSize) {
   d->close();
   d->error.clear();
   d->fmt = avformat_alloc_context();
@@ -158,10 +153,14 @@ bool MenuMovieReader::open(const QString& path) {
     d->close();
     return d->fail(QStringLiteral("out of memory"));
   }
-  // Frame and slice threads: a menu decodes several movies at once, each
-  // as fast as the machine allows.
-  d->codec->thread_count = 0;
+  // A menu decodes its movies side by side, each on a thread of its own
+  // element; two codec threads each keep the cores busy without the start-up
+  // and memory cost of a thread per core per movie.
+  d->codec->thread_count = 2;
   d->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  if (drawnSize.isValid() && drawnSize.width() * 2 <= d->codec->width &&
+      drawnSize.height() * 2 <= d->codec->height)
+    d->codec->skip_loop_filter = AVDISCARD_ALL;
   rc = avcodec_open2(d->codec, decoder, nullptr);
   if (rc < 0) {
     d->close();
@@ -216,7 +215,5 @@ bool MenuMovieReader::rewind() {
   d->inputEnded = d->decoderEnded = false;
   return d->advance();
 }
-
-qint64 MenuMovieReader::framesDecoded() const { return d->decoded; }
 
 QString MenuMovieReader::errorString() const { return d->error; }

@@ -22,8 +22,11 @@ class MenuMovieReader {
   void setCancelFlag(const std::atomic<bool>* cancel);
 
   // Opens the movie's main video stream and decodes its first picture.
-  // False (errorString()) when there is no picture to be had.
-  bool open(const QString& path);
+  // False (errorString()) when there is no picture to be had. `drawnSize`,
+  // when given, is the size the pictures will be asked for: pictures shown
+  // at less than half their size in both directions are decoded without the
+  // deblocking filter, whose work the scaling would average away.
+  bool open(const QString& path, const QSize& drawnSize = QSize());
   bool isOpen() const;
 
   // The current picture scaled to `size` (RGB32); a null image before
@@ -35,9 +38,6 @@ class MenuMovieReader {
   bool stepForward();
   // Back to the first picture.
   bool rewind();
-
-  // Pictures decoded since open().
-  qint64 framesDecoded() const;
 
   QString errorString() const;
 

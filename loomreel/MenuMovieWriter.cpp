@@ -3,12 +3,17 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,46 +25,115 @@ QString avError(int code) {
   return QString::fromUtf8(buf);
 }
 
+// Row alignment of the converted pictures.
+constexpr int kAlign = 32;
+
 }  // namespace
 
 struct MenuMovieWriter::Impl {
+  // Pictures waiting for the encoding thread; writeFrame() waits while
+  // this many are waiting.
+  static constexpr size_t kQueueDepth = 2;
+
   AVFormatContext* fmt = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* sws = nullptr;
+  AVBufferPool* pictures = nullptr;  // buffers of the converted pictures
+  SwsContext* sws = nullptr;         // used by the caller's thread
   int frameDuration = 0;
   int64_t totalDuration = 0;
   bool headerWritten = false;
+
+  std::thread encoder;
+  std::mutex lock;  // everything below
+  std::condition_variable changed;
+  std::deque<AVFrame*> queue;
+  bool busy = false;  // the encoding thread works on a picture
+  bool quit = false;
+  bool failed = false;
   QString error;
 
   ~Impl() { close(); }
 
   void close() {
+    stopEncoder();
     if (fmt && fmt->pb) avio_closep(&fmt->pb);
     avformat_free_context(fmt);
     fmt = nullptr;
     stream = nullptr;
     avcodec_free_context(&codec);
-    av_frame_free(&frame);
     av_packet_free(&packet);
+    av_buffer_pool_uninit(&pictures);
     sws_freeContext(sws);
     sws = nullptr;
     headerWritten = false;
   }
 
+  void stopEncoder() {
+    if (encoder.joinable()) {
+      {
+        std::lock_guard<std::mutex> l(lock);
+        quit = true;
+      }
+      changed.notify_all();
+      encoder.join();
+    }
+    for (AVFrame* f : queue) av_frame_free(&f);
+    queue.clear();
+    quit = busy = false;
+  }
+
   bool fail(const QString& text) {
+    std::lock_guard<std::mutex> l(lock);
     error = text;
     return false;
   }
 
+  // The encoding thread: encodes the queued pictures in order. After an
+  // error it takes no more pictures.
+  void encodeLoop() {
+    for (;;) {
+      AVFrame* frame = nullptr;
+      {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [&] { return quit || !queue.empty(); });
+        if (quit) return;
+        frame = queue.front();
+        queue.pop_front();
+        busy = true;
+      }
+      changed.notify_all();
+      QString why;
+      int rc = avcodec_send_frame(codec, frame);
+      // The encoder holds its own reference to the picture's buffer as long
+      // as it needs it; then the buffer goes back to the pool.
+      av_frame_free(&frame);
+      const bool ok = rc >= 0 ? drain(&why) : false;
+      if (rc < 0) why = QStringLiteral("the video encoder failed: %1").arg(avError(rc));
+      {
+        std::lock_guard<std::mutex> l(lock);
+        busy = false;
+        if (!ok) {
+          failed = true;
+          error = why;
+          quit = true;
+        }
+      }
+      changed.notify_all();
+      if (!ok) return;
+    }
+  }
+
   // Hands what the encoder has finished to the file.
-  bool drain() {
+  bool drain(QString* why) {
     for (;;) {
       int rc = avcodec_receive_packet(codec, packet);
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-      if (rc < 0) return fail(QStringLiteral("the video encoder failed: %1").arg(avError(rc)));
+      if (rc < 0) {
+        *why = QStringLiteral("the video encoder failed: %1").arg(avError(rc));
+        return false;
+      }
       // Without B-frames every packet is shown at its own time; the last one
       // lasts only what is left of the movie.
       packet->duration = std::min<int64_t>(frameDuration, totalDuration - packet->pts);
@@ -67,8 +141,10 @@ struct MenuMovieWriter::Impl {
       packet->stream_index = stream->index;
       rc = av_write_frame(fmt, packet);
       av_packet_unref(packet);
-      if (rc < 0)
-        return fail(QStringLiteral("the movie file cannot be written: %1").arg(avError(rc)));
+      if (rc < 0) {
+        *why = QStringLiteral("the movie file cannot be written: %1").arg(avError(rc));
+        return false;
+      }
     }
   }
 };
@@ -81,7 +157,8 @@ int MenuMovieWriter::qscaleForQuality(int quality) {
   // high 768, maximum 1023, lossless 1024. MPEG-4 part 2 has no lossless
   // mode; its quantiser runs from 1 (finest) to 31 (coarsest), and 2..5 is
   // what "good" means with ffmpeg's -q:v. The named steps map to 31, 12, 6,
-  // 3, 2 and 1, linearly in between; "high" is 3.
+  // 3, 2 and 1, linearly in between; "high" is 3. The encoder gets it as a
+  // fixed quantiser: global_quality = qscale * FF_QP2LAMBDA.
   static constexpr int kSteps[][2] = {{0, 31}, {256, 12}, {512, 6}, {768, 3}, {1023, 2}, {1024, 1}};
   quality = std::clamp(quality, 0, 1024);
   for (size_t i = 1; i < std::size(kSteps); ++i) {
@@ -97,6 +174,7 @@ int MenuMovieWriter::qscaleForQuality(int quality) {
 bool MenuMovieWriter::open(const QString& path, const QSize& size, int frameDuration,
                            int64_t totalDuration, int quality) {
   d->close();
+  d->failed = false;
   d->error.clear();
   if (size.isEmpty() || size.width() % 2 || size.height() % 2)
     return d->fail(QStringLiteral("the picture size %1x%2 cannot be encoded")
@@ -115,9 +193,11 @@ bool MenuMovieWriter::open(const QString& path, const QSize& size, int frameDura
   if (!encoder) return d->fail(QStringLiteral("the MPEG-4 video encoder is missing"));
   d->stream = avformat_new_stream(d->fmt, nullptr);
   d->codec = avcodec_alloc_context3(encoder);
-  d->frame = av_frame_alloc();
   d->packet = av_packet_alloc();
-  if (!d->stream || !d->codec || !d->frame || !d->packet)
+  const int pictureBytes =
+      av_image_get_buffer_size(AV_PIX_FMT_YUV420P, size.width(), size.height(), kAlign);
+  if (pictureBytes > 0) d->pictures = av_buffer_pool_init(size_t(pictureBytes), nullptr);
+  if (!d->stream || !d->codec || !d->packet || !d->pictures)
     return d->fail(QStringLiteral("out of memory"));
 
   AVCodecContext* c = d->codec;
@@ -143,17 +223,12 @@ bool MenuMovieWriter::open(const QString& path, const QSize& size, int frameDura
   d->stream->time_base = c->time_base;
   d->stream->avg_frame_rate = c->framerate;
 
-  d->frame->format = c->pix_fmt;
-  d->frame->width = c->width;
-  d->frame->height = c->height;
-  rc = av_frame_get_buffer(d->frame, 0);
-  if (rc < 0) return d->fail(QStringLiteral("out of memory"));
-
   rc = avio_open(&d->fmt->pb, name.constData(), AVIO_FLAG_WRITE);
   if (rc < 0) return d->fail(QStringLiteral("%1 cannot be written: %2").arg(path, avError(rc)));
   rc = avformat_write_header(d->fmt, nullptr);
   if (rc < 0) return d->fail(QStringLiteral("%1 cannot be written: %2").arg(path, avError(rc)));
   d->headerWritten = true;
+  d->encoder = std::thread(&Impl::encodeLoop, d.get());
   return true;
 }
 
@@ -164,28 +239,59 @@ bool MenuMovieWriter::writeFrame(const QImage& picture, int64_t time) {
   if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32 &&
       picture.format() != QImage::Format_ARGB32_Premultiplied)
     return d->fail(QStringLiteral("a picture of the wrong kind"));
-  int rc = av_frame_make_writable(d->frame);
-  if (rc < 0) return d->fail(QStringLiteral("out of memory"));
+  {
+    std::unique_lock<std::mutex> l(d->lock);
+    d->changed.wait(l, [&] { return d->failed || d->queue.size() < Impl::kQueueDepth; });
+    if (d->failed) return false;
+  }
+  // Converted here, into a buffer of the pool that the encoder gives back
+  // when it is done with it.
+  AVFrame* frame = av_frame_alloc();
+  AVBufferRef* buffer = av_buffer_pool_get(d->pictures);
+  if (!frame || !buffer) {
+    av_frame_free(&frame);
+    av_buffer_unref(&buffer);
+    return d->fail(QStringLiteral("out of memory"));
+  }
+  frame->buf[0] = buffer;
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = d->codec->width;
+  frame->height = d->codec->height;
+  av_image_fill_arrays(frame->data, frame->linesize, buffer->data, AV_PIX_FMT_YUV420P, frame->width,
+                       frame->height, kAlign);
   d->sws = sws_getCachedContext(d->sws, picture.width(), picture.height(), AV_PIX_FMT_RGB32,
-                                d->codec->width, d->codec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                                 nullptr, nullptr, nullptr);
-  if (!d->sws) return d->fail(QStringLiteral("cannot convert the picture"));
+  if (!d->sws) {
+    av_frame_free(&frame);
+    return d->fail(QStringLiteral("cannot convert the picture"));
+  }
   const uint8_t* src[4] = {picture.constBits(), nullptr, nullptr, nullptr};
   const int srcStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-  sws_scale(d->sws, src, srcStride, 0, picture.height(), d->frame->data, d->frame->linesize);
-  d->frame->pts = time;
-  d->frame->quality = d->codec->global_quality;
-  rc = avcodec_send_frame(d->codec, d->frame);
-  if (rc < 0) return d->fail(QStringLiteral("the video encoder failed: %1").arg(avError(rc)));
-  return d->drain();
+  sws_scale(d->sws, src, srcStride, 0, picture.height(), frame->data, frame->linesize);
+  frame->pts = time;
+  frame->quality = d->codec->global_quality;
+  {
+    std::lock_guard<std::mutex> l(d->lock);
+    d->queue.push_back(frame);
+  }
+  d->changed.notify_all();
+  return true;
 }
 
 bool MenuMovieWriter::finish() {
   if (!d->headerWritten) return d->fail(QStringLiteral("the movie is not open"));
+  {
+    std::unique_lock<std::mutex> l(d->lock);
+    d->changed.wait(l, [&] { return d->failed || (d->queue.empty() && !d->busy); });
+    if (d->failed) return false;
+  }
+  d->stopEncoder();
   int rc = avcodec_send_frame(d->codec, nullptr);
   if (rc < 0 && rc != AVERROR_EOF)
     return d->fail(QStringLiteral("the video encoder failed: %1").arg(avError(rc)));
-  if (!d->drain()) return false;
+  QString why;
+  if (!d->drain(&why)) return d->fail(why);
   rc = av_write_trailer(d->fmt);
   if (rc < 0)
     return d->fail(QStringLiteral("the movie's index cannot be written: %1").arg(avError(rc)));
@@ -202,4 +308,7 @@ bool MenuMovieWriter::finish() {
 
 void MenuMovieWriter::abort() { d->close(); }
 
-QString MenuMovieWriter::errorString() const { return d->error; }
+QString MenuMovieWriter::errorString() const {
+  std::lock_guard<std::mutex> l(d->lock);
+  return d->error;
+}

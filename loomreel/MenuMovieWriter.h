@@ -2,7 +2,11 @@
 // Writes the frames of a menu movie: MPEG-4 part 2 video ("mp4v") in a
 // QuickTime (MOV) file, time scale 30000, at a fixed quantiser that follows
 // QuickTime's quality scale (0..1024). Encoded in process with libavcodec
-// and libavformat. One writer is used by one thread at a time.
+// and libavformat, on a thread of the writer's own: writeFrame() converts
+// the picture and hands it over (it waits only while two pictures are
+// waiting), so the next frame can be drawn meanwhile. An encoding or
+// writing error shows at a later writeFrame() or at finish(). One writer is
+// used by one thread at a time.
 
 #include <QImage>
 #include <QSize>
@@ -29,7 +33,8 @@ class MenuMovieWriter {
   bool open(const QString& path, const QSize& size, int frameDuration, int64_t totalDuration,
             int quality = kHighQuality);
   // Adds the picture shown from `time` on (RGB32 or ARGB32, of the movie's
-  // size). Times go up by the frame duration.
+  // size; the picture is free again when the call returns). Times go up by
+  // the frame duration.
   bool writeFrame(const QImage& picture, int64_t time);
   // Writes the last pictures and the movie's index and closes the file.
   bool finish();

@@ -9,7 +9,16 @@
 OVQTMenuElement::OVQTMenuElement(const QString& path, int type)
     : OVMenuElementBase(type), strPath_(path) {}
 
-OVQTMenuElement::~OVQTMenuElement() = default;
+OVQTMenuElement::~OVQTMenuElement() {
+  if (stepper_.joinable()) {
+    {
+      std::lock_guard<std::mutex> l(stepLock_);
+      stepperQuit_ = true;
+    }
+    stepChanged_.notify_all();
+    stepper_.join();
+  }
+}
 
 bool OVQTMenuElement::ensureOpen() {
   if (openTried_) return theMovie_ != nullptr || !theImage_.isNull();
@@ -17,7 +26,7 @@ bool OVQTMenuElement::ensureOpen() {
   if (type() == Video) {
     auto reader = std::make_unique<MenuMovieReader>();
     reader->setCancelFlag(cancel_);
-    if (!reader->open(strPath_)) {
+    if (!reader->open(strPath_, frame().size().toSize())) {
       IM_Logger::share().error(QStringLiteral("Loomreel: the menu movie %1 cannot be read (%2); "
                                               "it is left out of the menu")
                                    .arg(strPath_, reader->errorString()));
@@ -46,6 +55,8 @@ bool OVQTMenuElement::ensureOpen() {
 QImage OVQTMenuElement::fetchCurrentImage(const QSize& size) {
   if (!ensureOpen()) return QImage();
   if (theMovie_) {
+    waitForStep();
+    drawnSize_ = size;
     if (size.isEmpty()) return QImage();
     return theMovie_->currentImage(size);
   }
@@ -58,9 +69,41 @@ QImage OVQTMenuElement::fetchCurrentImage(const QSize& size) {
 
 void OVQTMenuElement::stepForward() {
   if (!theMovie_) return;
-  if (!theMovie_->stepForward() && !theMovie_->rewind())
-    IM_Logger::share().error(QStringLiteral("Loomreel: the menu movie %1 cannot be read on (%2)")
-                                 .arg(strPath_, theMovie_->errorString()));
+  waitForStep();
+  if (!stepper_.joinable()) stepper_ = std::thread(&OVQTMenuElement::stepWorker, this);
+  {
+    std::lock_guard<std::mutex> l(stepLock_);
+    stepPending_ = true;
+  }
+  stepChanged_.notify_all();
+}
+
+void OVQTMenuElement::waitForStep() {
+  std::unique_lock<std::mutex> l(stepLock_);
+  stepChanged_.wait(l, [&] { return !stepPending_; });
+}
+
+void OVQTMenuElement::stepWorker() {
+  for (;;) {
+    QSize size;
+    {
+      std::unique_lock<std::mutex> l(stepLock_);
+      stepChanged_.wait(l, [&] { return stepPending_ || stepperQuit_; });
+      if (stepperQuit_) return;
+      size = drawnSize_;
+    }
+    // At the end of the movie the picture stays the same: start again.
+    if (!theMovie_->stepForward() && !theMovie_->rewind())
+      IM_Logger::share().error(QStringLiteral("Loomreel: the menu movie %1 cannot be read on (%2)")
+                                   .arg(strPath_, theMovie_->errorString()));
+    // Scaled here, so that drawing finds the picture ready.
+    if (!size.isEmpty()) theMovie_->currentImage(size);
+    {
+      std::lock_guard<std::mutex> l(stepLock_);
+      stepPending_ = false;
+    }
+    stepChanged_.notify_all();
+  }
 }
 
 void OVQTMenuElement::drawInBackgroundImage(QPainter& background, bool forward) {
@@ -73,5 +116,3 @@ void OVQTMenuElement::drawInBackgroundImage(QPainter& background, bool forward) 
   }
   if (forward) stepForward();
 }
-
-qint64 OVQTMenuElement::framesDecoded() const { return theMovie_ ? theMovie_->framesDecoded() : 0; }

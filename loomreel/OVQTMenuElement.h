@@ -3,12 +3,21 @@
 // another frame by frame, looping from its beginning at its end, or a still
 // picture (type 1). The file is opened when the element is first drawn; a
 // file that cannot be read draws nothing (logged once).
+//
+// A movie steps on a thread of the element's own: stepForward() hands the
+// step (decoding the next picture and scaling it to the size last drawn) to
+// that thread and returns, and the next fetchCurrentImage() waits for it.
+// So the elements of a menu decode side by side while the frame before is
+// being finished. The element itself is used by one thread at a time.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "OVMenuElementBase.h"
 
@@ -36,11 +45,10 @@ class OVQTMenuElement : public OVMenuElementBase {
   // then a step forward when `forward` is true.
   void drawInBackgroundImage(QPainter& background, bool forward) override;
 
-  // Movie pictures decoded so far (0 for a still picture).
-  qint64 framesDecoded() const;
-
  private:
   bool ensureOpen();
+  void waitForStep();
+  void stepWorker();
 
   const QString strPath_;
   const std::atomic<bool>* cancel_ = nullptr;
@@ -48,4 +56,12 @@ class OVQTMenuElement : public OVMenuElementBase {
   std::unique_ptr<MenuMovieReader> theMovie_;  // type 0
   QImage theImage_;                            // type 1, as loaded
   QImage scaledImage_;                         // type 1 at the last size drawn
+
+  // The movie's stepping thread.
+  std::thread stepper_;
+  std::mutex stepLock_;
+  std::condition_variable stepChanged_;
+  bool stepPending_ = false;
+  bool stepperQuit_ = false;
+  QSize drawnSize_;  // the size the stepping thread scales to
 };

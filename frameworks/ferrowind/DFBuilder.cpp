@@ -343,11 +343,22 @@ bool DFBuilder::makeMenus(const DVDProject& project, const WorkFolder& work,
       options.environment = {"VIDEO_FORMAT=" + format};
       options.inputFile = input;
       options.outputFile = output;
+      // spumux passes through what it cannot read as MPEG and adds nothing
+      // ("INFO: 0 subtitles added, ...").
+      static const std::regex kAdded(R"(^INFO: (\d+) subtitles? added)");
+      int added = 0;
       ToolRun run;
-      if (!runTool("spumux", {"-s", std::to_string(stream), name + ".xml"}, options, nullptr, &run,
-                   error))
+      if (!runTool(
+              "spumux", {"-s", std::to_string(stream), name + ".xml"}, options,
+              [&](const std::string& line) {
+                std::smatch m;
+                if (std::regex_search(line, m, kAdded)) added = std::stoi(m[1].str());
+              },
+              &run, error))
         return false;
-      if (run.code != 0 || run.reportedError || fileMegabytes(output) <= 0) {
+      if (run.code == 0 && !run.reportedError && added == 0)
+        run.lastLine = "it found no MPEG-2 video to add them to";
+      if (run.code != 0 || run.reportedError || added == 0 || fileMegabytes(output) <= 0) {
         *error = withDetail("Making the menu of page " + std::to_string(p + 1) +
                                 " failed: spumux could not add the buttons to \"" + menu + "\" (" +
                                 describeEnd("spumux", run.code, 0) + ")",

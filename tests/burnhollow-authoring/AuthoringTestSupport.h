@@ -72,13 +72,26 @@ inline QString picture(const QString& path, const QSize& size, const QColor& col
   return image.save(path) ? path : QString();
 }
 
+// A frame picture of 120 x 90: a black border around a transparent middle,
+// where the preview movie shows.
+inline QString framePictureFile(const QString& path) {
+  QImage image(120, 90, QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(QRect(10, 7, 100, 76), Qt::transparent);
+  p.end();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return image.save(path, "PNG") ? path : QString();
+}
+
 // One menu page of the given type, one frame per item token, a background
 // picture and plain button pictures, made in `folder`.
 inline MenuPagePtr makePage(const QString& folder, int frames, int firstToken, int pageType) {
   auto page = MenuPage::initWithTemplateName(QStringLiteral("grid"), 0);
   page->setBkgImagePath(picture(folder + "/bg.png", QSize(640, 480), QColor(20, 40, 160)));
   const QString button = picture(folder + "/button.png", QSize(50, 50), QColor(200, 30, 30));
-  const QString framePicture = picture(folder + "/frame.png", QSize(120, 90), QColor(0, 0, 0));
+  const QString framePicture = framePictureFile(folder + "/frame.png");
   for (int i = 0; i < frames; ++i) {
     page->addFrameWithItem(QVariant::fromValue(static_cast<quintptr>(firstToken + i)));
     page->frames().last().insert(kMenuFrameImageFileKey, framePicture);

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
-
 #include <cstring>
 
 #include "AuthoringTestSupport.h"
@@ -98,8 +97,22 @@ TEST(MediaDVDCreaterTest, SetupByTvTypeQualityAndRatio) {
   const double ntsc = 30000.0 / 1001.0;
   const Case cases[] = {
       {{}, 720, 480, ntsc, 2, 4000000, 4800000, 2},  // missing options read as 0
-      {{{"tvType", 1}, {"qualityType", 0}, {"ratioType", 1}}, 720, 576, 25.0, 1, 4000000, 4800000, 3},
-      {{{"tvType", 0}, {"qualityType", 1}, {"ratioType", 0}}, 720, 480, ntsc, 2, 6000000, 7200000, 2},
+      {{{"tvType", 1}, {"qualityType", 0}, {"ratioType", 1}},
+       720,
+       576,
+       25.0,
+       1,
+       4000000,
+       4800000,
+       3},
+      {{{"tvType", 0}, {"qualityType", 1}, {"ratioType", 0}},
+       720,
+       480,
+       ntsc,
+       2,
+       6000000,
+       7200000,
+       2},
       {{{"tvType", 1}, {"qualityType", 2}}, 720, 576, 25.0, 1, 8000000, 9600000, 2},
       // A quality outside 0..2 is a bit rate; the maximum is capped.
       {{{"qualityType", 9000000}}, 720, 480, ntsc, 2, 9000000, 9800000, 2},
@@ -154,14 +167,16 @@ TEST(MediaDVDCreaterTest, PreviewSectionsAddUpToAtMostFifteenSeconds) {
       {"no sections: the first 15 s", {}, {{0, 15}}},
       {"a first section longer than 14.9 s: its start", {{100, 40}}, {{100, 15}}},
       {"short sections are all kept", {{0, 4}, {10, 5}}, {{0, 4}, {10, 5}}},
-      {"the section that passes 14.9 s is cut", {{0, 5}, {10, 5}, {20, 10}, {40, 3}},
+      {"the section that passes 14.9 s is cut",
+       {{0, 5}, {10, 5}, {20, 10}, {40, 3}},
        {{0, 5}, {10, 5}, {20, 5}}},
       {"just over 14.9 s makes exactly 15", {{0, 10}, {20, 4.95}}, {{0, 10}, {20, 5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QList<TrimSectionPtr> given;
-    for (const auto& [start, length] : c.given) given << TrimSection::trimSectionStart(start, length);
+    for (const auto& [start, length] : c.given)
+      given << TrimSection::trimSectionStart(start, length);
     const QList<TrimSectionPtr> got = MediaDVDCreater::previewTrimSections(given);
     ASSERT_EQ(got.size(), c.expected.size());
     for (int i = 0; i < got.size(); ++i) {
@@ -169,8 +184,7 @@ TEST(MediaDVDCreaterTest, PreviewSectionsAddUpToAtMostFifteenSeconds) {
       EXPECT_NEAR(got[i]->length(), c.expected[i].second, 1e-9) << i;
     }
     // The title's own sections are left alone.
-    for (int i = 0; i < given.size(); ++i)
-      EXPECT_DOUBLE_EQ(given[i]->length(), c.given[i].second);
+    for (int i = 0; i < given.size(); ++i) EXPECT_DOUBLE_EQ(given[i]->length(), c.given[i].second);
   }
 }
 
@@ -211,11 +225,11 @@ TEST(MediaDVDCreaterTest, ProgressWithMenuPages) {
     int task, convert, menu, percent;
   } cases[] = {
       {0, 0, 0, 0},
-      {1, 50, 0, int((3 + 1.5) * 100 / 216)},               // second preview half done
-      {2, 50, 0, int((6 + 5) * 100 / 216)},                 // first title half done
-      {3, 100, 0, int((6 + 10 + 20) * 100 / 216)},          // last title done, pages outstanding
-      {3, 100, 100, int((6 + 30 + 75) * 100 / 216)},        // ...and the first page composed
-      {5, 40, 0, int((6 + 30 + 15 + 0.4 * 15) * 100 / 216)} // second menu task
+      {1, 50, 0, int((3 + 1.5) * 100 / 216)},                // second preview half done
+      {2, 50, 0, int((6 + 5) * 100 / 216)},                  // first title half done
+      {3, 100, 0, int((6 + 10 + 20) * 100 / 216)},           // last title done, pages outstanding
+      {3, 100, 100, int((6 + 30 + 75) * 100 / 216)},         // ...and the first page composed
+      {5, 40, 0, int((6 + 30 + 15 + 0.4 * 15) * 100 / 216)}  // second menu task
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.task);
@@ -276,14 +290,13 @@ TEST(MediaDVDCreaterTest, PreviewsAreQueuedBeforeTheTitles) {
     engine.setDvdTempPath(work.path());
     engine.setMenuPages(c.pages);
     engine.setupFolderWithMediaItems(items, {{"tvType", 1}});
-    EXPECT_EQ(engine.menuType(),
-              c.pages.isEmpty() ? MediaDVDCreater::kMenuTypeBlank : MediaDVDCreater::kMenuTypePages);
+    EXPECT_EQ(engine.menuType(), c.pages.isEmpty() ? MediaDVDCreater::kMenuTypeBlank
+                                                   : MediaDVDCreater::kMenuTypePages);
     engine.prepareDVDVideos();
     EXPECT_EQ(outputsOf(engine), c.queued);
     EXPECT_EQ(engine.expectedTaskCount(), c.expected);
     // Every title got the DVD record; previews their own.
-    for (const IM_MediaItemPtr& item : items)
-      EXPECT_EQ(item->encodeParam()->video.nHeight, 576);
+    for (const IM_MediaItemPtr& item : items) EXPECT_EQ(item->encodeParam()->video.nHeight, 576);
     const auto tasks = engine.convertTaskManager()->tasks();
     if (!c.pages.isEmpty()) {
       EXPECT_EQ(tasks.first()->mediaItem()->encodeParam()->video.nWidth, 140);
@@ -371,7 +384,7 @@ TEST(MediaDVDCreaterTest, BackgroundPictureHasButtonsAndCentredTitles) {
 
     // Page coordinates have their origin at the lower left.
     auto at = [&](double x, double y) { return image.pixelColor(int(x), height - 1 - int(y)); };
-    EXPECT_EQ(at(5, 5), QColor(20, 40, 160));    // background, scaled to the whole canvas
+    EXPECT_EQ(at(5, 5), QColor(20, 40, 160));  // background, scaled to the whole canvas
     EXPECT_EQ(at(715, 470), QColor(20, 40, 160));
     EXPECT_EQ(at(475, 85), QColor(220, 20, 20));  // play button in (450, 60, 50, 50)
     EXPECT_EQ(at(452, 62), QColor(220, 20, 20));

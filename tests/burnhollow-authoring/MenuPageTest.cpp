@@ -126,10 +126,12 @@ TEST(MenuPageTest, ButtonsByPageType) {
     EXPECT_EQ(page.btnPlay().value(kMenuButtonRectKey).toRectF(), QRectF(450, 60, 50, 50));
     ASSERT_EQ(page.btnPre().has_value(), c.pre);
     ASSERT_EQ(page.btnNext().has_value(), c.next);
-    if (c.pre)
+    if (c.pre) {
       EXPECT_EQ(page.btnPre()->value(kMenuButtonRectKey).toRectF(), QRectF(510, 60, 50, 50));
-    if (c.next)
+    }
+    if (c.next) {
       EXPECT_EQ(page.btnNext()->value(kMenuButtonRectKey).toRectF(), QRectF(570, 60, 50, 50));
+    }
   }
 }
 
