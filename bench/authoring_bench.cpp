@@ -395,6 +395,7 @@ class JobWaiter : public MediaDVDControlDelegate {
 // < 0 when it failed.
 double authorDisc(const DiscSources& s, const QString& target) {
   QDir(target).removeRecursively();
+  QDir().mkpath(QFileInfo(target).absolutePath());
   QElapsedTimer timer;
   timer.start();
   MediaDVDController ctrl;
@@ -649,7 +650,14 @@ double authorByHand(const DiscSources& s, const HandSteps& steps, const QString&
         return -1;
     }
   }
-  return timer.nsecsElapsed() / 1e6;
+  const double ms = timer.nsecsElapsed() / 1e6;
+  // The same disc: its titles and menu are there.
+  if (!QFileInfo::exists(dir + QStringLiteral("/DVD/VIDEO_TS/VTS_01_1.VOB")) ||
+      !QFileInfo::exists(dir + QStringLiteral("/DVD/VIDEO_TS/VIDEO_TS.VOB"))) {
+    std::fprintf(stderr, "by hand: no DVD was made\n");
+    return -1;
+  }
+  return ms;
 }
 
 bool discFigures(const Options& options) {
