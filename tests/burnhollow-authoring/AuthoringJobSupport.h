@@ -10,10 +10,16 @@
 #include <QStringList>
 #include <atomic>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "CopyJobRecorder.h"
 #include "MediaDVDController.h"
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace authoringjob {
 

@@ -306,7 +306,6 @@ TEST_F(CreaterJobs, EngineFailuresNameTheItemAndEndTheJob) {
     QString named;  // the message names it
     int state;
   } const cases[] = {
-      {"the builder library is missing", longTitle.mid(0, 1), {}, true, "Ferrowind.so", 1},
       {"a title cut short", {truncated, longTitle.front()}, {}, false, "cut short.mp4", 0},
       {"a title that is no video", {notMedia, longTitle.front()}, {}, false, "not a video.mp4", 0},
       {"a background that is no picture",
@@ -315,6 +314,7 @@ TEST_F(CreaterJobs, EngineFailuresNameTheItemAndEndTheJob) {
        false,
        "no picture.png",
        0},
+      {"the builder library is missing", longTitle.mid(0, 1), {}, true, "Ferrowind.so", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
