@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPen>
+#include <QStandardPaths>
 
 #include "AuthoringJobSupport.h"
 #include "AuthoringTestSupport.h"
@@ -275,6 +276,24 @@ TEST_F(AuthoringRoad, PalWideFolderWithTwoPages) {
                     QStringLiteral("Beach 🏖 ünïcödé")},
                    music());
   auto second = authoringtest::makePage(work_ + QStringLiteral("/p2"), 1, 4, MenuPage::kPageLast);
+  // What spumux and dvdauthor say goes into a log as well: no "ERR:" in it.
+  const QString log = work_ + QStringLiteral("/builder.log");
+  const QString bin = work_ + QStringLiteral("/logging-bin");
+  QDir().mkpath(bin);
+  for (const QString& tool : {QStringLiteral("spumux"), QStringLiteral("dvdauthor")}) {
+    const QString real = QStandardPaths::findExecutable(tool);
+    ASSERT_FALSE(real.isEmpty());
+    ASSERT_TRUE(testsupport::writeFile(bin + QLatin1Char('/') + tool,
+                                       "#!/bin/bash\n\"" + QFile::encodeName(real) +
+                                           "\" \"$@\" 2> >(tee -a \"" + QFile::encodeName(log) +
+                                           "\" >&2)\n"));
+    QFile::setPermissions(bin + QLatin1Char('/') + tool,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  testsupport::EnvGuard path("PATH");
+  ::setenv("PATH",
+           QFile::encodeName(bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).constData(), 1);
+
   MediaDVDController ctrl;
   AuthoringRecorder rec(&ctrl);
   QString why;
@@ -296,6 +315,9 @@ TEST_F(AuthoringRoad, PalWideFolderWithTwoPages) {
   expectProgressInShares(rec, 1);
   EXPECT_EQ(entries(out_), QStringList{QStringLiteral("Holiday DVD")});
   EXPECT_EQ(ctrl.dvdCreater(), nullptr);
+  const QByteArray said = testsupport::readFile(log);
+  EXPECT_TRUE(said.contains("INFO:")) << said.constData();  // the tools wrote into it
+  EXPECT_FALSE(said.contains("ERR:")) << said.constData();
   checkDvd(target,
            {QStringLiteral("PAL"),
             QStringLiteral("16/9"),
@@ -306,19 +328,24 @@ TEST_F(AuthoringRoad, PalWideFolderWithTwoPages) {
   EXPECT_TRUE(runningTools().isEmpty()) << str(runningTools().join(' '));
 }
 
-// NTSC 4:3 into an image: one page of the list template without music, a
-// 4:3 clip among the titles. The image reads as a DVD with the same titles,
-// and its files as the folder would be.
-TEST_F(AuthoringRoad, NtscImageWithAListPage) {
-  const IM_MediaItemList items = load({sdClip(4), hdClip(3)});
-  ASSERT_EQ(items.size(), 2);
+// NTSC 4:3 into an image: a page of the list template and a page of four
+// frames of the grid template, without music, a 4:3 clip among the titles.
+// The image reads as a DVD with the same titles, and its files as the folder
+// would be.
+TEST_F(AuthoringRoad, NtscImageWithListAndGridPages) {
+  const IM_MediaItemList items =
+      load({sdClip(4), hdClip(3), hdClip(3), sdClip(4), hdClip(4), hdClip(5)});
+  ASSERT_EQ(items.size(), 6);
   const auto page =
-      templatePage(work_, 480, MediaDVDCommon::kTemplateList, 2, 1, MenuPage::kPageOnly,
+      templatePage(work_, 480, MediaDVDCommon::kTemplateList, 2, 1, MenuPage::kPageFirst,
                    {QStringLiteral("One"), QStringLiteral("Two")}, QString());
+  const auto grid =
+      templatePage(work_ + QStringLiteral("/grid"), 480, MediaDVDCommon::kTemplateGrid, 4, 3,
+                   MenuPage::kPageLast, {}, QString());
   MediaDVDController ctrl;
   AuthoringRecorder rec(&ctrl);
   ASSERT_TRUE(ctrl.prepareDVDCreateParam(
-      items, {page}, {{"tvType", 0}, {"ratioType", 1}, {"qualityType", 0}}, 500, 0));
+      items, {page, grid}, {{"tvType", 0}, {"ratioType", 1}, {"qualityType", 0}}, 500, 0));
   const QString iso = out_ + QStringLiteral("/Film $(echo x) `y` ;.iso");
   ctrl.createDVDISO(iso);
   EXPECT_EQ(rec.starts(), 1);
@@ -330,8 +357,9 @@ TEST_F(AuthoringRoad, NtscImageWithAListPage) {
   ASSERT_TRUE(dvdtest::extractIso(iso, files));
   const Expect expect{QStringLiteral("NTSC"),
                       QStringLiteral("4/3"),
-                      {4, 3},
-                      {{{1, 2}, false, false, topLeftFrames(page, 480)}}};
+                      {4, 3, 3, 4, 4, 5},
+                      {{{1, 2}, false, true, topLeftFrames(page, 480)},
+                       {{3, 4, 5, 6}, true, false, topLeftFrames(grid, 480)}}};
   checkDvd(files, expect, work_);
   // The image itself reads as the same DVD.
   const std::vector<TitleFacts> fromImage = lsdvdTitles(iso);

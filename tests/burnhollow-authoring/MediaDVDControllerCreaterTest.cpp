@@ -197,6 +197,38 @@ TEST_F(CreaterJobs, StopWhileATitleConverts) {
   EXPECT_EQ(rec.count(CopyJobRecorder::Event::Stop), 1);
 }
 
+// A stop while the menu movie is composed (the renderer's ffmpeg, which adds
+// the music, held at its start): the renderer and its ffmpeg end, one
+// dvdControlDidStop(), nothing left.
+TEST_F(CreaterJobs, StopWhileTheMenuIsComposed) {
+  const IM_MediaItemList items = load({shortClip()});
+  ASSERT_EQ(items.size(), 1);
+  const QString music = testsupport::ffmpegFixture(
+      QStringLiteral("job-music.m4a"),
+      {"-f", "lavfi", "-i", "sine=frequency=550:duration=20", "-c:a", "aac"});
+  ASSERT_FALSE(music.isEmpty());
+  auto page = authoringtest::makePage(testsupport::homeDir() + QStringLiteral("/menu"), 1, 1,
+                                      MenuPage::kPageOnly);
+  page->setBkgMusicPath(music);
+  dvdtest::HangProgram hang(QStringLiteral("ffmpeg"), music);
+  MediaDVDController ctrl;
+  AuthoringRecorder rec(&ctrl);
+  ASSERT_TRUE(ctrl.prepareDVDCreateParam(items, {page}, kNtscWide, 10, 0));
+  const QString titles = ctrl.strTmpPath() + QStringLiteral("/DVDTempVideo");
+  ctrl.createDVDFolder(out_ + QStringLiteral("/Menu"));
+  const qint64 hung = hang.waitForHangingProcess(300000);
+  ASSERT_GT(hung, 0);
+  ctrl.stopEncoding();
+  ASSERT_TRUE(rec.waitForEnd(120000));
+  EXPECT_TRUE(rec.stopped());
+  EXPECT_EQ(rec.count(CopyJobRecorder::Event::Stop), 1);
+  EXPECT_EQ(rec.errors().size(), 0u);
+  EXPECT_EQ(rec.toolsAtStop(), QStringList());
+  EXPECT_TRUE(dvdtest::processGone(hung));
+  EXPECT_FALSE(QFileInfo::exists(titles));
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
 // A stop while the folder is built (dvdauthor held at its start): folder
 // reports map onto 80-100 and 99 or more is not reported; after the stop
 // no dvdauthor runs and nothing is under the chosen name, nor beside it.
