@@ -1,6 +1,7 @@
 #include "DFBuilder.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,13 +52,18 @@ bool bannerLine(const std::string& line) {
          line.rfind("Send bug reports", 0) == 0;
 }
 
-std::string describeEnd(const std::string& tool, int code, int signal) {
-  if (code >= 0) return tool + " ended with exit code " + std::to_string(code);
-  return tool + " was ended by signal " + std::to_string(signal);
+std::string withDetail(const std::string& text, const std::string& detail) {
+  if (detail.empty()) return text + ".";
+  const char last = detail.back();
+  return text + ": " + detail + (last == '.' || last == '!' || last == '?' ? "" : ".");
 }
 
-std::string withDetail(const std::string& text, const std::string& detail) {
-  return detail.empty() ? text + "." : text + ": " + detail;
+// A note for a failure when the disk under `path` has (almost) no room left.
+std::string fullDiskNote(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return {};
+  if (double(fs.f_bavail) * double(fs.f_frsize) >= kMegabyte) return {};
+  return " The disk holding \"" + path + "\" is full.";
 }
 
 }  // namespace
@@ -309,7 +315,8 @@ bool DFBuilder::runTool(const std::string& name, const std::vector<std::string>&
       return false;
     }
   }
-  if (run->code < 0) run->lastLine = describeEnd(name, -1, tool.terminatingSignal());
+  if (run->code < 0)
+    run->lastLine = name + " was ended by signal " + std::to_string(tool.terminatingSignal());
   return true;
 }
 
@@ -327,9 +334,12 @@ bool DFBuilder::makeMenus(const DVDProject& project, const WorkFolder& work,
       SubpicturePainter painter(project.width(), project.height());
       for (const SubpictureRect& r : project.buttonRects(p, stream))
         painter.outline(r, kOutlineWidth);
-      std::string why;
-      if (!work.write(name + "-highlight.png", painter.png(kHighlightColour), &why) ||
-          !work.write(name + "-select.png", painter.png(kSelectColour), &why) ||
+      const std::string highlight = painter.png(kHighlightColour);
+      const std::string select = painter.png(kSelectColour);
+      std::string why =
+          highlight.empty() || select.empty() ? "cannot pack the button pictures" : "";
+      if (!why.empty() || !work.write(name + "-highlight.png", highlight, &why) ||
+          !work.write(name + "-select.png", select, &why) ||
           !work.write(
               name + ".xml",
               project.spumuxScript(p, stream, name + "-highlight.png", name + "-select.png"),
@@ -359,10 +369,13 @@ bool DFBuilder::makeMenus(const DVDProject& project, const WorkFolder& work,
       if (run.code == 0 && !run.reportedError && added == 0)
         run.lastLine = "it found no MPEG-2 video to add them to";
       if (run.code != 0 || run.reportedError || added == 0 || fileMegabytes(output) <= 0) {
-        *error = withDetail("Making the menu of page " + std::to_string(p + 1) +
-                                " failed: spumux could not add the buttons to \"" + menu + "\" (" +
-                                describeEnd("spumux", run.code, 0) + ")",
-                            run.lastLine);
+        const std::string code =
+            run.code > 0 ? " (exit code " + std::to_string(run.code) + ")" : std::string();
+        *error =
+            withDetail("Making the menu of page " + std::to_string(p + 1) +
+                           " failed: spumux could not add the buttons to \"" + menu + "\"" + code,
+                       run.lastLine) +
+            fullDiskNote(work.path().substr(0, work.path().find_last_of('/')));
         return false;
       }
       // The first stream's movie is only the next one's input.
@@ -398,11 +411,22 @@ bool DFBuilder::author(const DVDProject& project, const WorkFolder& work,
   ToolProcess::Options options;
   options.workingDirectory = work.path();
   options.environment = {std::string("VIDEO_FORMAT=") + (project.options().ntsc ? "NTSC" : "PAL")};
+  // The file it reads ("STAT: Processing page1-0.mpg..."), by its caller's name.
+  static const std::regex kProcessing(R"(^STAT: Processing (.*)\.\.\.$)");
+  std::string reading;
   ToolRun run;
   const bool ran = runTool(
       "dvdauthor", {"-x", "dvdauthor.xml", "-o", folder}, options,
       [&](const std::string& line) {
         std::smatch m;
+        if (std::regex_search(line, m, kProcessing)) {
+          reading = "\"" + m[1].str() + "\"";
+          for (size_t p = 0; p < menus.size(); ++p)
+            if (m[1].str() == menus[p])
+              reading = "the menu of page " + std::to_string(p + 1) + " (\"" +
+                        project.pages()[p].menuVideo + "\")";
+          return;
+        }
         if (!std::regex_search(line, m, kVobu)) return;
         const double mb = std::stod(m[1].str());
         if (mb < current) done += current;
@@ -415,13 +439,16 @@ bool DFBuilder::author(const DVDProject& project, const WorkFolder& work,
       },
       &run, error);
   if (!ran) return false;
-  const std::string start = "Building the DVD-Video folder \"" + folder + "\" failed: ";
+  const std::string start = "Building the DVD-Video folder \"" + folder + "\" failed";
   if (run.code != 0 || run.reportedError) {
-    *error = withDetail(start + describeEnd("dvdauthor", run.code, 0), run.lastLine);
+    std::string text = start;
+    if (!reading.empty()) text += " while dvdauthor read " + reading;
+    if (run.code > 0) text += " (exit code " + std::to_string(run.code) + ")";
+    *error = withDetail(text, run.lastLine) + fullDiskNote(folder);
     return false;
   }
   if (!exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) {
-    *error = start + "dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO.";
+    *error = start + ": dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO.";
     return false;
   }
   return true;
