@@ -1017,4 +1017,109 @@ TEST_F(FerrowindTest, ReportsMenuPagesAndDvdauthorsMegabytes) {
   EXPECT_TRUE(between);
 }
 
+// ---------------------------------------------------------------------------
+// The callback and the page copies
+
+int threadCount() {
+  return int(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A callback that stops the build at its first report, or releases the
+// builder at its last, from the builder's own thread.
+struct CallbackProbe {
+  IDFBuilderHelp* builder = nullptr;
+  bool stopAtFirst = false;
+  bool releaseAtEnd = false;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<int> results;
+  QString lastError;
+  bool ended = false;
+
+  static void callback(void* context) {
+    auto* self = static_cast<CallbackProbe*>(context);
+    int spumux = 0, author = 0, result = 0;
+    self->builder->GetProgress(&spumux, &author, &result);
+    const QString error = QString::fromUtf8(self->builder->GetLastError());
+    if (self->stopAtFirst && result == 0) self->builder->StopBuild();
+    if (result != 0 && self->releaseAtEnd) Library::get().releaseBuilder(self->builder);
+    std::lock_guard lock(self->mutex);
+    self->results.push_back(result);
+    self->lastError = error;
+    if (result != 0) {
+      self->ended = true;
+      self->wake.notify_all();
+    }
+  }
+  bool waitForEnd() {
+    std::unique_lock lock(mutex);
+    return wake.wait_for(lock, 300s, [this] { return ended; });
+  }
+};
+
+TEST_F(FerrowindTest, TheCallbackMayStopTheBuildOrReleaseTheBuilder) {
+  const Library& lib = Library::get();
+  const QByteArray menu = utf8(palMenu()), title = utf8(palTitle());
+  const int threadsBefore = threadCount();
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "release at the end" : "stop at the first report");
+    const QString target = folder(release ? QStringLiteral("released") : QStringLiteral("stopped"));
+    CallbackProbe probe;
+    probe.builder = lib.createBuilder();
+    probe.stopAtFirst = !release;
+    probe.releaseAtEnd = release;
+    IDFMenuPage* page = lib.createPage();
+    ASSERT_EQ(page->SetMenuVideo(menu.constData()), 0);
+    ASSERT_EQ(page->AddTitleButton(title.constData(), 40, 40, 200, 160), 0);
+    ASSERT_EQ(probe.builder->AddMenuPage(page), 0);
+    lib.releasePage(page);
+    ASSERT_EQ(probe.builder->SetProgressCallback(&CallbackProbe::callback, &probe), 0);
+    const QByteArray folderText = utf8(target);
+    ASSERT_EQ(probe.builder->StartBuild(folderText.constData(), 0), 0);
+    ASSERT_TRUE(probe.waitForEnd());
+    std::lock_guard lock(probe.mutex);
+    if (release) {
+      EXPECT_EQ(probe.results.back(), 6);
+      EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    } else {
+      EXPECT_EQ(probe.results.back(), 7);
+      EXPECT_TRUE(probe.lastError.contains(QLatin1String("stopped")))
+          << probe.lastError.toStdString();
+      EXPECT_EQ(namesUnder(target), QStringList());
+      lib.releaseBuilder(probe.builder);
+    }
+  }
+  // The builder released from its callback has ended its thread and freed itself.
+  EXPECT_TRUE(waitUntil([&] { return threadCount() <= threadsBefore; }));
+}
+
+TEST_F(FerrowindTest, CopiesAPageWhenItIsAdded) {
+  const Library& lib = Library::get();
+  const QString base = folder(QStringLiteral("copies"));
+  const QString first = base + QStringLiteral("/first.mpg"),
+                second = base + QStringLiteral("/second.mpg");
+  ASSERT_TRUE(copyTo(palTitle(), first));
+  ASSERT_TRUE(copyTo(clip(false, false, false, 3, false), second));
+  Builder builder;
+  IDFMenuPage* page = lib.createPage();
+  const QByteArray menu = utf8(palMenu()), one = utf8(first), two = utf8(second);
+  ASSERT_EQ(page->SetMenuVideo(menu.constData()), 0);
+  ASSERT_EQ(page->AddTitleButton(one.constData(), 40, 40, 200, 160), 0);
+  ASSERT_EQ(builder->AddMenuPage(page), 0);
+  // Changed after it was added: the builder keeps what it was given.
+  ASSERT_EQ(page->AddTitleButton(two.constData(), 400, 40, 560, 160), 0);
+  ASSERT_EQ(page->SetMenuVideo("/nowhere/menu.mpg"), 0);
+  lib.releasePage(page);
+  const QString target = folder(QStringLiteral("DVD"));
+  ASSERT_EQ(builder.start(target), 0) << builder.error().toStdString();
+  ASSERT_TRUE(builder.waitForEnd());
+  ASSERT_EQ(builder.result(), 6) << builder.error().toStdString();
+  QString error;
+  const QList<fwtest::TitleFacts> titles = fwtest::lsdvdTitles(target, &error);
+  ASSERT_EQ(titles.size(), 1) << error.toStdString();
+  EXPECT_NEAR(titles[0].length, 2, 0.3);
+  EXPECT_TRUE(QFileInfo(target + QStringLiteral("/AUDIO_TS")).isDir());
+}
+
 }  // namespace
