@@ -104,30 +104,40 @@ int DFBuilder::AddMenuPage(IDFMenuPage* page) {
   return 0;
 }
 
-#define DF_OPTION_SETTER(Name, field, valid, what)                               \
-  int DFBuilder::Name(int value) {                                               \
-    std::lock_guard lock(mutex_);                                                \
-    if (running_) {                                                              \
-      error_ = "A build is running; options cannot change until it ends.";       \
-      return 1;                                                                  \
-    }                                                                            \
-    if (!(valid)) {                                                              \
-      error_ = std::string(what) + " " + std::to_string(value) + " is unknown."; \
-      return 2;                                                                  \
-    }                                                                            \
-    field = value;                                                               \
-    return 0;                                                                    \
+int DFBuilder::setOption(int* field, int value, bool valid, const char* what) {
+  std::lock_guard lock(mutex_);
+  if (running_) {
+    error_ = "A build is running; options cannot change until it has ended.";
+    return 1;
   }
+  if (!valid) {
+    error_ = std::string(what) + " " + std::to_string(value) + " is unknown.";
+    return 2;
+  }
+  *field = value;
+  return 0;
+}
 
-DF_OPTION_SETTER(SetMenuPagesOption, pagesOption_, value == 0 || value == 1, "Menu pages option")
-DF_OPTION_SETTER(SetBlankMenuOption, blankOption_, value == 0 || value == 1, "Blank menu option")
-DF_OPTION_SETTER(SetBurnMenuOption, burnMenuOption_, value == 0 || value == 1, "Burn menu option")
-DF_OPTION_SETTER(SetVideoStandard, standard_, value == 1 || value == 2,
-                 "Video standard (1 NTSC, 2 PAL)")
-DF_OPTION_SETTER(SetAspectRatio, aspect_, value == 2 || value == 3,
-                 "Aspect ratio (2 for 4:3, 3 for 16:9)")
+int DFBuilder::SetMenuPagesOption(int option) {
+  return setOption(&pagesOption_, option, option == 0 || option == 1, "Menu pages option");
+}
 
-#undef DF_OPTION_SETTER
+int DFBuilder::SetBlankMenuOption(int option) {
+  return setOption(&blankOption_, option, option == 0 || option == 1, "Blank menu option");
+}
+
+int DFBuilder::SetBurnMenuOption(int option) {
+  return setOption(&burnMenuOption_, option, option == 0 || option == 1, "Burn menu option");
+}
+
+int DFBuilder::SetVideoStandard(int standard) {
+  return setOption(&standard_, standard, standard == 1 || standard == 2,
+                   "Video standard (1 NTSC, 2 PAL)");
+}
+
+int DFBuilder::SetAspectRatio(int ratio) {
+  return setOption(&aspect_, ratio, ratio == 2 || ratio == 3, "Aspect ratio (2 4:3, 3 16:9)");
+}
 
 int DFBuilder::SetProgressCallback(DFProgressCallback cb, void* context) {
   std::lock_guard lock(mutex_);

@@ -508,8 +508,28 @@ TEST_P(FerrowindDiscTest, BuildsADiscThatPlaysAsDescribed) {
       }
       EXPECT_EQ(shown, want);
       EXPECT_EQ(m.played, played);
+      if (button.kind == 0 && !c.blank) {
+        // The menu key and the top-menu key while the title plays lead back to this page.
+        fwtest::Machine during;
+        during.g[1] = pages;
+        QString start = fwtest::execute(menu.buttons.value(b), during);
+        if (start == QLatin1String("jump pgc tail")) start = fwtest::execute(menu.post, during);
+        ASSERT_TRUE(start.startsWith(QLatin1String("jump title"))) << start.toStdString();
+        fwtest::Machine key = during;
+        EXPECT_EQ(fwtest::follow(disc, key, fwtest::execute(disc.rootMenu.pre, key)), want);
+        key = during;
+        EXPECT_EQ(fwtest::follow(disc, key, QStringLiteral("jump vmgm menu entry title")), want);
+        EXPECT_TRUE(key.played.empty());
+      }
     }
+    // The top-menu key on a page shows page 1.
+    fwtest::Machine m;
+    ASSERT_EQ(fwtest::follow(disc, m, QStringLiteral("jump vmgm menu %1").arg(p)),
+              QStringLiteral("menu %1").arg(p));
+    EXPECT_EQ(fwtest::follow(disc, m, QStringLiteral("jump vmgm menu entry title")),
+              QStringLiteral("menu 1"));
   }
+  EXPECT_TRUE(disc.hasRootMenu);
 
   // The highlights: spuunmux's buttons and pictures, and for 16:9 the
   // letterbox button group of the navigation packs.
