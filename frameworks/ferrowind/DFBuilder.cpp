@@ -293,6 +293,14 @@ bool DFBuilder::runTool(const std::string& name, const std::vector<std::string>&
     return false;
   }
   ToolProcess tool;
+  // A stop never reaches the tool once it is gone, whichever way this ends.
+  struct Forget {
+    DFBuilder* self;
+    ~Forget() {
+      std::lock_guard lock(self->mutex_);
+      self->tool_ = nullptr;
+    }
+  } forget{this};
   {
     std::lock_guard lock(mutex_);
     if (stop_) {
@@ -317,13 +325,9 @@ bool DFBuilder::runTool(const std::string& name, const std::vector<std::string>&
     if (onLine) onLine(line);
   });
   if (!lastError.empty()) run->lastLine = lastError;
-  {
-    std::lock_guard lock(mutex_);
-    tool_ = nullptr;
-    if (stop_) {
-      *error = "The build was stopped.";
-      return false;
-    }
+  if (stopping()) {
+    *error = "The build was stopped.";
+    return false;
   }
   if (run->code < 0)
     run->lastLine = name + " was ended by signal " + std::to_string(tool.terminatingSignal());
