@@ -27,7 +27,8 @@
 //                        around at either end).
 //   SetPageOption        stored (1: an ordinary page).
 //   Refusals: 1 a missing path or one that is no UTF-8 text, 2 a rectangle
-//   without area or with a negative coordinate, 3 an unknown kind.
+//   without area, 3 an unknown kind. Places partly outside the picture are
+//   cut to it; a button wholly outside makes StartBuild refuse.
 //
 // IDFBuilderHelp
 //   AddMenuPage          copies the page's content; the page object may be

@@ -350,7 +350,7 @@ const DiscCase kDiscCases[] = {
      {{false,
        {titleButton(0, {40, 40, 160, 120}), titleButton(1, {400, 40, 160, 120}),
         titleButton(2, {40, 240, 160, 120}), titleButton(3, {400, 240, 160, 120}),
-        navButton(1, {300, 400, 120, 40})}}},
+        navButton(1, {-16, 440, 120, 56})}}},  // partly outside: cut to the picture
      false},
     {"NtscWideOnePageWrapsAround",
      true,
@@ -536,7 +536,8 @@ TEST_P(FerrowindDiscTest, BuildsADiscThatPlaysAsDescribed) {
   for (int p = 1; p <= pages; ++p) {
     SCOPED_TRACE("page " + std::to_string(p));
     QList<QRect> want;
-    for (const Builder::Button& b : c.pages[size_t(p - 1)].buttons) want << b.rect;
+    for (const Builder::Button& b : c.pages[size_t(p - 1)].buttons)
+      want << b.rect.intersected(QRect(0, 0, 720, height));
     if (c.blank) want = want.mid(0, 1);
     QRect bounds;
     for (const QRect& r : want) bounds |= r;
@@ -601,7 +602,6 @@ TEST_F(FerrowindTest, RefusesUnusableArguments) {
   EXPECT_NE(page->SetMenuVideo("/tmp/\xc0\xaf.mpg"), 0);                 // an overlong '/'
   EXPECT_NE(page->AddTitleButton(menu.constData(), 10, 10, 10, 20), 0);  // no width
   EXPECT_NE(page->AddTitleButton(menu.constData(), 10, 30, 20, 20), 0);  // upside down
-  EXPECT_NE(page->AddTitleButton(menu.constData(), -4, 10, 20, 20), 0);
   EXPECT_NE(page->AddNavigationButton(0, 10, 10, 20, 20), 0);
   EXPECT_NE(page->AddNavigationButton(4, 10, 10, 20, 20), 0);
   Builder builder;
