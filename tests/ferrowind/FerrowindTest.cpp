@@ -735,11 +735,13 @@ TEST_F(FerrowindTest, RefusesABuildItCannotMakeAndTouchesNothing) {
 }
 
 TEST_F(FerrowindTest, RefusesToRunWithoutItsTools) {
+  // The media first: ffmpeg makes them when they are not cached yet.
+  const QString menu = palMenu(), title = palTitle();
   const QString empty = folder(QStringLiteral("no tools"));
   testsupport::EnvGuard guard("PATH");
   ::setenv("PATH", QFile::encodeName(empty).constData(), 1);
   Builder builder;
-  ASSERT_EQ(builder.addPage(palMenu(), simpleButtons({palTitle()})), 0);
+  ASSERT_EQ(builder.addPage(menu, simpleButtons({title})), 0);
   EXPECT_NE(builder.start(folder(QStringLiteral("DVD"))), 0);
   EXPECT_TRUE(builder.error().contains(QLatin1String("dvdauthor package")))
       << builder.error().toStdString();
@@ -861,7 +863,9 @@ bool toolRuns(pid_t parent, const QString& name) {
 class StalledBuild {
  public:
   explicit StalledBuild(const QString& base)
-      : fifo_(base + QStringLiteral("/never written.mpg")), target_(base + QStringLiteral("/DVD")) {
+      : fifo_(base + QStringLiteral("/never written.mpg")),
+        target_(base + QStringLiteral("/DVD")),
+        menu_(palMenu()) {
     QDir().mkpath(target_);
     ok_ = ::mkfifo(QFile::encodeName(fifo_).constData(), 0600) == 0;
   }
@@ -869,7 +873,7 @@ class StalledBuild {
     if (writer_ >= 0) ::close(writer_);
   }
   bool arrange(Builder& builder) const {
-    return ok_ && builder.addPage(palMenu(), simpleButtons({fifo_})) == 0;
+    return ok_ && builder.addPage(menu_, simpleButtons({fifo_})) == 0;
   }
   const QString& target() const { return target_; }
 
@@ -887,6 +891,7 @@ class StalledBuild {
  private:
   QString fifo_;
   QString target_;
+  QString menu_;  // made here, before a test forks
   bool ok_ = false;
   int writer_ = -1;
 };
