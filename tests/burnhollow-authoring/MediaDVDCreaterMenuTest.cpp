@@ -157,6 +157,30 @@ TEST(MediaDVDCreaterMenuTest, RunWithAMenuPageMakesEveryFile) {
   EXPECT_EQ(background.size(), QSize(720, 576));
   EXPECT_TRUE(QFileInfo(run.file("menu0.mov")).isFile());
 
+  // Each preview plays inside its frame's video rectangle (page coordinates
+  // as stored), where the background picture is plain white.
+  QByteArray png;
+  ASSERT_EQ(testsupport::runProgram("ffmpeg",
+                                    {"-v", "error", "-ss", "1", "-i", run.file("menu0.mov"),
+                                     "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-"},
+                                    &png),
+            0);
+  const QImage menuFrame = QImage::fromData(png, "PNG");
+  ASSERT_EQ(menuFrame.size(), QSize(720, 576));
+  for (const QVariantMap& frame : page->frames()) {
+    const QRectF v = frame.value(kMenuFrameVideoRectKey).toRectF();
+    const QRect inside(int(v.x()) + 10, 576 - int(v.y() + v.height()) + 10, int(v.width()) - 20,
+                       int(v.height()) - 20);
+    int white = 0, notWhite = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 4)
+      for (int x = inside.left(); x <= inside.right(); x += 4) {
+        EXPECT_EQ(background.pixelColor(x, y), QColor(Qt::white));
+        const QColor c = menuFrame.pixelColor(x, y);
+        (c.red() > 235 && c.green() > 235 && c.blue() > 235 ? white : notWhite)++;
+      }
+    EXPECT_GT(notWhite, 3 * white) << "no preview at " << v.x() << "," << v.y();
+  }
+
   // The DVD-Video folder from these files.
   FolderRecorder folder;
   const QString target = run.dir.filePath("DVD");
