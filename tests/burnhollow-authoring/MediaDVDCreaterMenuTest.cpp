@@ -529,3 +529,28 @@ TEST(MediaDVDCreaterMenuTest, FolderIsBuiltWithThePagesButtonsAndOptions) {
   }
   platform::UserDefaults::standard().setObject(QVariant(), QLatin1String(kBurnDvdMenuKey));
 }
+
+// A title without trim sections and one whose first section is longer
+// than 14.9 s both give previews of 15 s.
+TEST(MediaDVDCreaterMenuTest, PreviewsAreFifteenSecondsAtMost) {
+  const QString a = clip("authoring-a-20s.mp4", 20), b = clip("authoring-b-20s.mp4", 20);
+  ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+  const IM_MediaItemList items = loadItems({a, b});
+  ASSERT_EQ(items.size(), 2);
+  items[1]->addTrimSection(TrimSection::trimSectionStart(2, 17));
+  AuthoringRun run;
+  run.engine.setMenuPages({makePage(run.dir.filePath("art"), 2, 1, MenuPage::kPageOnly)});
+  run.engine.setupFolderWithMediaItems(items, {});
+  run.engine.prepareDVDVideos();
+  ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(run.file("menu0_1.mov")); },
+                                   kRunTimeoutMs));
+  run.engine.stopEncoding();
+  for (const char* name : {"menu0_0.mov", "menu0_1.mov"}) {
+    SCOPED_TRACE(name);
+    const QJsonObject probed = probe(run.file(name));
+    EXPECT_NEAR(durationOf(probed), 15.0, 0.2);
+    EXPECT_FALSE(hasAudio(probed));
+  }
+  EXPECT_EQ(run.recorder.failed, 0) << run.engine.lastError().toStdString();
+  EXPECT_DOUBLE_EQ(items[1]->trimSections().first()->length(), 17.0);  // the title's own
+}
