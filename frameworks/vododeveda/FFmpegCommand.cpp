@@ -56,8 +56,9 @@ extern "C" {
 // Fitting (nResizeStyle) into the record's size: 0 stretch to the frame; 1
 // keep the picture's aspect ratio inside the frame (black bars); 2 and 3 as
 // 1, but the frame itself is shown at 16:9 or 4:3 (anamorphic pixels, as
-// DVDs need). nInterpolation picks the scaler: 0 bicubic, 1 bilinear, 2
-// lanczos, 3 nearest neighbour.
+// DVDs need); on the DVD road the other fittings give a 16:9 frame when the
+// aspect mode is "16:9", else a 4:3 one. nInterpolation picks the scaler: 0
+// bicubic, 1 bilinear, 2 lanczos, 3 nearest neighbour.
 //
 // Picture effects (tagEffectData): brightness, contrast and saturation run
 // from -100 to 100 with 0 unchanged: brightness b adds b/200 (of the full
@@ -906,7 +907,13 @@ bool Builder::resolveVideoOutput() {
     outHeight_ = pal ? (outWidth_ == 352 && outHeight_ == 288 ? 288 : 576)
                      : (outWidth_ == 352 && outHeight_ == 240 ? 240 : 480);
     outRate_ = pal ? 25.0 : 30000.0 / 1001;
-    frameAspect_ = v.nResizeStyle == 2 ? Rational{16, 9} : Rational{4, 3};
+    // Fittings 2 and 3 choose a 16:9 or a 4:3 frame. With any other the
+    // frame takes the aspect the item's aspect mode shows its picture at
+    // when that is 16:9 (a DVD menu drawn pixel for pixel for a wide
+    // screen fills the frame instead of being boxed into 4:3), else 4:3.
+    const bool wide =
+        v.nResizeStyle == 2 || (v.nResizeStyle != 3 && info_.nImageResizeModel == 2);
+    frameAspect_ = wide ? Rational{16, 9} : Rational{4, 3};
     frameAspectSet_ = true;
   } else if (enc == QLatin1String("dvvideo")) {
     // DV is PAL (720x576 at 25 frames) or NTSC (720x480 at 29.97): the rate

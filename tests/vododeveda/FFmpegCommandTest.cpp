@@ -1055,6 +1055,62 @@ TEST(FFmpegCommandRun, DvdOutputIsAcceptedByDvdauthor) {
   EXPECT_TRUE(QFileInfo::exists(s.path("DVD/VIDEO_TS/VTS_01_1.VOB")));
 }
 
+// A DVD menu: a PAL picture drawn pixel for pixel for a wide screen, with
+// the fitting that keeps the picture and the aspect mode "16:9", fills the
+// whole 16:9 frame (its buttons stay where their highlights are), and with
+// the aspect mode "4:3" the whole 4:3 frame; titles keep their boxes.
+TEST(FFmpegCommandRun, DvdMenuPictureFillsTheFrameAtItsAspect) {
+  Scratch s;
+  const QString menu = testsupport::ffmpegFixture(
+      QStringLiteral("dvd-menu-720x576.mp4"),
+      {"-f", "lavfi", "-i", "color=c=red:size=720x576:rate=24:duration=1", "-c:v", "libx264", "-pix_fmt",
+       "yuv420p"});
+  ASSERT_FALSE(menu.isEmpty());
+  const struct {
+    int mode;
+    QString dar;
+  } cases[] = {{2, QStringLiteral("16:9")}, {3, QStringLiteral("4:3")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const auto item = itemFor(menu);
+    ASSERT_TRUE(item);
+    tagEncodeParamEx p = record("mpg2", "MP2V", "MP2A", 720, 576, 25);
+    p.video.dwNorm = 1;
+    p.video.nBitrate = 6000000;
+    p.video.nResizeStyle = 1;
+    item->setEncodeParam(&p);
+    item->setImageResizeModel(c.mode);
+    const QString out = s.path(QStringLiteral("menu%1.mpg").arg(c.mode));
+    ASSERT_TRUE(convert(*item, out));
+    const ProbeFacts f = probe(out);
+    ASSERT_EQ(f.video.size(), 1);
+    EXPECT_EQ(f.video.first().width, 720);
+    EXPECT_EQ(f.video.first().height, 576);
+    EXPECT_EQ(f.video.first().dar, c.dar);
+    // No bars: the corners are as red as the middle.
+    const QImage frame = frameAt(out, 0.5);
+    ASSERT_EQ(frame.size(), QSize(720, 576));
+    for (const QPoint& at : {QPoint(4, 4), QPoint(715, 4), QPoint(4, 571), QPoint(360, 288)}) {
+      const QColor px = frame.pixelColor(at);
+      EXPECT_GT(px.red(), 180) << at.x() << "," << at.y();
+      EXPECT_LT(px.green(), 70) << at.x() << "," << at.y();
+    }
+  }
+  // A title of the same picture on a 16:9 disc keeps its shape: boxed.
+  const auto title = itemFor(menu);
+  ASSERT_TRUE(title);
+  tagEncodeParamEx p = record("mpg2", "MP2V", "MP2A", 720, 576, 25);
+  p.video.dwNorm = 1;
+  p.video.nResizeStyle = 2;
+  title->setEncodeParam(&p);
+  ASSERT_TRUE(convert(*title, s.path(QStringLiteral("slide0.mpg"))));
+  EXPECT_EQ(probe(s.path(QStringLiteral("slide0.mpg"))).video.value(0).dar, QStringLiteral("16:9"));
+  const QImage boxed = frameAt(s.path(QStringLiteral("slide0.mpg")), 0.5);
+  ASSERT_EQ(boxed.size(), QSize(720, 576));
+  EXPECT_LT(boxed.pixelColor(4, 288).red(), 40);    // bar at the side
+  EXPECT_GT(boxed.pixelColor(360, 288).red(), 180);  // picture in the middle
+}
+
 TEST(FFmpegCommandRun, ConcatJoinsSegmentsWithAwkwardNames) {
   Scratch s;
   const QString dir = s.path(awkwardName());
