@@ -62,6 +62,15 @@ QRectF toCanvas(const QRectF& r, int height) {
 
 QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
 
+// "What failed: why. What to do." from the three parts (why may be empty or
+// a sentence of its own).
+QString failureText(const QString& what, QString why, const QString& advice) {
+  why = why.trimmed();
+  while (why.endsWith(QLatin1Char('.'))) why.chop(1);
+  return what + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) + QStringLiteral(". ") +
+         advice;
+}
+
 }  // namespace
 
 // ---- construction ---------------------------------------------------------------
@@ -407,21 +416,22 @@ void MediaDVDCreater::mediaConvertMgrEndTask(IM_ConvertTaskManager* manager, IM_
   // the run waiting for a menu that never comes.
   if (task->state() == kConvertTaskFailed) {
     QString what;
-    if (i < previews)
+    QString advice =
+        QStringLiteral("Check that the file plays, or remove it from the disc, and start again.");
+    if (i < previews) {
       what = QStringLiteral("The menu preview of the title \"%1\" could not be made")
                  .arg(titleName(i));
-    else if (i < previews + n)
+    } else if (i < previews + n) {
       what = QStringLiteral("The title \"%1\" could not be converted for the DVD")
                  .arg(titleName(i - previews));
-    else if (eumMenuType_ == kMenuTypeBlank)
-      what = QStringLiteral("The empty DVD menu could not be converted");
-    else
-      what = QStringLiteral("The DVD menu of menu page %1 could not be converted")
-                 .arg(i - previews - n + 1);
-    const QString why = task->lastErrorString();
-    failRun(what + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
-            QStringLiteral(". Check that the file plays, or remove it from the disc, and start "
-                           "again."));
+    } else {
+      what = eumMenuType_ == kMenuTypeBlank
+                 ? QStringLiteral("The empty DVD menu could not be converted")
+                 : QStringLiteral("The DVD menu of menu page %1 could not be converted")
+                       .arg(i - previews - n + 1);
+      advice = QStringLiteral("Make room on the disk of the temporary folder and start again.");
+    }
+    failRun(failureText(what, task->lastErrorString(), advice));
     IM_Logger::share().debug("Convert Fail, cancel dvdmenuCreator");
     return;
   }
@@ -742,9 +752,9 @@ bool MediaDVDCreater::renderMenuMovie(const QString& background, const QString& 
   const QString why = renderError_;
   lock.unlock();
   if (!succeeded) {
-    failRun(QStringLiteral("The menu movie of %1 could not be made%2. Make room on the disk of "
-                           "the temporary folder and start again.")
-                .arg(step, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    failRun(failureText(QStringLiteral("The menu movie of %1 could not be made").arg(step), why,
+                        QStringLiteral("Make room on the disk of the temporary folder and start "
+                                       "again.")));
     return false;
   }
   return true;
@@ -984,7 +994,9 @@ void MediaDVDCreater::createDVDTSFold(const QString& folder) {
     if (rc == 0) return false;
     const char* text = builder->GetLastError();
     const QString why = text && *text ? QString::fromUtf8(text) : QStringLiteral("refused");
-    failFolder(QStringLiteral("%1: %2").arg(step, why));
+    failFolder(failureText(step, why,
+                           QStringLiteral("Check that the destination folder can be written "
+                                          "and has room, and start again.")));
     return true;
   };
 

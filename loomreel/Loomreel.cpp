@@ -138,13 +138,17 @@ void Loomreel::Impl::run(std::shared_ptr<Impl> self, Job job) {
           QStringLiteral("The menu movie cannot be made: %1.").arg(QString::fromUtf8(e.what()))};
       const QString temp = self->tempPathNow();
       if (!temp.isEmpty()) QFile::remove(temp);
+    } catch (...) {
+      outcome = {false, QStringLiteral("The menu movie cannot be made: an unexpected error.")};
+      const QString temp = self->tempPathNow();
+      if (!temp.isEmpty()) QFile::remove(temp);
     }
     if (outcome.ok && self->cancelled) {
       // Stopped after the movie was complete: this run leaves nothing either.
       QFile::remove(job.output);
       outcome = {false, cancelledText()};
     }
-    job.elements.clear();  // movies closed before the end is reported
+    job.elements.clear();  // the renderer may go in the end report
     if (outcome.ok)
       IM_Logger::share().info(QStringLiteral("Loomreel: menu movie %1 written").arg(job.output));
     else

@@ -1,6 +1,7 @@
 #include "DFBuilder.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,13 +52,18 @@ bool bannerLine(const std::string& line) {
          line.rfind("Send bug reports", 0) == 0;
 }
 
-std::string describeEnd(const std::string& tool, int code, int signal) {
-  if (code >= 0) return tool + " ended with exit code " + std::to_string(code);
-  return tool + " was ended by signal " + std::to_string(signal);
+std::string withDetail(const std::string& text, const std::string& detail) {
+  if (detail.empty()) return text + ".";
+  const char last = detail.back();
+  return text + ": " + detail + (last == '.' || last == '!' || last == '?' ? "" : ".");
 }
 
-std::string withDetail(const std::string& text, const std::string& detail) {
-  return detail.empty() ? text + "." : text + ": " + detail;
+// A note for a failure when the disk under `path` has (almost) no room left.
+std::string fullDiskNote(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return {};
+  if (double(fs.f_bavail) * double(fs.f_frsize) >= kMegabyte) return {};
+  return " The disk holding \"" + path + "\" is full.";
 }
 
 }  // namespace
@@ -98,30 +104,40 @@ int DFBuilder::AddMenuPage(IDFMenuPage* page) {
   return 0;
 }
 
-#define DF_OPTION_SETTER(Name, field, valid, what)                               \
-  int DFBuilder::Name(int value) {                                               \
-    std::lock_guard lock(mutex_);                                                \
-    if (running_) {                                                              \
-      error_ = "A build is running; options cannot change until it ends.";       \
-      return 1;                                                                  \
-    }                                                                            \
-    if (!(valid)) {                                                              \
-      error_ = std::string(what) + " " + std::to_string(value) + " is unknown."; \
-      return 2;                                                                  \
-    }                                                                            \
-    field = value;                                                               \
-    return 0;                                                                    \
+int DFBuilder::setOption(int* field, int value, bool valid, const char* what) {
+  std::lock_guard lock(mutex_);
+  if (running_) {
+    error_ = "A build is running; options cannot change until it has ended.";
+    return 1;
   }
+  if (!valid) {
+    error_ = std::string(what) + " " + std::to_string(value) + " is unknown.";
+    return 2;
+  }
+  *field = value;
+  return 0;
+}
 
-DF_OPTION_SETTER(SetMenuPagesOption, pagesOption_, value == 0 || value == 1, "Menu pages option")
-DF_OPTION_SETTER(SetBlankMenuOption, blankOption_, value == 0 || value == 1, "Blank menu option")
-DF_OPTION_SETTER(SetBurnMenuOption, burnMenuOption_, value == 0 || value == 1, "Burn menu option")
-DF_OPTION_SETTER(SetVideoStandard, standard_, value == 1 || value == 2,
-                 "Video standard (1 NTSC, 2 PAL)")
-DF_OPTION_SETTER(SetAspectRatio, aspect_, value == 2 || value == 3,
-                 "Aspect ratio (2 for 4:3, 3 for 16:9)")
+int DFBuilder::SetMenuPagesOption(int option) {
+  return setOption(&pagesOption_, option, option == 0 || option == 1, "Menu pages option");
+}
 
-#undef DF_OPTION_SETTER
+int DFBuilder::SetBlankMenuOption(int option) {
+  return setOption(&blankOption_, option, option == 0 || option == 1, "Blank menu option");
+}
+
+int DFBuilder::SetBurnMenuOption(int option) {
+  return setOption(&burnMenuOption_, option, option == 0 || option == 1, "Burn menu option");
+}
+
+int DFBuilder::SetVideoStandard(int standard) {
+  return setOption(&standard_, standard, standard == 1 || standard == 2,
+                   "Video standard (1 NTSC, 2 PAL)");
+}
+
+int DFBuilder::SetAspectRatio(int ratio) {
+  return setOption(&aspect_, ratio, ratio == 2 || ratio == 3, "Aspect ratio (2 4:3, 3 16:9)");
+}
 
 int DFBuilder::SetProgressCallback(DFProgressCallback cb, void* context) {
   std::lock_guard lock(mutex_);
@@ -277,6 +293,14 @@ bool DFBuilder::runTool(const std::string& name, const std::vector<std::string>&
     return false;
   }
   ToolProcess tool;
+  // A stop never reaches the tool once it is gone, whichever way this ends.
+  struct Forget {
+    DFBuilder* self;
+    ~Forget() {
+      std::lock_guard lock(self->mutex_);
+      self->tool_ = nullptr;
+    }
+  } forget{this};
   {
     std::lock_guard lock(mutex_);
     if (stop_) {
@@ -301,15 +325,12 @@ bool DFBuilder::runTool(const std::string& name, const std::vector<std::string>&
     if (onLine) onLine(line);
   });
   if (!lastError.empty()) run->lastLine = lastError;
-  {
-    std::lock_guard lock(mutex_);
-    tool_ = nullptr;
-    if (stop_) {
-      *error = "The build was stopped.";
-      return false;
-    }
+  if (stopping()) {
+    *error = "The build was stopped.";
+    return false;
   }
-  if (run->code < 0) run->lastLine = describeEnd(name, -1, tool.terminatingSignal());
+  if (run->code < 0)
+    run->lastLine = name + " was ended by signal " + std::to_string(tool.terminatingSignal());
   return true;
 }
 
@@ -327,9 +348,12 @@ bool DFBuilder::makeMenus(const DVDProject& project, const WorkFolder& work,
       SubpicturePainter painter(project.width(), project.height());
       for (const SubpictureRect& r : project.buttonRects(p, stream))
         painter.outline(r, kOutlineWidth);
-      std::string why;
-      if (!work.write(name + "-highlight.png", painter.png(kHighlightColour), &why) ||
-          !work.write(name + "-select.png", painter.png(kSelectColour), &why) ||
+      const std::string highlight = painter.png(kHighlightColour);
+      const std::string select = painter.png(kSelectColour);
+      std::string why =
+          highlight.empty() || select.empty() ? "cannot pack the button pictures" : "";
+      if (!why.empty() || !work.write(name + "-highlight.png", highlight, &why) ||
+          !work.write(name + "-select.png", select, &why) ||
           !work.write(
               name + ".xml",
               project.spumuxScript(p, stream, name + "-highlight.png", name + "-select.png"),
@@ -359,10 +383,13 @@ bool DFBuilder::makeMenus(const DVDProject& project, const WorkFolder& work,
       if (run.code == 0 && !run.reportedError && added == 0)
         run.lastLine = "it found no MPEG-2 video to add them to";
       if (run.code != 0 || run.reportedError || added == 0 || fileMegabytes(output) <= 0) {
-        *error = withDetail("Making the menu of page " + std::to_string(p + 1) +
-                                " failed: spumux could not add the buttons to \"" + menu + "\" (" +
-                                describeEnd("spumux", run.code, 0) + ")",
-                            run.lastLine);
+        const std::string code =
+            run.code > 0 ? " (exit code " + std::to_string(run.code) + ")" : std::string();
+        *error =
+            withDetail("Making the menu of page " + std::to_string(p + 1) +
+                           " failed: spumux could not add the buttons to \"" + menu + "\"" + code,
+                       run.lastLine) +
+            fullDiskNote(work.path().substr(0, work.path().find_last_of('/')));
         return false;
       }
       // The first stream's movie is only the next one's input.
@@ -398,11 +425,22 @@ bool DFBuilder::author(const DVDProject& project, const WorkFolder& work,
   ToolProcess::Options options;
   options.workingDirectory = work.path();
   options.environment = {std::string("VIDEO_FORMAT=") + (project.options().ntsc ? "NTSC" : "PAL")};
+  // The file it reads ("STAT: Processing page1-0.mpg..."), by its caller's name.
+  static const std::regex kProcessing(R"(^STAT: Processing (.*)\.\.\.$)");
+  std::string reading;
   ToolRun run;
   const bool ran = runTool(
       "dvdauthor", {"-x", "dvdauthor.xml", "-o", folder}, options,
       [&](const std::string& line) {
         std::smatch m;
+        if (std::regex_search(line, m, kProcessing)) {
+          reading = "\"" + m[1].str() + "\"";
+          for (size_t p = 0; p < menus.size(); ++p)
+            if (m[1].str() == menus[p])
+              reading = "the menu of page " + std::to_string(p + 1) + " (\"" +
+                        project.pages()[p].menuVideo + "\")";
+          return;
+        }
         if (!std::regex_search(line, m, kVobu)) return;
         const double mb = std::stod(m[1].str());
         if (mb < current) done += current;
@@ -415,13 +453,16 @@ bool DFBuilder::author(const DVDProject& project, const WorkFolder& work,
       },
       &run, error);
   if (!ran) return false;
-  const std::string start = "Building the DVD-Video folder \"" + folder + "\" failed: ";
+  const std::string start = "Building the DVD-Video folder \"" + folder + "\" failed";
   if (run.code != 0 || run.reportedError) {
-    *error = withDetail(start + describeEnd("dvdauthor", run.code, 0), run.lastLine);
+    std::string text = start;
+    if (!reading.empty()) text += " while dvdauthor read " + reading;
+    if (run.code > 0) text += " (exit code " + std::to_string(run.code) + ")";
+    *error = withDetail(text, run.lastLine) + fullDiskNote(folder);
     return false;
   }
   if (!exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) {
-    *error = start + "dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO.";
+    *error = start + ": dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO.";
     return false;
   }
   return true;

@@ -49,6 +49,7 @@ class DFBuilder final : public IDFBuilderHelp {
   };
 
   int refuse(const std::string& text);
+  int setOption(int* field, int value, bool valid, const char* what);
   bool onBuilderThread() const { return threadId_.load() == std::this_thread::get_id(); }
   void run(const DVDProject& project, const std::string& folder);
   bool makeMenus(const DVDProject& project, const WorkFolder& work,

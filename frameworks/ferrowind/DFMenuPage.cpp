@@ -7,9 +7,8 @@ namespace {
 
 constexpr size_t kMaxPathBytes = 4096;
 
-bool validRect(int left, int top, int right, int bottom) {
-  return left >= 0 && top >= 0 && right > left && bottom > top;
-}
+// Places partly outside the picture are cut to it when the disc is built.
+bool validRect(int left, int top, int right, int bottom) { return right > left && bottom > top; }
 
 int refuse(int code, const char* what) {
   std::fprintf(stderr, "Ferrowind: menu page: %s\n", what);

@@ -24,8 +24,7 @@ struct DFPageContent {
 class DFMenuPage final : public IDFMenuPage {
  public:
   // Refusals: 1 a missing or empty path or one that is no UTF-8 text,
-  // 2 a rectangle without area or with a negative coordinate, 3 an unknown
-  // button kind.
+  // 2 a rectangle without area, 3 an unknown button kind.
   int SetMenuVideo(const char* mpegPathUtf8) override;
   int AddTitleButton(const char* titlePathUtf8, int left, int top, int right, int bottom) override;
   int AddNavigationButton(int kind, int left, int top, int right, int bottom) override;

@@ -227,11 +227,14 @@ std::string DVDProject::dvdauthorScript(const std::vector<std::string>& menuFile
     const Page& page = pages_[pi];
     xml += pi == 0 ? "   <pgc entry=\"title\">\n" : "   <pgc>\n";
     if (pi == 0 && pages_.size() > 1) {
-      // The top menu: back to the page a title was chosen from.
+      // Entered from a title: on to the page the title was chosen from.
       xml += "    <pre>";
       for (size_t q = 1; q < pages_.size(); ++q)
         xml += "if (g1 == " + number(int(q) + 1) + ") jump vmgm menu " + number(int(q) + 1) + "; ";
       xml += "</pre>\n";
+    } else if (pi > 0) {
+      // Shown: the top menu key leads to page 1 from here.
+      xml += "    <pre>g1 = 1;</pre>\n";
     }
     xml += "    <vob file=\"" + xmlEscaped(menuFiles.at(pi)) + "\"/>\n";
     int n = 0;
@@ -239,7 +242,11 @@ std::string DVDProject::dvdauthorScript(const std::vector<std::string>& menuFile
       xml += "    <button name=\"b" + number(++n) + "\">" + b.command + "</button>\n";
     xml += "    <post>jump cell 1;</post>\n   </pgc>\n";
   }
-  xml += "  </menus>\n </vmgm>\n <titleset>\n  <titles>\n   " + video + "\n";
+  xml += "  </menus>\n </vmgm>\n <titleset>\n";
+  // The menu key during a title: the page the title was chosen from.
+  xml += "  <menus>\n   " + video +
+         "\n   <pgc entry=\"root\"><pre>jump vmgm menu entry title;</pre></pgc>\n  </menus>\n";
+  xml += "  <titles>\n   " + video + "\n";
   for (size_t t = 0; t < titles_.size(); ++t) {
     xml += "   <pgc>\n    <vob file=\"" + xmlEscaped(titles_[t]) + "\"/>\n    <post>" +
            titlePost(int(t) + 1) + "</post>\n   </pgc>\n";

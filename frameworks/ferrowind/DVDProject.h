@@ -15,8 +15,10 @@
 //   title button on, then shows the page again;
 // - "previous" and "next" show the previous and the next page, wrapping
 //   around at the first and the last page;
-// - the top-menu key during a title shows the page the title was chosen
-//   from (page 1 sends the disc on to page g1);
+// - the menu and top-menu keys during a title show the page the title was
+//   chosen from (page 1, the title menu, sends the disc on to page g1; the
+//   title set's root menu leads there); on a menu page the top-menu key
+//   shows page 1;
 // - the disc starts in page 1, or, when asked to start with the first
 //   title, plays page 1 as its "play" button does.
 // The blank menu (one page whose title buttons all share one small

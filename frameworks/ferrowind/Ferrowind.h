@@ -16,43 +16,66 @@
 // top left, right = left + width, bottom = top + height.
 //
 // IDFMenuPage
-//   SetMenuVideo         the page's menu movie (MPEG-2 program stream).
+//   SetMenuVideo         the page's menu movie (MPEG-2 program stream); it
+//                        loops while the page shows.
 //   AddTitleButton       a button that plays the title movie (MPEG-2); when
-//                        the title ends the disc returns to this page.
-//   AddNavigationButton  kind 1 play (plays the page's first title, then
-//                        returns to the page), 2 previous page, 3 next page
-//                        (wrapping around at either end).
+//                        the title ends the disc shows this page again. A
+//                        movie named by several buttons is one title.
+//   AddNavigationButton  kind 1 play: the page's titles one after the other,
+//                        from its first title button on, then the page
+//                        again; 2 previous page, 3 next page (wrapping
+//                        around at either end).
 //   SetPageOption        stored (1: an ordinary page).
+//   Refusals: 1 a missing path or one that is no UTF-8 text, 2 a rectangle
+//   without area, 3 an unknown kind. Places partly outside the picture are
+//   cut to it; a button wholly outside makes StartBuild refuse.
 //
 // IDFBuilderHelp
 //   AddMenuPage          copies the page's content; the page object may be
 //                        released or changed afterwards.
 //   SetMenuPagesOption   stored (1: the pages are menu pages).
-//   SetBlankMenuOption   1: the single page is a blank menu; its title
-//                        buttons play all titles one after the other.
-//   SetBurnMenuOption    0: the disc starts in the first menu page;
-//                        1: the disc starts with title 1.
-//   SetVideoStandard     1 NTSC (720 x 480), 2 PAL (720 x 576).
-//   SetAspectRatio       3 16:9, 2 4:3.
-//   StartBuild           builds <folder>/VIDEO_TS (and AUDIO_TS) on the
+//   SetBlankMenuOption   1: the single page is a blank menu: the disc plays
+//                        all titles one after the other, then shows the
+//                        page, whose one button (the first button's place)
+//                        plays them all again.
+//   SetBurnMenuOption    0 (the default): the disc starts in the first menu
+//                        page; 1: the disc starts by playing the first
+//                        page's titles as its play button does.
+//   SetVideoStandard     1 NTSC (720 x 480), 2 PAL (720 x 576, the default).
+//   SetAspectRatio       3 16:9 (menus get widescreen and letterbox button
+//                        highlights), 2 4:3 (the default).
+//   StartBuild           builds <folder>/VIDEO_TS and AUDIO_TS on the
 //                        builder's thread and returns at once; flags 0.
-//                        The folder must exist; the builder writes no file
-//                        of its own anywhere else but a hidden work folder
-//                        beside it, removed at the end.
-//   StopBuild            ends the running tools, waits for them and for the
-//                        thread; the result becomes 7 ("stopped"). Safe when
-//                        nothing runs.
+//                        Refused when there is no page or title, a file
+//                        cannot be read, the folder is missing or already
+//                        holds VIDEO_TS, or a build runs. The builder's
+//                        own files go to a hidden work folder beside the
+//                        folder (inside it when the parent cannot be
+//                        written), removed at the end; after a failure or
+//                        a stop the folder holds nothing of the build.
+//   StopBuild            ends the running tools and what they started,
+//                        waits for them and for the thread; the result
+//                        becomes 7 ("stopped"). Safe when nothing runs.
+//                        From inside the callback it only asks for the stop.
 //   GetProgress          spumux: menu pages done in percent; author:
-//                        dvdauthor's progress in percent (100 at the end);
-//                        result: 0 while building, 6 when the folder is
-//                        complete, 7 when the build failed or was stopped.
+//                        dvdauthor's progress in percent (99 at most until
+//                        the end, then 100); result: 0 while building, 6
+//                        when the folder is complete, 7 when the build
+//                        failed or was stopped.
 //   SetProgressCallback  the callback runs on the builder's thread after
 //                        each progress change and once at the end (result 6
-//                        or 7); none after StopBuild has returned. It must
-//                        not call StopBuild or release the builder.
+//                        or 7); none after StopBuild has returned. It may
+//                        read the progress and the error, ask for a stop,
+//                        or release the builder (which then frees itself
+//                        when its thread ends); it must not start a build.
 //   GetLastError         a readable sentence naming the step and the file;
-//                        empty after success. Valid until the next call on
-//                        the builder.
+//                        empty after success. Valid until the next
+//                        GetLastError call on the same thread.
+//
+// The tools run as child processes of the builder's thread (spumux and
+// dvdauthor found in PATH, argument lists, never a shell), each in a
+// process group of its own, and die with the process that loaded the
+// builder.
 
 #if defined(FERROWIND_BUILDING)
 #define FERROWIND_EXPORT __attribute__((visibility("default")))

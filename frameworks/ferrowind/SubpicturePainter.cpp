@@ -1,24 +1,11 @@
 #include "SubpicturePainter.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 
 namespace {
-
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 void putBig32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v >> 24));
@@ -32,31 +19,15 @@ void chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  putBig32(out, crc32(out.data() + start, out.size() - start));
+  putBig32(out, uint32_t(::crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks: the pictures are
-// small work files, read once by spumux.
-std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out{0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t n = std::min<size_t>(65535, data.size() - at);
-    const bool last = at + n == data.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(uint8_t(n));
-    out.push_back(uint8_t(n >> 8));
-    out.push_back(uint8_t(~n));
-    out.push_back(uint8_t(~n >> 8));
-    out.insert(out.end(), data.begin() + at, data.begin() + at + n);
-    at += n;
-  } while (at < data.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : data) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  putBig32(out, (b << 16) | a);
+std::vector<uint8_t> zlibCompressed(const std::vector<uint8_t>& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  out.resize(size);
   return out;
 }
 
@@ -93,7 +64,9 @@ std::string SubpicturePainter::png(uint32_t rgb) const {
     rows.insert(rows.end(), pixels_.begin() + size_t(y) * width_,
                 pixels_.begin() + size_t(y + 1) * width_);
   }
-  chunk(png, "IDAT", zlibStored(rows));
+  const std::vector<uint8_t> packed = zlibCompressed(rows);
+  if (packed.empty()) return {};
+  chunk(png, "IDAT", packed);
   chunk(png, "IEND", {});
   return std::string(png.begin(), png.end());
 }

@@ -19,7 +19,8 @@ class SubpicturePainter {
   // Draws the outline of a rectangle, `thickness` pixels wide, inside it.
   void outline(const SubpictureRect& rect, int thickness);
 
-  // The picture as a PNG file's bytes, the outlines in the colour (0xRRGGBB).
+  // The picture as a PNG file's bytes, the outlines in the colour (0xRRGGBB);
+  // empty when it cannot be packed.
   std::string png(uint32_t rgb) const;
 
   bool painted(int x, int y) const { return pixels_[size_t(y) * width_ + x] != 0; }

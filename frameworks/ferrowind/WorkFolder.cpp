@@ -38,12 +38,16 @@ bool WorkFolder::create(const std::string& target, std::string* error) {
   std::string base = target;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   // A short name of its own: the target's name may be long or hostile.
+  // Inside the target first: the caller owns that folder and removes it
+  // with everything in it when a killed build left it behind; beside it
+  // only when the target cannot hold it.
+  const std::string inside = base + "/.ferrowind-XXXXXX";
+  if (makeTemporary(inside, &path_)) return true;
+  const int e = errno;
   const std::string beside = parentOf(base) + "/.ferrowind-XXXXXX";
   if (makeTemporary(beside, &path_)) return true;
-  const int e = errno;
-  if (makeTemporary(base + "/.ferrowind-XXXXXX", &path_)) return true;
   if (error)
-    *error = "cannot make a work folder beside \"" + base + "\" (" + nameOf(beside) +
+    *error = "cannot make a work folder in \"" + base + "\" (" + nameOf(inside) +
              "): " + std::strerror(e);
   return false;
 }

@@ -157,6 +157,30 @@ TEST(MediaDVDCreaterMenuTest, RunWithAMenuPageMakesEveryFile) {
   EXPECT_EQ(background.size(), QSize(720, 576));
   EXPECT_TRUE(QFileInfo(run.file("menu0.mov")).isFile());
 
+  // Each preview plays inside its frame's video rectangle (page coordinates
+  // as stored), where the background picture is plain white.
+  QByteArray png;
+  ASSERT_EQ(testsupport::runProgram("ffmpeg",
+                                    {"-v", "error", "-ss", "1", "-i", run.file("menu0.mov"),
+                                     "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-"},
+                                    &png),
+            0);
+  const QImage menuFrame = QImage::fromData(png, "PNG");
+  ASSERT_EQ(menuFrame.size(), QSize(720, 576));
+  for (const QVariantMap& frame : page->frames()) {
+    const QRectF v = frame.value(kMenuFrameVideoRectKey).toRectF();
+    const QRect inside(int(v.x()) + 10, 576 - int(v.y() + v.height()) + 10, int(v.width()) - 20,
+                       int(v.height()) - 20);
+    int white = 0, notWhite = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 4)
+      for (int x = inside.left(); x <= inside.right(); x += 4) {
+        EXPECT_EQ(background.pixelColor(x, y), QColor(Qt::white));
+        const QColor c = menuFrame.pixelColor(x, y);
+        (c.red() > 235 && c.green() > 235 && c.blue() > 235 ? white : notWhite)++;
+      }
+    EXPECT_GT(notWhite, 3 * white) << "no preview at " << v.x() << "," << v.y();
+  }
+
   // The DVD-Video folder from these files.
   FolderRecorder folder;
   const QString target = run.dir.filePath("DVD");
@@ -504,4 +528,29 @@ TEST(MediaDVDCreaterMenuTest, FolderIsBuiltWithThePagesButtonsAndOptions) {
     EXPECT_FALSE(folder.seen[0].contains(kTSFolderErrorKey));
   }
   platform::UserDefaults::standard().setObject(QVariant(), QLatin1String(kBurnDvdMenuKey));
+}
+
+// A title without trim sections and one whose first section is longer
+// than 14.9 s both give previews of 15 s.
+TEST(MediaDVDCreaterMenuTest, PreviewsAreFifteenSecondsAtMost) {
+  const QString a = clip("authoring-a-20s.mp4", 20), b = clip("authoring-b-20s.mp4", 20);
+  ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+  const IM_MediaItemList items = loadItems({a, b});
+  ASSERT_EQ(items.size(), 2);
+  items[1]->addTrimSection(TrimSection::trimSectionStart(2, 17));
+  AuthoringRun run;
+  run.engine.setMenuPages({makePage(run.dir.filePath("art"), 2, 1, MenuPage::kPageOnly)});
+  run.engine.setupFolderWithMediaItems(items, {});
+  run.engine.prepareDVDVideos();
+  ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(run.file("menu0_1.mov")); },
+                                   kRunTimeoutMs));
+  run.engine.stopEncoding();
+  for (const char* name : {"menu0_0.mov", "menu0_1.mov"}) {
+    SCOPED_TRACE(name);
+    const QJsonObject probed = probe(run.file(name));
+    EXPECT_NEAR(durationOf(probed), 15.0, 0.2);
+    EXPECT_FALSE(hasAudio(probed));
+  }
+  EXPECT_EQ(run.recorder.failed, 0) << run.engine.lastError().toStdString();
+  EXPECT_DOUBLE_EQ(items[1]->trimSections().first()->length(), 17.0);  // the title's own
 }

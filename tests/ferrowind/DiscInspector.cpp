@@ -106,6 +106,10 @@ bool unauthor(const QString& folder, const QString& workFolder, Disc* disc, QStr
       } else if (domain == Titleset && inTitles && d.titleSets == 1) {
         d.titles.emplace_back();
         pgc = &d.titles.back();
+      } else if (domain == Titleset && d.titleSets == 1 &&
+                 xml.attributes().value("entry").contains(QLatin1String("root"))) {
+        d.hasRootMenu = true;
+        pgc = &d.rootMenu;
       } else {
         pgc = nullptr;
       }

@@ -35,6 +35,8 @@ struct Disc {
   QString fpc;
   std::vector<Pgc> menus;   // the video manager's menus
   std::vector<Pgc> titles;  // the titles of title set 1
+  Pgc rootMenu;             // title set 1's root menu (the menu key during a title)
+  bool hasRootMenu = false;
   int titleSets = 0;
   QString folder;  // where dvdunauthor wrote its files
 };

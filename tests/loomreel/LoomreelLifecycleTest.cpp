@@ -20,6 +20,7 @@
 
 #include "Loomreel.h"
 #include "LoomreelTestSupport.h"
+#include "TestSupport.h"
 
 using namespace loomreeltest;
 
@@ -138,28 +139,37 @@ TEST(LoomreelCancel, StopsTheRunLeavesNoMovieAndReportsTheEndOnce) {
 
 TEST(LoomreelPause, ComposesNothingWhilePausedAndFinishesAfterResume) {
   ASSERT_FALSE(clipRedThenBlue().isEmpty());
-  LongRun run(3.0);
+  LongRun run(20.0);
   run.renderer->start();
   ASSERT_TRUE(run.delegate.waitComposed(5));
   run.renderer->pause();
-  // The frame in hand when the pause came may still be reported.
-  QThread::msleep(500);
-  const int paused = run.delegate.compositeCount();
+  // The frame in hand when the pause came may still be reported: wait until
+  // the count stands still, then watch it stand.
+  int paused = -1;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const int before = run.delegate.compositeCount();
+        QThread::msleep(300);
+        paused = run.delegate.compositeCount();
+        return paused == before;
+      },
+      60000));
   QThread::msleep(500);
   EXPECT_EQ(run.delegate.compositeCount(), paused);
+  EXPECT_LT(paused, 480);
   EXPECT_EQ(run.delegate.finishCount(), 0);
   run.renderer->resume();
   ASSERT_TRUE(run.delegate.waitFinished());
   EXPECT_TRUE(run.renderer->succeeded()) << run.renderer->errorText().toStdString();
-  EXPECT_EQ(run.delegate.compositeCount(), 72);
-  EXPECT_EQ(probe(run.output).video.value("nb_frames").toInt(), 72);
+  EXPECT_EQ(run.delegate.compositeCount(), 480);
+  EXPECT_EQ(probe(run.output).video.value("nb_frames").toInt(), 480);
 }
 
 TEST(LoomreelDestroy, FromTheEndReportOnTheRenderThread) {
   // The authoring engine lets the renderer go inside videoCreatorDidFinish.
   ASSERT_FALSE(clipRedThenBlue().isEmpty());
   for (const bool cancelFirst : {false, true}) {
-    LongRun run(1.0);
+    LongRun run(cancelFirst ? 60.0 : 1.0);
     std::atomic<bool> destroyed{false};
     Loomreel* seen = nullptr;
     run.delegate.onFinish = [&](Loomreel* renderer) {
@@ -198,7 +208,7 @@ TEST(LoomreelDestroy, WhileRunningEndsTheRunWithoutFurtherReports) {
 
 TEST(LoomreelDelegate, ARemovedDelegateHearsNothingMore) {
   ASSERT_FALSE(clipRedThenBlue().isEmpty());
-  LongRun run(2.0);
+  LongRun run(20.0);
   RecordingDelegate second;
   run.renderer->start();
   ASSERT_TRUE(run.delegate.waitComposed(3));
@@ -208,7 +218,7 @@ TEST(LoomreelDelegate, ARemovedDelegateHearsNothingMore) {
   EXPECT_EQ(run.delegate.compositeCount(), before);
   EXPECT_EQ(run.delegate.finishCount(), 0);
   EXPECT_EQ(second.finishCount(), 1);
-  EXPECT_EQ(before + second.compositeCount(), 48);
+  EXPECT_EQ(before + second.compositeCount(), 480);
   EXPECT_EQ(run.renderer->delegate(), &second);
 }
 
