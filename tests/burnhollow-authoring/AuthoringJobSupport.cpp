@@ -235,13 +235,17 @@ std::vector<MenuFacts> dvdunauthorMenus(const QString& dvdFolder, const QString&
   if (!xmlFile.open(QIODevice::ReadOnly)) return {};
   std::vector<MenuFacts> menus;
   QXmlStreamReader xml(&xmlFile);
+  // The video manager's menus: the menu pages (a title set's own menus
+  // only lead back to them).
+  bool inManager = false;
   bool inMenus = false;
   QStringList buttons;
   QString post;
   while (!xml.atEnd()) {
     xml.readNext();
     if (xml.isStartElement()) {
-      if (xml.name() == QLatin1String("menus")) inMenus = true;
+      if (xml.name() == QLatin1String("vmgm")) inManager = true;
+      if (xml.name() == QLatin1String("menus") && inManager) inMenus = true;
       if (!inMenus) continue;
       if (xml.name() == QLatin1String("pgc")) {
         buttons.clear();
@@ -252,6 +256,7 @@ std::vector<MenuFacts> dvdunauthorMenus(const QString& dvdFolder, const QString&
         post = xml.readElementText(QXmlStreamReader::IncludeChildElements);
       }
     } else if (xml.isEndElement()) {
+      if (xml.name() == QLatin1String("vmgm")) inManager = false;
       if (xml.name() == QLatin1String("menus")) inMenus = false;
       if (inMenus && xml.name() == QLatin1String("pgc"))
         menus.push_back(MenuFacts{

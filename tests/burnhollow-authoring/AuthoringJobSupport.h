@@ -92,7 +92,7 @@ struct MenuFacts {
   QStringList buttons;  // the button commands in order
   QString raw;          // the menu's buttons and post commands as dvdunauthor wrote them
 };
-// The menus of the DVD's title set and manager, in order; work is a folder
+// The video manager's menus (the menu pages), in order; work is a folder
 // the tool may write into.
 std::vector<MenuFacts> dvdunauthorMenus(const QString& dvdFolder, const QString& work);
 
