@@ -236,6 +236,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // Main thread: a folder job reports its folder step's success only once
   // the folder has its name.
   bool folderSuccessAfterCommit = false;
+  // Main thread: createTSFolder() queued its job.
+  bool lastJobQueued = false;
 
   std::atomic<bool> isPrepareVideoFinished{false};
   std::atomic<bool> isMakeTSFolderFinished{false};

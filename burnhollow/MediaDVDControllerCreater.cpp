@@ -422,10 +422,11 @@ void MediaDVDController::createDVDFolder(const QString& path) {
 }
 
 void MediaDVDController::createDVDMedia(const QString& path) {
-  const bool prepared = d->dvdCreater && !path.isEmpty();
+  d->lastJobQueued = false;
   createDVDFolder(path);
+  // Once more, when the job started.
   MediaDVDController* ctrl = nullptr;
-  if (MediaDVDControlDelegate* dg = prepared ? d->currentDelegate(&ctrl) : nullptr)
+  if (MediaDVDControlDelegate* dg = d->lastJobQueued ? d->currentDelegate(&ctrl) : nullptr)
     dg->dvdControlDidStart(ctrl);
 }
 
@@ -487,6 +488,7 @@ void MediaDVDController::createTSFolder(const QString& folder, const QString& is
     job.isoPath = isoPath;
   }
   d->queueAuthoring(std::move(job));
+  d->lastJobQueued = true;
   MediaDVDController* ctrl = nullptr;
   if (MediaDVDControlDelegate* dg = d->currentDelegate(&ctrl)) dg->dvdControlDidStart(ctrl);
 }

@@ -102,6 +102,7 @@ TEST_F(CreaterJobs, ArgumentsAreCheckedAndNothingElseHappens) {
   ctrl.createDVDDisc(-1, QStringLiteral("D"));
   ctrl.createDVDDisc(0, QString());
   ctrl.createDVDFolder(QString());
+  ctrl.createDVDMedia(QString());
   ctrl.createDVDISO(QString());
   testsupport::waitFor([] { return false; }, 300);
   EXPECT_TRUE(rec.events().empty());
