@@ -6,26 +6,16 @@
 // closed again: isLoaded() then answers false, errorString() says why, and
 // nothing may call into it.
 
-#include <QString>
-#include <QStringList>
-
 #include "Ferrowind.h"
+#include "ModuleLibrary.h"
 
-class FerrowindLibrary {
+class FerrowindLibrary : public ModuleLibrary {
  public:
-  // The places looked at, in order: the folder of the executable, then
-  // <that folder>/../lib/razodev.
+  // "Ferrowind.so" beside the executable, then in lib/razodev.
   static QStringList defaultCandidates();
 
   // Loads the first candidate that exists and has every function.
   explicit FerrowindLibrary(const QStringList& candidates = defaultCandidates());
-  ~FerrowindLibrary();
-  FerrowindLibrary(const FerrowindLibrary&) = delete;
-  FerrowindLibrary& operator=(const FerrowindLibrary&) = delete;
-
-  bool isLoaded() const { return handle_ != nullptr; }
-  QString path() const { return path_; }
-  QString errorString() const { return error_; }
 
   // All set when isLoaded(); all null otherwise.
   CreateDFMenuPageFn createMenuPage = nullptr;
@@ -34,9 +24,6 @@ class FerrowindLibrary {
   ReleaseDFBuildHelpFn releaseBuildHelp = nullptr;
 
  private:
-  bool load(const QString& path);
-
-  void* handle_ = nullptr;
-  QString path_;
-  QString error_;
+  void bindSymbols() override;
+  void forgetSymbols() override;
 };

@@ -6,27 +6,17 @@
 // and none is kept: isLoaded() then answers false and the copier refuses
 // every task instead of calling through a missing function.
 
-#include <QString>
-#include <QStringList>
-
 #include "Harrowfield.h"
+#include "ModuleLibrary.h"
 
-class HarrowfieldLibrary {
+class HarrowfieldLibrary : public ModuleLibrary {
  public:
-  // The places looked at, in order: the folder of the executable, then
-  // <that folder>/../lib/razodev.
+  // "Harrowfield.so" beside the executable, then in lib/razodev.
   static QStringList defaultCandidates();
 
   // Loads the first candidate that exists; the error of the last attempt
   // (or that none exists) is kept for errorString().
   explicit HarrowfieldLibrary(const QStringList& candidates = defaultCandidates());
-  ~HarrowfieldLibrary();
-  HarrowfieldLibrary(const HarrowfieldLibrary&) = delete;
-  HarrowfieldLibrary& operator=(const HarrowfieldLibrary&) = delete;
-
-  bool isLoaded() const { return handle_ != nullptr; }
-  QString path() const { return path_; }
-  QString errorString() const { return error_; }
 
   // All set when isLoaded(); all null otherwise.
   DVDCopyCreateFn create = nullptr;
@@ -41,10 +31,6 @@ class HarrowfieldLibrary {
   DVDCopyHandleFn destroy = nullptr;
 
  private:
-  bool load(const QString& path);
-  void forget();
-
-  void* handle_ = nullptr;
-  QString path_;
-  QString error_;
+  void bindSymbols() override;
+  void forgetSymbols() override;
 };
