@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "DiscInspector.h"
+#include "DiscReadBack.h"
 #include "Ferrowind.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "DiscInspector.h"
+#include "DiscReadBack.h"
 
 #include <QDir>
 #include <QFile>
