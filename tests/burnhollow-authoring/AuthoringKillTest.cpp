@@ -13,6 +13,7 @@
 
 #include "AuthoringJobSupport.h"
 #include "AuthoringTestSupport.h"
+#include "BurnhollowToolRun.h"
 #include "DVDCopyTestEnv.h"
 #include "DVDWorkFiles.h"
 #include "TestSupport.h"
@@ -20,50 +21,7 @@
 using authoringjob::entries;
 using authoringjob::toolNames;
 
-namespace {
-
-QString tool() { return testsupport::binDir() + QStringLiteral("/burnhollow-testtool"); }
-
-// The tool running one job; its output lines are collected.
-class ToolRun {
- public:
-  explicit ToolRun(const QStringList& args) {
-    process_.setProgram(tool());
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-  }
-  ~ToolRun() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(10000);
-    }
-  }
-  qint64 pid() const { return process_.processId(); }
-  bool waitForLine(const QByteArray& line, int timeoutMs = 60000) {
-    return testsupport::waitFor(
-        [&] {
-          output_ += process_.readAllStandardOutput();
-          return output_.split('\n').contains(line);
-        },
-        timeoutMs);
-  }
-  void killHard() {
-    ::kill(pid_t(process_.processId()), SIGKILL);
-    ASSERT_TRUE(process_.waitForFinished(10000));
-    EXPECT_EQ(process_.exitStatus(), QProcess::CrashExit);
-  }
-  QByteArray output() {
-    output_ += process_.readAllStandardOutput();
-    return output_;
-  }
-
- private:
-  QProcess process_;
-  QByteArray output_;
-};
-
-}  // namespace
+using ToolRun = dvdtest::BurnhollowToolRun;
 
 TEST(AuthoringKilled, NothingUnderTheNameNoToolAndLeftoversGoAtTheNextStart) {
   const QString clip = authoringtest::clip(QStringLiteral("kill-2s.mp4"), 2);

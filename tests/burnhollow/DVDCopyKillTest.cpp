@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "CopyJobRecorder.h"
+#include "BurnhollowToolRun.h"
 #include "DVDCopyTestEnv.h"
 #include "DVDWorkFiles.h"
 #include "MediaFixtures.h"
@@ -23,43 +24,7 @@ QStringList entries(const QString& folder) {
                                 QDir::NoDotAndDotDot);
 }
 
-QString tool() { return testsupport::binDir() + QStringLiteral("/burnhollow-testtool"); }
-
-// Starts the tool; its output lines are collected.
-class ToolRun {
- public:
-  explicit ToolRun(const QStringList& args) {
-    process_.setProgram(tool());
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-  }
-  ~ToolRun() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(10000);
-    }
-  }
-  qint64 pid() const { return process_.processId(); }
-  bool waitForLine(const QByteArray& line, int timeoutMs = 60000) {
-    return testsupport::waitFor(
-        [&] {
-          output_ += process_.readAllStandardOutput();
-          return output_.split('\n').contains(line);
-        },
-        timeoutMs);
-  }
-  void killHard() {
-    ::kill(pid_t(process_.processId()), SIGKILL);
-    ASSERT_TRUE(process_.waitForFinished(10000));
-    EXPECT_EQ(process_.exitStatus(), QProcess::CrashExit);
-  }
-  QByteArray output() const { return output_; }
-
- private:
-  QProcess process_;
-  QByteArray output_;
-};
+using ToolRun = dvdtest::BurnhollowToolRun;
 
 }  // namespace
 
