@@ -50,7 +50,9 @@ class QueueEngineTest : public QueueFixture {
   OVMediaDownloadTaskPtr add(const QString& url, const QVariantMap& params = {}) {
     const OVMediaDownloadTaskPtr task = queue->addMediaDownloadTask(url, params, false);
     EXPECT_TRUE(task) << qPrintable(url);
-    if (task) EXPECT_TRUE(testsupport::waitFor([&] { return queue->nodeOfTask(task) != nullptr; }));
+    if (task) {
+      EXPECT_TRUE(testsupport::waitFor([&] { return queue->nodeOfTask(task) != nullptr; }));
+    }
     return task;
   }
   static bool downloading(const OVMediaDownloadTaskPtr& t) {
@@ -129,13 +131,17 @@ TEST_F(QueueEngineTest, AFailedAnalysisAndAFailedDownloadAreLoggedAndCounted) {
       << missing->downloadStatus();
   // The reason is counted by the error's code.
   ASSERT_EQ(missing->lastError().code, OVDownloadError::kErrHttp);
-  EXPECT_EQ(reasons(OVDownloadError::kErrHttp), httpReasons + 1);
+  // The queue hears of the failure through the event loop, after the task has changed.
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return reasons(OVDownloadError::kErrHttp) == httpReasons + 1; }, 10000))
+      << reasons(OVDownloadError::kErrHttp);
   // A failed task stays in the queue for Retry All; its row says why.
   EXPECT_EQ(q.tasksCount(), 1);
   auto* row =
       dynamic_cast<DownloadingPlainRow*>(DownloadingViewCtr::rowOf(q.nodeOfTask(missing)).get());
   ASSERT_TRUE(row);
-  EXPECT_TRUE(row->statusText().startsWith("Failed to download. "))
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return row->statusText().startsWith("Failed to download. "); }, 10000))
       << qPrintable(row->statusText());
   EXPECT_TRUE(row->retryButton()->isEnabled());
   q.selectRowIndexes({});
