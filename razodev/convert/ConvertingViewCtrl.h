@@ -36,7 +36,7 @@
 #include "ConverterTableViewDelegate.h"
 #include "ConvertingViewCtrlDelegate.h"
 #include "ExportDelegate.h"
-#include "ExportWndController.h"
+#include "ExportWnd.h"
 #include "FormatSelectorDelegate.h"
 #include "IM_ConvertTask.h"
 #include "IM_ConvertTaskManager.h"
@@ -446,7 +446,7 @@ class ConvertingViewCtrl : public QObject,
   MainMenuTarget* mainMenuTarget();
   // The list as the export window's delegate.
   ExportDelegate* exportDelegate();
-  ExportWndController* exportWndCtl() const { return exportWndCtl_.get(); }
+  ExportWnd* exportWndCtl() const { return exportWndCtl_.get(); }
 
   // The export window: made once (false when this build has none), attached
   // to the main window as a child window above it, detached again.
@@ -597,12 +597,12 @@ class ConvertingViewCtrl : public QObject,
     explicit ExportDelegateBridge(ConvertingViewCtrl* list) : list_(list) {}
     void exportDidChangedExportType(const QString& exportType) override;
     void exportDidSelectedQuality(const platform::Notification& note) override;
-    void exportWilStart(ExportWndController* sender) override;
-    void exportDidCanceled(ExportWndController* sender) override;
-    void exportDidStart(ExportWndController* sender) override;
-    void exportDidAllFinished(ExportWndController* sender) override;
-    void exportDidItemFinished(ExportWndController* sender) override;
-    void exportDidShowWndProgressModalSession(ExportWndController* sender) override;
+    void exportWilStart(ExportWnd* sender) override;
+    void exportDidCanceled(ExportWnd* sender) override;
+    void exportDidStart(ExportWnd* sender) override;
+    void exportDidAllFinished(ExportWnd* sender) override;
+    void exportDidItemFinished(ExportWnd* sender) override;
+    void exportDidShowWndProgressModalSession(ExportWnd* sender) override;
     int exportFilesCount() override;
     double getMaxLengthOfConvertFiles() override;
     double getMaxSizeOfConvertFiles() override;
@@ -626,7 +626,7 @@ class ConvertingViewCtrl : public QObject,
   };
   ExportDelegateBridge _exportDelegateBridge{this};
   MainMenuBridge _mainMenuBridge{this};
-  std::unique_ptr<ExportWndController> exportWndCtl_;
+  std::unique_ptr<ExportWnd> exportWndCtl_;
   int _megerVideoProgress = 0;
   qint64 _lastUploadProgressPostMs = 0;  // 0: no progress report yet in this export
   // The export window itself asks the list to release it: it goes once its call is over.

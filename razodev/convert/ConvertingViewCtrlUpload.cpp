@@ -70,7 +70,7 @@ void ConvertingViewCtrl::clickUploadingToVimeo() { clickUploadingToSocial(2); }
 
 void ConvertingViewCtrl::clickUploadingToSocial(int service) {
   IM_Logger::share().info("%s Enter service:%d", __func__, service);
-  if (!ExportWndController::hasFactory()) {
+  if (!ExportWnd::hasFactory()) {
     // Nothing is changed: the list and its format stay as they are.
     MGMessageBox::beginSheetMessage(
         platform::LocalizedString(
@@ -121,7 +121,7 @@ ExportDelegate* ConvertingViewCtrl::exportDelegate() { return &_exportDelegateBr
 
 bool ConvertingViewCtrl::initExportWndCtrl() {
   if (exportWndCtl_) return true;
-  exportWndCtl_ = ExportWndController::create();
+  exportWndCtl_ = ExportWnd::create();
   if (!exportWndCtl_) {
     IM_Logger::share().error("%s no export window in this build", __func__);
     return false;
@@ -165,7 +165,7 @@ void ConvertingViewCtrl::releaseExportWndLater() {
   if (!exportWndCtl_) return;
   exportWndCtl_->setExportDelegate(nullptr);
   // The window is usually the caller: it goes when its call has returned.
-  std::shared_ptr<ExportWndController> retired(std::move(exportWndCtl_));
+  std::shared_ptr<ExportWnd> retired(std::move(exportWndCtl_));
   QTimer::singleShot(0, this, [retired] { (void)retired; });
 }
 
@@ -411,23 +411,23 @@ void ConvertingViewCtrl::ExportDelegateBridge::exportDidSelectedQuality(
     const platform::Notification& note) {
   list_->exportDidSelectedQuality(note);
 }
-void ConvertingViewCtrl::ExportDelegateBridge::exportWilStart(ExportWndController*) {
+void ConvertingViewCtrl::ExportDelegateBridge::exportWilStart(ExportWnd*) {
   list_->exportWilStart();
 }
-void ConvertingViewCtrl::ExportDelegateBridge::exportDidCanceled(ExportWndController*) {
+void ConvertingViewCtrl::ExportDelegateBridge::exportDidCanceled(ExportWnd*) {
   list_->exportDidCanceled();
 }
-void ConvertingViewCtrl::ExportDelegateBridge::exportDidStart(ExportWndController*) {
+void ConvertingViewCtrl::ExportDelegateBridge::exportDidStart(ExportWnd*) {
   list_->exportDidStart();
 }
-void ConvertingViewCtrl::ExportDelegateBridge::exportDidAllFinished(ExportWndController*) {
+void ConvertingViewCtrl::ExportDelegateBridge::exportDidAllFinished(ExportWnd*) {
   list_->exportDidAllFinished();
 }
-void ConvertingViewCtrl::ExportDelegateBridge::exportDidItemFinished(ExportWndController*) {
+void ConvertingViewCtrl::ExportDelegateBridge::exportDidItemFinished(ExportWnd*) {
   list_->exportDidItemFinished();
 }
 void ConvertingViewCtrl::ExportDelegateBridge::exportDidShowWndProgressModalSession(
-    ExportWndController*) {
+    ExportWnd*) {
   list_->exportDidShowWndProgressModalSession();
 }
 int ConvertingViewCtrl::ExportDelegateBridge::exportFilesCount() {

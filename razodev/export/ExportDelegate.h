@@ -18,7 +18,7 @@
 
 #include "NotificationCenter.h"
 
-class ExportWndController;
+class ExportWnd;
 
 class ExportDelegate {
  public:
@@ -39,12 +39,12 @@ class ExportDelegate {
 
   virtual void exportDidChangedExportType(const QString& exportType) { (void)exportType; }
   virtual void exportDidSelectedQuality(const platform::Notification& note) { (void)note; }
-  virtual void exportWilStart(ExportWndController* sender) { (void)sender; }
-  virtual void exportDidCanceled(ExportWndController* sender) { (void)sender; }
-  virtual void exportDidStart(ExportWndController* sender) { (void)sender; }
-  virtual void exportDidAllFinished(ExportWndController* sender) { (void)sender; }
-  virtual void exportDidItemFinished(ExportWndController* sender) { (void)sender; }
-  virtual void exportDidShowWndProgressModalSession(ExportWndController* sender) { (void)sender; }
+  virtual void exportWilStart(ExportWnd* sender) { (void)sender; }
+  virtual void exportDidCanceled(ExportWnd* sender) { (void)sender; }
+  virtual void exportDidStart(ExportWnd* sender) { (void)sender; }
+  virtual void exportDidAllFinished(ExportWnd* sender) { (void)sender; }
+  virtual void exportDidItemFinished(ExportWnd* sender) { (void)sender; }
+  virtual void exportDidShowWndProgressModalSession(ExportWnd* sender) { (void)sender; }
 
   // How many files the export makes.
   virtual int exportFilesCount() { return 0; }

@@ -13,7 +13,7 @@
 #include "EncFormatMgrSocialNetworks.h"
 #include "ExportDelegate.h"
 #include "ExportProgressWndCtl.h"
-#include "ExportWndController.h"
+#include "ExportWnd.h"
 #include "FormatItem.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
@@ -75,7 +75,7 @@ class RecordingProgress : public ExportProgressWndCtl {
   QPointer<QWidget> window_;
 };
 
-class RecordingExportWnd : public ExportWndController {
+class RecordingExportWnd : public ExportWnd {
  public:
   RecordingExportWnd() {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
@@ -183,7 +183,7 @@ class ConvertingViewCtrlUploadTest : public ::testing::Test {
     main_.show();
     g_main = &main_;
     setMainWindowProvider(&provider_);
-    ExportWndController::setFactory([] { return std::make_unique<RecordingExportWnd>(); });
+    ExportWnd::setFactory([] { return std::make_unique<RecordingExportWnd>(); });
     list_ = std::make_unique<ConvertingViewCtrl>();
     list_->setDelegate(&page_);
     log_.runningTasks = [this] {
@@ -201,7 +201,7 @@ class ConvertingViewCtrlUploadTest : public ::testing::Test {
     }
     list_->setDelegate(nullptr);
     list_.reset();
-    ExportWndController::setFactory({});
+    ExportWnd::setFactory({});
     setMainWindowProvider(nullptr);
     g_main = nullptr;
     g_log = nullptr;
@@ -413,7 +413,7 @@ TEST_F(ConvertingViewCtrlUploadTest, NotEnoughSpaceStartsNothing) {
 }
 
 TEST_F(ConvertingViewCtrlUploadTest, WithoutAnExportWindowTheUserIsToldAndNothingChanges) {
-  ExportWndController::setFactory({});
+  ExportWnd::setFactory({});
   addClips({1.0});
   const int formatBefore = list_->getDefaultFormatID();
   list_->clickUploadingToYouTube();

@@ -1,5 +1,6 @@
 #pragma once
-// The export window: signs the user in to a video-sharing service, asks for
+// What the conversion list sees of the export window (ExportWndController):
+// it signs the user in to a video-sharing service, asks for
 // a quality, has its delegate convert the files one at a time and uploads
 // each finished one. It observes "UploadingFileConvertProgressNotification"
 // and "UploadingFileConvertDidStopNotification" for the conversions.
@@ -17,17 +18,17 @@ class QObject;
 class ExportProgressWndCtl;
 class QWidget;
 
-class ExportWndController {
+class ExportWnd {
  public:
-  using Factory = std::function<std::unique_ptr<ExportWndController>()>;
+  using Factory = std::function<std::unique_ptr<ExportWnd>()>;
 
   // Registers the factory of the real window (an empty function removes it).
   static void setFactory(Factory factory);
   static bool hasFactory();
   // A new window controller from the registered factory; nullptr when none.
-  static std::unique_ptr<ExportWndController> create();
+  static std::unique_ptr<ExportWnd> create();
 
-  virtual ~ExportWndController();
+  virtual ~ExportWnd();
 
   // Makes the window (once).
   virtual void loadWindow() = 0;
