@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 
 #include "ExportProgressWndCtl.h"
 
@@ -127,7 +128,7 @@ class ExportProgressWndController : public QObject, public ExportProgressWndCtl 
   MGPullDownButton* pdbFinishedActionName() const { return _pdbFinishedActionName; }
 
   // The shut-down countdown alert (made with the window).
-  ThemedAlert* shutDownCountDownAlert() const { return shutDownCountDown_; }
+  ThemedAlert* shutDownCountDownAlert() const { return shutDownCountDown_.get(); }
   int countDownTimeLength() const { return nCountDownTimeLength_; }
   // The countdown step (tests run it faster); kCountDownTickMs by default.
   void setCountDownTickInterval(int ms) { countDownTickMs_ = ms > 0 ? ms : 1; }
@@ -167,7 +168,7 @@ class ExportProgressWndController : public QObject, public ExportProgressWndCtl 
   MGPullDownButton* _pdbFinishedActionName = nullptr;
   QLabel* lblProgressDescription_ = nullptr;
   QStringList arrOpenPathsAfterFinished_;
-  ThemedAlert* shutDownCountDown_ = nullptr;  // a child of the window
+  std::unique_ptr<ThemedAlert> shutDownCountDown_;
   int nCountDownTimeLength_ = kShutDownCountDown;
   bool bUseDefaultProgressDescription_ = true;
   ExportProgressWndDelegate* delegate_ = nullptr;

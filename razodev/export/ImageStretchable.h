@@ -9,5 +9,5 @@
 // right R points at the right (W the source's width). A piece 0 wide stays
 // empty. Sizes in points; the source's device pixel ratio is kept. Null for
 // a null source.
-QImage stretchableImageWithLeftCapWidth(const QImage& source, float leftCapWidth,
-                                        float middleWidth, float rightCapWidth);
+QImage stretchableImageWithLeftCapWidth(const QImage& source, float leftCapWidth, float middleWidth,
+                                        float rightCapWidth);

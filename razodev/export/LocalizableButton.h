@@ -8,7 +8,6 @@
 
 #include <QPushButton>
 #include <QString>
-
 #include <memory>
 
 #include "AttributedString.h"

@@ -21,7 +21,6 @@ class LocalizableButtonCell {
   // The size of the title in its font (the widget's font when it has none).
   static QSizeF titleSize(const AttributedString& title, const QFont& fallback);
   // Draws the title centred across titleRect(); answers the rectangle used.
-  virtual QRectF drawTitle(QPainter* painter, const AttributedString& title,
-                           const QRectF& frame, const QFont& fallbackFont,
-                           const QColor& fallbackColor) const;
+  virtual QRectF drawTitle(QPainter* painter, const AttributedString& title, const QRectF& frame,
+                           const QFont& fallbackFont, const QColor& fallbackColor) const;
 };

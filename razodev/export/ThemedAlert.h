@@ -75,6 +75,10 @@ class ThemedAlert : public QDialog {
   // The response of the last run (AlternateReturn before any).
   int lastResponse() const { return lastResponse_; }
 
+  // Sizes the window to its contents at its fixed width (runModal does it
+  // too; for callers that place the window first).
+  void fitToContents();
+
   QLabel* messageLabel() const { return messageLabel_; }
   QLabel* informativeLabel() const { return informativeLabel_; }
   QLabel* iconView() const { return iconView_; }
@@ -82,7 +86,9 @@ class ThemedAlert : public QDialog {
   static constexpr int kWidth = 460;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  // Closing (Escape, the close button) answers closeResponse().
+  void reject() override;
+  // Return and Enter press the first button, also while the theme hides it.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
