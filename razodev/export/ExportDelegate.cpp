@@ -1,9 +1,12 @@
 #include "ExportDelegate.h"
 
+#include "ExportServiceTable.h"
+
 ExportDelegate::~ExportDelegate() = default;
 
 int ExportDelegate::serviceForExportType(const QString& exportType) {
-  if (exportType == QLatin1String(kExportTypeFacebook)) return 1;
-  if (exportType == QLatin1String(kExportTypeVimeo)) return 2;
-  return 0;
+  // The catalogue numbers its social-network formats by the service's row;
+  // everything but Facebook and Vimeo takes the first one.
+  const std::optional<ExportService> service = ExportServiceTable::forExportType(exportType);
+  return service ? service->row : 0;
 }
