@@ -8,6 +8,7 @@
 #include "DownloadViewCtrl.h"
 #include "EditModuleWindows.h"
 #include "EditViewCtrl.h"
+#include "ExportWndController.h"
 #include "MainWindowCtrl.h"
 #include "MediaOptionsWndCtrl.h"
 #include "ScreenRecordCtrl.h"
@@ -39,6 +40,8 @@ void registerApplicationPages() {
   // The screen recorder the toolbox and the Download page start.
   ToolBoxLaunchers::registerScreenRecorder([] { return std::make_unique<ScreenRecordCtrl>(); },
                                            &ScreenRecordCtrl::IsRecording);
+  // The export window the conversion list opens to upload to a video site.
+  ExportWndController::registerFactory();
   // The trim window the conversion lists open on a row.
   EditModuleWindows::registerInApplication();
   // The download queue's options window and its rows.
