@@ -3,7 +3,9 @@
 // list, the Facebook byte limits and the Vimeo quality slider.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,11 +29,17 @@ QString param(const QVariantMap& map, const char* key) {
   return map.value(QLatin1String(key)).toString();
 }
 
+// Types the text key by key, as a keyboard with every character would.
 void typeInto(QLineEdit* field, const QString& text) {
   field->setFocus();
   field->selectAll();
   QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, text);
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &release);
+  }
 }
 
 bool hasLoneSurrogate(const QString& text) {
@@ -120,7 +128,7 @@ TEST(YoutubePage, RefillingCategoriesKeepsTheChosenOneWhileItIsThere) {
 
   page.setYoutubeVideoCategory({}, {});
   EXPECT_TRUE(page.isVideoCategoryEmpty());
-  EXPECT_EQ(page.pdbCategory()->indexOfSelectedItem(), -1);
+  EXPECT_FALSE(page.pdbCategory()->selectedItem());
 }
 
 TEST(YoutubePage, RefillWaitsForTheCategoryLock) {

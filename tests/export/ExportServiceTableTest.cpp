@@ -19,6 +19,8 @@ struct Row {
   int catalogueService;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.exportType; }
+
 class ExportServiceTableRow : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ExportServiceTableRow, EveryNumberingLeadsToTheSameService) {
