@@ -777,24 +777,30 @@ class _Service(_Base):
             if job.source is not None:
                 job.source.close()
 
-    def _authorized(self, job, fn):
-        """Runs fn(); a 401 renews the token (where possible) and runs it
-        again; transient failures are tried again within the budget."""
-        renew = False
-        while True:
-            try:
-                if renew:
-                    self._renew(job.cancel)
-                    renew = False
-                return fn()
-            except Unauthorized as e:
-                job.refreshes += 1
-                if job.refreshes > 3 or not self._can_refresh():
-                    raise Expired("The %s authorization has expired; please sign in again (%s)." % (
-                        self.title, e.text))
-                renew = True
-            except Transient as e:
-                job.retry(self, e)
+    def _step(self, job, fn):
+        """Runs fn() once. True when it went through; False after a failure
+        that another round may get past: a 401 (the token is renewed where
+        that is possible) or a transient failure (counted against the
+        upload's tries). Other failures raise."""
+        try:
+            fn()
+            return True
+        except Unauthorized as e:
+            if job.refreshes >= 3 or not self._can_refresh():
+                raise Expired("The %s authorization has expired; please sign in again (%s)." % (self.title, e.text))
+        except Transient as e:
+            job.retry(self, e)
+            return False
+        try:
+            self._renew(job.cancel)
+            job.refreshes += 1
+        except Transient as e:
+            job.retry(self, e)
+        return False
+
+    def _until_done(self, job, fn):
+        while not self._step(job, fn):
+            pass
 
     def _upload(self, job, progress):
         raise NotImplementedError
@@ -898,7 +904,7 @@ class _YouTube(_Service):
         privacy = job.privacy.strip().lower()
         if privacy not in ("public", "private", "unlisted"):
             privacy = "private"
-        self._authorized(job, lambda: self._fresh(job.cancel))
+        self._until_done(job, lambda: self._fresh(job.cancel))
         metadata = {
             "snippet": {"title": job.title.strip() or os.path.splitext(os.path.basename(job.path))[0],
                         "description": job.description, "tags": self._tags(job.tags),
@@ -922,7 +928,9 @@ class _YouTube(_Service):
                 raise Failed("%s: the service gave no usable upload address (%s)" % (what, e))
             return location
 
-        session = self._authorized(job, begin)
+        started = []
+        self._until_done(job, lambda: started.append(begin()))
+        session = started[-1]
         state = {"offset": 0, "ask": False, "done": None}
 
         def parse_range(what, response):
@@ -974,7 +982,7 @@ class _YouTube(_Service):
             state["offset"], state["ask"] = new_offset, False
 
         while state["done"] is None:
-            self._authorized(job, ask if state["ask"] else send)
+            self._step(job, ask if state["ask"] else send)
         return self._endpoints.get("watch", "") + state["done"]
 
 
@@ -1041,7 +1049,7 @@ class _Vimeo(_Service):
                 raise Failed("%s: the service gave no usable upload address (%s)" % (what, e))
             created.update(uri=uri, link=link, upload_link=upload_link)
 
-        self._authorized(job, create)
+        self._until_done(job, create)
         upload_link = created["upload_link"]
         tus = [("Tus-Resumable", "1.0.0")]
         state = {"offset": 0, "ask": False}
@@ -1081,7 +1089,7 @@ class _Vimeo(_Service):
             state["offset"], state["ask"] = new_offset, False
 
         while state["offset"] < total:
-            self._authorized(job, ask if state["ask"] else send)
+            self._step(job, ask if state["ask"] else send)
 
         tags = [t.strip() for t in job.tags.split(",") if t.strip()]
         if tags:
@@ -1099,7 +1107,7 @@ class _Vimeo(_Service):
                     if not isinstance(data, list):
                         raise Failed("%s: the service's answer has an unexpected shape" % what)
 
-            self._authorized(job, tag)
+            self._until_done(job, tag)
         return created["link"]
 
 
@@ -1176,7 +1184,7 @@ class _Facebook(_Service):
             session["id"] = _safe_id(what, str(_field(what, data, "upload_session_id", kind=(str, int))))
             session["start"], session["end"] = self._offsets(what, data, total)
 
-        self._authorized(job, begin)
+        self._until_done(job, begin)
         boundary = "----pysocialnetwork" + secrets.token_hex(12)
 
         def transfer():
@@ -1215,7 +1223,7 @@ class _Facebook(_Service):
                 raise Transient("%s: the service took none of the bytes" % what)
 
         while session["start"] < session["end"]:
-            self._authorized(job, transfer)
+            self._step(job, transfer)
         if session["start"] != total:
             raise Failed("The Facebook upload ended before the whole file was sent.")
 
@@ -1233,7 +1241,7 @@ class _Facebook(_Service):
             if _field(what, data, "success", kind=bool) is not True:
                 raise Failed("%s: the service did not accept the video" % what)
 
-        self._authorized(job, finish)
+        self._until_done(job, finish)
         return self._endpoints.get("watch", "") + session["video"]
 
 

@@ -195,6 +195,109 @@ TEST_P(PerService, UploadArrivesWholeWithItsDetails) {
   EXPECT_EQ(run.events.indexOf(*outcome), run.events.indexOf(run.callbacks(1).last()) + 1);
 }
 
+// -- resuming --------------------------------------------------------------------------
+
+struct ResumeCase {
+  Service service;
+  Fault fault;
+};
+
+class Resume : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(Resume, GoesOnWhereTheServiceStoppedWithoutSendingAByteTwice) {
+  auto [fake, driver] = startFake(GetParam().service);
+  fake->setDropAfterBytes(kMiB / 2 + 777);  // inside the first request (a Facebook chunk is 1 MiB)
+  fake->setFault(Step::UploadTransfer, GetParam().fault, 1);
+  const VideoFile file = makeVideoFile(QStringLiteral("resume.mp4"), 3 * kMiB + 5);
+  const DriverRun run = driver->run(uploadArgs(file));
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  ASSERT_EQ(outcome->value(QStringLiteral("code")).toInt(), 2) << run.transcript().toStdString();
+  ASSERT_EQ(fake->videos().size(), 1);
+  EXPECT_EQ(fake->videos().first().sha256, file.sha256);
+  EXPECT_EQ(fake->resentBytes(), 0);
+  EXPECT_LE(countSteps(*fake, Step::UploadTransfer), 6) << "at most five tries after the first";
+  if (GetParam().service != Service::Facebook)
+    EXPECT_GE(countSteps(*fake, Step::UploadStatus), 1) << "the service is asked where to go on";
+}
+
+std::string resumeName(const ::testing::TestParamInfo<ResumeCase>& info) {
+  return (testsupport::toString(info.param.service) + testsupport::toString(info.param.fault)).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Resume,
+    ::testing::Values(ResumeCase{Service::YouTube, Fault::DropMidBody}, ResumeCase{Service::YouTube, Fault::Status5xx},
+                      ResumeCase{Service::Vimeo, Fault::DropMidBody}, ResumeCase{Service::Vimeo, Fault::Status5xx},
+                      ResumeCase{Service::Facebook, Fault::DropMidBody},
+                      ResumeCase{Service::Facebook, Fault::Status5xx}),
+    resumeName);
+
+TEST(FacebookResume, AChunkStoredWhoseAnswerWasLostIsStoredOnce) {
+  // The connection breaks after the whole second chunk arrived; the script
+  // sends that chunk again and the service answers where to go on.
+  auto [fake, driver] = startFake(Service::Facebook);
+  const VideoFile file = makeVideoFile(QStringLiteral("fb.mp4"), 3 * kMiB);
+  fake->setDropAfterBytes(8 * kMiB);
+  fake->setFault(Step::UploadTransfer, Fault::DropMidBody, 1);
+  const DriverRun run = driver->run(uploadArgs(file));
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  ASSERT_EQ(outcome->value(QStringLiteral("code")).toInt(), 2) << run.transcript().toStdString();
+  ASSERT_EQ(fake->videos().size(), 1);
+  EXPECT_EQ(fake->videos().first().size, file.size);
+  EXPECT_EQ(fake->videos().first().sha256, file.sha256);
+  EXPECT_EQ(fake->resentBytes(), kMiB) << "the one chunk whose answer was lost, refused by the service";
+}
+
+// -- the authorization expiring during an upload --------------------------------------
+
+struct ExpiryCase {
+  Service service;
+  Fault refreshFault;  // None: the refresh works
+  int expectedCode;
+};
+
+class Expiry : public ::testing::TestWithParam<ExpiryCase> {};
+
+TEST_P(Expiry, RenewsWhereItCanElseReportsTheExpiry) {
+  const ExpiryCase c = GetParam();
+  auto [fake, driver] = startFake(c.service);
+  fake->setDropAfterBytes(kMiB);
+  fake->setFault(Step::UploadTransfer, Fault::TokenExpired, 1);
+  if (c.refreshFault != Fault::None) fake->setFault(Step::Refresh, c.refreshFault, -1);
+  const VideoFile file = makeVideoFile(QStringLiteral("expiry.mp4"), 3 * kMiB);
+  const DriverRun run = driver->run(uploadArgs(file));
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), c.expectedCode) << run.transcript().toStdString();
+  if (c.expectedCode == 2) {
+    EXPECT_GE(countSteps(*fake, Step::Refresh), 1);
+    EXPECT_EQ(fake->videos().value(0).sha256, file.sha256);
+    EXPECT_EQ(fake->resentBytes(), 0);
+  } else {
+    EXPECT_TRUE(fake->videos().isEmpty());
+    EXPECT_TRUE(outcome->value(QStringLiteral("text")).toString().contains(QLatin1String("expired")))
+        << run.transcript().toStdString();
+  }
+  const QByteArray all = run.transcript().toUtf8();
+  EXPECT_FALSE(all.contains("fa.")) << "no access token in any text";
+  EXPECT_FALSE(all.contains("fr.")) << "no refresh token in any text";
+}
+
+std::string expiryName(const ::testing::TestParamInfo<ExpiryCase>& info) {
+  return (testsupport::toString(info.param.service) + QStringLiteral("Refresh") +
+          testsupport::toString(info.param.refreshFault))
+      .toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, Expiry,
+                         ::testing::Values(ExpiryCase{Service::YouTube, Fault::None, 2},
+                                           ExpiryCase{Service::YouTube, Fault::Status4xx, 4},
+                                           ExpiryCase{Service::Vimeo, Fault::None, 4},
+                                           ExpiryCase{Service::Facebook, Fault::None, 4}),
+                         expiryName);
+
 INSTANTIATE_TEST_SUITE_P(Services, PerService,
                          ::testing::Values(Service::YouTube, Service::Vimeo, Service::Facebook), serviceParamName);
 

@@ -1137,8 +1137,10 @@ struct FakeSharingService::Impl {
       if (req.header("content-type").startsWith("multipart/form-data")) {
         entry.step = Step::UploadTransfer;
         fault = takeFault(Step::UploadTransfer);
-        if (fault == Fault::DropMidBody) {
-          discard(fd, pending, std::min(dropAfterBytes(), req.contentLength));
+        // A cut before the whole chunk arrived stores nothing; a chunk that
+        // arrived whole is stored before the connection is cut.
+        if (fault == Fault::DropMidBody && dropAfterBytes() < req.contentLength) {
+          discard(fd, pending, dropAfterBytes());
           answer.none = true;
           return true;
         }
@@ -1159,7 +1161,7 @@ struct FakeSharingService::Impl {
           answer = unauthorized();
           return true;
         }
-        if (fault != Fault::None) {
+        if (fault != Fault::None && fault != Fault::DropMidBody) {
           std::shared_ptr<Upload> up = findUpload(QString::fromLatin1(fields.value("upload_session_id")));
           std::lock_guard<std::mutex> l(lock);
           answer = faultAnswer(fault, Step::UploadTransfer, up ? Answer::make(200, json(offsets(*up))) : Answer{});
@@ -1199,6 +1201,7 @@ struct FakeSharingService::Impl {
           up->chunkEnd = std::min(up->total, up->stored + chunkSize);
         }
         answer = Answer::make(200, json(offsets(*up)));
+        answer.none = fault == Fault::DropMidBody;
         return true;
       }
       // start / finish: a form body.

@@ -25,7 +25,8 @@
 // Faults: setFault(step, fault, count) makes the next `count` requests of
 // that step misbehave (count < 0: every one). Upload transfers hit by a fault
 // store nothing, except DropMidBody and TokenExpired, which store the first
-// dropAfterBytes() bytes of the request's body first.
+// dropAfterBytes() bytes of the request's body first (a Facebook chunk is
+// stored whole or not at all: only when the cut comes after all of it).
 //
 // The object may be used from any thread.
 
@@ -109,6 +110,7 @@ class FakeSharingService {
   qint64 receivedBytes() const;
   QByteArray receivedSha256() const;  // hex
   qint64 resentBytes() const;         // bytes sent again for offsets already stored
+                                      // (refused, never stored twice)
   QList<Video> videos() const;        // finished uploads
   QList<Request> requests() const;
 
