@@ -646,7 +646,7 @@ class _Service(_Base):
         if not ok:
             self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
             return 0
-        if expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self._can_refresh()):
+        if expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
             self._fail("The saved %s sign-in has expired; please sign in again." % self.title)
             return 0
         with self._lock:
@@ -655,8 +655,11 @@ class _Service(_Base):
             self._reset_profile()
         return 1
 
+    renews = False  # the service hands out refresh tokens
+
     def _can_refresh(self):
-        return False
+        with self._lock:
+            return self.renews and bool(self._refresh)
 
     def _renew(self, cancel):
         """Renews the access token; raises Expired when that is not possible."""
@@ -810,9 +813,7 @@ class _Service(_Base):
 
 
 class _YouTube(_Service):
-    def _can_refresh(self):
-        with self._lock:
-            return bool(self._refresh)
+    renews = True
 
     def _exchange_code(self, code, verifier, redirect):
         what = "the token exchange"

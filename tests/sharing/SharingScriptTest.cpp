@@ -3,6 +3,7 @@
 // files and addresses it must refuse.
 
 #include "ScriptDriver.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,197 @@ INSTANTIATE_TEST_SUITE_P(Services, Expiry,
                                            ExpiryCase{Service::Vimeo, Fault::None, 4},
                                            ExpiryCase{Service::Facebook, Fault::None, 4}),
                          expiryName);
+
+// -- stopping ---------------------------------------------------------------------------
+
+TEST_P(PerService, StopWhileSendingEndsTheUploadQuietly) {
+  auto [fake, driver] = startFake(GetParam());
+  const VideoFile file = makeVideoFile(QStringLiteral("stop.mp4"), 4 * kMiB);
+  // Each callback takes a while, so the upload is still sending when it stops.
+  const DriverRun run = driver->run(uploadArgs(file) + QStringList{QStringLiteral("--stop-at-progress"),
+                                                                   QStringLiteral("--callback-delay"), QStringLiteral("0.3"),
+                                                                   QStringLiteral("--linger"), QStringLiteral("1.5")});
+  const auto stopped = run.first(QStringLiteral("stopped"));
+  ASSERT_TRUE(stopped) << run.transcript().toStdString();
+  EXPECT_LT(stopped->value(QStringLiteral("stop_seconds")).toDouble(), 2.0);
+  EXPECT_FALSE(stopped->value(QStringLiteral("thread_alive")).toBool()) << run.transcript().toStdString();
+  EXPECT_FALSE(run.outcome()) << run.transcript().toStdString();
+  EXPECT_EQ(run.events.last().value(QStringLiteral("event")).toString(), QStringLiteral("end"));
+  const int at = run.events.indexOf(*stopped);
+  for (int i = at + 1; i < run.events.size(); ++i)
+    EXPECT_NE(run.events[i].value(QStringLiteral("event")).toString(), QStringLiteral("callback"))
+        << "nothing is reported after StopUpload";
+  EXPECT_TRUE(fake->videos().isEmpty());
+}
+
+TEST_P(PerService, StopWhileWaitingForAnAnswerEndsWithinTwoSeconds) {
+  auto [fake, driver] = startFake(GetParam());
+  driver->endpoints().insert(QStringLiteral("timeout_s"), QStringLiteral("30"));
+  fake->setFault(Step::UploadStart, Fault::NoAnswer, -1);
+  const VideoFile file = makeVideoFile(QStringLiteral("hang.mp4"), kMiB);
+  const DriverRun run = driver->run(uploadArgs(file) + QStringList{QStringLiteral("--stop-after"), QStringLiteral("1"),
+                                                                   QStringLiteral("--linger"), QStringLiteral("0.5")});
+  const auto stopped = run.first(QStringLiteral("stopped"));
+  ASSERT_TRUE(stopped) << run.transcript().toStdString();
+  EXPECT_LT(stopped->value(QStringLiteral("stop_seconds")).toDouble(), 2.0);
+  EXPECT_FALSE(stopped->value(QStringLiteral("thread_alive")).toBool());
+  EXPECT_TRUE(run.all(QStringLiteral("callback")).isEmpty()) << run.transcript().toStdString();
+  EXPECT_GE(countSteps(*fake, Step::UploadStart), 1);
+}
+
+// -- files that cannot be uploaded --------------------------------------------------
+
+TEST_P(PerService, AMissingFileFails) {
+  auto [fake, driver] = startFake(GetParam());
+  const QString missing = testsupport::homeDir() + QStringLiteral("/no such video.mp4");
+  const DriverRun run = driver->run({QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--upload"),
+                                     missing, QStringLiteral("--title"), QStringLiteral("x")});
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 3);
+  EXPECT_TRUE(outcome->value(QStringLiteral("text")).toString().contains(missing)) << run.transcript().toStdString();
+  EXPECT_TRUE(outcome->value(QStringLiteral("text")).toString().contains(QLatin1String("does not exist")));
+  EXPECT_EQ(countSteps(*fake, Step::UploadStart), 0);
+}
+
+struct ChangeCase {
+  Service service;
+  const char* change;
+};
+
+class ChangingFile : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangingFile, AFileThatChangesDuringTheUploadNeverSucceeds) {
+  auto [fake, driver] = startFake(GetParam().service);
+  const VideoFile file = makeVideoFile(QStringLiteral("changing.mp4"), 4 * kMiB);
+  const DriverRun run = driver->run(uploadArgs(file) +
+                                    QStringList{QStringLiteral("--change-at-progress"), QLatin1String(GetParam().change)});
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 3) << run.transcript().toStdString();
+  const QString reason = outcome->value(QStringLiteral("text")).toString();
+  EXPECT_TRUE(reason.contains(QLatin1String("changed")) || reason.contains(QLatin1String("shorter")) ||
+              reason.contains(QLatin1String("grew")))
+      << reason.toStdString();
+  EXPECT_TRUE(fake->videos().isEmpty()) << "the service never completed the changed file";
+}
+
+std::string changeName(const ::testing::TestParamInfo<ChangeCase>& info) {
+  return testsupport::toString(info.param.service).toStdString() + info.param.change;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangingFile,
+                         ::testing::Values(ChangeCase{Service::YouTube, "shrink"}, ChangeCase{Service::YouTube, "grow"},
+                                           ChangeCase{Service::YouTube, "rewrite"}, ChangeCase{Service::Vimeo, "shrink"},
+                                           ChangeCase{Service::Vimeo, "rewrite"},
+                                           ChangeCase{Service::Facebook, "shrink"},
+                                           ChangeCase{Service::Facebook, "grow"}),
+                         changeName);
+
+// -- addresses ------------------------------------------------------------------------
+
+struct AddressCase {
+  const char* name;
+  Service service;
+  const char* key;      // the endpoint replaced
+  const char* value;
+  bool atSignIn;        // the sign-in fails (else the upload)
+  const char* reason;   // part of the failure text
+};
+
+class Addresses : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(Addresses, AreRefusedUnlessHttpsOrLoopbackHttp) {
+  const AddressCase c = GetParam();
+  auto [fake, driver] = startFake(c.service);
+  driver->endpoints().insert(QLatin1String(c.key), QLatin1String(c.value));
+  const VideoFile file = makeVideoFile(QStringLiteral("address.mp4"), 256 * 1024);
+  const DriverRun run = driver->run({QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--upload"),
+                                     file.path, QStringLiteral("--title"), QStringLiteral("x")});
+  QString failure;
+  if (c.atSignIn) {
+    const auto login = run.first(QStringLiteral("login_url"));
+    ASSERT_TRUE(login) << run.transcript().toStdString();
+    const auto verify = run.all(QStringLiteral("verify"));
+    if (text(login, "url").isEmpty()) {
+      failure = text(login, "error");
+    } else {
+      ASSERT_FALSE(verify.isEmpty()) << run.transcript().toStdString();
+      EXPECT_EQ(verify.last().value(QStringLiteral("result")).toInt(), 2);
+      failure = verify.last().value(QStringLiteral("error")).toString();
+    }
+  } else {
+    const auto outcome = run.outcome();
+    ASSERT_TRUE(outcome) << run.transcript().toStdString();
+    EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 3);
+    failure = outcome->value(QStringLiteral("text")).toString();
+  }
+  EXPECT_TRUE(failure.contains(QLatin1String(c.reason))) << run.transcript().toStdString();
+}
+
+std::string addressName(const ::testing::TestParamInfo<AddressCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Addresses,
+    ::testing::Values(
+        AddressCase{"PlainHttpSignInPage", Service::YouTube, "auth", "http://example.com/auth", true, "plain http"},
+        AddressCase{"FtpSignInPage", Service::Vimeo, "auth", "ftp://127.0.0.1/auth", true, "neither http nor https"},
+        AddressCase{"PlainHttpToken", Service::Facebook, "token", "http://192.0.2.1/token", true, "plain http"},
+        AddressCase{"PlainHttpUpload", Service::YouTube, "upload", "http://192.0.2.1/upload", false, "plain http"},
+        AddressCase{"PlainHttpVideoGraph", Service::Facebook, "video", "http://[2001:db8::1]/v", false, "plain http"},
+        AddressCase{"ScriptWatchLink", Service::YouTube, "watch", "javascript:alert(1)//", false, "no usable link"},
+        AddressCase{"FileWatchLink", Service::Facebook, "watch", "file:///etc/", false, "no usable link"}),
+    addressName);
+
+// -- a saved sign-in -------------------------------------------------------------------
+
+TEST(SavedSignIn, TheTokenRecordIsCheckedAndTheAccountReadWhenAsked) {
+  auto [fake, driver] = startFake(Service::YouTube);
+  const DriverRun first = driver->run({QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--account")});
+  const QString record = text(first.first(QStringLiteral("account")), "token");
+  ASSERT_TRUE(record.startsWith(QLatin1Char('{'))) << first.transcript().toStdString();
+  QJsonObject o = QJsonDocument::fromJson(record.toUtf8()).object();
+
+  struct Case {
+    const char* name;
+    QString token;
+    int result;
+  };
+  QJsonObject expiredNoRefresh = o;
+  expiredNoRefresh.insert(QStringLiteral("expires_at"), 1000);
+  expiredNoRefresh.insert(QStringLiteral("refresh_token"), QString());
+  QJsonObject expiredWithRefresh = o;
+  expiredWithRefresh.insert(QStringLiteral("expires_at"), 1000);
+  const QList<Case> cases{
+      {"as saved", record, 1},
+      {"expired, renewable", QString::fromUtf8(QJsonDocument(expiredWithRefresh).toJson()), 1},
+      {"expired, not renewable", QString::fromUtf8(QJsonDocument(expiredNoRefresh).toJson()), 0},
+      {"not a record", QStringLiteral("ya29.raw-token-of-an-older-build"), 0},
+      {"empty", QString(), 0},
+      {"wrong types", QStringLiteral(R"({"access_token":7,"refresh_token":"","expires_at":"soon"})"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int refreshesBefore = countSteps(*fake, Step::Refresh);
+    const DriverRun run = driver->run({QStringLiteral("--token"), c.token, QStringLiteral("--account")});
+    const auto set = run.first(QStringLiteral("set_token"));
+    ASSERT_TRUE(set) << run.transcript().toStdString();
+    EXPECT_EQ(set->value(QStringLiteral("result")).toInt(), c.result) << run.transcript().toStdString();
+    const auto account = run.first(QStringLiteral("account"));
+    ASSERT_TRUE(account);
+    if (c.result) {
+      EXPECT_EQ(set->value(QStringLiteral("error")).toString(), QString()) << "an accepted token reports no error";
+      EXPECT_EQ(account->value(QStringLiteral("name")).toString(), QString::fromUtf8(FakeSharingService::kUserName));
+      EXPECT_EQ(account->value(QStringLiteral("categories")).toString(),
+                FakeSharingService::assignableCategories().join(QLatin1Char('|')));
+      if (QLatin1String(c.name) == QLatin1String("expired, renewable"))
+        EXPECT_EQ(countSteps(*fake, Step::Refresh), refreshesBefore + 1);
+    } else {
+      EXPECT_FALSE(set->value(QStringLiteral("error")).toString().isEmpty());
+      EXPECT_EQ(account->value(QStringLiteral("token")).toString(), QStringLiteral("error"));
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Services, PerService,
                          ::testing::Values(Service::YouTube, Service::Vimeo, Service::Facebook), serviceParamName);
