@@ -96,6 +96,8 @@ class POSTWICK_EXPORT CAuthNUploadObj {
   void UserCallBack(int code, const char* text);
 
  private:
+  void releaseScript();  // unregisters, stops the upload, drops the script object
+
   CPythonAuObject* script_ = nullptr;
   AuthNUploadCallBack callback_ = nullptr;
   void* user_ = nullptr;

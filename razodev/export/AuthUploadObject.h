@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 class AuthUploadObject;
 class QWidget;
 
@@ -79,4 +81,9 @@ class AuthUploadObject : public QObject {
   bool isCanUploadToVimeoWithQuality(bool hd);
   void getYouTubeCategories();
   void categoryUpdate();
+
+ private:
+  struct Impl;
+  friend struct Impl;
+  std::unique_ptr<Impl> d;
 };

@@ -1,11 +1,66 @@
 #include "ShareViewController.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "Bundle.h"
+#include "MGHoverButton.h"
+
+namespace {
+constexpr int kSheetWidth = 800;
+constexpr int kPageHeight = 560;
+constexpr int kButtonStripHeight = 44;
+}  // namespace
+
 ShareViewController* ShareViewController::sharedShareViewController() {
   static ShareViewController* shared = new ShareViewController;
   return shared;
 }
 
 ShareViewController::ShareViewController() {
-  window_ = new QDialog;
-  host_ = new QWidget(window_);
+  authorWnd_ = new QDialog(nullptr, Qt::Sheet);
+  authorWnd_->setObjectName(QStringLiteral("ShareViewController"));
+  authorWnd_->setWindowModality(Qt::WindowModal);
+  authorWnd_->setFixedSize(kSheetWidth, kPageHeight + kButtonStripHeight);
+  QPalette pal = authorWnd_->palette();
+  pal.setColor(QPalette::Window, QColor(221, 221, 221));
+  authorWnd_->setPalette(pal);
+  authorWnd_->setAutoFillBackground(true);
+
+  auto* column = new QVBoxLayout(authorWnd_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  authorbkView_ = new QWidget(authorWnd_);
+  authorbkView_->setObjectName(QStringLiteral("authWebView"));
+  authorbkView_->setFixedSize(kSheetWidth, kPageHeight);
+  QPalette white = authorbkView_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  authorbkView_->setPalette(white);
+  authorbkView_->setAutoFillBackground(true);
+  column->addWidget(authorbkView_);
+
+  auto* strip = new QHBoxLayout;
+  strip->setContentsMargins(12, 8, 12, 8);
+  strip->addStretch(1);
+  quitShareViewBtn_ = new MGHoverButton(authorWnd_);
+  quitShareViewBtn_->setObjectName(QStringLiteral("quitShareViewBtn"));
+  quitShareViewBtn_->setButtonDisplayType(4);
+  quitShareViewBtn_->setFixedSize(90, 28);
+  strip->addWidget(quitShareViewBtn_);
+  column->addLayout(strip);
+
+  connect(quitShareViewBtn_, &MGHoverButton::clicked, this,
+          &ShareViewController::closeShareViewWindow);
+  awakeFromNib();
+}
+
+void ShareViewController::awakeFromNib() {
+  quitShareViewBtn_->setTitle(platform::LocalizedString(QStringLiteral("Quit")));
+}
+
+void ShareViewController::closeShareViewWindow() {
+  authorWnd_->done(0);
+  authorWnd_->hide();
 }

@@ -1,0 +1,32 @@
+#pragma once
+// What a program that shows web pages (Qt WebEngine) sets up, and the one
+// profile its pages share.
+//
+// prepareBeforeApplication() must run before the QApplication is made: the
+// engine and the widgets then share their OpenGL contexts, and for root (uid
+// 0), where Chromium refuses its sandbox, the sandbox is switched off through
+// QTWEBENGINE_DISABLE_SANDBOX unless the environment already says otherwise.
+// It starts nothing; the engine itself starts with the first profile, so a
+// program that never shows a page never pays for it.
+
+class QWebEngineProfile;
+
+namespace platform {
+
+class WebEngineSetup {
+ public:
+  WebEngineSetup() = delete;
+
+  static void prepareBeforeApplication();
+
+  // The profile of the sign-in pages: off the record (cookies, storage and
+  // visited links in memory only, gone with the process), no HTTP cache, no
+  // spell checking. Made on the first call (main thread), which starts the
+  // engine; never freed.
+  static QWebEngineProfile* offTheRecordProfile();
+
+  // True once offTheRecordProfile() has started the engine in this process.
+  static bool isEngineStarted();
+};
+
+}  // namespace platform
