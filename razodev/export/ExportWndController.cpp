@@ -877,7 +877,8 @@ void ExportWndController::exportFinished() {
 }
 
 void ExportWndController::closeWindow() {
-  if (!window_) return;
+  // Inside the window's own close the window goes with that event.
+  if (!window_ || closingFromCode_) return;
   closingFromCode_ = true;
   window_->close();
   closingFromCode_ = false;
@@ -887,8 +888,10 @@ bool ExportWndController::windowShouldClose() {
   if (closingFromCode_) return true;
   // The close button: refused while disabled and while a run is in progress.
   if (!closeButtonEnabled_ || nTaskType_ != kNone) return false;
+  closingFromCode_ = true;
   cancel(nullptr);
-  return false;
+  closingFromCode_ = false;
+  return true;
 }
 
 void ExportWndController::cancel(QObject* sender) {
@@ -942,8 +945,9 @@ bool ExportWndController::eventFilter(QObject* watched, QEvent* event) {
   if (!main || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
   auto* widget = static_cast<QWidget*>(watched);
   if (type == QEvent::Close) {
-    // The window manager's close button of the main window does nothing.
-    if (widget == main && event->spontaneous()) {
+    // The main window's close button does nothing; quitting the application
+    // does not wait for the main window to close.
+    if (widget == main) {
       event->ignore();
       return true;
     }

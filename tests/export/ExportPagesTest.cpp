@@ -61,8 +61,8 @@ TEST(YoutubePage, TagsOfOneCharacterGetTheSuffixOthersStayAsTyped) {
   const struct {
     const char* typed;
     const char* sent;
-  } cases[] = {{" a ", "a_Razodev"}, {"x", "x_Razodev"}, {"ab", "ab"}, {"  ", ""}, {"", ""},
-               {" cat, dog ", "cat, dog"}};
+  } cases[] = {{" a ", "a_Razodev"}, {"x", "x_Razodev"}, {"ab", "ab"},
+               {"  ", ""},           {"", ""},           {" cat, dog ", "cat, dog"}};
   for (const auto& c : cases) {
     typeInto(page.tagsField(), QString::fromUtf8(c.typed));
     EXPECT_EQ(param(page.getUploadParam(), kUploadVideoTagsKey), QString::fromUtf8(c.sent))
@@ -196,8 +196,7 @@ TEST(FacebookPage, BlankTitlesBecomeMyVideo) {
     EXPECT_EQ(param(page.getUploadParam(), kUploadVideoTitleKey), QString::fromUtf8(c.sent));
   }
   typeInto(page.descriptionField(), QStringLiteral(" as typed "));
-  EXPECT_EQ(param(page.getUploadParam(), kUploadVideoDescriptionKey),
-            QStringLiteral(" as typed "));
+  EXPECT_EQ(param(page.getUploadParam(), kUploadVideoDescriptionKey), QStringLiteral(" as typed "));
 }
 
 TEST(FacebookPage, TypingIsCutAtTheByteLimitAtWholeCharacters) {
@@ -212,7 +211,7 @@ TEST(FacebookPage, TypingIsCutAtTheByteLimitAtWholeCharacters) {
 TEST(FacebookPage, ACharacterIsNeverSplit) {
   FacebookViewController page;
   const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");  // four bytes, two UTF-16 units
-  const QString accented = QString::fromUtf8("e\xCC\x81");     // e + combining acute: 3 bytes
+  const QString accented = QString::fromUtf8("e\xCC\x81");      // e + combining acute: 3 bytes
   const struct {
     QString text;
     QString kept;
@@ -274,8 +273,7 @@ TEST(VimeoPage, ParametersAndPrivacyItems) {
   EXPECT_EQ(param(page.getUploadParam(), kUploadVideoTitleKey), QStringLiteral(" Lake "));
 
   MGPullDownButton* privacy = page.pdbVideoPrivate();
-  ASSERT_EQ(privacy->itemTitles(),
-            (QStringList{"Anyone", "People I follow on Vimeo", "Only Me"}));
+  ASSERT_EQ(privacy->itemTitles(), (QStringList{"Anyone", "People I follow on Vimeo", "Only Me"}));
   EXPECT_EQ(privacy->itemAtIndex(0)->tag(), 8686);
   EXPECT_EQ(privacy->itemAtIndex(1)->tag(), 8787);
   EXPECT_EQ(privacy->itemAtIndex(2)->tag(), 8888);
