@@ -397,6 +397,9 @@ void ExportProgressWndController::shutDown() {
   // Every countdown starts full, also one that follows a cancelled one in
   // the same run.
   nCountDownTimeLength_ = kShutDownCountDown;
+  // No text of an earlier countdown shows while the first step is on its way.
+  shutDownCountDown_->setInformativeText(
+      countDownText(localized("AutoShutDowninformativeText"), nCountDownTimeLength_));
   countDownTimer_->start(countDownTickMs_);
   shutDownTimerFired();
   QWidget* main = applicationMainWindow();
