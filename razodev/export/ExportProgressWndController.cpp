@@ -481,7 +481,8 @@ void ExportProgressWndController::showResultInformation() {
       note->setText(
           localized("Note: This link will only be viewable after Vimeo finish processing it."));
       colourText(note, Qt::red);
-      note->setGeometry(-2, 0, 400, 35);
+      // The label has no inset of its own to make up for: it starts at 0.
+      note->setGeometry(0, 0, 400, 35);
       link->setGeometry(0, 35, 400, 30);
     } else {
       accessory->setFixedSize(400, 30);

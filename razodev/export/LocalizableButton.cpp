@@ -63,6 +63,8 @@ void LocalizableButton::autoAdjustSizeToFitTitle() {
   const QRect before = geometry();
   adjustSize();
   if (width() > before.width()) {
+    // Only the width grows: the button keeps the height it was laid out with.
+    if (before.height() > 0) resize(width(), before.height());
     IM_Logger::share().info(
         QStringLiteral("------One Button controller change frame, button title is:%1----------")
             .arg(title()));

@@ -392,6 +392,8 @@ TEST_F(ExportProgressWnd, CongratulationShowsTheLinkAndOpensOnlyWebAddresses) {
       message = alert->messageText();
       informative = alert->informativeText();
       if (QWidget* accessory = alert->accessoryView()) {
+        // The note and the link fit in the alert.
+        EXPECT_LE(accessory->mapTo(alert, QPoint(accessory->width(), 0)).x(), alert->width());
         if (auto* link = accessory->findChild<UrlLabel*>()) {
           linkText = link->text();
           QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, 10));
