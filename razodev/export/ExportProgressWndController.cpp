@@ -394,6 +394,9 @@ void ExportProgressWndController::sleep() {
 }
 
 void ExportProgressWndController::shutDown() {
+  // One countdown at a time: a second end of run while it is up must not
+  // take its place (nor be taken for consent).
+  if (shutDownCountDown_->isRunning()) return;
   // Every countdown starts full, also one that follows a cancelled one in
   // the same run.
   nCountDownTimeLength_ = kShutDownCountDown;

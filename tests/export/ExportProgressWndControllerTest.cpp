@@ -277,6 +277,23 @@ TEST_F(ExportProgressWnd, ShutDownCancelledLeavesTheMachineRunningAndShowsNoResu
   EXPECT_TRUE(power->calls().isEmpty());
 }
 
+TEST_F(ExportProgressWnd, SecondEndOfRunDuringTheCountdownChangesNothing) {
+  choose(ExportProgressWndController::kShutDown);
+  ctl->setCountDownTickInterval(1000);
+  QStringList powerAfterSecondEnd{QStringLiteral("not asked")};
+  whenModalShows<ThemedAlert>([&](ThemedAlert* alert) {
+    ctl->allTaskDidFinished();
+    powerAfterSecondEnd = power->calls();
+    EXPECT_TRUE(alert->isRunning());
+    clickAlertButton(alert, QStringLiteral("Cancel"));
+  });
+
+  ctl->allTaskDidFinished();
+
+  EXPECT_TRUE(powerAfterSecondEnd.isEmpty());
+  EXPECT_TRUE(power->calls().isEmpty());
+}
+
 TEST_F(ExportProgressWnd, ShutDownButtonShutsDownAtOnce) {
   choose(ExportProgressWndController::kShutDown);
   ctl->setCountDownTickInterval(1000);
