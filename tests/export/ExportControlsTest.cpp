@@ -208,6 +208,14 @@ TEST_F(LocalizedControls, ButtonTranslatesAndWidensButNeverShrinks) {
   EXPECT_EQ(button.alternateTitle(), QStringLiteral("Not in the table"));
   button.setToolTip(QStringLiteral("Tip"));
   EXPECT_EQ(button.toolTip(), QStringLiteral("Translated tip"));
+  // The alternate title shows while the button is checked; the title stays.
+  button.setCheckable(true);
+  button.setChecked(true);
+  EXPECT_EQ(button.title(), QStringLiteral("Halt"));
+  EXPECT_EQ(button.attributedAlternateTitle().text, QStringLiteral("Not in the table"));
+  // A text set on the button itself is its title.
+  button.QPushButton::setText(QStringLiteral("Direct"));
+  EXPECT_EQ(button.attributedTitle().text, QStringLiteral("Direct"));
 
   // A button built with its texts translates them when it wakes.
   LocalizableButton built(&host);
