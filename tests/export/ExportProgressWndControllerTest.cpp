@@ -20,6 +20,7 @@
 #include "CustomerProgressView.h"
 #include "ExportProgressWndController.h"
 #include "ExportProgressWndDelegate.h"
+#include "LocalizedResources.h"
 #include "MGHoverButton.h"
 #include "MGPullDownButton.h"
 #include "ModalWatch.h"
@@ -532,6 +533,40 @@ TEST_F(ExportProgressWnd, WindowLooksAsThemed) {
   EXPECT_FALSE(bar->fillImage().isNull());
   EXPECT_FLOAT_EQ(bar->progressRate(), 0.5f);
   ctl->closeProgressWindow();
+}
+
+TEST(ExportProgressWndCountdown, TranslatedTextTakesTheSecondsSafely) {
+  struct Case {
+    const char* translation;
+    const char* shown;
+  };
+  const Case cases[] = {{"Noch %d Sekunden", "Noch 30 Sekunden"},
+                        {"%d s (100%%)", "30 s (100%)"},
+                        {"%ld seconds, then %d", "30 seconds, then %d"},
+                        {"Gleich ist es so weit", "Gleich ist es so weit"},
+                        {"%s and %@", "%s and 30"}};
+  auto power = std::make_shared<platform::RecordingPowerBackend>();
+  platform::SystemPower::share().setBackend(power);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.translation);
+    testsupport::LocalizedResources resources;
+    ASSERT_NO_FATAL_FAILURE(resources.make(
+        "en", {{QStringLiteral("en.lproj/Localizable.strings"),
+                QByteArray("\"AutoShutDowninformativeText\" = \"") + c.translation + "\";\n"}}));
+    ExportProgressWndController ctl;
+    ctl.setCountDownTickInterval(1000);
+    ASSERT_TRUE(
+        ctl.pdbFinishedActionName()->selectItemWithTag(ExportProgressWndController::kShutDown));
+    QString shown;
+    whenModalShows<ThemedAlert>([&](ThemedAlert* alert) {
+      shown = alert->informativeText();
+      clickAlertButton(alert, QStringLiteral("Cancel"));
+    });
+    ctl.allTaskDidFinished();
+    EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+  }
+  EXPECT_TRUE(power->calls().isEmpty());
+  platform::SystemPower::share().setBackend(std::make_shared<platform::RecordingPowerBackend>());
 }
 
 }  // namespace
