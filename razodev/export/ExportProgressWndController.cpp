@@ -394,9 +394,15 @@ void ExportProgressWndController::sleep() {
 }
 
 void ExportProgressWndController::shutDown() {
+  // One countdown at a time: a second end of run while it is up must not
+  // take its place (nor be taken for consent).
+  if (shutDownCountDown_->isRunning()) return;
   // Every countdown starts full, also one that follows a cancelled one in
   // the same run.
   nCountDownTimeLength_ = kShutDownCountDown;
+  // No text of an earlier countdown shows while the first step is on its way.
+  shutDownCountDown_->setInformativeText(
+      countDownText(localized("AutoShutDowninformativeText"), nCountDownTimeLength_));
   countDownTimer_->start(countDownTickMs_);
   shutDownTimerFired();
   QWidget* main = applicationMainWindow();
@@ -478,7 +484,8 @@ void ExportProgressWndController::showResultInformation() {
       note->setText(
           localized("Note: This link will only be viewable after Vimeo finish processing it."));
       colourText(note, Qt::red);
-      note->setGeometry(-2, 0, 400, 35);
+      // The label has no inset of its own to make up for: it starts at 0.
+      note->setGeometry(0, 0, 400, 35);
       link->setGeometry(0, 35, 400, 30);
     } else {
       accessory->setFixedSize(400, 30);

@@ -144,7 +144,7 @@ class ExportProgressWndController : public QObject, public ExportProgressWndCtl 
   QLabel* titleLabel() const { return _lblTitle; }
 
   static constexpr int kWindowWidth = 480;
-  static constexpr int kWindowHeight = 170;
+  static constexpr int kWindowHeight = 150;
 
  private:
   void awakeFromNib();

@@ -19,7 +19,9 @@ QImage piece(const QImage& source, const QRect& part, int w, int h) {
   out.fill(Qt::transparent);
   const QRect inside = part.intersected(source.rect());
   if (w <= 0 || inside.isEmpty()) return out;
-  const QImage cut = source.copy(inside);
+  // Pieces are cut and put together in pixels.
+  QImage cut = source.copy(inside);
+  cut.setDevicePixelRatio(1.0);
   QPainter p(&out);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   if (cut.size() == out.size()) {
@@ -37,7 +39,8 @@ QImage stretchableImageWithLeftCapWidth(const QImage& source, float leftCapWidth
                                         float rightCapWidth) {
   if (source.isNull()) return QImage();
   const qreal ratio = source.devicePixelRatio() > 0 ? source.devicePixelRatio() : 1.0;
-  const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  src.setDevicePixelRatio(1.0);
   const int W = src.width();
   const int H = src.height();
   const int L = toPixels(leftCapWidth, ratio);

@@ -10,7 +10,10 @@
 #include "LocalizableButtonCell.h"
 
 LocalizableButton::LocalizableButton(QWidget* parent) : QPushButton(parent) {
-  connect(this, &QPushButton::toggled, this, [this] { applyTitle(shownTitle()); });
+  connect(this, &QPushButton::toggled, this, [this] {
+    updateGeometry();
+    update();
+  });
 }
 
 LocalizableButton::~LocalizableButton() = default;
@@ -38,19 +41,29 @@ void LocalizableButton::setToolTip(const QString& tip) {
 
 void LocalizableButton::setAttributedTitle(const AttributedString& title) {
   attributedTitle_ = title;
-  applyTitle(shownTitle());
+  applyTitle(title);
   autoAdjustSizeToFitTitle();
 }
 
 void LocalizableButton::setAttributedAlternateTitle(const AttributedString& title) {
   alternateTitle_ = title;
-  applyTitle(shownTitle());
+  updateGeometry();
+  update();
   autoAdjustSizeToFitTitle();
 }
 
+AttributedString LocalizableButton::attributedTitle() const {
+  AttributedString title = attributedTitle_;
+  title.text = text();  // also a text set on the button directly
+  return title;
+}
+
+bool LocalizableButton::showsAlternateTitle() const {
+  return isCheckable() && isChecked() && !alternateTitle_.text.isEmpty();
+}
+
 AttributedString LocalizableButton::shownTitle() const {
-  if (isCheckable() && isChecked() && !alternateTitle_.text.isEmpty()) return alternateTitle_;
-  return attributedTitle_;
+  return showsAlternateTitle() ? alternateTitle_ : attributedTitle();
 }
 
 void LocalizableButton::applyTitle(const AttributedString& title) {
@@ -63,6 +76,8 @@ void LocalizableButton::autoAdjustSizeToFitTitle() {
   const QRect before = geometry();
   adjustSize();
   if (width() > before.width()) {
+    // Only the width grows: the button keeps the height it was laid out with.
+    if (before.height() > 0) resize(width(), before.height());
     IM_Logger::share().info(
         QStringLiteral("------One Button controller change frame, button title is:%1----------")
             .arg(title()));
@@ -79,7 +94,7 @@ void LocalizableButton::setCell(std::unique_ptr<LocalizableButtonCell> cell) {
 
 QSize LocalizableButton::sizeHint() const {
   const AttributedString t = shownTitle();
-  if (!t.attributes.font && !cell_) return QPushButton::sizeHint();
+  if (!t.attributes.font && !cell_ && !showsAlternateTitle()) return QPushButton::sizeHint();
   // Measured in the title's own font.
   QStyleOptionButton option;
   initStyleOption(&option);
@@ -93,7 +108,8 @@ QSize LocalizableButton::sizeHint() const {
 
 void LocalizableButton::paintEvent(QPaintEvent* event) {
   const AttributedString t = shownTitle();
-  if (!cell_ && !t.attributes.font && !t.attributes.color && !t.attributes.underline) {
+  if (!cell_ && !showsAlternateTitle() && !t.attributes.font && !t.attributes.color &&
+      !t.attributes.underline) {
     QPushButton::paintEvent(event);
     return;
   }

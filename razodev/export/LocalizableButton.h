@@ -31,7 +31,7 @@ class LocalizableButton : public QPushButton {
   void setAlternateTitle(const QString& title);
   void setToolTip(const QString& tip);
   // Attributed titles are shown as given (not translated).
-  AttributedString attributedTitle() const { return attributedTitle_; }
+  AttributedString attributedTitle() const;
   void setAttributedTitle(const AttributedString& title);
   AttributedString attributedAlternateTitle() const { return alternateTitle_; }
   void setAttributedAlternateTitle(const AttributedString& title);
@@ -50,6 +50,7 @@ class LocalizableButton : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
   // The title shown now (the alternate one while checked, when there is one).
   AttributedString shownTitle() const;
+  bool showsAlternateTitle() const;
   void applyTitle(const AttributedString& title);
 
  private:

@@ -10,6 +10,12 @@ QImage OVBKPopUpButtonCell::frameImageForWidth(qreal width) {
       frame, kCapWidth, float(std::max<qreal>(0, width - 2 * kCapWidth)), kCapWidth);
 }
 
+void OVBKPopUpButtonCell::drawWithFrame(QPainter* painter, const QRectF& frame) const {
+  if (!painter) return;
+  drawBezelWithFrame(painter, frame);
+  drawInteriorWithFrame(painter, frame);
+}
+
 void OVBKPopUpButtonCell::drawInteriorWithFrame(QPainter* painter, const QRectF& frame) const {
   if (painter) {
     const QImage image = frameImageForWidth(frame.width());

@@ -13,5 +13,7 @@ class OVBKPopUpButtonCell : public CustomPopUpButtonCell {
   // the image).
   static QImage frameImageForWidth(qreal width);
 
+  // The bezel, then the interior (which begins with the frame image).
+  void drawWithFrame(QPainter* painter, const QRectF& frame) const override;
   void drawInteriorWithFrame(QPainter* painter, const QRectF& frame) const override;
 };

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kIconSize = 64;
+constexpr int kSideMargin = 20;
+constexpr int kIconSpacing = 16;
 
 QPixmap iconPixmap(const QImage& image) {
   if (image.isNull()) return QPixmap();
@@ -60,7 +62,7 @@ ThemedAlert::ThemedAlert(QWidget* parent) : QDialog(parent) {
   textColumn_->addStretch(1);
 
   auto* body = new QHBoxLayout;
-  body->setSpacing(16);
+  body->setSpacing(kIconSpacing);
   body->addWidget(iconView_, 0, Qt::AlignTop);
   body->addLayout(textColumn_, 1);
 
@@ -71,7 +73,7 @@ ThemedAlert::ThemedAlert(QWidget* parent) : QDialog(parent) {
   buttonLayout_->addStretch(1);
 
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(20, 16, 20, 16);
+  outer->setContentsMargins(kSideMargin, 16, kSideMargin, 16);
   outer->setSpacing(16);
   outer->addLayout(body, 1);
   outer->addWidget(buttonRow_);
@@ -189,8 +191,13 @@ void ThemedAlert::keyPressEvent(QKeyEvent* event) {
 void ThemedAlert::fitToContents() {
   QLayout* l = layout();
   if (!l) return;
+  // Wide enough for the accessory view beside the icon.
+  int w = kWidth;
+  if (accessoryView_)
+    w = std::max(w, 2 * kSideMargin + kIconSize + kIconSpacing +
+                        std::max(accessoryView_->width(), accessoryView_->minimumWidth()));
+  setFixedWidth(w);
   l->activate();
-  const int h =
-      l->hasHeightForWidth() ? l->totalHeightForWidth(kWidth) : l->totalSizeHint().height();
-  resize(kWidth, std::max(h, l->totalMinimumSize().height()));
+  const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+  resize(w, std::max(h, l->totalMinimumSize().height()));
 }

@@ -83,6 +83,7 @@ class ThemedAlert : public QDialog {
   QLabel* informativeLabel() const { return informativeLabel_; }
   QLabel* iconView() const { return iconView_; }
 
+  // The window's width; wider when the accessory view needs it.
   static constexpr int kWidth = 460;
 
  protected:
