@@ -416,7 +416,10 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
     if (!ok || !d->webView) return;
     d->verifyRedirectURL(d->webView->url(), false);
   });
-  connect(web, &FSWebView::loadFailed, this, [this](const QUrl& url) { d->onLoadFailed(url); });
+  // The error page comes after the failed load has been wound up.
+  connect(
+      web, &FSWebView::loadFailed, this, [this](const QUrl& url) { d->onLoadFailed(url); },
+      Qt::QueuedConnection);
   web->show();
 
   if (dialog)
@@ -651,7 +654,8 @@ void AuthUploadObject::Impl::showRefusedAlert(const QString& reason) {
   QWidget* parentWindow = sheet ? sheet.data() : nullptr;
   const QRect parentRect = parentWindow && parentWindow->isVisible() ? parentWindow->frameGeometry()
                                                                      : parentRectForBoxes();
-  MGMessageBox::message(
+  // A null image gives the box its warning picture.
+  MGMessageBox::warning(
       platform::Bundle::main().localizedString(QStringLiteral("AuthorizeFaildeTitle"),
                                                QStringLiteral("The sign-in was not authorized.")),
       QString(), reason, localized("OK"), QImage(), parentRect);

@@ -380,6 +380,13 @@ TEST_F(AuthUploadObjectTest, AnUnreachableSignInPageShowsTheErrorPageAndTheSheet
             .toBool();
       },
       kLongMs));
+  // And it is what the sheet shows: the page's grey in the middle of the view.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QImage shown = webView()->grab().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() - 20) == QColor(239, 239, 239);
+      },
+      kLongMs));
   EXPECT_TRUE(sheet()->isVisible());
   EXPECT_EQ(delegate_.loginFinished, 0);
   // Quit ends the sheet; the window gets its controls back.
