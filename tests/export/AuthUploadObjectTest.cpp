@@ -28,6 +28,7 @@
 #include "FakeSharingService.h"
 #include "IM_Logger.h"
 #include "LocalizedResources.h"
+#include "LoopbackHttpServer.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "ModalWatch.h"
@@ -358,6 +359,70 @@ INSTANTIATE_TEST_SUITE_P(Services, EmbeddedSignIn,
                          [](const auto& info) {
                            return testsupport::toString(info.param).toStdString();
                          });
+
+// A script that calls the sign-in complete but has no token to give.
+static const char kTokenlessScript[] = R"PY(
+class Service:
+    def __init__(self, name):
+        self.redirect = ""
+    def SetBrand(self, s): pass
+    def SetAppKey(self, s): pass
+    def SetAppSecret(self, s): pass
+    def SetRedirectURL(self, s): self.redirect = s
+    def GetLoginURL(self): return LOGIN
+    def Logout(self): pass
+    def VerifyRedirectURL(self, url): return 0 if url.startswith(self.redirect) else 1
+    def SetAccessToken(self, t): return 0
+    def GetLastError(self): return ""
+    def GetAppKey(self): return "k"
+    def GetAppSecret(self): return "s"
+    def GetAccessToken(self): return "error"
+    def GetUserName(self): return "Nobody"
+    def GetVideoCategories(self): return ""
+    def GetVideoHD(self): return 0
+    def GetVideoSD(self): return 0
+    def GetLimitSpace(self): return 0
+    def SetCallback(self, cb): pass
+    def SetUserObj(self, u): pass
+    def StartUpload(self, *args): pass
+    def StopUpload(self): pass
+
+def CreateAuInstance(name):
+    return Service(name)
+)PY";
+
+TEST_F(AuthUploadObjectTest, ASignInWithoutATokenStoresNothingAndSaysSo) {
+  testsupport::LoopbackHttpServer pages([](const testsupport::HttpRequest&) {
+    testsupport::HttpResponse r;
+    r.headers.insert("Content-Type", "text/html");
+    r.body =
+        "<html><body><a id=\"allow\" href=\"http://127.0.0.1/oauth2callback?code=1\">Allow</a>"
+        "</body></html>";
+    return r;
+  });
+  const QByteArray script = "LOGIN = \"" + pages.url(QStringLiteral("/login")).toEncoded() +
+                            "\"\n" + QByteArray(kTokenlessScript);
+  ASSERT_NO_FATAL_FAILURE(
+      resources_.make("en", {{QStringLiteral("pysocialnetwork/authupload.py"), script}}));
+  const QString real = QStringLiteral(RAZODEV_BIN_DIR) + QStringLiteral("/resources/html/404.html");
+  QDir().mkpath(resources_.path("html"));
+  ASSERT_TRUE(QFile::copy(real, resources_.path("html/404.html")));
+  row_ = rowOf(Service::Facebook);
+  bridge_ =
+      std::make_unique<AuthUploadObject>(row_.type, QString::fromLatin1(row_.key),
+                                         QStringLiteral("id"), QStringLiteral("secret"), kRedirect);
+  bridge_->setDelegate(&delegate_);
+  QString alertText;
+  testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+    alertText = box->noteTextField()->text();
+    box->clickButton(box->defaultButtion());
+  });
+  ASSERT_NO_FATAL_FAILURE(signInThroughThePage(QStringLiteral("allow")));
+  ASSERT_TRUE(waitFor([&] { return delegate_.loginFinished > 0; }, kLongMs));
+  EXPECT_TRUE(alertText.contains(QStringLiteral("access token"))) << alertText.toStdString();
+  EXPECT_FALSE(UploadAccountStore::shared().hasAccount(QString::fromLatin1(row_.key)));
+  EXPECT_FALSE(bridge_->isAuthed());
+}
 
 TEST_F(AuthUploadObjectTest, AnUnreachableSignInPageShowsTheErrorPageAndTheSheetStays) {
   quint16 deadPort = 0;
