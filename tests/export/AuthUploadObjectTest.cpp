@@ -263,9 +263,10 @@ class AuthUploadObjectTest : public ::testing::Test {
     return path;
   }
 
-  bool transferStarted() const {
+  // The service has the whole file and has begun its last answer.
+  bool lastAnswerStarted() const {
     for (const FakeSharingService::Request& r : fake_->requests())
-      if (r.step == FakeSharingService::Step::UploadTransfer) return true;
+      if (r.step == FakeSharingService::Step::Finish) return true;
     return false;
   }
 
@@ -742,41 +743,50 @@ TEST_F(AuthUploadObjectTest, APathTooLongForTheRecordFailsInsteadOfNamingAnother
   EXPECT_TRUE(fake_->videos().isEmpty());
 }
 
+// Both uploads below are ended while the service's last answer trickles in
+// (about 17 s); left alone, that answer would bring the success.
 TEST_F(AuthUploadObjectTest, DestroyingTheBridgeDuringAnUploadReachesNoOne) {
   ASSERT_NO_FATAL_FAILURE(startService(Service::YouTube, QStringLiteral("embedded")));
   makeBridge();
   ASSERT_NO_FATAL_FAILURE(signIn());
-  const QString video = makeVideo(8 * 1024 * 1024);
-  fake_->setFault(FakeSharingService::Step::UploadTransfer, FakeSharingService::Fault::Trickle, -1);
+  const QString video = makeVideo(1024 * 1024);
+  fake_->setFault(FakeSharingService::Step::Finish, FakeSharingService::Fault::Trickle, -1);
   bridge_->uploadVideoFile(video, {{QStringLiteral("UploadVideoTitleKey"), QStringLiteral("t")}});
-  ASSERT_TRUE(waitFor([&] { return transferStarted(); }, kLongMs));
+  ASSERT_TRUE(waitFor([&] { return lastAnswerStarted(); }, kLongMs));
+  ASSERT_FALSE(delegate_.progress.isEmpty());
+  // Progress the script has sent and the main thread not yet handled is
+  // still queued when the bridge goes.
   bridge_.reset();
   const int progressSeen = delegate_.progress.size();
-  // The script stops within its 2 s; anything it or the queue still had
-  // would show up here.
   QElapsedTimer t;
   t.start();
-  waitFor([&] { return t.elapsed() > 4000; }, 10000);
+  waitFor([&] { return t.elapsed() > 25000; }, 30000);
   EXPECT_EQ(delegate_.progress.size(), progressSeen);
   EXPECT_TRUE(delegate_.link.isEmpty());
   EXPECT_EQ(delegate_.failures, 0);
   EXPECT_EQ(delegate_.expired, 0);
-  EXPECT_TRUE(fake_->videos().isEmpty());
 }
 
 TEST_F(AuthUploadObjectTest, StopUploadFromAWorkerThreadEndsTheUpload) {
-  ASSERT_NO_FATAL_FAILURE(startService(Service::Vimeo));
+  ASSERT_NO_FATAL_FAILURE(startService(Service::YouTube, QStringLiteral("embedded")));
   AuthUploadObject* bridge = makeBridge();
   ASSERT_NO_FATAL_FAILURE(signIn());
-  const QString video = makeVideo(8 * 1024 * 1024);
-  fake_->setFault(FakeSharingService::Step::UploadTransfer, FakeSharingService::Fault::Trickle, -1);
+  const QString video = makeVideo(1024 * 1024);
+  fake_->setFault(FakeSharingService::Step::Finish, FakeSharingService::Fault::Trickle, -1);
   bridge->uploadVideoFile(video, {{QStringLiteral("UploadVideoTitleKey"), QStringLiteral("t")}});
-  ASSERT_TRUE(waitFor([&] { return transferStarted(); }, kLongMs));
+  ASSERT_TRUE(waitFor([&] { return lastAnswerStarted(); }, kLongMs));
   std::thread worker([bridge] { bridge->stopUpload(); });
   worker.join();
   QElapsedTimer t;
   t.start();
-  waitFor([&] { return t.elapsed() > 4000; }, 10000);
+  waitFor([&] { return t.elapsed() > 25000; }, 30000);
   EXPECT_TRUE(delegate_.link.isEmpty());
-  EXPECT_TRUE(fake_->videos().isEmpty());
+  EXPECT_EQ(delegate_.failures, 0);
+  // The bridge goes on working: the next upload goes through.
+  fake_->clearFaults();
+  bridge->uploadVideoFile(video,
+                          {{QStringLiteral("UploadVideoTitleKey"), QStringLiteral("again")}});
+  ASSERT_TRUE(
+      waitFor([&] { return !delegate_.link.isEmpty() || delegate_.failures > 0; }, kLongMs));
+  EXPECT_EQ(delegate_.failures, 0) << delegate_.failure.toStdString();
 }
