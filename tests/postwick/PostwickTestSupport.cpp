@@ -75,6 +75,7 @@ bool ScriptTest::useScript(const Setup& setup) {
 
   resourcesGuard_.emplace("RAZODEV_RESOURCES");
   ::setenv("RAZODEV_RESOURCES", QFile::encodeName(dir_->path()).constData(), 1);
+  platform::Bundle::main().reload();
   return true;
 }
 
