@@ -110,7 +110,8 @@ struct ParsedRequest {
   QByteArray header(const char* name) const { return headers.value(name); }
 };
 
-// Splits a multipart/form-data body into its fields (name -> value).
+// Splits a multipart/form-data body into its fields (name -> value); the
+// values point into the body.
 QHash<QByteArray, QByteArray> parseMultipart(const QByteArray& body, const QByteArray& contentType) {
   QHash<QByteArray, QByteArray> fields;
   const int at = contentType.indexOf("boundary=");
@@ -126,12 +127,16 @@ QHash<QByteArray, QByteArray> parseMultipart(const QByteArray& body, const QByte
     const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
     if (headEnd < 0) break;
     const QByteArray head = body.mid(pos, headEnd - pos);
-    const qsizetype next = body.indexOf("\r\n" + delimiter, headEnd + 4);
-    if (next < 0) break;
+    // A file part (large) is looked for from the end: it is the last part.
+    const qsizetype next = head.contains("filename=") ? body.lastIndexOf("\r\n" + delimiter + "--")
+                                                       : body.indexOf("\r\n" + delimiter, headEnd + 4);
+    if (next < headEnd) break;
     const int nameAt = head.indexOf("name=\"");
     if (nameAt >= 0) {
       const int nameEnd = head.indexOf('"', nameAt + 6);
-      fields.insert(head.mid(nameAt + 6, nameEnd - nameAt - 6), body.mid(headEnd + 4, next - headEnd - 4));
+      // Not copied: the values live as long as the body.
+      fields.insert(head.mid(nameAt + 6, nameEnd - nameAt - 6),
+                    QByteArray::fromRawData(body.constData() + headEnd + 4, next - headEnd - 4));
     }
     pos = next + 2;
   }
@@ -532,14 +537,15 @@ struct FakeSharingService::Impl {
   // Reads a small body (after the head) into req.body; false when too large or cut.
   bool readBody(int fd, ParsedRequest& req, QByteArray& pending, qint64 limit = kMaxSmallBody) {
     if (req.contentLength > limit) return false;
-    QByteArray body = pending;
-    char chunk[65536];
-    while (body.size() < req.contentLength) {
-      const qint64 n = readSome(fd, chunk, std::min<qint64>(sizeof chunk, req.contentLength - body.size()));
+    const qint64 have = std::min<qint64>(pending.size(), req.contentLength);
+    QByteArray body(req.contentLength, Qt::Uninitialized);
+    std::memcpy(body.data(), pending.constData(), size_t(have));
+    for (qint64 got = have; got < req.contentLength;) {
+      const qint64 n = readSome(fd, body.data() + got, req.contentLength - got);
       if (n <= 0) return false;
-      body.append(chunk, n);
+      got += n;
     }
-    req.body = body.left(req.contentLength);
+    req.body = std::move(body);
     pending.clear();
     return true;
   }
@@ -561,6 +567,10 @@ struct FakeSharingService::Impl {
   // Stores up to `count` body bytes at the end of the upload; returns the
   // number stored (fewer when the client went away).
   qint64 store(int fd, Upload& up, QByteArray& pending, qint64 count) {
+    return store(fd, up, pending.constData(), pending.size(), count, &pending);
+  }
+  // The same with the first bytes given (`given` of them at `data`).
+  qint64 store(int fd, Upload& up, const char* data, qint64 given, qint64 count, QByteArray* pending = nullptr) {
     std::lock_guard<std::mutex> g(up.storing);
     qint64 done = 0;
     auto put = [&](const char* data, qint64 n) {
@@ -575,11 +585,11 @@ struct FakeSharingService::Impl {
       up.stored += n;
       return true;
     };
-    const qint64 fromPending = std::min<qint64>(count, pending.size());
-    if (fromPending > 0) {
-      if (!put(pending.constData(), fromPending)) return 0;
-      pending.remove(0, fromPending);
-      done += fromPending;
+    const qint64 fromGiven = std::min<qint64>(count, given);
+    if (fromGiven > 0) {
+      if (!put(data, fromGiven)) return 0;
+      if (pending) pending->remove(0, fromGiven);
+      done += fromGiven;
     }
     std::vector<char> buf(1 << 20);
     while (done < count) {
@@ -1193,8 +1203,7 @@ struct FakeSharingService::Impl {
           answer = Answer::make(400, json(QJsonObject{{QStringLiteral("error"), error}}));
           return true;
         }
-        QByteArray body = data;
-        store(fd, *up, body, data.size());
+        store(fd, *up, data.constData(), data.size(), data.size());
         {
           std::lock_guard<std::mutex> l(lock);
           up->chunkStart = up->stored;
