@@ -669,7 +669,8 @@ TEST_F(ConvertingViewCtrlMenuRunTest, ARunningRowOffersNoRenameAndItsTitleOpensT
   // Once the row is stopped its title can be edited again.
   list->mediaItemwillCancel(row(0));
   ASSERT_TRUE(waitFor([&] { return task->isStop(); }, 20000));
-  ASSERT_TRUE(waitFor([&] { return !row(0)->isRunning(); }, 20000));
+  // The row leaves "canceling" through the event loop, after the task stopped.
+  ASSERT_TRUE(waitFor([&] { return !row(0)->isRunning() && row(0)->isCanRename(); }, 20000));
   page.click(title, title->rect().center());
   EXPECT_TRUE(title->isEditable());
   QTest::keyClick(title, Qt::Key_Escape);

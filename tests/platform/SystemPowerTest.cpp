@@ -296,6 +296,9 @@ struct PrivateBus : ::testing::Test {
   }
 
   void TearDown() override {
+    // The connection is torn down later on Qt's D-Bus thread: take the fake
+    // out of it first, so that teardown never reaches the deleted object.
+    QDBusConnection(serviceConnection).unregisterObject("/org/freedesktop/login1");
     QDBusConnection::disconnectFromBus(serviceConnection);
     serviceThread.quit();
     serviceThread.wait();

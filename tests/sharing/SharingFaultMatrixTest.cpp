@@ -4,9 +4,9 @@
 // with the reason in the text, and transient failures are tried again at
 // most five times.
 
-#include "ScriptDriver.h"
-
 #include <gtest/gtest.h>
+
+#include "ScriptDriver.h"
 
 namespace sharingtest {
 namespace {
@@ -25,52 +25,69 @@ struct Case {
   Fault fault;
 };
 
-bool atSignIn(Step step) { return step == Step::Token || step == Step::User || step == Step::Categories; }
+bool atSignIn(Step step) {
+  return step == Step::Token || step == Step::User || step == Step::Categories;
+}
 
 Outcome expected(const Case& c) {
   if (atSignIn(c.step)) return Outcome::SignInFails;
   if (c.fault == Fault::TokenExpired)
-    return c.service == Service::YouTube && c.step != Step::Refresh ? Outcome::Succeeds : Outcome::Expired;
+    return c.service == Service::YouTube && c.step != Step::Refresh ? Outcome::Succeeds
+                                                                    : Outcome::Expired;
   if (c.step == Step::Refresh && c.fault == Fault::Status4xx) return Outcome::Expired;
   return Outcome::UploadFails;
 }
 
 bool transient(Fault f) {
-  return f == Fault::Status5xx || f == Fault::Trickle || f == Fault::NoAnswer || f == Fault::DropMidBody;
+  return f == Fault::Status5xx || f == Fault::Trickle || f == Fault::NoAnswer ||
+         f == Fault::DropMidBody;
 }
 
 // Parts of the text, one of which names the reason.
 QStringList reasons(const Case& c) {
   switch (c.fault) {
     case Fault::Status4xx:
-      return {c.step == Step::Token || c.step == Step::Refresh ? QStringLiteral("HTTP 400") : QStringLiteral("HTTP 403")};
-    case Fault::Status5xx: return {QStringLiteral("HTTP 503")};
+      return {c.step == Step::Token || c.step == Step::Refresh ? QStringLiteral("HTTP 400")
+                                                               : QStringLiteral("HTTP 403")};
+    case Fault::Status5xx:
+      return {QStringLiteral("HTTP 503")};
     case Fault::NotJson:
-      return {QStringLiteral("not JSON"), QStringLiteral("unreadable"), QStringLiteral("no usable")};
+      return {QStringLiteral("not JSON"), QStringLiteral("unreadable"),
+              QStringLiteral("no usable")};
     case Fault::WrongShape:
-      return {QStringLiteral("unexpected shape"), QStringLiteral("unreadable"), QStringLiteral("no usable")};
-    case Fault::HugeBody: return {QStringLiteral("too large"), QStringLiteral("unreadable")};
-    case Fault::ManyHeaders: return {QStringLiteral("too many headers")};
+      return {QStringLiteral("unexpected shape"), QStringLiteral("unreadable"),
+              QStringLiteral("no usable")};
+    case Fault::HugeBody:
+      return {QStringLiteral("too large"), QStringLiteral("unreadable")};
+    case Fault::ManyHeaders:
+      return {QStringLiteral("too many headers")};
     case Fault::Trickle:
-    case Fault::NoAnswer: return {QStringLiteral("timed out")};
-    case Fault::DropMidBody: return {QStringLiteral("connection")};
+    case Fault::NoAnswer:
+      return {QStringLiteral("timed out")};
+    case Fault::DropMidBody:
+      return {QStringLiteral("connection")};
     case Fault::TokenExpired:
       return {atSignIn(c.step) ? QStringLiteral("HTTP 401") : QStringLiteral("expired")};
-    case Fault::None: break;
+    case Fault::None:
+      break;
   }
   return {};
 }
 
 QList<Case> allCases() {
-  const QList<Fault> faults{Fault::Status4xx, Fault::Status5xx,   Fault::NotJson,  Fault::WrongShape,
-                            Fault::HugeBody,  Fault::ManyHeaders, Fault::Trickle,  Fault::NoAnswer,
-                            Fault::DropMidBody, Fault::TokenExpired};
+  const QList<Fault> faults{Fault::Status4xx,   Fault::Status5xx, Fault::NotJson,
+                            Fault::WrongShape,  Fault::HugeBody,  Fault::ManyHeaders,
+                            Fault::Trickle,     Fault::NoAnswer,  Fault::DropMidBody,
+                            Fault::TokenExpired};
   const QList<QPair<Service, QList<Step>>> steps{
       {Service::YouTube,
-       {Step::Token, Step::User, Step::Categories, Step::Refresh, Step::UploadStart, Step::UploadTransfer,
-        Step::UploadStatus, Step::Finish}},
-      {Service::Vimeo, {Step::Token, Step::User, Step::UploadStart, Step::UploadTransfer, Step::UploadStatus, Step::Finish}},
-      {Service::Facebook, {Step::Token, Step::User, Step::UploadStart, Step::UploadTransfer, Step::Finish}},
+       {Step::Token, Step::User, Step::Categories, Step::Refresh, Step::UploadStart,
+        Step::UploadTransfer, Step::UploadStatus, Step::Finish}},
+      {Service::Vimeo,
+       {Step::Token, Step::User, Step::UploadStart, Step::UploadTransfer, Step::UploadStatus,
+        Step::Finish}},
+      {Service::Facebook,
+       {Step::Token, Step::User, Step::UploadStart, Step::UploadTransfer, Step::Finish}},
   };
   QList<Case> out;
   for (const auto& s : steps)
@@ -96,10 +113,10 @@ TEST_P(FaultMatrix, EndsInTimeWithTheReason) {
   if (c.step == Step::Refresh) fake.setFault(Step::UploadStart, Fault::TokenExpired, 1);
 
   const VideoFile file = makeVideoFile(QStringLiteral("matrix.mp4"), 2 * 1024 * kKiB);
-  const DriverRun run = driver.run({QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--upload"),
-                                    file.path, QStringLiteral("--title"), QStringLiteral("Matrix"),
-                                    QStringLiteral("--tags"), QStringLiteral("a, b"), QStringLiteral("--wait"),
-                                    QStringLiteral("70")});
+  const DriverRun run = driver.run(
+      {QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--upload"), file.path,
+       QStringLiteral("--title"), QStringLiteral("Matrix"), QStringLiteral("--tags"),
+       QStringLiteral("a, b"), QStringLiteral("--wait"), QStringLiteral("70")});
   ASSERT_EQ(run.exitCode, 0) << run.transcript().toStdString();
   EXPECT_LT(run.seconds, 60.0);
 
@@ -108,7 +125,8 @@ TEST_P(FaultMatrix, EndsInTimeWithTheReason) {
   if (want == Outcome::SignInFails) {
     const auto verify = run.all(QStringLiteral("verify"));
     ASSERT_FALSE(verify.isEmpty()) << run.transcript().toStdString();
-    EXPECT_EQ(verify.last().value(QStringLiteral("result")).toInt(), 2) << run.transcript().toStdString();
+    EXPECT_EQ(verify.last().value(QStringLiteral("result")).toInt(), 2)
+        << run.transcript().toStdString();
     reason = verify.last().value(QStringLiteral("error")).toString();
     const auto outcome = run.outcome();
     ASSERT_TRUE(outcome);
@@ -126,8 +144,12 @@ TEST_P(FaultMatrix, EndsInTimeWithTheReason) {
         EXPECT_EQ(fake.receivedSha256(), file.sha256);
         EXPECT_EQ(fake.resentBytes(), 0);
         return;
-      case Outcome::Expired: EXPECT_EQ(code, 4) << run.transcript().toStdString(); break;
-      default: EXPECT_EQ(code, 3) << run.transcript().toStdString(); break;
+      case Outcome::Expired:
+        EXPECT_EQ(code, 4) << run.transcript().toStdString();
+        break;
+      default:
+        EXPECT_EQ(code, 3) << run.transcript().toStdString();
+        break;
     }
     if (transient(c.fault)) {
       EXPECT_TRUE(reason.contains(QLatin1String("gave up after 6 tries"))) << reason.toStdString();
@@ -143,8 +165,9 @@ TEST_P(FaultMatrix, EndsInTimeWithTheReason) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return (testsupport::toString(info.param.service) + QLatin1Char('_') + testsupport::toString(info.param.step) +
-          QLatin1Char('_') + testsupport::toString(info.param.fault))
+  return (testsupport::toString(info.param.service) + QLatin1Char('_') +
+          testsupport::toString(info.param.step) + QLatin1Char('_') +
+          testsupport::toString(info.param.fault))
       .toStdString();
 }
 
