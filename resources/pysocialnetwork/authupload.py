@@ -4,7 +4,10 @@ and uploads a video file there.
 The framework loads this file as the module "pythonrt", sets ENDPOINTS (the
 "UploadServiceEndpoints" dictionary of Info.plist: service name -> dictionary
 of text -> text; empty when absent) and calls CreateAuInstance(name) once per
-upload object. The object's methods answer texts and integers only and never
+upload object. A service's dictionary replaces the public addresses ("auth",
+"token", "api", "upload", "graph", "video", "watch") and may set
+"timeout_s" (seconds one step may take, at most 60; 30 when absent) and
+"retry_delay_s" (the first pause before trying an upload step again). The object's methods answer texts and integers only and never
 raise; uploads run on a daemon thread and report through the callback given
 to SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3,
 reason), cb(user, 4, reason) when the authorization has expired.
@@ -406,11 +409,16 @@ class _Unsupported(_Base):
 
     def StartUpload(self, path, title, description, privacy, tags, category):
         callback, user = self._callback, self._user
-        if callback is not None:
+        text = "Uploading to %s is not supported." % (self.name.capitalize() or "this service")
+
+        def report():
             try:
-                callback(user, 3, "Uploading to %s is not supported." % (self.name.capitalize() or "this service"))
+                callback(user, 3, text)
             except Exception:
                 pass
+
+        if callback is not None:  # reported from a thread of its own, like an upload's outcome
+            threading.Thread(target=report, name="pysocialnetwork-upload", daemon=True).start()
 
     def StopUpload(self):
         pass
@@ -615,7 +623,8 @@ class _Service(_Base):
     # -- the token record ------------------------------------------------------
     def GetAccessToken(self):
         with self._lock:
-            if not self._access:
+            expired = self._expires_at and self._expires_at <= time.time() and not (self.renews and self._refresh)
+            if not self._access or expired:
                 return "error"
             return json.dumps({"access_token": self._access, "refresh_token": self._refresh,
                                "expires_at": self._expires_at})
