@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
+#include <ostream>
 
 #include "ScriptDriver.h"
 #include "TestSupport.h"
@@ -212,6 +213,8 @@ TEST_P(PerService, UploadArrivesWholeWithItsDetails) {
   }
   EXPECT_EQ(last, 100);
   EXPECT_EQ(run.events.indexOf(*outcome), run.events.indexOf(run.callbacks(1).last()) + 1);
+  EXPECT_TRUE(run.otherOutput.isEmpty())
+      << "the script prints nothing: " << run.otherOutput.toStdString();
 }
 
 // -- resuming --------------------------------------------------------------------------
@@ -220,6 +223,11 @@ struct ResumeCase {
   Service service;
   Fault fault;
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' '
+      << qPrintable(testsupport::toString(c.fault));
+}
 
 class Resume : public ::testing::TestWithParam<ResumeCase> {};
 
@@ -279,6 +287,11 @@ struct ExpiryCase {
   Fault refreshFault;  // None: the refresh works
   int expectedCode;
 };
+
+void PrintTo(const ExpiryCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << " refresh "
+      << qPrintable(testsupport::toString(c.refreshFault));
+}
 
 class Expiry : public ::testing::TestWithParam<ExpiryCase> {};
 
@@ -385,6 +398,10 @@ struct ChangeCase {
   const char* change;
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' ' << c.change;
+}
+
 class ChangingFile : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangingFile, AFileThatChangesDuringTheUploadNeverSucceeds) {
@@ -458,6 +475,8 @@ TEST_P(Addresses, AreRefusedUnlessHttpsOrLoopbackHttp) {
   }
   EXPECT_TRUE(failure.contains(QLatin1String(c.reason))) << run.transcript().toStdString();
 }
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 std::string addressName(const ::testing::TestParamInfo<AddressCase>& info) {
   return info.param.name;
