@@ -199,6 +199,13 @@ def _classify(what, response, ok=(200, 201)):
     raise Failed(text)
 
 
+def _tags(text):
+    """Tags typed as one text: separated by commas, or by blanks when there
+    is no comma."""
+    separator = "," if "," in text else None
+    return [t.strip() for t in text.split(separator) if t.strip()][:100]
+
+
 def _b64url(data):
     return base64.urlsafe_b64encode(data).rstrip(b"=").decode("ascii")
 
@@ -691,11 +698,18 @@ class _Service(_Base):
                 if not self._access or self._profile_state != "none":
                     return
                 self._profile_state = "tried"
+            # The whole fetch (renewal and reading) takes one step's time at most.
+            cancel = threading.Event()
+            timer = threading.Timer(self.timeout, cancel.set)
+            timer.daemon = True
+            timer.start()
             try:
-                self._fresh(None)
-                self._load_profile(None)
+                self._fresh(cancel)
+                self._load_profile(cancel)
             except (ShareError, Cancelled):
                 pass
+            finally:
+                timer.cancel()
 
     def GetUserName(self):
         self._guard(None, self._lazy_profile)
@@ -903,11 +917,6 @@ class _YouTube(_Service):
                 return category_id
         return DEFAULT_CATEGORY
 
-    @staticmethod
-    def _tags(text):
-        separator = "," if "," in text else None
-        return [t.strip() for t in text.split(separator) if t.strip()]
-
     def _upload(self, job, progress):
         source = job.source
         total = source.size
@@ -917,7 +926,7 @@ class _YouTube(_Service):
         self._until_done(job, lambda: self._fresh(job.cancel))
         metadata = {
             "snippet": {"title": job.title.strip() or os.path.splitext(os.path.basename(job.path))[0],
-                        "description": job.description, "tags": self._tags(job.tags),
+                        "description": job.description, "tags": _tags(job.tags),
                         "categoryId": self._category_id(job)},
             "status": {"privacyStatus": privacy},
         }
@@ -1101,7 +1110,7 @@ class _Vimeo(_Service):
         while state["offset"] < total:
             self._step(job, ask if state["ask"] else send)
 
-        tags = [t.strip() for t in job.tags.split(",") if t.strip()]
+        tags = _tags(job.tags)
         if tags:
             def tag():
                 what = "The video was uploaded to Vimeo, but setting its tags failed"
