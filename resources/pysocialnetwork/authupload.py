@@ -659,11 +659,17 @@ class _Service(_Base):
                 refresh = ""
             if not isinstance(refresh, str) or isinstance(expires_at, bool) or not isinstance(expires_at, (int, float)):
                 ok = False
-        if not ok:
-            self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
-            return 0
-        if expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
+            elif not 0 <= expires_at < 10 ** 11:  # also NaN
+                ok = False
+        if ok and expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
             self._fail("The saved %s sign-in has expired; please sign in again." % self.title)
+            ok = False
+        elif not ok:
+            self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
+        if not ok:  # a refused record signs out
+            with self._lock:
+                self._access, self._refresh, self._expires_at = "", "", 0
+                self._reset_profile()
             return 0
         with self._lock:
             self._access, self._refresh, self._expires_at = access, refresh, int(expires_at)

@@ -335,6 +335,31 @@ INSTANTIATE_TEST_SUITE_P(Services, Expiry,
                                            ExpiryCase{Service::Facebook, Fault::None, 4}),
                          expiryName);
 
+TEST(ShortLivedToken, IsRenewedBeforeTheUploadWhereTheServiceAllows) {
+  for (const Service service : {Service::YouTube, Service::Facebook}) {
+    SCOPED_TRACE(testsupport::toString(service).toStdString());
+    auto [fake, driver] = startFake(service);
+    fake->setAccessTokenLifetime(20);  // about to expire when the upload starts
+    const VideoFile file = makeVideoFile(QStringLiteral("short.mp4"), 300 * 1024);
+    const DriverRun run = driver->run(uploadArgs(file));
+    const auto outcome = run.outcome();
+    ASSERT_TRUE(outcome) << run.transcript().toStdString();
+    EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 2) << run.transcript().toStdString();
+    EXPECT_EQ(fake->videos().value(0).sha256, file.sha256);
+    const auto log = fake->requests();
+    int refresh = -1, start = -1;
+    for (int i = 0; i < log.size(); ++i) {
+      if (log[i].step == Step::Refresh && refresh < 0) refresh = i;
+      if (log[i].step == Step::UploadStart && start < 0) start = i;
+    }
+    // Facebook has no renewal: its token is used while it lasts.
+    if (service == Service::YouTube) {
+      ASSERT_GE(refresh, 0);
+      EXPECT_LT(refresh, start) << "renewed before the upload starts";
+    }
+  }
+}
+
 // -- stopping ---------------------------------------------------------------------------
 
 TEST_P(PerService, StopWhileSendingEndsTheUploadQuietly) {
