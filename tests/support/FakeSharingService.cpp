@@ -572,6 +572,10 @@ struct FakeSharingService::Impl {
                            lines[i].mid(colon + 1).trimmed());
     }
     req.contentLength = req.header("content-length").toLongLong();
+    // Clients that ask first (curl does for large bodies) are told to go on.
+    if (req.contentLength > 0 && req.header("expect").toLower() == "100-continue" &&
+        !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+      return;
     QByteArray pending = buffer.mid(headEnd + 4);  // body bytes already read
 
     Request entry{
