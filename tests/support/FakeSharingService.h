@@ -111,7 +111,7 @@ class FakeSharingService {
   qint64 resentBytes() const;         // bytes sent again for offsets already stored
                                       // (refused, never stored twice)
   QList<Video> videos() const;        // finished uploads
-  QList<Request> requests() const;
+  QList<Request> requests() const;    // the protocol's requests; other paths get 404, unlogged
 
   void setFault(Step step, Fault fault, int count = 1);
   void clearFaults();
