@@ -360,6 +360,26 @@ TEST(ShortLivedToken, IsRenewedBeforeTheUploadWhereTheServiceAllows) {
   }
 }
 
+TEST(RevokedRefresh, ASavedSignInWhoseRenewalWasRevokedReportsTheExpiry) {
+  auto [fake, driver] = startFake(Service::YouTube);
+  const DriverRun first = driver->run(
+      {QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--account")});
+  const QString record = text(first.first(QStringLiteral("account")), "token");
+  ASSERT_TRUE(record.startsWith(QLatin1Char('{'))) << first.transcript().toStdString();
+  fake->revokeRefreshTokens();
+  fake->setFault(Step::UploadStart, Fault::TokenExpired, 1);
+  const VideoFile file = makeVideoFile(QStringLiteral("revoked.mp4"), 300 * 1024);
+  const DriverRun run =
+      driver->run({QStringLiteral("--token"), record, QStringLiteral("--upload"), file.path});
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 4) << run.transcript().toStdString();
+  EXPECT_TRUE(
+      outcome->value(QStringLiteral("text")).toString().contains(QLatin1String("sign in again")));
+  EXPECT_GE(countSteps(*fake, Step::Refresh), 1);
+  EXPECT_TRUE(fake->videos().isEmpty());
+}
+
 // -- stopping ---------------------------------------------------------------------------
 
 TEST_P(PerService, StopWhileSendingEndsTheUploadQuietly) {

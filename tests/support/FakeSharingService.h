@@ -85,7 +85,7 @@ class FakeSharingService {
   struct Request {
     QByteArray method;
     QByteArray path;  // with query
-    Step step;
+    Step step = Step::User;
     int status = 0;  // the answer's status; 0 when none was sent
     qint64 bodyBytes = 0;
     QByteArray contentRange;  // Content-Range / Upload-Offset of the request
