@@ -7,10 +7,13 @@ of text -> text; empty when absent) and calls CreateAuInstance(name) once per
 upload object. A service's dictionary replaces the public addresses ("auth",
 "token", "api", "upload", "graph", "video", "watch") and may set
 "timeout_s" (seconds one step may take, at most 60; 30 when absent) and
-"retry_delay_s" (the first pause before trying an upload step again). The object's methods answer texts and integers only and never
-raise; uploads run on a daemon thread and report through the callback given
-to SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3,
-reason), cb(user, 4, reason) when the authorization has expired.
+"retry_delay_s" (the first pause before trying an upload step again).
+
+The object's methods answer texts and integers only and never raise.
+Uploads run on a daemon thread and report through the callback given to
+SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3, reason),
+cb(user, 4, reason) when the authorization has expired. After StopUpload
+nothing more is reported.
 
 Protocols: OAuth 2.0 authorization code with PKCE (S256) and state; YouTube
 Data API v3 resumable uploads; Vimeo uploads over tus 1.0.0; Facebook Graph
