@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
+#include <ostream>
 
 #include "ScriptDriver.h"
 #include "TestSupport.h"
@@ -212,6 +213,8 @@ TEST_P(PerService, UploadArrivesWholeWithItsDetails) {
   }
   EXPECT_EQ(last, 100);
   EXPECT_EQ(run.events.indexOf(*outcome), run.events.indexOf(run.callbacks(1).last()) + 1);
+  EXPECT_TRUE(run.otherOutput.isEmpty())
+      << "the script prints nothing: " << run.otherOutput.toStdString();
 }
 
 // -- resuming --------------------------------------------------------------------------
@@ -220,6 +223,11 @@ struct ResumeCase {
   Service service;
   Fault fault;
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' '
+      << qPrintable(testsupport::toString(c.fault));
+}
 
 class Resume : public ::testing::TestWithParam<ResumeCase> {};
 
@@ -280,6 +288,11 @@ struct ExpiryCase {
   int expectedCode;
 };
 
+void PrintTo(const ExpiryCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << " refresh "
+      << qPrintable(testsupport::toString(c.refreshFault));
+}
+
 class Expiry : public ::testing::TestWithParam<ExpiryCase> {};
 
 TEST_P(Expiry, RenewsWhereItCanElseReportsTheExpiry) {
@@ -321,6 +334,51 @@ INSTANTIATE_TEST_SUITE_P(Services, Expiry,
                                            ExpiryCase{Service::Vimeo, Fault::None, 4},
                                            ExpiryCase{Service::Facebook, Fault::None, 4}),
                          expiryName);
+
+TEST(ShortLivedToken, IsRenewedBeforeTheUploadWhereTheServiceAllows) {
+  for (const Service service : {Service::YouTube, Service::Facebook}) {
+    SCOPED_TRACE(testsupport::toString(service).toStdString());
+    auto [fake, driver] = startFake(service);
+    fake->setAccessTokenLifetime(20);  // about to expire when the upload starts
+    const VideoFile file = makeVideoFile(QStringLiteral("short.mp4"), 300 * 1024);
+    const DriverRun run = driver->run(uploadArgs(file));
+    const auto outcome = run.outcome();
+    ASSERT_TRUE(outcome) << run.transcript().toStdString();
+    EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 2) << run.transcript().toStdString();
+    EXPECT_EQ(fake->videos().value(0).sha256, file.sha256);
+    const auto log = fake->requests();
+    int refresh = -1, start = -1;
+    for (int i = 0; i < log.size(); ++i) {
+      if (log[i].step == Step::Refresh && refresh < 0) refresh = i;
+      if (log[i].step == Step::UploadStart && start < 0) start = i;
+    }
+    // Facebook has no renewal: its token is used while it lasts.
+    if (service == Service::YouTube) {
+      ASSERT_GE(refresh, 0);
+      EXPECT_LT(refresh, start) << "renewed before the upload starts";
+    }
+  }
+}
+
+TEST(RevokedRefresh, ASavedSignInWhoseRenewalWasRevokedReportsTheExpiry) {
+  auto [fake, driver] = startFake(Service::YouTube);
+  const DriverRun first = driver->run(
+      {QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--account")});
+  const QString record = text(first.first(QStringLiteral("account")), "token");
+  ASSERT_TRUE(record.startsWith(QLatin1Char('{'))) << first.transcript().toStdString();
+  fake->revokeRefreshTokens();
+  fake->setFault(Step::UploadStart, Fault::TokenExpired, 1);
+  const VideoFile file = makeVideoFile(QStringLiteral("revoked.mp4"), 300 * 1024);
+  const DriverRun run =
+      driver->run({QStringLiteral("--token"), record, QStringLiteral("--upload"), file.path});
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 4) << run.transcript().toStdString();
+  EXPECT_TRUE(
+      outcome->value(QStringLiteral("text")).toString().contains(QLatin1String("sign in again")));
+  EXPECT_GE(countSteps(*fake, Step::Refresh), 1);
+  EXPECT_TRUE(fake->videos().isEmpty());
+}
 
 // -- stopping ---------------------------------------------------------------------------
 
@@ -384,6 +442,10 @@ struct ChangeCase {
   Service service;
   const char* change;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' ' << c.change;
+}
 
 class ChangingFile : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -458,6 +520,8 @@ TEST_P(Addresses, AreRefusedUnlessHttpsOrLoopbackHttp) {
   }
   EXPECT_TRUE(failure.contains(QLatin1String(c.reason))) << run.transcript().toStdString();
 }
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 std::string addressName(const ::testing::TestParamInfo<AddressCase>& info) {
   return info.param.name;
