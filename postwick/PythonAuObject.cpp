@@ -192,8 +192,12 @@ bool CPythonAuObject::StartUpload(const char* path, const char* title, const cha
   bool ok = true;
   for (int i = 0; i < 6 && ok; ++i) {
     const char* text = fields[i].text ? fields[i].text : "";
-    arguments[i] = PyUnicode_DecodeUTF8(
-        text, static_cast<Py_ssize_t>(std::char_traits<char>::length(text)), nullptr);
+    // The path is a file name: any bytes, given back unchanged by the
+    // script's file calls (UTF-8 with escapes). The other fields are texts.
+    arguments[i] =
+        i == 0 ? PyUnicode_DecodeFSDefault(text)
+               : PyUnicode_DecodeUTF8(
+                     text, static_cast<Py_ssize_t>(std::char_traits<char>::length(text)), nullptr);
     if (!arguments[i]) {
       PyErr_Clear();
       if (reason) *reason = std::string("The ") + fields[i].name + " is not valid UTF-8 text.";

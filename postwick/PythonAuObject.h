@@ -46,8 +46,9 @@ class CPythonAuObject {
   // "SetCallback" with a callable over entry, then "SetUserObj" with user;
   // the second is skipped when the first raises. False when either raised.
   bool SetCallBack(CallbackEntry entry, int user);
-  // False when the upload was not started: a text that is not UTF-8, or the
-  // script's "StartUpload" raised; reason then says why.
+  // False when the upload was not started: a text other than the path that
+  // is not UTF-8, or the script's "StartUpload" raised; reason then says why.
+  // The path goes as a file name (its bytes survive the script's file calls).
   bool StartUpload(const char* path, const char* title, const char* description,
                    const char* privacy, const char* tags, const char* category,
                    std::string* reason);

@@ -77,6 +77,11 @@ int CPythonRunTime::InitPython() {
   PyPreConfig preconfig;
   PyPreConfig_InitIsolatedConfig(&preconfig);
   preconfig.utf8_mode = 1;
+#if defined(__SANITIZE_ADDRESS__)
+  // Objects in malloc's memory, where the leak checker looks for the
+  // references they hold (the interpreter's own arenas are not searched).
+  preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
+#endif
   PyStatus status = Py_PreInitialize(&preconfig);
   if (!PyStatus_Exception(status)) {
     PyConfig config;

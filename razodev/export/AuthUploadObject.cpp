@@ -220,6 +220,8 @@ struct AuthUploadObject::Impl {
   LoopbackRedirectListener* listener = nullptr;
   QUrl signInRedirect;  // the address that ends the sign-in
   bool isNetWorkError = false;
+  // The redirect of this sign-in has been handed to a worker.
+  bool redirectTaken = false;
   QString strAuthURL;
   quint64 loginGeneration = 0;
 
@@ -414,7 +416,10 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
     if (!ok || !d->webView) return;
     d->verifyRedirectURL(d->webView->url(), false);
   });
-  connect(web, &FSWebView::loadFailed, this, [this](const QUrl& url) { d->onLoadFailed(url); });
+  // The error page comes after the failed load has been wound up.
+  connect(
+      web, &FSWebView::loadFailed, this, [this](const QUrl& url) { d->onLoadFailed(url); },
+      Qt::QueuedConnection);
   web->show();
 
   if (dialog)
@@ -517,6 +522,7 @@ void AuthUploadObject::Impl::endLoginSession() {
     listener = nullptr;
   }
   ++loginGeneration;
+  redirectTaken = false;
 }
 
 void AuthUploadObject::Impl::onLoadStarted() {
@@ -547,6 +553,9 @@ void AuthUploadObject::Impl::onLoadFailed(const QUrl& url) {
 
 void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect) {
   if (!uploadObject() || store().hasAccount(authInfoKey)) return;
+  // One answer per sign-in: a redirect offered again (or a page after it)
+  // would only be refused as a sign-in no longer under way.
+  if (redirectTaken) return;
   isNetWorkError = false;
   if (webView) webView->show();
   stopSpinner();
@@ -561,7 +570,7 @@ void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect)
   std::shared_ptr<CAuthNUploadObj> obj = uploadObject();
   std::shared_ptr<std::mutex> serial = workerSerial;
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
-  (void)isRedirect;
+  if (isRedirect) redirectTaken = true;
   // The code exchange talks to the service: never on the main thread.
   QThreadPool::globalInstance()->start([obj, serial, address, generation, bridgeId, url] {
     VerifyAnswer answer;
@@ -645,7 +654,8 @@ void AuthUploadObject::Impl::showRefusedAlert(const QString& reason) {
   QWidget* parentWindow = sheet ? sheet.data() : nullptr;
   const QRect parentRect = parentWindow && parentWindow->isVisible() ? parentWindow->frameGeometry()
                                                                      : parentRectForBoxes();
-  MGMessageBox::message(
+  // A null image gives the box its warning picture.
+  MGMessageBox::warning(
       platform::Bundle::main().localizedString(QStringLiteral("AuthorizeFaildeTitle"),
                                                QStringLiteral("The sign-in was not authorized.")),
       QString(), reason, localized("OK"), QImage(), parentRect);

@@ -4,10 +4,16 @@ and uploads a video file there.
 The framework loads this file as the module "pythonrt", sets ENDPOINTS (the
 "UploadServiceEndpoints" dictionary of Info.plist: service name -> dictionary
 of text -> text; empty when absent) and calls CreateAuInstance(name) once per
-upload object. The object's methods answer texts and integers only and never
-raise; uploads run on a daemon thread and report through the callback given
-to SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3,
-reason), cb(user, 4, reason) when the authorization has expired.
+upload object. A service's dictionary replaces the public addresses ("auth",
+"token", "api", "upload", "graph", "video", "watch") and may set
+"timeout_s" (seconds one step may take, at most 60; 30 when absent) and
+"retry_delay_s" (the first pause before trying an upload step again).
+
+The object's methods answer texts and integers only and never raise.
+Uploads run on a daemon thread and report through the callback given to
+SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3, reason),
+cb(user, 4, reason) when the authorization has expired. After StopUpload
+nothing more is reported.
 
 Protocols: OAuth 2.0 authorization code with PKCE (S256) and state; YouTube
 Data API v3 resumable uploads; Vimeo uploads over tus 1.0.0; Facebook Graph
@@ -194,6 +200,13 @@ def _classify(what, response, ok=(200, 201)):
     if status >= 500 or status in (408, 429):
         raise Transient(text)
     raise Failed(text)
+
+
+def _tags(text):
+    """Tags typed as one text: separated by commas, or by blanks when there
+    is no comma."""
+    separator = "," if "," in text else None
+    return [t.strip() for t in text.split(separator) if t.strip()][:100]
 
 
 def _b64url(data):
@@ -406,11 +419,16 @@ class _Unsupported(_Base):
 
     def StartUpload(self, path, title, description, privacy, tags, category):
         callback, user = self._callback, self._user
-        if callback is not None:
+        text = "Uploading to %s is not supported." % (self.name.capitalize() or "this service")
+
+        def report():
             try:
-                callback(user, 3, "Uploading to %s is not supported." % (self.name.capitalize() or "this service"))
+                callback(user, 3, text)
             except Exception:
                 pass
+
+        if callback is not None:  # reported from a thread of its own, like an upload's outcome
+            threading.Thread(target=report, name="pysocialnetwork-upload", daemon=True).start()
 
     def StopUpload(self):
         pass
@@ -615,7 +633,8 @@ class _Service(_Base):
     # -- the token record ------------------------------------------------------
     def GetAccessToken(self):
         with self._lock:
-            if not self._access:
+            expired = self._expires_at and self._expires_at <= time.time() and not (self.renews and self._refresh)
+            if not self._access or expired:
                 return "error"
             return json.dumps({"access_token": self._access, "refresh_token": self._refresh,
                                "expires_at": self._expires_at})
@@ -643,11 +662,17 @@ class _Service(_Base):
                 refresh = ""
             if not isinstance(refresh, str) or isinstance(expires_at, bool) or not isinstance(expires_at, (int, float)):
                 ok = False
-        if not ok:
-            self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
-            return 0
-        if expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
+            elif not 0 <= expires_at < 10 ** 11:  # also NaN
+                ok = False
+        if ok and expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
             self._fail("The saved %s sign-in has expired; please sign in again." % self.title)
+            ok = False
+        elif not ok:
+            self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
+        if not ok:  # a refused record signs out
+            with self._lock:
+                self._access, self._refresh, self._expires_at = "", "", 0
+                self._reset_profile()
             return 0
         with self._lock:
             self._access, self._refresh, self._expires_at = access, refresh, int(expires_at)
@@ -682,11 +707,18 @@ class _Service(_Base):
                 if not self._access or self._profile_state != "none":
                     return
                 self._profile_state = "tried"
+            # The whole fetch (renewal and reading) takes one step's time at most.
+            cancel = threading.Event()
+            timer = threading.Timer(self.timeout, cancel.set)
+            timer.daemon = True
+            timer.start()
             try:
-                self._fresh(None)
-                self._load_profile(None)
+                self._fresh(cancel)
+                self._load_profile(cancel)
             except (ShareError, Cancelled):
                 pass
+            finally:
+                timer.cancel()
 
     def GetUserName(self):
         self._guard(None, self._lazy_profile)
@@ -894,11 +926,6 @@ class _YouTube(_Service):
                 return category_id
         return DEFAULT_CATEGORY
 
-    @staticmethod
-    def _tags(text):
-        separator = "," if "," in text else None
-        return [t.strip() for t in text.split(separator) if t.strip()]
-
     def _upload(self, job, progress):
         source = job.source
         total = source.size
@@ -908,7 +935,7 @@ class _YouTube(_Service):
         self._until_done(job, lambda: self._fresh(job.cancel))
         metadata = {
             "snippet": {"title": job.title.strip() or os.path.splitext(os.path.basename(job.path))[0],
-                        "description": job.description, "tags": self._tags(job.tags),
+                        "description": job.description, "tags": _tags(job.tags),
                         "categoryId": self._category_id(job)},
             "status": {"privacyStatus": privacy},
         }
@@ -1092,7 +1119,7 @@ class _Vimeo(_Service):
         while state["offset"] < total:
             self._step(job, ask if state["ask"] else send)
 
-        tags = [t.strip() for t in job.tags.split(",") if t.strip()]
+        tags = _tags(job.tags)
         if tags:
             def tag():
                 what = "The video was uploaded to Vimeo, but setting its tags failed"

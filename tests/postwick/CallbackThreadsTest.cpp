@@ -21,7 +21,8 @@ using postwicktest::ScriptTest;
 
 // StartUpload runs the plan in its description on a thread of its own:
 //   {"kind": "events", "events": [[code, text], ...]}  text: str, None or {"bytes": latin-1}
-//   {"kind": "burst", "count": N}       progress 0..N-1, then code 2 "end"
+//   {"kind": "burst", "count": N}       progress 0..N-1, then code 2 "end"; before every
+//                                       hundredth it waits for a GetLoginURL from the caller
 //   {"kind": "endless", "after": N}     progress until stopped, N more after that
 const char kCallingScript[] = R"PY(
 import time
@@ -32,10 +33,13 @@ class Uploader:
         self.cb = None
         self.user = None
         self.stopped = threading.Event()
+        self.asked = threading.Event()
 
     def SetCallback(self, cb): self.cb = cb
     def SetUserObj(self, user): self.user = user
-    def GetLoginURL(self): return "https://login.example/" + self.name
+    def GetLoginURL(self):
+        self.asked.set()
+        return "https://login.example/" + self.name
 
     def StartUpload(self, path, title, description, privacy, tags, category):
         plan = json.loads(description)
@@ -59,6 +63,9 @@ class Uploader:
                 self._send(code, text)
         elif kind == "burst":
             for i in range(plan["count"]):
+                if i % 100 == 0:
+                    self.asked.wait(60)
+                    self.asked.clear()
                 self._send(1, str(i))
             self._send(2, "end")
         elif kind == "endless":
@@ -193,7 +200,7 @@ TEST_F(CallbackThreadsTest, CallbacksArriveWhileTheMainThreadCallsIn) {
   const auto events = log.events();
   ASSERT_EQ(events.size(), static_cast<size_t>(kCount) + 1);
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(events[i].value, i);
-  EXPECT_GT(answered, 0);
+  EXPECT_GE(answered, kCount / 100);
 }
 
 TEST_F(CallbackThreadsTest, NothingReachesADestroyedObject) {

@@ -70,11 +70,19 @@ bool ScriptTest::useScript(const Setup& setup) {
     text += setup.script;
     EXPECT_TRUE(testsupport::writeFile(folder + QStringLiteral("/authupload.py"), text));
   }
+  if (setup.realScript) {
+    const QDir real(testsupport::sourceDir() + QStringLiteral("/resources/pysocialnetwork"));
+    const QStringList scripts = real.entryList({QStringLiteral("*.py")}, QDir::Files);
+    EXPECT_TRUE(scripts.contains(QStringLiteral("authupload.py")));
+    for (const QString& name : scripts)
+      EXPECT_TRUE(QFile::copy(real.filePath(name), folder + QLatin1Char('/') + name));
+  }
   for (const auto& [name, contents] : setup.moduleFiles)
     EXPECT_TRUE(testsupport::writeFile(folder + QLatin1Char('/') + name, contents));
 
   resourcesGuard_.emplace("RAZODEV_RESOURCES");
   ::setenv("RAZODEV_RESOURCES", QFile::encodeName(dir_->path()).constData(), 1);
+  platform::Bundle::main().reload();
   return true;
 }
 

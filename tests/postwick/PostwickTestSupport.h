@@ -43,6 +43,9 @@ class ScriptTest : public ::testing::Test {
     // Text written as it is, without the prelude (a script that must not
     // compile, for one).
     bool raw = false;
+    // The program's own sharing script and its modules from the source tree,
+    // in place of script.
+    bool realScript = false;
   };
 
   // Makes the resources folder and points the framework at it. False when

@@ -75,6 +75,9 @@ class Service:
         self.user = user
 
     def StartUpload(self, *args):
+        if args[0].startswith("/bytes/"):
+            log("StartUpload", os.fsencode(args[0]).hex())
+            return
         log("StartUpload", *args)
         if args[0] == "raise":
             raise ValueError("no such file: " + args[1])
@@ -246,6 +249,16 @@ TEST_F(UploadObjectTest, StartUploadHandsPrivacyFourthAndTagsFifth) {
   EXPECT_EQ(calls().last(), expected);
   EXPECT_TRUE(log.events().empty());
   EXPECT_EQ(object->StartUpload(nullptr), kPostwickInvalidArgument);
+
+  // A file name need not be UTF-8: the script's file calls get its bytes back.
+  param = std::make_unique<UploadParam>();
+  std::memset(param.get(), 0, sizeof(UploadParam));
+  const char path[] = "/bytes/caf\xe9 \xff.mp4";
+  std::strcpy(param->filePath, path);
+  EXPECT_EQ(object->StartUpload(param.get()), kPostwickOK);
+  EXPECT_EQ(calls().last(),
+            QJsonArray({"StartUpload", QString::fromLatin1(QByteArray(path).toHex())}));
+  EXPECT_TRUE(log.events().empty());
 }
 
 TEST_F(UploadObjectTest, StartUploadThatCannotBeginReportsAFailure) {

@@ -1,9 +1,5 @@
 #include "ScriptDriver.h"
 
-#include "TestSupport.h"
-
-#include "ChildProcess.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,8 +8,10 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <cstdio>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
 
 namespace sharingtest {
 
@@ -45,12 +43,14 @@ std::optional<QJsonObject> DriverRun::outcome() const {
 
 QString DriverRun::transcript() const {
   QString text = QStringLiteral("exit %1 after %2 s\n").arg(exitCode).arg(seconds);
-  for (const QJsonObject& e : events) text += QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)) + '\n';
+  for (const QJsonObject& e : events)
+    text += QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)) + '\n';
   return text + QString::fromUtf8(otherOutput);
 }
 
 VideoFile makeVideoFile(const QString& name, qint64 size) {
-  static QTemporaryDir* dir = new QTemporaryDir(QDir(testsupport::homeDir()).filePath(QStringLiteral("videos-XXXXXX")));
+  static QTemporaryDir* dir =
+      new QTemporaryDir(QDir(testsupport::homeDir()).filePath(QStringLiteral("videos-XXXXXX")));
   VideoFile v;
   v.path = dir->filePath(name);
   v.size = size;
@@ -60,7 +60,8 @@ VideoFile makeVideoFile(const QString& name, qint64 size) {
   QByteArray block(1 << 20, Qt::Uninitialized);
   for (qint64 left = size; left > 0;) {
     const qint64 n = std::min<qint64>(left, block.size());
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()),
+                                          block.size() / 4);
     f.write(block.constData(), n);
     hash.addData(QByteArrayView(block.constData(), n));
     left -= n;
@@ -71,15 +72,20 @@ VideoFile makeVideoFile(const QString& name, qint64 size) {
 
 QString scriptName(FakeSharingService::Service service) {
   switch (service) {
-    case FakeSharingService::Service::YouTube: return QStringLiteral("youtube");
-    case FakeSharingService::Service::Vimeo: return QStringLiteral("vimeo");
-    case FakeSharingService::Service::Facebook: return QStringLiteral("facebook");
+    case FakeSharingService::Service::YouTube:
+      return QStringLiteral("youtube");
+    case FakeSharingService::Service::Vimeo:
+      return QStringLiteral("vimeo");
+    case FakeSharingService::Service::Facebook:
+      return QStringLiteral("facebook");
   }
   return {};
 }
 
 ScriptDriver::ScriptDriver(FakeSharingService& fake)
-    : fake_(fake), endpoints_(fake.endpoints()), redirect_(QStringLiteral("http://127.0.0.1:9/oauth2callback")) {
+    : fake_(fake),
+      endpoints_(fake.endpoints()),
+      redirect_(QStringLiteral("http://127.0.0.1:9/oauth2callback")) {
   endpoints_.insert(QStringLiteral("timeout_s"), QStringLiteral("2"));
   endpoints_.insert(QStringLiteral("retry_delay_s"), QStringLiteral("0.05"));
 }
@@ -88,14 +94,21 @@ DriverRun ScriptDriver::run(const QStringList& extra, int timeoutMs) const {
   const QString source = testsupport::sourceDir();
   QVariantMap all;
   all.insert(scriptName(fake_.service()), endpoints_);
-  QStringList args{source + QStringLiteral("/tests/sharing/drive_authupload.py"),
-                   QStringLiteral("--scripts"), source + QStringLiteral("/resources/pysocialnetwork"),
-                   QStringLiteral("--service"), scriptName(fake_.service()),
-                   QStringLiteral("--endpoints"),
-                   QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(all)).toJson(QJsonDocument::Compact)),
-                   QStringLiteral("--key"), fake_.clientId(),
-                   QStringLiteral("--secret"), fake_.clientSecret(),
-                   QStringLiteral("--redirect"), redirect_};
+  QStringList args{
+      source + QStringLiteral("/tests/sharing/drive_authupload.py"),
+      QStringLiteral("--scripts"),
+      source + QStringLiteral("/resources/pysocialnetwork"),
+      QStringLiteral("--service"),
+      scriptName(fake_.service()),
+      QStringLiteral("--endpoints"),
+      QString::fromUtf8(
+          QJsonDocument(QJsonObject::fromVariantMap(all)).toJson(QJsonDocument::Compact)),
+      QStringLiteral("--key"),
+      fake_.clientId(),
+      QStringLiteral("--secret"),
+      fake_.clientSecret(),
+      QStringLiteral("--redirect"),
+      redirect_};
   args << extra;
 
   DriverRun result;
@@ -128,7 +141,8 @@ DriverRun ScriptDriver::run(const QStringList& extra, int timeoutMs) const {
     else
       result.otherOutput += line + '\n';
   }
-  if (qEnvironmentVariableIsSet("SHARING_TRANSCRIPT")) fprintf(stderr, "%s\n", qPrintable(result.transcript()));
+  if (qEnvironmentVariableIsSet("SHARING_TRANSCRIPT"))
+    fprintf(stderr, "%s\n", qPrintable(result.transcript()));
   return result;
 }
 

@@ -3,15 +3,14 @@
 // harness that calls it the way the embedding does and prints every answer
 // and callback as a JSON line, against a loopback fake of the service.
 
-#include "FakeSharingService.h"
-
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <optional>
+
+#include "FakeSharingService.h"
 
 namespace sharingtest {
 

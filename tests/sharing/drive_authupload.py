@@ -91,6 +91,7 @@ def main():
     p.add_argument("--verify", action="append", default=[], help="an address for VerifyRedirectURL after the sign-in")
     p.add_argument("--token", help="a token record for SetAccessToken")
     p.add_argument("--account", action="store_true", help="print the account details")
+    p.add_argument("--logout", action="store_true", help="Logout, then print the account details again")
     p.add_argument("--upload")
     p.add_argument("--title", default="")
     p.add_argument("--description", default="")
@@ -132,6 +133,9 @@ def main():
     for url in args.verify:
         emit(event="verify", url_kind="given", result=service.VerifyRedirectURL(url), error=service.GetLastError())
     if args.account:
+        account(service)
+    if args.logout:
+        service.Logout()
         account(service)
 
     if not args.upload:

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -52,20 +51,34 @@ QByteArray randomHex(int bytes) {
 
 QByteArray reasonOf(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 308: return "Resume Incomplete";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 308:
+      return "Resume Incomplete";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 409:
+      return "Conflict";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -79,9 +92,11 @@ struct Answer {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QByteArray contentType = "application/json; charset=UTF-8";
-  bool none = false;  // nothing is sent (the connection is closed)
+  bool none = false;      // nothing is sent (the connection is closed)
+  bool unlogged = false;  // not a request of the protocol (e.g. a browser's favicon)
 
-  static Answer make(int status, QByteArray body = {}, QByteArray type = "application/json; charset=UTF-8") {
+  static Answer make(int status, QByteArray body = {},
+                     QByteArray type = "application/json; charset=UTF-8") {
     Answer a;
     a.status = status;
     a.body = std::move(body);
@@ -91,9 +106,11 @@ struct Answer {
   QByteArray serialize(int extraHeaders = 0) const {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
     for (const auto& h : headers) out += h.first + ": " + h.second + "\r\n";
-    if (!body.isEmpty() || (status != 204 && status != 308)) out += "Content-Type: " + contentType + "\r\n";
+    if (!body.isEmpty() || (status != 204 && status != 308))
+      out += "Content-Type: " + contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    for (int i = 0; i < extraHeaders; ++i) out += "X-Fake-Header-" + QByteArray::number(i) + ": " + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < extraHeaders; ++i)
+      out += "X-Fake-Header-" + QByteArray::number(i) + ": " + QByteArray::number(i) + "\r\n";
     out += "Connection: close\r\n\r\n";
     return out + body;
   }
@@ -110,8 +127,10 @@ struct ParsedRequest {
   QByteArray header(const char* name) const { return headers.value(name); }
 };
 
-// Splits a multipart/form-data body into its fields (name -> value).
-QHash<QByteArray, QByteArray> parseMultipart(const QByteArray& body, const QByteArray& contentType) {
+// Splits a multipart/form-data body into its fields (name -> value); the
+// values point into the body.
+QHash<QByteArray, QByteArray> parseMultipart(const QByteArray& body,
+                                             const QByteArray& contentType) {
   QHash<QByteArray, QByteArray> fields;
   const int at = contentType.indexOf("boundary=");
   if (at < 0) return fields;
@@ -126,12 +145,17 @@ QHash<QByteArray, QByteArray> parseMultipart(const QByteArray& body, const QByte
     const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
     if (headEnd < 0) break;
     const QByteArray head = body.mid(pos, headEnd - pos);
-    const qsizetype next = body.indexOf("\r\n" + delimiter, headEnd + 4);
-    if (next < 0) break;
+    // A file part (large) is looked for from the end: it is the last part.
+    const qsizetype next = head.contains("filename=")
+                               ? body.lastIndexOf("\r\n" + delimiter + "--")
+                               : body.indexOf("\r\n" + delimiter, headEnd + 4);
+    if (next < headEnd) break;
     const int nameAt = head.indexOf("name=\"");
     if (nameAt >= 0) {
       const int nameEnd = head.indexOf('"', nameAt + 6);
-      fields.insert(head.mid(nameAt + 6, nameEnd - nameAt - 6), body.mid(headEnd + 4, next - headEnd - 4));
+      // Not copied: the values live as long as the body.
+      fields.insert(head.mid(nameAt + 6, nameEnd - nameAt - 6),
+                    QByteArray::fromRawData(body.constData() + headEnd + 4, next - headEnd - 4));
     }
     pos = next + 2;
   }
@@ -171,10 +195,11 @@ struct FakeSharingService::Impl {
     qint64 stored = 0;
     int fd = -1;
     QString path;
-    std::unique_ptr<QCryptographicHash> hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    std::unique_ptr<QCryptographicHash> hash =
+        std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     QByteArray digest;  // when complete
     Video video;
-    bool finished = false;  // in videos()
+    bool finished = false;                // in videos()
     qint64 chunkStart = 0, chunkEnd = 0;  // Facebook
     std::mutex storing;                   // one transfer at a time
     ~Upload() {
@@ -214,26 +239,37 @@ struct FakeSharingService::Impl {
   QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
   QString clientId() const {
     switch (service) {
-      case Service::YouTube: return QStringLiteral("fake-youtube-client.apps.example");
-      case Service::Vimeo: return QStringLiteral("fakevimeoclient0123456789abcdef");
-      case Service::Facebook: return QStringLiteral("1234567890123456");
+      case Service::YouTube:
+        return QStringLiteral("fake-youtube-client.apps.example");
+      case Service::Vimeo:
+        return QStringLiteral("fakevimeoclient0123456789abcdef");
+      case Service::Facebook:
+        return QStringLiteral("1234567890123456");
     }
     return {};
   }
-  QString clientSecret() const { return QStringLiteral("fake-secret-") + QString::number(int(service)); }
+  QString clientSecret() const {
+    return QStringLiteral("fake-secret-") + QString::number(int(service));
+  }
   QString authPath() const {
     switch (service) {
-      case Service::YouTube: return QStringLiteral("/o/oauth2/v2/auth");
-      case Service::Vimeo: return QStringLiteral("/oauth/authorize");
-      case Service::Facebook: return QStringLiteral("/v19.0/dialog/oauth");
+      case Service::YouTube:
+        return QStringLiteral("/o/oauth2/v2/auth");
+      case Service::Vimeo:
+        return QStringLiteral("/oauth/authorize");
+      case Service::Facebook:
+        return QStringLiteral("/v19.0/dialog/oauth");
     }
     return {};
   }
   QString watchPrefix() const {
     switch (service) {
-      case Service::YouTube: return base() + QStringLiteral("/watch?v=");
-      case Service::Vimeo: return base() + QStringLiteral("/");
-      case Service::Facebook: return base() + QStringLiteral("/watch/");
+      case Service::YouTube:
+        return base() + QStringLiteral("/watch?v=");
+      case Service::Vimeo:
+        return base() + QStringLiteral("/");
+      case Service::Facebook:
+        return base() + QStringLiteral("/watch/");
     }
     return {};
   }
@@ -253,7 +289,8 @@ struct FakeSharingService::Impl {
 
   // -- tokens ------------------------------------------------------------
   static qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
   }
   QByteArray issueAccess() {
@@ -275,11 +312,17 @@ struct FakeSharingService::Impl {
   Answer unauthorized() const {
     switch (service) {
       case Service::YouTube:
-        return Answer::make(401, R"({"error":{"code":401,"message":"Request had invalid authentication credentials.","status":"UNAUTHENTICATED"}})");
+        return Answer::make(
+            401,
+            R"({"error":{"code":401,"message":"Request had invalid authentication credentials.","status":"UNAUTHENTICATED"}})");
       case Service::Vimeo:
-        return Answer::make(401, R"({"error":"You must provide a valid authenticated access token.","error_code":8003})");
+        return Answer::make(
+            401,
+            R"({"error":"You must provide a valid authenticated access token.","error_code":8003})");
       case Service::Facebook:
-        return Answer::make(401, R"({"error":{"message":"Error validating access token: Session has expired.","type":"OAuthException","code":190}})");
+        return Answer::make(
+            401,
+            R"({"error":{"message":"Error validating access token: Session has expired.","type":"OAuthException","code":190}})");
     }
     return Answer::make(401);
   }
@@ -289,20 +332,27 @@ struct FakeSharingService::Impl {
     switch (f) {
       case Fault::Status4xx:
         if (step == Step::Token || step == Step::Refresh)
-          return Answer::make(400, R"({"error":"invalid_grant","error_description":"The fake refused the grant."})");
-        return Answer::make(403, R"({"error":{"code":403,"message":"The fake forbids this request."}})");
+          return Answer::make(
+              400,
+              R"({"error":"invalid_grant","error_description":"The fake refused the grant."})");
+        return Answer::make(403,
+                            R"({"error":{"code":403,"message":"The fake forbids this request."}})");
       case Fault::Status5xx:
-        return Answer::make(503, R"({"error":{"code":503,"message":"The fake service is unavailable."}})");
+        return Answer::make(
+            503, R"({"error":{"code":503,"message":"The fake service is unavailable."}})");
       case Fault::NotJson:
-        return Answer::make(200, "<html><body><p>Not what you expected</p></body></html>", "text/html");
+        return Answer::make(200, "<html><body><p>Not what you expected</p></body></html>",
+                            "text/html");
       case Fault::WrongShape: {
-        if (service == Service::YouTube && step == Step::UploadStart) return Answer::make(200, "{}");  // no Location
+        if (service == Service::YouTube && step == Step::UploadStart)
+          return Answer::make(200, "{}");  // no Location
         if (service == Service::YouTube && step == Step::UploadStatus) {
           Answer a = Answer::make(308);
           a.headers.append(qMakePair(QByteArray("Range"), QByteArray("bytes=zz-top")));
           return a;
         }
-        if (service == Service::Vimeo && (step == Step::UploadStatus || step == Step::UploadTransfer)) {
+        if (service == Service::Vimeo &&
+            (step == Step::UploadStatus || step == Step::UploadTransfer)) {
           Answer a = Answer::make(step == Step::UploadStatus ? 200 : 204);
           a.headers.append(qMakePair(QByteArray("Tus-Resumable"), QByteArray("1.0.0")));
           a.headers.append(qMakePair(QByteArray("Upload-Offset"), QByteArray("banana")));
@@ -323,7 +373,8 @@ struct FakeSharingService::Impl {
       if (stopping) return false;
       pollfd p{fd, POLLOUT, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = ::send(fd, data, size_t(std::min<qint64>(size, 1 << 20)), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t n =
+          ::send(fd, data, size_t(std::min<qint64>(size, 1 << 20)), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         return false;
@@ -333,7 +384,9 @@ struct FakeSharingService::Impl {
     }
     return true;
   }
-  bool sendAll(int fd, const QByteArray& data) { return sendAll(fd, data.constData(), data.size()); }
+  bool sendAll(int fd, const QByteArray& data) {
+    return sendAll(fd, data.constData(), data.size());
+  }
 
   // Reads up to max bytes into buf; 0 at the end, -1 on failure or stop.
   qint64 readSome(int fd, char* buf, qint64 max) {
@@ -389,10 +442,14 @@ struct FakeSharingService::Impl {
         sendAll(fd, a.serialize(kManyHeaders));
         return;
       case Fault::Trickle: {
-        const QByteArray all = a.serialize();
+        // Long enough to outlast any step's time-out (over two minutes).
+        Answer padded = a;
+        padded.headers.prepend(qMakePair(QByteArray("X-Padding"), QByteArray(1400, 'p')));
+        const QByteArray all = padded.serialize();
         for (char c : all) {
           if (!sendAll(fd, &c, 1)) return;
-          for (int i = 0; i < 2 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          for (int i = 0; i < 2 && !stopping; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return;
       }
@@ -511,17 +568,30 @@ struct FakeSharingService::Impl {
     if (q >= 0) req.query = formOf(req.target.mid(q + 1));
     for (int i = 1; i < lines.size(); ++i) {
       const int colon = lines[i].indexOf(':');
-      if (colon > 0) req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+      if (colon > 0)
+        req.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                           lines[i].mid(colon + 1).trimmed());
     }
     req.contentLength = req.header("content-length").toLongLong();
+    // Clients that ask first (curl does for large bodies) are told to go on.
+    if (req.contentLength > 0 && req.header("expect").toLower() == "100-continue" &&
+        !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+      return;
     QByteArray pending = buffer.mid(headEnd + 4);  // body bytes already read
 
-    Request entry{req.method, req.target, Step::User, 0, req.contentLength,
-                  req.headers.value("content-range", req.headers.value("upload-offset"))};
+    Request entry{
+        req.method,        req.target,
+        Step::User,        0,
+        req.contentLength, req.headers.value("content-range", req.headers.value("upload-offset"))};
     Answer answer;
     Fault fault = Fault::None;
     route(fd, req, pending, entry, answer, fault);
-    entry.status = answer.none || fault == Fault::NoAnswer || fault == Fault::DropMidBody ? 0 : answer.status;
+    if (answer.unlogged) {
+      deliver(fd, answer, Fault::None);
+      return;
+    }
+    entry.status =
+        answer.none || fault == Fault::NoAnswer || fault == Fault::DropMidBody ? 0 : answer.status;
     {
       std::lock_guard<std::mutex> l(lock);
       log.append(entry);
@@ -532,14 +602,15 @@ struct FakeSharingService::Impl {
   // Reads a small body (after the head) into req.body; false when too large or cut.
   bool readBody(int fd, ParsedRequest& req, QByteArray& pending, qint64 limit = kMaxSmallBody) {
     if (req.contentLength > limit) return false;
-    QByteArray body = pending;
-    char chunk[65536];
-    while (body.size() < req.contentLength) {
-      const qint64 n = readSome(fd, chunk, std::min<qint64>(sizeof chunk, req.contentLength - body.size()));
+    const qint64 have = std::min<qint64>(pending.size(), req.contentLength);
+    QByteArray body(req.contentLength, Qt::Uninitialized);
+    std::memcpy(body.data(), pending.constData(), size_t(have));
+    for (qint64 got = have; got < req.contentLength;) {
+      const qint64 n = readSome(fd, body.data() + got, req.contentLength - got);
       if (n <= 0) return false;
-      body.append(chunk, n);
+      got += n;
     }
-    req.body = body.left(req.contentLength);
+    req.body = std::move(body);
     pending.clear();
     return true;
   }
@@ -561,6 +632,11 @@ struct FakeSharingService::Impl {
   // Stores up to `count` body bytes at the end of the upload; returns the
   // number stored (fewer when the client went away).
   qint64 store(int fd, Upload& up, QByteArray& pending, qint64 count) {
+    return store(fd, up, pending.constData(), pending.size(), count, &pending);
+  }
+  // The same with the first bytes given (`given` of them at `data`).
+  qint64 store(int fd, Upload& up, const char* data, qint64 given, qint64 count,
+               QByteArray* pending = nullptr) {
     std::lock_guard<std::mutex> g(up.storing);
     qint64 done = 0;
     auto put = [&](const char* data, qint64 n) {
@@ -575,11 +651,11 @@ struct FakeSharingService::Impl {
       up.stored += n;
       return true;
     };
-    const qint64 fromPending = std::min<qint64>(count, pending.size());
-    if (fromPending > 0) {
-      if (!put(pending.constData(), fromPending)) return 0;
-      pending.remove(0, fromPending);
-      done += fromPending;
+    const qint64 fromGiven = std::min<qint64>(count, given);
+    if (fromGiven > 0) {
+      if (!put(data, fromGiven)) return 0;
+      if (pending) pending->remove(0, fromGiven);
+      done += fromGiven;
     }
     std::vector<char> buf(1 << 20);
     while (done < count) {
@@ -599,12 +675,18 @@ struct FakeSharingService::Impl {
     up->sessionId = QString::fromLatin1(randomHex(8));
     up->total = total;
     up->path = dir.filePath(QStringLiteral("upload-%1.bin").arg(up->id));
-    up->fd = ::open(up->path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    up->fd =
+        ::open(up->path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     up->video.id = up->id;
     std::lock_guard<std::mutex> l(lock);
     uploads.insert(service == Service::Facebook ? up->sessionId : up->id, up);
     current = up;
     return up;
+  }
+
+  bool complete(const Upload& up) const {
+    std::lock_guard<std::mutex> l(lock);
+    return up.stored == up.total;
   }
 
   void finishVideo(Upload& up) {
@@ -629,22 +711,30 @@ struct FakeSharingService::Impl {
 
   // -- the sign-in page and tokens ----------------------------------------------
   Answer signInPage(const ParsedRequest& req) {
-    const auto v = [&](const char* k) { return req.query.queryItemValue(QString::fromLatin1(k), QUrl::FullyDecoded); };
+    const auto v = [&](const char* k) {
+      return req.query.queryItemValue(QString::fromLatin1(k), QUrl::FullyDecoded);
+    };
     QString problem;
-    if (v("client_id") != clientId()) problem = QStringLiteral("unknown client_id");
-    else if (v("response_type") != QLatin1String("code")) problem = QStringLiteral("response_type must be code");
+    if (v("client_id") != clientId())
+      problem = QStringLiteral("unknown client_id");
+    else if (v("response_type") != QLatin1String("code"))
+      problem = QStringLiteral("response_type must be code");
     else if (v("code_challenge").size() < 43 || v("code_challenge_method") != QLatin1String("S256"))
       problem = QStringLiteral("a S256 code_challenge is required");
-    else if (v("state").isEmpty()) problem = QStringLiteral("state is required");
-    else if (v("scope").isEmpty()) problem = QStringLiteral("scope is required");
+    else if (v("state").isEmpty())
+      problem = QStringLiteral("state is required");
+    else if (v("scope").isEmpty())
+      problem = QStringLiteral("scope is required");
     else if (service == Service::YouTube && v("access_type") != QLatin1String("offline"))
       problem = QStringLiteral("access_type=offline is required");
     const QUrl redirect(v("redirect_uri"));
-    if (problem.isEmpty() && (!redirect.isValid() || !redirect.scheme().startsWith(QLatin1String("http"))))
+    if (problem.isEmpty() &&
+        (!redirect.isValid() || !redirect.scheme().startsWith(QLatin1String("http"))))
       problem = QStringLiteral("redirect_uri is not valid");
     if (!problem.isEmpty())
-      return Answer::make(400, "<!DOCTYPE html><html><body><h1>Bad request</h1><p>" + htmlEscape(problem) +
-                                   "</p></body></html>",
+      return Answer::make(400,
+                          "<!DOCTYPE html><html><body><h1>Bad request</h1><p>" +
+                              htmlEscape(problem) + "</p></body></html>",
                           "text/html; charset=utf-8");
     const QString code = QString::fromLatin1(randomHex(16));
     {
@@ -653,29 +743,35 @@ struct FakeSharingService::Impl {
     }
     const QString redirectText = v("redirect_uri");
     auto to = [&](QList<QPair<QString, QString>> items) {
-      QString u = redirectText + (redirectText.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'));
+      QString u = redirectText +
+                  (redirectText.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'));
       for (int i = 0; i < items.size(); ++i)
         u += (i ? QStringLiteral("&") : QString()) + items[i].first + QLatin1Char('=') +
              QString::fromLatin1(QUrl::toPercentEncoding(items[i].second));
       return u;
     };
-    const QString allow = to({{QStringLiteral("code"), code}, {QStringLiteral("state"), v("state")}});
-    const QString deny = to({{QStringLiteral("error"), QStringLiteral("access_denied")},
-                             {QStringLiteral("error_description"), QStringLiteral("The user denied the request.")},
-                             {QStringLiteral("state"), v("state")}});
+    const QString allow =
+        to({{QStringLiteral("code"), code}, {QStringLiteral("state"), v("state")}});
+    const QString deny =
+        to({{QStringLiteral("error"), QStringLiteral("access_denied")},
+            {QStringLiteral("error_description"), QStringLiteral("The user denied the request.")},
+            {QStringLiteral("state"), v("state")}});
     const QByteArray page =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>\n<body>\n"
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign "
+        "in</title></head>\n<body>\n"
         "<h1>Sign in to the fake " +
         htmlEscape(toString(service)) + "</h1>\n<p>" + htmlEscape(QString::fromUtf8(kUserName)) +
         ", the application wants to upload videos to your account.</p>\n"
-        "<p><a id=\"allow\" href=\"" + htmlEscape(allow) + "\">Allow</a>\n<a id=\"deny\" href=\"" + htmlEscape(deny) +
+        "<p><a id=\"allow\" href=\"" +
+        htmlEscape(allow) + "\">Allow</a>\n<a id=\"deny\" href=\"" + htmlEscape(deny) +
         "\">Deny</a></p>\n</body></html>\n";
     return Answer::make(200, page, "text/html; charset=utf-8");
   }
 
   static QString challengeOf(const QString& verifier) {
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
   }
 
   Answer oauthError(int status, const char* error, const char* description) const {
@@ -685,13 +781,16 @@ struct FakeSharingService::Impl {
   }
 
   // Checks a code exchange; empty when it is good.
-  std::optional<Answer> checkCode(const QString& code, const QString& redirect, const QString& verifier) {
+  std::optional<Answer> checkCode(const QString& code, const QString& redirect,
+                                  const QString& verifier) {
     std::lock_guard<std::mutex> l(lock);
     auto it = codes.find(code);
-    if (it == codes.end()) return oauthError(400, "invalid_grant", "The code is unknown or was used already.");
+    if (it == codes.end())
+      return oauthError(400, "invalid_grant", "The code is unknown or was used already.");
     const PendingCode pending = it.value();
     codes.erase(it);
-    if (pending.redirectUri != redirect) return oauthError(400, "invalid_grant", "redirect_uri does not match.");
+    if (pending.redirectUri != redirect)
+      return oauthError(400, "invalid_grant", "redirect_uri does not match.");
     if (verifier.size() < 43 || challengeOf(verifier) != pending.challenge)
       return oauthError(400, "invalid_grant", "code_verifier does not match the code_challenge.");
     return std::nullopt;
@@ -705,7 +804,8 @@ struct FakeSharingService::Impl {
       case Service::YouTube:
         o.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
         o.insert(QStringLiteral("expires_in"), lifetime);
-        o.insert(QStringLiteral("scope"), QStringLiteral("https://www.googleapis.com/auth/youtube.upload"));
+        o.insert(QStringLiteral("scope"),
+                 QStringLiteral("https://www.googleapis.com/auth/youtube.upload"));
         if (withRefresh) {
           const QByteArray refresh = "fr." + randomHex(24);
           refreshTokens.insert(refresh);
@@ -715,8 +815,9 @@ struct FakeSharingService::Impl {
       case Service::Vimeo:
         o.insert(QStringLiteral("token_type"), QStringLiteral("bearer"));
         o.insert(QStringLiteral("scope"), QStringLiteral("public private upload edit"));
-        o.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("name"), QString::fromUtf8(kUserName)},
-                                                     {QStringLiteral("uri"), QStringLiteral("/users/4242")}});
+        o.insert(QStringLiteral("user"),
+                 QJsonObject{{QStringLiteral("name"), QString::fromUtf8(kUserName)},
+                             {QStringLiteral("uri"), QStringLiteral("/users/4242")}});
         break;
       case Service::Facebook:
         o.insert(QStringLiteral("token_type"), QStringLiteral("bearer"));
@@ -726,9 +827,18 @@ struct FakeSharingService::Impl {
     return Answer::make(200, json(o));
   }
 
+  // Paths outside the protocol: 404, no fault taken, not logged.
+  bool notFound(int fd, ParsedRequest& req, QByteArray& pending, Answer& answer) {
+    if (!readBody(fd, req, pending)) discard(fd, pending, req.contentLength);
+    answer = Answer::make(404, R"({"error":"Not found."})");
+    answer.unlogged = true;
+    return false;
+  }
+
   // -- routing ------------------------------------------------------------------
   // Decides the step, applies a fault and builds the answer.
-  bool route(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer, Fault& fault) {
+  bool route(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer,
+             Fault& fault) {
     const QString path = QString::fromUtf8(req.path);
     auto simple = [&](Step step, const std::function<Answer()>& build) {
       entry.step = step;
@@ -737,27 +847,31 @@ struct FakeSharingService::Impl {
         return false;
       }
       fault = takeFault(step);
-      const Answer normal = (fault == Fault::None || fault == Fault::ManyHeaders || fault == Fault::Trickle ||
-                             fault == Fault::DropMidBody)
+      const Answer normal = (fault == Fault::None || fault == Fault::ManyHeaders ||
+                             fault == Fault::Trickle || fault == Fault::DropMidBody)
                                 ? build()
                                 : Answer{};
       answer = faultAnswer(fault, step, normal);
       return false;
     };
 
-    if (req.method == "GET" && path == authPath()) return simple(Step::Authorize, [&] { return signInPage(req); });
+    if (req.method == "GET" && path == authPath())
+      return simple(Step::Authorize, [&] { return signInPage(req); });
 
     switch (service) {
-      case Service::YouTube: return routeYouTube(fd, req, pending, entry, answer, fault, path, simple);
-      case Service::Vimeo: return routeVimeo(fd, req, pending, entry, answer, fault, path, simple);
-      case Service::Facebook: return routeFacebook(fd, req, pending, entry, answer, fault, path, simple);
+      case Service::YouTube:
+        return routeYouTube(fd, req, pending, entry, answer, fault, path, simple);
+      case Service::Vimeo:
+        return routeVimeo(fd, req, pending, entry, answer, fault, path, simple);
+      case Service::Facebook:
+        return routeFacebook(fd, req, pending, entry, answer, fault, path, simple);
     }
     return false;
   }
 
   template <typename Simple>
-  bool routeYouTube(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer, Fault& fault,
-                    const QString& path, Simple& simple) {
+  bool routeYouTube(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer,
+                    Fault& fault, const QString& path, Simple& simple) {
     if (req.method == "POST" && path == QLatin1String("/token")) {
       // The grant type (code or refresh) decides the step: read the body first.
       if (!readBody(fd, req, pending)) {
@@ -769,7 +883,8 @@ struct FakeSharingService::Impl {
       entry.step = refresh ? Step::Refresh : Step::Token;
       fault = takeFault(entry.step);
       Answer normal;
-      if (formValue(form, "client_id") != clientId() || formValue(form, "client_secret") != clientSecret()) {
+      if (formValue(form, "client_id") != clientId() ||
+          formValue(form, "client_secret") != clientSecret()) {
         normal = oauthError(401, "invalid_client", "The client is unknown.");
       } else if (refresh) {
         bool known;
@@ -777,7 +892,8 @@ struct FakeSharingService::Impl {
           std::lock_guard<std::mutex> l(lock);
           known = refreshTokens.count(formValue(form, "refresh_token").toLatin1()) > 0;
         }
-        normal = known ? tokenAnswer(false) : oauthError(400, "invalid_grant", "Token has been expired or revoked.");
+        normal = known ? tokenAnswer(false)
+                       : oauthError(400, "invalid_grant", "Token has been expired or revoked.");
       } else if (formValue(form, "grant_type") != QLatin1String("authorization_code")) {
         normal = oauthError(400, "unsupported_grant_type", "Unsupported grant type.");
       } else if (auto bad = checkCode(formValue(form, "code"), formValue(form, "redirect_uri"),
@@ -795,10 +911,13 @@ struct FakeSharingService::Impl {
         if (!authorized) return unauthorized();
         if (req.query.queryItemValue(QStringLiteral("mine")) != QLatin1String("true") ||
             !req.query.queryItemValue(QStringLiteral("part")).contains(QLatin1String("snippet")))
-          return Answer::make(400, R"({"error":{"code":400,"message":"part=snippet and mine=true are required"}})");
+          return Answer::make(
+              400, R"({"error":{"code":400,"message":"part=snippet and mine=true are required"}})");
         QJsonObject snippet{{QStringLiteral("title"), QString::fromUtf8(kUserName)}};
-        QJsonObject item{{QStringLiteral("id"), QStringLiteral("UCfake0123456789")}, {QStringLiteral("snippet"), snippet}};
-        return Answer::make(200, json(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#channelListResponse")},
+        QJsonObject item{{QStringLiteral("id"), QStringLiteral("UCfake0123456789")},
+                         {QStringLiteral("snippet"), snippet}};
+        return Answer::make(200, json(QJsonObject{{QStringLiteral("kind"),
+                                                   QStringLiteral("youtube#channelListResponse")},
                                                   {QStringLiteral("items"), QJsonArray{item}}}));
       });
     }
@@ -809,14 +928,16 @@ struct FakeSharingService::Impl {
         const QStringList names = assignableCategories();
         static const int ids[] = {1, 2, 10, 15, 17, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29};
         for (int i = 0; i < names.size(); ++i) {
-          items.append(QJsonObject{{QStringLiteral("id"), QString::number(ids[i])},
-                                   {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("title"), names[i]},
-                                                                          {QStringLiteral("assignable"), true}}}});
+          items.append(QJsonObject{
+              {QStringLiteral("id"), QString::number(ids[i])},
+              {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("title"), names[i]},
+                                                      {QStringLiteral("assignable"), true}}}});
           if (i == 3)
-            items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("43")},
-                                     {QStringLiteral("snippet"),
-                                      QJsonObject{{QStringLiteral("title"), QString::fromLatin1(kUnassignableCategory)},
-                                                  {QStringLiteral("assignable"), false}}}});
+            items.append(QJsonObject{
+                {QStringLiteral("id"), QStringLiteral("43")},
+                {QStringLiteral("snippet"),
+                 QJsonObject{{QStringLiteral("title"), QString::fromLatin1(kUnassignableCategory)},
+                             {QStringLiteral("assignable"), false}}}});
         }
         return Answer::make(200, json(QJsonObject{{QStringLiteral("items"), items}}));
       });
@@ -825,34 +946,44 @@ struct FakeSharingService::Impl {
       return simple(Step::UploadStart, [&] {
         if (!authorized) return unauthorized();
         if (req.query.queryItemValue(QStringLiteral("uploadType")) != QLatin1String("resumable"))
-          return Answer::make(400, R"({"error":{"code":400,"message":"uploadType=resumable is required"}})");
+          return Answer::make(
+              400, R"({"error":{"code":400,"message":"uploadType=resumable is required"}})");
         bool ok = false;
         const qint64 total = req.header("x-upload-content-length").toLongLong(&ok);
         const QJsonObject meta = QJsonDocument::fromJson(req.body).object();
         if (!ok || total <= 0 || !meta.value(QStringLiteral("snippet")).isObject())
-          return Answer::make(400, R"({"error":{"code":400,"message":"a length and a snippet are required"}})");
+          return Answer::make(
+              400, R"({"error":{"code":400,"message":"a length and a snippet are required"}})");
         auto up = newUpload(total);
         const QJsonObject snippet = meta.value(QStringLiteral("snippet")).toObject();
         up->video.title = snippet.value(QStringLiteral("title")).toString();
         up->video.description = snippet.value(QStringLiteral("description")).toString();
-        for (const auto& t : snippet.value(QStringLiteral("tags")).toArray()) up->video.tags << t.toString();
+        for (const auto& t : snippet.value(QStringLiteral("tags")).toArray())
+          up->video.tags << t.toString();
         up->video.categoryId = snippet.value(QStringLiteral("categoryId")).toString();
-        up->video.privacy = meta.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")).toString();
+        up->video.privacy = meta.value(QStringLiteral("status"))
+                                .toObject()
+                                .value(QStringLiteral("privacyStatus"))
+                                .toString();
         Answer a = Answer::make(200);
-        a.headers.append({"Location", (base() + QStringLiteral("/upload/youtube/v3/videos?uploadType=resumable&upload_id=") +
-                                       up->id).toLatin1()});
+        a.headers.append(
+            {"Location",
+             (base() + QStringLiteral("/upload/youtube/v3/videos?uploadType=resumable&upload_id=") +
+              up->id)
+                 .toLatin1()});
         return a;
       });
     }
     if (path == QLatin1String("/upload/youtube/v3/videos") && req.method == "PUT")
       return youTubeTransfer(fd, req, pending, entry, answer, fault, authorized, simple);
-    return simple(Step::User, [] { return Answer::make(404, R"({"error":{"code":404,"message":"Not Found"}})"); });
+    return notFound(fd, req, pending, answer);
   }
 
   Answer youTubeDone(Upload& up) {
-    QJsonObject o{{QStringLiteral("kind"), QStringLiteral("youtube#video")},
-                  {QStringLiteral("id"), up.id},
-                  {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("title"), up.video.title}}}};
+    QJsonObject o{
+        {QStringLiteral("kind"), QStringLiteral("youtube#video")},
+        {QStringLiteral("id"), up.id},
+        {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("title"), up.video.title}}}};
     return Answer::make(200, json(o));
   }
   Answer youTubeIncomplete(const Upload& up) {
@@ -862,22 +993,26 @@ struct FakeSharingService::Impl {
       std::lock_guard<std::mutex> l(lock);
       stored = up.stored;
     }
-    if (stored > 0) a.headers.append(qMakePair(QByteArray("Range"), QByteArray("bytes=0-" + QByteArray::number(stored - 1))));
+    if (stored > 0)
+      a.headers.append(
+          qMakePair(QByteArray("Range"), QByteArray("bytes=0-" + QByteArray::number(stored - 1))));
     return a;
   }
 
   template <typename Simple>
-  bool youTubeTransfer(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer, Fault& fault,
-                       bool authorized, Simple& simple) {
+  bool youTubeTransfer(int fd, ParsedRequest& req, QByteArray& pending, Request& entry,
+                       Answer& answer, Fault& fault, bool authorized, Simple& simple) {
     auto up = findUpload(req.query.queryItemValue(QStringLiteral("upload_id")));
     const QByteArray range = req.header("content-range");
     const bool status = range.startsWith("bytes */");
-    if (!up) return simple(status ? Step::UploadStatus : Step::UploadTransfer,
-                           [] { return Answer::make(404, R"({"error":{"code":404,"message":"No such upload session"}})"); });
+    if (!up)
+      return simple(status ? Step::UploadStatus : Step::UploadTransfer, [] {
+        return Answer::make(404, R"({"error":{"code":404,"message":"No such upload session"}})");
+      });
     if (status) {
       return simple(Step::UploadStatus, [&] {
         if (!authorized) return unauthorized();
-        if (up->stored == up->total) {
+        if (complete(*up)) {
           entry.step = Step::Finish;
           const Fault f = takeFault(Step::Finish);
           if (f != Fault::None) {
@@ -902,7 +1037,9 @@ struct FakeSharingService::Impl {
       std::lock_guard<std::mutex> l(lock);
       if (offset != up->stored) {
         if (offset < up->stored) resent += std::min(req.contentLength, up->stored - offset);
-        answer = Answer::make(400, R"({"error":{"code":400,"message":"Content-Range does not continue the stored bytes"}})");
+        answer = Answer::make(
+            400,
+            R"({"error":{"code":400,"message":"Content-Range does not continue the stored bytes"}})");
       }
     }
     if (answer.status == 400) {
@@ -919,14 +1056,14 @@ struct FakeSharingService::Impl {
     if (fault == Fault::DropMidBody) {
       store(fd, *up, pending, std::min(dropAfterBytes(), req.contentLength));
       answer.none = true;
-      if (up->stored == up->total) finishVideo(*up);
+      if (complete(*up)) finishVideo(*up);
       return true;
     }
     if (fault == Fault::TokenExpired) {
       const qint64 n = store(fd, *up, pending, std::min(dropAfterBytes(), req.contentLength));
       discard(fd, pending, req.contentLength - n);
       answer = unauthorized();
-      if (up->stored == up->total) finishVideo(*up);
+      if (complete(*up)) finishVideo(*up);
       return true;
     }
     if (fault != Fault::None) {
@@ -939,7 +1076,7 @@ struct FakeSharingService::Impl {
       answer.none = true;
       return true;
     }
-    if (up->stored == up->total) {
+    if (complete(*up)) {
       finishVideo(*up);
       const Fault f = takeFault(Step::Finish);
       if (f != Fault::None) {
@@ -956,18 +1093,20 @@ struct FakeSharingService::Impl {
   }
 
   template <typename Simple>
-  bool routeVimeo(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer, Fault& fault,
-                  const QString& path, Simple& simple) {
+  bool routeVimeo(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer,
+                  Fault& fault, const QString& path, Simple& simple) {
     if (req.method == "POST" && path == QLatin1String("/oauth/access_token")) {
       return simple(Step::Token, [&] {
         const QByteArray basic = req.header("authorization");
         const QByteArray expected =
             "Basic " + (clientId() + QLatin1Char(':') + clientSecret()).toUtf8().toBase64();
-        if (basic != expected) return oauthError(401, "invalid_client", "The client credentials are wrong.");
+        if (basic != expected)
+          return oauthError(401, "invalid_client", "The client credentials are wrong.");
         const QUrlQuery form = formOf(req.body);
         if (formValue(form, "grant_type") != QLatin1String("authorization_code"))
           return oauthError(400, "unsupported_grant_type", "Unsupported grant type.");
-        if (auto bad = checkCode(formValue(form, "code"), formValue(form, "redirect_uri"), formValue(form, "code_verifier")))
+        if (auto bad = checkCode(formValue(form, "code"), formValue(form, "redirect_uri"),
+                                 formValue(form, "code_verifier")))
           return *bad;
         return tokenAnswer(false);
       });
@@ -981,10 +1120,12 @@ struct FakeSharingService::Impl {
             {QStringLiteral("space"), QJsonObject{{QStringLiteral("free"), double(quotaFree)},
                                                   {QStringLiteral("max"), double(quotaFree) + 1e9},
                                                   {QStringLiteral("used"), 1e9}}},
-            {QStringLiteral("quota"), QJsonObject{{QStringLiteral("hd"), quotaHd}, {QStringLiteral("sd"), quotaSd}}}};
-        return Answer::make(200, json(QJsonObject{{QStringLiteral("uri"), QStringLiteral("/users/4242")},
-                                                  {QStringLiteral("name"), QString::fromUtf8(kUserName)},
-                                                  {QStringLiteral("upload_quota"), quota}}));
+            {QStringLiteral("quota"),
+             QJsonObject{{QStringLiteral("hd"), quotaHd}, {QStringLiteral("sd"), quotaSd}}}};
+        return Answer::make(200,
+                            json(QJsonObject{{QStringLiteral("uri"), QStringLiteral("/users/4242")},
+                                             {QStringLiteral("name"), QString::fromUtf8(kUserName)},
+                                             {QStringLiteral("upload_quota"), quota}}));
       });
     }
     if (req.method == "POST" && path == QLatin1String("/me/videos")) {
@@ -993,23 +1134,27 @@ struct FakeSharingService::Impl {
         const QJsonObject o = QJsonDocument::fromJson(req.body).object();
         const QJsonObject upload = o.value(QStringLiteral("upload")).toObject();
         const qint64 size = upload.value(QStringLiteral("size")).toVariant().toLongLong();
-        if (upload.value(QStringLiteral("approach")).toString() != QLatin1String("tus") || size <= 0)
+        if (upload.value(QStringLiteral("approach")).toString() != QLatin1String("tus") ||
+            size <= 0)
           return Answer::make(400, R"({"error":"The upload approach must be tus with a size."})");
         auto up = newUpload(size);
         up->video.title = o.value(QStringLiteral("name")).toString();
         up->video.description = o.value(QStringLiteral("description")).toString();
-        up->video.privacy = o.value(QStringLiteral("privacy")).toObject().value(QStringLiteral("view")).toString();
+        up->video.privacy =
+            o.value(QStringLiteral("privacy")).toObject().value(QStringLiteral("view")).toString();
         QJsonObject answerObject{
             {QStringLiteral("uri"), QStringLiteral("/videos/") + up->id},
             {QStringLiteral("link"), watchPrefix() + up->id},
             {QStringLiteral("name"), up->video.title},
-            {QStringLiteral("upload"), QJsonObject{{QStringLiteral("approach"), QStringLiteral("tus")},
-                                                   {QStringLiteral("upload_link"), base() + QStringLiteral("/tus/") + up->id},
-                                                   {QStringLiteral("size"), double(size)}}}};
+            {QStringLiteral("upload"),
+             QJsonObject{{QStringLiteral("approach"), QStringLiteral("tus")},
+                         {QStringLiteral("upload_link"), base() + QStringLiteral("/tus/") + up->id},
+                         {QStringLiteral("size"), double(size)}}}};
         return Answer::make(200, json(answerObject));
       });
     }
-    if (path.startsWith(QLatin1String("/videos/")) && path.endsWith(QLatin1String("/tags")) && req.method == "PUT") {
+    if (path.startsWith(QLatin1String("/videos/")) && path.endsWith(QLatin1String("/tags")) &&
+        req.method == "PUT") {
       return simple(Step::Finish, [&] {
         if (!authorized) return unauthorized();
         auto up = findUpload(path.section(QLatin1Char('/'), 2, 2));
@@ -1021,7 +1166,8 @@ struct FakeSharingService::Impl {
           const QString name = t.toObject().value(QStringLiteral("name")).toString();
           if (name.isEmpty()) return Answer::make(400, R"({"error":"A tag needs a name."})");
           names << name;
-          out.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("canonical"), name.toLower()}});
+          out.append(QJsonObject{{QStringLiteral("name"), name},
+                                 {QStringLiteral("canonical"), name.toLower()}});
         }
         {
           std::lock_guard<std::mutex> l(lock);
@@ -1056,7 +1202,8 @@ struct FakeSharingService::Impl {
         };
         if (!up) return refuse(Answer::make(404));
         if (req.header("tus-resumable") != "1.0.0") return refuse(Answer::make(412));
-        if (req.header("content-type") != "application/offset+octet-stream") return refuse(Answer::make(415));
+        if (req.header("content-type") != "application/offset+octet-stream")
+          return refuse(Answer::make(415));
         bool ok = false;
         const qint64 offset = req.header("upload-offset").toLongLong(&ok);
         {
@@ -1068,7 +1215,7 @@ struct FakeSharingService::Impl {
         if (offset + req.contentLength > up->total) return refuse(Answer::make(413));
         if (fault == Fault::DropMidBody || fault == Fault::TokenExpired) {
           const qint64 n = store(fd, *up, pending, std::min(dropAfterBytes(), req.contentLength));
-          if (up->stored == up->total) finishVideo(*up);
+          if (complete(*up)) finishVideo(*up);
           if (fault == Fault::DropMidBody) {
             answer.none = true;
           } else {
@@ -1081,7 +1228,8 @@ struct FakeSharingService::Impl {
           discard(fd, pending, req.contentLength);
           Answer normal = Answer::make(204);
           std::lock_guard<std::mutex> l(lock);
-          normal.headers = {{"Tus-Resumable", "1.0.0"}, {"Upload-Offset", QByteArray::number(up->stored)}};
+          normal.headers = {{"Tus-Resumable", "1.0.0"},
+                            {"Upload-Offset", QByteArray::number(up->stored)}};
           answer = faultAnswer(fault, Step::UploadTransfer, normal);
           return true;
         }
@@ -1090,21 +1238,24 @@ struct FakeSharingService::Impl {
           answer.none = true;
           return true;
         }
-        if (up->stored == up->total) finishVideo(*up);
+        if (complete(*up)) finishVideo(*up);
         answer = Answer::make(204);
         std::lock_guard<std::mutex> l(lock);
-        answer.headers = {{"Tus-Resumable", "1.0.0"}, {"Upload-Offset", QByteArray::number(up->stored)}};
+        answer.headers = {{"Tus-Resumable", "1.0.0"},
+                          {"Upload-Offset", QByteArray::number(up->stored)}};
         return true;
       }
     }
-    return simple(Step::User, [] { return Answer::make(404, R"({"error":"Not found."})"); });
+    return notFound(fd, req, pending, answer);
   }
 
   Answer graphError(int status, const char* message, int code = 100) const {
-    return Answer::make(status, json(QJsonObject{{QStringLiteral("error"),
-                                                  QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)},
-                                                              {QStringLiteral("type"), QStringLiteral("OAuthException")},
-                                                              {QStringLiteral("code"), code}}}}));
+    return Answer::make(
+        status,
+        json(QJsonObject{{QStringLiteral("error"),
+                          QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)},
+                                      {QStringLiteral("type"), QStringLiteral("OAuthException")},
+                                      {QStringLiteral("code"), code}}}}));
   }
 
   QJsonObject offsets(const Upload& up) const {
@@ -1113,11 +1264,13 @@ struct FakeSharingService::Impl {
   }
 
   template <typename Simple>
-  bool routeFacebook(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer, Fault& fault,
-                     const QString& path, Simple& simple) {
+  bool routeFacebook(int fd, ParsedRequest& req, QByteArray& pending, Request& entry,
+                     Answer& answer, Fault& fault, const QString& path, Simple& simple) {
     if (req.method == "GET" && path == QLatin1String("/v19.0/oauth/access_token")) {
       return simple(Step::Token, [&] {
-        const auto v = [&](const char* k) { return req.query.queryItemValue(QString::fromLatin1(k), QUrl::FullyDecoded); };
+        const auto v = [&](const char* k) {
+          return req.query.queryItemValue(QString::fromLatin1(k), QUrl::FullyDecoded);
+        };
         if (v("client_id") != clientId() || v("client_secret") != clientSecret())
           return graphError(400, "Error validating client secret.", 1);
         if (auto bad = checkCode(v("code"), v("redirect_uri"), v("code_verifier")))
@@ -1129,8 +1282,9 @@ struct FakeSharingService::Impl {
       const bool authorized = tokenValid(bearer(req));
       return simple(Step::User, [&] {
         if (!authorized) return unauthorized();
-        return Answer::make(200, json(QJsonObject{{QStringLiteral("name"), QString::fromUtf8(kUserName)},
-                                                  {QStringLiteral("id"), QStringLiteral("100077")}}));
+        return Answer::make(200,
+                            json(QJsonObject{{QStringLiteral("name"), QString::fromUtf8(kUserName)},
+                                             {QStringLiteral("id"), QStringLiteral("100077")}}));
       });
     }
     if (req.method == "POST" && path == QLatin1String("/video/v19.0/me/videos")) {
@@ -1162,9 +1316,11 @@ struct FakeSharingService::Impl {
           return true;
         }
         if (fault != Fault::None && fault != Fault::DropMidBody) {
-          std::shared_ptr<Upload> up = findUpload(QString::fromLatin1(fields.value("upload_session_id")));
+          std::shared_ptr<Upload> up =
+              findUpload(QString::fromLatin1(fields.value("upload_session_id")));
           std::lock_guard<std::mutex> l(lock);
-          answer = faultAnswer(fault, Step::UploadTransfer, up ? Answer::make(200, json(offsets(*up))) : Answer{});
+          answer = faultAnswer(fault, Step::UploadTransfer,
+                               up ? Answer::make(200, json(offsets(*up))) : Answer{});
           return true;
         }
         if (!tokenValid(token)) {
@@ -1182,10 +1338,12 @@ struct FakeSharingService::Impl {
         {
           std::lock_guard<std::mutex> l(lock);
           if (start < up->stored) resent += std::min<qint64>(data.size(), up->stored - start);
-          fits = start == up->chunkStart && start == up->stored && data.size() == up->chunkEnd - up->chunkStart;
+          fits = start == up->chunkStart && start == up->stored &&
+                 data.size() == up->chunkEnd - up->chunkStart;
         }
         if (!fits) {
-          QJsonObject error{{QStringLiteral("message"), QStringLiteral("The start offset is not the one expected.")},
+          QJsonObject error{{QStringLiteral("message"),
+                             QStringLiteral("The start offset is not the one expected.")},
                             {QStringLiteral("type"), QStringLiteral("OAuthException")},
                             {QStringLiteral("code"), 6001},
                             {QStringLiteral("error_subcode"), 1363037},
@@ -1193,8 +1351,7 @@ struct FakeSharingService::Impl {
           answer = Answer::make(400, json(QJsonObject{{QStringLiteral("error"), error}}));
           return true;
         }
-        QByteArray body = data;
-        store(fd, *up, body, data.size());
+        store(fd, *up, data.constData(), data.size(), data.size());
         {
           std::lock_guard<std::mutex> l(lock);
           up->chunkStart = up->stored;
@@ -1233,7 +1390,7 @@ struct FakeSharingService::Impl {
         }
       } else if (phase == QLatin1String("finish")) {
         auto up = findUpload(formValue(form, "upload_session_id"));
-        if (!up || up->stored != up->total) {
+        if (!up || !complete(*up)) {
           normal = graphError(400, "The upload is not complete.");
         } else if (fault == Fault::None || fault == Fault::ManyHeaders || fault == Fault::Trickle ||
                    fault == Fault::DropMidBody) {
@@ -1248,7 +1405,7 @@ struct FakeSharingService::Impl {
       answer = faultAnswer(fault, entry.step, normal);
       return false;
     }
-    return simple(Step::User, [&] { return graphError(404, "Unknown path."); });
+    return notFound(fd, req, pending, answer);
   }
 
   qint64 dropAfterBytes() const {
@@ -1381,51 +1538,83 @@ void FakeSharingService::revokeRefreshTokens() {
 }
 
 QStringList FakeSharingService::assignableCategories() {
-  return {QStringLiteral("Film & Animation"), QStringLiteral("Autos & Vehicles"), QStringLiteral("Music"),
-          QStringLiteral("Pets & Animals"),   QStringLiteral("Sports"),           QStringLiteral("Travel & Events"),
-          QStringLiteral("Gaming"),           QStringLiteral("People & Blogs"),   QStringLiteral("Comedy"),
-          QStringLiteral("Entertainment"),    QStringLiteral("News & Politics"),  QStringLiteral("Howto & Style"),
-          QStringLiteral("Education"),        QStringLiteral("Science & Technology"),
+  return {QStringLiteral("Film & Animation"),
+          QStringLiteral("Autos & Vehicles"),
+          QStringLiteral("Music"),
+          QStringLiteral("Pets & Animals"),
+          QStringLiteral("Sports"),
+          QStringLiteral("Travel & Events"),
+          QStringLiteral("Gaming"),
+          QStringLiteral("People & Blogs"),
+          QStringLiteral("Comedy"),
+          QStringLiteral("Entertainment"),
+          QStringLiteral("News & Politics"),
+          QStringLiteral("Howto & Style"),
+          QStringLiteral("Education"),
+          QStringLiteral("Science & Technology"),
           QStringLiteral("Nonprofits & Activism")};
 }
 
 QString toString(FakeSharingService::Service service) {
   switch (service) {
-    case Service::YouTube: return QStringLiteral("YouTube");
-    case Service::Facebook: return QStringLiteral("Facebook");
-    case Service::Vimeo: return QStringLiteral("Vimeo");
+    case Service::YouTube:
+      return QStringLiteral("YouTube");
+    case Service::Facebook:
+      return QStringLiteral("Facebook");
+    case Service::Vimeo:
+      return QStringLiteral("Vimeo");
   }
   return {};
 }
 
 QString toString(FakeSharingService::Step step) {
   switch (step) {
-    case Step::Authorize: return QStringLiteral("Authorize");
-    case Step::Token: return QStringLiteral("Token");
-    case Step::Refresh: return QStringLiteral("Refresh");
-    case Step::User: return QStringLiteral("User");
-    case Step::Categories: return QStringLiteral("Categories");
-    case Step::UploadStart: return QStringLiteral("UploadStart");
-    case Step::UploadTransfer: return QStringLiteral("UploadTransfer");
-    case Step::UploadStatus: return QStringLiteral("UploadStatus");
-    case Step::Finish: return QStringLiteral("Finish");
+    case Step::Authorize:
+      return QStringLiteral("Authorize");
+    case Step::Token:
+      return QStringLiteral("Token");
+    case Step::Refresh:
+      return QStringLiteral("Refresh");
+    case Step::User:
+      return QStringLiteral("User");
+    case Step::Categories:
+      return QStringLiteral("Categories");
+    case Step::UploadStart:
+      return QStringLiteral("UploadStart");
+    case Step::UploadTransfer:
+      return QStringLiteral("UploadTransfer");
+    case Step::UploadStatus:
+      return QStringLiteral("UploadStatus");
+    case Step::Finish:
+      return QStringLiteral("Finish");
   }
   return {};
 }
 
 QString toString(FakeSharingService::Fault fault) {
   switch (fault) {
-    case Fault::None: return QStringLiteral("None");
-    case Fault::Status4xx: return QStringLiteral("Status4xx");
-    case Fault::Status5xx: return QStringLiteral("Status5xx");
-    case Fault::NotJson: return QStringLiteral("NotJson");
-    case Fault::WrongShape: return QStringLiteral("WrongShape");
-    case Fault::HugeBody: return QStringLiteral("HugeBody");
-    case Fault::ManyHeaders: return QStringLiteral("ManyHeaders");
-    case Fault::Trickle: return QStringLiteral("Trickle");
-    case Fault::NoAnswer: return QStringLiteral("NoAnswer");
-    case Fault::DropMidBody: return QStringLiteral("DropMidBody");
-    case Fault::TokenExpired: return QStringLiteral("TokenExpired");
+    case Fault::None:
+      return QStringLiteral("None");
+    case Fault::Status4xx:
+      return QStringLiteral("Status4xx");
+    case Fault::Status5xx:
+      return QStringLiteral("Status5xx");
+    case Fault::NotJson:
+      return QStringLiteral("NotJson");
+    case Fault::WrongShape:
+      return QStringLiteral("WrongShape");
+    case Fault::HugeBody:
+      return QStringLiteral("HugeBody");
+    case Fault::ManyHeaders:
+      return QStringLiteral("ManyHeaders");
+    case Fault::Trickle:
+      return QStringLiteral("Trickle");
+    case Fault::NoAnswer:
+      return QStringLiteral("NoAnswer");
+    case Fault::DropMidBody:
+      return QStringLiteral("DropMidBody");
+    case Fault::TokenExpired:
+      return QStringLiteral("TokenExpired");
   }
   return {};
 }

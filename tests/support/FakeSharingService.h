@@ -35,7 +35,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <memory>
 
 namespace testsupport {
@@ -59,35 +58,35 @@ class FakeSharingService {
 
   enum class Fault {
     None,
-    Status4xx,    // 403 (400 invalid_grant for the token steps)
-    Status5xx,    // 503
-    NotJson,      // 200 with an HTML page
-    WrongShape,   // 200 with JSON (or headers) that are not what the step answers
-    HugeBody,     // 200 with a 50 MB body
-    ManyHeaders,  // 200 with 200 header lines
-    Trickle,      // the answer comes one byte every 100 ms
-    NoAnswer,     // the request is read, no answer ever comes
-    DropMidBody,  // the connection is cut after dropAfterBytes() of the request's
-                  // body (uploads) or half-way through the answer (other steps)
-    TokenExpired, // every access token issued so far expires; 401
+    Status4xx,     // 403 (400 invalid_grant for the token steps)
+    Status5xx,     // 503
+    NotJson,       // 200 with an HTML page
+    WrongShape,    // 200 with JSON (or headers) that are not what the step answers
+    HugeBody,      // 200 with a 50 MB body
+    ManyHeaders,   // 200 with 200 header lines
+    Trickle,       // the answer comes one byte every 100 ms (padded to take minutes)
+    NoAnswer,      // the request is read, no answer ever comes
+    DropMidBody,   // the connection is cut after dropAfterBytes() of the request's
+                   // body (uploads) or half-way through the answer (other steps)
+    TokenExpired,  // every access token issued so far expires; 401
   };
 
   struct Video {
     QString id;
     QString title;
     QString description;
-    QString privacy;     // privacyStatus / privacy.view; empty for Facebook
+    QString privacy;  // privacyStatus / privacy.view; empty for Facebook
     QStringList tags;
     QString categoryId;  // YouTube
     qint64 size = 0;
-    QByteArray sha256;   // hex
+    QByteArray sha256;  // hex
   };
 
   struct Request {
     QByteArray method;
     QByteArray path;  // with query
-    Step step;
-    int status = 0;   // the answer's status; 0 when none was sent
+    Step step = Step::User;
+    int status = 0;  // the answer's status; 0 when none was sent
     qint64 bodyBytes = 0;
     QByteArray contentRange;  // Content-Range / Upload-Offset of the request
   };
@@ -112,7 +111,7 @@ class FakeSharingService {
   qint64 resentBytes() const;         // bytes sent again for offsets already stored
                                       // (refused, never stored twice)
   QList<Video> videos() const;        // finished uploads
-  QList<Request> requests() const;
+  QList<Request> requests() const;    // the protocol's requests; other paths get 404, unlogged
 
   void setFault(Step step, Fault fault, int count = 1);
   void clearFaults();
