@@ -200,6 +200,8 @@ void ExportWndController::buildWindow() {
   _tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
   _tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   _tableView->setFocusPolicy(Qt::NoFocus);
+  _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _tableView->setItemDelegate(new ServiceRowDelegate(_tableView));
   for (int row = 0; row < 3; ++row) {
     _tableView->setItem(
@@ -339,7 +341,8 @@ void ExportWndController::setupTheme() {
   zoomButtonHidden(window_, true);
   miniButtonHidden(window_, true);
   btnOK_->setButtonDisplayType(5);
-  btnSignIn_->setButtonDisplayType(5);
+  // The sign-in title is blue: it sits on the light button face.
+  btnSignIn_->setButtonDisplayType(4);
   btnCancel_->setButtonDisplayType(4);
   setBtnTitleColorWithSize(btnSignIn_, kSignInTitleColor, 13);
 }

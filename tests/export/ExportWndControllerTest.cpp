@@ -461,7 +461,8 @@ TEST_F(ExportWndControllerTest, FailuresEndTheRunWithTheirAlerts) {
     auto [w, list] = start();
     const Result r = endRun([&] { postDidStop(files_.filePath("missing.mp4")); });
     EXPECT_EQ(r.message, QStringLiteral("Uploading failed because the file can not be found."));
-    EXPECT_EQ(r.informative, QStringLiteral("ExportFailedAlertMessage"));
+    EXPECT_EQ(r.informative, platform::LocalizedString(QStringLiteral("ExportFailedAlertMessage")));
+    EXPECT_NE(r.informative, QStringLiteral("ExportFailedAlertMessage"));
     EXPECT_TRUE(r.link.isEmpty());
     EXPECT_TRUE(list->called("exportDidAllFinished"));
     w->setExportDelegate(nullptr);
@@ -612,7 +613,7 @@ TEST_F(ExportWndControllerTest, ChoosingTheShownPageStartsNoSecondSignIn) {
   ASSERT_TRUE(panel);
   EXPECT_FALSE(w->closeButtonEnabled());
   EXPECT_TRUE(w->signInButton()->isVisible());
-  EXPECT_EQ(w->signInButton()->title(), QStringLiteral("UnAuthorizedButtonTitle"));
+  EXPECT_EQ(w->signInButton()->title(), QStringLiteral("Sign In"));
   EXPECT_FALSE(w->okButton()->isEnabled());
 
   w->showYoutubePage(nullptr);
@@ -635,7 +636,7 @@ TEST_F(ExportWndControllerTest, TheTableSwitchesPagesAndTellsTheList) {
   EXPECT_TRUE(list_.calls().contains(QStringLiteral("changed:vmeo")));
   ASSERT_TRUE(waitFor([&] { return w->okButton()->isEnabled(); }));
   EXPECT_EQ(w->currentPageTip()->text(), QStringLiteral("Vim User"));
-  EXPECT_EQ(w->signInButton()->title(), QStringLiteral("AuthorizedButtonTitle"));
+  EXPECT_EQ(w->signInButton()->title(), QStringLiteral("Sign Out"));
   // The quality of the page chosen reaches the list.
   w->vimeoPage()->qualitySlider()->setValue(100);
   // Without a known quota the upload is refused before any conversion.
