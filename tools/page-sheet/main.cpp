@@ -4,12 +4,14 @@
 // application:
 //
 //   page-sheet [output.png] [--scale 2] [--edit-window] [--toolbox] [--download]
-//              [--dvd-copy]
+//              [--dvd-copy] [--export]
 //
 // --edit-window renders the edit window's column alone; --toolbox the
 // toolbox page and the metadata editor alone; --download the Download page
 // and its windows alone; --dvd-copy the DVD copy window alone (copying for
-// real on fake drives, with a small DVD made by ffmpeg and dvdauthor).
+// real on fake drives, with a small DVD made by ffmpeg and dvdauthor);
+// --export the export window's pages signed out and in, the sign-in sheet,
+// the progress window and the ends of a run, alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -31,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,6 +46,7 @@
 #include <memory>
 #include <vector>
 
+#include "ApplicationMainWindow.h"
 #include "AudioViewController.h"
 #include "Bundle.h"
 #include "CMMenu.h"
@@ -64,6 +68,9 @@
 #include "EffectViewController.h"
 #include "EffectWindowController.h"
 #include "EncFormatMgr.h"
+#include "ExportProgressWndController.h"
+#include "ExportWndController.h"
+#include "FacebookViewController.h"
 #include "FakeDiscDrives.h"
 #include "FakeOpticalMonitor.h"
 #include "IM_EffectPlayer.h"
@@ -84,8 +91,10 @@
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
 #include "ScrollerStyle.h"
+#include "ShareViewController.h"
 #include "SheetSite.h"
 #include "SubtitleViewController.h"
+#include "ThemedAlert.h"
 #include "TimelineView.h"
 #include "TimelineViewController.h"
 #include "ToolBoxItemView.h"
@@ -93,10 +102,14 @@
 #include "TrimWindowController.h"
 #include "TurboAminWindowCtrl.h"
 #include "UIManager.h"
+#include "UploadAccountStore.h"
 #include "UserDefaults.h"
+#include "VimeoPageViewController.h"
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
 #include "WatermarkViewController.h"
+#include "Workspace.h"
+#include "YoutubePageViewController.h"
 
 namespace {
 
@@ -897,7 +910,8 @@ std::vector<Shot> editorStates(const QString& clips, const QString& videoClip) {
     // Nothing loaded yet: the empty artwork well says how to put a picture in.
     MetaDataInfoWndCtrl editor(MetaDataInfoWndCtrl::kStyleFile);
     editor.show();
-    shots.push_back({QStringLiteral("Metadata editor, file mode: just opened"), shootEditor(&editor)});
+    shots.push_back(
+        {QStringLiteral("Metadata editor, file mode: just opened"), shootEditor(&editor)});
     editor.hide();
   }
   for (const auto& [file, caption] :
@@ -1106,6 +1120,185 @@ std::vector<Shot> dvdCopyStates(const QString& clips) {
   return shots;
 }
 
+// ---- the export window ------------------------------------------------------------
+
+// The conversion list as the export window sees it: three files of a few
+// minutes each.
+class SheetExportList : public ExportDelegate {
+ public:
+  int exportFilesCount() override { return 3; }
+  double getMaxLengthOfConvertFiles() override { return 120; }
+  double getMaxSizeOfConvertFiles() override { return 20; }
+  double getAllSizeOfConvertFiles() override { return 60; }
+  bool isExportItemALLFinished() override { return false; }
+};
+
+// A stored account the sharing script accepts without asking the service.
+void storeSheetAccount(const char* key, const char* name) {
+  UploadAccountStore::shared().setAccount(
+      QString::fromLatin1(key),
+      {{QStringLiteral("name"), QString::fromUtf8(name)},
+       {QStringLiteral("access_token"),
+        QStringLiteral(R"({"access_token":"t","refresh_token":"","expires_at":0})")},
+       {QStringLiteral("Api_category_key"),
+        QStringList{"Film & Animation", "Music", "Travel & Events", "Gaming"}}});
+}
+
+// The window with the alert it runs laid over it, the alert then answered.
+QImage shootAlert(QWidget* under, const std::function<void()>& action) {
+  QImage shot;
+  bool done = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* alert = qobject_cast<ThemedAlert*>(QApplication::activeModalWidget());
+    if (!alert || !alert->isVisible()) return;
+    poll.stop();
+    wait(200);
+    shot = under ? under->grab().toImage() : QImage();
+    const QImage box = alert->grab().toImage();
+    if (shot.isNull()) {
+      shot = box;
+    } else {
+      QPainter p(&shot);
+      const qreal dpr = std::max<qreal>(1.0, shot.devicePixelRatio());
+      const QSizeF area = QSizeF(shot.size()) / dpr;
+      const QSizeF size = QSizeF(box.size()) / std::max<qreal>(1.0, box.devicePixelRatio());
+      p.fillRect(QRectF(QPointF(0, 0), area), QColor(0, 0, 0, 60));
+      p.drawImage(QRectF(QPointF((area.width() - size.width()) / 2, 10), size), box);
+    }
+    alert->buttons().first()->click();
+    done = true;
+  });
+  poll.start(200);
+  action();
+  waitUntil([&] { return done; });
+  return shot;
+}
+
+std::vector<Shot> exportStates(const QString& clips) {
+  std::vector<Shot> shots;
+  QWidget main;
+  main.resize(900, 640);
+  struct Provider : MainWindowProvider {
+    QWidget* w = nullptr;
+    QWidget* mainWindow() const override { return w; }
+  } provider;
+  provider.w = &main;
+  setMainWindowProvider(&provider);
+  auto opener = std::make_shared<platform::Workspace::RecordingOpener>();
+  platform::Workspace::setOpener(opener);
+  main.show();
+  SheetExportList list;
+  {
+    ExportWndController w;
+    w.loadWindow();
+    w.setExportDelegate(&list);
+    w.window()->show();
+    w.showYoutubePage(nullptr);
+    wait(800);
+    shots.push_back({QStringLiteral("Export window: YouTube, signed out (sign-in sheet open)"),
+                     w.window()->grab().toImage()});
+    QWidget* sheet = ShareViewController::sharedShareViewController()->authWindow();
+    if (sheet && sheet->isVisible()) {
+      shots.push_back({QStringLiteral("Sign-in sheet"), sheet->grab().toImage()});
+      ShareViewController::sharedShareViewController()->closeShareViewWindow();
+    }
+    wait(300);
+    shots.push_back(
+        {QStringLiteral("Export window: YouTube, signed out"), w.window()->grab().toImage()});
+  }
+  storeSheetAccount("YoutubeAuthorInfoKey", "Fenna Lindqvist");
+  storeSheetAccount("FacebookAuthorInfoKey", "Fenna Lindqvist");
+  storeSheetAccount("VimeoAuthorInfoKey", "Fenna Lindqvist");
+  {
+    ExportWndController w;
+    w.loadWindow();
+    w.setExportDelegate(&list);
+    w.window()->show();
+    w.showYoutubePage(nullptr);
+    wait(600);
+    w.youtubePage()->titleField()->setText(QStringLiteral("Holiday at the lake"));
+    w.youtubePage()->tagsField()->setText(QStringLiteral("lake, summer"));
+    shots.push_back(
+        {QStringLiteral("Export window: YouTube, signed in"), w.window()->grab().toImage()});
+    w.showFacebookPage(nullptr);
+    wait(600);
+    w.facebookPage()->titleField()->setText(QStringLiteral("Holiday at the lake"));
+    shots.push_back(
+        {QStringLiteral("Export window: Facebook, signed in"), w.window()->grab().toImage()});
+    w.showVimeoPage(nullptr);
+    wait(600);
+    shots.push_back(
+        {QStringLiteral("Export window: Vimeo, signed in"), w.window()->grab().toImage()});
+
+    // A run of three files: converting, uploading, the failure at its end.
+    w.showFacebookPage(nullptr);
+    wait(300);
+    w.ok(nullptr);
+    ExportProgressWndController* progress = w.progressWndController();
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName(QStringLiteral("UploadingFileConvertProgressNotification"),
+                                QVariant(), {{QStringLiteral("ConverterProcess"), 40}});
+    wait(300);
+    shots.push_back({QStringLiteral("Progress window: converting the first of three files"),
+                     progress->window()->grab().toImage()});
+    const QString clip = QDir(clips).filePath(QStringLiteral("Holiday at the lake.mp4"));
+    center.postNotificationName(
+        QStringLiteral("UploadingFileConvertDidStopNotification"), QVariant(),
+        {{QStringLiteral("ConverterFilePath"), clip}, {QStringLiteral("IsConverterFailed"), 0}});
+    w.authUploadObjectUploadProcessChanged(w.facebookUploader(), 40);
+    wait(300);
+    shots.push_back({QStringLiteral("Progress window: uploading the first of three files"),
+                     progress->window()->grab().toImage()});
+    shots.push_back({QStringLiteral("Export failed: the upload"), shootAlert(nullptr, [&] {
+                       w.authUploadObjectUploadFailed(w.facebookUploader(), QStringLiteral("x"));
+                     })});
+  }
+  {
+    // One file to the end: the congratulation.
+    struct OneFile : SheetExportList {
+      int exportFilesCount() override { return 1; }
+      bool isExportItemALLFinished() override { return true; }
+    } one;
+    ExportWndController w;
+    w.loadWindow();
+    w.setExportDelegate(&one);
+    w.window()->show();
+    w.showYoutubePage(nullptr);
+    wait(400);
+    w.ok(nullptr);
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        QStringLiteral("UploadingFileConvertDidStopNotification"), QVariant(),
+        {{QStringLiteral("ConverterFilePath"),
+          QDir(clips).filePath(QStringLiteral("interview.mp4"))},
+         {QStringLiteral("IsConverterFailed"), 0}});
+    shots.push_back(
+        {QStringLiteral("Export finished: the link to the video"), shootAlert(nullptr, [&] {
+           w.authUploadObjectUploadSuccess(
+               w.youtubeUploader(), QStringLiteral("https://www.youtube.com/watch?v=abc123"), 1);
+         })});
+  }
+  {
+    ExportWndController w;
+    w.loadWindow();
+    w.setExportDelegate(&list);
+    w.window()->show();
+    w.showYoutubePage(nullptr);
+    wait(400);
+    w.ok(nullptr);
+    shots.push_back({QStringLiteral("Export failed: the conversion"), shootAlert(nullptr, [&] {
+                       platform::NotificationCenter::defaultCenter().postNotificationName(
+                           QStringLiteral("UploadingFileConvertDidStopNotification"), QVariant(),
+                           {{QStringLiteral("ConverterFilePath"),
+                             QDir(clips).filePath(QStringLiteral("interview.mp4"))},
+                            {QStringLiteral("IsConverterFailed"), 1}});
+                     })});
+  }
+  platform::Workspace::setOpener(nullptr);
+  setMainWindowProvider(nullptr);
+  return shots;
+}
+
 // The columns side by side, each shot under its caption at its own size.
 QImage renderSheet(const std::vector<std::vector<Shot>>& columns) {
   const QFont font = QApplication::font();
@@ -1156,6 +1349,7 @@ int main(int argc, char** argv) {
   bool toolboxOnly = false;
   bool downloadOnly = false;
   bool dvdCopyOnly = false;
+  bool exportOnly = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--scale" && i + 1 < argc)
@@ -1168,6 +1362,8 @@ int main(int argc, char** argv) {
       downloadOnly = true;
     else if (a == "--dvd-copy")
       dvdCopyOnly = true;
+    else if (a == "--export")
+      exportOnly = true;
     else
       output = QString::fromLocal8Bit(a);
   }
@@ -1221,8 +1417,11 @@ int main(int argc, char** argv) {
                     880);
   files.removeAll(QString());
 
-  std::vector<Shot> convert, edit, trim, download, dvdCopy;
-  if (dvdCopyOnly) {
+  std::vector<Shot> convert, edit, trim, download, dvdCopy, exportWindow;
+  if (exportOnly) {
+    exportWindow = exportStates(clips);
+    downloadOnly = editWindowOnly = toolboxOnly = dvdCopyOnly = true;  // nothing else
+  } else if (dvdCopyOnly) {
     dvdCopy = dvdCopyStates(clips);
     downloadOnly = editWindowOnly = toolboxOnly = true;  // nothing else
   } else if (downloadOnly) {
@@ -1254,14 +1453,14 @@ int main(int argc, char** argv) {
   if (!toolboxOnly && !editWindowOnly && !dvdCopyOnly) download = downloadStates(clips);
   if (!toolboxOnly && !downloadOnly)
     editWindow = editStates(makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550), subtitle);
-  if (!editWindowOnly && !downloadOnly) {
+  if (!editWindowOnly && !downloadOnly && !exportOnly) {
     toolbox = toolboxStates();
     editor = editorStates(clips, makeClip(clips, QStringLiteral("Trim source.mp4"), 8.0, 550));
     dvdCopy = dvdCopyStates(clips);
   }
   std::vector<std::vector<Shot>> columns;
   for (const std::vector<Shot>* column :
-       {&convert, &edit, &trim, &download, &editWindow, &toolbox, &editor, &dvdCopy})
+       {&convert, &edit, &trim, &download, &editWindow, &toolbox, &editor, &dvdCopy, &exportWindow})
     if (!column->empty()) columns.push_back(*column);
   const QImage sheet = renderSheet(columns);
   if (!sheet.save(output)) {
