@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +157,16 @@ class ResourcesWith {
   std::optional<testsupport::EnvGuard> guard_{std::in_place, "RAZODEV_RESOURCES"};
   QTemporaryDir dir_;
 };
+
+// Types the text key by key into the field.
+void typeInto(QLineEdit* field, const QString& text) {
+  field->setFocus();
+  field->selectAll();
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+  }
+}
 
 // Every service at a loopback port where nothing listens: the tests never
 // reach a real service.
@@ -647,6 +663,73 @@ TEST_F(ExportWndControllerTest, TheTableSwitchesPagesAndTellsTheList) {
   EXPECT_FALSE(list_.called("exportWilStart"));
   EXPECT_EQ(list_.quality.value("ConverterQuality").toInt(), 2);
   EXPECT_EQ(list_.quality.value("ConverterExportType").toString(), QStringLiteral("vmeo"));
+}
+
+}  // namespace
+
+namespace {
+
+// Answers a GET on the main thread's event loop; empty on failure.
+QByteArray fetch(QNetworkAccessManager& net, const QUrl& url) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = net.get(request);
+  const bool done = waitFor([&] { return reply->isFinished(); }, 60000);
+  const QByteArray body = done ? reply->readAll() : QByteArray();
+  reply->deleteLater();
+  return body;
+}
+
+QByteArray sha256Of(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&file);
+  return hash.result().toHex();
+}
+
+TEST_F(ExportWndControllerTest, SignsInThroughTheBrowserAndUploadsTheConvertedFile) {
+  testsupport::FakeSharingService youtube(testsupport::FakeSharingService::Service::YouTube);
+  ASSERT_TRUE(youtube.start());
+  ResourcesWith resources({{QStringLiteral("UploadAccount"),
+                            QVariantList{QVariantMap{{"typeID", "Youtube"},
+                                                     {"appId", youtube.clientId()},
+                                                     {"appSecret", youtube.clientSecret()}}}},
+                           {QStringLiteral("UploadServiceEndpoints"),
+                            QVariantMap{{QStringLiteral("youtube"), youtube.endpoints()}}}});
+  ExportWndController* w = makeWindow();
+  w->showYoutubePage(nullptr);
+  ASSERT_TRUE(waitFor([&] { return opener_->openedUrls().size() == 1; }));
+
+  // The user allows the access in the browser: the service sends the
+  // browser back to the window's loopback address.
+  QNetworkAccessManager net;
+  const QByteArray page = fetch(net, opener_->openedUrls().first());
+  const QRegularExpressionMatch allow =
+      QRegularExpression(QStringLiteral("id=\"allow\" href=\"([^\"]+)\""))
+          .match(QString::fromUtf8(page));
+  ASSERT_TRUE(allow.hasMatch()) << page.constData();
+  const QString back = allow.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  fetch(net, QUrl(back));
+  ASSERT_TRUE(waitFor([&] { return w->okButton()->isEnabled(); }, 60000));
+  EXPECT_EQ(w->currentPageTip()->text(),
+            QString::fromUtf8(testsupport::FakeSharingService::kUserName));
+
+  typeInto(w->youtubePage()->titleField(), QStringLiteral("Holiday at the lake"));
+  QTest::mouseClick(w->okButton(), Qt::LeftButton);
+  ASSERT_EQ(w->taskType(), QStringLiteral("conv"));
+  const QString clip = files_.filePath(QStringLiteral("converted.mp4"));
+  QByteArray bytes;
+  for (int i = 0; i < 3 * 1024 * 1024; ++i) bytes.append(char(i * 31 % 251));
+  ASSERT_TRUE(testsupport::writeFile(clip, bytes));
+  const Result r = endRun([&] { postDidStop(clip); });
+  EXPECT_EQ(r.informative, QStringLiteral("The file has been successfully uploaded to Youtube."));
+  ASSERT_EQ(youtube.videos().size(), 1);
+  EXPECT_EQ(youtube.videos().first().title, QStringLiteral("Holiday at the lake"));
+  EXPECT_EQ(youtube.receivedSha256(), sha256Of(clip));
+  EXPECT_EQ(youtube.videos().first().size, bytes.size());
+  EXPECT_TRUE(r.url.toString().endsWith(youtube.videos().first().id));
 }
 
 }  // namespace
