@@ -12,6 +12,13 @@
 #include "ScriptDriver.h"
 #include "TestSupport.h"
 
+namespace testsupport {
+// Test parameters print as the service's name.
+void PrintTo(FakeSharingService::Service service, std::ostream* os) {
+  *os << qPrintable(toString(service));
+}
+}  // namespace testsupport
+
 namespace sharingtest {
 namespace {
 
