@@ -40,9 +40,9 @@ def emit(**event):
 
 def load_script(folder):
     sys.path.append(folder)
-    spec = importlib.util.spec_from_file_location("pythonrt", os.path.join(folder, "authupload.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("pythonrt", os.path.join(folder, "authupload.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
