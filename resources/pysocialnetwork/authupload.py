@@ -7,10 +7,13 @@ of text -> text; empty when absent) and calls CreateAuInstance(name) once per
 upload object. A service's dictionary replaces the public addresses ("auth",
 "token", "api", "upload", "graph", "video", "watch") and may set
 "timeout_s" (seconds one step may take, at most 60; 30 when absent) and
-"retry_delay_s" (the first pause before trying an upload step again). The object's methods answer texts and integers only and never
-raise; uploads run on a daemon thread and report through the callback given
-to SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3,
-reason), cb(user, 4, reason) when the authorization has expired.
+"retry_delay_s" (the first pause before trying an upload step again).
+
+The object's methods answer texts and integers only and never raise.
+Uploads run on a daemon thread and report through the callback given to
+SetCallback: cb(user, 1, "percent"), cb(user, 2, link), cb(user, 3, reason),
+cb(user, 4, reason) when the authorization has expired. After StopUpload
+nothing more is reported.
 
 Protocols: OAuth 2.0 authorization code with PKCE (S256) and state; YouTube
 Data API v3 resumable uploads; Vimeo uploads over tus 1.0.0; Facebook Graph
@@ -107,6 +110,12 @@ class Expired(ShareError):
     """The authorization has expired and cannot be renewed here."""
 
 
+def _text(text):
+    """A text the framework can hand on as UTF-8: file names that are not
+    UTF-8 reach the script with escapes, which become replacement marks."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
 def _clean(text, limit=300):
     """A service's text made fit for a message: printable, one line, short."""
     if not isinstance(text, str):
@@ -197,6 +206,13 @@ def _classify(what, response, ok=(200, 201)):
     if status >= 500 or status in (408, 429):
         raise Transient(text)
     raise Failed(text)
+
+
+def _tags(text):
+    """Tags typed as one text: separated by commas, or by blanks when there
+    is no comma."""
+    separator = "," if "," in text else None
+    return [t.strip() for t in text.split(separator) if t.strip()][:100]
 
 
 def _b64url(data):
@@ -475,7 +491,7 @@ class _Service(_Base):
         return text
 
     def _fail(self, text):
-        self._last_error = self._scrub(text)
+        self._last_error = _text(self._scrub(text))
 
     # -- HTTP ------------------------------------------------------------
     def _user_agent(self):
@@ -652,11 +668,17 @@ class _Service(_Base):
                 refresh = ""
             if not isinstance(refresh, str) or isinstance(expires_at, bool) or not isinstance(expires_at, (int, float)):
                 ok = False
-        if not ok:
-            self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
-            return 0
-        if expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
+            elif not 0 <= expires_at < 10 ** 11:  # also NaN
+                ok = False
+        if ok and expires_at and expires_at <= time.time() + EXPIRY_MARGIN and not (refresh and self.renews):
             self._fail("The saved %s sign-in has expired; please sign in again." % self.title)
+            ok = False
+        elif not ok:
+            self._fail("The saved %s sign-in is not readable; please sign in again." % self.title)
+        if not ok:  # a refused record signs out
+            with self._lock:
+                self._access, self._refresh, self._expires_at = "", "", 0
+                self._reset_profile()
             return 0
         with self._lock:
             self._access, self._refresh, self._expires_at = access, refresh, int(expires_at)
@@ -691,11 +713,18 @@ class _Service(_Base):
                 if not self._access or self._profile_state != "none":
                     return
                 self._profile_state = "tried"
+            # The whole fetch (renewal and reading) takes one step's time at most.
+            cancel = threading.Event()
+            timer = threading.Timer(self.timeout, cancel.set)
+            timer.daemon = True
+            timer.start()
             try:
-                self._fresh(None)
-                self._load_profile(None)
+                self._fresh(cancel)
+                self._load_profile(cancel)
             except (ShareError, Cancelled):
                 pass
+            finally:
+                timer.cancel()
 
     def GetUserName(self):
         self._guard(None, self._lazy_profile)
@@ -755,7 +784,7 @@ class _Service(_Base):
             if callback is None:
                 return
             try:
-                callback(user, code, text)
+                callback(user, code, _text(text))
             except Exception:
                 pass
 
@@ -903,11 +932,6 @@ class _YouTube(_Service):
                 return category_id
         return DEFAULT_CATEGORY
 
-    @staticmethod
-    def _tags(text):
-        separator = "," if "," in text else None
-        return [t.strip() for t in text.split(separator) if t.strip()]
-
     def _upload(self, job, progress):
         source = job.source
         total = source.size
@@ -916,8 +940,8 @@ class _YouTube(_Service):
             privacy = "private"
         self._until_done(job, lambda: self._fresh(job.cancel))
         metadata = {
-            "snippet": {"title": job.title.strip() or os.path.splitext(os.path.basename(job.path))[0],
-                        "description": job.description, "tags": self._tags(job.tags),
+            "snippet": {"title": job.title.strip() or _text(os.path.splitext(os.path.basename(job.path))[0]),
+                        "description": job.description, "tags": _tags(job.tags),
                         "categoryId": self._category_id(job)},
             "status": {"privacyStatus": privacy},
         }
@@ -1034,7 +1058,7 @@ class _Vimeo(_Service):
         source = job.source
         total = source.size
         api = self._endpoint("api")
-        title = job.title.strip() or os.path.splitext(os.path.basename(job.path))[0]
+        title = job.title.strip() or _text(os.path.splitext(os.path.basename(job.path))[0])
         body = json.dumps({"upload": {"approach": "tus", "size": str(total)}, "name": title,
                            "description": job.description,
                            "privacy": {"view": self._PRIVACY.get(job.privacy.strip().lower(), "nobody")}},
@@ -1101,7 +1125,7 @@ class _Vimeo(_Service):
         while state["offset"] < total:
             self._step(job, ask if state["ask"] else send)
 
-        tags = [t.strip() for t in job.tags.split(",") if t.strip()]
+        tags = _tags(job.tags)
         if tags:
             def tag():
                 what = "The video was uploaded to Vimeo, but setting its tags failed"
@@ -1239,7 +1263,7 @@ class _Facebook(_Service):
 
         def finish():
             what = "Finishing the Facebook upload"
-            title = job.title.strip() or os.path.splitext(os.path.basename(job.path))[0]
+            title = job.title.strip() or _text(os.path.splitext(os.path.basename(job.path))[0])
             source.check()
             response = self._http(what, "POST", video, form,
                                   urllib.parse.urlencode([("upload_phase", "finish"),

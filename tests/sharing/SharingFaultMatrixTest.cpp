@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ScriptDriver.h"
 
 namespace sharingtest {
@@ -24,6 +26,12 @@ struct Case {
   Step step;
   Fault fault;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' '
+      << qPrintable(testsupport::toString(c.step)) << ' '
+      << qPrintable(testsupport::toString(c.fault));
+}
 
 bool atSignIn(Step step) {
   return step == Step::Token || step == Step::User || step == Step::Categories;
@@ -162,6 +170,8 @@ TEST_P(FaultMatrix, EndsInTimeWithTheReason) {
   for (const QString& part : reasons(c)) named = named || reason.contains(part);
   EXPECT_TRUE(named) << "the text names the reason: " << reason.toStdString();
   EXPECT_FALSE(reason.contains(QLatin1String("fa."))) << "no token in the text";
+  EXPECT_TRUE(run.otherOutput.isEmpty())
+      << "the script prints nothing: " << run.otherOutput.toStdString();
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

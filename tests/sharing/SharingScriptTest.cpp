@@ -7,9 +7,17 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
+#include <ostream>
 
 #include "ScriptDriver.h"
 #include "TestSupport.h"
+
+namespace testsupport {
+// Test parameters print as the service's name.
+void PrintTo(FakeSharingService::Service service, std::ostream* os) {
+  *os << qPrintable(toString(service));
+}
+}  // namespace testsupport
 
 namespace sharingtest {
 namespace {
@@ -212,6 +220,8 @@ TEST_P(PerService, UploadArrivesWholeWithItsDetails) {
   }
   EXPECT_EQ(last, 100);
   EXPECT_EQ(run.events.indexOf(*outcome), run.events.indexOf(run.callbacks(1).last()) + 1);
+  EXPECT_TRUE(run.otherOutput.isEmpty())
+      << "the script prints nothing: " << run.otherOutput.toStdString();
 }
 
 // -- resuming --------------------------------------------------------------------------
@@ -220,6 +230,11 @@ struct ResumeCase {
   Service service;
   Fault fault;
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' '
+      << qPrintable(testsupport::toString(c.fault));
+}
 
 class Resume : public ::testing::TestWithParam<ResumeCase> {};
 
@@ -280,6 +295,11 @@ struct ExpiryCase {
   int expectedCode;
 };
 
+void PrintTo(const ExpiryCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << " refresh "
+      << qPrintable(testsupport::toString(c.refreshFault));
+}
+
 class Expiry : public ::testing::TestWithParam<ExpiryCase> {};
 
 TEST_P(Expiry, RenewsWhereItCanElseReportsTheExpiry) {
@@ -321,6 +341,51 @@ INSTANTIATE_TEST_SUITE_P(Services, Expiry,
                                            ExpiryCase{Service::Vimeo, Fault::None, 4},
                                            ExpiryCase{Service::Facebook, Fault::None, 4}),
                          expiryName);
+
+TEST(ShortLivedToken, IsRenewedBeforeTheUploadWhereTheServiceAllows) {
+  for (const Service service : {Service::YouTube, Service::Facebook}) {
+    SCOPED_TRACE(testsupport::toString(service).toStdString());
+    auto [fake, driver] = startFake(service);
+    fake->setAccessTokenLifetime(20);  // about to expire when the upload starts
+    const VideoFile file = makeVideoFile(QStringLiteral("short.mp4"), 300 * 1024);
+    const DriverRun run = driver->run(uploadArgs(file));
+    const auto outcome = run.outcome();
+    ASSERT_TRUE(outcome) << run.transcript().toStdString();
+    EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 2) << run.transcript().toStdString();
+    EXPECT_EQ(fake->videos().value(0).sha256, file.sha256);
+    const auto log = fake->requests();
+    int refresh = -1, start = -1;
+    for (int i = 0; i < log.size(); ++i) {
+      if (log[i].step == Step::Refresh && refresh < 0) refresh = i;
+      if (log[i].step == Step::UploadStart && start < 0) start = i;
+    }
+    // Facebook has no renewal: its token is used while it lasts.
+    if (service == Service::YouTube) {
+      ASSERT_GE(refresh, 0);
+      EXPECT_LT(refresh, start) << "renewed before the upload starts";
+    }
+  }
+}
+
+TEST(RevokedRefresh, ASavedSignInWhoseRenewalWasRevokedReportsTheExpiry) {
+  auto [fake, driver] = startFake(Service::YouTube);
+  const DriverRun first = driver->run(
+      {QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--account")});
+  const QString record = text(first.first(QStringLiteral("account")), "token");
+  ASSERT_TRUE(record.startsWith(QLatin1Char('{'))) << first.transcript().toStdString();
+  fake->revokeRefreshTokens();
+  fake->setFault(Step::UploadStart, Fault::TokenExpired, 1);
+  const VideoFile file = makeVideoFile(QStringLiteral("revoked.mp4"), 300 * 1024);
+  const DriverRun run =
+      driver->run({QStringLiteral("--token"), record, QStringLiteral("--upload"), file.path});
+  const auto outcome = run.outcome();
+  ASSERT_TRUE(outcome) << run.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 4) << run.transcript().toStdString();
+  EXPECT_TRUE(
+      outcome->value(QStringLiteral("text")).toString().contains(QLatin1String("sign in again")));
+  EXPECT_GE(countSteps(*fake, Step::Refresh), 1);
+  EXPECT_TRUE(fake->videos().isEmpty());
+}
 
 // -- stopping ---------------------------------------------------------------------------
 
@@ -380,10 +445,41 @@ TEST_P(PerService, AMissingFileFails) {
   EXPECT_EQ(countSteps(*fake, Step::UploadStart), 0);
 }
 
+TEST(FileNames, ANameThatIsNotUtf8IsUploadedAndNamedReadably) {
+  auto [fake, driver] = startFake(Service::Vimeo);
+  const VideoFile file = makeVideoFile(QStringLiteral("plain.mp4"), 300 * 1024);
+  // No title: the file's name stands in.
+  const DriverRun copied =
+      driver->run({QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--upload"),
+                   file.path, QStringLiteral("--raw-name"), QStringLiteral("copy")});
+  ASSERT_TRUE(copied.outcome()) << copied.transcript().toStdString();
+  EXPECT_EQ(copied.outcome()->value(QStringLiteral("code")).toInt(), 2)
+      << copied.transcript().toStdString();
+  EXPECT_EQ(fake->videos().value(0).sha256, file.sha256);
+  EXPECT_EQ(fake->videos().value(0).title, QStringLiteral("\uFFFDraw name"));
+
+  const DriverRun missing =
+      driver->run(uploadArgs(makeVideoFile(QStringLiteral("gone.mp4"), 10)) +
+                  QStringList{QStringLiteral("--raw-name"), QStringLiteral("missing")});
+  const auto outcome = missing.outcome();
+  ASSERT_TRUE(outcome) << missing.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 3);
+  EXPECT_TRUE(outcome->value(QStringLiteral("utf8")).toBool())
+      << "the reason can be handed on as UTF-8";
+  EXPECT_TRUE(outcome->value(QStringLiteral("text"))
+                  .toString()
+                  .contains(QStringLiteral("\uFFFDmissing video.mp4")))
+      << missing.transcript().toStdString();
+}
+
 struct ChangeCase {
   Service service;
   const char* change;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << qPrintable(testsupport::toString(c.service)) << ' ' << c.change;
+}
 
 class ChangingFile : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -458,6 +554,8 @@ TEST_P(Addresses, AreRefusedUnlessHttpsOrLoopbackHttp) {
   }
   EXPECT_TRUE(failure.contains(QLatin1String(c.reason))) << run.transcript().toStdString();
 }
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 std::string addressName(const ::testing::TestParamInfo<AddressCase>& info) {
   return info.param.name;

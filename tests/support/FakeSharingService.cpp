@@ -92,7 +92,8 @@ struct Answer {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QByteArray contentType = "application/json; charset=UTF-8";
-  bool none = false;  // nothing is sent (the connection is closed)
+  bool none = false;      // nothing is sent (the connection is closed)
+  bool unlogged = false;  // not a request of the protocol (e.g. a browser's favicon)
 
   static Answer make(int status, QByteArray body = {},
                      QByteArray type = "application/json; charset=UTF-8") {
@@ -572,6 +573,10 @@ struct FakeSharingService::Impl {
                            lines[i].mid(colon + 1).trimmed());
     }
     req.contentLength = req.header("content-length").toLongLong();
+    // Clients that ask first (curl does for large bodies) are told to go on.
+    if (req.contentLength > 0 && req.header("expect").toLower() == "100-continue" &&
+        !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+      return;
     QByteArray pending = buffer.mid(headEnd + 4);  // body bytes already read
 
     Request entry{
@@ -581,6 +586,10 @@ struct FakeSharingService::Impl {
     Answer answer;
     Fault fault = Fault::None;
     route(fd, req, pending, entry, answer, fault);
+    if (answer.unlogged) {
+      deliver(fd, answer, Fault::None);
+      return;
+    }
     entry.status =
         answer.none || fault == Fault::NoAnswer || fault == Fault::DropMidBody ? 0 : answer.status;
     {
@@ -818,6 +827,14 @@ struct FakeSharingService::Impl {
     return Answer::make(200, json(o));
   }
 
+  // Paths outside the protocol: 404, no fault taken, not logged.
+  bool notFound(int fd, ParsedRequest& req, QByteArray& pending, Answer& answer) {
+    if (!readBody(fd, req, pending)) discard(fd, pending, req.contentLength);
+    answer = Answer::make(404, R"({"error":"Not found."})");
+    answer.unlogged = true;
+    return false;
+  }
+
   // -- routing ------------------------------------------------------------------
   // Decides the step, applies a fault and builds the answer.
   bool route(int fd, ParsedRequest& req, QByteArray& pending, Request& entry, Answer& answer,
@@ -959,9 +976,7 @@ struct FakeSharingService::Impl {
     }
     if (path == QLatin1String("/upload/youtube/v3/videos") && req.method == "PUT")
       return youTubeTransfer(fd, req, pending, entry, answer, fault, authorized, simple);
-    return simple(Step::User, [] {
-      return Answer::make(404, R"({"error":{"code":404,"message":"Not Found"}})");
-    });
+    return notFound(fd, req, pending, answer);
   }
 
   Answer youTubeDone(Upload& up) {
@@ -1231,7 +1246,7 @@ struct FakeSharingService::Impl {
         return true;
       }
     }
-    return simple(Step::User, [] { return Answer::make(404, R"({"error":"Not found."})"); });
+    return notFound(fd, req, pending, answer);
   }
 
   Answer graphError(int status, const char* message, int code = 100) const {
@@ -1294,7 +1309,9 @@ struct FakeSharingService::Impl {
           return true;
         }
         const auto fields = parseMultipart(req.body, req.header("content-type"));
-        entry.contentRange = fields.value("start_offset");
+        entry.contentRange =
+            QByteArray(fields.value("start_offset").constData(),
+                       fields.value("start_offset").size());  // a copy: the log outlives the body
         const QByteArray token = fields.value("access_token");
         if (fault == Fault::TokenExpired) {
           answer = unauthorized();
@@ -1390,7 +1407,7 @@ struct FakeSharingService::Impl {
       answer = faultAnswer(fault, entry.step, normal);
       return false;
     }
-    return simple(Step::User, [&] { return graphError(404, "Unknown path."); });
+    return notFound(fd, req, pending, answer);
   }
 
   qint64 dropAfterBytes() const {

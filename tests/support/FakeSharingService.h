@@ -85,7 +85,7 @@ class FakeSharingService {
   struct Request {
     QByteArray method;
     QByteArray path;  // with query
-    Step step;
+    Step step = Step::User;
     int status = 0;  // the answer's status; 0 when none was sent
     qint64 bodyBytes = 0;
     QByteArray contentRange;  // Content-Range / Upload-Offset of the request
@@ -111,7 +111,7 @@ class FakeSharingService {
   qint64 resentBytes() const;         // bytes sent again for offsets already stored
                                       // (refused, never stored twice)
   QList<Video> videos() const;        // finished uploads
-  QList<Request> requests() const;
+  QList<Request> requests() const;    // the protocol's requests; other paths get 404, unlogged
 
   void setFault(Step step, Fault fault, int count = 1);
   void clearFaults();
