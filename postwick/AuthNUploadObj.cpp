@@ -1,5 +1,6 @@
 #include "AuthNUploadObj.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>

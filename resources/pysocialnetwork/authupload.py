@@ -110,6 +110,12 @@ class Expired(ShareError):
     """The authorization has expired and cannot be renewed here."""
 
 
+def _text(text):
+    """A text the framework can hand on as UTF-8: file names that are not
+    UTF-8 reach the script with escapes, which become replacement marks."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
 def _clean(text, limit=300):
     """A service's text made fit for a message: printable, one line, short."""
     if not isinstance(text, str):
@@ -485,7 +491,7 @@ class _Service(_Base):
         return text
 
     def _fail(self, text):
-        self._last_error = self._scrub(text)
+        self._last_error = _text(self._scrub(text))
 
     # -- HTTP ------------------------------------------------------------
     def _user_agent(self):
@@ -778,7 +784,7 @@ class _Service(_Base):
             if callback is None:
                 return
             try:
-                callback(user, code, text)
+                callback(user, code, _text(text))
             except Exception:
                 pass
 
@@ -934,7 +940,7 @@ class _YouTube(_Service):
             privacy = "private"
         self._until_done(job, lambda: self._fresh(job.cancel))
         metadata = {
-            "snippet": {"title": job.title.strip() or os.path.splitext(os.path.basename(job.path))[0],
+            "snippet": {"title": job.title.strip() or _text(os.path.splitext(os.path.basename(job.path))[0]),
                         "description": job.description, "tags": _tags(job.tags),
                         "categoryId": self._category_id(job)},
             "status": {"privacyStatus": privacy},
@@ -1052,7 +1058,7 @@ class _Vimeo(_Service):
         source = job.source
         total = source.size
         api = self._endpoint("api")
-        title = job.title.strip() or os.path.splitext(os.path.basename(job.path))[0]
+        title = job.title.strip() or _text(os.path.splitext(os.path.basename(job.path))[0])
         body = json.dumps({"upload": {"approach": "tus", "size": str(total)}, "name": title,
                            "description": job.description,
                            "privacy": {"view": self._PRIVACY.get(job.privacy.strip().lower(), "nobody")}},
@@ -1257,7 +1263,7 @@ class _Facebook(_Service):
 
         def finish():
             what = "Finishing the Facebook upload"
-            title = job.title.strip() or os.path.splitext(os.path.basename(job.path))[0]
+            title = job.title.strip() or _text(os.path.splitext(os.path.basename(job.path))[0])
             source.check()
             response = self._http(what, "POST", video, form,
                                   urllib.parse.urlencode([("upload_phase", "finish"),

@@ -11,6 +11,7 @@ Error texts never carry a query string (codes and tokens travel there).
 """
 
 import errno
+import os
 import select
 import socket
 import ssl
@@ -154,14 +155,14 @@ class Connection(object):
                 sock.setblocking(False)
                 err = sock.connect_ex(address)
                 if err not in (0, errno.EINPROGRESS, errno.EWOULDBLOCK):
-                    raise OSError(err, "connection failed")
-                while True:
-                    _, writable, _ = select.select([], [sock], [], self._wait(deadline, "connecting"))
-                    if writable:
-                        break
+                    raise OSError(err, os.strerror(err))
+                poller = select.poll()  # (select() cannot watch descriptors past 1023)
+                poller.register(sock, select.POLLOUT)
+                while not poller.poll(int(self._wait(deadline, "connecting") * 1000) + 1):
+                    pass
                 err = sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR)
                 if err:
-                    raise OSError(err, "connection failed")
+                    raise OSError(err, os.strerror(err))
                 sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
                 sock.settimeout(SLICE)
                 if self.scheme == "https":
@@ -182,7 +183,7 @@ class Connection(object):
                 raise
             except ssl.SSLCertVerificationError as e:
                 sock.close()
-                raise HttpError("the certificate of %s was not accepted (%s)" % (self.host, e.verify_message))
+                raise ProtocolError("the certificate of %s was not accepted (%s)" % (self.host, e.verify_message))
             except (OSError, ssl.SSLError) as e:
                 sock.close()
                 last = e
@@ -198,24 +199,26 @@ class Connection(object):
 
     # -- sending ---------------------------------------------------------
     def _send(self, data, what):
+        """Sends data; every piece of SEND_PIECE bytes must go within the
+        time-out (a peer that takes the bytes one by one is cut off)."""
         view = memoryview(data)
         while len(view):
-            deadline = _Deadline(self.timeout)  # each piece must go within the time-out
+            deadline = _Deadline(self.timeout)
             piece = view[:SEND_PIECE]
-            while True:
+            while len(piece):
                 try:
                     self.sock.settimeout(self._wait(deadline, what))
                     n = self.sock.send(piece)
-                    break
                 except socket.timeout:
                     continue
                 except ssl.SSLWantWriteError:
                     continue
                 except (OSError, ssl.SSLError) as e:
                     raise HttpError("the connection to %s broke while %s (%s)" % (self.host, what, _reason(e)))
-            view = view[n:]
-            if n == 0:
-                raise HttpError("the connection to %s closed while %s" % (self.host, what))
+                if n == 0:
+                    raise HttpError("the connection to %s closed while %s" % (self.host, what))
+                piece = piece[n:]
+            view = view[SEND_PIECE:]
 
     # -- receiving -------------------------------------------------------
     def _recv(self, deadline, what):

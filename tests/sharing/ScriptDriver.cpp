@@ -120,6 +120,7 @@ DriverRun ScriptDriver::run(const QStringList& extra, int timeoutMs) const {
   QString error;
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
   args.prepend(QStringLiteral("-u"));
+  args.prepend(QStringLiteral("-B"));  // no bytecode files in the source tree
   if (!child.start(python, args, options, &error)) {
     result.otherOutput = error.toUtf8();
     return result;

@@ -12,6 +12,13 @@
 #include "ScriptDriver.h"
 #include "TestSupport.h"
 
+namespace testsupport {
+// Test parameters print as the service's name.
+void PrintTo(FakeSharingService::Service service, std::ostream* os) {
+  *os << qPrintable(toString(service));
+}
+}  // namespace testsupport
+
 namespace sharingtest {
 namespace {
 
@@ -436,6 +443,33 @@ TEST_P(PerService, AMissingFileFails) {
   EXPECT_TRUE(
       outcome->value(QStringLiteral("text")).toString().contains(QLatin1String("does not exist")));
   EXPECT_EQ(countSteps(*fake, Step::UploadStart), 0);
+}
+
+TEST(FileNames, ANameThatIsNotUtf8IsUploadedAndNamedReadably) {
+  auto [fake, driver] = startFake(Service::Vimeo);
+  const VideoFile file = makeVideoFile(QStringLiteral("plain.mp4"), 300 * 1024);
+  // No title: the file's name stands in.
+  const DriverRun copied =
+      driver->run({QStringLiteral("--signin"), QStringLiteral("allow"), QStringLiteral("--upload"),
+                   file.path, QStringLiteral("--raw-name"), QStringLiteral("copy")});
+  ASSERT_TRUE(copied.outcome()) << copied.transcript().toStdString();
+  EXPECT_EQ(copied.outcome()->value(QStringLiteral("code")).toInt(), 2)
+      << copied.transcript().toStdString();
+  EXPECT_EQ(fake->videos().value(0).sha256, file.sha256);
+  EXPECT_EQ(fake->videos().value(0).title, QStringLiteral("\uFFFDraw name"));
+
+  const DriverRun missing =
+      driver->run(uploadArgs(makeVideoFile(QStringLiteral("gone.mp4"), 10)) +
+                  QStringList{QStringLiteral("--raw-name"), QStringLiteral("missing")});
+  const auto outcome = missing.outcome();
+  ASSERT_TRUE(outcome) << missing.transcript().toStdString();
+  EXPECT_EQ(outcome->value(QStringLiteral("code")).toInt(), 3);
+  EXPECT_TRUE(outcome->value(QStringLiteral("utf8")).toBool())
+      << "the reason can be handed on as UTF-8";
+  EXPECT_TRUE(outcome->value(QStringLiteral("text"))
+                  .toString()
+                  .contains(QStringLiteral("\uFFFDmissing video.mp4")))
+      << missing.transcript().toStdString();
 }
 
 struct ChangeCase {

@@ -40,9 +40,9 @@ def emit(**event):
 
 def load_script(folder):
     sys.path.append(folder)
-    spec = importlib.util.spec_from_file_location("pythonrt", os.path.join(folder, "authupload.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("pythonrt", os.path.join(folder, "authupload.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
@@ -93,6 +93,8 @@ def main():
     p.add_argument("--account", action="store_true", help="print the account details")
     p.add_argument("--logout", action="store_true", help="Logout, then print the account details again")
     p.add_argument("--upload")
+    p.add_argument("--raw-name", choices=["copy", "missing"],
+                   help="upload under a file name that is not UTF-8 (a copy of --upload, or none)")
     p.add_argument("--title", default="")
     p.add_argument("--description", default="")
     p.add_argument("--privacy", default="")
@@ -148,7 +150,12 @@ def main():
     changed = []
 
     def callback(user, code, text):
-        emit(event="callback", user=user, code=code, text=text, t=round(time.monotonic() - started, 3))
+        try:
+            text.encode("utf-8")
+            utf8 = True
+        except UnicodeEncodeError:
+            utf8 = False
+        emit(event="callback", user=user, code=code, text=text, utf8=utf8, t=round(time.monotonic() - started, 3))
         if code == 1:
             if args.change_at_progress and not changed:
                 changed.append(True)
@@ -162,7 +169,15 @@ def main():
 
     service.SetCallback(callback)
     service.SetUserObj(USER)
-    service.StartUpload(args.upload, args.title, args.description, args.privacy, args.tags, args.category)
+    path = args.upload
+    if args.raw_name:
+        raw = os.path.join(os.path.dirname(os.fsencode(path)),
+                           b"\xffraw name.mp4" if args.raw_name == "copy" else b"\xffmissing video.mp4")
+        if args.raw_name == "copy":
+            with open(path, "rb") as source, open(raw, "wb") as target:
+                target.write(source.read())
+        path = os.fsdecode(raw)
+    service.StartUpload(path, args.title, args.description, args.privacy, args.tags, args.category)
     emit(event="started", returned_after=round(time.monotonic() - started, 3))
 
     stop_wait = None

@@ -1309,7 +1309,9 @@ struct FakeSharingService::Impl {
           return true;
         }
         const auto fields = parseMultipart(req.body, req.header("content-type"));
-        entry.contentRange = fields.value("start_offset");
+        entry.contentRange =
+            QByteArray(fields.value("start_offset").constData(),
+                       fields.value("start_offset").size());  // a copy: the log outlives the body
         const QByteArray token = fields.value("access_token");
         if (fault == Fault::TokenExpired) {
           answer = unauthorized();
