@@ -66,6 +66,21 @@ const char* scriptName(int type) {
 
 QString localized(const char* key) { return platform::LocalizedString(QString::fromUtf8(key)); }
 
+// Said when the build carries no application key ("UploadAccount") for a service.
+constexpr char kNotSetUpText[] =
+    "Signing in to this service is not set up in this build: it has no application key for "
+    "the service (\"UploadAccount\" in Info.plist).";
+
+QString notSetUpPage() {
+  return QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+             "html,body{height:100%;margin:0}body{display:flex;align-items:center;"
+             "justify-content:center;background:#efefef;font-family:\"DejaVu Sans\",sans-serif;"
+             "color:#3d393a}p{font-size:13px;line-height:1.5;max-width:460px;padding:24px;"
+             "text-align:center}</style></head><body><p id=\"not-set-up\">%1</p></body></html>")
+      .arg(localized(kNotSetUpText).toHtmlEscaped());
+}
+
 // Page addresses in the log: no query or fragment (codes and tokens travel there).
 QString logAddress(const QUrl& url) {
   return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
@@ -435,6 +450,12 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
     IM_Logger::share().info(QStringLiteral("Sign-in page %1").arg(logAddress(QUrl(d->strAuthURL))));
     web->setStrUrlRequest(d->strAuthURL);
     web->load(QUrl(d->strAuthURL));
+  } else if (d->appId.isEmpty()) {
+    // No network is involved: the build has no application key for the
+    // service, so the error page's advice to check the connection would mislead.
+    IM_Logger::share().error(QStringLiteral("Sign-in: no application key for service %1")
+                                 .arg(d->type));
+    web->setHtml(notSetUpPage());
   } else {
     web->reqeustDefault();
   }
@@ -500,8 +521,10 @@ void AuthUploadObject::Impl::beginBrowserSignIn(QWidget* host) {
   strAuthURL = fieldText(url, sizeof url);
   const QUrl login(strAuthURL, QUrl::StrictMode);
   if (strAuthURL.isEmpty() || !login.isValid()) {
-    label->setText(localized(
-        "The sign-in page cannot be opened. Check your Internet connection and try again."));
+    label->setText(appId.isEmpty()
+                       ? localized(kNotSetUpText)
+                       : localized("The sign-in page cannot be opened. Check your Internet "
+                                   "connection and try again."));
     return;
   }
   IM_Logger::share().info(QStringLiteral("Sign-in in the browser at %1").arg(logAddress(login)));

@@ -595,7 +595,7 @@ void ExportWndController::initProcessExport() {
     dicAfterConvertStepParameters_.insert(ExportUploadTaskProportionKey, 50.0);
   };
   auto askLimit = [this](const char* text) {
-    return MGMessageBox::message(AttributedString(QString::fromUtf8(text)), QString(),
+    return MGMessageBox::message(AttributedString{QString::fromUtf8(text), {}}, QString(),
                                  localized("OK"), localized("Cancel"), false,
                                  window_->frameGeometry()) == 1;
   };

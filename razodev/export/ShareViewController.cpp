@@ -9,8 +9,9 @@
 #include "MGHoverButton.h"
 
 namespace {
-constexpr int kSheetWidth = 800;
-constexpr int kPageHeight = 560;
+// Inside the export window (720 x 470) that it is shown over.
+constexpr int kSheetWidth = 700;
+constexpr int kPageHeight = 420;
 constexpr int kButtonStripHeight = 44;
 }  // namespace
 

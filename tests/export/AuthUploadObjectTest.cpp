@@ -592,6 +592,49 @@ TEST_F(AuthUploadObjectTest, CancellingTheBrowserSignInStoresNothing) {
   EXPECT_EQ(delegate_.loginFinished, 0);
 }
 
+class WithoutAnApplicationKey : public AuthUploadObjectTest,
+                                public ::testing::WithParamInterface<Service> {};
+
+TEST_P(WithoutAnApplicationKey, TheSheetSaysSoInsteadOfBlamingTheNetwork) {
+  const Service service = GetParam();
+  const QString notSetUp = QStringLiteral("not set up in this build");
+  ASSERT_NO_FATAL_FAILURE(startService(service));
+  auto browser = std::make_shared<BrowserOpener>(false);
+  platform::Workspace::setOpener(browser);
+  bridge_ = std::make_unique<AuthUploadObject>(row_.type, QString::fromLatin1(row_.key), QString(),
+                                               QString(), kRedirect);
+  bridge_->setDelegate(&delegate_);
+  login();
+  ASSERT_TRUE(waitFor([&] { return sheet()->isVisible(); }));
+  EXPECT_TRUE(browser->opened.isEmpty());
+  if (service == Service::YouTube) {
+    auto* text = host()->findChild<QLabel*>(QStringLiteral("browserSignInText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(notSetUp)) << text->text().toStdString();
+  } else {
+    ASSERT_NE(webView(), nullptr);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return evaluate(webView(),
+                          QStringLiteral("(function(){var e=document.getElementById('not-set-up');"
+                                         "return e?e.textContent:'';})()"))
+              .toString()
+              .contains(notSetUp);
+        },
+        kLongMs));
+  }
+  EXPECT_EQ(delegate_.loginFinished, 0);
+  QTest::mouseClick(ShareViewController::sharedShareViewController()->quitButton(), Qt::LeftButton);
+  EXPECT_FALSE(sheet()->isVisible());
+}
+
+// The embedded page (Vimeo) and the browser road (YouTube).
+INSTANTIATE_TEST_SUITE_P(Roads, WithoutAnApplicationKey,
+                         ::testing::Values(Service::Vimeo, Service::YouTube),
+                         [](const auto& info) {
+                           return testsupport::toString(info.param).toStdString();
+                         });
+
 // ---- Categories ---------------------------------------------------------------
 
 TEST_F(AuthUploadObjectTest, CategoriesComeFromTheStoredAccountElseTheFixedYouTubeList) {

@@ -127,8 +127,9 @@ TEST_P(PerService, SignInWithAllowGivesTheAccount) {
   // Nothing secret reaches the output except the token record itself.
   const QByteArray secret = fake->clientSecret().toUtf8();
   for (const QJsonObject& e : run.events)
-    if (e.value(QStringLiteral("event")) != QLatin1String("account"))
+    if (e.value(QStringLiteral("event")) != QLatin1String("account")) {
       EXPECT_FALSE(QJsonDocument(e).toJson().contains(secret));
+    }
 }
 
 TEST_P(PerService, SignInWithDenyIsRefusedWithTheReason) {
@@ -251,8 +252,9 @@ TEST_P(Resume, GoesOnWhereTheServiceStoppedWithoutSendingAByteTwice) {
   EXPECT_EQ(fake->videos().first().sha256, file.sha256);
   EXPECT_EQ(fake->resentBytes(), 0);
   EXPECT_LE(countSteps(*fake, Step::UploadTransfer), 6) << "at most five tries after the first";
-  if (GetParam().service != Service::Facebook)
+  if (GetParam().service != Service::Facebook) {
     EXPECT_GE(countSteps(*fake, Step::UploadStatus), 1) << "the service is asked where to go on";
+  }
 }
 
 std::string resumeName(const ::testing::TestParamInfo<ResumeCase>& info) {
@@ -598,7 +600,7 @@ TEST(StepTime, ATrickleIsCutOffWithinAMinuteByDefault) {
 TEST(OtherServices, FlickrAndInstagramSayTheyAreNotSupported) {
   auto [fake, driver] = startFake(Service::YouTube);
   const VideoFile file = makeVideoFile(QStringLiteral("other.mp4"), 1024);
-  for (const QString name : {QStringLiteral("flickr"), QStringLiteral("instagram")}) {
+  for (const QString& name : {QStringLiteral("flickr"), QStringLiteral("instagram")}) {
     SCOPED_TRACE(name.toStdString());
     const DriverRun run = driver->run(
         {QStringLiteral("--service"), name, QStringLiteral("--signin"), QStringLiteral("allow"),
@@ -662,8 +664,9 @@ TEST(SavedSignIn, TheTokenRecordIsCheckedAndTheAccountReadWhenAsked) {
                 QString::fromUtf8(FakeSharingService::kUserName));
       EXPECT_EQ(account->value(QStringLiteral("categories")).toString(),
                 FakeSharingService::assignableCategories().join(QLatin1Char('|')));
-      if (QLatin1String(c.name) == QLatin1String("expired, renewable"))
+      if (QLatin1String(c.name) == QLatin1String("expired, renewable")) {
         EXPECT_EQ(countSteps(*fake, Step::Refresh), refreshesBefore + 1);
+      }
     } else {
       EXPECT_FALSE(set->value(QStringLiteral("error")).toString().isEmpty());
       EXPECT_EQ(account->value(QStringLiteral("token")).toString(), QStringLiteral("error"));
