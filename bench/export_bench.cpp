@@ -1,6 +1,7 @@
-// Figures of the export's upload road: the sharing framework Postwick with
-// the program's own sharing script, against the loopback fakes of the three
-// services.
+// Figures of the export: the sharing framework Postwick with the program's
+// own sharing script against the loopback fakes of the three services, the
+// upload bridge's hold on the main thread, the export window and the sign-in
+// sheet.
 //
 //   python_first_call_ms         a fresh process, from its start to the first
 //                                GetLoginURL answer (the interpreter's start and
@@ -16,8 +17,27 @@
 // interleaved, --runs times each; every run's bytes are checked at the fake
 // (size and SHA-256).
 //
+//   upload_main_thread_max_stall_ms  the longest gap between ticks of a 1-ms
+//                                timer on the main thread during a 500 MB
+//                                upload to the YouTube fake through the
+//                                application's bridge AuthUploadObject (a
+//                                stored account); median
+//   export_window_open_ms        the export window from ExportWnd::create() to
+//                                its first paint, the first opening in a fresh
+//                                process; median (export_window_reopen_ms:
+//                                later openings in that process)
+//   signin_page_ms               the sign-in sheet shown to the Vimeo fake's
+//                                page painted in it, the web engine started on
+//                                the way, in a fresh process; median
+//                                (signin_page_warm_ms: a second sheet with the
+//                                engine running)
+// The window and the sheet are measured in processes of their own, each with
+// a fresh temporary HOME and the build's resources, offscreen unless DISPLAY
+// is set.
+//
 //   export_bench [--runs N] [--work DIR]
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -33,9 +53,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariantMap>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -47,15 +69,23 @@
 #include <vector>
 
 #include "AuthNUploadObj.h"
+#include "AuthUploadObject.h"
 #include "BenchSupport.h"
+#include "ExportWindowOpen.h"
 #include "FakeSharingService.h"
 #include "PropertyList.h"
+#include "SignInPageOpen.h"
+#include "UIManager.h"
+#include "UploadAccountStore.h"
+#include "WebEngineSetup.h"
 
 namespace {
 
 using testsupport::FakeSharingService;
 
 constexpr char kFirstCallChild[] = "--first-call-child";
+constexpr char kWindowChild[] = "--window-child";
+constexpr char kSignInChild[] = "--signin-child";
 constexpr qint64 kFileBytes = 500LL * 1000 * 1000;
 constexpr char kRedirect[] = "http://127.0.0.1/oauth2callback";
 
@@ -92,6 +122,57 @@ double firstCallOnce(const QString& resources, const FakeSharingService& fake) {
   child.waitForFinished(60000);
   if (!line.startsWith("ok")) return -1;
   return ms;
+}
+
+// ---- the export window and the sign-in sheet, each in a process of its own ------
+
+// The child: the export window opened once, then nine times more.
+int windowChild(int argc, char** argv) {
+  std::unique_ptr<QTemporaryDir> home = bench::useTemporaryHome(QStringLiteral("export-window"));
+  if (!home) return 1;
+  QApplication app(argc, argv);
+  UIManager::ensureRegistered();
+  const ExportWindowOpenTimes t = measureExportWindowOpen();
+  std::printf("first: %.3f\nlater: %.3f\n", t.firstMs, t.medianLaterMs());
+  std::fflush(stdout);
+  return t.firstMs < 0 || t.medianLaterMs() < 0 ? 1 : 0;
+}
+
+// The child: the sign-in sheet opened twice on a Vimeo fake.
+int signInChild(int argc, char** argv) {
+  std::unique_ptr<QTemporaryDir> home = bench::useTemporaryHome(QStringLiteral("export-signin"));
+  if (!home) return 1;
+  platform::WebEngineSetup::prepareBeforeApplication();
+  QApplication app(argc, argv);
+  const SignInPageTimes t = measureSignInPageOpen();
+  if (!t.error.isEmpty()) std::fprintf(stderr, "sign-in: %s\n", qPrintable(t.error));
+  std::printf("first: %.3f\nlater: %.3f\n", t.firstMs, t.secondMs);
+  std::fflush(stdout);
+  return t.error.isEmpty() ? 0 : 1;
+}
+
+// Runs this program as `mode`; its "first" and "later" figures, nothing on failure.
+std::optional<std::pair<double, double>> runChild(const char* mode) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // The build's own resources, beside the program.
+  env.remove(QStringLiteral("RAZODEV_RESOURCES"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode)});
+  if (!child.waitForFinished(300000)) {
+    child.kill();
+    child.waitForFinished();
+    return std::nullopt;
+  }
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return std::nullopt;
+  double first = -1, later = -1;
+  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    if (line.startsWith("first: ")) first = line.mid(7).toDouble();
+    if (line.startsWith("later: ")) later = line.mid(7).toDouble();
+  }
+  if (first < 0 || later < 0) return std::nullopt;
+  return std::make_pair(first, later);
 }
 
 // ---- uploads through the framework --------------------------------------------
@@ -320,6 +401,94 @@ bool curlFacebook(const FakeSharingService& fake, const QString& token, const QS
       .has_value();
 }
 
+// ---- an upload through the application's bridge -----------------------------------
+
+class BridgeOutcome : public AuthUploadObjectDelegate {
+ public:
+  bool done = false;
+  QString link;
+  QString failure;
+  void authUploadObjectUploadSuccess(AuthUploadObject*, const QString& l, int) override {
+    link = l;
+    done = true;
+  }
+  void authUploadObjectUploadFailed(AuthUploadObject*, const QString& reason) override {
+    failure = reason;
+    done = true;
+  }
+  void authUploadObjectUploadAccessTokenExpired(AuthUploadObject*) override {
+    failure = QStringLiteral("the access token expired");
+    done = true;
+  }
+};
+
+constexpr char kYouTubeAccountKey[] = "YoutubeAuthorInfoKey";
+
+// Signs in to the YouTube fake and stores the account as the sign-in sheet
+// does, so that the bridge starts signed in.
+bool storeYouTubeAccount(const FakeSharingService& fake) {
+  CAuthNUploadObj object;
+  object.Initialize(kAuthNUploadYouTube);
+  if (!signIn(object, fake)) return false;
+  auto info = std::make_unique<AccessInfo>();
+  std::memset(info.get(), 0, sizeof(AccessInfo));
+  if (object.GetAccessInfo(info.get()) != kPostwickOK) return false;
+  const auto text = [](const char* field, size_t size) {
+    return QString::fromUtf8(field, qsizetype(strnlen(field, size)));
+  };
+  const QString token = text(info->accessToken, sizeof info->accessToken);
+  if (token.isEmpty()) return false;
+  return UploadAccountStore::shared().setAccount(
+      QLatin1String(kYouTubeAccountKey),
+      {{QStringLiteral("name"), text(info->userName, sizeof info->userName)},
+       {QStringLiteral("access_token"), token},
+       {QStringLiteral("api_key"), fake.clientId()},
+       {QStringLiteral("api_secret"), fake.clientSecret()}});
+}
+
+// The longest gap (ms) between ticks of a 1-ms main-thread timer from the
+// bridge's uploadVideoFile to its success; negative on failure.
+double bridgeUploadStall(const FakeSharingService& fake, const QString& path) {
+  AuthUploadObject bridge(1, QLatin1String(kYouTubeAccountKey), fake.clientId(),
+                          fake.clientSecret(), QLatin1String(kRedirect));
+  BridgeOutcome outcome;
+  bridge.setDelegate(&outcome);
+  // Makes the framework's object and hands it the stored token.
+  if (!bridge.isAuthed()) {
+    std::fprintf(stderr, "the bridge holds no YouTube account\n");
+    return -1;
+  }
+  double maxStallMs = 0;
+  QElapsedTimer gap;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    maxStallMs = std::max(maxStallMs, gap.nsecsElapsed() / 1e6);
+    gap.restart();
+  });
+  ticker.start(1);
+  gap.start();
+  QElapsedTimer limit;
+  limit.start();
+  bridge.uploadVideoFile(
+      path,
+      {{QStringLiteral("UploadVideoTitleKey"), QStringLiteral("Export bench")},
+       {QStringLiteral("UploadVideoDescriptionKey"), QStringLiteral("500 MB of random bytes")},
+       {QStringLiteral("UploadVideoPrivateKey"), QStringLiteral("private")}});
+  while (!outcome.done && limit.elapsed() < 600000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The gap that ends with the upload counts too.
+  maxStallMs = std::max(maxStallMs, gap.nsecsElapsed() / 1e6);
+  ticker.stop();
+  if (outcome.link.isEmpty()) {
+    std::fprintf(stderr, "the bridge's upload failed: %s\n",
+                 outcome.done ? qPrintable(outcome.failure) : "no answer within 10 minutes");
+    bridge.stopUpload();
+    return -1;
+  }
+  return maxStallMs;
+}
+
 // ---- set-up ---------------------------------------------------------------------
 
 // A file of random bytes; its SHA-256 (hex) in sha256.
@@ -377,10 +546,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return firstCallChild(app.arguments());
   }
+  // Windows go offscreen unless there is a display; the web engine, as in
+  // the tests, draws without the GPU.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  if (argc > 1 && std::strcmp(argv[1], kWindowChild) == 0) return windowChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kSignInChild) == 0) return signInChild(argc, argv);
   std::unique_ptr<QTemporaryDir> home =
       bench::useTemporaryHome(QStringLiteral("export-bench-home"));
   if (!home) return 1;
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   int runs = 3;
   QString workRoot = QDir::tempPath();
   const QStringList args = app.arguments();
@@ -425,6 +602,34 @@ int main(int argc, char** argv) {
   std::printf("python_first_call_ms: %.1f\n", bench::median(firstCall));
   std::fflush(stdout);
 
+  // The window and the sheet, each opened in fresh processes.
+  int failures = 0;
+  const struct {
+    const char* mode;
+    const char* first;
+    const char* later;
+  } windows[] = {
+      {kWindowChild, "export_window_open_ms", "export_window_reopen_ms"},
+      {kSignInChild, "signin_page_ms", "signin_page_warm_ms"},
+  };
+  for (const auto& w : windows) {
+    std::vector<double> first, later;
+    for (int r = 0; r < runs; ++r) {
+      const auto t = runChild(w.mode);
+      if (!t) break;
+      first.push_back(t->first);
+      later.push_back(t->second);
+    }
+    if (int(first.size()) < runs) {
+      std::fprintf(stderr, "%s: a run failed\n", w.first);
+      ++failures;
+      continue;
+    }
+    std::printf("%s: %.1f\n", w.first, bench::median(first));
+    std::printf("%s: %.1f\n", w.later, bench::median(later));
+    std::fflush(stdout);
+  }
+
   // Uploads in this process.
   qputenv("RAZODEV_RESOURCES", QFile::encodeName(resources));
   const QString path = work.filePath(QStringLiteral("video-500mb.mp4"));
@@ -433,7 +638,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return 1;
   }
-  int failures = 0;
   for (size_t i = 0; i < std::size(services); ++i) {
     const ServiceRun& s = services[i];
     FakeSharingService& fake = *fakes[i];
@@ -475,6 +679,26 @@ int main(int argc, char** argv) {
     std::printf("curl_500mb_ms_%s: %.1f\n", s.name, c);
     std::printf("upload_vs_curl_ratio_%s: %.3f\n", s.name, c > 0 ? u / c : 0.0);
     std::fflush(stdout);
+  }
+
+  // The main thread while the bridge uploads to YouTube.
+  FakeSharingService& youtube = *fakes[0];
+  std::vector<double> stalls;
+  if (storeYouTubeAccount(youtube)) {
+    for (int r = 0; r < runs; ++r) {
+      const double ms = bridgeUploadStall(youtube, path);
+      if (ms < 0 || !storedWhole(youtube, kFileBytes, sha256)) break;
+      stalls.push_back(ms);
+    }
+  } else {
+    std::fprintf(stderr, "youtube: the account for the bridge could not be stored\n");
+  }
+  if (int(stalls.size()) == runs) {
+    std::printf("upload_main_thread_max_stall_ms: %.1f\n", bench::median(stalls));
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "youtube: an upload through the bridge failed or was not whole\n");
+    ++failures;
   }
   return failures ? 1 : 0;
 }
