@@ -20,6 +20,15 @@ function(razodev_test label)
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "${_env}")
+    PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
+  # The environment is a list, and the discovery writes each item of its
+  # PROPERTIES as an argument of its own, so that only the first variable
+  # would reach the tests. It is set on the discovered tests afterwards, by an
+  # include file that CTest reads after the discovery's.
+  set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${_target}_environment.cmake)
+  file(WRITE ${_env_file}
+    "if(${_target}_TESTS)\n"
+    "  set_tests_properties(\${${_target}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()
