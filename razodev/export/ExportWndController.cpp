@@ -917,16 +917,19 @@ void ExportWndController::cancelTask(ExportProgressWndController* sender) {
   ExportDelegate* delegate = exportDelegate_;
   AuthUploadObject* uploader = uploaderForExportType(exportType());
   const QString type = nTaskType_;
-  cancelThread_ = std::thread(
-      [this, type, delegate, uploader] { cancelTaskInBackground(type, delegate, uploader); });
+  if (type == kUploading)
+    cancelThread_ = std::thread(
+        [this, type, delegate, uploader] { cancelTaskInBackground(type, delegate, uploader); });
   exportFinished();
+  // The conversion list is told after the run has ended, on the main thread:
+  // it is not made to be called from others.
+  if (type == kConverting) cancelTaskInBackground(type, delegate, uploader);
 }
 
 void ExportWndController::cancelTaskInBackground(const QString& taskType, ExportDelegate* delegate,
                                                  AuthUploadObject* uploader) {
   QMutexLocker locker(&namedRecursiveLock(QStringLiteral("CancelingTask")));
   if (taskType == kConverting) {
-    // The delegate is the conversion list: its cancel works from any thread.
     if (delegate) delegate->exportDidCanceled(this);
   } else if (taskType == kUploading) {
     if (uploader) uploader->stopUpload();

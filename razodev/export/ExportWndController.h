@@ -181,6 +181,8 @@ class ExportWndController : public QObject,
   void uploadVideoToVimeo(const QString& path);
   bool beginUpload(const QString& path);
   void exportFinished();
+  // The step of a cancel, under the "CancelingTask" lock: stops the upload
+  // (on a thread of its own) or stops the list's conversions (main thread).
   void cancelTaskInBackground(const QString& taskType, ExportDelegate* delegate,
                               AuthUploadObject* uploader);
   void closeWindow();

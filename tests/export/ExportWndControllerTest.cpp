@@ -439,8 +439,10 @@ TEST_F(ExportWndControllerTest, CancelDuringAConversionEndsAtOnceAndStopsTheList
   EXPECT_TRUE(list_.called("exportDidAllFinished"));
   EXPECT_TRUE(progress()->taskCanceled());
   w->waitForCancelStep();
-  EXPECT_TRUE(list_.called("exportDidCanceled"));
-  EXPECT_FALSE(list_.canceledOnMainThread);
+  // The list is stopped after the run's end, on the main thread, under the lock.
+  const QStringList calls = list_.calls();
+  EXPECT_GT(calls.indexOf("exportDidCanceled"), calls.indexOf("exportDidAllFinished"));
+  EXPECT_TRUE(list_.canceledOnMainThread);
   EXPECT_TRUE(list_.cancelLockHeldElsewhere);
   // The cancelled conversion's report changes nothing: no alert, no upload.
   postDidStop(convertedFile(), true);
