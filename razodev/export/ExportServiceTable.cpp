@@ -1,5 +1,7 @@
 #include "ExportServiceTable.h"
 
+#include "VuvavadorFunctions.h"
+
 namespace {
 
 const std::array<ExportService, 3> kServices{{
@@ -45,15 +47,7 @@ const ExportService& ExportServiceTable::successServiceForUploadType(int uploadT
 }
 
 std::uint32_t ExportServiceTable::fourCharCode(const QString& code) {
-  const QByteArray bytes = code.toLatin1();
-  if (bytes.size() != 4) return fourCharCode(QStringLiteral("none"));
-  std::uint32_t value = 0;
-  for (char c : bytes) value = (value << 8) | std::uint8_t(c);
-  return value;
+  return StringToFourCC(code.size() == 4 ? code : QStringLiteral("none"));
 }
 
-QString ExportServiceTable::fourCharText(std::uint32_t code) {
-  QByteArray bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[i] = char((code >> (8 * (3 - i))) & 0xFF);
-  return QString::fromLatin1(bytes);
-}
+QString ExportServiceTable::fourCharText(std::uint32_t code) { return FourCCToString(code); }

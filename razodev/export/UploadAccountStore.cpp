@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "AppPathConfiger.h"
+#include "ExportServiceTable.h"
 #include "IM_Logger.h"
 #include "PropertyList.h"
 #include "UserDefaults.h"
@@ -78,8 +79,10 @@ void UploadAccountStore::resetShared() {
 }
 
 QStringList UploadAccountStore::legacyDefaultsKeys() {
-  return {QStringLiteral("FacebookAuthorInfoKey"), QStringLiteral("YoutubeAuthorInfoKey"),
-          QStringLiteral("VimeoAuthorInfoKey")};
+  QStringList keys;
+  for (const ExportService& service : ExportServiceTable::services())
+    keys << QString::fromLatin1(service.accountKey);
+  return keys;
 }
 
 void UploadAccountStore::setBeforeReplaceHookForTesting(
