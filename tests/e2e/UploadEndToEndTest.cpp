@@ -34,25 +34,6 @@ namespace {
 using testsupport::FakeSharingService;
 using testsupport::waitFor;
 
-QByteArray fetch(QNetworkAccessManager& net, const QUrl& url) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply* reply = net.get(request);
-  const bool done = waitFor([&] { return reply->isFinished(); }, 60000);
-  const QByteArray body = done ? reply->readAll() : QByteArray();
-  reply->deleteLater();
-  return body;
-}
-
-QByteArray sha256Of(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(&file);
-  return hash.result().toHex();
-}
-
 TEST(UploadEndToEnd, AClipIsConvertedAndItsBytesReachTheService) {
   GaCollectManager::setDefaultServiceURL(QUrl());
   FakeSharingService youtube(FakeSharingService::Service::YouTube);
@@ -101,12 +82,11 @@ TEST(UploadEndToEnd, AClipIsConvertedAndItsBytesReachTheService) {
     ASSERT_TRUE(waitFor([&] { return browser->openedUrls().size() == 1; }));
 
     // Signing in, in the browser.
-    QNetworkAccessManager net;
-    const QString page = QString::fromUtf8(fetch(net, browser->openedUrls().first()));
+    const QString page = QString::fromUtf8(testsupport::fetchWithoutRedirect(browser->openedUrls().first()));
     const QRegularExpressionMatch allow =
         QRegularExpression(QStringLiteral("id=\"allow\" href=\"([^\"]+)\"")).match(page);
     ASSERT_TRUE(allow.hasMatch());
-    fetch(net, QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))));
+    testsupport::fetchWithoutRedirect(QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))));
     ASSERT_TRUE(waitFor([&] { return w->okButton()->isEnabled(); }, 60000));
 
     QString converted, congratulation;
@@ -127,9 +107,9 @@ TEST(UploadEndToEnd, AClipIsConvertedAndItsBytesReachTheService) {
     EXPECT_NE(converted, clip);
     ASSERT_EQ(youtube.videos().size(), 1);
     EXPECT_EQ(youtube.videos().first().size, QFileInfo(converted).size());
-    EXPECT_EQ(youtube.receivedSha256(), sha256Of(converted));
+    EXPECT_EQ(youtube.receivedSha256(), testsupport::fileSha256Hex(converted));
     // The user's own file is untouched.
-    EXPECT_EQ(sha256Of(clip), sha256Of(fixture));
+    EXPECT_EQ(testsupport::fileSha256Hex(clip), testsupport::fileSha256Hex(fixture));
     // The list lets the window go when the run has ended.
     EXPECT_TRUE(waitFor([&] { return app.list()->exportWndCtl() == nullptr; }));
   }

@@ -146,15 +146,6 @@ std::optional<QPoint> centreOf(QWebEngineView* view, const QString& id) {
   return at;
 }
 
-// The hex SHA-256 of a file.
-QByteArray sha256Of(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  h.addData(&f);
-  return h.result().toHex();
-}
-
 class AuthUploadObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -744,7 +735,7 @@ TEST_F(AuthUploadObjectTest, UploadProgressAndSuccessArriveOnTheMainThread) {
   ASSERT_EQ(fake_->videos().size(), 1);
   const FakeSharingService::Video v = fake_->videos().first();
   EXPECT_TRUE(delegate_.link.endsWith(v.id));
-  EXPECT_EQ(v.sha256, sha256Of(video));
+  EXPECT_EQ(v.sha256, testsupport::fileSha256Hex(video));
   EXPECT_EQ(v.title, QString(341, QChar(0x20AC)));
   EXPECT_EQ(v.description, QString(2047, QChar(0xE9)));
   EXPECT_EQ(v.privacy, QStringLiteral("private"));

@@ -667,30 +667,6 @@ TEST_F(ExportWndControllerTest, TheTableSwitchesPagesAndTellsTheList) {
   EXPECT_EQ(list_.quality.value("ConverterExportType").toString(), QStringLiteral("vmeo"));
 }
 
-}  // namespace
-
-namespace {
-
-// Answers a GET on the main thread's event loop; empty on failure.
-QByteArray fetch(QNetworkAccessManager& net, const QUrl& url) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply* reply = net.get(request);
-  const bool done = waitFor([&] { return reply->isFinished(); }, 60000);
-  const QByteArray body = done ? reply->readAll() : QByteArray();
-  reply->deleteLater();
-  return body;
-}
-
-QByteArray sha256Of(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(&file);
-  return hash.result().toHex();
-}
-
 TEST_F(ExportWndControllerTest, SignsInThroughTheBrowserAndUploadsTheConvertedFile) {
   testsupport::FakeSharingService youtube(testsupport::FakeSharingService::Service::YouTube);
   ASSERT_TRUE(youtube.start());
@@ -706,14 +682,13 @@ TEST_F(ExportWndControllerTest, SignsInThroughTheBrowserAndUploadsTheConvertedFi
 
   // The user allows the access in the browser: the service sends the
   // browser back to the window's loopback address.
-  QNetworkAccessManager net;
-  const QByteArray page = fetch(net, opener_->openedUrls().first());
+  const QByteArray page = testsupport::fetchWithoutRedirect(opener_->openedUrls().first());
   const QRegularExpressionMatch allow =
       QRegularExpression(QStringLiteral("id=\"allow\" href=\"([^\"]+)\""))
           .match(QString::fromUtf8(page));
   ASSERT_TRUE(allow.hasMatch()) << page.constData();
   const QString back = allow.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  fetch(net, QUrl(back));
+  testsupport::fetchWithoutRedirect(QUrl(back));
   ASSERT_TRUE(waitFor([&] { return w->okButton()->isEnabled(); }, 60000));
   EXPECT_EQ(w->currentPageTip()->text(),
             QString::fromUtf8(testsupport::FakeSharingService::kUserName));
@@ -729,7 +704,7 @@ TEST_F(ExportWndControllerTest, SignsInThroughTheBrowserAndUploadsTheConvertedFi
   EXPECT_EQ(r.informative, QStringLiteral("The file has been successfully uploaded to Youtube."));
   ASSERT_EQ(youtube.videos().size(), 1);
   EXPECT_EQ(youtube.videos().first().title, QStringLiteral("Holiday at the lake"));
-  EXPECT_EQ(youtube.receivedSha256(), sha256Of(clip));
+  EXPECT_EQ(youtube.receivedSha256(), testsupport::fileSha256Hex(clip));
   EXPECT_EQ(youtube.videos().first().size, bytes.size());
   EXPECT_TRUE(r.url.toString().endsWith(youtube.videos().first().id));
 }

@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <cstdlib>
 
 #include "TestSupport.h"
@@ -79,6 +84,26 @@ QByteArray readFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+QByteArray fileSha256Hex(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&f);
+  return hash.result().toHex();
+}
+
+QByteArray fetchWithoutRedirect(const QUrl& url, int timeoutMs) {
+  QNetworkAccessManager net;
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = net.get(request);
+  const bool done = waitFor([&] { return reply->isFinished(); }, timeoutMs);
+  const QByteArray body = done ? reply->readAll() : QByteArray();
+  delete reply;
+  return body;
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 namespace testsupport {
@@ -27,6 +28,10 @@ QString sourceDir();
 // Writes text to a file (creating parent folders); returns false on failure.
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
+// The hex SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileSha256Hex(const QString& path);
+// The body of a GET (redirects not followed), on the event loop; empty on failure.
+QByteArray fetchWithoutRedirect(const QUrl& url, int timeoutMs = 60000);
 
 // Runs the Qt event loop until pred() holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 15000);
