@@ -82,11 +82,13 @@ TEST(UploadEndToEnd, AClipIsConvertedAndItsBytesReachTheService) {
     ASSERT_TRUE(waitFor([&] { return browser->openedUrls().size() == 1; }));
 
     // Signing in, in the browser.
-    const QString page = QString::fromUtf8(testsupport::fetchWithoutRedirect(browser->openedUrls().first()));
+    const QString page =
+        QString::fromUtf8(testsupport::fetchWithoutRedirect(browser->openedUrls().first()));
     const QRegularExpressionMatch allow =
         QRegularExpression(QStringLiteral("id=\"allow\" href=\"([^\"]+)\"")).match(page);
     ASSERT_TRUE(allow.hasMatch());
-    testsupport::fetchWithoutRedirect(QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))));
+    testsupport::fetchWithoutRedirect(
+        QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))));
     ASSERT_TRUE(waitFor([&] { return w->okButton()->isEnabled(); }, 60000));
 
     QString converted, congratulation;

@@ -621,8 +621,7 @@ TEST_P(WithoutAnApplicationKey, TheSheetSaysSoInsteadOfBlamingTheNetwork) {
 
 // The embedded page (Vimeo) and the browser road (YouTube).
 INSTANTIATE_TEST_SUITE_P(Roads, WithoutAnApplicationKey,
-                         ::testing::Values(Service::Vimeo, Service::YouTube),
-                         [](const auto& info) {
+                         ::testing::Values(Service::Vimeo, Service::YouTube), [](const auto& info) {
                            return testsupport::toString(info.param).toStdString();
                          });
 
