@@ -84,7 +84,7 @@ double openOnce(testsupport::FakeSharingService& fake, QWidget& parent, QString*
 
 }  // namespace
 
-SignInPageTimes measureSignInPageOpen(int holdMs) {
+SignInPageTimes measureSignInPageOpen() {
   SignInPageTimes times;
   testsupport::FakeSharingService fake(testsupport::FakeSharingService::Service::Vimeo);
   if (!fake.start()) {
@@ -115,16 +115,6 @@ SignInPageTimes measureSignInPageOpen(int holdMs) {
   parent.show();
   times.firstMs = openOnce(fake, parent, &times.error);
   if (times.error.isEmpty()) times.secondMs = openOnce(fake, parent, &times.error);
-  if (holdMs > 0) {
-    AuthUploadObject bridge(2, QStringLiteral("VimeoAuthorInfoKey"), fake.clientId(),
-                            fake.clientSecret(), QStringLiteral("http://127.0.0.1/oauth2callback"));
-    ShareViewController* share = ShareViewController::sharedShareViewController();
-    bridge.login(share->authWindow(), &parent, share->authWebView());
-    QElapsedTimer hold;
-    hold.start();
-    waitUntil([&] { return hold.elapsed() > holdMs; }, holdMs + 1000);
-    share->closeShareViewWindow();
-  }
   ShareViewController::sharedShareViewController()->authWindow()->setParent(nullptr, Qt::Dialog);
 
   if (had)

@@ -17,5 +17,4 @@ struct SignInPageTimes {
   QString error;
 };
 
-// holdMs keeps the last sheet on the screen that long afterwards (to look at it).
-SignInPageTimes measureSignInPageOpen(int holdMs = 0);
+SignInPageTimes measureSignInPageOpen();
