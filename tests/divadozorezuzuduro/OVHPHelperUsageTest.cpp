@@ -58,13 +58,13 @@ class FakeLink : public OVHPHelperLink {
     return alive_;
   }
 
-  bool collectData(const OVHPUsageCount& count) override {
+  qint64 collectData(const OVHPUsageCount& count) override {
     std::lock_guard<std::mutex> l(mutex_);
     threads_ << QThread::currentThread();
     if (throwOnCollect_) throw std::runtime_error("link broke");
-    if (takeAtMost_ >= 0 && int(received_.size()) >= takeAtMost_) return false;
+    if (takeAtMost_ >= 0 && int(received_.size()) >= takeAtMost_) return 0;
     received_ << count;
-    return true;
+    return count.amount;
   }
 
   void setAlive(bool alive) {
