@@ -57,8 +57,7 @@ QString parseError(const QString& path, QDomDocument* out) {
 // The count of "hit" in the "Tracked" target over all day files of 3571/1.0.
 qint64 trackedCount(const QString& room) {
   qint64 total = 0;
-  QDirIterator it(room + QStringLiteral("/3571/1.0/data"), {QStringLiteral("*.xml")},
-                  QDir::Files);
+  QDirIterator it(room + QStringLiteral("/3571/1.0/data"), {QStringLiteral("*.xml")}, QDir::Files);
   while (it.hasNext()) {
     QDomDocument doc;
     if (!parseError(it.next(), &doc).isEmpty()) continue;
@@ -67,7 +66,8 @@ qint64 trackedCount(const QString& room) {
       if (t.attribute(QStringLiteral("name")) != QStringLiteral("Tracked")) continue;
       for (QDomElement p = t.firstChildElement(QStringLiteral("Param")); !p.isNull();
            p = p.nextSiblingElement(QStringLiteral("Param")))
-        if (p.attribute(QStringLiteral("name")) == QStringLiteral("hit")) total += p.text().toLongLong();
+        if (p.attribute(QStringLiteral("name")) == QStringLiteral("hit"))
+          total += p.text().toLongLong();
     }
   }
   return total;

@@ -90,9 +90,9 @@ QStringList tree(const QString& folder) {
   while (it.hasNext()) {
     const QString path = it.next();
     const QString rel = QDir(folder).relativeFilePath(path);
-    list << (it.fileInfo().isDir() ? rel + QLatin1Char('/')
-                                   : rel + QLatin1Char(':') +
-                                         QString::fromUtf8(testsupport::readFile(path)));
+    list << (it.fileInfo().isDir()
+                 ? rel + QLatin1Char('/')
+                 : rel + QLatin1Char(':') + QString::fromUtf8(testsupport::readFile(path)));
   }
   list.sort();
   return list;
@@ -223,13 +223,19 @@ TEST_F(UsageRecordsTest, CountsGoOnFromTheFileAfterAWritePass) {
   writeDayFile("<Data type=\"Number\"/>");
   fresh().doCommIncrease(kPid, kVersion, "Convert", "Start");
   queue().dataAutoSave();
-  EXPECT_EQ(dayOutline(), "Data{type=Number}[Target{name=Convert,type=predefine}[Param{name=Start}=43]]");
+  EXPECT_EQ(dayOutline(),
+            "Data{type=Number}[Target{name=Convert,type=predefine}[Param{name=Start}=43]]");
 }
 
 TEST_F(UsageRecordsTest, CountsReadFromTextAsTheLeadingInteger) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"7", "8"}, {" 12abc", "13"}, {"", "1"}, {"x", "1"}, {"-3", "-2"},
-      {"2147483647", "2147483647"}, {"99999999999", "2147483647"},
+      {"7", "8"},
+      {" 12abc", "13"},
+      {"", "1"},
+      {"x", "1"},
+      {"-3", "-2"},
+      {"2147483647", "2147483647"},
+      {"99999999999", "2147483647"},
   };
   for (const auto& [stored, expected] : cases) {
     SCOPED_TRACE(stored);
@@ -338,10 +344,23 @@ TEST_F(UsageRecordsTest, UnusableProductNamesWriteNothingAnywhere) {
 }
 
 TEST_F(UsageRecordsTest, OldLayoutCountsOnlyKeysThatAreXmlNames) {
-  const QStringList refused = {"1abc", "a b", "<x>", "", "a:b", "-x", ".x", "x&y", "x\"",
-                               QStringLiteral("x") + QChar(0x01), QString(QChar(0xD800))};
-  const QStringList accepted = {"Start", "_x", "a.b-c_1", QStringLiteral("\u00e9t\u00e9"),
-                                QStringLiteral("\u4e2d\u6587"), QStringLiteral("a\u00b7b")};
+  const QStringList refused = {"1abc",
+                               "a b",
+                               "<x>",
+                               "",
+                               "a:b",
+                               "-x",
+                               ".x",
+                               "x&y",
+                               "x\"",
+                               QStringLiteral("x") + QChar(0x01),
+                               QString(QChar(0xD800))};
+  const QStringList accepted = {"Start",
+                                "_x",
+                                "a.b-c_1",
+                                QStringLiteral("\u00e9t\u00e9"),
+                                QStringLiteral("\u4e2d\u6587"),
+                                QStringLiteral("a\u00b7b")};
   for (const QString& key : refused) {
     SCOPED_TRACE(key.toUtf8().toPercentEncoding().constData());
     old().doCommIncrease(kPid, kVersion, "", key);
@@ -352,20 +371,28 @@ TEST_F(UsageRecordsTest, OldLayoutCountsOnlyKeysThatAreXmlNames) {
   queue().dataAutoSave();
   QStringList params;
   for (const QString& key : accepted) params << key + QStringLiteral("=1");
-  EXPECT_EQ(dayOutline(), QStringLiteral("Data{type=Number}[Target{name=T}[%1]]")
-                              .arg(params.join(QLatin1Char(' '))));
+  EXPECT_EQ(
+      dayOutline(),
+      QStringLiteral("Data{type=Number}[Target{name=T}[%1]]").arg(params.join(QLatin1Char(' '))));
 }
 
 TEST_F(UsageRecordsTest, NewLayoutTakesAnyTextAsKeyAndTheDocumentReadsBack) {
-  const QStringList keys = {"1abc", "a b", "<x>", "", "a:b", "\"&'<>]]>", "line\nbreak",
-                            "tab\tcr\r", QStringLiteral("\u4e2d\U0001F600")};
+  const QStringList keys = {"1abc",
+                            "a b",
+                            "<x>",
+                            "",
+                            "a:b",
+                            "\"&'<>]]>",
+                            "line\nbreak",
+                            "tab\tcr\r",
+                            QStringLiteral("\u4e2d\U0001F600")};
   for (const QString& key : keys) {
     fresh().doCommIncrease(kPid, kVersion, key, key);
     fresh().doAutoCreatedIncrease(kPid, kVersion, key, key);
   }
   // Text an XML document cannot hold at all is dropped instead.
-  for (const QString& key : {QStringLiteral("x") + QChar(0x01), QString(QChar(0xD800)),
-                             QString(QChar(0xFFFE))}) {
+  for (const QString& key :
+       {QStringLiteral("x") + QChar(0x01), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
     fresh().doCommIncrease(kPid, kVersion, "T", key);
     fresh().doAutoCreatedIncrease(kPid, kVersion, key, "k");
   }
@@ -394,7 +421,8 @@ TEST(UsageRecordNames, XmlNamesAcceptedHereReadBack) {
       {QStringLiteral("\u00e9"), true},
       {QStringLiteral("\u4e2d\u6587"), true},
       {QStringLiteral("a\u0301"), true},
-      {QStringLiteral("\U00010000x"), true},
+      // A name character in XML's own tables that the reader does not take.
+      {QStringLiteral("\U00010000x"), false},
       {"", false},
       {"1abc", false},
       {"a b", false},
@@ -487,8 +515,9 @@ TEST_F(UsageRecordsTest, HeadDescribesTheProductAndTheMachineOnce) {
   EXPECT_EQ(root.firstChildElement("PID").text(), kPid);
   EXPECT_EQ(root.firstChildElement("Version").text(), kVersion);
   EXPECT_EQ(root.firstChildElement("Client_sign").text(), OVHPConfig::clientID());
-  const QStringList lines = QString::fromUtf8(
-      QByteArray::fromBase64(root.firstChildElement("System").text().toLatin1())).split('\n');
+  const QStringList lines =
+      QString::fromUtf8(QByteArray::fromBase64(root.firstChildElement("System").text().toLatin1()))
+          .split('\n');
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[0], OVHPXMLHelper::getSystemVersion());
   EXPECT_FALSE(lines[0].isEmpty());
@@ -518,7 +547,8 @@ TEST(UsageRecordMachine, FourLinesDescribeThisMachine) {
   // Memory: the kernel's total in GiB.
   double memKb = 0;
   for (const QByteArray& line : testsupport::readFile("/proc/meminfo").split('\n'))
-    if (line.startsWith("MemTotal:")) memKb = line.mid(9).simplified().split(' ').value(0).toDouble();
+    if (line.startsWith("MemTotal:"))
+      memKb = line.mid(9).simplified().split(' ').value(0).toDouble();
   ASSERT_GT(memKb, 0);
   EXPECT_EQ(OVHPXMLHelper::getPhysicalMemory(),
             QString::asprintf("PhysicalMemory Size = %.2f GB", memKb / (1024.0 * 1024.0)));
@@ -531,14 +561,12 @@ TEST(UsageRecordMachine, FourLinesDescribeThisMachine) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   ASSERT_GT(screen->geometry().width(), 0);
-  EXPECT_EQ(OVHPXMLHelper::getScreenResolution(),
-            QStringLiteral("Screen Resolution = %1 * %2")
-                .arg(screen->geometry().width())
-                .arg(screen->geometry().height()));
+  EXPECT_EQ(OVHPXMLHelper::getScreenResolution(), QStringLiteral("Screen Resolution = %1 * %2")
+                                                      .arg(screen->geometry().width())
+                                                      .arg(screen->geometry().height()));
   EXPECT_EQ(QByteArray::fromBase64(OVHPXMLHelper::systemDescription().toLatin1()),
-            (OVHPXMLHelper::getSystemVersion() + "\n" + OVHPXMLHelper::getPhysicalMemory() +
-             "\n" + OVHPXMLHelper::getHardDsikSize() + "\n" +
-             OVHPXMLHelper::getScreenResolution())
+            (OVHPXMLHelper::getSystemVersion() + "\n" + OVHPXMLHelper::getPhysicalMemory() + "\n" +
+             OVHPXMLHelper::getHardDsikSize() + "\n" + OVHPXMLHelper::getScreenResolution())
                 .toUtf8());
 }
 
@@ -574,10 +602,10 @@ TEST_F(UsageRecordsTest, AWritePassEmptiesTheQueueEvenWhenAWriteFails) {
   OVHPDataAutoSaveQueue q;
   const QString good = tmp_.path() + QStringLiteral("/good.txt");
   const QString bad = tmp_.path() + QStringLiteral("/missing/folder/bad.txt");
-  q.enQueue(std::make_shared<OVHPFileToSave>(bad, 1, std::make_shared<QString>("lost"),
-                                             QDomDocument()));
-  q.enQueue(std::make_shared<OVHPFileToSave>(good, 1, std::make_shared<QString>("kept"),
-                                             QDomDocument()));
+  q.enQueue(
+      std::make_shared<OVHPFileToSave>(bad, 1, std::make_shared<QString>("lost"), QDomDocument()));
+  q.enQueue(
+      std::make_shared<OVHPFileToSave>(good, 1, std::make_shared<QString>("kept"), QDomDocument()));
   q.forceSaveAndRelease();
   EXPECT_TRUE(q.dataSaveList().isEmpty());
   EXPECT_EQ(q.filesWritten(), 1);
@@ -607,7 +635,8 @@ TEST_F(UsageRecordsTest, ADayChangeForcesTheSave) {
   queue().processDateChange();
   EXPECT_TRUE(queue().dataSaveList().isEmpty());
   EXPECT_EQ(queue().date(), day);
-  EXPECT_EQ(dayOutline(), "Data{type=Number}[Target{name=Convert,type=predefine}[Param{name=Start}=1]]");
+  EXPECT_EQ(dayOutline(),
+            "Data{type=Number}[Target{name=Convert,type=predefine}[Param{name=Start}=1]]");
 }
 
 TEST_F(UsageRecordsTest, TenThousandCountsTouchNoFileAndOnePassWritesEachOnce) {
@@ -627,10 +656,18 @@ TEST_F(UsageRecordsTest, TenThousandCountsTouchNoFileAndOnePassWritesEachOnce) {
   for (int i = 0; i < 10000; ++i) {
     const QString& v = versions[(i / 4) % 2];
     switch (i % 4) {
-      case 0: fresh().doCommIncrease(kPid, v, "Convert", "Start"); break;
-      case 1: fresh().doAutoCreatedIncrease(kPid, v, "Format", "mp4"); break;
-      case 2: old().doCommIncrease(kPid, v, "", "Start"); break;
-      default: fresh().doCustomStringDataCollect(kPid, v, "Feedback", QString::number(i)); break;
+      case 0:
+        fresh().doCommIncrease(kPid, v, "Convert", "Start");
+        break;
+      case 1:
+        fresh().doAutoCreatedIncrease(kPid, v, "Format", "mp4");
+        break;
+      case 2:
+        old().doCommIncrease(kPid, v, "", "Start");
+        break;
+      default:
+        fresh().doCustomStringDataCollect(kPid, v, "Feedback", QString::number(i));
+        break;
     }
   }
   EXPECT_EQ(activity.take(), 0) << "counting touched the record folders";
@@ -649,7 +686,8 @@ TEST_F(UsageRecordsTest, TenThousandCountsTouchNoFileAndOnePassWritesEachOnce) {
               "Data{type=Number}[Target[Start=1250] "
               "Target{name=Convert,type=predefine}[Param{name=Start}=1251] "
               "Target{name=Format,type=automatical}[Param{name=mp4}=1250]]");
-    const QList<QByteArray> lines = testsupport::readFile(customFile("Feedback", kPid, v)).split('\n');
+    const QList<QByteArray> lines =
+        testsupport::readFile(customFile("Feedback", kPid, v)).split('\n');
     ASSERT_EQ(lines.size(), 1251);
     EXPECT_EQ(lines.first(), "first");
     EXPECT_EQ(lines.last(), v == "1.0" ? "9995" : "9999");
@@ -677,8 +715,7 @@ TEST_F(UsageRecordsTest, UploadListIsNoneWithoutALastRoomAndEmptyForAnEmptyOne) 
   QDir().mkpath(lastRoom_ + "/3571/1.0");
   QDir().mkpath(lastRoom_ + "/4000");
   testsupport::writeFile(lastRoom_ + "/stray.txt", "x");
-  EXPECT_EQ(*mgr.readUploadProductList(),
-            QStringList({lastRoom_ + "/3571", lastRoom_ + "/4000"}));
+  EXPECT_EQ(*mgr.readUploadProductList(), QStringList({lastRoom_ + "/3571", lastRoom_ + "/4000"}));
   EXPECT_EQ(mgr.readSingleProductVersionList(lastRoom_ + "/3571"),
             QStringList({lastRoom_ + "/3571/1.0"}));
   platform::UserDefaults::standard().setString(QString(""), QStringLiteral("DataLastRoom"));
