@@ -1,6 +1,8 @@
 #include "OVHPUserAssistantHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 #include "OVHPAppleEventProcesser.h"
 #include "OVUserAssistantService.h"
@@ -18,7 +20,7 @@ int leadingInt(const QString& text) {
   bool ok = false;
   const qlonglong v = t.left(i).toLongLong(&ok);
   if (!ok) return 0;
-  return int(qBound<qlonglong>(INT_MIN, v, INT_MAX));
+  return int(std::clamp<qlonglong>(v, INT_MIN, INT_MAX));
 }
 }  // namespace
 

@@ -10,9 +10,9 @@ StandInLog::Observer g_observer;
 }  // namespace
 
 void StandInLog::note(const char* service, const char* operation, const QStringList& arguments) {
-  IM_Logger::share().info(
-      QStringLiteral("%1 %2 %3: not available in this build")
-          .arg(QLatin1String(service), QLatin1String(operation), arguments.join(QLatin1Char(' '))));
+  QString line = QLatin1String(service) + QLatin1Char(' ') + QLatin1String(operation);
+  if (!arguments.isEmpty()) line += QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+  IM_Logger::share().info(line + QStringLiteral(": not available in this build"));
   Observer observer;
   {
     QMutexLocker lock(&g_mutex);
