@@ -10,6 +10,7 @@
 #include "LoginItems.h"
 #include "OVHPAdsManager.h"
 #include "OVHPAppleEventProcesser.h"
+#include "OVHPAppleEventSender.h"
 #include "OVHPCheckUploadStatus.h"
 #include "OVHPConfig.h"
 #include "OVHPDataAutoSaveQueue.h"
@@ -153,6 +154,8 @@ void MainController::finishTermination() {
   // What is still queued is written now: the queue is not destroyed at exit.
   OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
   platform::UserDefaults::standard().synchronize();
+  // The notices to the clients leave before the program does.
+  OVHPAppleEventSender::share().waitForDone();
   if (terminator_)
     terminator_();
   else
