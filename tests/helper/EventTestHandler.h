@@ -14,6 +14,8 @@ class EventTestHandler : public OVHPAppEventBase {
  public:
   static inline const QString kClassName = QStringLiteral("OVHPGetDataByHelper");
   static inline std::atomic<int> made{0};
+  // What "record:" was called with (the handlers run on the main thread).
+  static inline QStringList recorded;
 
   EventTestHandler() { ++made; }
 
@@ -43,6 +45,11 @@ class EventTestHandler : public OVHPAppEventBase {
         {"big",
          [](OVHPAppEventBase&, const QStringList&) -> std::optional<QString> {
            return QString(2 * 1024 * 1024, QLatin1Char('x'));
+         }},
+        {"record:",
+         [](OVHPAppEventBase&, const QStringList& a) -> std::optional<QString> {
+           recorded << a[0];
+           return std::nullopt;
          }},
         {"self",
          [](OVHPAppEventBase& self, const QStringList&) -> std::optional<QString> {
