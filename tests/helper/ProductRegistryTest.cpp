@@ -392,6 +392,8 @@ TEST_F(ProductRegistry, AllClientsTerminatedFollowsARealProductProcessesLock) {
   std::atomic<int> saves{0};
   OVHPConnectedCount& count = OVHPConnectedCount::share();
   count.setResetHandler([&] { ++saves; });
+  const std::unique_ptr<void, void (*)(void*)> dropHandler(
+      &count, [](void* c) { static_cast<OVHPConnectedCount*>(c)->setResetHandler(nullptr); });
   count.update([](int& n) { n = 2; });
 
   ASSERT_TRUE(client.start(id));
@@ -407,7 +409,6 @@ TEST_F(ProductRegistry, AllClientsTerminatedFollowsARealProductProcessesLock) {
   EXPECT_TRUE(registry.isAllClientProductTerminated());
   EXPECT_EQ(registry.productConnectedCount(), 0);
   EXPECT_EQ(saves.load(), 1);
-  count.setResetHandler(nullptr);
 }
 
 TEST_F(ProductRegistry, TheHelperAndBackgroundHelpersDoNotCountAsClients) {
