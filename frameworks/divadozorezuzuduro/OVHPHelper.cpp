@@ -1,14 +1,16 @@
 #include "OVHPHelper.h"
 
-#include "Bundle.h"
-#include "IM_Logger.h"
-#include "OVHPUsageStore.h"
-#include "Paths.h"
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -18,11 +20,15 @@
 #include <system_error>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "Bundle.h"
+#include "IM_Logger.h"
+#include "MainThread.h"
+#include "OVHPHelperEventReceiver.h"
+#include "OVHPHelperSocketLink.h"
+#include "OVHPUsageStore.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "UserDefaults.h"
 
 extern char** environ;
 
@@ -37,15 +43,10 @@ int pidfdOpen(pid_t pid) {
 #endif
 }
 
-int pidfdSendSignal(int pidfd, int sig) {
-#ifdef SYS_pidfd_send_signal
-  return int(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
-#else
-  (void)pidfd;
-  (void)sig;
-  errno = ENOSYS;
-  return -1;
-#endif
+const QString kDefaultHelperBundleId = QStringLiteral("com.zadovizo.helper_compact");
+
+QString infoString(const char* key) {
+  return platform::Bundle::main().objectForInfoDictionaryKey(QLatin1String(key)).toString();
 }
 }  // namespace
 
@@ -59,17 +60,6 @@ struct OVHPHelper::Process {
 
   ~Process() {
     if (pidfd >= 0) ::close(pidfd);
-  }
-
-  // Signals the process unless it has ended; false when nothing was signalled.
-  bool signal(int sig) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (ended) return false;
-    // Through the pidfd the signal reaches this process or none, even if
-    // something else collected it. Without one the number is still ours:
-    // an unended child is at worst a zombie.
-    const int rc = pidfd >= 0 ? pidfdSendSignal(pidfd, sig) : ::kill(pid, sig);
-    return rc == 0;
   }
 
   // Waits (on its own thread) for the end and collects the child.
@@ -109,8 +99,15 @@ OVHPHelper::OVHPHelper() {
 }
 
 OVHPHelper::~OVHPHelper() {
-  // The process is ending: whatever is still waiting goes to the file.
+  // The process is ending: no more waiting for a helper to answer, and
+  // whatever is still waiting goes to the file.
+  {
+    QMutexLocker l(&lock_);
+    ++startGeneration_;
+    cancelled_.wakeAll();
+  }
   worker_.waitForDone();
+  receiver_.reset();
   std::shared_ptr<OVHPUsageStore> store;
   {
     QMutexLocker l(&lock_);
@@ -127,7 +124,32 @@ QString OVHPHelper::helperProgramPath() const {
     QMutexLocker l(&lock_);
     if (!programPath_.isEmpty()) return programPath_;
   }
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/zivezoz-helper");
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/zivezoz/zivezoz-helper");
+}
+
+QString OVHPHelper::helperBundleIdentifier() const {
+  const QString info =
+      QFileInfo(helperProgramPath()).absolutePath() + QStringLiteral("/resources/Info.plist");
+  if (QFileInfo::exists(info)) {
+    const auto plist = platform::PropertyList::readFile(info);
+    const QString id =
+        plist ? plist->toMap().value(QStringLiteral("CFBundleIdentifier")).toString() : QString();
+    if (!id.isEmpty()) return id;
+  }
+  return kDefaultHelperBundleId;
+}
+
+void OVHPHelper::writeClientRecord() {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setString(infoString("PID"), QStringLiteral("PID"));
+  defaults.setString(infoString("CFBundleVersion"), QStringLiteral("Version"));
+  defaults.setString(QCoreApplication::applicationDirPath(), QStringLiteral("ExecutableFile"));
+  defaults.setString(infoString("CFBundleShortVersionString"),
+                     QStringLiteral("CFBundleShortVersionString"));
+  if (defaults.stringForKey(QStringLiteral("installTime")).isEmpty())
+    defaults.setString(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")),
+                       QStringLiteral("installTime"));
+  defaults.synchronize();
 }
 
 void OVHPHelper::setHelperProgramPath(const QString& path) {
@@ -147,6 +169,7 @@ qint64 OVHPHelper::helperProcessId() const {
 }
 
 bool OVHPHelper::startHelper() {
+  writeClientRecord();
   const QString program = helperProgramPath();
   if (!QFileInfo(program).isExecutable()) {
     IM_Logger::share().info(QStringLiteral("helper not installed: %1").arg(program));
@@ -187,26 +210,115 @@ bool OVHPHelper::startHelper() {
   // The child is not collected yet, so the number still names it.
   process->pidfd = pidfdOpen(pid);  // close-on-exec by nature
   Process::watch(process);
+  const QString helperId = helperBundleIdentifier();
   QMutexLocker l(&lock_);
   helper_ = std::move(process);
-  // The counts that waited for a helper can go once the link reaches it.
-  if (link_) scheduleWorkLocked();
+  if (!link_ || ownLink_) {
+    link_ = std::make_shared<OVHPHelperSocketLink>(helperId, infoString("PID"),
+                                                   infoString("CFBundleVersion"),
+                                                   platform::Bundle::main().bundleIdentifier());
+    ownLink_ = true;
+  }
+  // Announced once the helper answers; the waiting counts go then, too.
+  const quint64 generation = ++startGeneration_;
+  const std::shared_ptr<OVHPHelperLink> link = link_;
+  worker_.start([this, link, generation] { announce(link, generation); });
   return true;
 }
 
-void OVHPHelper::stopHelper() {
-  std::shared_ptr<Process> process;
+void OVHPHelper::announce(const std::shared_ptr<OVHPHelperLink>& link, quint64 generation) {
+  const QDeadlineTimer deadline(kAnnounceTimeoutMs);
+  try {
+    for (;;) {
+      {
+        QMutexLocker l(&lock_);
+        if (startGeneration_ != generation) return;  // stopped meanwhile
+      }
+      if (link->isAlive()) {
+        const bool taken = link->start(QCoreApplication::applicationPid());
+        QMutexLocker l(&lock_);
+        if (taken)
+          announcedTo_ = link;
+        else
+          IM_Logger::share().error("the helper did not take the start");
+        break;
+      }
+      QMutexLocker l(&lock_);
+      if (deadline.hasExpired()) {
+        IM_Logger::share().error("the helper did not answer in time; the start is not announced");
+        return;
+      }
+      if (startGeneration_ == generation) cancelled_.wait(&lock_, 100);
+    }
+  } catch (const std::exception& e) {
+    IM_Logger::share().error("the helper link failed: %s", e.what());
+  }
+  work();
+}
+
+bool OVHPHelper::isAnnounced() const {
+  QMutexLocker l(&lock_);
+  return announcedTo_ != nullptr;
+}
+
+void OVHPHelper::stopHelper(int timeoutMs) {
   {
     QMutexLocker l(&lock_);
-    process.swap(helper_);
+    helper_.reset();
+    ++startGeneration_;  // a start still waiting for the helper is given up
+    cancelled_.wakeAll();
+    // The last counts first, then the end.
+    worker_.start([this] {
+      work();
+      std::shared_ptr<OVHPHelperLink> link;
+      {
+        QMutexLocker l(&lock_);
+        link.swap(announcedTo_);
+      }
+      try {
+        if (link && !link->stop())
+          IM_Logger::share().error("the helper did not take the end of the product");
+      } catch (const std::exception& e) {
+        IM_Logger::share().error("the helper link failed: %s", e.what());
+      }
+    });
   }
-  if (process) process->signal(SIGTERM);
+  if (!worker_.waitForDone(timeoutMs))
+    IM_Logger::share().error("the helper did not take the end in time");
+}
+
+bool OVHPHelper::startEventReceiver() {
+  OVHPHelperEventReceiver& receiver = eventReceiver();
+  bool ok = false;
+  platform::MainThread::run(
+      [&] {
+        ok = receiver.isListening() || receiver.listen(platform::Bundle::main().bundleIdentifier());
+      },
+      true);
+  return ok;
+}
+
+void OVHPHelper::stopEventReceiver() {
+  OVHPHelperEventReceiver& receiver = eventReceiver();
+  platform::MainThread::run([&] { receiver.close(); }, true);
+}
+
+OVHPHelperEventReceiver& OVHPHelper::eventReceiver() {
+  QMutexLocker l(&lock_);
+  if (!receiver_) receiver_ = std::make_unique<OVHPHelperEventReceiver>();
+  return *receiver_;
+}
+
+void OVHPHelper::setEventDelegate(OVHPHelperEventDelegate* delegate) {
+  eventReceiver().setDelegate(delegate);
 }
 
 // ---- usage counts -----------------------------------------------------------
 
 QString OVHPHelper::defaultUsageStorePath() {
-  QString name = platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
+  QString name = platform::Bundle::main()
+                     .objectForInfoDictionaryKey(QStringLiteral("CFBundleName"))
+                     .toString();
   if (name.isEmpty()) name = QCoreApplication::applicationName();
   if (name.isEmpty()) name = QStringLiteral("Zivezoz");
   return platform::Paths::applicationSupport() + QLatin1Char('/') + name +
@@ -272,6 +384,7 @@ QList<OVHPUsageCount> OVHPHelper::usageCounts() const { return store()->counts()
 void OVHPHelper::setHelperLink(std::shared_ptr<OVHPHelperLink> link) {
   QMutexLocker l(&lock_);
   link_ = std::move(link);
+  ownLink_ = false;
   if (link_) scheduleWorkLocked();
 }
 
@@ -311,8 +424,11 @@ void OVHPHelper::work() {
       const QList<OVHPUsageCount> waiting = store->counts();
       if (!waiting.isEmpty() && link->isAlive()) {
         for (const OVHPUsageCount& c : waiting) {
-          if (!link->collectData(c)) break;
-          store->subtract({c});
+          // Only the uses the helper acknowledged leave the store.
+          OVHPUsageCount taken = c;
+          taken.amount = std::clamp<qint64>(link->collectData(c), 0, c.amount);
+          if (taken.amount > 0) store->subtract({taken});
+          if (taken.amount < c.amount) break;
         }
       }
     } catch (const std::exception& e) {

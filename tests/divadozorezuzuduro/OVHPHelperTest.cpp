@@ -1,23 +1,20 @@
-#include "OVHPHelper.h"
-
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
 #include <linux/sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "OVHPHelper.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -81,7 +78,7 @@ struct ReaperScope {
 
 }  // namespace
 
-TEST(OVHPHelper, StopEndsTheRunningHelper) {
+TEST(OVHPHelper, StopLeavesTheQuitToTheHelper) {
   ReaperScope scope;
   OVHPHelper& helper = OVHPHelper::share();
   const QString program = helperScript("long-helper", "30");
@@ -92,9 +89,13 @@ TEST(OVHPHelper, StopEndsTheRunningHelper) {
   ASSERT_GT(pid, 0);
   ASSERT_NE(processState(pid), 0);
 
+  // The helper hears of the end on its channel and decides itself; the
+  // client lets go of it and signals nothing.
   helper.stopHelper();
-  EXPECT_TRUE(waitUntilGone(pid, 5000));
   EXPECT_EQ(helper.helperProcessId(), 0);
+  EXPECT_FALSE(waitUntilGone(pid, 1000)) << "the helper was ended by the client";
+  ::kill(pid, SIGKILL);
+  EXPECT_TRUE(waitUntilGone(pid, 10000));
 }
 
 TEST(OVHPHelper, StopAfterTheHelperEndedSignalsNoOtherProcess) {
