@@ -7,6 +7,7 @@
 
 #include "Bundle.h"
 #include "IM_Logger.h"
+#include "OVHPAppleEventSender.h"
 #include "OVHPComm.h"
 #include "OVHPConfig.h"
 #include "OVHPConnectedCount.h"
@@ -85,18 +86,10 @@ QString applicationFolderFromDesktopEntry(const QString& id) {
   return QFileInfo(program).absolutePath();
 }
 
-OVHPProductManager::EventSender& defaultSender() {
-  // The helper's channel to the client products.
-  static OVHPProductManager::EventSender sender =
-      [](const QString& bundleId, const QString& className, const QString& selector,
-         const QStringList& args) -> qint16 {
-    IM_Logger::share().info(
-        QStringLiteral("OVHPProductManager: no channel to %1 yet for %2 %3 (%4 arguments)")
-            .arg(bundleId, className, selector)
-            .arg(args.size()));
-    return -1;
-  };
-  return sender;
+// The helper's channel to the client products: no reply awaited.
+qint16 sendOverChannel(const QString& bundleId, const QString& className, const QString& selector,
+                       const QStringList& args) {
+  return OVHPAppleEventSender::share().sendEvnet(bundleId, className, selector, args);
 }
 
 }  // namespace
@@ -482,7 +475,7 @@ qint16 OVHPProductManager::sendEvent(const QString& bundleId, const QString& cla
   QStringList texts;
   for (const QString& a : args) texts.append(nonNull(a));
   return sender ? sender(bundleId, className, selector, texts)
-                : defaultSender()(bundleId, className, selector, texts);
+                : sendOverChannel(bundleId, className, selector, texts);
 }
 
 void OVHPProductManager::checkServerOpenCallBack(const QString& status, int errorCode,

@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <atomic>
 
+#include "OVHPAppleEventSender.h"
 #include "OVHPConnectedCount.h"
+#include "OVHPHelperEventDelegate.h"
+#include "OVHPHelperEventReceiver.h"
 #include "OVHPProcessList.h"
 #include "OVHPProductManager.h"
 #include "RegistryTestSupport.h"
@@ -378,6 +381,42 @@ TEST_F(ProductRegistry, OutboundEventsGoToEachRegisteredProductOnce) {
     EXPECT_EQ(s.selector, QStringLiteral("helperExitNotify:"));
     EXPECT_EQ(s.args, QStringList{s.bundleId});
   }
+}
+
+// A client application's endpoint that records the helper's events.
+struct RecordingClient : OVHPHelperEventDelegate {
+  QList<Sent> events;
+  std::optional<QString> helperEvent(const QString& className, const QString& selector,
+                                     const QStringList& args, const QString&) override {
+    events.append({QString(), className, selector, args});
+    return std::nullopt;
+  }
+};
+
+TEST_F(ProductRegistry, OutboundEventsReachTheClientsEndpoint) {
+  const QString id = QStringLiteral("com.zadovizo.listener") + registrytest::uniqueTail();
+  ASSERT_TRUE(writeDomain(id, product("21", "1.0")));
+  OVHPProductManager registry;
+  RecordingClient client;
+  OVHPHelperEventReceiver receiver;
+  receiver.setDelegate(&client);
+  ASSERT_TRUE(receiver.listen(id));
+
+  registry.checkServerOpenCallBack(QStringLiteral("0"), 7, QStringLiteral("closed"));
+  registry.notifyAllProductHelperExit();
+  EXPECT_TRUE(testsupport::waitFor([&] { return client.events.size() >= 2; }, 60000));
+  EXPECT_TRUE(OVHPAppleEventSender::share().waitForDone(30000));
+  receiver.setDelegate(nullptr);
+  ASSERT_EQ(client.events.size(), 2);
+  // The two sends may arrive in either order.
+  std::sort(client.events.begin(), client.events.end(),
+            [](const Sent& a, const Sent& b) { return a.selector < b.selector; });
+  EXPECT_EQ(client.events[0].className, QStringLiteral("OVHPHelperControl"));
+  EXPECT_EQ(client.events[0].selector, QStringLiteral("checkServerOpenCallBack::::"));
+  EXPECT_EQ(client.events[0].args,
+            (QStringList{id, QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("closed")}));
+  EXPECT_EQ(client.events[1].selector, QStringLiteral("helperExitNotify:"));
+  EXPECT_EQ(client.events[1].args, QStringList{id});
 }
 
 TEST_F(ProductRegistry, AllClientsTerminatedFollowsARealProductProcessesLock) {
