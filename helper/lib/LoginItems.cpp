@@ -1,16 +1,16 @@
 #include "LoginItems.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
 #include "Bundle.h"
 #include "IM_Logger.h"
 #include "OVHPComm.h"
 #include "OVHPDesktopEntry.h"
 #include "Paths.h"
 #include "PropertyList.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QList>
 
 namespace {
 
@@ -123,7 +123,8 @@ QString LoginItems::mainProgramPath() {
   const QString executable = bundle.executablePath();
   const QString bundlePath = mainBundlePath();
   if (samePath(QFileInfo(executable).absolutePath(), bundlePath)) return executable;
-  const QString name = bundle.infoDictionary().value(QStringLiteral("CFBundleExecutable")).toString();
+  const QString name =
+      bundle.infoDictionary().value(QStringLiteral("CFBundleExecutable")).toString();
   if (!name.isEmpty() && OVHPComm::isSafePathComponent(name))
     return bundlePath + QLatin1Char('/') + name;
   return executable;
@@ -164,7 +165,8 @@ bool LoginItems::addItemWithDisplayName(const QString& name, const QUrl& url, bo
   QString program;
   if (info.isDir()) {
     bundlePath = path;
-    const QString exe = infoOfBundle(bundlePath).value(QStringLiteral("CFBundleExecutable")).toString();
+    const QString exe =
+        infoOfBundle(bundlePath).value(QStringLiteral("CFBundleExecutable")).toString();
     if (exe.isEmpty() || !OVHPComm::isSafePathComponent(exe)) return false;
     program = bundlePath + QLatin1Char('/') + exe;
   } else if (info.isFile()) {
@@ -187,7 +189,8 @@ bool LoginItems::removeItemWithDisplayName(const QString& name) {
     if (item.name != name) continue;
     if (!item.ours) {
       IM_Logger::share().info(
-          QStringLiteral("LoginItems: %1 was not written by the helper; left alone").arg(item.file));
+          QStringLiteral("LoginItems: %1 was not written by the helper; left alone")
+              .arg(item.file));
       return false;
     }
     return QFile::remove(item.file);
@@ -223,7 +226,8 @@ void LoginItems::deleteAppFromLoginItem(const QString& path) {
     if (!samePath(item.bundlePath, path)) continue;
     if (!item.ours) {
       IM_Logger::share().info(
-          QStringLiteral("LoginItems: %1 was not written by the helper; left alone").arg(item.file));
+          QStringLiteral("LoginItems: %1 was not written by the helper; left alone")
+              .arg(item.file));
       continue;
     }
     if (!QFile::remove(item.file))

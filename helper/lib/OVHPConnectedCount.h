@@ -6,7 +6,6 @@
 // on the main thread: every access takes the count's own lock.
 
 #include <QMutex>
-
 #include <functional>
 
 class OVHPConnectedCount {

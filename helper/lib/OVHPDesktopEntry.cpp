@@ -98,9 +98,11 @@ bool OVHPDesktopEntry::write(const QString& path, QString* error) const {
   for (const auto& e : entries_)
     if (hasUnwritableControl(e.first) || hasUnwritableControl(e.second) ||
         e.first.contains(QLatin1Char('=')) || e.first.contains(QLatin1Char('\n')))
-      return fail(QStringLiteral("The value of %1 cannot be written to a desktop entry.").arg(e.first));
+      return fail(
+          QStringLiteral("The value of %1 cannot be written to a desktop entry.").arg(e.first));
   const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) return fail(QStringLiteral("Cannot create the folder %1.").arg(folder));
+  if (!QDir().mkpath(folder))
+    return fail(QStringLiteral("Cannot create the folder %1.").arg(folder));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
   const QByteArray data = toData();
@@ -118,15 +120,24 @@ QString OVHPDesktopEntry::escapeValue(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
     switch (c.unicode()) {
-      case '\\': out += QStringLiteral("\\\\"); break;
-      case '\n': out += QStringLiteral("\\n"); break;
-      case '\t': out += QStringLiteral("\\t"); break;
-      case '\r': out += QStringLiteral("\\r"); break;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      case '\t':
+        out += QStringLiteral("\\t");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
       case ' ':
         // Spaces after "=" are dropped by readers: a leading one is escaped.
         out += i == 0 ? QStringLiteral("\\s") : QStringLiteral(" ");
         break;
-      default: out += c;
+      default:
+        out += c;
     }
   }
   return out;
@@ -143,11 +154,21 @@ QString OVHPDesktopEntry::unescapeValue(const QString& text) {
     }
     const QChar next = text.at(i + 1);
     switch (next.unicode()) {
-      case 's': out += QLatin1Char(' '); break;
-      case 'n': out += QLatin1Char('\n'); break;
-      case 't': out += QLatin1Char('\t'); break;
-      case 'r': out += QLatin1Char('\r'); break;
-      case '\\': out += QLatin1Char('\\'); break;
+      case 's':
+        out += QLatin1Char(' ');
+        break;
+      case 'n':
+        out += QLatin1Char('\n');
+        break;
+      case 't':
+        out += QLatin1Char('\t');
+        break;
+      case 'r':
+        out += QLatin1Char('\r');
+        break;
+      case '\\':
+        out += QLatin1Char('\\');
+        break;
       default:
         // Not a string escape: left for the quoting rules of Exec.
         out += c;
@@ -169,8 +190,11 @@ QString OVHPDesktopEntry::quoteExecArgument(const QString& argument) {
         out += QLatin1Char('\\');
         out += c;
         break;
-      case '%': out += QStringLiteral("%%"); break;
-      default: out += c;
+      case '%':
+        out += QStringLiteral("%%");
+        break;
+      default:
+        out += c;
     }
   }
   out += QLatin1Char('"');

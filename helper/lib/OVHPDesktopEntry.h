@@ -12,7 +12,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 class OVHPDesktopEntry {

@@ -1,19 +1,19 @@
 #include "OVHPProcessList.h"
 
-#include "Bundle.h"
-#include "OVHPComm.h"
-#include "OVHPProductManager.h"
-#include "PropertyList.h"
-#include "SingleInstance.h"
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
 #include <algorithm>
 #include <climits>
-#include <unistd.h>
+
+#include "Bundle.h"
+#include "OVHPComm.h"
+#include "OVHPProductManager.h"
+#include "PropertyList.h"
+#include "SingleInstance.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ QVariantMap infoRecord(qint64 pid, const QString& folder, const QVariantMap& pli
   info.insert(QStringLiteral("CFBundleIdentifier"),
               plist.value(QStringLiteral("CFBundleIdentifier")).toString());
   info.insert(QStringLiteral("BundlePath"), folder);
-  info.insert(QStringLiteral("CFBundleName"), plist.value(QStringLiteral("CFBundleName")).toString());
+  info.insert(QStringLiteral("CFBundleName"),
+              plist.value(QStringLiteral("CFBundleName")).toString());
   info.insert(QStringLiteral("CFBundleVersion"),
               plist.value(QStringLiteral("CFBundleVersion")).toString());
   info.insert(QStringLiteral("pid"), pid);
@@ -92,7 +93,8 @@ const QStringList& OVHPProcessList::excludedFragments() {
 
 QList<qint64> OVHPProcessList::allPids() const {
   QList<qint64> pids;
-  const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  const QStringList names =
+      QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
     bool ok = false;
     const qint64 pid = name.toLongLong(&ok);

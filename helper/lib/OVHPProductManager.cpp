@@ -1,7 +1,13 @@
 #include "OVHPProductManager.h"
 
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "Bundle.h"
 #include "IM_Logger.h"
+#include "OVHPAppleEventSender.h"
 #include "OVHPComm.h"
 #include "OVHPConfig.h"
 #include "OVHPConnectedCount.h"
@@ -11,11 +17,6 @@
 #include "PropertyList.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
-
-#include <QDir>
-#include <QDomDocument>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -38,7 +39,8 @@ QString textOf(const QVariant& v) {
 // are, text true when it starts with Y, y, T, t or a non-zero digit.
 bool boolOf(const QVariant& v) {
   switch (v.metaType().id()) {
-    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Bool:
+      return v.toBool();
     case QMetaType::QString: {
       QString t = v.toString().trimmed();
       if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) t.remove(0, 1);
@@ -48,7 +50,8 @@ bool boolOf(const QVariant& v) {
       return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') ||
              c == QLatin1Char('t') || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
     }
-    default: return v.canConvert<double>() && v.toDouble() != 0.0;
+    default:
+      return v.canConvert<double>() && v.toDouble() != 0.0;
   }
 }
 
@@ -83,18 +86,10 @@ QString applicationFolderFromDesktopEntry(const QString& id) {
   return QFileInfo(program).absolutePath();
 }
 
-OVHPProductManager::EventSender& defaultSender() {
-  // The helper's channel to the client products.
-  static OVHPProductManager::EventSender sender =
-      [](const QString& bundleId, const QString& className, const QString& selector,
-         const QStringList& args) -> qint16 {
-    IM_Logger::share().info(
-        QStringLiteral("OVHPProductManager: no channel to %1 yet for %2 %3 (%4 arguments)")
-            .arg(bundleId, className, selector)
-            .arg(args.size()));
-    return -1;
-  };
-  return sender;
+// The helper's channel to the client products: no reply awaited.
+qint16 sendOverChannel(const QString& bundleId, const QString& className, const QString& selector,
+                       const QStringList& args) {
+  return OVHPAppleEventSender::share().sendEvnet(bundleId, className, selector, args);
 }
 
 }  // namespace
@@ -161,7 +156,7 @@ QString OVHPProductManager::applicationPathForIdentifier(const QString& id) cons
 // --- Refresh -------------------------------------------------------------------------
 
 std::optional<bool> OVHPProductManager::flagOfProduct(const QString& id, const QVariantMap& dict,
-                                                       const QStringList& keys) const {
+                                                      const QStringList& keys) const {
   auto decide = [&](const QString& folder) -> std::optional<bool> {
     const std::optional<QVariantMap> info = infoOfApplication(folder);
     if (!info) return std::nullopt;
@@ -260,8 +255,8 @@ bool OVHPProductManager::productClientTipEnable() const {
 
 QByteArray OVHPProductManager::initServiceProductInfoWithCliendID(const QString& clientId) const {
   QDomDocument doc;
-  doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                  QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+  doc.appendChild(doc.createProcessingInstruction(
+      QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
   QDomElement root = doc.createElement(QStringLiteral("platform_init"));
   root.setAttribute(QStringLiteral("client_sign"), nonNull(clientId));
   doc.appendChild(root);
@@ -348,7 +343,8 @@ bool OVHPProductManager::updateProductInstalledInfo(const QString& productId,
   QVariantMap dict = v->toMap();
   dict.insert(kVersion, version);
   // The old text format cannot be written: such a file becomes XML.
-  if (format == platform::PropertyList::Format::OpenStep) format = platform::PropertyList::Format::Xml;
+  if (format == platform::PropertyList::Format::OpenStep)
+    format = platform::PropertyList::Format::Xml;
   if (!platform::PropertyList::writeFile(path, dict, format, &error)) {
     IM_Logger::share().error(
         QStringLiteral("OVHPProductManager: cannot write %1: %2").arg(path, error));
@@ -479,7 +475,7 @@ qint16 OVHPProductManager::sendEvent(const QString& bundleId, const QString& cla
   QStringList texts;
   for (const QString& a : args) texts.append(nonNull(a));
   return sender ? sender(bundleId, className, selector, texts)
-                : defaultSender()(bundleId, className, selector, texts);
+                : sendOverChannel(bundleId, className, selector, texts);
 }
 
 void OVHPProductManager::checkServerOpenCallBack(const QString& status, int errorCode,
@@ -490,13 +486,14 @@ void OVHPProductManager::checkServerOpenCallBack(const QString& status, int erro
     ids = distinctIdentifiersLocked();
   }
   for (const QString& id : ids)
-    sendEvent(id, QStringLiteral("OVHPHelperControl"), QStringLiteral("checkServerOpenCallBack::::"),
+    sendEvent(id, QStringLiteral("OVHPHelperControl"),
+              QStringLiteral("checkServerOpenCallBack::::"),
               {id, status, QString::number(errorCode), errorDescription});
 }
 
-void OVHPProductManager::productUpgradeCallBack(const QString& productId,
-                                                const QString& versionId, const QString& result,
-                                                int errorCode, const QString& errorDescription) {
+void OVHPProductManager::productUpgradeCallBack(const QString& productId, const QString& versionId,
+                                                const QString& result, int errorCode,
+                                                const QString& errorDescription) {
   const QString id = getBundleId(productId);
   if (id.isEmpty()) {
     IM_Logger::share().info(
@@ -524,13 +521,16 @@ void OVHPProductManager::productConnectedCountRestart(bool up) {
   OVHPConnectedCount::share().restart(up);
 }
 
-int OVHPProductManager::productConnectedCount() const { return OVHPConnectedCount::share().count(); }
+int OVHPProductManager::productConnectedCount() const {
+  return OVHPConnectedCount::share().count();
+}
 
 // --- Dock ------------------------------------------------------------------------------
 
 bool OVHPProductManager::applicationExistsInDock(const QString& path) const {
   IM_Logger::share().info(
-      QStringLiteral("OVHPProductManager: Linux desktops share no dock; %1 is not in one").arg(path));
+      QStringLiteral("OVHPProductManager: Linux desktops share no dock; %1 is not in one")
+          .arg(path));
   return false;
 }
 
