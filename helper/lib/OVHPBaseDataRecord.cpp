@@ -55,8 +55,8 @@ void OVHPBaseDataRecord::doCustomStringDataCollect(const QString&, const QString
                                                    const QString&) {}
 
 bool OVHPBaseDataRecord::acceptProduct(const QString& productId, const QString& version) {
-  if (OVHPComm::isSafePathComponent(productId) && OVHPComm::isSafePathComponent(version) &&
-      OVHPXMLHelper::isXmlText(productId) && OVHPXMLHelper::isXmlText(version))
+  if (OVHPProductInfoManager::isUsableName(productId) &&
+      OVHPProductInfoManager::isUsableName(version))
     return true;
   IM_Logger::share().error("usage record dropped: unusable product id or version");
   return false;
@@ -139,7 +139,7 @@ void OVHPBaseDataRecord::recordCustomString(const QString& productId, const QStr
                                             const QString& target, const QString& value,
                                             const QString& xmlVersion) {
   if (!acceptProduct(productId, version)) return;
-  if (!OVHPComm::isSafePathComponent(target)) {
+  if (!OVHPProductInfoManager::isUsableName(target)) {
     IM_Logger::share().error("custom string dropped: unusable target");
     return;
   }

@@ -24,11 +24,13 @@ QString OVHPProductInfoManager::joinPath(const QString& folder, const QString& n
   return folder + QLatin1Char('/') + name;
 }
 
+bool OVHPProductInfoManager::isUsableName(const QString& name) {
+  return OVHPComm::isSafePathComponent(name) && OVHPXMLHelper::isXmlText(name);
+}
+
 QString OVHPProductInfoManager::productFolderIn(const QString& room, const QString& productId,
                                                 const QString& version) {
-  if (room.isEmpty() || !OVHPComm::isSafePathComponent(productId) ||
-      !OVHPComm::isSafePathComponent(version))
-    return {};
+  if (room.isEmpty() || !isUsableName(productId) || !isUsableName(version)) return {};
   return joinPath(joinPath(room, productId), version);
 }
 
@@ -105,7 +107,7 @@ QString OVHPProductInfoManager::createDataPath(const QString& productFolder) con
 
 QString OVHPProductInfoManager::createCustomPath(const QString& productFolder,
                                                  const QString& target) const {
-  if (productFolder.isEmpty() || !OVHPComm::isSafePathComponent(target)) return {};
+  if (productFolder.isEmpty() || !isUsableName(target)) return {};
   const QString custom = joinPath(productFolder, QStringLiteral("custom"));
   if (!QFileInfo(custom).isDir()) OVHPComm::MakeSureFolderExist(custom);
   const QString path = joinPath(custom, target);

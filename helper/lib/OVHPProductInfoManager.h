@@ -5,9 +5,9 @@
 // "head.xml", "data/<day>.xml" and "custom/<target>/<day>.txt".
 //
 // Product ids, versions and targets come from client programs and become
-// folder names: only names that OVHPComm::isSafePathComponent accepts are
-// used ("", ".", "..", a "/" or a control character are refused: the
-// operation answers a null path, false or nothing and touches no file).
+// folder names: only names that isUsableName accepts are used ("", ".",
+// "..", a "/", a control character or a broken UTF-16 text are refused: the
+// operation answers a null path or nothing and touches no file).
 //
 // roomPath() and lastDataPath() are the rooms when the shared instance was
 // made; every other operation reads the settings afresh.
@@ -50,6 +50,10 @@ class OVHPProductInfoManager {
   void deleteProductCurrentRecordData(const QString& productId, const QString& version) const;
   void deleteProductLastRecordData(const QString& productId, const QString& version) const;
 
+  // Whether a name from a client may become one folder name
+  // (OVHPComm::isSafePathComponent) and be written faithfully, in a file
+  // name as in a document (only XML characters, no lone surrogate).
+  static bool isUsableName(const QString& name);
   // "<room>/<product id>/<version>" without touching the disk; null for a
   // refused name or an empty room.
   static QString productFolderIn(const QString& room, const QString& productId,

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include "IM_Logger.h"
 #include "OVCrypto.h"
@@ -92,8 +93,17 @@ bool OVHPXMLHelper::isXmlText(const QString& text) {
 
 bool OVHPXMLHelper::isXmlName(const QString& text) {
   if (text.isEmpty()) return false;
-  return allCodePoints(
-      text, [](char32_t c, bool first) { return first ? isNameStartChar(c) : isNameChar(c); });
+  if (!allCodePoints(
+          text, [](char32_t c, bool first) { return first ? isNameStartChar(c) : isNameChar(c); }))
+    return false;
+  // The reader that takes the documents back has its own idea of some
+  // characters (outside the first plane, for one): it has the last word.
+  QXmlStreamReader reader(QLatin1Char('<') + text + QStringLiteral("/>"));
+  bool named = false;
+  while (!reader.atEnd()) {
+    if (reader.readNext() == QXmlStreamReader::StartElement) named = reader.name() == text;
+  }
+  return named && !reader.hasError();
 }
 
 QString OVHPXMLHelper::dayStampFormat() { return QStringLiteral("yy.MM.dd"); }

@@ -40,7 +40,8 @@ class OVHPXMLHelper {
   // tab, line feed and carriage return, no lone surrogate, no U+FFFE/U+FFFF).
   static bool isXmlText(const QString& text);
   // Whether the text is an XML name without a colon (NCName: "key_1",
-  // "a.b-c"; not "", "1abc", "a b", "<x>", "a:b"), so that it can name an
-  // element of a document that reads back.
+  // "a.b-c"; not "", "1abc", "a b", "<x>", "a:b") that QXmlStreamReader
+  // takes as an element name, so that it can name an element of a document
+  // that reads back.
   static bool isXmlName(const QString& text);
 };
