@@ -102,10 +102,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   QCoreApplication app(argc, argv);
-  const int rounds = qEnvironmentVariableIntValue("HELPER_BENCH_ROUNDS") > 0
-                         ? qEnvironmentVariableIntValue("HELPER_BENCH_ROUNDS")
-                         : 2000;
-  const int callRounds = qMax(5, rounds / 50);
+  // --runs N: round trips of each kind (2000); --calls N: command-line calls (30).
+  int rounds = 2000, callRounds = 30;
+  const QStringList options = app.arguments();
+  for (int i = 1; i + 1 < options.size(); ++i) {
+    if (options[i] == QLatin1String("--runs")) rounds = qMax(1, options[i + 1].toInt());
+    if (options[i] == QLatin1String("--calls")) callRounds = qMax(1, options[i + 1].toInt());
+  }
 
   // A message bus of our own.
   QProcess daemon;
