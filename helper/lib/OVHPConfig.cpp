@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -342,6 +344,10 @@ int OVHPConfig::webConnectResponseSuccessCode() { return 200; }
 // --- Client id ---
 
 QString OVHPConfig::clientID() {
+  // One id for every caller: two threads asking at once must not each make
+  // and store a new one.
+  static QMutex mutex;
+  QMutexLocker lock(&mutex);
   const QString stored = defaults().stringForKey(QStringLiteral("client ID"));
   if (!stored.isEmpty()) return stored;
   QString id = infoText("client ID");

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include "Bundle.h"
 #include "OVCrypto.h"
@@ -358,6 +360,19 @@ TEST_F(ConfigTest, ClientIdWithoutHardwareIdIsANewStableUuid) {
   // It was written out: a fresh read of the defaults keeps it.
   UserDefaults::resetStandardUserDefaults();
   EXPECT_EQ(OVHPConfig::clientID(), id);
+}
+
+TEST_F(ConfigTest, ClientIdAskedFromManyThreadsIsOneId) {
+  setInfo({{QStringLiteral("client ID"), QStringLiteral("")}});
+  constexpr int kThreads = 8;
+  std::vector<QString> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&ids, i] { ids[i] = OVHPConfig::clientID(); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const QString& id : ids) EXPECT_EQ(id, ids.front());
+  EXPECT_EQ(OVHPConfig::clientID(), ids.front());
 }
 
 TEST(MachineIdTest, AppSpecificIdFromMachineIdText) {
