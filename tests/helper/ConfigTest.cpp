@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -117,6 +118,12 @@ TEST_F(ConfigTest, NumbersFallBackToTheirDefaults) {
     EXPECT_EQ(c.read(), 7);
     setInfo({{key, QStringLiteral("45")}});
     EXPECT_EQ(c.read(), 45);
+    // A mistyped huge interval still fits a timer in milliseconds.
+    if (c.fallback < 100000) {
+      setInfo({{key, Q_INT64_C(99999999999)}});
+      EXPECT_GT(c.read(), 0);
+      EXPECT_LE(c.read(), std::numeric_limits<int>::max() / 1000);
+    }
   }
 }
 
