@@ -178,6 +178,24 @@ bool SingleInstance::isHeldByLiveProcess(const QString& key) {
   return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+qint64 SingleInstance::holderPid(const QString& key) {
+  const QString path = SingleInstance(key).lockFilePath();
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const bool granted = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  if (granted) ::flock(fd, LOCK_UN);
+  // Read while the descriptor is open: the holder writes its number before
+  // it takes the native lock and never rewrites it.
+  QLockFile lock(path);
+  qint64 pid = 0;
+  const bool named = lock.getLockInfo(&pid, nullptr, nullptr);
+  ::close(fd);
+  // A free lock has no holder, whatever its file says.
+  if (granted || !named || pid <= 0) return 0;
+  if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return 0;
+  return pid;
+}
+
 QString SingleInstance::key() const { return d->key; }
 QString SingleInstance::lockFilePath() const { return d->lockPath; }
 QString SingleInstance::serverPath() const { return d->socketPath; }

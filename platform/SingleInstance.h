@@ -51,6 +51,12 @@ class SingleInstance : public QObject {
   // file left by a process that died does not count; one that a starting
   // process is taking at this very moment does.
   static bool isHeldByLiveProcess(const QString& key);
+  // The process number of the live process that holds the lock for key, or
+  // 0 when nobody does (or the holder cannot be told: a lock being taken at
+  // this very moment, a file that names no owner). Found the same way,
+  // without taking anything. A peer that claims to be the holder of a key
+  // can be checked against it.
+  static qint64 holderPid(const QString& key);
 
   QString key() const;
   // The lock file and the socket path derived from the key.

@@ -425,8 +425,10 @@ TEST(SingleInstance, WhetherALiveProcessHoldsTheLockIsToldWithoutTakingIt) {
     SingleInstance primary(key);
     ASSERT_TRUE(primary.tryBecomePrimary());
     EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(key));
+    EXPECT_EQ(SingleInstance::holderPid(key), qint64(::getpid()));
   }
   EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+  EXPECT_EQ(SingleInstance::holderPid(key), 0);
 
   // Held by another process, for as long as it lives; killed, its file stays
   // behind and counts for nothing.
@@ -434,6 +436,7 @@ TEST(SingleInstance, WhetherALiveProcessHoldsTheLockIsToldWithoutTakingIt) {
     ToolPrimary primary;
     ASSERT_TRUE(primary.start(key, 30, 0));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(key));
+    EXPECT_EQ(SingleInstance::holderPid(key), primary.process.processId());
     SingleInstance other(key);
     EXPECT_FALSE(other.tryBecomePrimary()) << "asking let go of the lock";
     primary.process.kill();
@@ -441,6 +444,7 @@ TEST(SingleInstance, WhetherALiveProcessHoldsTheLockIsToldWithoutTakingIt) {
   }
   ASSERT_TRUE(QFileInfo::exists(lockPath));
   EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+  EXPECT_EQ(SingleInstance::holderPid(key), 0) << "a dead holder's number was given";
   EXPECT_TRUE(QFileInfo::exists(lockPath)) << "asking removed the file";
   SingleInstance next(key);
   EXPECT_TRUE(next.tryBecomePrimary()) << next.lastError().toStdString();
@@ -461,6 +465,7 @@ TEST(SingleInstance, ALeftoverLockNamingALiveProcessIsNotHeld) {
                               QFileDevice::FileModificationTime));
   }
   EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
+  EXPECT_EQ(SingleInstance::holderPid(key), 0) << "a file naming this process made it the holder";
 
   // Just made, not locked yet: a primary is starting.
   const QString fresh = uniqueKey();
