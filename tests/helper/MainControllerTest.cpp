@@ -84,8 +84,8 @@ TEST_F(MainControllerTest, TimersTakeTheirIntervalsFromTheInformationList) {
                         Case{2, 5, 2000, 5000}}) {
     SCOPED_TRACE(c.autoQuitMs);
     start({{"Check Auto App Terminate Interval", c.autoQuit}, {"DataAutoSaveTime", c.autoSave}});
-    EXPECT_TRUE(ctrl->autoAppTerminateTimer().isActive());
-    EXPECT_EQ(ctrl->autoAppTerminateTimer().interval(), c.autoQuitMs);
+    EXPECT_TRUE(ctrl->isAutoAppTerminateTimerActive());
+    EXPECT_EQ(ctrl->autoAppTerminateInterval(), c.autoQuitMs);
     EXPECT_TRUE(ctrl->autoSaveTimer().isActive());
     EXPECT_EQ(ctrl->autoSaveTimer().interval(), c.autoSaveMs);
     // The advertisements say no: no daily timer.
@@ -161,6 +161,7 @@ TEST_F(MainControllerTest, ATipEnablingProductKeepsTheHelperAndStartsItAtLogIn) 
   testsupport::waitFor([&] { return quits > 0; }, 3500);
   EXPECT_EQ(quits, 0);
   ctrl->autoAppTerminateIntervaTimerMethod();
+  testsupport::waitFor([&] { return quits > 0; }, 500);
   EXPECT_EQ(quits, 0);
 }
 
