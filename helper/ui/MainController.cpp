@@ -141,6 +141,12 @@ void MainController::applicationDidFinishLaunching() {
 
 void MainController::terminate() {
   if (terminated_) return;
+  // The user is choosing settings: the quit waits until the window closes
+  // (a forced quit does not wait).
+  if (settingsShown_ && !OVHPHelperControl::isForceQuit()) {
+    terminateAfterSettings_ = true;
+    return;
+  }
   if (!applicationShouldTerminate()) {
     log().info("quit cancelled: a client product still runs");
     return;
@@ -315,8 +321,15 @@ SettingController* MainController::setting() {
 }
 
 void MainController::showSettings() {
+  if (settingsShown_ || terminated_) return;
   QWidget* parent = window_ && window_->isVisible() ? window_.data() : nullptr;
+  settingsShown_ = true;
   setting()->showModle(parent);
+  settingsShown_ = false;
+  if (terminateAfterSettings_) {
+    terminateAfterSettings_ = false;
+    terminate();
+  }
 }
 
 void MainController::handleArguments(const QStringList& args) {

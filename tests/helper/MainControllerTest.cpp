@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
 #include <thread>
@@ -263,6 +264,35 @@ TEST_F(MainControllerTest, AppliedSettingsAreTakenUpAgain) {
   platform::UserDefaults::standard().setBool(false, "OVHPShowTips");
   ASSERT_TRUE(testsupport::waitFor([&] { return !s->dirty(); }));
   EXPECT_FALSE(OVHPConfig::settingShowTips()) << "a chosen setting is not reset";
+}
+
+TEST_F(MainControllerTest, AQuitWaitsWhileTheSettingsWindowIsShown) {
+  start();
+  int quitsWhileShown = -1;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = ctrl->isShowingSettings() && ctrl->setting()->window()->isVisible();
+    // No client: the quit is decided, but waits for the window.
+    ctrl->terminate();
+    QCoreApplication::processEvents();
+    quitsWhileShown = quits;
+    ctrl->setting()->cancelSetting();
+  });
+  ctrl->showSettings();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(quitsWhileShown, 0);
+  EXPECT_EQ(quits, 1) << "the quit follows once the window is closed";
+}
+
+TEST_F(MainControllerTest, AForcedQuitDoesNotWaitForTheSettingsWindow) {
+  start();
+  QTimer::singleShot(0, [&] {
+    OVHPHelperControl::share().exitHelper("3571", "2.0");
+    testsupport::waitFor([&] { return quits > 0; }, 20000);
+    ctrl->setting()->cancelSetting();
+  });
+  ctrl->showSettings();
+  EXPECT_EQ(quits, 1);
 }
 
 }  // namespace
