@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #include "LoopbackHttpServer.h"
@@ -48,6 +53,18 @@ HttpResponse servePage(const HttpRequest& r) {
         "style='display:block;width:300px;height:100px;background:#ccc'>web</a>"
         "<a id='ftp' target='_blank' href='ftp://example.test/file.bin' "
         "style='display:block;width:300px;height:100px;background:#aaa'>ftp</a>"
+        "</body></html>");
+  if (r.path.startsWith("/chooser"))
+    return html(
+        "<html><body style='margin:0'>"
+        "<input id='file' type='file' style='display:block;width:300px;height:100px'>"
+        "</body></html>");
+  if (r.path.startsWith("/edit"))
+    return html(
+        "<html><body style='margin:0'>"
+        "<p id='fixed' style='height:100px;margin:0'>Fixed words of the page</p>"
+        "<div id='edit' contenteditable='true' style='height:100px'>one two three</div>"
+        "<a id='proto' href='ovp://open?id=1' style='display:block;height:100px'>protocol</a>"
         "</body></html>");
   if (r.path.startsWith("/text")) {
     HttpResponse t;
@@ -473,6 +490,169 @@ TEST_F(MainWindowTest, ScriptAlertsAndConfirmationsAreAnswered) {
     EXPECT_TRUE(box.buttons.contains(QStringLiteral("No")));
     EXPECT_EQ(answer.toBool(), c.answer) << c.button;
   }
+}
+
+// A file input opens the typed chooser; the chosen file, links resolved,
+// becomes the attachment.
+TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
+  const QString clip = testsupport::homeDir() + QStringLiteral("/clips/holiday.MOV");
+  ASSERT_TRUE(testsupport::writeFile(clip, QByteArray(77, 'm')));
+  const QString link = testsupport::homeDir() + QStringLiteral("/holiday-link.mov");
+  ASSERT_TRUE(QFile::link(clip, link));
+  showPage(QStringLiteral("/chooser"));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return evaluate(
+                   QStringLiteral("document.getElementById('file').getBoundingClientRect().height"))
+                   .toInt() == 100;
+      },
+      kPageTimeMs));
+  QSignalSpy chosen(&window_, &OVHPMainWindow::attachmentChosen);
+  struct Seen {
+    QString prompt;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QStringList filters;
+    bool seen = false;
+  };
+  // Answers the next chooser with `path` (cancels it when empty).
+  const auto answerChooser = [](const QString& path, Seen* seen) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, path, seen] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      seen->prompt = dialog->labelText(QFileDialog::Accept);
+      seen->mode = dialog->fileMode();
+      seen->filters = dialog->nameFilters();
+      seen->seen = true;
+      if (path.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    poll->start();
+  };
+  QWidget* target = window_.webView()->focusProxy();
+  {
+    Seen seen;
+    answerChooser(QString(), &seen);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ASSERT_TRUE(waitFor([&] { return seen.seen; }, kPageTimeMs));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(window_.lastAttachmentFile(), QString());
+  }
+  Seen seen;
+  answerChooser(link, &seen);
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  ASSERT_TRUE(waitFor([&] { return !chosen.isEmpty(); }, kPageTimeMs));
+  EXPECT_EQ(seen.prompt, QStringLiteral("Select"));
+  EXPECT_EQ(seen.mode, QFileDialog::ExistingFile);
+  ASSERT_EQ(seen.filters.size(), 1);
+  for (const char* pattern : {"*.mp4", "*.MP4", "*.mov", "*.MOV", "*.m2ts", "*.jpeg", "*.TIFF"})
+    EXPECT_TRUE(seen.filters.first().contains(QString::fromLatin1(pattern))) << pattern;
+  EXPECT_FALSE(seen.filters.first().contains(QStringLiteral("*.txt")));
+  EXPECT_EQ(chosen.first().at(0).toString(), QFileInfo(clip).canonicalFilePath());
+  EXPECT_EQ(window_.lastAttachmentFile(), QFileInfo(clip).canonicalFilePath());
+  // The page sees the file too.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return evaluate(QStringLiteral("document.getElementById('file').files.length")).toInt() ==
+               1;
+      },
+      kPageTimeMs));
+}
+
+TEST_F(MainWindowTest, CopyTakesTheSelectionAndPasteReplacesIt) {
+  showPage(QStringLiteral("/edit"));
+  evaluate(QStringLiteral(
+      "var r=document.createRange();r.selectNodeContents(document.getElementById('fixed'));"
+      "getSelection().removeAllRanges();getSelection().addRange(r);1"));
+  ASSERT_TRUE(waitFor([&] { return window_.webView()->page()->hasSelection(); }, kPageTimeMs));
+  window_.copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Fixed words of the page"));
+  // "two" selected in the editable text, replaced by the clipboard's text.
+  QGuiApplication::clipboard()->setText(QStringLiteral("<b>2</b>"));
+  evaluate(QStringLiteral(
+      "var t=document.getElementById('edit').firstChild;document.getElementById('edit').focus();"
+      "var r=document.createRange();r.setStart(t,4);r.setEnd(t,7);"
+      "getSelection().removeAllRanges();getSelection().addRange(r);1"));
+  window_.paste();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return evaluate(QStringLiteral("document.getElementById('edit').textContent")).toString() ==
+               QStringLiteral("one <b>2</b> three");
+      },
+      kPageTimeMs));
+  // The selection ends collapsed after the pasted text.
+  EXPECT_EQ(
+      evaluate(QStringLiteral("getSelection().isCollapsed && getSelection().focusOffset")).toInt(),
+      12);
+}
+
+// Notes, for every menu shown over the view, whether it was asked for over
+// editable content.
+class MenuWatcher : public QObject {
+ public:
+  explicit MenuWatcher(QWebEngineView* view) : view_(view) {}
+  QList<bool> editable;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) {
+      const QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
+      editable << (request && request->isContentEditable());
+      static_cast<QMenu*>(watched)->close();
+    }
+    return false;
+  }
+
+ private:
+  QWebEngineView* view_;
+};
+
+TEST_F(MainWindowTest, ContextMenuOnlyOverEditableContent) {
+  showPage(QStringLiteral("/edit"));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return evaluate(
+                   QStringLiteral("document.getElementById('edit').getBoundingClientRect().top"))
+                   .toInt() == 100;
+      },
+      kPageTimeMs));
+  MenuWatcher menus(window_.webView());
+  qApp->installEventFilter(&menus);
+  QWidget* target = window_.webView()->focusProxy();
+  const auto rightClick = [&](QPoint at) {
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &menu);
+  };
+  // Over fixed text first, then over the editable text: a menu for the
+  // editable text only (a menu for the first would have come before it).
+  rightClick(QPoint(50, 50));
+  rightClick(QPoint(50, 150));
+  ASSERT_TRUE(waitFor([&] { return menus.editable.contains(true); }, kPageTimeMs));
+  EXPECT_FALSE(menus.editable.contains(false));
+  // With the flag, everywhere.
+  window_.setContextMenuEverywhere(true);
+  rightClick(QPoint(50, 50));
+  EXPECT_TRUE(waitFor([&] { return menus.editable.contains(false); }, kPageTimeMs));
+  qApp->removeEventFilter(&menus);
+}
+
+TEST_F(MainWindowTest, OtherProtocolsAreNotLoadedInTheView) {
+  UrlRecorder browser({QStringLiteral("ovp")});
+  showPage(QStringLiteral("/edit"));
+  evaluate(QStringLiteral("document.getElementById('proto').click();1"));
+  // A page loaded after it shows the protocol link had its turn.
+  showPage(QStringLiteral("/plain"));
+  EXPECT_EQ(window_.webView()->url().path(), QStringLiteral("/plain"));
+  EXPECT_TRUE(browser.opened.isEmpty());
+  EXPECT_FALSE(window_.webView()->history()->items().isEmpty());
+  for (const QWebEngineHistoryItem& item : window_.webView()->history()->items())
+    EXPECT_NE(item.url().scheme(), QStringLiteral("ovp"));
 }
 
 }  // namespace
