@@ -1,336 +1,267 @@
-// The background helper: its memory and wake-ups when idle with one client,
-// and 10,000 usage counts through the local channel with one autosave.
+// The helper's local event channel beside D-Bus, both in one run,
+// interleaved, medians as "name: value" lines:
 //
-//   helper_bench [--short] [--runs N] [--threads]
+//   ipc_roundtrip_us     one request with 1 KiB of arguments through the
+//                        channel to the helper's receiver (a handler that
+//                        answers them back), on a kept connection
+//   dbus_roundtrip_us    the same 1 KiB echoed by a D-Bus object on a private
+//                        message bus, through the bus daemon
+//   call_us / gdbus_call_us / call_vs_gdbus_ratio
+//                        a whole command-line call of the same size:
+//                        "zivezoz-helper --call" against "gdbus call"
+//   collect_10000_ms, idle_rss_mb, idle_wakeups_per_min, ...
+//                        the helper program itself (HelperSideMeasures.h;
+//                        --short, --helper-runs N, --threads)
 //
-// Prints "name: value" lines (medians over the runs):
-//   idle_rss_mb               resident memory of an idle helper (one client, ads off)
-//   idle_wakeups_per_min      context switches of all its threads over the period
-//                             (5 min; 30 s with --short)
-//   collect_10000_ms          10,000 counts over one connection, then the forced
-//                             save that writes them
-//   collect_10000_files_written  files written by that save
-//   collect_10000_max_writes_per_file  most writes of one file during the run
-//
-// Each run is a fresh helper in a temporary HOME, started from a copy of its
-// application folder; the bench holds the one-copy lock of a client product
-// so that the helper stays.
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
+// The receiver and the D-Bus object are served on the main thread; the
+// clients call from a thread of their own.
 
-#include <QCoreApplication>
-#include <QDate>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
-
+#include "BenchSupport.h"
+#include "HelperSideMeasures.h"
+#include "OVHPAppEventBase.h"
+#include "OVHPAppleEventProcesser.h"
 #include "OVHPEventConnection.h"
-#include "OVHPEventFrame.h"
-#include "PropertyList.h"
-#include "SingleInstance.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QProcess>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
 const QString kHelperId = QStringLiteral("com.zadovizo.helper_compact");
-const QString kClientId = QStringLiteral("com.zadovizo.razodev");
+const QString kService = QStringLiteral("com.zadovizo.BenchEcho");
+const QString kPath = QStringLiteral("/echo");
+const QString kInterface = QStringLiteral("com.zadovizo.BenchEcho");
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// Four texts of 256 characters: 1 KiB of arguments.
+QStringList kibOfArguments() {
+  QStringList args;
+  for (int i = 0; i < 4; ++i) args << QString(256, QLatin1Char('a' + i));
+  return args;
 }
 
-void setEnv(const char* name, const QString& value) {
-  ::setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
-// A fresh HOME with its XDG folders for this process and its children.
-void useHome(const QString& home) {
-  setEnv("HOME", home);
-  setEnv("XDG_CONFIG_HOME", home + "/.config");
-  setEnv("XDG_DATA_HOME", home + "/.local/share");
-  setEnv("XDG_STATE_HOME", home + "/.local/state");
-  setEnv("XDG_CACHE_HOME", home + "/.cache");
-  setEnv("XDG_RUNTIME_DIR", home + "/.run");
-  QDir().mkpath(home + "/.run");
-  QFile::setPermissions(home + "/.run",
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  setEnv("QT_QPA_PLATFORM", "offscreen");
-  ::unsetenv("RAZODEV_RESOURCES");
-}
-
-// The helper's application folder copied into home with Info.plist changes.
-QString makeHelperApp(const QString& home, const QVariantMap& overrides) {
-  const QString src = QCoreApplication::applicationDirPath() + "/zivezoz";
-  const QString app = home + "/HelperApp";
-  QDir().mkpath(app + "/resources");
-  const QString program = app + "/zivezoz-helper";
-  if (::link(QFile::encodeName(src + "/zivezoz-helper").constData(),
-             QFile::encodeName(program).constData()) != 0)
-    QFile::copy(src + "/zivezoz-helper", program);
-  QFile::copy(src + "/resources/mac.html", app + "/resources/mac.html");
-  auto info = platform::PropertyList::readFile(src + "/resources/Info.plist");
-  QVariantMap map = info ? info->toMap() : QVariantMap();
-  for (auto it = overrides.begin(); it != overrides.end(); ++it) map.insert(it.key(), it.value());
-  platform::PropertyList::writeFile(app + "/resources/Info.plist", map,
-                                    platform::PropertyList::Format::Xml);
-  return program;
-}
-
-// The client product: its defaults record.
-void registerClient(const QString& home) {
-  platform::PropertyList::writeFile(
-      home + "/.config/" + kClientId + ".plist",
-      QVariantMap{{"PID", "3571"}, {"Version", "2.0"}, {"ExecutableFile", home + "/RazodevApp"}},
-      platform::PropertyList::Format::Xml);
-  QDir().mkpath(home + "/RazodevApp/resources");
-}
-
-struct Helper {
-  QProcess process;
-  QString program;
-
-  bool start(const QString& path) {
-    program = path;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, {"--from-client"});
-    if (!process.waitForStarted(20000)) return false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000) {
-      OVHPEventConnection c;
-      if (c.open(kHelperId, 0, 1000) == OVHPEventConnection::Status::Ok) return true;
-      QThread::msleep(50);
-    }
-    return false;
-  }
-  void stop() {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(30000)) {
-      process.kill();
-      process.waitForFinished(10000);
-    }
+// Answers its arguments back, joined.
+class EchoHandler : public OVHPAppEventBase {
+ public:
+  std::optional<QString> performSelector(const QString& selector, const QStringList& args,
+                                         bool* known) override {
+    static const Selector table[] = {
+        {"echo::::",
+         [](OVHPAppEventBase&, const QStringList& a) -> std::optional<QString> {
+           return a.join(QString());
+         }},
+    };
+    return performFromTable(table, selector, args, known);
   }
 };
 
-bool send(OVHPEventConnection& c, const QString& cls, const QString& sel, const QStringList& args) {
-  OVHPEventFrame::Reply reply;
-  return c.call({cls, sel, args, QString()}, &reply, 30000) == OVHPEventConnection::Status::Ok &&
-         reply.kind != OVHPEventFrame::Reply::Kind::Error;
-}
-
-qint64 statusValue(const QString& path, const QByteArray& key) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
-
-bool g_threads = false;  // --threads: each thread's share on standard error
-
-// Context switches of every thread of the process so far, by thread.
-QHash<QString, qint64> threadSwitches(qint64 pid) {
-  QHash<QString, qint64> out;
-  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-  for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString status = tasks + "/" + tid + "/status";
-    QFile comm(tasks + "/" + tid + "/comm");
-    comm.open(QIODevice::ReadOnly);
-    const QString name = tid + " " + QString::fromUtf8(comm.readAll().trimmed());
-    const qint64 voluntary = statusValue(status, "voluntary_ctxt_switches:");
-    out.insert(name, voluntary + statusValue(status, "nonvoluntary_ctxt_switches:"));
-    // Preemptions of a busy machine, apart: "<thread> (voluntary)".
-    if (g_threads) out.insert(name + " (voluntary)", -voluntary);
+// The D-Bus object: Echo(as) -> as.
+class EchoObject : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override {
+    return QStringLiteral(
+        "<interface name=\"com.zadovizo.BenchEcho\"><method name=\"Echo\">"
+        "<arg name=\"texts\" type=\"as\" direction=\"in\"/><arg name=\"texts\" type=\"as\" "
+        "direction=\"out\"/>"
+        "</method></interface>");
   }
-  return out;
-}
-
-qint64 contextSwitches(const QHash<QString, qint64>& threads) {
-  qint64 total = 0;
-  for (qint64 n : threads)
-    if (n > 0) total += n;
-  return total;
-}
-
-// ---- idle -------------------------------------------------------------------
-
-struct IdleFigures {
-  double rssMb = 0;
-  double wakeupsPerMin = 0;
-};
-
-bool measureIdle(int periodMs, IdleFigures* out) {
-  QTemporaryDir home(QDir::tempPath() + "/helper-bench-XXXXXX");
-  if (!home.isValid()) return false;
-  useHome(home.path());
-  registerClient(home.path());
-  platform::SingleInstance client(platform::SingleInstance::keyForIdentifier(kClientId));
-  if (!client.tryBecomePrimary()) return false;
-
-  Helper helper;
-  if (!helper.start(makeHelperApp(home.path(), {}))) return false;
-  {
-    OVHPEventConnection c;
-    if (c.open(kHelperId, 0, 10000) != OVHPEventConnection::Status::Ok ||
-        !send(c, "OVHPHelperControl", "start:prodeuctVersion:processId:",
-              {"3571", "2.0", QString::number(QCoreApplication::applicationPid())}))
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != kInterface || message.member() != QLatin1String("Echo"))
       return false;
+    connection.send(message.createReply(message.arguments()));
+    return true;
   }
-  const qint64 pid = helper.process.processId();
-  QThread::msleep(2000);  // start-up settles
-  const QHash<QString, qint64> start = threadSwitches(pid);
-  const qint64 before = contextSwitches(start);
+};
+
+double elapsedUs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1000.0; }
+
+// Runs a program to its end; its time in microseconds, -1 when it failed.
+double timedRun(const QString& program, const QStringList& args, const QByteArray& expectedOut) {
+  QProcess p;
   QElapsedTimer t;
   t.start();
-  QThread::msleep(periodMs);
-  const QHash<QString, qint64> end = threadSwitches(pid);
-  const qint64 after = contextSwitches(end);
-  if (g_threads) {
-    for (auto it = end.begin(); it != end.end(); ++it)
-      std::fprintf(stderr, "  thread %s: %lld\n", qPrintable(it.key()),
-                   static_cast<long long>(std::abs(it.value() - start.value(it.key()))));
+  p.start(program, args);
+  if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return -1;
   }
-  const double minutes = t.elapsed() / 60000.0;
-  out->rssMb = statusValue(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:") / 1024.0;
-  out->wakeupsPerMin = (after - before) / minutes;
-  const bool alive = helper.process.state() == QProcess::Running;
-  helper.stop();
-  return alive;
-}
-
-// ---- 10,000 counts --------------------------------------------------------------
-
-struct CollectFigures {
-  double ms = 0;
-  int filesWritten = 0;
-  int maxWritesPerFile = 0;
-};
-
-bool measureCollect(CollectFigures* out) {
-  QTemporaryDir home(QDir::tempPath() + "/helper-bench-XXXXXX");
-  if (!home.isValid()) return false;
-  useHome(home.path());
-  registerClient(home.path());
-  platform::SingleInstance client(platform::SingleInstance::keyForIdentifier(kClientId));
-  if (!client.tryBecomePrimary()) return false;
-  // No timer writes during the run: only the save asked for at the end.
-  Helper helper;
-  if (!helper.start(makeHelperApp(home.path(), {{"DataAutoSaveTime", 3600}}))) return false;
-
-  const QString product = home.path() + "/.local/share/zadovizo/Helper/Log/Data/Room/3571/2.0";
-  QDir().mkpath(product + "/data");
-  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  QHash<int, QString> watched;
-  watched.insert(
-      inotify_add_watch(fd, QFile::encodeName(product).constData(), IN_CLOSE_WRITE | IN_MOVED_TO),
-      product);
-  watched.insert(inotify_add_watch(fd, QFile::encodeName(product + "/data").constData(),
-                                   IN_CLOSE_WRITE | IN_MOVED_TO),
-                 product + "/data");
-
-  OVHPEventConnection c;
-  if (c.open(kHelperId, 0, 10000) != OVHPEventConnection::Status::Ok) return false;
-  const QString sel = QStringLiteral("collectData:version:collectionType:target:keyID:value:");
-  QElapsedTimer t;
-  t.start();
-  for (int i = 0; i < 10000; ++i) {
-    // Ten features, counted a thousand times each.
-    if (!send(c, "OVHPUploadByHelper", sel,
-              {"3571", "2.0", "3", "", QStringLiteral("Feature%1").arg(i % 10), ""}))
-      return false;
-  }
-  // A forced save writes what the counts queued.
-  if (!send(c, "OVHPUploadByHelper", "directUploadData:version:", {"3571", "2.0"})) return false;
-  out->ms = t.nsecsElapsed() / 1e6;
-
-  // The writes: files closed after writing or moved into place (temporary
-  // files of atomic saves count by their final name only).
-  QHash<QString, int> writes;
-  char buf[64 * 1024];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 200) <= 0) break;
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n;) {
-      auto* e = reinterpret_cast<inotify_event*>(buf + i);
-      const QString name = e->len ? QString::fromLocal8Bit(e->name) : QString();
-      const bool finalName = name.endsWith(".xml") || name.endsWith(".txt");
-      if (finalName) ++writes[watched.value(e->wd) + "/" + name];
-      i += ssize_t(sizeof(inotify_event)) + e->len;
-    }
-  }
-  ::close(fd);
-  out->filesWritten = int(writes.size());
-  for (int w : writes) out->maxWritesPerFile = std::max(out->maxWritesPerFile, w);
-  const QString day = product + "/data/" + QDate::currentDate().toString("yy.MM.dd") + ".xml";
-  QFile f(day);
-  const bool complete = f.open(QIODevice::ReadOnly) && f.readAll().contains(">1000<");
-  helper.stop();
-  return complete;
+  const double us = elapsedUs(t);
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+  if (!expectedOut.isEmpty() && !p.readAllStandardOutput().contains(expectedOut)) return -1;
+  return us;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  int runs = 3;
-  int idleMs = 5 * 60 * 1000;
-  const QStringList args = app.arguments();
-  for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == "--threads") {
-      g_threads = true;
-    } else if (args[i] == "--short") {
-      idleMs = 30 * 1000;
-    } else if (args[i] == "--runs" && i + 1 < args.size()) {
-      runs = std::max(1, args[++i].toInt());
-    } else {
-      std::fprintf(stderr, "usage: helper_bench [--short] [--runs N] [--threads]\n");
-      return 2;
-    }
-  }
-  if (!QFileInfo(app.applicationDirPath() + "/zivezoz/zivezoz-helper").isExecutable()) {
-    std::fprintf(stderr, "helper_bench: no helper program beside the bench\n");
+  auto home = bench::useTemporaryHome(QStringLiteral("helper-bench"));
+  if (!home) {
+    std::fprintf(stderr, "no temporary home\n");
     return 1;
   }
+  QCoreApplication app(argc, argv);
+  // --runs N: round trips of each kind (2000); --calls N: command-line calls (30).
+  int rounds = 2000, callRounds = 30;
+  const QStringList options = app.arguments();
+  for (int i = 1; i + 1 < options.size(); ++i) {
+    if (options[i] == QLatin1String("--runs")) rounds = qMax(1, options[i + 1].toInt());
+    if (options[i] == QLatin1String("--calls")) callRounds = qMax(1, options[i + 1].toInt());
+  }
 
-  std::vector<double> collectMs, files, maxWrites;
-  for (int i = 0; i < runs; ++i) {
-    CollectFigures f;
-    if (!measureCollect(&f)) {
-      std::fprintf(stderr, "helper_bench: the counting run failed\n");
+  // A message bus of our own.
+  QProcess daemon;
+  daemon.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:path=") + home->path() + "/bus"});
+  if (!daemon.waitForStarted(5000) ||
+      !bench::waitFor([&] { return daemon.canReadLine(); }, 10000)) {
+    std::fprintf(stderr, "dbus-daemon did not start\n");
+    return 1;
+  }
+  const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+  qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+  int rc = 0;
+  {
+    QDBusConnection service =
+        QDBusConnection::connectToBus(address, QStringLiteral("bench-service"));
+    EchoObject echo;
+    if (!service.isConnected() || !service.registerVirtualObject(kPath, &echo) ||
+        !service.registerService(kService)) {
+      std::fprintf(stderr, "the D-Bus echo could not be registered\n");
       return 1;
     }
-    collectMs.push_back(f.ms);
-    files.push_back(f.filesWritten);
-    maxWrites.push_back(f.maxWritesPerFile);
-  }
-  std::printf("collect_10000_ms: %.0f\n", median(collectMs));
-  std::printf("collect_10000_files_written: %.0f\n", median(files));
-  std::printf("collect_10000_max_writes_per_file: %.0f\n", median(maxWrites));
-  std::fflush(stdout);
 
-  // The idle run is long: once.
-  IdleFigures idle;
-  if (!measureIdle(idleMs, &idle)) {
-    std::fprintf(stderr, "helper_bench: the idle helper did not stay\n");
-    return 1;
+    // The helper's receiver under the helper's own bundle id, so that the
+    // program's "--call" reaches it.
+    OVHPAppleEventProcesser& receiver = OVHPAppleEventProcesser::share();
+    receiver.registerHandlerFactory(QStringLiteral("OVHPGetDataByHelper"),
+                                    [] { return new EchoHandler; });
+    if (!receiver.regist(kHelperId)) {
+      std::fprintf(stderr, "the receiver could not listen\n");
+      return 1;
+    }
+
+    const QStringList args = kibOfArguments();
+    const QString joined = args.join(QString());
+
+    // In-process round trips from a client thread, interleaved.
+    std::vector<double> ipc, dbus;
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    std::thread client([&] {
+      {
+        OVHPEventConnection channel;
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(address, QStringLiteral("bench-client"));
+        if (channel.open(kHelperId, 0, 10000) != OVHPEventConnection::Status::Ok ||
+            !bus.isConnected()) {
+          failed = true;
+        } else {
+          QDBusMessage call =
+              QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Echo"));
+          call << args;
+          const OVHPEventFrame::Request request{QStringLiteral("OVHPGetDataByHelper"),
+                                                QStringLiteral("echo::::"), args, QString()};
+          const int warmup = qMin(50, rounds / 10 + 1);
+          for (int i = 0; i < warmup + rounds && !failed; ++i) {
+            QElapsedTimer t;
+            t.start();
+            OVHPEventFrame::Reply reply;
+            if (channel.call(request, &reply, 10000) != OVHPEventConnection::Status::Ok ||
+                reply.text != joined)
+              failed = true;
+            const double a = elapsedUs(t);
+            t.start();
+            const QDBusMessage answer = bus.call(call, QDBus::Block, 10000);
+            if (answer.type() != QDBusMessage::ReplyMessage ||
+                answer.arguments().value(0).toStringList() != args)
+              failed = true;
+            const double b = elapsedUs(t);
+            if (i >= warmup) {
+              ipc.push_back(a);
+              dbus.push_back(b);
+            }
+          }
+        }
+      }
+      QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
+      done = true;
+    });
+    bench::waitFor([&] { return done.load(); }, 600000);
+    client.join();
+    if (failed) {
+      std::fprintf(stderr, "a round trip failed\n");
+      rc = 1;
+    } else {
+      std::printf("ipc_roundtrip_us: %.1f\n", bench::median(ipc));
+      std::printf("dbus_roundtrip_us: %.1f\n", bench::median(dbus));
+      std::fflush(stdout);
+    }
+
+    // Whole command-line calls, interleaved; served by this thread meanwhile.
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/zivezoz/zivezoz-helper");
+    QString variant = QStringLiteral("[");
+    for (int i = 0; i < args.size(); ++i)
+      variant += (i ? QStringLiteral(", '") : QStringLiteral("'")) + args[i] + "'";
+    variant += QStringLiteral("]");
+    const QStringList callArgs =
+        QStringList{QStringLiteral("--call"), QStringLiteral("OVHPGetDataByHelper"),
+                    QStringLiteral("echo::::")} +
+        args;
+    const QStringList gdbusArgs = {QStringLiteral("call"),
+                                   QStringLiteral("--session"),
+                                   QStringLiteral("--dest"),
+                                   kService,
+                                   QStringLiteral("--object-path"),
+                                   kPath,
+                                   QStringLiteral("--method"),
+                                   kInterface + QStringLiteral(".Echo"),
+                                   variant};
+    std::vector<double> calls, gdbusCalls;
+    bool callFailed = false;
+    for (int i = 0; i < callRounds + 1 && !callFailed; ++i) {
+      std::atomic<double> a{-1}, b{-1};
+      std::atomic<bool> finished{false};
+      // The receiver and the D-Bus object need this thread; the runs wait on another.
+      std::thread runner([&] {
+        a = timedRun(program, callArgs, joined.left(64).toUtf8());
+        b = timedRun(QStringLiteral("gdbus"), gdbusArgs, args[0].left(64).toUtf8());
+        finished = true;
+      });
+      bench::waitFor([&] { return finished.load(); }, 120000);
+      runner.join();
+      if (a < 0 || b < 0) {
+        std::fprintf(stderr, "%s failed\n", a < 0 ? "zivezoz-helper --call" : "gdbus call");
+        callFailed = true;
+      } else if (i > 0) {  // the first pair warms the caches
+        calls.push_back(a);
+        gdbusCalls.push_back(b);
+      }
+    }
+    if (callFailed) {
+      rc = 1;
+    } else {
+      const double c = bench::median(calls), g = bench::median(gdbusCalls);
+      std::printf("call_us: %.0f\n", c);
+      std::printf("gdbus_call_us: %.0f\n", g);
+      std::printf("call_vs_gdbus_ratio: %.2f\n", g > 0 ? c / g : 0.0);
+    }
+    receiver.unRegist();
+    service.unregisterObject(kPath);
   }
-  std::printf("idle_rss_mb: %.1f\n", idle.rssMb);
-  std::printf("idle_wakeups_per_min: %.1f\n", idle.wakeupsPerMin);
-  return 0;
+  QDBusConnection::disconnectFromBus(QStringLiteral("bench-service"));
+  daemon.terminate();
+  daemon.waitForFinished(5000);
+  // The helper program itself: counting, memory and wake-ups.
+  if (helperside::run(app.arguments()) != 0) rc = 1;
+  return rc;
 }

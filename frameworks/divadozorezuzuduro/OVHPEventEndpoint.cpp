@@ -42,6 +42,8 @@ class OVHPEventEndpoint::Connection : public QObject {
   Connection(OVHPEventEndpoint* endpoint, QLocalSocket* socket, qint64 peerPid, int idleMs)
       : QObject(endpoint), endpoint_(endpoint), socket_(socket), peerPid_(peerPid) {
     socket_->setParent(this);
+    // Never more than a frame and a bit in memory: the rest waits in the socket.
+    socket_->setReadBufferSize(2 * qint64(OVHPEventFrame::kMaxFrameSize));
     timer_.setSingleShot(true);
     timer_.setInterval(idleMs);
     connect(&timer_, &QTimer::timeout, this, [this] { drop("sent no complete request in time"); });
