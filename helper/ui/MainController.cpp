@@ -41,8 +41,7 @@ class MainController::AutoQuitThread : public QThread {
  protected:
   void run() override {
     QTimer timer;
-    // Whole seconds: one wake-up per period.
-    timer.setTimerType(Qt::VeryCoarseTimer);
+    timer.setTimerType(Qt::CoarseTimer);
     QObject::connect(&timer, &QTimer::timeout, &timer,
                      [this] { owner_->autoAppTerminateIntervaTimerMethod(); });
     timer.start(intervalMs_);
