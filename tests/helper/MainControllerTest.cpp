@@ -295,4 +295,23 @@ TEST_F(MainControllerTest, AForcedQuitDoesNotWaitForTheSettingsWindow) {
   EXPECT_EQ(quits, 1);
 }
 
+TEST_F(MainControllerTest, ALaterStartAsksForTheSettingsWindow) {
+  start();
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!ctrl->isShowingSettings()) return;
+    seen = ctrl->setting()->window()->isVisible();
+    ctrl->setting()->cancelSetting();
+  });
+  poll.start(10);
+  // What a second start hands over: only "--settings" opens anything.
+  ctrl->handleArguments({"--from-client"});
+  testsupport::waitFor([&] { return ctrl->isShowingSettings(); }, 300);
+  EXPECT_FALSE(seen);
+  ctrl->handleArguments({"--from-client", "--settings"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return seen; }));
+  EXPECT_TRUE(testsupport::waitFor([&] { return !ctrl->isShowingSettings(); }));
+}
+
 }  // namespace
