@@ -106,6 +106,9 @@ class OVHPEventEndpoint::Connection : public QObject {
         out = OVHPEventFrame::encodeReply(
             OVHPEventFrame::Reply::error(QStringLiteral("reply too large")));
       socket_->write(out);
+      // Out now, not from the event loop: the handler may have ended the
+      // program (the last client's stop), and the reply must still arrive.
+      socket_->flush();
       if (socket_->bytesToWrite() > kMaxUnreadReplies) {
         drop("does not read its replies");
         return;

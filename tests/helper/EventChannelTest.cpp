@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -286,7 +287,8 @@ TEST_F(EventChannel, AHundredPeersAtOnceAreAllAnswered) {
       OVHPEventConnection c;
       if (c.openPath(path, 0, 30000) == Status::Ok) {
         ++open;
-        while (open.load() < kPeers && c.isOpen())
+        const QDeadlineTimer wait(30000);
+        while (open.load() < kPeers && !wait.hasExpired())
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
         OVHPEventFrame::Reply r;
         if (c.call({EventTestHandler::kClassName, "echo:", {QString::number(i)}, {}}, &r, 30000) ==
