@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
+#include <limits>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -121,29 +125,36 @@ QString roomPath(const QString& name) {
   return QDir::cleanPath(OVHPConfig::dataCollectPath() + u'/' + name);
 }
 
+// An interval in seconds; at most what a timer can take in milliseconds, so
+// that a mistyped huge value cannot overflow the timers that use it.
+int infoSeconds(const char* key, int fallback) {
+  constexpr qint64 kMaxSeconds = std::numeric_limits<int>::max() / 1000;
+  return int(std::min(infoNumber(key, fallback), kMaxSeconds));
+}
+
 }  // namespace
 
 // --- Info.plist numbers ---
 
 int OVHPConfig::webConnectTimeoutInterval() {
-  return int(infoNumber("Web Request Timeout interval", 20));
+  return infoSeconds("Web Request Timeout interval", 20);
 }
-int OVHPConfig::startShowTipInterval() { return int(infoNumber("Start Show Tip Interval", 60)); }
-int OVHPConfig::showTipInterval() { return int(infoNumber("Show Tip Interval", 1)); }
-int OVHPConfig::checkNewTipInterval() { return int(infoNumber("Check New Tip Interval", 600)); }
+int OVHPConfig::startShowTipInterval() { return infoSeconds("Start Show Tip Interval", 60); }
+int OVHPConfig::showTipInterval() { return infoSeconds("Show Tip Interval", 1); }
+int OVHPConfig::checkNewTipInterval() { return infoSeconds("Check New Tip Interval", 600); }
 int OVHPConfig::checkAutoAppTerminateInterval() {
-  return int(infoNumber("Check Auto App Terminate Interval", 10));
+  return infoSeconds("Check Auto App Terminate Interval", 10);
 }
-int OVHPConfig::checkNextworkInterval() { return int(infoNumber("Check Network Interval", 3)); }
+int OVHPConfig::checkNextworkInterval() { return infoSeconds("Check Network Interval", 3); }
 int OVHPConfig::startShowRemindTipsTimerInterval() {
-  return int(infoNumber("Remind Start Show Interval", 60));
+  return infoSeconds("Remind Start Show Interval", 60);
 }
 int OVHPConfig::checkRemindTipsTimerInterval() {
-  return int(infoNumber("Remind Check Tips Interval", 3600));
+  return infoSeconds("Remind Check Tips Interval", 3600);
 }
 qint64 OVHPConfig::dataMaxFileSize() { return infoNumber("DataMaxFileSize", 0x100000); }
-int OVHPConfig::dataAutoSaveTime() { return int(infoNumber("DataAutoSaveTime", 60)); }
-int OVHPConfig::dataBeginCheck() { return int(infoNumber("DataBeginCheck", 30)); }
+int OVHPConfig::dataAutoSaveTime() { return infoSeconds("DataAutoSaveTime", 60); }
+int OVHPConfig::dataBeginCheck() { return infoSeconds("DataBeginCheck", 30); }
 
 // --- Info.plist flags ---
 
@@ -342,6 +353,10 @@ int OVHPConfig::webConnectResponseSuccessCode() { return 200; }
 // --- Client id ---
 
 QString OVHPConfig::clientID() {
+  // One id for every caller: two threads asking at once must not each make
+  // and store a new one.
+  static QMutex mutex;
+  QMutexLocker lock(&mutex);
   const QString stored = defaults().stringForKey(QStringLiteral("client ID"));
   if (!stored.isEmpty()) return stored;
   QString id = infoText("client ID");

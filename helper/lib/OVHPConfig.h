@@ -20,7 +20,8 @@
 
 class OVHPConfig {
  public:
-  // --- Info.plist numbers (0 or absent gives the default) ---
+  // --- Info.plist numbers (0, negative or absent gives the default; intervals
+  // in seconds are at most what a timer takes in milliseconds) ---
   static int webConnectTimeoutInterval();         // "Web Request Timeout interval", 20 s
   static int startShowTipInterval();              // "Start Show Tip Interval", 60 s
   static int showTipInterval();                   // "Show Tip Interval", 1 s

@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include "Bundle.h"
 #include "OVCrypto.h"
@@ -115,6 +118,12 @@ TEST_F(ConfigTest, NumbersFallBackToTheirDefaults) {
     EXPECT_EQ(c.read(), 7);
     setInfo({{key, QStringLiteral("45")}});
     EXPECT_EQ(c.read(), 45);
+    // A mistyped huge interval still fits a timer in milliseconds.
+    if (c.fallback < 100000) {
+      setInfo({{key, Q_INT64_C(99999999999)}});
+      EXPECT_GT(c.read(), 0);
+      EXPECT_LE(c.read(), std::numeric_limits<int>::max() / 1000);
+    }
   }
 }
 
@@ -358,6 +367,19 @@ TEST_F(ConfigTest, ClientIdWithoutHardwareIdIsANewStableUuid) {
   // It was written out: a fresh read of the defaults keeps it.
   UserDefaults::resetStandardUserDefaults();
   EXPECT_EQ(OVHPConfig::clientID(), id);
+}
+
+TEST_F(ConfigTest, ClientIdAskedFromManyThreadsIsOneId) {
+  setInfo({{QStringLiteral("client ID"), QStringLiteral("")}});
+  constexpr int kThreads = 8;
+  std::vector<QString> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&ids, i] { ids[i] = OVHPConfig::clientID(); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const QString& id : ids) EXPECT_EQ(id, ids.front());
+  EXPECT_EQ(OVHPConfig::clientID(), ids.front());
 }
 
 TEST(MachineIdTest, AppSpecificIdFromMachineIdText) {

@@ -125,6 +125,12 @@ TEST(CryptoBase64, EncodesTheStandardVectors) {
   }
   EXPECT_EQ(OVFBase64Encode::stringByEncodeString(str("héllo wörld"), QStringConverter::Utf8),
             "aMOpbGxvIHfDtnJsZA==");
+  // The text in the encoding asked for: "é" is one byte in Latin-1.
+  EXPECT_EQ(OVFBase64Encode::encodeString(str("é"), QStringConverter::Latin1), "6Q==");
+  EXPECT_EQ(OVFBase64Encode::encodeString(QStringLiteral("ab"), QStringConverter::Utf16LE),
+            "YQBiAA==");
+  // Text the encoding cannot carry has no Base64.
+  EXPECT_TRUE(OVFBase64Encode::encodeString(str("a€"), QStringConverter::Latin1).isNull());
 }
 
 TEST(CryptoBase64, AllByteValuesRoundTrip) {

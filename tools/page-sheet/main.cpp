@@ -4,14 +4,15 @@
 // application:
 //
 //   page-sheet [output.png] [--scale 2] [--edit-window] [--toolbox] [--download]
-//              [--dvd-copy] [--export]
+//              [--dvd-copy] [--export] [--helper]
 //
 // --edit-window renders the edit window's column alone; --toolbox the
 // toolbox page and the metadata editor alone; --download the Download page
 // and its windows alone; --dvd-copy the DVD copy window alone (copying for
 // real on fake drives, with a small DVD made by ffmpeg and dvdauthor);
 // --export the export window's pages signed out and in, the sign-in sheet,
-// the progress window and the ends of a run, alone.
+// the progress window and the ends of a run, alone; --helper the background
+// helper's settings window and its main window on its local page, alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -84,6 +85,7 @@
 #include "MediaItemViewCtr.h"
 #include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
+#include "OVHPMainWindow.h"
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
@@ -91,6 +93,7 @@
 #include "PlayerViewController.h"
 #include "ScaleAndVernierView.h"
 #include "ScrollerStyle.h"
+#include "SettingController.h"
 #include "ShareViewController.h"
 #include "SheetSite.h"
 #include "SubtitleViewController.h"
@@ -108,6 +111,7 @@
 #include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
 #include "WatermarkViewController.h"
+#include "WebEngineSetup.h"
 #include "Workspace.h"
 #include "YoutubePageViewController.h"
 
@@ -1175,6 +1179,42 @@ QImage shootAlert(QWidget* under, const std::function<void()>& action) {
   return shot;
 }
 
+// ---- the background helper's windows ------------------------------------------------
+
+std::vector<Shot> helperStates() {
+  std::vector<Shot> shots;
+  {
+    // As the helper's first start leaves them: tips and the programme on.
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, QStringLiteral("OVHPShowTips"));
+    defaults.setBool(true, QStringLiteral("OVHPParticipatePlan"));
+    SettingController settings;
+    QDialog* w = settings.window();
+    w->show();
+    wait(300);
+    shots.push_back({QStringLiteral("Helper settings window"), w->grab().toImage()});
+    w->hide();
+  }
+  {
+    // The local page, as the helper shows it when the service cannot be reached.
+    const QString page =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/zivezoz/resources/mac.html");
+    OVHPMainWindow window;
+    bool stopped = false;
+    QObject::connect(&window, &OVHPMainWindow::loadingStopped, [&] { stopped = true; });
+    window.loadURL(QUrl::fromLocalFile(page));
+    window.showMainWindow(true);
+    waitUntil([&] { return stopped; });
+    wait(800);
+    shots.push_back({QStringLiteral("Helper main window: no connection (local page)"),
+                     window.grab().toImage()});
+    window.startedLoading();
+    wait(300);
+    shots.push_back({QStringLiteral("Helper main window: loading"), window.grab().toImage()});
+  }
+  return shots;
+}
+
 std::vector<Shot> exportStates(const QString& clips) {
   std::vector<Shot> shots;
   QWidget main;
@@ -1350,6 +1390,7 @@ int main(int argc, char** argv) {
   bool downloadOnly = false;
   bool dvdCopyOnly = false;
   bool exportOnly = false;
+  bool helperOnly = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--scale" && i + 1 < argc)
@@ -1364,6 +1405,8 @@ int main(int argc, char** argv) {
       dvdCopyOnly = true;
     else if (a == "--export")
       exportOnly = true;
+    else if (a == "--helper")
+      helperOnly = true;
     else
       output = QString::fromLocal8Bit(a);
   }
@@ -1400,6 +1443,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_STATE_HOME", h + "/state");
   qputenv("XDG_CACHE_HOME", h + "/cache");
   qputenv("XDG_VIDEOS_DIR", h + "/Videos");
+  // The export and helper windows show web pages.
+  platform::WebEngineSetup::prepareBeforeApplication();
   QApplication app(argc, argv);
   UIManager::ensureRegistered();
   ScrollerStyle::install();  // as the application draws its scroll bars
@@ -1417,8 +1462,11 @@ int main(int argc, char** argv) {
                     880);
   files.removeAll(QString());
 
-  std::vector<Shot> convert, edit, trim, download, dvdCopy, exportWindow;
-  if (exportOnly) {
+  std::vector<Shot> convert, edit, trim, download, dvdCopy, exportWindow, helper;
+  if (helperOnly) {
+    helper = helperStates();
+    exportOnly = downloadOnly = editWindowOnly = toolboxOnly = dvdCopyOnly = true;  // nothing else
+  } else if (exportOnly) {
     exportWindow = exportStates(clips);
     downloadOnly = editWindowOnly = toolboxOnly = dvdCopyOnly = true;  // nothing else
   } else if (dvdCopyOnly) {
@@ -1459,8 +1507,8 @@ int main(int argc, char** argv) {
     dvdCopy = dvdCopyStates(clips);
   }
   std::vector<std::vector<Shot>> columns;
-  for (const std::vector<Shot>* column :
-       {&convert, &edit, &trim, &download, &editWindow, &toolbox, &editor, &dvdCopy, &exportWindow})
+  for (const std::vector<Shot>* column : {&convert, &edit, &trim, &download, &editWindow, &toolbox,
+                                          &editor, &dvdCopy, &exportWindow, &helper})
     if (!column->empty()) columns.push_back(*column);
   const QImage sheet = renderSheet(columns);
   if (!sheet.save(output)) {
