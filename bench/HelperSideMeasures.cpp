@@ -15,6 +15,10 @@
 //                                     over the period (5 min; 30 s with --short)
 #include "HelperSideMeasures.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -29,10 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include "OVHPEventConnection.h"
 #include "OVHPEventFrame.h"
