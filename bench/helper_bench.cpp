@@ -9,11 +9,15 @@
 //   call_us / gdbus_call_us / call_vs_gdbus_ratio
 //                        a whole command-line call of the same size:
 //                        "zivezoz-helper --call" against "gdbus call"
+//   collect_10000_ms, idle_rss_mb, idle_wakeups_per_min, ...
+//                        the helper program itself (HelperSideMeasures.h;
+//                        --short, --helper-runs N, --threads)
 //
 // The receiver and the D-Bus object are served on the main thread; the
 // clients call from a thread of their own.
 
 #include "BenchSupport.h"
+#include "HelperSideMeasures.h"
 #include "OVHPAppEventBase.h"
 #include "OVHPAppleEventProcesser.h"
 #include "OVHPEventConnection.h"
@@ -257,5 +261,7 @@ int main(int argc, char** argv) {
   QDBusConnection::disconnectFromBus(QStringLiteral("bench-service"));
   daemon.terminate();
   daemon.waitForFinished(5000);
+  // The helper program itself: counting, memory and wake-ups.
+  if (helperside::run(app.arguments()) != 0) rc = 1;
   return rc;
 }

@@ -182,9 +182,7 @@ void OVHPHelperControl::setTipsEnable(const QString& productId, const QString& t
 
 void OVHPHelperControl::installApplication(const QString& productId, const QString& answer) {
   if (productId.isNull() || answer.isNull()) return;
-  IM_Logger::share().info(QStringLiteral("install of the bind app of %1 answered %2; "
-                                         "bind apps are not installed by this build")
-                              .arg(productId, answer));
+  OVHPProductManager::share().installBindProduct(productId, answer);
 }
 
 void OVHPHelperControl::uploadFileToFTP(const QString& productId, const QString& version,

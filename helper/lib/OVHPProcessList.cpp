@@ -151,6 +151,7 @@ QVariantMap OVHPProcessList::infoForPID(qint64 pid) const {
 
 QList<QVariantMap> OVHPProcessList::getBSDProcessList() const {
   QList<QVariantMap> table;
+  QHash<QString, QString> nameOfFolder;  // each application folder read once
   for (qint64 pid : allPids()) {
     const QString base = QStringLiteral("/proc/%1/").arg(pid);
     const QByteArray status = readSmallFile(base + QStringLiteral("status"));
@@ -164,7 +165,16 @@ QList<QVariantMap> OVHPProcessList::getBSDProcessList() const {
       break;
     }
     if (uid.isEmpty()) continue;
-    QString name = infoForPID(pid).value(QStringLiteral("CFBundleName")).toString();
+    QString name;
+    const QString program = programOfProcess(pid);
+    if (!program.isEmpty()) {
+      const QString folder = QFileInfo(program).absolutePath();
+      auto it = nameOfFolder.find(folder);
+      if (it == nameOfFolder.end())
+        it = nameOfFolder.insert(
+            folder, infoOfFolder(folder).value(QStringLiteral("CFBundleName")).toString());
+      name = *it;
+    }
     if (name.isEmpty())
       name = QString::fromUtf8(readSmallFile(base + QStringLiteral("comm"))).trimmed();
     QVariantMap record;

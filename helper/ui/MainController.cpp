@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QWidget>
 
 #include "Bundle.h"
 #include "HelperApplication.h"
 #include "IM_Logger.h"
 #include "LoginItems.h"
+#include "MainThread.h"
 #include "OVHPAdsManager.h"
 #include "OVHPAppleEventProcesser.h"
 #include "OVHPAppleEventSender.h"
@@ -25,6 +27,32 @@
 #include "UserDefaults.h"
 #include "Workspace.h"
 
+// The auto-quit check's timer, on a thread of its own.
+class MainController::AutoQuitThread : public QThread {
+ public:
+  AutoQuitThread(MainController* owner, int intervalMs) : owner_(owner), intervalMs_(intervalMs) {
+    setObjectName(QStringLiteral("auto-quit check"));
+  }
+  ~AutoQuitThread() override {
+    quit();
+    wait();
+  }
+
+ protected:
+  void run() override {
+    QTimer timer;
+    timer.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &timer,
+                     [this] { owner_->autoAppTerminateIntervaTimerMethod(); });
+    timer.start(intervalMs_);
+    exec();
+  }
+
+ private:
+  MainController* owner_;
+  int intervalMs_;
+};
+
 namespace {
 // Advertisements: the check runs every 30 s, a fetch once a day.
 constexpr int kLaunchAdsCheckMs = 30 * 1000;
@@ -35,11 +63,8 @@ IM_Logger& log() { return IM_Logger::share(); }
 
 MainController::MainController(QObject* parent) : QObject(parent) {
   worker_.setMaxThreadCount(1);
-  autoAppTerminateTimer_.setTimerType(Qt::CoarseTimer);
-  autoSaveTimer_.setTimerType(Qt::CoarseTimer);
+  autoSaveTimer_.setTimerType(Qt::VeryCoarseTimer);
   launchAdsTimer_.setTimerType(Qt::VeryCoarseTimer);
-  connect(&autoAppTerminateTimer_, &QTimer::timeout, this,
-          &MainController::autoAppTerminateIntervaTimerMethod);
   connect(&autoSaveTimer_, &QTimer::timeout, this, &MainController::handleTimer);
   connect(&launchAdsTimer_, &QTimer::timeout, this, &MainController::autoGetLaunchAds);
 }
@@ -47,10 +72,10 @@ MainController::MainController(QObject* parent) : QObject(parent) {
 MainController::~MainController() {
   HelperApplication::setTerminateHandler({});
   removeDefaultsObservers();
-  autoAppTerminateTimer_.stop();
+  // Questions under way end before the object they report to.
+  autoQuitThread_.reset();
   autoSaveTimer_.stop();
   launchAdsTimer_.stop();
-  // A question under way ends before the object it reports to.
   worker_.waitForDone();
   delete window_.data();
 }
@@ -94,7 +119,9 @@ void MainController::applicationDidFinishLaunching() {
   checkUploadStatus_->startCheckDataCollectStatus();
   OVHPWebCommunicateDelegateImpl::share().sendInitServerInfo(false);
 
-  autoAppTerminateTimer_.start(OVHPConfig::checkAutoAppTerminateInterval() * 1000);
+  autoAppTerminateIntervalMs_ = OVHPConfig::checkAutoAppTerminateInterval() * 1000;
+  autoQuitThread_ = std::make_unique<AutoQuitThread>(this, autoAppTerminateIntervalMs_);
+  autoQuitThread_->start();
   autoSaveTimer_.start(OVHPConfig::dataAutoSaveTime() * 1000);
 
   collectData_->uploadZipFiles();
@@ -113,6 +140,12 @@ void MainController::applicationDidFinishLaunching() {
 
 void MainController::terminate() {
   if (terminated_) return;
+  // The user is choosing settings: the quit waits until the window closes
+  // (a forced quit does not wait).
+  if (settingsShown_ && !OVHPHelperControl::isForceQuit()) {
+    terminateAfterSettings_ = true;
+    return;
+  }
   if (!applicationShouldTerminate()) {
     log().info("quit cancelled: a client product still runs");
     return;
@@ -147,7 +180,7 @@ void MainController::setTerminator(std::function<void()> terminator) {
 void MainController::finishTermination() {
   terminated_ = true;
   log().info("the helper quits");
-  autoAppTerminateTimer_.stop();
+  autoQuitThread_.reset();
   autoSaveTimer_.stop();
   launchAdsTimer_.stop();
   emit willTerminate();
@@ -166,26 +199,37 @@ void MainController::finishTermination() {
 
 void MainController::autoAppTerminateIntervaTimerMethod() {
   if (terminated_) return;
-  auto& registry = OVHPProductManager::share();
   // The helper stays for the tips.
-  if (registry.productClientTipEnable()) return;
+  if (OVHPProductManager::share().productClientTipEnable()) return;
   if (OVHPHelperControl::productConnectedCount() <= 0) {
-    terminate();
+    QMetaObject::invokeMethod(this, &MainController::terminate, Qt::QueuedConnection);
     return;
   }
   // One question at a time: it reads the process table.
-  if (checkingClients_) return;
-  checkingClients_ = true;
-  worker_.start([this] {
-    const bool allEnded = OVHPProductManager::share().isAllClientProductTerminated();
-    QMetaObject::invokeMethod(
-        this,
-        [this, allEnded] {
-          checkingClients_ = false;
-          if (allEnded) QTimer::singleShot(kTerminateDelayMs, this, &MainController::terminate);
-        },
-        Qt::QueuedConnection);
-  });
+  if (checkingClients_.exchange(true)) return;
+  if (platform::MainThread::isMainThread())
+    worker_.start([this] { askWhetherClientsEnded(); });
+  else
+    askWhetherClientsEnded();
+}
+
+void MainController::askWhetherClientsEnded() {
+  if (!OVHPProductManager::share().isAllClientProductTerminated()) {
+    // The usual answer of an idle helper: nothing for the main thread to do.
+    checkingClients_ = false;
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        checkingClients_ = false;
+        QTimer::singleShot(kTerminateDelayMs, this, &MainController::terminate);
+      },
+      Qt::QueuedConnection);
+}
+
+bool MainController::isAutoAppTerminateTimerActive() const {
+  return autoQuitThread_ && autoQuitThread_->isRunning();
 }
 
 void MainController::handleTimer() { OVHPDataAutoSaveQueue::share().dataAutoSave(); }
@@ -276,8 +320,15 @@ SettingController* MainController::setting() {
 }
 
 void MainController::showSettings() {
+  if (settingsShown_ || terminated_) return;
   QWidget* parent = window_ && window_->isVisible() ? window_.data() : nullptr;
+  settingsShown_ = true;
   setting()->showModle(parent);
+  settingsShown_ = false;
+  if (terminateAfterSettings_) {
+    terminateAfterSettings_ = false;
+    terminate();
+  }
 }
 
 void MainController::handleArguments(const QStringList& args) {

@@ -87,11 +87,11 @@ TEST_F(HelperHandlersTest, CountsOfTheFiveTypesReachTheirRecords) {
       {"", "", "NothingEmpty", "", ""},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(reply({"OVHPUploadByHelper", kCollect, "3571", "2.0", c.type, c.target, c.key,
-                       c.value})
-                    .isEmpty());
-  EXPECT_TRUE(reply({"OVHPUploadByHelper", kCollect, "3571", "2.0", "5", "Notes", "", "hello"})
-                  .isEmpty());
+    EXPECT_TRUE(
+        reply({"OVHPUploadByHelper", kCollect, "3571", "2.0", c.type, c.target, c.key, c.value})
+            .isEmpty());
+  EXPECT_TRUE(
+      reply({"OVHPUploadByHelper", kCollect, "3571", "2.0", "5", "Notes", "", "hello"}).isEmpty());
   OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
   const QString day = QString::fromUtf8(testsupport::readFile(dayFile("3571", "2.0")));
   for (const Case& c : cases) {
@@ -114,7 +114,8 @@ TEST_F(HelperHandlersTest, TheCollectSwitchStopsRecordingAndIsAnswered) {
        QList<QPair<QString, QString>>{{"NO", "0"}, {"YES", "1"}, {"0", "0"}, {"true", "1"}}) {
     SCOPED_TRACE(status.toStdString());
     reply({"OVHPUploadByHelper", "setProductCollectStatus:version:status:", "3571", "2.0", status});
-    EXPECT_EQ(reply({"OVHPUploadByHelper", "productCollectStatus:version:", "3571", "2.0"}), expect);
+    EXPECT_EQ(reply({"OVHPUploadByHelper", "productCollectStatus:version:", "3571", "2.0"}),
+              expect);
   }
   reply({"OVHPUploadByHelper", "setProductCollectStatus:version:status:", "3571", "2.0", "NO"});
   reply({"OVHPUploadByHelper", kCollect, "3571", "2.0", "3", "", "WhileOff", ""});
@@ -149,6 +150,27 @@ TEST_F(HelperHandlersTest, StartAndStopCountClientsAndTheLastStopQuits) {
   EXPECT_EQ(OVHPConfig::lastDataRoom(), room) << "the filled room waits for upload";
   ASSERT_TRUE(testsupport::waitFor([&] { return quits > 0; }));
   EXPECT_FALSE(OVHPHelperControl::isForceQuit());
+}
+
+TEST_F(HelperHandlersTest, AStopDropsTheRecordsOnlyWhenTheServerSwitchIsOff) {
+  for (const bool serverOn : {true, false}) {
+    SCOPED_TRACE(serverOn ? "server on" : "server off");
+    const QString ver = serverOn ? "2.0" : "2.1";
+    OVHPConfig::setProductCollectStatusByServer("3571", ver, serverOn);
+    reply({"OVHPHelperControl", "start:prodeuctVersion:processId:", "3571", ver, "77"});
+    // A second client keeps the rooms where they are.
+    reply({"OVHPHelperControl", "start:prodeuctVersion:processId:", "4000", "1.0", "78"});
+    reply({"OVHPUploadByHelper", kCollect, "3571", ver, "3", "", "Kept", ""});
+    const QString current = OVHPConfig::currentDataRoom() + "/3571/" + ver;
+    const QString last = OVHPConfig::lastDataRoom() + "/3571/" + ver;
+    QDir().mkpath(last);
+    reply({"OVHPHelperControl", "stop:prodeuctVersion:", "3571", ver});
+    EXPECT_EQ(testsupport::readFile(dayFile("3571", ver)).contains("Kept"), serverOn);
+    EXPECT_EQ(QFileInfo::exists(current), serverOn);
+    EXPECT_EQ(QFileInfo::exists(last), serverOn);
+    reply({"OVHPHelperControl", "stop:prodeuctVersion:", "4000", "1.0"});
+    quits = 0;
+  }
 }
 
 TEST_F(HelperHandlersTest, TheLastStopDoesNotQuitWhileAProductWantsTips) {

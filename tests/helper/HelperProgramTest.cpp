@@ -144,7 +144,9 @@ TEST_F(HelperProgramTest, ASecondStartHandsOverAndEnds) {
 }
 
 TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) {
-  makeApp({{"Check Auto App Terminate Interval", 1}});
+  // The stop itself ends it: no auto-quit check comes between (one would
+  // end a helper that no client has announced itself to yet).
+  makeApp({{"Check Auto App Terminate Interval", 600}});
   helperapp::installFakeProduct(kClientId, "3571", "2.0", false);
   const QString home = testsupport::homeDir();
   const QMap<QString, QString> before = helperapp::fileTree(home);

@@ -173,6 +173,22 @@ TEST_F(LoginItemsTest, EntriesTheHelperDidNotWriteAreLeftAlone) {
   EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/chat.desktop")), chat);
 }
 
+TEST_F(LoginItemsTest, AnEntryTheUserSwitchedOffStaysOff) {
+  useHelper(QStringLiteral("1.0"));
+  LoginItems& items = LoginItems::sharedLoginItems();
+  ASSERT_TRUE(items.addAppAsLoginItem());
+  // What a desktop's start-up settings do to switch an entry off.
+  QByteArray text = testsupport::readFile(ownEntry());
+  text += "Hidden=true\n";
+  ASSERT_TRUE(testsupport::writeFile(ownEntry(), text));
+  items.removeLowerVersionLoginItem();
+  items.installDaemon();
+  EXPECT_EQ(testsupport::readFile(ownEntry()), text);
+  // Switching start at log-in off removes it all the same.
+  items.unInstallDaemon();
+  EXPECT_FALSE(QFileInfo::exists(ownEntry()));
+}
+
 TEST_F(LoginItemsTest, RemovingByDisplayName) {
   useHelper(QStringLiteral("1.0"));
   LoginItems& items = LoginItems::sharedLoginItems();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
 #include <thread>
@@ -84,8 +85,8 @@ TEST_F(MainControllerTest, TimersTakeTheirIntervalsFromTheInformationList) {
                         Case{2, 5, 2000, 5000}}) {
     SCOPED_TRACE(c.autoQuitMs);
     start({{"Check Auto App Terminate Interval", c.autoQuit}, {"DataAutoSaveTime", c.autoSave}});
-    EXPECT_TRUE(ctrl->autoAppTerminateTimer().isActive());
-    EXPECT_EQ(ctrl->autoAppTerminateTimer().interval(), c.autoQuitMs);
+    EXPECT_TRUE(ctrl->isAutoAppTerminateTimerActive());
+    EXPECT_EQ(ctrl->autoAppTerminateInterval(), c.autoQuitMs);
     EXPECT_TRUE(ctrl->autoSaveTimer().isActive());
     EXPECT_EQ(ctrl->autoSaveTimer().interval(), c.autoSaveMs);
     // The advertisements say no: no daily timer.
@@ -161,6 +162,7 @@ TEST_F(MainControllerTest, ATipEnablingProductKeepsTheHelperAndStartsItAtLogIn) 
   testsupport::waitFor([&] { return quits > 0; }, 3500);
   EXPECT_EQ(quits, 0);
   ctrl->autoAppTerminateIntervaTimerMethod();
+  testsupport::waitFor([&] { return quits > 0; }, 500);
   EXPECT_EQ(quits, 0);
 }
 
@@ -262,6 +264,54 @@ TEST_F(MainControllerTest, AppliedSettingsAreTakenUpAgain) {
   platform::UserDefaults::standard().setBool(false, "OVHPShowTips");
   ASSERT_TRUE(testsupport::waitFor([&] { return !s->dirty(); }));
   EXPECT_FALSE(OVHPConfig::settingShowTips()) << "a chosen setting is not reset";
+}
+
+TEST_F(MainControllerTest, AQuitWaitsWhileTheSettingsWindowIsShown) {
+  start();
+  int quitsWhileShown = -1;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = ctrl->isShowingSettings() && ctrl->setting()->window()->isVisible();
+    // No client: the quit is decided, but waits for the window.
+    ctrl->terminate();
+    QCoreApplication::processEvents();
+    quitsWhileShown = quits;
+    ctrl->setting()->cancelSetting();
+  });
+  ctrl->showSettings();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(quitsWhileShown, 0);
+  EXPECT_EQ(quits, 1) << "the quit follows once the window is closed";
+}
+
+TEST_F(MainControllerTest, AForcedQuitDoesNotWaitForTheSettingsWindow) {
+  start();
+  QTimer::singleShot(0, [&] {
+    OVHPHelperControl::share().exitHelper("3571", "2.0");
+    testsupport::waitFor([&] { return quits > 0; }, 20000);
+    ctrl->setting()->cancelSetting();
+  });
+  ctrl->showSettings();
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainControllerTest, ALaterStartAsksForTheSettingsWindow) {
+  start();
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!ctrl->isShowingSettings()) return;
+    seen = ctrl->setting()->window()->isVisible();
+    ctrl->setting()->cancelSetting();
+  });
+  poll.start(10);
+  // What a second start hands over: only "--settings" opens anything.
+  ctrl->handleArguments({"--from-client"});
+  testsupport::waitFor([&] { return ctrl->isShowingSettings(); }, 300);
+  EXPECT_FALSE(seen);
+  ctrl->handleArguments({"--from-client", "--settings"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return seen; }));
+  EXPECT_TRUE(testsupport::waitFor([&] { return !ctrl->isShowingSettings(); }));
 }
 
 }  // namespace

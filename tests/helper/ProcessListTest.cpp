@@ -124,19 +124,35 @@ TEST_F(ProcessList, NoInformationForPidsThatNameNoApplication) {
 }
 
 TEST_F(ProcessList, TheHelpersOwnIdIsNeverARunningClient) {
-  const QString own = registrytest::kHelperId;
-  // Known as a defaults domain and holding its lock: still not a client.
-  ASSERT_TRUE(
-      registrytest::writeDomain(own, {{QStringLiteral("PID"), QStringLiteral("3500")},
-                                      {QStringLiteral("Version"), QStringLiteral("1.0.0.1")}}));
-  platform::SingleInstance lock(platform::SingleInstance::keyForIdentifier(own));
-  ASSERT_TRUE(lock.tryBecomePrimary());
-  OVHPProcessList& list = OVHPProcessList::share();
-  EXPECT_EQ(list.processIdentifier(own), qint64(::getpid()));
-  EXPECT_FALSE(list.applicationIsRunningWithBundleID(own));
-  EXPECT_FALSE(list.applicationIsRunningWithBundleID(QStringLiteral("com.zadovizo.")));
-  EXPECT_FALSE(list.applicationIsRunningWithBundleID(QString()));
-  EXPECT_FALSE(list.applicationIsRunningWithBundleID(QStringLiteral("")));
+  // The helper's usual id, and one that no excluded fragment covers.
+  for (const QString& own : {registrytest::kHelperId, QStringLiteral("com.zadovizo.assistant")}) {
+    SCOPED_TRACE(own.toStdString());
+    QVariantMap info = registrytest::helperInfo(QStringLiteral("1.0"));
+    info.insert(QStringLiteral("CFBundleIdentifier"), own);
+    MainBundleScope helper(tmp_.path() + QStringLiteral("/") + own, info);
+    ASSERT_TRUE(helper.ok());
+    // Known as a defaults domain, with a process in a folder of its own (as
+    // the helper's program is) and holding its lock: still not a client.
+    const QString program = sleeperApp(own);
+    ASSERT_FALSE(program.isEmpty());
+    QProcess copy;
+    registrytest::startChild(copy, program, {QStringLiteral("300")});
+    ASSERT_TRUE(copy.waitForStarted(30000));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !OVHPProcessList::share().processIDList(own).isEmpty(); }));
+    ASSERT_TRUE(
+        registrytest::writeDomain(own, {{QStringLiteral("PID"), QStringLiteral("3500")},
+                                        {QStringLiteral("Version"), QStringLiteral("1.0")}}));
+    platform::SingleInstance lock(platform::SingleInstance::keyForIdentifier(own));
+    ASSERT_TRUE(lock.tryBecomePrimary());
+    OVHPProcessList& list = OVHPProcessList::share();
+    EXPECT_EQ(list.processIdentifier(own), qint64(::getpid()));
+    EXPECT_FALSE(list.applicationIsRunningWithBundleID(own));
+    EXPECT_FALSE(list.applicationIsRunningWithBundleID(QStringLiteral("com.zadovizo.")));
+    EXPECT_FALSE(list.applicationIsRunningWithBundleID(QString()));
+    EXPECT_FALSE(list.applicationIsRunningWithBundleID(QStringLiteral("")));
+    registrytest::endChild(copy);
+  }
 }
 
 TEST_F(ProcessList, RunningCopyComparedWithTheVersionAtAPath) {
