@@ -76,9 +76,14 @@ QString makeHelperApp(const QString& home, const QVariantMap& overrides) {
   const QString app = home + "/HelperApp";
   QDir().mkpath(app + "/resources");
   const QString program = app + "/zivezoz-helper";
-  if (::link(QFile::encodeName(src + "/zivezoz-helper").constData(),
-             QFile::encodeName(program).constData()) != 0)
-    QFile::copy(src + "/zivezoz-helper", program);
+  // The program and the modules it loads.
+  for (const char* name :
+       {"zivezoz-helper", "libzivezoz-helper-app.so", "libzivezoz-helper-web.so"}) {
+    const QString from = src + "/" + name, to = app + "/" + name;
+    if (QFileInfo::exists(from) &&
+        ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+      QFile::copy(from, to);
+  }
   QFile::copy(src + "/resources/mac.html", app + "/resources/mac.html");
   auto info = platform::PropertyList::readFile(src + "/resources/Info.plist");
   QVariantMap map = info ? info->toMap() : QVariantMap();

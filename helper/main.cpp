@@ -79,7 +79,7 @@ bool installTerminationSignal(MainController& controller) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" Q_DECL_EXPORT int zivezozHelperMain(int argc, char** argv) {
   // The helper's own resources folder lies beside it; razodev's (inherited
   // when razodev starts it) must not be taken for it.
   ::unsetenv("RAZODEV_RESOURCES");

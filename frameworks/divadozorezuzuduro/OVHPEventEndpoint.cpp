@@ -14,7 +14,7 @@
 #include <exception>
 
 #include "IM_Logger.h"
-#include "Paths.h"
+#include "OVHPEventAddress.h"
 #include "SingleInstance.h"
 
 namespace {
@@ -153,8 +153,7 @@ OVHPEventEndpoint::OVHPEventEndpoint(QObject* parent) : QObject(parent), d(new I
 OVHPEventEndpoint::~OVHPEventEndpoint() { close(); }
 
 QString OVHPEventEndpoint::pathForBundleIdentifier(const QString& bundleId) {
-  return platform::Paths::runtime() + QLatin1Char('/') + bundleId +
-         QStringLiteral("-%1.ae").arg(::getuid());
+  return OVHPEventAddress::pathForBundleIdentifier(bundleId);
 }
 
 QString OVHPEventEndpoint::verifiedSender(const QString& claimed, qint64 peerPid) {

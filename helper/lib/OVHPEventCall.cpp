@@ -5,7 +5,8 @@
 
 #include "Bundle.h"
 #include "OVHPAppleEventSender.h"
-#include "OVHPEventConnection.h"
+#include "OVHPEventAddress.h"
+#include "OVHPEventCallSocket.h"
 
 int OVHPEventCall::run(const QStringList& args) {
   QTextStream out(stdout);
@@ -18,36 +19,9 @@ int OVHPEventCall::run(const QStringList& args) {
 
 int OVHPEventCall::run(const QStringList& args, const QString& bundleId, QTextStream& out,
                        QTextStream& err) {
-  if (args.size() < 2) {
-    err << "usage: zivezoz-helper --call CLASS SELECTOR [ARGUMENT...]\n";
-    return 1;
-  }
-  OVHPEventConnection connection;
-  using Status = OVHPEventConnection::Status;
-  Status status = connection.open(bundleId, OVHPAppleEventSender::targetProcessId(bundleId),
-                                  OVHPAppleEventSender::kReplyTimeoutMs);
-  OVHPEventFrame::Reply reply;
-  if (status == Status::Ok)
-    status = connection.call({args.at(0), args.at(1), args.mid(2), QString()}, &reply,
-                             OVHPAppleEventSender::kReplyTimeoutMs);
-  switch (status) {
-    case Status::Ok:
-      break;
-    case Status::NotRunning:
-    case Status::WrongPeer:
-      err << "The helper (" << bundleId << ") is not running: " << connection.errorString() << "\n";
-      return 1;
-    case Status::Timeout:
-      err << "The helper did not answer in time.\n";
-      return 1;
-    case Status::Failed:
-      err << "The call failed: " << connection.errorString() << "\n";
-      return 1;
-  }
-  if (reply.isError()) {
-    err << "The helper refused the call: " << reply.text << "\n";
-    return 1;
-  }
-  if (const std::optional<QString> text = reply.value()) out << *text << "\n";
-  return 0;
+  // Only the process holding the helper's one-copy lock may answer, when one does.
+  const qint64 expectedPid = args.size() < 2 ? 0 : OVHPAppleEventSender::targetProcessId(bundleId);
+  return OVHPEventCallSocket::run(args, bundleId,
+                                  OVHPEventAddress::pathForBundleIdentifier(bundleId), expectedPid,
+                                  OVHPAppleEventSender::kReplyTimeoutMs, out, err);
 }

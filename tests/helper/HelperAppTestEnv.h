@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QVariantMap>
 #include <memory>
 
@@ -108,20 +109,34 @@ inline QString autostartFile() {
          QStringLiteral("/autostart/com.zadovizo.helper_compact.desktop");
 }
 
+// The program and the modules it loads, as built.
+inline const QStringList& helperProgramFiles() {
+  static const QStringList files{QStringLiteral("zivezoz-helper"),
+                                 QStringLiteral("libzivezoz-helper-app.so"),
+                                 QStringLiteral("libzivezoz-helper-web.so")};
+  return files;
+}
+
+// One built file of the helper's folder linked (or copied) into folder.
+inline void placeHelperFile(const QString& folder, const QString& name) {
+  const QString from = builtHelperFolder() + QLatin1Char('/') + name;
+  const QString to = folder + QLatin1Char('/') + name;
+  QFile::remove(to);
+  if (!QFileInfo::exists(from)) return;
+  if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    QFile::copy(from, to);
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
+  }
+}
+
 // The helper program in an application folder of the test's own (the
-// program linked or copied, its resources with the overrides).
+// program and its modules linked or copied, its resources with the
+// overrides).
 inline QString makeHelperApplication(const QString& folder, const QVariantMap& overrides) {
   QDir().mkpath(folder);
-  const QString program = folder + QStringLiteral("/zivezoz-helper");
-  QFile::remove(program);
-  const QByteArray from =
-      QFile::encodeName(builtHelperFolder() + QStringLiteral("/zivezoz-helper"));
-  if (::link(from.constData(), QFile::encodeName(program).constData()) != 0) {
-    QFile::copy(builtHelperFolder() + QStringLiteral("/zivezoz-helper"), program);
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-  }
+  for (const QString& name : helperProgramFiles()) placeHelperFile(folder, name);
   copyHelperResources(folder + QStringLiteral("/resources"), overrides);
-  return program;
+  return folder + QStringLiteral("/zivezoz-helper");
 }
 
 // Every file below root with its size and modification time, by path.
