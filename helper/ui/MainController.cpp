@@ -306,7 +306,7 @@ void MainController::closeToMiniaturizeMethod() {
 
 OVHPMainWindow* MainController::window() {
   if (!window_) {
-    window_ = new OVHPMainWindow;
+    window_ = OVHPMainWindow::create();
     window_->setContextMenuEverywhere(OVHPConfig::testServerOpenRightClick());
     connect(window_, &OVHPMainWindow::closeButtonPressed, this,
             &MainController::closeToMiniaturizeMethod);

@@ -13,17 +13,6 @@ namespace {
 std::atomic<QWebEngineProfile*> g_profile{nullptr};
 }  // namespace
 
-void WebEngineSetup::prepareBeforeApplication() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  // The views hand the engine's pictures to the window through Qt Quick. On
-  // an X server without working OpenGL (Xvfb, remote sessions) its OpenGL
-  // back end paints only the parts of a page under the pointer; the software
-  // one paints every page, and sign-in pages need no more. A choice made in
-  // the environment stands.
-  ::setenv("QT_QUICK_BACKEND", "software", 0);
-}
-
 QWebEngineProfile* WebEngineSetup::offTheRecordProfile() {
   if (QWebEngineProfile* p = g_profile.load()) return p;
   // No storage name: off the record.

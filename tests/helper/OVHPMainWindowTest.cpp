@@ -19,7 +19,7 @@
 #include <QWebEngineView>
 
 #include "LoopbackHttpServer.h"
-#include "OVHPMainWindow.h"
+#include "OVHPWebMainWindow.h"
 #include "TestSupport.h"
 #include "WebEngineSetup.h"
 
@@ -103,7 +103,7 @@ class MainWindowTest : public ::testing::Test {
 
   // Shows the window with the page and waits for it.
   void showPage(const QString& path) {
-    QSignalSpy stopped(&window_, &OVHPMainWindow::loadingStopped);
+    QSignalSpy stopped(&window_, &OVHPWebMainWindow::loadingStopped);
     window_.loadURL(server_->url(path));
     window_.showMainWindow(true);
     ASSERT_TRUE(waitFor([&] { return !stopped.isEmpty(); }, kPageTimeMs));
@@ -142,14 +142,14 @@ class MainWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<LoopbackHttpServer> server_;
-  OVHPMainWindow window_;
+  OVHPWebMainWindow window_;
 };
 
 TEST_F(MainWindowTest, NoWebEngineBeforeTheWindowIsFirstShown) {
   window_.loadURL(server_->url(QStringLiteral("/plain")));
   EXPECT_EQ(window_.webView(), nullptr);
   EXPECT_FALSE(platform::WebEngineSetup::isEngineStarted());
-  QSignalSpy stopped(&window_, &OVHPMainWindow::loadingStopped);
+  QSignalSpy stopped(&window_, &OVHPWebMainWindow::loadingStopped);
   window_.showMainWindow(true);
   ASSERT_NE(window_.webView(), nullptr);
   EXPECT_TRUE(platform::WebEngineSetup::isEngineStarted());
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, NoWebEngineBeforeTheWindowIsFirstShown) {
 
 TEST_F(MainWindowTest, ClickDoesNothingWithoutTheCommandElement) {
   showPage(QStringLiteral("/plain"));
-  QSignalSpy commands(&window_, &OVHPMainWindow::pageCommand);
+  QSignalSpy commands(&window_, &OVHPWebMainWindow::pageCommand);
   EXPECT_EQ(evaluate(QStringLiteral("typeof macClient.click")).toString(),
             QStringLiteral("function"));
   evaluate(QStringLiteral("macClient.click(); 1"));
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, ClickDoesNothingWithoutTheCommandElement) {
 }
 
 TEST_F(MainWindowTest, DownloadListTextKeepsWaitingAndRunningTasks) {
-  using Task = OVHPMainWindow::DownloadTask;
+  using Task = OVHPWebMainWindow::DownloadTask;
   struct Case {
     QList<Task> tasks;
     QString text;
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, DownloadListTextKeepsWaitingAndRunningTasks) {
       {{{QStringLiteral("a\"b"), 1, 2}},
        QStringLiteral("[{\"pid\":\"a\\\"b\",\"process\":\"1.00\"},]")},
   };
-  for (const Case& c : cases) EXPECT_EQ(OVHPMainWindow::downloadListText(c.tasks), c.text);
+  for (const Case& c : cases) EXPECT_EQ(OVHPWebMainWindow::downloadListText(c.tasks), c.text);
 }
 
 TEST_F(MainWindowTest, QueryTaskListAnswersFromThePushedList) {
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, GetFileSizeAnswersTheChosenAttachmentsSize) {
   showPage(QStringLiteral("/command"));
   EXPECT_EQ(clickUntil(QStringLiteral("getfilesize"), QStringLiteral("ovpv_filesize"), QString()),
             QString());
-  QSignalSpy chosen(&window_, &OVHPMainWindow::attachmentChosen);
+  QSignalSpy chosen(&window_, &OVHPWebMainWindow::attachmentChosen);
   window_.setLastAttachmentFile(file);
   EXPECT_EQ(chosen.size(), 1);
   EXPECT_EQ(clickUntil(QStringLiteral("getfilesize"), QStringLiteral("ovpv_filesize"),
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, GetFileSizeAnswersTheChosenAttachmentsSize) {
 
 TEST_F(MainWindowTest, OtherCommandsReachTheHelperWithTheirAttributes) {
   showPage(QStringLiteral("/command"));
-  QSignalSpy commands(&window_, &OVHPMainWindow::pageCommand);
+  QSignalSpy commands(&window_, &OVHPWebMainWindow::pageCommand);
   evaluate(QStringLiteral(
       "var e=document.getElementById('ovp_fwlisten');e.setAttribute('ovpt','updateproduct');"
       "e.setAttribute('ovpv_url','https://dl.example.test/p.tar.gz');"
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, UploadLogOnlyEverOffersTheChosenFile) {
       {"not base64!", QString(), QString()},
       {"", QString(), QString()},
   };
-  QSignalSpy commands(&window_, &OVHPMainWindow::pageCommand);
+  QSignalSpy commands(&window_, &OVHPWebMainWindow::pageCommand);
   for (const Case& c : cases) {
     commands.clear();
     evaluate(
@@ -298,15 +298,15 @@ TEST_F(MainWindowTest, UploadLogOnlyEverOffersTheChosenFile) {
             .arg(QString::fromLatin1(c.filename)));
     ASSERT_TRUE(waitFor([&] { return !commands.isEmpty(); }, kPageTimeMs)) << c.filename.data();
     const QVariantMap command = commands.first().at(0).toMap();
-    EXPECT_EQ(command.value(QLatin1String(OVHPMainWindow::kDecodedFileNameKey)).toString(),
+    EXPECT_EQ(command.value(QLatin1String(OVHPWebMainWindow::kDecodedFileNameKey)).toString(),
               c.decoded)
         << c.filename.data();
-    EXPECT_EQ(command.value(QLatin1String(OVHPMainWindow::kUploadFileKey)).toString(), c.offered)
+    EXPECT_EQ(command.value(QLatin1String(OVHPWebMainWindow::kUploadFileKey)).toString(), c.offered)
         << c.filename.data();
     EXPECT_EQ(window_.acceptedUploadFile(c.decoded), c.offered) << c.filename.data();
   }
   // Nothing chosen: nothing is offered, whatever the page names.
-  OVHPMainWindow fresh;
+  OVHPWebMainWindow fresh;
   EXPECT_EQ(fresh.acceptedUploadFile(chosen), QString());
   EXPECT_EQ(fresh.acceptedUploadFile(QString()), QString());
 }
@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, OnlyWebAddressesAreHandedToTheBrowser) {
   };
   for (const Case& c : cases) {
     browser.opened.clear();
-    EXPECT_EQ(OVHPMainWindow::openInBrowser(QUrl(QString::fromLatin1(c.url))), c.handedOut)
+    EXPECT_EQ(OVHPWebMainWindow::openInBrowser(QUrl(QString::fromLatin1(c.url))), c.handedOut)
         << c.url;
     EXPECT_EQ(browser.opened.size(), c.handedOut ? 1 : 0) << c.url;
   }
@@ -391,15 +391,15 @@ TEST_F(MainWindowTest, ServiceThatCannotBeReachedIsReported) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     port = probe.serverPort();
   }
-  QSignalSpy failed(&window_, &OVHPMainWindow::networkConnectFailed);
-  QSignalSpy stopped(&window_, &OVHPMainWindow::loadingStopped);
-  QSignalSpy started(&window_, &OVHPMainWindow::loadingStarted);
+  QSignalSpy failed(&window_, &OVHPWebMainWindow::networkConnectFailed);
+  QSignalSpy stopped(&window_, &OVHPWebMainWindow::loadingStopped);
+  QSignalSpy started(&window_, &OVHPWebMainWindow::loadingStarted);
   window_.loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
   window_.showMainWindow(true);
   ASSERT_TRUE(waitFor([&] { return !stopped.isEmpty(); }, kPageTimeMs));
   EXPECT_FALSE(started.isEmpty());
   ASSERT_EQ(failed.size(), 1);
-  EXPECT_TRUE(OVHPMainWindow::isNetworkConnectError(failed.first().at(0).toInt()));
+  EXPECT_TRUE(OVHPWebMainWindow::isNetworkConnectError(failed.first().at(0).toInt()));
   EXPECT_FALSE(window_.isLoadingShown());
   // A page that is there is no network error.
   failed.clear();
@@ -420,7 +420,7 @@ TEST_F(MainWindowTest, LoadingDisplayShowsAndHidesTheHint) {
   // A failure keeps the hint's text but hides it.
   window_.startedLoading();
   window_.setLodingStatus(QStringLiteral("Installing"));
-  QSignalSpy failed(&window_, &OVHPMainWindow::networkConnectFailed);
+  QSignalSpy failed(&window_, &OVHPWebMainWindow::networkConnectFailed);
   window_.stoppedLoading(-3);
   EXPECT_FALSE(window_.isLoadingShown());
   EXPECT_EQ(window_.loadingHint(), QStringLiteral("Installing"));
@@ -429,7 +429,7 @@ TEST_F(MainWindowTest, LoadingDisplayShowsAndHidesTheHint) {
 
 TEST_F(MainWindowTest, CloseButtonOnlyReportsItself) {
   window_.showMainWindow(true);
-  QSignalSpy pressed(&window_, &OVHPMainWindow::closeButtonPressed);
+  QSignalSpy pressed(&window_, &OVHPWebMainWindow::closeButtonPressed);
   window_.close();
   EXPECT_EQ(pressed.size(), 1);
   EXPECT_TRUE(window_.isVisible());
@@ -507,7 +507,7 @@ TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
                    .toInt() == 100;
       },
       kPageTimeMs));
-  QSignalSpy chosen(&window_, &OVHPMainWindow::attachmentChosen);
+  QSignalSpy chosen(&window_, &OVHPWebMainWindow::attachmentChosen);
   struct Seen {
     QString prompt;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;

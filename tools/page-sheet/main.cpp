@@ -85,7 +85,7 @@
 #include "MediaItemViewCtr.h"
 #include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
-#include "OVHPMainWindow.h"
+#include "OVHPWebMainWindow.h"
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
@@ -1199,9 +1199,9 @@ std::vector<Shot> helperStates() {
     // The local page, as the helper shows it when the service cannot be reached.
     const QString page =
         QCoreApplication::applicationDirPath() + QStringLiteral("/zivezoz/resources/mac.html");
-    OVHPMainWindow window;
+    OVHPWebMainWindow window;
     bool stopped = false;
-    QObject::connect(&window, &OVHPMainWindow::loadingStopped, [&] { stopped = true; });
+    QObject::connect(&window, &OVHPWebMainWindow::loadingStopped, [&] { stopped = true; });
     window.loadURL(QUrl::fromLocalFile(page));
     window.showMainWindow(true);
     waitUntil([&] { return stopped; });

@@ -8,7 +8,7 @@
 
 #include "Bundle.h"
 #include "IM_Logger.h"
-#include "OVHPMainWindow.h"
+#include "OVHPWebMainWindow.h"
 
 void OVHPNoCacheInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const QString scheme = info.requestUrl().scheme();
@@ -17,7 +17,7 @@ void OVHPNoCacheInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   info.setHttpHeader("Pragma", "no-cache");
 }
 
-OVHPWebPage::OVHPWebPage(QWebEngineProfile* profile, OVHPMainWindow* window, QObject* parent)
+OVHPWebPage::OVHPWebPage(QWebEngineProfile* profile, OVHPWebMainWindow* window, QObject* parent)
     : QWebEnginePage(profile, parent), window_(window) {}
 
 bool OVHPWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -68,7 +68,7 @@ QStringList OVHPWebPage::chooseFiles(FileSelectionMode mode, const QStringList& 
   return path.isEmpty() ? QStringList() : QStringList{path};
 }
 
-OVHPWebView::OVHPWebView(OVHPMainWindow* window, QWidget* parent)
+OVHPWebView::OVHPWebView(OVHPWebMainWindow* window, QWidget* parent)
     : QWebEngineView(parent), window_(window) {}
 
 void OVHPWebView::contextMenuEvent(QContextMenuEvent* event) {

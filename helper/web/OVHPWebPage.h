@@ -1,13 +1,13 @@
 #pragma once
 // The main window's page and view: the window's policies applied where the
 // engine asks (navigations, new windows, script boxes, the file chooser, the
-// context menu). See OVHPMainWindow.
+// context menu). See OVHPWebMainWindow.
 
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
-class OVHPMainWindow;
+class OVHPWebMainWindow;
 
 // Asks every web request for a fresh copy: nothing comes from a cache.
 class OVHPNoCacheInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -18,7 +18,7 @@ class OVHPNoCacheInterceptor : public QWebEngineUrlRequestInterceptor {
 
 class OVHPWebPage : public QWebEnginePage {
  public:
-  OVHPWebPage(QWebEngineProfile* profile, OVHPMainWindow* window, QObject* parent);
+  OVHPWebPage(QWebEngineProfile* profile, OVHPWebMainWindow* window, QObject* parent);
 
   // The chooser of a file input; public for the window's tests.
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
@@ -30,16 +30,16 @@ class OVHPWebPage : public QWebEnginePage {
   bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
 
  private:
-  OVHPMainWindow* window_;
+  OVHPWebMainWindow* window_;
 };
 
 class OVHPWebView : public QWebEngineView {
  public:
-  OVHPWebView(OVHPMainWindow* window, QWidget* parent);
+  OVHPWebView(OVHPWebMainWindow* window, QWidget* parent);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  OVHPMainWindow* window_;
+  OVHPWebMainWindow* window_;
 };

@@ -1,0 +1,7 @@
+// The helper's main web window as a module of its own
+// (libzivezoz-helper-web.so): the controller loads it when it first needs
+// the window (OVHPMainWindow::create()), so Qt WebEngine's libraries come
+// into the helper only then.
+#include "OVHPWebMainWindow.h"
+
+extern "C" Q_DECL_EXPORT OVHPMainWindow* zivezozHelperWebWindow() { return new OVHPWebMainWindow; }

@@ -1,0 +1,75 @@
+// The main web window lives in a module of its own: the running helper maps
+// no web engine library until it needs the window, and a missing module
+// gives a plain window instead of a crash.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include "HelperAppTestEnv.h"
+#include "OVHPMainWindow.h"
+#include "OVHPWebMainWindow.h"
+#include "TestSupport.h"
+
+namespace {
+
+// The files mapped into a process.
+QString mappedFiles(qint64 pid) {
+  return QString::fromUtf8(testsupport::readFile(QStringLiteral("/proc/%1/maps").arg(pid)));
+}
+
+TEST(HelperWebModule, TheRunningHelperMapsNoWebEngineBeforeItsWindow) {
+  const QString program = helperapp::makeHelperApplication(
+      testsupport::homeDir() + "/HelperWebApp", {{"Check Auto App Terminate Interval", 600}});
+  QProcess helper;
+  helper.setProcessChannelMode(QProcess::ForwardedChannels);
+  helper.start(program, {"--from-client"});
+  ASSERT_TRUE(helper.waitForStarted(20000));
+  const QStringList isAlive{"--call", "OVHPHelperControl", "isAlive:prodeuctVersion:", "3571",
+                            "2.0"};
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return testsupport::runProgram(program, isAlive, nullptr, nullptr, 60000) == 0; },
+      60000));
+  // A second start shows the settings window: still no web engine.
+  QByteArray out, err;
+  ASSERT_EQ(testsupport::runProgram(program, {"--settings"}, &out, &err, 60000), 0)
+      << err.toStdString();
+  ASSERT_EQ(testsupport::runProgram(program, isAlive, nullptr, nullptr, 60000), 0);
+  const QString maps = mappedFiles(helper.processId());
+  EXPECT_TRUE(maps.contains("/libzivezoz-helper-app.so")) << "the helper runs from its module";
+  EXPECT_TRUE(maps.contains("libQt6Widgets.so"));
+  for (const char* web : {"libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so",
+                          "libQt6WebChannel.so", "libzivezoz-helper-web.so"})
+    EXPECT_FALSE(maps.contains(QLatin1String(web))) << web;
+  helper.terminate();
+  EXPECT_TRUE(helper.waitForFinished(30000));
+}
+
+TEST(HelperWebModule, WithoutTheModuleTheWindowSaysSoAndTheCloseButtonStillReports) {
+  // This test program links the web window; the module is not beside it.
+  OVHPMainWindow::setMaker(nullptr);
+  std::unique_ptr<OVHPMainWindow> window(OVHPMainWindow::create());
+  OVHPMainWindow::setMaker([]() -> OVHPMainWindow* { return new OVHPWebMainWindow; });
+  ASSERT_TRUE(window);
+  EXPECT_EQ(qobject_cast<OVHPWebMainWindow*>(window.get()), nullptr);
+  EXPECT_TRUE(OVHPMainWindow::lastError().contains(OVHPMainWindow::kModuleName))
+      << OVHPMainWindow::lastError().toStdString();
+  window->setContextMenuEverywhere(true);
+  EXPECT_TRUE(window->contextMenuEverywhere());
+  window->showMainWindow(true);
+  EXPECT_TRUE(window->isVisible());
+  QSignalSpy closing(window.get(), &OVHPMainWindow::closeButtonPressed);
+  window->close();
+  EXPECT_EQ(closing.count(), 1);
+  EXPECT_TRUE(window->isVisible()) << "the controller decides";
+  window->showMainWindow(false);
+  EXPECT_FALSE(window->isVisible());
+
+  // With its maker, the web window itself.
+  std::unique_ptr<OVHPMainWindow> web(OVHPMainWindow::create());
+  EXPECT_NE(qobject_cast<OVHPWebMainWindow*>(web.get()), nullptr);
+  EXPECT_TRUE(OVHPMainWindow::lastError().isEmpty());
+}
+
+}  // namespace
