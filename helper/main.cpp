@@ -1,7 +1,130 @@
-// Zivezoz Helper: the suite's background program.
-#include <QCoreApplication>
+// Zivezoz Helper: the suite's background program. It serves the client
+// products over the local event channel, keeps their usage counts and quits
+// by the main controller's rules.
+//
+//   zivezoz-helper [--from-client] [--settings]
+//   zivezoz-helper --call CLASS SELECTOR ARG...   (one event to the running helper)
+//
+// One copy runs per user: a second start hands its arguments to the running
+// one and exits 0. SIGTERM is a forced quit (the usage data saved, the
+// clients told, exit 0).
+#include <fcntl.h>
+#include <unistd.h>
 
-int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
-  return 0;
+#include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "Bundle.h"
+#include "IM_Logger.h"
+#include "MainController.h"
+#include "OVHPConfig.h"
+#include "OVHPEventCall.h"
+#include "Paths.h"
+#include "SingleInstance.h"
+#include "Vuvavador.h"
+#include "WebEngineSetup.h"
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  // Only the pipe: the event loop does the rest.
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  return args;
+}
+
+// A background program runs without a display too (started at log-in before
+// the desktop, or over ssh): its windows then draw nowhere.
+void chooseDisplay() {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void openLog() {
+  const QString folder = platform::Paths::logs() + QLatin1Char('/') + OVHPConfig::brandName() +
+                         QStringLiteral("/Helper");
+  QDir().mkpath(folder);
+  Vuvavador::initLog(folder + QStringLiteral("/zivezoz-helper.log"));
+}
+
+bool installTerminationSignal(MainController& controller) {
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &controller);
+  QObject::connect(notifier, &QSocketNotifier::activated, &controller, [&controller] {
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    IM_Logger::share().info("termination signal received");
+    controller.forcedQuit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  return ::sigaction(SIGTERM, &sa, nullptr) == 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The helper's own resources folder lies beside it; razodev's (inherited
+  // when razodev starts it) must not be taken for it.
+  ::unsetenv("RAZODEV_RESOURCES");
+  const QStringList args = argumentsOf(argc, argv);
+
+  if (args.value(0) == QLatin1String("--call")) {
+    QCoreApplication app(argc, argv);
+    return OVHPEventCall::run(args.mid(1));
+  }
+
+  chooseDisplay();
+  platform::WebEngineSetup::prepareBeforeApplication();
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  openLog();
+
+  const QString bundleId = platform::Bundle::main().bundleIdentifier();
+  platform::SingleInstance instance(platform::SingleInstance::keyForIdentifier(bundleId));
+  if (!instance.tryBecomePrimary()) {
+    if (instance.anotherInstanceRuns()) {
+      QString error;
+      if (instance.sendToPrimary(args, 5000, &error)) return 0;
+      // The running copy went away meanwhile: this one takes over.
+      if (!instance.tryBecomePrimary()) {
+        IM_Logger::share().error(
+            QStringLiteral("another copy of the helper runs and did not answer: %1").arg(error));
+        return 1;
+      }
+    } else {
+      IM_Logger::share().error(
+          QStringLiteral("running without the one-copy lock: %1").arg(instance.lastError()));
+    }
+  }
+  IM_Logger::share().info(
+      QStringLiteral("helper started (pid %1)").arg(QCoreApplication::applicationPid()));
+
+  MainController controller;
+  QObject::connect(&instance, &platform::SingleInstance::messageReceived, &controller,
+                   &MainController::handleArguments);
+  if (!installTerminationSignal(controller))
+    IM_Logger::share().error("SIGTERM is not handled: it ends the helper without saving");
+  controller.awakeFromNib();
+  controller.applicationDidFinishLaunching();
+  controller.handleArguments(args);
+  const int rc = app.exec();
+  IM_Logger::share().info("helper ended");
+  return rc;
 }

@@ -42,6 +42,8 @@ class OVHPEventEndpoint::Connection : public QObject {
   Connection(OVHPEventEndpoint* endpoint, QLocalSocket* socket, qint64 peerPid, int idleMs)
       : QObject(endpoint), endpoint_(endpoint), socket_(socket), peerPid_(peerPid) {
     socket_->setParent(this);
+    // Never more than a frame and a bit in memory: the rest waits in the socket.
+    socket_->setReadBufferSize(2 * qint64(OVHPEventFrame::kMaxFrameSize));
     timer_.setSingleShot(true);
     timer_.setInterval(idleMs);
     connect(&timer_, &QTimer::timeout, this, [this] { drop("sent no complete request in time"); });
@@ -104,6 +106,9 @@ class OVHPEventEndpoint::Connection : public QObject {
         out = OVHPEventFrame::encodeReply(
             OVHPEventFrame::Reply::error(QStringLiteral("reply too large")));
       socket_->write(out);
+      // Out now, not from the event loop: the handler may have ended the
+      // program (the last client's stop), and the reply must still arrive.
+      socket_->flush();
       if (socket_->bytesToWrite() > kMaxUnreadReplies) {
         drop("does not read its replies");
         return;

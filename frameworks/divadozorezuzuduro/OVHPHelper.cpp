@@ -1,25 +1,5 @@
 #include "OVHPHelper.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
-
 #include "Bundle.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
@@ -29,6 +9,27 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 

@@ -32,15 +32,16 @@
 // application; the client collects it should it end first. The client
 // never signals it.
 
+#include "OVHPHelperLink.h"
+#include "OVHPUsageCount.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QThreadPool>
 #include <QWaitCondition>
-#include <memory>
 
-#include "OVHPHelperLink.h"
-#include "OVHPUsageCount.h"
+#include <memory>
 
 class OVHPHelperEventDelegate;
 class OVHPHelperEventReceiver;

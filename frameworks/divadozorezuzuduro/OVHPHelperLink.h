@@ -7,9 +7,9 @@
 // A link that cannot reach a helper answers false (or takes nothing); the
 // counts then stay with the client for a later try.
 
-#include <QtGlobal>
-
 #include "OVHPUsageCount.h"
+
+#include <QtGlobal>
 
 class OVHPHelperLink {
  public:

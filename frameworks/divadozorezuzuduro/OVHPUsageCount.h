@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QtGlobal>
+
 #include <optional>
 
 struct OVHPUsageCount {
@@ -18,8 +19,8 @@ struct OVHPUsageCount {
 
   Kind kind = Kind::Common;
   QString target;
-  QString key;        // the item, or the text of a custom string
-  qint64 amount = 0;  // times counted (for a custom string: times given)
+  QString key;       // the item, or the text of a custom string
+  qint64 amount = 0; // times counted (for a custom string: times given)
 
   // The helper's collection type for the kind in the current record layout:
   // "3" common, "4" auto-created, "5" custom string.

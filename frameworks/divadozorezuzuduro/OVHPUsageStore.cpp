@@ -1,12 +1,13 @@
 #include "OVHPUsageStore.h"
 
+#include "IM_Logger.h"
+#include "PropertyList.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <limits>
 
-#include "IM_Logger.h"
-#include "PropertyList.h"
+#include <limits>
 
 namespace {
 const QString kVersion = QStringLiteral("Version");
@@ -31,8 +32,7 @@ bool isInteger(const QVariant& v) {
 
 OVHPUsageStore::OVHPUsageStore(const QString& path) : path_(path) {}
 
-bool OVHPUsageStore::addLocked(OVHPUsageCount::Kind kind, QString target, QString key,
-                               qint64 amount) {
+bool OVHPUsageStore::addLocked(OVHPUsageCount::Kind kind, QString target, QString key, qint64 amount) {
   if (target.isEmpty() || key.isEmpty() || amount <= 0) return false;
   target.truncate(kMaxTextLength);
   key.truncate(kMaxTextLength);
@@ -119,9 +119,8 @@ bool OVHPUsageStore::load() {
   QMutexLocker l(&lock_);
   loaded_ = true;
   if (unreadable) {
-    IM_Logger::share().error(
-        QStringLiteral("usage counts: cannot read %1 (%2); counts stay in memory")
-            .arg(path_, error));
+    IM_Logger::share().error(QStringLiteral("usage counts: cannot read %1 (%2); counts stay in memory")
+                                 .arg(path_, error));
     writeBlocked_ = true;
     return false;
   }
@@ -132,8 +131,8 @@ bool OVHPUsageStore::load() {
     IM_Logger::share().error(
         QStringLiteral("usage counts: %1 is damaged (%2); moved to %3").arg(path_, error, aside));
     if (!QFile::rename(path_, aside)) {
-      IM_Logger::share().error(
-          QStringLiteral("usage counts: cannot move %1 aside; counts stay in memory").arg(path_));
+      IM_Logger::share().error(QStringLiteral("usage counts: cannot move %1 aside; counts stay in memory")
+                                   .arg(path_));
       writeBlocked_ = true;
     }
     dirty_ = true;
@@ -164,17 +163,15 @@ bool OVHPUsageStore::save() {
     if (!dirty_) return true;
     generation = generation_;
     for (auto it = counts_.cbegin(); it != counts_.cend(); ++it)
-      list << QVariantMap{
-          {kKind, OVHPUsageCount::kindName(OVHPUsageCount::Kind(std::get<0>(it.key())))},
-          {kTarget, std::get<1>(it.key())},
-          {kKey, std::get<2>(it.key())},
-          {kCount, it.value()}};
+      list << QVariantMap{{kKind, OVHPUsageCount::kindName(OVHPUsageCount::Kind(std::get<0>(it.key())))},
+                          {kTarget, std::get<1>(it.key())},
+                          {kKey, std::get<2>(it.key())},
+                          {kCount, it.value()}};
   }
   QString error;
   const QVariantMap root{{kVersion, 1}, {kCounts, list}};
-  const bool ok =
-      QDir().mkpath(QFileInfo(path_).absolutePath()) &&
-      platform::PropertyList::writeFile(path_, root, platform::PropertyList::Format::Xml, &error);
+  const bool ok = QDir().mkpath(QFileInfo(path_).absolutePath()) &&
+                  platform::PropertyList::writeFile(path_, root, platform::PropertyList::Format::Xml, &error);
   if (!ok) {
     IM_Logger::share().error(QStringLiteral("usage counts: cannot write %1: %2").arg(path_, error));
     return false;

@@ -19,13 +19,14 @@
 // the ones held go on counting); targets and keys longer than kMaxTextLength
 // characters are cut.
 
+#include "OVHPUsageCount.h"
+
 #include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
-#include <tuple>
 
-#include "OVHPUsageCount.h"
+#include <tuple>
 
 class OVHPUsageStore {
  public:
@@ -65,5 +66,5 @@ class OVHPUsageStore {
   bool dirty_ = false;
   bool writeBlocked_ = false;
   bool droppedLogged_ = false;
-  quint64 generation_ = 0;  // changes made; a save writes a snapshot of one generation
+  quint64 generation_ = 0;   // changes made; a save writes a snapshot of one generation
 };

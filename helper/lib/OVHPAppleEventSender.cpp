@@ -7,7 +7,7 @@
 #include "MainThread.h"
 #include "OVHPEventConnection.h"
 #include "OVHPEventEndpoint.h"
-#include "SingleInstance.h"
+#include "OVHPProcessList.h"
 
 OVHPAppleEventSender& OVHPAppleEventSender::share() {
   static OVHPAppleEventSender* instance = new OVHPAppleEventSender;  // lives for the process
@@ -27,8 +27,8 @@ OVHPAppleEventSender::OVHPAppleEventSender() {
 OVHPAppleEventSender::~OVHPAppleEventSender() { workers_.waitForDone(); }
 
 qint64 OVHPAppleEventSender::targetProcessId(const QString& bundleId) {
-  // The process list's answer for a bundle id: the live holder of its lock.
-  return platform::SingleInstance::holderPid(platform::SingleInstance::keyForIdentifier(bundleId));
+  // The live holder of the bundle id's single-instance lock.
+  return bundleId.isEmpty() ? 0 : OVHPProcessList::share().processIdentifier(bundleId);
 }
 
 bool OVHPAppleEventSender::waitForDone(int timeoutMs) { return workers_.waitForDone(timeoutMs); }

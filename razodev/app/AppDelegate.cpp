@@ -335,6 +335,8 @@ void AppDelegate::applicationWillTerminate() {
   terminated_ = true;
   platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("AppWillQuitNotification"));
   platform::NotificationCenter::defaultCenter().removeObserver(this);
+  // The helper hears that this product ends (after the last counts).
+  OTComponentManager::share().stopHelper();
 }
 
 QWidget* AppDelegate::mainWindow() const { return mainWinCtrl_ ? mainWinCtrl_->window() : nullptr; }

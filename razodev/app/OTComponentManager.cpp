@@ -156,8 +156,30 @@ void OTComponentManager::updaterDidFinishUpdateCheck(platform::Updater*, const p
   box->open();
 }
 
-bool OTComponentManager::startHelper() { return OVHPHelper::share().startHelper(); }
-void OTComponentManager::stopHelper() { OVHPHelper::share().stopHelper(); }
+bool OTComponentManager::startHelper() {
+  OVHPHelper& helper = OVHPHelper::share();
+  helper.setEventDelegate(this);
+  helper.startEventReceiver();
+  return helper.startHelper();
+}
+
+void OTComponentManager::stopHelper() {
+  OVHPHelper& helper = OVHPHelper::share();
+  helper.stopHelper();
+  helper.stopEventReceiver();
+  helper.setEventDelegate(nullptr);
+}
+
+std::optional<QString> OTComponentManager::helperEvent(const QString& className,
+                                                       const QString& selector,
+                                                       const QStringList& args,
+                                                       const QString& sender) {
+  IM_Logger::share().info(QStringLiteral("helper event %1 %2 (%3)%4")
+                              .arg(className, selector, args.join(QStringLiteral(", ")),
+                                   sender.isNull() ? QStringLiteral(" from an unknown sender")
+                                                   : QString()));
+  return std::nullopt;
+}
 
 bool OTComponentManager::openSupportURL() { return CommonFunUI::openMainBundleURLForKey(QStringLiteral("SupportURL")); }
 bool OTComponentManager::openCustomerServiceURL() { return CommonFunUI::openMainBundleURLForKey(QStringLiteral("CustomerServiceURL")); }

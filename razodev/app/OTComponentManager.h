@@ -3,6 +3,7 @@
 // schedule follows the "GeneralCheckForUpdata" preference), the background
 // helper's client and the update reservation; opens the maker's web pages.
 
+#include "OVHPHelperEventDelegate.h"
 #include "Updater.h"
 
 #include <QHash>
@@ -26,7 +27,7 @@ enum {
   KeyCheckUpdateModeEveryMonth = 4,
 };
 
-class OTComponentManager : public platform::UpdaterDelegate {
+class OTComponentManager : public platform::UpdaterDelegate, public OVHPHelperEventDelegate {
  public:
   static OTComponentManager& share();
 
@@ -50,8 +51,13 @@ class OTComponentManager : public platform::UpdaterDelegate {
   void openCheckUpdates() { checkForUpdates(); }
   void autoSaveUpdateReserveHelp();
 
+  // Listens for the helper's events, then starts the helper; at quit the
+  // helper hears that the application ends.
   bool startHelper();
   void stopHelper();
+  // The helper's events: logged.
+  std::optional<QString> helperEvent(const QString& className, const QString& selector,
+                                     const QStringList& args, const QString& sender) override;
 
   bool openSupportURL();
   bool openCustomerServiceURL();

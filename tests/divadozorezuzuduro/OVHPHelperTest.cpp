@@ -1,20 +1,23 @@
+#include "OVHPHelper.h"
+
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
-#include <linux/sched.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include "OVHPHelper.h"
-#include "TestSupport.h"
+#include <linux/sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 

@@ -1,3 +1,8 @@
+#include "OVHPHelper.h"
+
+#include "PropertyList.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -6,13 +11,10 @@
 #include <QFile>
 #include <QThread>
 #include <QUuid>
+
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-
-#include "OVHPHelper.h"
-#include "PropertyList.h"
-#include "TestSupport.h"
 
 using Kind = OVHPUsageCount::Kind;
 
@@ -32,8 +34,7 @@ QMap<QString, qint64> fileCounts(const QString& path) {
   if (!root) return out;
   for (const QVariant& v : root->toMap().value("Counts").toList()) {
     const QVariantMap e = v.toMap();
-    out.insert(e.value("Kind").toString() + ':' + e.value("Target").toString() + '/' +
-                   e.value("Key").toString(),
+    out.insert(e.value("Kind").toString() + ':' + e.value("Target").toString() + '/' + e.value("Key").toString(),
                e.value("Count").toLongLong());
   }
   return out;
@@ -42,9 +43,7 @@ QMap<QString, qint64> fileCounts(const QString& path) {
 std::string describe(const QList<OVHPUsageCount>& counts) {
   QStringList out;
   for (const OVHPUsageCount& c : counts)
-    out << QStringLiteral("%1:%2/%3=%4")
-               .arg(OVHPUsageCount::kindName(c.kind), c.target, c.key)
-               .arg(c.amount);
+    out << QStringLiteral("%1:%2/%3=%4").arg(OVHPUsageCount::kindName(c.kind), c.target, c.key).arg(c.amount);
   return out.join(' ').toStdString();
 }
 
@@ -131,8 +130,7 @@ struct HelperUsage : ::testing::Test {
 }  // namespace
 
 TEST_F(HelperUsage, TheDefaultStoreLiesInTheApplicationsDataFolder) {
-  const QString expected =
-      QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Razodev/UsageCounters.plist";
+  const QString expected = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Razodev/UsageCounters.plist";
   EXPECT_EQ(OVHPHelper::defaultUsageStorePath(), expected);
   helper.setUsageStorePath(QString());
   EXPECT_EQ(helper.usageStorePath(), expected);
@@ -191,8 +189,7 @@ TEST_F(HelperUsage, AReachableHelperTakesEveryCountOffTheCallersThread) {
   helper.commIncreaseDataCollect("Converttype", "PauseCount");
   ASSERT_TRUE(helper.waitForUsageCounts());
   ASSERT_EQ(link->received().size(), 4);
-  EXPECT_TRUE(link->received().last() ==
-              (OVHPUsageCount{Kind::Common, "Converttype", "PauseCount", 1}));
+  EXPECT_TRUE(link->received().last() == (OVHPUsageCount{Kind::Common, "Converttype", "PauseCount", 1}));
   EXPECT_EQ(helper.counter("Converttype", "PauseCount"), 0);
 }
 
@@ -250,11 +247,9 @@ TEST_F(HelperUsage, CountsOfAnEarlierRunAreLoadedAndKept) {
   const QString earlier = freshPath();
   ASSERT_TRUE(platform::PropertyList::writeFile(
       earlier,
-      QVariantMap{
-          {"Version", 1},
-          {"Counts",
-           QVariantList{QVariantMap{
-               {"Kind", "Common"}, {"Target", "MainFeature"}, {"Key", "Convert"}, {"Count", 4}}}}},
+      QVariantMap{{"Version", 1},
+                  {"Counts", QVariantList{QVariantMap{
+                                 {"Kind", "Common"}, {"Target", "MainFeature"}, {"Key", "Convert"}, {"Count", 4}}}}},
       platform::PropertyList::Format::Xml));
   helper.commIncreaseDataCollect("MainFeature", "Convert");  // counted in the file used so far
   helper.setUsageStorePath(earlier);
@@ -262,6 +257,5 @@ TEST_F(HelperUsage, CountsOfAnEarlierRunAreLoadedAndKept) {
   ASSERT_TRUE(helper.waitForUsageCounts());
   EXPECT_EQ(helper.counter("MainFeature", "Convert"), 5);
   EXPECT_EQ(fileCounts(earlier).value("Common:MainFeature/Convert"), 5);
-  EXPECT_EQ(fileCounts(path).value("Common:MainFeature/Convert"), 1)
-      << "the previous file keeps its count";
+  EXPECT_EQ(fileCounts(path).value("Common:MainFeature/Convert"), 1) << "the previous file keeps its count";
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -286,7 +287,8 @@ TEST_F(EventChannel, AHundredPeersAtOnceAreAllAnswered) {
       OVHPEventConnection c;
       if (c.openPath(path, 0, 30000) == Status::Ok) {
         ++open;
-        while (open.load() < kPeers && c.isOpen())
+        const QDeadlineTimer wait(30000);
+        while (open.load() < kPeers && !wait.hasExpired())
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
         OVHPEventFrame::Reply r;
         if (c.call({EventTestHandler::kClassName, "echo:", {QString::number(i)}, {}}, &r, 30000) ==
@@ -438,4 +440,23 @@ TEST(EventFrame, RequestsAndRepliesRoundTrip) {
   EXPECT_TRUE(OVHPEventFrame::frame(QByteArray(OVHPEventFrame::kMaxFrameSize + 1, 'x')).isEmpty());
   for (const char* bad : {"{}", "{\"reply\":5}", "{\"error\":null}", "[]", "null"})
     EXPECT_FALSE(OVHPEventFrame::decodeReply(bad).has_value()) << bad;
+}
+
+TEST(EventEndpoint, AReplyArrivesEvenWhenTheHandlerEndsTheServing) {
+  // Like the last client's stop, after which the program quits: the endpoint
+  // goes right after the handler returns, before the loop would write.
+  OVHPEventEndpoint endpoint;
+  endpoint.setHandler([&endpoint](const OVHPEventFrame::Request&) {
+    QMetaObject::invokeMethod(
+        &endpoint, [&endpoint] { endpoint.close(); }, Qt::QueuedConnection);
+    return OVHPEventFrame::Reply::withText("bye");
+  });
+  ASSERT_TRUE(endpoint.listen("com.zadovizo.lastwords"));
+  RawPeer peer(endpoint.path());
+  ASSERT_TRUE(peer.connected());
+  ASSERT_TRUE(peer.send(request("OVHPHelperControl", "stop:prodeuctVersion:", {"1", "2"})));
+  const std::optional<OVHPEventFrame::Reply> reply = replyOf(peer.readFrame());
+  ASSERT_TRUE(reply.has_value()) << "the connection closed without the reply";
+  EXPECT_EQ(reply->text, "bye");
+  EXPECT_FALSE(endpoint.isListening());
 }

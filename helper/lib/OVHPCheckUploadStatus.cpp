@@ -1,0 +1,7 @@
+#include "OVHPCheckUploadStatus.h"
+
+#include "StandInLog.h"
+
+void OVHPCheckUploadStatus::startCheckDataCollectStatus() {
+  StandInLog::note("OVHPCheckUploadStatus", "startCheckDataCollectStatus");
+}

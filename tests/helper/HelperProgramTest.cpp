@@ -1,0 +1,199 @@
+// The helper program as its clients see it: one copy per user, its own
+// resources, SIGTERM as a forced quit, quitting by itself when its clients
+// are gone (or staying for tips), and writing nowhere but its own places.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <csignal>
+
+#include "HelperAppTestEnv.h"
+#include "OVHPAppEventBase.h"
+#include "OVHPAppleEventProcesser.h"
+#include "Paths.h"
+
+namespace {
+
+const QString kHelperId = QStringLiteral("com.zadovizo.helper_compact");
+const QString kClientId = QStringLiteral("com.zadovizo.razodev");
+
+// The client's side of the helper's notices: records the helper's exit.
+class ExitNoticeRecorder : public OVHPAppEventBase {
+ public:
+  QStringList notices;
+  std::optional<QString> performSelector(const QString& selector, const QStringList& args,
+                                         bool* known) override {
+    static const Selector table[] = {
+        {"helperExitNotify:",
+         [](OVHPAppEventBase& self, const QStringList& a) -> std::optional<QString> {
+           static_cast<ExitNoticeRecorder&>(self).notices << a[0];
+           return std::nullopt;
+         }},
+    };
+    return performFromTable(table, selector, args, known);
+  }
+};
+
+struct HelperProgramTest : ::testing::Test {
+  QString program;
+  QProcess helper;
+
+  void TearDown() override {
+    if (helper.state() != QProcess::NotRunning) {
+      helper.kill();
+      helper.waitForFinished(20000);
+    }
+  }
+
+  void makeApp(const QVariantMap& info) {
+    program = helperapp::makeHelperApplication(testsupport::homeDir() + "/HelperApp", info);
+  }
+  // Started the way razodev starts it: razodev's resources inherited.
+  void startHelper() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RAZODEV_RESOURCES", testsupport::binDir() + "/resources");
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(program, {"--from-client"});
+    ASSERT_TRUE(helper.waitForStarted(20000));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          return call({"OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"}) == 0;
+        },
+        60000))
+        << "the helper does not answer";
+  }
+  int call(const QStringList& args, QByteArray* out = nullptr) {
+    QByteArray err;
+    return testsupport::runProgram(program, QStringList{"--call"} + args, out, &err, 60000);
+  }
+  bool waitForEnd(int ms) {
+    return testsupport::waitFor([&] { return helper.state() == QProcess::NotRunning; }, ms);
+  }
+  QString dayFile(const QString& room = "Room") {
+    return platform::Paths::applicationSupport() + "/zadovizo/Helper/Log/Data/" + room +
+           "/3571/2.0/data/" + QDate::currentDate().toString("yy.MM.dd") + ".xml";
+  }
+  QStringList childrenOf(qint64 pid) {
+    QStringList names;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+      const QByteArray stat = testsupport::readFile("/proc/" + entry + "/stat");
+      const int close = stat.lastIndexOf(')');
+      if (close < 0) continue;
+      const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+      if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+        names << QString::fromUtf8(stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1));
+    }
+    return names;
+  }
+};
+
+TEST_F(HelperProgramTest, SigtermSavesTellsTheClientsAndEnds) {
+  // Nothing but the signal ends it during the test.
+  makeApp({{"Check Auto App Terminate Interval", 600}, {"DataAutoSaveTime", 600}});
+  helperapp::installFakeProduct(kClientId, "3571", "2.0", false);
+  OVHPAppleEventProcesser client;
+  ExitNoticeRecorder recorder;
+  client.setObjectforKeyToMapTable(&recorder, "OVHPHelperControl");
+  ASSERT_TRUE(client.regist(kClientId));
+
+  startHelper();
+  const qint64 pid = helper.processId();
+  EXPECT_TRUE(platform::SingleInstance::isHeldByLiveProcess(
+      platform::SingleInstance::keyForIdentifier(kHelperId)));
+  // Its own information list, not razodev's inherited one.
+  EXPECT_EQ(helperapp::readPlist(platform::Paths::preferences() + "/" + kHelperId + ".plist")
+                .value("PID")
+                .toString(),
+            "3500");
+  // Idle: no web engine.
+  EXPECT_FALSE(childrenOf(pid).join(",").contains("WebEngine"))
+      << childrenOf(pid).join(",").toStdString();
+
+  ASSERT_EQ(call({"OVHPHelperControl", "start:prodeuctVersion:processId:", "3571", "2.0", "1"}), 0);
+  ASSERT_EQ(call({"OVHPUploadByHelper", "collectData:version:collectionType:target:keyID:value:",
+                  "3571", "2.0", "3", "", "BeforeSignal", ""}),
+            0);
+  EXPECT_FALSE(testsupport::readFile(dayFile()).contains("BeforeSignal")) << "written early";
+
+  ::kill(pid_t(pid), SIGTERM);
+  ASSERT_TRUE(waitForEnd(30000));
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0);
+  EXPECT_TRUE(testsupport::readFile(dayFile()).contains("BeforeSignal"));
+  testsupport::waitFor([&] { return !recorder.notices.isEmpty(); }, 5000);
+  EXPECT_EQ(recorder.notices, QStringList{kClientId})
+      << testsupport::readFile(platform::Paths::logs() + "/zadovizo/Helper/zivezoz-helper.log")
+             .toStdString();
+  EXPECT_FALSE(platform::SingleInstance::isHeldByLiveProcess(
+      platform::SingleInstance::keyForIdentifier(kHelperId)));
+  client.removeObjectforKeyToMapTable("OVHPHelperControl");
+}
+
+TEST_F(HelperProgramTest, ASecondStartHandsOverAndEnds) {
+  makeApp({{"Check Auto App Terminate Interval", 600}});
+  startHelper();
+  QByteArray out, err;
+  EXPECT_EQ(testsupport::runProgram(program, {"--from-client"}, &out, &err, 60000), 0)
+      << err.toStdString();
+  EXPECT_EQ(helper.state(), QProcess::Running);
+  ::kill(pid_t(helper.processId()), SIGTERM);
+  EXPECT_TRUE(waitForEnd(30000));
+}
+
+TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) {
+  makeApp({{"Check Auto App Terminate Interval", 1}});
+  helperapp::installFakeProduct(kClientId, "3571", "2.0", false);
+  const QString home = testsupport::homeDir();
+  const QMap<QString, QString> before = helperapp::fileTree(home);
+
+  startHelper();
+  ASSERT_EQ(call({"OVHPHelperControl", "start:prodeuctVersion:processId:", "3571", "2.0", "1"}), 0);
+  ASSERT_EQ(call({"OVHPUploadByHelper", "collectData:version:collectionType:target:keyID:value:",
+                  "3571", "2.0", "3", "", "Convert", ""}),
+            0);
+  ASSERT_EQ(call({"OVHPHelperControl", "stop:prodeuctVersion:", "3571", "2.0"}), 0);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(waitForEnd(15000)) << "still running after its last client stopped";
+  EXPECT_EQ(helper.exitCode(), 0);
+  EXPECT_TRUE(testsupport::readFile(dayFile()).contains("Convert"));
+
+  // Everything written lies in the helper's folders, its log-in entry or
+  // the client's own domain.
+  const QStringList allowed = {
+      platform::Paths::applicationSupport() + "/zadovizo/Helper/",
+      platform::Paths::logs() + "/zadovizo/Helper/",
+      platform::Paths::caches() + "/zadovizo/",
+      platform::Paths::preferences() + "/" + kHelperId + ".plist",
+      helperapp::autostartFile(),
+      platform::Paths::preferences() + "/" + kClientId + ".plist",
+      platform::Paths::runtime() + "/" + kHelperId,
+  };
+  const QMap<QString, QString> after = helperapp::fileTree(home);
+  for (auto it = after.begin(); it != after.end(); ++it) {
+    if (before.value(it.key()) == it.value()) continue;
+    const bool ok = std::any_of(allowed.begin(), allowed.end(),
+                                [&](const QString& a) { return it.key().startsWith(a); });
+    EXPECT_TRUE(ok) << "written outside the helper's places: " << it.key().toStdString();
+  }
+  for (auto it = before.begin(); it != before.end(); ++it)
+    EXPECT_TRUE(after.contains(it.key())) << "removed: " << it.key().toStdString();
+}
+
+TEST_F(HelperProgramTest, ATipEnablingProductKeepsItAndStartsItAtLogIn) {
+  makeApp({{"Check Auto App Terminate Interval", 1}});
+  helperapp::installFakeProduct("com.zadovizo.tipper", "4000", "1.0", true);
+  startHelper();
+  ASSERT_TRUE(testsupport::waitFor([] { return QFileInfo::exists(helperapp::autostartFile()); }));
+  const QString entry = QString::fromUtf8(testsupport::readFile(helperapp::autostartFile()));
+  EXPECT_TRUE(entry.contains(program)) << entry.toStdString();
+  // Several auto-quit checks pass without a connected product.
+  EXPECT_FALSE(waitForEnd(4000));
+  ::kill(pid_t(helper.processId()), SIGTERM);
+  EXPECT_TRUE(waitForEnd(30000));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Razodev and its helper together: razodev (with stand-in pages) starts the
+// helper, which is told of the start, records razodev's counts in its data
+// room and quits soon after razodev has ended, also after a kill -9.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <csignal>
+
+#include "HelperAppTestEnv.h"
+#include "OVHPHelper.h"
+#include "OVHPUsageStore.h"
+#include "Paths.h"
+
+namespace {
+
+const QString kHelperKey =
+    platform::SingleInstance::keyForIdentifier(QStringLiteral("com.zadovizo.helper_compact"));
+
+struct RazodevHelperRunTest : ::testing::Test {
+  QString app;
+  QProcess razodev;
+
+  void SetUp() override {
+    // Razodev's application folder with the helper in it, as installed.
+    app = testsupport::homeDir() + "/RazodevApp";
+    QDir().mkpath(app);
+    const QString program = app + "/razodev-pagefakes";
+    const QByteArray from = QFile::encodeName(testsupport::binDir() + "/razodev-pagefakes");
+    if (::link(from.constData(), QFile::encodeName(program).constData()) != 0)
+      QFile::copy(testsupport::binDir() + "/razodev-pagefakes", program);
+    helperapp::makeHelperApplication(app + "/zivezoz", {});
+  }
+  void TearDown() override {
+    if (razodev.state() != QProcess::NotRunning) {
+      razodev.kill();
+      razodev.waitForFinished(20000);
+    }
+    // A helper left running by a failed test is ended.
+    const qint64 pid = platform::SingleInstance::holderPid(kHelperKey);
+    if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+  }
+
+  QString helperLog() {
+    return QString::fromUtf8(
+        testsupport::readFile(platform::Paths::logs() + "/zadovizo/Helper/zivezoz-helper.log"));
+  }
+  void startRazodev() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RAZODEV_RESOURCES", testsupport::binDir() + "/resources");
+    razodev.setProcessEnvironment(env);
+    razodev.setProcessChannelMode(QProcess::ForwardedChannels);
+    razodev.start(app + "/razodev-pagefakes", {});
+    ASSERT_TRUE(razodev.waitForStarted(20000));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return helperLog().contains("client started: 3571"); }, 120000))
+        << "the helper was not told of razodev's start\n"
+        << helperLog().toStdString();
+  }
+  // The helper has ended within ms of now.
+  bool helperEndsWithin(int ms) {
+    return testsupport::waitFor(
+        [] { return !platform::SingleInstance::isHeldByLiveProcess(kHelperKey); }, ms);
+  }
+  QString roomDayFile() {
+    const QVariantMap info = helperapp::readPlist(testsupport::binDir() + "/resources/Info.plist");
+    return platform::Paths::applicationSupport() + "/zadovizo/Helper/Log/Data/Room/3571/" +
+           info.value("CFBundleVersion").toString() + "/data/" +
+           QDate::currentDate().toString("yy.MM.dd") + ".xml";
+  }
+};
+
+TEST_F(RazodevHelperRunTest, CountsReachTheRoomAndTheHelperQuitsAfterRazodev) {
+  // Counts razodev kept from an earlier run without a helper.
+  OVHPUsageStore store(OVHPHelper::defaultUsageStorePath());
+  store.load();
+  ASSERT_TRUE(store.add(OVHPUsageCount::Kind::Common, "EarlierRun", "Opened", 3));
+  ASSERT_TRUE(store.save());
+
+  startRazodev();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return platform::SingleInstance::isHeldByLiveProcess(kHelperKey); }, 20000));
+
+  razodev.terminate();
+  ASSERT_TRUE(razodev.waitForFinished(60000));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(helperEndsWithin(15000)) << "the helper outlived razodev\n"
+                                       << helperLog().toStdString();
+  const QString day = QString::fromUtf8(testsupport::readFile(roomDayFile()));
+  EXPECT_TRUE(day.contains("Opened")) << roomDayFile().toStdString() << "\n" << day.toStdString();
+  EXPECT_TRUE(day.contains(">3<")) << day.toStdString();
+}
+
+TEST_F(RazodevHelperRunTest, TheHelperQuitsAfterRazodevIsKilled) {
+  startRazodev();
+  ::kill(pid_t(razodev.processId()), SIGKILL);
+  ASSERT_TRUE(razodev.waitForFinished(20000));
+  EXPECT_TRUE(helperEndsWithin(15000)) << "the helper outlived razodev\n"
+                                       << helperLog().toStdString();
+}
+
+TEST_F(RazodevHelperRunTest, ATipEnablingProductKeepsTheHelperAfterRazodev) {
+  helperapp::installFakeProduct("com.zadovizo.tipper", "4000", "1.0", true);
+  startRazodev();
+  ASSERT_TRUE(testsupport::waitFor([] { return QFileInfo::exists(helperapp::autostartFile()); }));
+  razodev.terminate();
+  ASSERT_TRUE(razodev.waitForFinished(60000));
+  // Well past the auto-quit check and its delay, the helper still runs.
+  EXPECT_FALSE(helperEndsWithin(15000));
+  const qint64 pid = platform::SingleInstance::holderPid(kHelperKey);
+  ASSERT_GT(pid, 0);
+  ::kill(pid_t(pid), SIGTERM);
+  EXPECT_TRUE(helperEndsWithin(30000));
+}
+
+}  // namespace
