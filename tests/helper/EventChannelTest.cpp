@@ -441,3 +441,22 @@ TEST(EventFrame, RequestsAndRepliesRoundTrip) {
   for (const char* bad : {"{}", "{\"reply\":5}", "{\"error\":null}", "[]", "null"})
     EXPECT_FALSE(OVHPEventFrame::decodeReply(bad).has_value()) << bad;
 }
+
+TEST(EventEndpoint, AReplyArrivesEvenWhenTheHandlerEndsTheServing) {
+  // Like the last client's stop, after which the program quits: the endpoint
+  // goes right after the handler returns, before the loop would write.
+  OVHPEventEndpoint endpoint;
+  endpoint.setHandler([&endpoint](const OVHPEventFrame::Request&) {
+    QMetaObject::invokeMethod(
+        &endpoint, [&endpoint] { endpoint.close(); }, Qt::QueuedConnection);
+    return OVHPEventFrame::Reply::withText("bye");
+  });
+  ASSERT_TRUE(endpoint.listen("com.zadovizo.lastwords"));
+  RawPeer peer(endpoint.path());
+  ASSERT_TRUE(peer.connected());
+  ASSERT_TRUE(peer.send(request("OVHPHelperControl", "stop:prodeuctVersion:", {"1", "2"})));
+  const std::optional<OVHPEventFrame::Reply> reply = replyOf(peer.readFrame());
+  ASSERT_TRUE(reply.has_value()) << "the connection closed without the reply";
+  EXPECT_EQ(reply->text, "bye");
+  EXPECT_FALSE(endpoint.isListening());
+}
