@@ -353,28 +353,25 @@ bool OVHPProductManager::updateProductInstalledInfo(const QString& productId,
   return true;
 }
 
-bool OVHPProductManager::checkTipsEnable(const QString& productId) {
+// A product's own switch in its application's information list; YES when
+// the product, its application or the key is unknown.
+bool OVHPProductManager::productSwitch(const QString& productId, const QString& key) {
   getProductInfoFromInfoList();
   QMutexLocker lock(&mutex_);
   const QString id = nameTapMapTable_.value(productId);
   if (id.isEmpty() || !productMapTable_.contains(id)) return true;
   const std::optional<QVariantMap> info = infoOfApplication(
       mapApplicationsPath(textOf(productMapTable_.value(id).value(kExecutableFile))));
-  const QString key = QStringLiteral("TipsEnable");
   if (!info || !info->contains(key)) return true;
   return boolOf(info->value(key));
 }
 
+bool OVHPProductManager::checkTipsEnable(const QString& productId) {
+  return productSwitch(productId, QStringLiteral("TipsEnable"));
+}
+
 bool OVHPProductManager::checkADSEnable(const QString& productId) {
-  getProductInfoFromInfoList();
-  QMutexLocker lock(&mutex_);
-  const QString id = nameTapMapTable_.value(productId);
-  if (id.isEmpty() || !productMapTable_.contains(id)) return true;
-  const std::optional<QVariantMap> info = infoOfApplication(
-      mapApplicationsPath(textOf(productMapTable_.value(id).value(kExecutableFile))));
-  const QString key = QStringLiteral("EnableAD");
-  if (!info || !info->contains(key)) return true;
-  return boolOf(info->value(key));
+  return productSwitch(productId, QStringLiteral("EnableAD"));
 }
 
 QString OVHPProductManager::getProductionVersion(const QString& productId) {
