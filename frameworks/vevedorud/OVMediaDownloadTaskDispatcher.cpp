@@ -1332,6 +1332,10 @@ void OVMediaDownloadTaskDispatcher::cancelAllTasks() {
       task->d->analyzer = nullptr;
     }
   }
+  // The stops above are only asked of the transfers' threads, which may
+  // still write what they hold. The application is quitting: wait until
+  // every file is closed, so that what is on disk is what the rows keep.
+  if (d->network) d->network->stopAllAndWait();
 }
 
 void OVMediaDownloadTaskDispatcher::rearrange(const QList<OVMediaDownloadTaskPtr>& tasks) {
