@@ -82,6 +82,17 @@ TEST_F(RazodevHelperRunTest, CountsReachTheRoomAndTheHelperQuitsAfterRazodev) {
   startRazodev();
   ASSERT_TRUE(testsupport::waitFor(
       [&] { return platform::SingleInstance::isHeldByLiveProcess(kHelperKey); }, 20000));
+  // The helper took them: razodev wrote its store again without them. (Ended
+  // before that, razodev keeps them for its next run, which is not this test.)
+  ASSERT_TRUE(testsupport::waitFor(
+      [] {
+        OVHPUsageStore kept(OVHPHelper::defaultUsageStorePath());
+        kept.load();
+        return kept.amount(OVHPUsageCount::Kind::Common, "EarlierRun", "Opened") == 0;
+      },
+      60000))
+      << "razodev did not hand its counts to the helper\n"
+      << helperLog().toStdString();
 
   razodev.terminate();
   ASSERT_TRUE(razodev.waitForFinished(60000));
