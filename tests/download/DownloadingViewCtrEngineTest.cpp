@@ -152,6 +152,10 @@ TEST_F(QueueEngineTest, AFailedAnalysisAndAFailedDownloadAreLoggedAndCounted) {
   ASSERT_TRUE(testsupport::waitFor([&] { return sound->downloadStatus() == 7; }, 60000))
       << sound->downloadStatus() << " " << qPrintable(sound->lastError().message);
 
+  // Counted when the queue hears of it, through the event loop as above.
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return analytics().contains("Download/Id_YouTube/Id_Audio_Failed"); }, 10000))
+      << qPrintable(analytics().join(' '));
   const QStringList events = analytics();
   EXPECT_TRUE(events.contains("Download/DownloadSuccessRate/DownloadFailed"))
       << qPrintable(events.join(' '));
