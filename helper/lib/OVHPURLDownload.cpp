@@ -27,7 +27,7 @@ constexpr qint64 kWriteChunk = qint64(4) << 20;
 // so that little is lost when the program is killed.
 constexpr qint64 kWriteIntervalMs = 250;
 // Bytes Qt may hold for the reply before it stops reading the socket.
-constexpr qint64 kReadBuffer = qint64(32) << 20;
+constexpr qint64 kReadBuffer = qint64(16) << 20;
 
 enum Kind { KindDestination, KindResponse, KindResume, KindBegin, KindData, KindFinish, KindFail };
 
