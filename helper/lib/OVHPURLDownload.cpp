@@ -95,6 +95,7 @@ struct OVHPURLDownloadWorker : QObject {
   OVHPURLDownload* owner = nullptr;
   std::atomic<bool>* dataPending = nullptr;
   QUrl url;
+  QString urlText;  // as given: the resume data names the task's own address
   QString destination;
   QString folder;
   bool resuming = false;
@@ -421,7 +422,7 @@ struct OVHPURLDownloadWorker : QObject {
     if (validator.isEmpty() || destination.isEmpty()) return QByteArray();
     const QFileInfo part(partPath());
     if (!part.exists()) return QByteArray();
-    return OVHPURLDownload::makeResumeData({url.toString(), validator, part.size()});
+    return OVHPURLDownload::makeResumeData({urlText, validator, part.size()});
   }
 
   void end() {
@@ -609,6 +610,7 @@ bool OVHPURLDownload::start() {
   worker->owner = this;
   worker->dataPending = &d->dataPending;
   worker->url = url;
+  worker->urlText = d->url;
   worker->destination = d->destination;
   worker->folder = d->folder;
   worker->resuming = d->resuming;

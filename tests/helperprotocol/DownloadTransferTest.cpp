@@ -117,7 +117,9 @@ TEST_F(DownloadTransfer, FetchesTheWholeFileAndRecordsTheTaskWhenQueued) {
 TEST_F(DownloadTransfer, ResumesAfterAStopWithARangeRequest) {
   const QByteArray bytes = payload(4 << 20, 12);
   server.setThrottle(1 << 20);
-  const QString url = serve(QStringLiteral("slow.iso"), bytes);
+  // Escapes in the address stay as they are in the resume data.
+  const QString url =
+      serve(QStringLiteral("slow.iso"), bytes) + QStringLiteral("?v=1%202&x=%C3%A9");
   const QString dest = dir + QStringLiteral("/slow.iso");
   const QString part = dest + QStringLiteral(".part");
   queue(QStringLiteral("1001"), url, dest);
