@@ -498,3 +498,31 @@ TEST_F(DownloadTransfer, BindAppVersionsAndFailedUnpacks) {
   EXPECT_EQ(manager->downloadTaskState(QStringLiteral("1001")), OVHPDownloadTask::Waiting);
   EXPECT_EQ(task(QStringLiteral("1001"))->downloadedSoFar(), 0);
 }
+
+TEST_F(DownloadTransfer, AServerThatStopsSendingFailsAndKeepsWhatCame) {
+  const QByteArray bytes = payload(1 << 20, 111);
+  const QString path = served + QStringLiteral("/hang.iso");
+  ASSERT_TRUE(testsupport::writeFile(path, bytes));
+  MediaResource hang;
+  hang.filePath = path;
+  hang.fault = MediaResource::Fault::Hang;
+  hang.cutAfter = 300000;
+  server.addResource("/hang.iso", hang);
+  const QString dest = dir + QStringLiteral("/hang.iso");
+  UrlRun run;
+  OVHPURLDownload download(server.url(QStringLiteral("/hang.iso")), dest, &run);
+  download.setDeletesFileUponFailure(false);
+  download.setStallTimeout(1);
+  ASSERT_TRUE(download.start());
+  ASSERT_TRUE(testsupport::waitFor([&] { return run.ended(); }, 60000));
+  ASSERT_TRUE(run.failure);
+  EXPECT_EQ(run.failure->code, int(OVHPURLDownload::TimedOut));
+  EXPECT_EQ(run.expected, bytes.size());
+  EXPECT_FALSE(QFile::exists(dest));
+  EXPECT_EQ(testsupport::readFile(dest + QStringLiteral(".part")), bytes.left(300000));
+  const auto info = OVHPURLDownload::parseResumeData(download.resumeData());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->offset, 300000);
+  EXPECT_EQ(info->url, server.url(QStringLiteral("/hang.iso")));
+  server.closeConnections();
+}
