@@ -526,3 +526,30 @@ TEST_F(DownloadTransfer, AServerThatStopsSendingFailsAndKeepsWhatCame) {
   EXPECT_EQ(info->url, server.url(QStringLiteral("/hang.iso")));
   server.closeConnections();
 }
+
+TEST_F(DownloadTransfer, APartialFileAsLongAsTheFileStartsAgain) {
+  const QByteArray bytes = payload(2 << 20, 121);
+  server.setThrottle(1 << 20);
+  const QString url = serve(QStringLiteral("full.iso"), bytes);
+  const QString dest = dir + QStringLiteral("/full.iso");
+  queue(QStringLiteral("1001"), url, dest);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return task(QStringLiteral("1001"))->downloadedSoFar() >= (100 << 10); }, 60000));
+  manager->stopDownloadTaskWithProductInfo(QStringLiteral("1001"), {}, {}, {});
+  auto info = OVHPURLDownload::parseResumeData(task(QStringLiteral("1001"))->resumeData());
+  ASSERT_TRUE(info);
+  // The whole file arrived but was never moved into place: the server has
+  // nothing past it (416), so the file is fetched again.
+  ASSERT_TRUE(testsupport::writeFile(dest + QStringLiteral(".part"), bytes));
+  info->offset = bytes.size();
+  task(QStringLiteral("1001"))->setResumeData(OVHPURLDownload::makeResumeData(*info));
+  server.setThrottle(0);
+  queue(QStringLiteral("1001"), url, dest);
+  ASSERT_TRUE(recorder.waitForFinishes(1));
+  EXPECT_FALSE(recorder.finishes[0].error);
+  EXPECT_EQ(sha256(testsupport::readFile(dest)), sha256(bytes));
+  const auto requests = server.requestsFor("/full.iso");
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[1].range(), "bytes=" + QByteArray::number(bytes.size()) + "-");
+  EXPECT_TRUE(requests[2].range().isEmpty());
+}
