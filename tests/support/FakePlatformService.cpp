@@ -1,10 +1,11 @@
 #include "FakePlatformService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <QUrlQuery>
-
-#include "TestSupport.h"
 
 namespace testsupport {
 
@@ -304,8 +305,16 @@ void FakePlatformService::clearRequests() {
   d->requests.clear();
 }
 
+// Waits on the event loop without the tests' own helpers, so that a bench
+// with a main of its own can use the fake too.
 bool FakePlatformService::waitForRequests(int n, int timeoutMs) const {
-  return waitFor([this, n] { return requestCount() >= n; }, timeoutMs);
+  QDeadlineTimer deadline(timeoutMs);
+  while (requestCount() < n) {
+    if (deadline.hasExpired()) return requestCount() >= n;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
 }
 
 }  // namespace testsupport
