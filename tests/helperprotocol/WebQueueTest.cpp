@@ -214,7 +214,6 @@ TEST_F(WebQueueTest, MissingAddressOrParserQueuesNothing) {
 // Each fault of the service on the server-status request, then a good
 // request that must still go through.
 TEST_F(WebQueueTest, FailuresReachTheParserAndTheQueueGoesOn) {
-  useService({{QStringLiteral("Web Request Timeout interval"), 1}});
   const struct {
     Fault fault;
     bool network;  // else the answer could not be read
@@ -245,6 +244,9 @@ TEST_F(WebQueueTest, FailuresReachTheParserAndTheQueueGoesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.fault));
+    // A short time-out for the hang only: the others must not depend on how
+    // fast a busy machine answers.
+    useService({{QStringLiteral("Web Request Timeout interval"), c.fault == Fault::Hang ? 1 : 60}});
     fake_.setFault(QStringLiteral("status"), c.fault);
     OVHPWebCommunicate front;
     RecordingDelegate bad, good;

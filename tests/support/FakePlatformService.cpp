@@ -144,8 +144,10 @@ struct FakePlatformService::Impl {
         r.headers.insert("Content-Length", "4096");
         return r;
       }
-      case Fault::HugeAnswer:
-        return ok(hugeAnswer());
+      case Fault::HugeAnswer: {
+        static const QByteArray huge = hugeAnswer();
+        return ok(huge);
+      }
       case Fault::BrokenXml:
         return ok("<?xml version=\"1.0\"?><root><status>1</status><sid>abc</root>");
       case Fault::DoctypeAnswer:
