@@ -281,6 +281,31 @@ TEST_F(WebQueueTest, FailuresReachTheParserAndTheQueueGoesOn) {
   }
 }
 
+// A negative length says nothing: the answer ends with the connection, and
+// the bound on its size still holds.
+TEST_F(WebQueueTest, ANegativeLengthIsReadToTheEndOfTheConnection) {
+  fake_.setFault(QStringLiteral("status"), Fault::NegativeLength);
+  OVHPWebCommunicate front;
+  RecordingDelegate d;
+  auto status = std::make_shared<OVHPCheckServerStatusResponseParser>(&d);
+  ASSERT_TRUE(front.checkServerStatus(builder().serverStatusURLString(), status));
+  ASSERT_TRUE(waitIdle(front));
+  EXPECT_EQ(d.names(), QStringList{"checkServerStatusDidFinish"});
+  EXPECT_FALSE(status->webResponseError());
+  EXPECT_TRUE(status->isServerOpen());
+
+  QByteArray big = "<root><status>1</status><pad>";
+  big.append(5 * 1024 * 1024, 'x');
+  big += "</pad></root>";
+  fake_.setAnswer(QStringLiteral("status"), big);
+  auto large = std::make_shared<OVHPCheckServerStatusResponseParser>(&d);
+  ASSERT_TRUE(front.checkServerStatus(builder().serverStatusURLString(), large));
+  ASSERT_TRUE(waitIdle(front));
+  ASSERT_TRUE(large->webResponseError());
+  EXPECT_EQ(large->webResponseError()->code, OVHPWebErrorCode::DataLengthExceedsMaximum);
+  EXPECT_FALSE(large->isServerOpen());
+}
+
 TEST_F(WebQueueTest, AnAddressThatIsNotForTheWebFailsFromTheEventLoop) {
   OVHPWebCommunicate front;
   RecordingDelegate d;

@@ -159,6 +159,12 @@ struct FakePlatformService::Impl {
             "<root><status>1</status><sid>&c;&file;</sid><item data=\"&c;\"/></root>");
       case Fault::WrongTypes:
         return ok(wrongTypesAnswer(kind));
+      case Fault::NegativeLength: {
+        HttpResponse r = ok(body);
+        r.noContentLength = true;
+        r.headers.insert("Content-Length", "-1");
+        return r;
+      }
     }
     if (!known) return errorPage(404, "Not Found");
     return ok(body);
