@@ -377,3 +377,33 @@ TEST_F(WebParserTest, WrongTypesGiveZeroSizesAndTheUnexpectedStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebParserTest, TipListsWriteOnlyIdsAndTakeOnlyNewTips) {
+  const auto read = [](const QByteArray& xml) {
+    const auto document = OVHPWebResponseParser::readDocument(xml);
+    EXPECT_TRUE(document);
+    return OVHPTipList::ListFromXMLNode(document ? document->documentElement() : QDomElement());
+  };
+  const auto known = read("<l><tip><id>1</id><subject>a</subject></tip><tip><id>2</id></tip></l>");
+  const auto incoming =
+      read("<l><tip><id>2</id><subject>again</subject></tip><x/><tip><id>3</id></tip></l>");
+  known->addNewComeList(*incoming);
+  QStringList ids;
+  for (const OVHPTip& tip : known->list()) ids << tip.tipID();
+  EXPECT_EQ(ids, (QStringList{"1", "2", "3"}));
+  EXPECT_TRUE(known->checkTipIsExist(incoming->list().at(1)));
+
+  QDomDocument out;
+  QDomElement root = out.createElement(QStringLiteral("tipsInfo"));
+  out.appendChild(root);
+  ASSERT_TRUE(known->saveToXMLNode(root));
+  EXPECT_EQ(out.toString(-1),
+            "<tipsInfo><tip><id>1</id></tip><tip><id>2</id></tip><tip><id>3</id></tip></tipsInfo>");
+  QDomElement absent;
+  EXPECT_FALSE(known->saveToXMLNode(absent));
+  EXPECT_FALSE(known->loadFromXMLNode(QDomElement()));
+}
+
+}  // namespace
