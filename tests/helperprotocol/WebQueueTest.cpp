@@ -555,3 +555,21 @@ TEST_F(WebQueueTest, ClientLogsGoToTheUploaderWithTheirValuesEncoded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own front: its queue works like any other and is let go
+// with the application object when this test program ends.
+TEST_F(WebQueueTest, TheSharedFrontAsksTheConfiguredService) {
+  OVHPWebCommunicate& front = OVHPWebCommunicate::shareWebCommunicate();
+  EXPECT_EQ(&front, &OVHPWebCommunicate::shareWebCommunicate());
+  RecordingDelegate d;
+  auto status = std::make_shared<OVHPCheckServerStatusResponseParser>(&d);
+  ASSERT_TRUE(front.checkServerStatus(builder().serverStatusURLString(), status));
+  ASSERT_TRUE(waitIdle(front));
+  EXPECT_TRUE(status->isServerOpen());
+  ASSERT_EQ(fake_.requests().size(), 1);
+  EXPECT_EQ(fake_.requests().at(0).path, "/interface.php?m=status&type=mac");
+}
+
+}  // namespace
