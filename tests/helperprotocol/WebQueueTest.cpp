@@ -441,6 +441,42 @@ TEST_F(WebQueueTest, AnswersOverFourMebibytesFailLikeTheNetwork) {
   }
 }
 
+// A small compressed answer that unpacks to 50 MB is bounded like a large
+// one; one that unpacks to a little is read as usual.
+TEST_F(WebQueueTest, CompressedAnswersAreBoundedByWhatTheyUnpackTo) {
+  const QByteArray small = FakePlatformService::statusAnswer(QStringLiteral("1"));
+  QByteArray bomb = "<root><status>1</status><pad>";
+  bomb.append(50 * 1024 * 1024, ' ');
+  bomb += "</pad></root>";
+  const struct {
+    QByteArray plain;
+    bool fails;
+  } cases[] = {{small, false}, {bomb, true}};
+  for (const auto& c : cases) {
+    const QByteArray packed = qCompress(c.plain, 9).mid(4);  // the zlib stream
+    ASSERT_LT(packed.size(), 1024 * 1024);
+    LoopbackHttpServer server([&](const HttpRequest&) {
+      HttpResponse response;
+      response.headers.insert("Content-Encoding", "deflate");
+      response.body = packed;
+      return response;
+    });
+    QueueProbe probe;
+    probe.get(server.url(QStringLiteral("/packed")), 20000);
+    ASSERT_TRUE(probe.wait());
+    ASSERT_EQ(probe.answers.size(), 1);
+    const auto& answer = probe.answers[0];
+    if (c.fails) {
+      ASSERT_TRUE(answer.error);
+      EXPECT_TRUE(answer.error->isNetwork());
+      EXPECT_LE(answer.data.size(), 4 * 1024 * 1024);
+    } else {
+      EXPECT_FALSE(answer.error) << answer.error->description.toStdString();
+      EXPECT_EQ(answer.data, small);
+    }
+  }
+}
+
 TEST_F(WebQueueTest, RedirectsStayOnTheWeb) {
   const QByteArray body = FakePlatformService::statusAnswer(QStringLiteral("1"));
   const struct {
