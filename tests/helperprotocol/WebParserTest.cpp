@@ -44,7 +44,7 @@ TEST_F(WebParserTest, StatusDecidesTheErrorAtTheEndOfTheAnswer) {
       {"not a number", xml("<status>abc</status>"), 0, true, false},
       {"number then letters", xml("<status>1abc</status>"), 0, true, false},
       {"too large", xml("<status>99999999999999999999</status>"), 0, true, false},
-      // One status in pieces: a comment and a character section split it.
+      // One status in several runs: a comment and a character section split it.
       {"split by a comment", xml("<status>2<!-- x -->00</status>"), 200, false, false},
       {"split by a section", xml("<status><![CDATA[2]]>00</status>"), 200, false, false},
       {"split open", xml("<status><![CDATA[]]>1<!---->  </status>"), 1, false, true},
@@ -66,7 +66,7 @@ TEST_F(WebParserTest, StatusDecidesTheErrorAtTheEndOfTheAnswer) {
   }
 }
 
-TEST_F(WebParserTest, InitAnswerKeepsTheWholeSessionAndAddressInPieces) {
+TEST_F(WebParserTest, InitAnswerKeepsTheWholeSessionAndAddressFromSeveralRuns) {
   RecordingDelegate delegate;
   OVHPInitServerResponseParser parser(&delegate);
   parser.setResendInit(true);
@@ -179,7 +179,7 @@ TEST_F(WebParserTest, CompanionAnswerTellsTheTwoPidsApartByTheirPlace) {
        xml("<pid>3571</pid><pid>4200</pid><name>C</name><version>2.0</version>"
            "<download_url_with_framework>u</download_url_with_framework><action>i</action>"),
        "3571", "4200"},
-      {"pids in pieces",
+      {"pids in several runs",
        xml("<pid>35<![CDATA[7]]>1</pid><app><pid>42<!---->00</pid><name>C</name><version>2.0"
            "</version><download_url_with_framework>u</download_url_with_framework>"
            "<action>i</action></app>"),
