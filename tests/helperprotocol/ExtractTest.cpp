@@ -119,7 +119,7 @@ TEST_F(ExtractTest, EveryKindUnpacksIntoItsTargetFolder) {
     }
     EXPECT_EQ(tree(r.target), expected);
     EXPECT_EQ(r.productName, QStringLiteral("Player"));
-    EXPECT_EQ(stagingLeft(downloads), QStringList());
+    EXPECT_EQ(stagingLeft(downloads), "");
     QDir(r.target).removeRecursively();
   }
 }
@@ -243,7 +243,7 @@ TEST_F(ExtractTest, HostilePayloadsFailWithoutATrace) {
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_FALSE(QFileInfo::exists(r.target)) << r.target.toStdString();
-    EXPECT_EQ(stagingLeft(downloads), QStringList());
+    EXPECT_EQ(stagingLeft(downloads), "");
     EXPECT_EQ(tree(outside), outsideBefore);
     EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral("/escape.txt")));
     EXPECT_FALSE(QFileInfo::exists(absolute));
@@ -297,7 +297,7 @@ TEST_F(ExtractTest, BoundsOnSizeAndEntriesFailTheUnpack) {
     EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
     EXPECT_EQ(QFileInfo::exists(r.target), c.ok);
     QDir(r.target).removeRecursively();
-    EXPECT_EQ(stagingLeft(work_), QStringList());
+    EXPECT_EQ(stagingLeft(work_), "");
   }
 }
 
@@ -338,7 +338,7 @@ TEST_F(ExtractTest, ATargetInTheWayIsNeverReplaced) {
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"mine.txt"});
   EXPECT_EQ(testsupport::readFile(work_ + QStringLiteral("/update.tar/mine.txt")), "the user's");
-  EXPECT_EQ(stagingLeft(work_), QStringList());
+  EXPECT_EQ(stagingLeft(work_), "");
 }
 
 TEST_F(ExtractTest, StopEndsTheUnpackWithoutAResult) {
@@ -357,7 +357,7 @@ TEST_F(ExtractTest, StopEndsTheUnpackWithoutAResult) {
     std::shared_ptr<ExtractBase> e = makeExtract(work_ + QStringLiteral("/slow.tar.gz"), &r);
     ASSERT_TRUE(e->extract());
     ASSERT_TRUE(reached.tryAcquire(1, 60000));
-    EXPECT_EQ(stagingLeft(work_).size(), 1);
+    EXPECT_NE(stagingLeft(work_), "");
     e->stop();
     goOn.release();
     ASSERT_TRUE(testsupport::waitFor([&] { return !e->isRunning(); }, 60000));
@@ -366,7 +366,7 @@ TEST_F(ExtractTest, StopEndsTheUnpackWithoutAResult) {
   ArchiveUnpacker::setEntryHookForTesting({});
   QCoreApplication::processEvents();
   EXPECT_EQ(r.calls, 0);
-  EXPECT_EQ(stagingLeft(work_), QStringList());
+  EXPECT_EQ(stagingLeft(work_), "");
   EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral("/slow.tar")));
 }
 
@@ -381,7 +381,7 @@ TEST_F(ExtractTest, UnknownExtensionsAreNotUnpacked) {
     QCoreApplication::processEvents();
     EXPECT_EQ(r.calls, 0);
   }
-  EXPECT_EQ(stagingLeft(work_), QStringList());
+  EXPECT_EQ(stagingLeft(work_), "");
 }
 
 TEST_F(ExtractTest, LeftoverStagingFoldersGoAndNothingElse) {

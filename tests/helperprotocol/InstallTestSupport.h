@@ -82,9 +82,12 @@ inline std::string tree(const QString& root) {
 }
 
 // The staging folders left in folder.
-inline QStringList stagingLeft(const QString& folder) {
-  return QDir(folder).entryList({ArchiveUnpacker::stagingPrefix() + QLatin1Char('*')},
-                                QDir::AllEntries | QDir::Hidden | QDir::System);
+inline std::string stagingLeft(const QString& folder) {
+  return QDir(folder)
+      .entryList({ArchiveUnpacker::stagingPrefix() + QLatin1Char('*')},
+                 QDir::AllEntries | QDir::Hidden | QDir::System)
+      .join(QLatin1Char(' '))
+      .toStdString();
 }
 
 // One entry of a hand-made archive.
