@@ -281,7 +281,9 @@ void OVHPInstaller::report(bool withInstaller) {
         const std::shared_ptr<OVHPInstaller*> self = alive.lock();
         if (!self) return;
         OVHPInstaller* installer = *self;
-        if (installer->result_) installer->result_(withInstaller ? installer : nullptr);
+        // A copy: the caller may let go of the installer while it is called.
+        const Result result = installer->result_;
+        if (result) result(withInstaller ? installer : nullptr);
       },
       Qt::QueuedConnection);
 }
@@ -406,14 +408,17 @@ void OVHPInstaller::finishCopy(const CopyOutcome& outcome) {
   if (!outcome.success)
     IM_Logger::share().error(
         QStringLiteral("install of %1 failed: %2").arg(downFilePath_, errorText_));
-  if (result_) result_(this);
+  // A copy: the caller may let go of the installer while it is called.
+  const Result result = result_;
+  if (result) result(this);
 }
 
 void OVHPInstaller::isUpgradeSelfSucess(ExtractBase* extract) {
   if (!extract || !extract->isExtractSucess()) {
     installSuccess_ = false;
     errorText_ = extract ? extract->errorText() : QStringLiteral("nothing was unpacked");
-    if (result_) result_(this);
+    const Result result = result_;
+    if (result) result(this);
     return;
   }
   updateSelfCopyFile();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "ExtractArchive.h"
 #include "ExtractDMG.h"
 #include "InstallTestSupport.h"
 #include "OVHPComm.h"
@@ -411,6 +412,43 @@ TEST_F(InstallTest, HelperUpdateOfAnotherApplicationIsRefused) {
     EXPECT_EQ(tree(self), before);
     EXPECT_FALSE(QFileInfo::exists(extract->targetPath()));
     QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The callers keep an unpacker or installer until its result and let go of
+// it in the result callback, then go on with what the callback holds.
+TEST(InstallReleaseTest, ACallerMayLetGoInsideTheResult) {
+  QTemporaryDir dir(testsupport::homeDir() + QStringLiteral("/release-XXXXXX"));
+  ASSERT_TRUE(writeArchive(dir.path() + QStringLiteral("/good.tar.gz"), Format::TarGzip,
+                           {{"x.txt", Entry::File, "x"}}));
+  testsupport::writeFile(dir.path() + QStringLiteral("/bad.tar.gz"), noise(1000));
+  for (const char* file : {"good.tar.gz", "bad.tar.gz"}) {
+    SCOPED_TRACE(file);
+    const QString path = dir.path() + QLatin1Char('/') + QString::fromLatin1(file);
+    auto done = std::make_shared<QStringList>();
+    std::shared_ptr<ExtractBase> extract;
+    extract = std::make_shared<ExtractArchive>(path, [&extract, done](ExtractArchive* e) {
+      const QString target = e->targetPath();
+      extract.reset();  // the unpacker goes here
+      done->append(target);
+    });
+    ASSERT_TRUE(extract->extract());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !done->isEmpty(); }, 60000));
+    EXPECT_FALSE(extract);
+
+    std::shared_ptr<OVHPInstaller> installer;
+    installer = std::make_shared<OVHPInstaller>(path, [&installer, done](OVHPInstaller*) {
+      installer.reset();  // the installer goes here
+      done->append(QStringLiteral("installer"));
+    });
+    ASSERT_TRUE(installer->runInstanllOther(QStringLiteral("com.zadovizo.nothing"), false));
+    ASSERT_TRUE(testsupport::waitFor([&] { return done->size() == 2; }, 60000));
+    EXPECT_FALSE(installer);
+    QDir(dir.path() + QStringLiteral("/good.tar")).removeRecursively();
   }
 }
 
