@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "ExtractArchive.h"
 #include "ExtractDMG.h"
@@ -368,6 +370,25 @@ TEST_F(ExtractTest, StopEndsTheUnpackWithoutAResult) {
   EXPECT_EQ(r.calls, 0);
   EXPECT_EQ(stagingLeft(work_), "");
   EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral("/slow.tar")));
+}
+
+TEST_F(ExtractTest, DroppedBeforeItsResultLeavesNothing) {
+  ASSERT_TRUE(writeArchive(work_ + QStringLiteral("/quick.tar.gz"), Format::TarGzip,
+                           {{"App/x.txt", Entry::File, "x"}}));
+  Report r;
+  {
+    std::shared_ptr<ExtractBase> e = makeExtract(work_ + QStringLiteral("/quick.tar.gz"), &r);
+    ASSERT_TRUE(e->extract());
+    // The folder is whole; its result waits on the event loop, which does not run.
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(work_ + QStringLiteral("/quick.tar")) && !deadline.hasExpired())
+      QThread::msleep(5);
+    ASSERT_TRUE(QFileInfo::exists(work_ + QStringLiteral("/quick.tar")));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(r.calls, 0);
+  EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral("/quick.tar")));
+  EXPECT_EQ(stagingLeft(work_), "");
 }
 
 TEST_F(ExtractTest, UnknownExtensionsAreNotUnpacked) {

@@ -263,6 +263,7 @@ TEST_F(InstallTest, OnlyTheToolsSuccessCountsAsInstalled) {
       {"a tool that fails", QStringLiteral("/bin/false"), nullptr, false, 1},
       {"the tool killed before the swap", realInstallTool(), "copied", false, -1},
       {"the tool killed after the swap", realInstallTool(), "exchanged", false, -1},
+      {"the tool killed removing the old copy", realInstallTool(), "removing", false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
