@@ -10,7 +10,7 @@
 //                                    the helper's web queue to a fake service
 //
 // plus the seconds of each side. Goals: ratios at most 1.10, the queue at
-// most 2,000 ms. --rounds N (3 to 9, default 3); --small (100 MB fixture and
+// most 2,000 ms. --rounds N (3 to 5, default 3); --small (100 MB fixture and
 // 50 MB download, for a quick look).
 
 #include <sys/statvfs.h>
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const QStringList options = app.arguments();
   for (int i = 1; i < options.size(); ++i) {
     if (options[i] == QLatin1String("--rounds") && i + 1 < options.size())
-      rounds = qBound(3, options[i + 1].toInt(), 9);
+      rounds = qBound(3, options[i + 1].toInt(), 5);
     if (options[i] == QLatin1String("--small")) small = true;
   }
   const qint64 fixtureBytes = small ? (qint64(100) << 20) : (qint64(1) << 30);
