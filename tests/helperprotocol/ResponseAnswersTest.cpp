@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "FakePlatformService.h"
 #include "OVHPCheckAdsResponseParser.h"
 #include "OVHPCheckServerStatusResponseParser.h"
 #include "OVHPCheckSuiteInfoResponseParser.h"
@@ -166,7 +167,7 @@ TEST_F(ResponseAnswers, APageAskedForBeforeTheSessionOpensWithItOnceTheInitAnswe
   ASSERT_TRUE(waiting.contains("session_id=(null)")) << waiting.toStdString();
   EXPECT_TRUE(waiting.contains("pid=3571"));
 
-  answer<OVHPInitServerResponseParser>(initXml("s&d 1", ""));
+  answer<OVHPInitServerResponseParser>(initXml("s&amp;d 1", ""));
   ASSERT_EQ(pages.size(), 1) << "the waiting page, not the home page";
   QString expected = waiting;
   expected.replace("session_id=(null)", "session_id=s%26d%201");
@@ -188,6 +189,8 @@ TEST_F(ResponseAnswers, AnUpdateReportMarksTheTaskInstalledEvenWhenTheAnswerFail
     QString pid, oldVersion, newVersion;
     bool fail;
   };
+  // The update list opens once the session is known.
+  answer<OVHPInitServerResponseParser>(initXml("SID-7", ""));
   for (const Case& c : QList<Case>{{"answered", "4000", "1.0", "1.1", false},
                                     {"failed", "4100", "3.0", "3.2", true}}) {
     SCOPED_TRACE(c.name);
@@ -204,10 +207,12 @@ TEST_F(ResponseAnswers, AnUpdateReportMarksTheTaskInstalledEvenWhenTheAnswerFail
     const QVariantMap defaults = helperapp::readPlist(
         OVHPProductManager::domainFilePath(OVHPProductManager::share().getBundleId(c.pid)));
     EXPECT_EQ(defaults.value("Version").toString(), c.newVersion);
-    if (c.fail)
+    if (c.fail) {
       EXPECT_TRUE(pages.isEmpty());
-    else
+    } else {
       EXPECT_EQ(pages, QStringList{OVHPURLBuilder::Instance().updateURLString(c.pid)});
+      EXPECT_TRUE(pages.value(0).contains("pid=" + c.pid + "&"));
+    }
   }
 }
 
@@ -358,11 +363,53 @@ TEST_F(ResponseAnswers, TheFTPAccountOfAnAnswerReachesTheRegistryWithTheRecorded
   EXPECT_TRUE(log.text().contains("/home/u/report.log for product 4000")) << log.text().toStdString();
 }
 
-TEST_F(ResponseAnswers, AdsAndSuiteAnswersGoToTheirManagers) {
-  answer<OVHPCheckAdsResponseParser>("<?xml version=\"1.0\"?><root/>");
-  EXPECT_TRUE(standIns.contains("OVHPAdsManager showNextAds"));
-  EXPECT_TRUE(standIns.filter("comeInNewAdsInfos").isEmpty());
+TEST_F(ResponseAnswers, AdsAnswersBringNewAdsOrTheNextOne) {
+  using testsupport::FakePlatformService;
+  struct Case {
+    const char* name;
+    QByteArray xml;
+    QString expected;  // the ads manager's stand-in line
+  };
+  const QList<Case> cases = {
+      {"two ads",
+       FakePlatformService::adsAnswer("ad-1", "3571", closedAddress() + "ad.html")
+           .replace("</product>",
+                    "<info id=\"ad-2\" pid=\"3571\"><link href=\"http://127.0.0.1:9/b\"/>"
+                    "</info></product>"),
+       "OVHPAdsManager comeInNewAdsInfos 2"},
+      {"none", "<?xml version=\"1.0\"?><root/>", "OVHPAdsManager showNextAds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standIns.clear();
+    answer<OVHPCheckAdsResponseParser>(c.xml);
+    EXPECT_EQ(standIns.filter("OVHPAdsManager"), QStringList{c.expected});
+  }
+  standIns.clear();
+  failure<OVHPCheckAdsResponseParser>(OVHPWebError::network(-1004, "refused"));
+  EXPECT_TRUE(standIns.filter("OVHPAdsManager").isEmpty()) << "nothing on a failure";
 }
 
-}  // namespace
+TEST_F(ResponseAnswers, ASuitePageWithAnAddressIsStoredForItsProduct) {
+  using testsupport::FakePlatformService;
+  auto& suites = OVHPSuiteInfoManager::share();
+  answer<OVHPCheckSuiteInfoResponseParser>(
+      FakePlatformService::suiteAnswer(closedAddress() + "suite.html", 640, 480),
+      [](auto& p) { p.setProductID("3571"); });
+  const auto stored = suites.regSuiteInfoFormDict("3571");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->URL(), closedAddress() + "suite.html");
+  EXPECT_EQ(stored->width(), 640);
+  EXPECT_EQ(stored->height(), 480);
+
+  // A page without address leaves the stored one.
+  answer<OVHPCheckSuiteInfoResponseParser>(FakePlatformService::suiteAnswer("", 100, 100),
+                                           [](auto& p) { p.setProductID("3571"); });
+  EXPECT_EQ(suites.regSuiteInfoFormDict("3571")->URL(), closedAddress() + "suite.html");
+  answer<OVHPCheckSuiteInfoResponseParser>(
+      FakePlatformService::suiteAnswer(closedAddress() + "other.html", 1, 1),
+      [](auto& p) { p.setProductID("4000"); });
+  EXPECT_EQ(suites.regSuiteInfoFormDict("4000")->URL(), closedAddress() + "other.html");
+}
+
 }  // namespace
