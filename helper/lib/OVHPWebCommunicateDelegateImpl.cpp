@@ -163,35 +163,32 @@ bool OVHPWebCommunicateDelegateImpl::isCheckingNetwork() const {
 }
 
 int OVHPWebCommunicateDelegateImpl::checkNetworkIntervalMs() const {
-  return checkNetConnectTimer_ ? checkNetConnectTimer_->interval() : 0;
+  return isCheckingNetwork() ? checkNetConnectTimer_->interval() : 0;
 }
 
 void OVHPWebCommunicateDelegateImpl::stopNetworkWatch() {
-  if (!checkNetConnectTimer_) return;
-  checkNetConnectTimer_->stop();
-  // (It may be the very timer whose tick led here.)
-  checkNetConnectTimer_->deleteLater();
-  checkNetConnectTimer_ = nullptr;
+  if (checkNetConnectTimer_) checkNetConnectTimer_->stop();
   watchCheck_.reset();
   watchCheckAnswered_ = true;
 }
 
 void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
   stopNetworkWatch();
-  // On the main thread, where the answers arrive.
-  checkNetConnectTimer_ = new QTimer;
+  if (!checkNetConnectTimer_) {
+    // Made on the main thread, where the answers arrive; it lives as long as
+    // the handler.
+    checkNetConnectTimer_ = new QTimer;
+    QObject::connect(checkNetConnectTimer_, &QTimer::timeout, checkNetConnectTimer_,
+                     [this] { checkNetConnect(); });
+  }
   checkNetConnectTimer_->setInterval(OVHPConfig::checkNextworkInterval() * 1000);
-  QTimer* timer = checkNetConnectTimer_;
-  QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-    if (timer == checkNetConnectTimer_) checkNetConnect();
-  });
   checkNetConnectTimer_->start();
   log(QStringLiteral("the network failed; checking again every %1 s")
           .arg(OVHPConfig::checkNextworkInterval()));
 }
 
 void OVHPWebCommunicateDelegateImpl::checkNetConnect() {
-  if (!checkNetConnectTimer_) return;
+  if (!isCheckingNetwork()) return;
   // While the service does not answer at all, one check at a time waits in
   // the queue: the next goes once it was answered or dropped.
   if (!watchCheckAnswered_ && !watchCheck_.expired()) return;
@@ -223,7 +220,7 @@ void OVHPWebCommunicateDelegateImpl::checkServerStatusDidFinish(
   } else {
     open = parser && parser->isServerOpen();
     OVHPConfig::settingSetServerOpen(open);
-    if (checkNetConnectTimer_) {
+    if (isCheckingNetwork()) {
       stopNetworkWatch();
       log(QStringLiteral("the service answers again (open: %1)").arg(yesNo(open)));
       if (open) sendInitServerInfo(false);
