@@ -85,8 +85,8 @@ void OVHPWebCommunicateDelegateImpl::setNavigateHook(std::function<void(const QS
 bool OVHPWebCommunicateDelegateImpl::sendInitServerInfo(bool resend) {
   auto& builder = OVHPURLBuilder::Instance();
   const QString url = builder.initServerURLString();
-  const QByteArray body = OVHPProductManager::share().initServiceProductInfoWithCliendID(
-      builder.clientID());
+  const QByteArray body =
+      OVHPProductManager::share().initServiceProductInfoWithCliendID(builder.clientID());
   auto parser = std::make_shared<OVHPInitServerResponseParser>(this);
   parser->setResendInit(resend);
   log(QStringLiteral("init request (again: %1)").arg(yesNo(resend)));
@@ -231,9 +231,8 @@ void OVHPWebCommunicateDelegateImpl::checkServerStatusDidFinish(
     return;
   }
   OVHPConfig::settingSetServerOpen(open);
-  OVHPProductManager::share().checkServerOpenCallBack(open ? QStringLiteral("1")
-                                                           : QStringLiteral("0"),
-                                                      0, QString());
+  OVHPProductManager::share().checkServerOpenCallBack(
+      open ? QStringLiteral("1") : QStringLiteral("0"), 0, QString());
 }
 
 void OVHPWebCommunicateDelegateImpl::initServerDidFinish(OVHPInitServerResponseParser* parser,

@@ -45,9 +45,8 @@ class OVHPWebCommunicateDelegateImpl : public OVHPWebCommunicateDelegate {
   OVHPWebCommunicateDelegateImpl& operator=(const OVHPWebCommunicateDelegateImpl&) = delete;
 
   // ---- the start-up code's links ------------------------------------------
-  using ReadyToUpgradeHandler = std::function<void(const QString& productId,
-                                                   const QString& version, bool ready,
-                                                   bool ignore)>;
+  using ReadyToUpgradeHandler = std::function<void(const QString& productId, const QString& version,
+                                                   bool ready, bool ignore)>;
   void setMainController(MainController* controller, ReadyToUpgradeHandler readyToUpgrade);
   MainController* mainController() const { return mainController_; }
   // Receives every address navigateURL() is asked to show (none: only logged).

@@ -262,7 +262,8 @@ TEST_F(HelperHandlersTest, LaterFeaturesAreAskedWithTheClientsValues) {
 }
 
 TEST_F(HelperHandlersTest, AnFTPUploadAsksForAnAccountAndRecordsTheFile) {
-  EXPECT_TRUE(reply({"OVHPHelperControl", "uploadFileToFTP:::", "3571", "2.0", "/x/y.log"}).isEmpty());
+  EXPECT_TRUE(
+      reply({"OVHPHelperControl", "uploadFileToFTP:::", "3571", "2.0", "/x/y.log"}).isEmpty());
   EXPECT_EQ(OVHPProductManager::share().getProductFTPFilePathTable().value("3571"), "/x/y.log");
   ASSERT_TRUE(testsupport::waitFor([&] { return !serviceRequests("m=FtpInfomation").isEmpty(); }));
   const QByteArray target = serviceRequests("m=FtpInfomation").value(0).path;
