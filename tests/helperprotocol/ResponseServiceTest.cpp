@@ -141,20 +141,27 @@ TEST_F(ResponseService, AnswersTheServiceShouldNotSendChangeNothingAndCrashNothi
   struct Case {
     const char* name;
     Fault fault;
+    bool network;  // a failure of the exchange itself (else an unusable answer)
   };
   const QList<Case> faults = {
-      {"wrong types", Fault::WrongTypes},      {"broken XML", Fault::BrokenXml},
-      {"document type", Fault::DoctypeAnswer}, {"not found", Fault::NotFound},
-      {"server error", Fault::ServerError},    {"huge", Fault::HugeAnswer},
-      {"cut mid-answer", Fault::CutMidAnswer},
+      {"wrong types", Fault::WrongTypes, false},      {"broken XML", Fault::BrokenXml, false},
+      {"document type", Fault::DoctypeAnswer, false}, {"not found", Fault::NotFound, true},
+      {"server error", Fault::ServerError, true},     {"huge", Fault::HugeAnswer, true},
+      {"cut mid-answer", Fault::CutMidAnswer, true},
   };
   addProduct("com.zadovizo.player", "4000", "1.0");
+  // The status check that follows a failed init finds the service closed,
+  // unless the status answer is unusable too.
+  service.setAnswer("status", FakePlatformService::statusAnswer("0"));
   for (const Case& c : faults) {
     SCOPED_TRACE(c.name);
-    for (const QString kind : {"init", "downloader", "FtpInfomation", "status"})
+    service.clearFaults();
+    for (const QString kind : {"init", "downloader", "FtpInfomation"})
       service.setFault(kind, c.fault);
+    if (!c.network) service.setFault("status", c.fault);
     events.clear();
     pages.clear();
+    OVHPConfig::settingSetServerOpen(true);
     handler().sendInitServerInfo(false);
     handler().checkBindInfoforProduct("3571");
     handler().getFTPServerAccount("4000", "1.0", "/home/u/report.log");
@@ -162,10 +169,12 @@ TEST_F(ResponseService, AnswersTheServiceShouldNotSendChangeNothingAndCrashNothi
     EXPECT_TRUE(OVHPURLBuilder::Instance().sessionID().isNull());
     EXPECT_FALSE(handler().initServerFinished());
     EXPECT_TRUE(pages.isEmpty());
+    EXPECT_FALSE(handler().isCheckingNetwork());
     EXPECT_TRUE(
         OVHPDownloadManager::shareDownloadManager().downloadList().downloadList().isEmpty());
-    EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty())
-        << "a status the service did not give is not reported";
+    for (const Event& e : eventsNamed("checkServerOpenCallBack::::"))
+      EXPECT_EQ(e.args.value(1), "0") << "only the closed status the service gave is reported";
+    if (!c.network) EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty());
   }
 }
 
