@@ -138,8 +138,12 @@ void OVHPWebCommunicateDelegateImpl::readyToUpprageProduct(const QString& produc
 // ---- page hooks -----------------------------------------------------------------
 
 void OVHPWebCommunicateDelegateImpl::navigateURL(const QString& url) {
-  // A page that needs the session id waits for the first init answer.
-  if (!initServerFinished_ && url.contains(kNullSession)) {
+  if (url.isEmpty()) {
+    log(QStringLiteral("no page address to show"));
+    return;
+  }
+  // A page that needs the session id waits for the init answer that brings it.
+  if (OVHPURLBuilder::Instance().sessionID().isNull() && url.contains(kNullSession)) {
     lastNavigateURLString_ = url;
     log(QStringLiteral("the page %1 waits for the session id").arg(url));
     return;
