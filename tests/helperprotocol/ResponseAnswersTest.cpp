@@ -128,11 +128,14 @@ TEST_F(ResponseAnswers, AResentInitChangesNothingAndTheFirstSetsSessionPageAndHe
   EXPECT_TRUE(builder.sessionID().isNull());
   EXPECT_TRUE(pages.isEmpty());
   EXPECT_EQ(queued("3500"), nullptr) << "no helper update for a resent init";
+  // Still no session: a page that needs it waits.
+  OVHPUpgradeByHelper::share().productUpgradeVersionID("3571", "2.0");
+  EXPECT_TRUE(pages.isEmpty());
 
   answer<OVHPInitServerResponseParser>(initXml("SID-1", update));
   EXPECT_EQ(builder.sessionID(), "SID-1");
   ASSERT_EQ(pages.size(), 1);
-  EXPECT_EQ(pages[0], builder.homeURLString());
+  EXPECT_EQ(pages[0], builder.updateURLString("3571")) << "the waiting page, with the session";
   const auto task = queued("3500");
   ASSERT_NE(task, nullptr) << "the helper's own update is queued under its PID";
   EXPECT_EQ(task->downloadURLString(), "http://127.0.0.1:9/helper%20update/zivezoz%202.iso");
