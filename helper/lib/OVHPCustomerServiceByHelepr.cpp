@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <array>
 
-#include "StandInLog.h"
+#include "IM_Logger.h"
+#include "OVHPURLBuilder.h"
+#include "OVHPWebCommunicateDelegateImpl.h"
 
 namespace {
 using Self = OVHPAppEventBase;
@@ -33,12 +35,19 @@ std::optional<QString> OVHPCustomerServiceByHelepr::performSelector(const QStrin
 
 void OVHPCustomerServiceByHelepr::customerService(const QString& productId, const QString&,
                                                   const QString& email, const QString& attachment) {
-  // The page's address comes from the service's address book: product,
-  // attachment file name and e-mail.
-  StandInLog::note("OVHPURLBuilder", "showCustomServiceURLString",
-                   {productId, QFileInfo(attachment).fileName(), email});
+  // The ticket names the attachment by its file name.
+  const QString fileName = attachment.isNull() ? QString() : QFileInfo(attachment).fileName();
+  const QString url =
+      OVHPURLBuilder::Instance().showCustomServiceURLString(productId, fileName, email);
+  if (url.isEmpty()) {
+    IM_Logger::share().info(
+        QStringLiteral("no customer-service page for product %1 (attachment %2)")
+            .arg(productId, attachment));
+    return;
+  }
+  OVHPWebCommunicateDelegateImpl::share().navigateURL(url);
 }
 
 void OVHPCustomerServiceByHelepr::checkForHeleprMessage(const QString&, const QString&) {
-  StandInLog::note("OVHPURLBuilder", "messageURLString");
+  OVHPWebCommunicateDelegateImpl::share().navigateURL(OVHPURLBuilder::Instance().messageURLString());
 }

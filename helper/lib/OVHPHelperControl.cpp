@@ -8,6 +8,7 @@
 #include "MainThread.h"
 #include "OVHPAdsManager.h"
 #include "OVHPAppleEventProcesser.h"
+#include "OVHPAppleEventSender.h"
 #include "OVHPConfig.h"
 #include "OVHPConnectedCount.h"
 #include "OVHPDataAutoSaveQueue.h"
@@ -188,6 +189,19 @@ void OVHPHelperControl::installApplication(const QString& productId, const QStri
 void OVHPHelperControl::uploadFileToFTP(const QString& productId, const QString& version,
                                         const QString& filePath) {
   OVHPWebCommunicateDelegateImpl::share().getFTPServerAccount(productId, version, filePath);
+}
+
+void OVHPHelperControl::helperAskInstallBindApp(const QString& bundleId,
+                                                const QString& bindAppName) {
+  if (bundleId.isEmpty()) {
+    IM_Logger::share().info(
+        QStringLiteral("no client product to ask about installing %1").arg(bindAppName));
+    return;
+  }
+  const QString name = bindAppName.isNull() ? QStringLiteral("") : bindAppName;
+  OVHPAppleEventSender::share().sendEvnet(bundleId, QStringLiteral("OVHPHelperControl"),
+                                          QStringLiteral("helperAskInstallBindApp::"),
+                                          {bundleId, name});
 }
 
 void OVHPHelperControl::productConnectedCountRestart(bool add) {

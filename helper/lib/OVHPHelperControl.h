@@ -42,6 +42,12 @@ class OVHPHelperControl : public OVHPAppEventBase {
   // uploadFileToFTP:::
   void uploadFileToFTP(const QString& productId, const QString& version, const QString& filePath);
 
+  // ---- events to a client product (sent without waiting) -------------------
+  // helperAskInstallBindApp:: (bundle id, bind app name): whether the product
+  // wants its downloaded companion application installed; it answers with
+  // installApplication::.
+  void helperAskInstallBindApp(const QString& bundleId, const QString& bindAppName);
+
   // ---- connected products and the forced quit ----------------------------
   // +1 (add) or -1.
   static void productConnectedCountRestart(bool add);

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "OVHPAppleEventProcesser.h"
+#include "OVHPURLBuilder.h"
 #include "OVHPWebCommunicateDelegateImpl.h"
-#include "StandInLog.h"
 #include "StringBoolValue.h"
 
 namespace {
@@ -47,8 +47,9 @@ std::optional<QString> OVHPUpgradeByHelper::performSelector(const QString& selec
 
 void OVHPUpgradeByHelper::productUpgradeVersionID(const QString& productId,
                                                   const QString& version) {
-  // The update list's address comes from the service's address book.
-  StandInLog::note("OVHPURLBuilder", "updateURLString", {productId, version});
+  (void)version;
+  OVHPWebCommunicateDelegateImpl::share().navigateURL(
+      OVHPURLBuilder::Instance().updateURLString(productId));
 }
 
 void OVHPUpgradeByHelper::productReadyToUpgrade(const QString& productId, const QString& version,
