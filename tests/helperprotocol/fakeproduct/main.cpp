@@ -10,10 +10,14 @@
 //
 //   zivezoz-fakeproduct [--log FILE] [--upgrade-answer YES|NO|ignore]
 //                       [--bind-answer YES|NO] [--helper-id ID] [--stay]
+//                       [--announce]
 //
 // Without arguments (the install tool reopens it that way) the options come
 // from $ZIVEZOZ_FAKEPRODUCT_ARGS (split at blanks); the log file defaults to
 // $ZIVEZOZ_FAKEPRODUCT_LOG.
+//
+// --announce: once it runs, the product tells the helper that it started
+// (OVHPHelperControl start:prodeuctVersion:processId:), as a client does.
 //
 // Log lines (fields separated by "|"):
 //   started|<bundle id>|<CFBundleVersion>|<pid>
@@ -53,6 +57,7 @@ struct Options {
   QString bindAnswer;
   QString helperId = QStringLiteral("com.zadovizo.helper_compact");
   bool stay = false;
+  bool announce = false;
 };
 
 Options parse(QStringList args) {
@@ -78,6 +83,8 @@ Options parse(QStringList args) {
       ++i;
     } else if (a == QLatin1String("--stay")) {
       o.stay = true;
+    } else if (a == QLatin1String("--announce")) {
+      o.announce = true;
     }
   }
   return o;
@@ -94,6 +101,8 @@ class FakeProduct : public OVHPHelperEventDelegate {
 
   QString bundleId() const { return bundleId_; }
   QString version() const { return version_; }
+  QString pid() const { return pid_; }
+  bool announces() const { return options_.announce; }
 
   void log(const QStringList& fields) const {
     if (options_.log.isEmpty()) return;
@@ -191,6 +200,13 @@ int main(int argc, char** argv) {
 
   product.log({QStringLiteral("started"), product.bundleId(), product.version(),
                QString::number(QCoreApplication::applicationPid())});
+  if (product.announces())
+    QTimer::singleShot(0, [&product] {
+      product.send(QStringLiteral("OVHPHelperControl"),
+                   QStringLiteral("start:prodeuctVersion:processId:"),
+                   {product.pid(), product.version(),
+                    QString::number(QCoreApplication::applicationPid())});
+    });
   const int rc = app.exec();
   receiver.setDelegate(nullptr);
   return rc;
