@@ -20,11 +20,13 @@
 
 namespace {
 
-// Deployment values: the maker's servers. Installations set "Service URL"
-// in the information list; these only stand when it is absent.
+// Deployment values: the maker's servers. Installations set them in the
+// information list ("Service URL", "FTP Service URL", "Test Service URL",
+// "Statistics Host"); these only stand when a key is absent.
 const char kDefaultServiceBase[] = "http://service.zivezoz.example/";
 const char kTestServiceBase[] = "http://test.zivezoz.example/";
 const char kFtpServiceBase[] = "http://api.zivezoz.example/";
+const char kStatisticsHost[] = "stat.%@.example";
 const char kMakerName[] = "zadovizo";
 
 const char kCollectSettingKey[] = "ProductCollectSetting";
@@ -181,7 +183,10 @@ QString OVHPConfig::helperBundleIndentifiter() { return infoText("Helper Bundle 
 QString OVHPConfig::customEncodeKey() { return QStringLiteral("5d0e8a3f91c2b7e46a08d3f5c1e9b274"); }
 
 QString OVHPConfig::serviceHttpURLPrefix() {
-  if (isTestEnvironment()) return QString::fromLatin1(kTestServiceBase);
+  if (isTestEnvironment()) {
+    const QString test = infoText("Test Service URL").trimmed();
+    return test.isEmpty() ? QString::fromLatin1(kTestServiceBase) : test;
+  }
   QString base = infoText("Service URL");
   if (base.isEmpty()) return QString::fromLatin1(kDefaultServiceBase);
   if (encodeURL()) {
@@ -212,14 +217,20 @@ QString OVHPConfig::serviceHttpURLInterfacePrefix() {
 QString OVHPConfig::serviceAdsURL() {
   return serviceHttpURLPrefix() + QStringLiteral("rest/v2/message/getlist/");
 }
-QString OVHPConfig::serviceFTPURLPrefix() { return QString::fromLatin1(kFtpServiceBase); }
+QString OVHPConfig::serviceFTPURLPrefix() {
+  const QString base = infoText("FTP Service URL").trimmed();
+  return base.isEmpty() ? QString::fromLatin1(kFtpServiceBase) : base;
+}
 QString OVHPConfig::serviceFTPURLInterfacePrefix() {
   return serviceFTPURLPrefix() + QStringLiteral("interface.php?");
 }
 QString OVHPConfig::adsCollectionURL() {
   QString brand = brandName();
   if (brand.isEmpty()) brand = QString::fromLatin1(kMakerName);
-  return QStringLiteral("http://stat.%1.example/general/?").arg(brand);
+  QString host = infoText("Statistics Host").trimmed();
+  if (host.isEmpty()) host = QString::fromLatin1(kStatisticsHost);
+  host.replace(QStringLiteral("%@"), brand);
+  return QStringLiteral("http://%1/general/?").arg(host);
 }
 
 // --- Names and paths ---

@@ -54,6 +54,12 @@ class OVHPConfig {
   static QString helperBundleIndentifiter();  // "Helper Bundle indentifiter"
 
   // --- Service endpoints ---
+  // Information-list texts (plain; built-in .example hosts when absent):
+  //   "Service URL"       the service base (encoded unless "Org Sevice URL")
+  //   "Test Service URL"  the service base when "IsTestEnvironment" is true
+  //   "FTP Service URL"   the base of the FTP-account request
+  //   "Statistics Host"   host[:port] of the ads statistics ("%@" stands for
+  //                       the brand name)
   static QString serviceHttpURLPrefix();
   static QString customEncodeKey();
   static QString serviceHttpURLIndexPrefix();      // base + "index.php?"

@@ -1,0 +1,31 @@
+#pragma once
+// An ordered list of tips with its XML form: a parent element with one "tip"
+// child per tip (other children are ignored when reading).
+
+#include <QDomElement>
+#include <QList>
+#include <QMutex>
+#include <memory>
+
+#include "OVHPTip.h"
+
+class OVHPTipList {
+ public:
+  static std::shared_ptr<OVHPTipList> ListFromXMLNode(const QDomElement& element);
+  // Appends the tips of the element's "tip" children; false only for an
+  // absent element.
+  bool loadFromXMLNode(const QDomElement& element);
+  // Appends one "tip" element (holding only "id") per tip.
+  bool saveToXMLNode(QDomElement& element) const;
+  bool checkTipIsExist(const OVHPTip& tip) const;
+  // Appends each tip of the other list that is not present yet.
+  void addNewComeList(const OVHPTipList& other);
+  qsizetype count() const;
+  QList<OVHPTip> list() const;
+  // Each tip's description followed by a line break.
+  QString description() const;
+
+ private:
+  mutable QMutex mutex_;
+  QList<OVHPTip> list_;
+};
