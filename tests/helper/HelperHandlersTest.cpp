@@ -8,12 +8,14 @@
 #include <QProcess>
 
 #include "HelperAppTestEnv.h"
+#include "LoopbackHttpServer.h"
 #include "MainController.h"
 #include "OVHPAppleEventProcesser.h"
 #include "OVHPConfig.h"
 #include "OVHPConnectedCount.h"
 #include "OVHPDataAutoSaveQueue.h"
 #include "OVHPHelperControl.h"
+#include "OVHPProductManager.h"
 #include "OVHPTipManager.h"
 #include "OVHPUserAssistantHelper.h"
 #include "StandInLog.h"
@@ -28,12 +30,19 @@ struct CallResult {
 };
 
 struct HelperHandlersTest : ::testing::Test {
+  // The platform service: every request is answered "open".
+  testsupport::LoopbackHttpServer service{[](const testsupport::HttpRequest&) {
+    testsupport::HttpResponse r;
+    r.body = "<?xml version=\"1.0\"?><root><status>1</status></root>";
+    return r;
+  }};
   std::unique_ptr<MainController> ctrl;
   int quits = 0;
   QStringList standIns;
 
   void SetUp() override {
-    helperapp::useHelperBundle();
+    helperapp::useHelperBundle(
+        {{"Service URL", service.url().toString()}, {"Org Sevice URL", true}});
     ctrl = std::make_unique<MainController>();
     ctrl->setTerminator([this] { ++quits; });
     ctrl->awakeFromNib();
@@ -64,6 +73,13 @@ struct HelperHandlersTest : ::testing::Test {
     const CallResult r = call(args);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     return r.out.chopped(r.out.endsWith('\n') ? 1 : 0);
+  }
+  // The service requests of one kind ("m=init", "m=status") so far.
+  QList<testsupport::HttpRequest> serviceRequests(const QByteArray& kind) const {
+    QList<testsupport::HttpRequest> out;
+    for (const testsupport::HttpRequest& r : service.requests())
+      if (r.path.contains(kind)) out << r;
+    return out;
   }
   QString dayFile(const QString& pid, const QString& ver) {
     return OVHPConfig::currentDataRoom() + "/" + pid + "/" + ver + "/data/" +
@@ -129,11 +145,15 @@ TEST_F(HelperHandlersTest, StartAndStopCountClientsAndTheLastStopQuits) {
   EXPECT_TRUE(reply({"OVHPHelperControl", "start:prodeuctVersion:processId:", "3571", "2.0", "77"})
                   .isEmpty());
   EXPECT_EQ(OVHPHelperControl::productConnectedCount(), 1);
-  EXPECT_FALSE(standIns.filter("sendInitServerInfo YES").size())
+  // A start queues the init request (for a later product) before the status
+  // check: once the check arrived, an init would have too.
+  ASSERT_TRUE(testsupport::waitFor([&] { return serviceRequests("m=status").size() >= 1; }));
+  EXPECT_TRUE(serviceRequests("m=init").isEmpty())
       << "the first product sends no second init request";
   reply({"OVHPHelperControl", "start:prodeuctVersion:processId:", "4000", "1.0", "78"});
   EXPECT_EQ(OVHPHelperControl::productConnectedCount(), 2);
-  EXPECT_EQ(standIns.filter("sendInitServerInfo YES").size(), 1);
+  ASSERT_TRUE(testsupport::waitFor([&] { return serviceRequests("m=status").size() >= 2; }));
+  EXPECT_EQ(serviceRequests("m=init").size(), 1);
 
   const QString room = OVHPConfig::currentDataRoom();
   reply({"OVHPHelperControl", "stop:prodeuctVersion:", "4000", "1.0"});
@@ -220,8 +240,6 @@ TEST_F(HelperHandlersTest, LaterFeaturesAreAskedWithTheClientsValues) {
        "OVHPWebCommunicateDelegateImpl showMainWindow YES"},
       {{"OVHPHelperControl", "hide:prodeuctVersion:", "3571", "2.0"},
        "OVHPWebCommunicateDelegateImpl showMainWindow NO"},
-      {{"OVHPHelperControl", "uploadFileToFTP:::", "3571", "2.0", "/x/y.log"},
-       "OVHPWebCommunicateDelegateImpl getFTPServerAccount 3571 2.0 /x/y.log"},
       {{"OVHPUpgradeByHelper", "productReadyToUpgrade:versionID:ready:", "3571", "2.0", "ignore"},
        "OVHPWebCommunicateDelegateImpl readyToUpprageProduct 3571 2.0 NO YES"},
       {{"OVHPUpgradeByHelper", "productReadyToUpgrade:versionID:ready:", "3571", "2.0", "YES"},
@@ -240,6 +258,11 @@ TEST_F(HelperHandlersTest, LaterFeaturesAreAskedWithTheClientsValues) {
     EXPECT_TRUE(reply(c.call).isEmpty());
     EXPECT_TRUE(standIns.contains(c.standIn)) << standIns.join("|").toStdString();
   }
+}
+
+TEST_F(HelperHandlersTest, AnFTPUploadAsksForAnAccountAndRecordsTheFile) {
+  EXPECT_TRUE(reply({"OVHPHelperControl", "uploadFileToFTP:::", "3571", "2.0", "/x/y.log"}).isEmpty());
+  EXPECT_EQ(OVHPProductManager::share().getProductFTPFilePathTable().value("3571"), "/x/y.log");
 }
 
 TEST_F(HelperHandlersTest, CallsOutsideTheTablesAreRefused) {

@@ -52,7 +52,7 @@ class FakePlatformService {
   QVariantMap infoPlistEntries() const;
 
   // The body answered to the request kind with status 200 (replaces the
-  // built-in one); an empty kind list resets all.
+  // built-in one); resetAnswers() brings back the built-in ones.
   void setAnswer(const QString& kind, const QByteArray& xml);
   QByteArray answer(const QString& kind) const;
   void resetAnswers();
