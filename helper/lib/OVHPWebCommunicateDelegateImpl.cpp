@@ -37,7 +37,7 @@ const QLatin1String kBindAppVersions("BindAppPIDAndVersion");
 
 QString yesNo(bool b) { return b ? QStringLiteral("YES") : QStringLiteral("NO"); }
 
-void log(const QString& line) { IM_Logger::share().info(QLatin1String(kName) + u": " + line); }
+void log(const QString& line) { IM_Logger::share().info(QString(QLatin1String(kName)) + QStringLiteral(": ") + line); }
 
 QString describe(const OVHPWebErrorOpt& error) {
   if (!error) return QStringLiteral("no error");

@@ -156,12 +156,9 @@ void MainController::applicationDidFinishLaunching() {
       this, [this](const QString& productId, const QString& version, bool ready, bool ignore) {
         readyToUpprageProduct(productId, version, ready, ignore);
       });
-  // The service's pages show in the main window.
-  responses.setNavigateHook([this](const QString& url) {
-    OVHPMainWindow* w = window();
-    w->loadURL(QUrl(url));
-    w->showMainWindow(true);
-  });
+  // The service's pages go to the main window (shown when asked for; its
+  // page is only loaded then).
+  responses.setNavigateHook([this](const QString& url) { window()->loadURL(QUrl(url)); });
   checkUploadStatus_->startCheckDataCollectStatus();
   responses.sendInitServerInfo(false);
 

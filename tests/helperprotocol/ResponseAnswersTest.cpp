@@ -365,4 +365,3 @@ TEST_F(ResponseAnswers, AdsAndSuiteAnswersGoToTheirManagers) {
 }
 
 }  // namespace
-}  // namespace

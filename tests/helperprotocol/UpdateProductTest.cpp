@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QUrlQuery>
 
+#include "ExtractDMG.h"
 #include "FakePlatformService.h"
 #include "MainController.h"
 #include "MediaHttpServer.h"
@@ -110,7 +111,8 @@ struct UpdateProductTest : ::testing::Test {
     ASSERT_TRUE(p->waitForStarted(20000));
     products << p;
     runningIds << bundleId;
-    ASSERT_TRUE(testsupport::waitFor([&] { return updatetest::runningPid(bundleId) > 0; }, 60000));
+    // Its record is written and its endpoint listens once it says so.
+    ASSERT_TRUE(log().waitFor({"started", bundleId}, 60000));
     OVHPProductManager::share().reStartGetProductInfo();
   }
 
@@ -339,7 +341,8 @@ TEST_F(UpdateProductTest, ABindAppIsLeftAloneWhenItsProductSaysNo) {
   OVHPDownloadManager::shareDownloadManager().addDownloadTaskWithProductInfo(
       "4301", "1.0", url, "", "Unwanted", "4051", "6");
 
-  ASSERT_TRUE(log().waitFor({"sent", "OVHPHelperControl", "installApplication::", "Ok"}));
+  ASSERT_TRUE(log().waitFor({"sent", "OVHPHelperControl", "installApplication::", "ok"}, 60000))
+      << testsupport::readFile(logPath()).data();
   // The helper answers an event once it has handled it.
   const QMap<QString, QString> recorded = OVHPProductManager::share().getBindProductTable();
   EXPECT_TRUE(QFileInfo::exists(recorded.value("4051"))) << "the download stays recorded";
