@@ -263,8 +263,8 @@ void MainController::finishTermination() {
 
 void MainController::autoAppTerminateIntervaTimerMethod() {
   if (terminated_) return;
-  // The helper stays for the tips.
-  if (OVHPProductManager::share().productClientTipEnable()) return;
+  // The helper stays for the tips, unless its own update waits for the quit.
+  if (!helperNeedToUpdate_ && OVHPProductManager::share().productClientTipEnable()) return;
   if (OVHPHelperControl::productConnectedCount() <= 0) {
     QMetaObject::invokeMethod(this, &MainController::terminate, Qt::QueuedConnection);
     return;
