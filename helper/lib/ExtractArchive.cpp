@@ -48,5 +48,7 @@ bool ExtractArchive::extract() {
 }
 
 void ExtractArchive::deliverResult() {
-  if (result_) result_(this);
+  // A copy: the caller may let go of the unpacker while it is called.
+  const std::function<void(ExtractArchive*)> result = result_;
+  if (result) result(this);
 }

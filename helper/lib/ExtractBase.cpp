@@ -29,12 +29,17 @@ qint64 infoLimit(const char* key) {
 ExtractBase::ExtractBase(const QString& sourcePath)
     : sourcePath_(sourcePath),
       cancel_(std::make_shared<std::atomic<bool>>(false)),
+      unpacked_(std::make_shared<std::atomic<bool>>(false)),
       alive_(std::make_shared<ExtractBase*>(this)) {}
 
 ExtractBase::~ExtractBase() {
   alive_.reset();
   cancel_->store(true);
   joinWorker();
+  // A folder finished after its result could no longer be delivered is
+  // nobody's: it goes.
+  if (running_ && unpacked_->load() && !handedOver_ && QFileInfo(targetPath_).isDir())
+    QDir(targetPath_).removeRecursively();
 }
 
 void ExtractBase::joinWorker() {
@@ -59,11 +64,14 @@ bool ExtractBase::startUnpack(ArchiveUnpacker::Kind kind) {
   const QString source = sourcePath_;
   const QString target = targetPath_;
   const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+  const std::shared_ptr<std::atomic<bool>> unpacked = unpacked_;
+  unpacked_->store(false);
   const std::weak_ptr<ExtractBase*> alive = alive_;
-  worker_ = std::thread([source, target, kind, cancel, alive, limits] {
+  worker_ = std::thread([source, target, kind, cancel, unpacked, alive, limits] {
     const ArchiveUnpacker::Result r =
         ArchiveUnpacker::unpack(source, kind, target, cancel.get(), limits);
     Outcome outcome{r.ok, r.error, r.productName};
+    unpacked->store(r.ok);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [alive, outcome] {

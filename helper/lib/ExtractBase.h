@@ -84,6 +84,8 @@ class ExtractBase {
   bool handedOver_ = false;
   bool stopped_ = false;
   std::shared_ptr<std::atomic<bool>> cancel_;
+  // Set by the worker when its folder is whole (also when nobody hears of it).
+  std::shared_ptr<std::atomic<bool>> unpacked_;
   // Posted results hold a weak reference: a result for an object that is gone is dropped.
   std::shared_ptr<ExtractBase*> alive_;
   std::thread worker_;

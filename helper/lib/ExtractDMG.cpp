@@ -15,7 +15,9 @@ ExtractDMG::~ExtractDMG() = default;
 bool ExtractDMG::extract() { return startUnpack(ArchiveUnpacker::Kind::Image); }
 
 void ExtractDMG::deliverResult() {
-  if (result_) result_(this);
+  // A copy: the caller may let go of the unpacker while it is called.
+  const std::function<void(ExtractDMG*)> result = result_;
+  if (result) result(this);
 }
 
 bool ExtractDMG::isUDIFImage(const QString& path) {

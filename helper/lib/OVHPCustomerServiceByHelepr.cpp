@@ -49,5 +49,6 @@ void OVHPCustomerServiceByHelepr::customerService(const QString& productId, cons
 }
 
 void OVHPCustomerServiceByHelepr::checkForHeleprMessage(const QString&, const QString&) {
-  OVHPWebCommunicateDelegateImpl::share().navigateURL(OVHPURLBuilder::Instance().messageURLString());
+  OVHPWebCommunicateDelegateImpl::share().navigateURL(
+      OVHPURLBuilder::Instance().messageURLString());
 }

@@ -1,5 +1,6 @@
 #include "OVHPDownloadManager.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
 
@@ -8,7 +9,15 @@
 #include "OVHPConfig.h"
 
 OVHPDownloadManager& OVHPDownloadManager::shareDownloadManager() {
-  static OVHPDownloadManager* instance = new OVHPDownloadManager;
+  static OVHPDownloadManager* instance = [] {
+    auto* manager = new OVHPDownloadManager;
+    // Whatever way the program ends, its transfer is closed (and recorded)
+    // before the application object goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                       [manager] { manager->stopCurrentTask(); });
+    return manager;
+  }();
   return *instance;
 }
 

@@ -64,6 +64,10 @@ class OVHPDownloadManager : private OVHPDownloadListDelegate, private OVHPDownlo
   OVHPDownloadManagerDelegate* delegate() const { return delegate_; }
   void setDelegate(OVHPDownloadManagerDelegate* delegate) { delegate_ = delegate; }
 
+  // Whether the list changed since the state file was last written.
+  bool downloadInfoDirty() const { return downloadInfoDirty_; }
+  void setDownloadInfoDirty(bool dirty) { downloadInfoDirty_ = dirty; }
+
   void cleanFiles() {}
   void createDownloadDirectory() {}
 

@@ -110,7 +110,9 @@ bool OVHPDownloadTask::deSerial(const QDomElement& element) {
     }
   }
   if (state_ == Created) state_ = Waiting;
-  if (state_ == InstallFinished) return true;
+  // Installed and failed records stay as written: the manager leaves them
+  // out of its list.
+  if (state_ == InstallFinished || state_ == Error) return true;
   // A transfer that was stopped, or cut off by the end of the program, goes
   // on from its partial file when that file still fits the resume data; it
   // is queued again (4) when it was running.

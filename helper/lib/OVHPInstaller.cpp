@@ -1,5 +1,6 @@
 #include "OVHPInstaller.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -280,7 +281,9 @@ void OVHPInstaller::report(bool withInstaller) {
         const std::shared_ptr<OVHPInstaller*> self = alive.lock();
         if (!self) return;
         OVHPInstaller* installer = *self;
-        if (installer->result_) installer->result_(withInstaller ? installer : nullptr);
+        // A copy: the caller may let go of the installer while it is called.
+        const Result result = installer->result_;
+        if (result) result(withInstaller ? installer : nullptr);
       },
       Qt::QueuedConnection);
 }
@@ -405,14 +408,17 @@ void OVHPInstaller::finishCopy(const CopyOutcome& outcome) {
   if (!outcome.success)
     IM_Logger::share().error(
         QStringLiteral("install of %1 failed: %2").arg(downFilePath_, errorText_));
-  if (result_) result_(this);
+  // A copy: the caller may let go of the installer while it is called.
+  const Result result = result_;
+  if (result) result(this);
 }
 
 void OVHPInstaller::isUpgradeSelfSucess(ExtractBase* extract) {
   if (!extract || !extract->isExtractSucess()) {
     installSuccess_ = false;
     errorText_ = extract ? extract->errorText() : QStringLiteral("nothing was unpacked");
-    if (result_) result_(this);
+    const Result result = result_;
+    if (result) result(this);
     return;
   }
   updateSelfCopyFile();
@@ -445,11 +451,19 @@ void OVHPInstaller::updateSelfCopyFile() {
   std::vector<char*> argv;
   for (QByteArray& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Its standard streams go nowhere: whatever read the helper's output may
+  // be gone before the tool writes its log (it also logs to the system log).
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int r = ::posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  const int r = ::posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   if (r != 0) {
     errorText_ = QStringLiteral("the install tool cannot be started: %1")

@@ -11,34 +11,34 @@ namespace {
 
 // One part of an address: fixed text (escaped as a whole-address text would
 // be), a value (encoded on its own) or text already encoded.
-struct Piece {
+struct Segment {
   enum Kind { Fixed, Value, Encoded };
   QString text;
   Kind kind = Fixed;
 };
 
-Piece fixed(const QString& text) { return Piece{text, Piece::Fixed}; }
-Piece fixed(const char* text) { return Piece{QString::fromLatin1(text), Piece::Fixed}; }
+Segment fixed(const QString& text) { return Segment{text, Segment::Fixed}; }
+Segment fixed(const char* text) { return Segment{QString::fromLatin1(text), Segment::Fixed}; }
 // A missing value is written "(null)", as a formatted missing text reads.
-Piece value(const QString& text) {
-  if (text.isNull()) return Piece{QStringLiteral("(null)"), Piece::Fixed};
-  return Piece{text, Piece::Value};
+Segment value(const QString& text) {
+  if (text.isNull()) return Segment{QStringLiteral("(null)"), Segment::Fixed};
+  return Segment{text, Segment::Value};
 }
-Piece encoded(const QString& text) { return Piece{text, Piece::Encoded}; }
+Segment encoded(const QString& text) { return Segment{text, Segment::Encoded}; }
 
-QString assemble(std::initializer_list<Piece> pieces) {
+QString assemble(std::initializer_list<Segment> segments) {
   QString url;
-  for (const Piece& piece : pieces) {
+  for (const Segment& segment : segments) {
     QString part;
-    switch (piece.kind) {
-      case Piece::Fixed:
-        part = OVHPURLBuilder::escapeURLString(piece.text);
+    switch (segment.kind) {
+      case Segment::Fixed:
+        part = OVHPURLBuilder::escapeURLString(segment.text);
         break;
-      case Piece::Value:
-        part = OVHPURLBuilder::encodeValue(piece.text);
+      case Segment::Value:
+        part = OVHPURLBuilder::encodeValue(segment.text);
         break;
-      case Piece::Encoded:
-        part = piece.text;
+      case Segment::Encoded:
+        part = segment.text;
         break;
     }
     if (part.isNull()) return QString();
@@ -253,7 +253,7 @@ QString OVHPURLBuilder::testServerStatusURLString(int status) const {
 
 QString OVHPURLBuilder::downloadBindAppURLString(const QString& productIds) const {
   // Several ids stay separated by plain commas.
-  Piece ids = value(productIds);
+  Segment ids = value(productIds);
   if (!productIds.isNull()) {
     QStringList parts;
     for (const QString& part : productIds.split(u',')) parts << encodeValue(part);

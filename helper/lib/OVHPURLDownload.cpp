@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -22,8 +23,11 @@ namespace {
 constexpr qint64 kDefaultMaxBytes = qint64(4) << 30;
 // Bytes gathered before one write to the partial file.
 constexpr qint64 kWriteChunk = qint64(4) << 20;
+// A slow transfer still reaches the partial file this often (milliseconds),
+// so that little is lost when the program is killed.
+constexpr qint64 kWriteIntervalMs = 250;
 // Bytes Qt may hold for the reply before it stops reading the socket.
-constexpr qint64 kReadBuffer = qint64(32) << 20;
+constexpr qint64 kReadBuffer = qint64(16) << 20;
 
 enum Kind { KindDestination, KindResponse, KindResume, KindBegin, KindData, KindFinish, KindFail };
 
@@ -91,6 +95,7 @@ struct OVHPURLDownloadWorker : QObject {
   OVHPURLDownload* owner = nullptr;
   std::atomic<bool>* dataPending = nullptr;
   QUrl url;
+  QString urlText;  // as given: the resume data names the task's own address
   QString destination;
   QString folder;
   bool resuming = false;
@@ -118,6 +123,7 @@ struct OVHPURLDownloadWorker : QObject {
   qint64 total = -1;         // length of the whole file, when announced
   qint64 unreported = 0;
   QString validator;
+  QElapsedTimer sinceWrite;
 
   QString partPath() const { return destination + QStringLiteral(".part"); }
 
@@ -259,6 +265,7 @@ struct OVHPURLDownloadWorker : QObject {
       return false;
     }
     headersDone = true;
+    sinceWrite.start();
     if (status == 206) {
       post(KindResponse, total);
       post(KindResume, offset);
@@ -301,7 +308,8 @@ struct OVHPURLDownloadWorker : QObject {
              false);
         return;
       }
-      if (buffer.size() >= kWriteChunk && !flush()) return;
+      if ((buffer.size() >= kWriteChunk || sinceWrite.hasExpired(kWriteIntervalMs)) && !flush())
+        return;
     }
     if (unreported > 0 && !dataPending->exchange(true)) {
       post(KindData, unreported);
@@ -310,6 +318,7 @@ struct OVHPURLDownloadWorker : QObject {
   }
 
   bool flush() {
+    sinceWrite.start();
     if (buffer.isEmpty()) return true;
     if (file.write(buffer) != buffer.size()) {
       fail(OVHPURLDownload::CannotWriteToFile,
@@ -329,6 +338,12 @@ struct OVHPURLDownloadWorker : QObject {
         return;
       }
       if (status >= 300 && status < 400) {
+        const QUrl target(QString::fromUtf8(reply->rawHeader("Location").trimmed()));
+        if (target.isValid() && !isHttpScheme(reply->url().resolved(target))) {
+          fail(OVHPURLDownload::UnsupportedURL,
+               QStringLiteral("a redirect to a place other than http or https"), true);
+          return;
+        }
         fail(OVHPURLDownload::BadServerResponse,
              QStringLiteral("a redirect (status %1) that could not be followed").arg(status), true);
         return;
@@ -407,7 +422,7 @@ struct OVHPURLDownloadWorker : QObject {
     if (validator.isEmpty() || destination.isEmpty()) return QByteArray();
     const QFileInfo part(partPath());
     if (!part.exists()) return QByteArray();
-    return OVHPURLDownload::makeResumeData({url.toString(), validator, part.size()});
+    return OVHPURLDownload::makeResumeData({urlText, validator, part.size()});
   }
 
   void end() {
@@ -595,6 +610,7 @@ bool OVHPURLDownload::start() {
   worker->owner = this;
   worker->dataPending = &d->dataPending;
   worker->url = url;
+  worker->urlText = d->url;
   worker->destination = d->destination;
   worker->folder = d->folder;
   worker->resuming = d->resuming;

@@ -1,5 +1,6 @@
 #include "OVHPWebCommunicate.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include "IM_Logger.h"
@@ -39,7 +40,13 @@ std::shared_ptr<OVHPWebRequestPair> makePair(const QString& url, const QByteArra
 }  // namespace
 
 OVHPWebCommunicate& OVHPWebCommunicate::shareWebCommunicate() {
-  static OVHPWebCommunicate* instance = new OVHPWebCommunicate;
+  static OVHPWebCommunicate* instance = [] {
+    auto* front = new OVHPWebCommunicate;
+    // The front lives on, but its connections end with the application
+    // object, before the network's own threads and globals go.
+    if (QCoreApplication::instance()) qAddPostRoutine([] { instance->requestList_.reset(); });
+    return front;
+  }();
   return *instance;
 }
 
@@ -47,7 +54,9 @@ OVHPWebCommunicate::OVHPWebCommunicate() : requestList_(std::make_unique<OVHPWeb
   requestList_->setResponseDelegate(this);
 }
 
-OVHPWebCommunicate::~OVHPWebCommunicate() { requestList_->setResponseDelegate(nullptr); }
+OVHPWebCommunicate::~OVHPWebCommunicate() {
+  if (requestList_) requestList_->setResponseDelegate(nullptr);
+}
 
 std::shared_ptr<OVHPWebRequestPair> OVHPWebCommunicate::createGetRequest(
     const QString& url, std::shared_ptr<OVHPWebResponseParser> parser) const {
@@ -67,7 +76,7 @@ std::shared_ptr<OVHPWebRequestPair> OVHPWebCommunicate::createADSHttpPostRequest
 }
 
 bool OVHPWebCommunicate::enqueue(std::shared_ptr<OVHPWebRequestPair> pair) {
-  if (!pair) return false;
+  if (!pair || !requestList_) return false;
   requestList_->addNewRequestParserPair(std::move(pair));
   return true;
 }

@@ -93,6 +93,8 @@ class OVHPWebCommunicate : public OVHPWebRequestResponseDelegate,
   CheckProductStatusDelegate* delegate() const { return delegate_; }
   void setDelegate(CheckProductStatusDelegate* delegate) { delegate_ = delegate; }
 
+  // The shared front's queue goes with the application object (nothing is
+  // queued after that); a front of one's own keeps its queue to the end.
   OVHPWebRequestQueue& requestList() { return *requestList_; }
 
  private:

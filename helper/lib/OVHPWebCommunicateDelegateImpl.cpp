@@ -37,7 +37,9 @@ const QLatin1String kBindAppVersions("BindAppPIDAndVersion");
 
 QString yesNo(bool b) { return b ? QStringLiteral("YES") : QStringLiteral("NO"); }
 
-void log(const QString& line) { IM_Logger::share().info(QString(QLatin1String(kName)) + QStringLiteral(": ") + line); }
+void log(const QString& line) {
+  IM_Logger::share().info(QLatin1String(kName) + QStringLiteral(": ") + line);
+}
 
 QString describe(const OVHPWebErrorOpt& error) {
   if (!error) return QStringLiteral("no error");
@@ -83,8 +85,8 @@ void OVHPWebCommunicateDelegateImpl::setNavigateHook(std::function<void(const QS
 bool OVHPWebCommunicateDelegateImpl::sendInitServerInfo(bool resend) {
   auto& builder = OVHPURLBuilder::Instance();
   const QString url = builder.initServerURLString();
-  const QByteArray body = OVHPProductManager::share().initServiceProductInfoWithCliendID(
-      builder.clientID());
+  const QByteArray body =
+      OVHPProductManager::share().initServiceProductInfoWithCliendID(builder.clientID());
   auto parser = std::make_shared<OVHPInitServerResponseParser>(this);
   parser->setResendInit(resend);
   log(QStringLiteral("init request (again: %1)").arg(yesNo(resend)));
@@ -136,8 +138,12 @@ void OVHPWebCommunicateDelegateImpl::readyToUpprageProduct(const QString& produc
 // ---- page hooks -----------------------------------------------------------------
 
 void OVHPWebCommunicateDelegateImpl::navigateURL(const QString& url) {
-  // A page that needs the session id waits for the first init answer.
-  if (!initServerFinished_ && url.contains(kNullSession)) {
+  if (url.isEmpty()) {
+    log(QStringLiteral("no page address to show"));
+    return;
+  }
+  // A page that needs the session id waits for the init answer that brings it.
+  if (OVHPURLBuilder::Instance().sessionID().isNull() && url.contains(kNullSession)) {
     lastNavigateURLString_ = url;
     log(QStringLiteral("the page %1 waits for the session id").arg(url));
     return;
@@ -161,35 +167,32 @@ bool OVHPWebCommunicateDelegateImpl::isCheckingNetwork() const {
 }
 
 int OVHPWebCommunicateDelegateImpl::checkNetworkIntervalMs() const {
-  return checkNetConnectTimer_ ? checkNetConnectTimer_->interval() : 0;
+  return isCheckingNetwork() ? checkNetConnectTimer_->interval() : 0;
 }
 
 void OVHPWebCommunicateDelegateImpl::stopNetworkWatch() {
-  if (!checkNetConnectTimer_) return;
-  checkNetConnectTimer_->stop();
-  // (It may be the very timer whose tick led here.)
-  checkNetConnectTimer_->deleteLater();
-  checkNetConnectTimer_ = nullptr;
+  if (checkNetConnectTimer_) checkNetConnectTimer_->stop();
   watchCheck_.reset();
   watchCheckAnswered_ = true;
 }
 
 void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
   stopNetworkWatch();
-  // On the main thread, where the answers arrive.
-  checkNetConnectTimer_ = new QTimer;
+  if (!checkNetConnectTimer_) {
+    // Made on the main thread, where the answers arrive; it lives as long as
+    // the handler.
+    checkNetConnectTimer_ = new QTimer;
+    QObject::connect(checkNetConnectTimer_, &QTimer::timeout, checkNetConnectTimer_,
+                     [this] { checkNetConnect(); });
+  }
   checkNetConnectTimer_->setInterval(OVHPConfig::checkNextworkInterval() * 1000);
-  QTimer* timer = checkNetConnectTimer_;
-  QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-    if (timer == checkNetConnectTimer_) checkNetConnect();
-  });
   checkNetConnectTimer_->start();
   log(QStringLiteral("the network failed; checking again every %1 s")
           .arg(OVHPConfig::checkNextworkInterval()));
 }
 
 void OVHPWebCommunicateDelegateImpl::checkNetConnect() {
-  if (!checkNetConnectTimer_) return;
+  if (!isCheckingNetwork()) return;
   // While the service does not answer at all, one check at a time waits in
   // the queue: the next goes once it was answered or dropped.
   if (!watchCheckAnswered_ && !watchCheck_.expired()) return;
@@ -221,7 +224,7 @@ void OVHPWebCommunicateDelegateImpl::checkServerStatusDidFinish(
   } else {
     open = parser && parser->isServerOpen();
     OVHPConfig::settingSetServerOpen(open);
-    if (checkNetConnectTimer_) {
+    if (isCheckingNetwork()) {
       stopNetworkWatch();
       log(QStringLiteral("the service answers again (open: %1)").arg(yesNo(open)));
       if (open) sendInitServerInfo(false);
@@ -232,9 +235,8 @@ void OVHPWebCommunicateDelegateImpl::checkServerStatusDidFinish(
     return;
   }
   OVHPConfig::settingSetServerOpen(open);
-  OVHPProductManager::share().checkServerOpenCallBack(open ? QStringLiteral("1")
-                                                           : QStringLiteral("0"),
-                                                      0, QString());
+  OVHPProductManager::share().checkServerOpenCallBack(
+      open ? QStringLiteral("1") : QStringLiteral("0"), 0, QString());
 }
 
 void OVHPWebCommunicateDelegateImpl::initServerDidFinish(OVHPInitServerResponseParser* parser,

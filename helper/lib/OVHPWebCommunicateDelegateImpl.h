@@ -13,9 +13,10 @@
 // Pages: the helper has no page view in this build. navigateURL(),
 // showNetworkConnectErrorPage() and showMainWindow() only log (and
 // navigateURL() hands the address to the hook of setNavigateHook(), so that a
-// window can show it); nothing else depends on them. A page address asked for
-// before the first init answer that carries "session_id=(null)" waits and is
-// opened with the session id once it is known.
+// window can show it); nothing else depends on them. A page address that
+// carries "session_id=(null)" while no session id is known waits (one at a
+// time, the last wins) and is opened with the session id once an init answer
+// brings it.
 //
 // The main controller: the helper library cannot call into the user-interface
 // library that holds MainController (that library links this one), so the
@@ -45,9 +46,8 @@ class OVHPWebCommunicateDelegateImpl : public OVHPWebCommunicateDelegate {
   OVHPWebCommunicateDelegateImpl& operator=(const OVHPWebCommunicateDelegateImpl&) = delete;
 
   // ---- the start-up code's links ------------------------------------------
-  using ReadyToUpgradeHandler = std::function<void(const QString& productId,
-                                                   const QString& version, bool ready,
-                                                   bool ignore)>;
+  using ReadyToUpgradeHandler = std::function<void(const QString& productId, const QString& version,
+                                                   bool ready, bool ignore)>;
   void setMainController(MainController* controller, ReadyToUpgradeHandler readyToUpgrade);
   MainController* mainController() const { return mainController_; }
   // Receives every address navigateURL() is asked to show (none: only logged).

@@ -49,6 +49,9 @@ OVHPWebRequestQueue::OVHPWebRequestQueue(QObject* parent)
     : QObject(parent), manager_(new QNetworkAccessManager(this)) {
   inactivityTimer_.setSingleShot(true);
   totalTimer_.setSingleShot(true);
+  // Never early: a coarse timer may fire a little before its time.
+  inactivityTimer_.setTimerType(Qt::PreciseTimer);
+  totalTimer_.setTimerType(Qt::PreciseTimer);
   connect(&inactivityTimer_, &QTimer::timeout, this, [this] {
     failCurrent(networkError(
         OVHPWebErrorCode::TimedOut,

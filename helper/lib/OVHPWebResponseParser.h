@@ -8,7 +8,7 @@
 // Reading: the answer is read with QXmlStreamReader; an answer with a
 // document type declaration (and so any entity declaration) is refused like
 // one that is not well-formed. The text of an element is all of its
-// character data, however many pieces it arrives in; subclasses see it when
+// character data, however many runs it arrives in; subclasses see it when
 // the element ends.
 //
 // The base keeps "status" (an integer) and "status_desc". At the end of the
@@ -66,7 +66,7 @@ class OVHPWebResponseParser {
  protected:
   // Reading events. The base ones keep "status" and "status_desc".
   virtual void didStartElement(const QString& name, const QXmlStreamAttributes& attributes);
-  // text: every piece of character data of the element itself, joined.
+  // text: every run of character data of the element itself, joined.
   virtual void didEndElement(const QString& name, const QString& text);
   // Only when the whole answer was well-formed. The base checks the status.
   virtual void didEndDocument();

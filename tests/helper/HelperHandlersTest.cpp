@@ -41,8 +41,9 @@ struct HelperHandlersTest : ::testing::Test {
   QStringList standIns;
 
   void SetUp() override {
-    helperapp::useHelperBundle(
-        {{"Service URL", service.url().toString()}, {"Org Sevice URL", true}});
+    helperapp::useHelperBundle({{"Service URL", service.url().toString()},
+                                {"FTP Service URL", service.url().toString()},
+                                {"Org Sevice URL", true}});
     ctrl = std::make_unique<MainController>();
     ctrl->setTerminator([this] { ++quits; });
     ctrl->awakeFromNib();
@@ -261,8 +262,12 @@ TEST_F(HelperHandlersTest, LaterFeaturesAreAskedWithTheClientsValues) {
 }
 
 TEST_F(HelperHandlersTest, AnFTPUploadAsksForAnAccountAndRecordsTheFile) {
-  EXPECT_TRUE(reply({"OVHPHelperControl", "uploadFileToFTP:::", "3571", "2.0", "/x/y.log"}).isEmpty());
+  EXPECT_TRUE(
+      reply({"OVHPHelperControl", "uploadFileToFTP:::", "3571", "2.0", "/x/y.log"}).isEmpty());
   EXPECT_EQ(OVHPProductManager::share().getProductFTPFilePathTable().value("3571"), "/x/y.log");
+  ASSERT_TRUE(testsupport::waitFor([&] { return !serviceRequests("m=FtpInfomation").isEmpty(); }));
+  const QByteArray target = serviceRequests("m=FtpInfomation").value(0).path;
+  EXPECT_TRUE(target.endsWith("m=FtpInfomation&pid=3571&vid=2.0")) << target.constData();
 }
 
 TEST_F(HelperHandlersTest, CallsOutsideTheTablesAreRefused) {

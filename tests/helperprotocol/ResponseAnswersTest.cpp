@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "FakePlatformService.h"
 #include "OVHPCheckAdsResponseParser.h"
 #include "OVHPCheckServerStatusResponseParser.h"
 #include "OVHPCheckSuiteInfoResponseParser.h"
@@ -44,9 +45,8 @@ QByteArray bindXml(const BindApp& b) {
   auto esc = [](const QString& s) { return s.toHtmlEscaped().toUtf8(); };
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>200</status><product><pid>" +
          esc(b.bindedPID) + "</pid><bindapp><pid>" + esc(b.pid) + "</pid><name>" + esc(b.name) +
-         "</name><version>" + esc(b.version) +
-         "</version><download_url_with_framework>" + esc(b.url) +
-         "</download_url_with_framework><action>" + esc(b.action) +
+         "</name><version>" + esc(b.version) + "</version><download_url_with_framework>" +
+         esc(b.url) + "</download_url_with_framework><action>" + esc(b.action) +
          "</action></bindapp></product></root>";
 }
 
@@ -62,11 +62,11 @@ TEST_F(ResponseAnswers, AStatusAnswerRecordsTheServerAndOnlyAGoodOneIsReported) 
   addProduct("com.zadovizo.player", "4000", "1.0");
   struct Case {
     const char* name;
-    QByteArray xml;       // empty: the exchange failed on the network
+    QByteArray xml;  // empty: the exchange failed on the network
     bool openBefore;
     bool openAfter;
-    bool watch;           // the re-check runs afterwards
-    QString reported;     // status sent to the clients; null: none
+    bool watch;        // the re-check runs afterwards
+    QString reported;  // status sent to the clients; null: none
   };
   const QList<Case> cases = {
       {"open", statusXml("1"), false, true, false, "1"},
@@ -108,8 +108,8 @@ TEST_F(ResponseAnswers, AServiceErrorKeepsTheAnswersOpenFlagWithoutWatchOrReport
     OVHPConfig::settingSetServerOpen(!open);
     events.clear();
     // The answer's flag, then a failure of the service's own kind with it.
-    auto parser = answer<OVHPCheckServerStatusResponseParser>(statusXml(open ? "1" : "0"),
-                                                             [](auto& p) { p.setDelegate(nullptr); });
+    auto parser = answer<OVHPCheckServerStatusResponseParser>(
+        statusXml(open ? "1" : "0"), [](auto& p) { p.setDelegate(nullptr); });
     ASSERT_EQ(parser->isServerOpen(), open);
     handler().checkServerStatusDidFinish(parser.get(), OVHPWebError::service(2, "unexpected"));
     EXPECT_EQ(OVHPConfig::settingServerOpen(), open);
@@ -128,11 +128,14 @@ TEST_F(ResponseAnswers, AResentInitChangesNothingAndTheFirstSetsSessionPageAndHe
   EXPECT_TRUE(builder.sessionID().isNull());
   EXPECT_TRUE(pages.isEmpty());
   EXPECT_EQ(queued("3500"), nullptr) << "no helper update for a resent init";
+  // Still no session: a page that needs it waits.
+  OVHPUpgradeByHelper::share().productUpgradeVersionID("3571", "2.0");
+  EXPECT_TRUE(pages.isEmpty());
 
   answer<OVHPInitServerResponseParser>(initXml("SID-1", update));
   EXPECT_EQ(builder.sessionID(), "SID-1");
   ASSERT_EQ(pages.size(), 1);
-  EXPECT_EQ(pages[0], builder.homeURLString());
+  EXPECT_EQ(pages[0], builder.updateURLString("3571")) << "the waiting page, with the session";
   const auto task = queued("3500");
   ASSERT_NE(task, nullptr) << "the helper's own update is queued under its PID";
   EXPECT_EQ(task->downloadURLString(), "http://127.0.0.1:9/helper%20update/zivezoz%202.iso");
@@ -150,7 +153,8 @@ TEST_F(ResponseAnswers, AFailedInitShowsTheErrorPageAndAsksForTheStatus) {
 }
 
 TEST_F(ResponseAnswers, AnInitWithoutAddressOrWithAForeignOneQueuesNoHelperUpdate) {
-  for (const QByteArray& url : {QByteArray(""), QByteArray("http://127.0.0.1:9/\xc3\xa9t\xc3\xa9.iso")}) {
+  for (const QByteArray& url :
+       {QByteArray(""), QByteArray("http://127.0.0.1:9/\xc3\xa9t\xc3\xa9.iso")}) {
     SCOPED_TRACE(url.constData());
     answer<OVHPInitServerResponseParser>(initXml("SID", url));
     EXPECT_EQ(queued("3500"), nullptr);
@@ -166,7 +170,7 @@ TEST_F(ResponseAnswers, APageAskedForBeforeTheSessionOpensWithItOnceTheInitAnswe
   ASSERT_TRUE(waiting.contains("session_id=(null)")) << waiting.toStdString();
   EXPECT_TRUE(waiting.contains("pid=3571"));
 
-  answer<OVHPInitServerResponseParser>(initXml("s&d 1", ""));
+  answer<OVHPInitServerResponseParser>(initXml("s&amp;d 1", ""));
   ASSERT_EQ(pages.size(), 1) << "the waiting page, not the home page";
   QString expected = waiting;
   expected.replace("session_id=(null)", "session_id=s%26d%201");
@@ -188,8 +192,10 @@ TEST_F(ResponseAnswers, AnUpdateReportMarksTheTaskInstalledEvenWhenTheAnswerFail
     QString pid, oldVersion, newVersion;
     bool fail;
   };
+  // The update list opens once the session is known.
+  answer<OVHPInitServerResponseParser>(initXml("SID-7", ""));
   for (const Case& c : QList<Case>{{"answered", "4000", "1.0", "1.1", false},
-                                    {"failed", "4100", "3.0", "3.2", true}}) {
+                                   {"failed", "4100", "3.0", "3.2", true}}) {
     SCOPED_TRACE(c.name);
     pages.clear();
     auto task = std::make_shared<OVHPDownloadTask>(c.pid, c.newVersion, closedAddress() + "p.iso",
@@ -204,20 +210,21 @@ TEST_F(ResponseAnswers, AnUpdateReportMarksTheTaskInstalledEvenWhenTheAnswerFail
     const QVariantMap defaults = helperapp::readPlist(
         OVHPProductManager::domainFilePath(OVHPProductManager::share().getBundleId(c.pid)));
     EXPECT_EQ(defaults.value("Version").toString(), c.newVersion);
-    if (c.fail)
+    if (c.fail) {
       EXPECT_TRUE(pages.isEmpty());
-    else
+    } else {
       EXPECT_EQ(pages, QStringList{OVHPURLBuilder::Instance().updateURLString(c.pid)});
+      EXPECT_TRUE(pages.value(0).contains("pid=" + c.pid + "&"));
+    }
   }
 }
 
 TEST_F(ResponseAnswers, ACompanionIsQueuedOnlyWhenItIsNewAndItsAddressUsable) {
   addProduct("com.zadovizo.player", "4000", "1.0");
   // A companion already installed in a version at least as new.
-  helperapp::writePlist(testsupport::homeDir() + "/Applications/Tuner/resources/Info.plist",
-                        {{"CFBundleIdentifier", "com.zadovizo.tuner"},
-                         {"PID", "5002"},
-                         {"CFBundleVersion", "1.3"}});
+  helperapp::writePlist(
+      testsupport::homeDir() + "/Applications/Tuner/resources/Info.plist",
+      {{"CFBundleIdentifier", "com.zadovizo.tuner"}, {"PID", "5002"}, {"CFBundleVersion", "1.3"}});
   // The version recorded for the client product's companion.
   platform::UserDefaults::standard().setObject(QVariantMap{{"3572", "1.4"}},
                                                "BindAppPIDAndVersion");
@@ -227,17 +234,24 @@ TEST_F(ResponseAnswers, ACompanionIsQueuedOnlyWhenItIsNewAndItsAddressUsable) {
     QString queuedURL;  // null: nothing queued
   };
   const QList<Case> cases = {
-      {"a product of the suite", {"3571", "4000", "Player", "2.0", closedAddress() + "p.zip", "1"},
+      {"a product of the suite",
+       {"3571", "4000", "Player", "2.0", closedAddress() + "p.zip", "1"},
        QString()},
-      {"installed already", {"3571", "5002", "Tuner", "1.2", closedAddress() + "t.zip", "1"},
+      {"installed already",
+       {"3571", "5002", "Tuner", "1.2", closedAddress() + "t.zip", "1"},
        QString()},
-      {"new", {"3571", "5003", "Mixer Pro", "1.2", closedAddress() + "bind apps/Mixer Pro.zip", "5"},
+      {"new",
+       {"3571", "5003", "Mixer Pro", "1.2", closedAddress() + "bind apps/Mixer Pro.zip", "5"},
        closedAddress() + "bind%20apps/Mixer%20Pro.zip"},
       {"address outside ASCII",
-       {"3571", "5004", "Kompass", "1.0", closedAddress() + "Kompa\u00df.zip", "1"}, QString()},
-      {"recorded version", {"3572", "5005", "Notes", "1.4", closedAddress() + "n.zip", "1"},
+       {"3571", "5004", "Kompass", "1.0", closedAddress() + "Kompa\u00df.zip", "1"},
        QString()},
-      {"no companion id", {"3571", "", "Nothing", "1.0", closedAddress() + "x.zip", "1"}, QString()},
+      {"recorded version",
+       {"3572", "5005", "Notes", "1.4", closedAddress() + "n.zip", "1"},
+       QString()},
+      {"no companion id",
+       {"3571", "", "Nothing", "1.0", closedAddress() + "x.zip", "1"},
+       QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,7 +346,8 @@ TEST_F(ResponseAnswers, AFTPAccountIsDecodedPieceByPiece) {
       {"escaped values keep their \"&\" and \"=\"",
        mixCode("username=a%20b&password=p%26q%3Dr%C3%A9", key),
        {{"username", "a b"}, {"password", "p&q=r\u00e9"}}},
-      {"an empty value is kept", mixCode("password=&host=h.example&path=4000", key),
+      {"an empty value is kept",
+       mixCode("password=&host=h.example&path=4000", key),
        {{"password", ""}, {"host", "h.example"}, {"path", "4000"}}},
       {"not Base64", QString(key.size() * 2, QChar('*')), {}},
       {"too short for the key", "aGk=", {}},
@@ -355,13 +370,57 @@ TEST_F(ResponseAnswers, TheFTPAccountOfAnAnswerReachesTheRegistryWithTheRecorded
       "<?xml version=\"1.0\"?><root><item data=\"ignored\"/><item data=\"" + coded.toUtf8() +
       "\"/></root>");
   // The registry reads the product from "path" and uploads the recorded file.
-  EXPECT_TRUE(log.text().contains("/home/u/report.log for product 4000")) << log.text().toStdString();
+  EXPECT_TRUE(log.text().contains("/home/u/report.log for product 4000"))
+      << log.text().toStdString();
 }
 
-TEST_F(ResponseAnswers, AdsAndSuiteAnswersGoToTheirManagers) {
-  answer<OVHPCheckAdsResponseParser>("<?xml version=\"1.0\"?><root/>");
-  EXPECT_TRUE(standIns.contains("OVHPAdsManager showNextAds"));
-  EXPECT_TRUE(standIns.filter("comeInNewAdsInfos").isEmpty());
+TEST_F(ResponseAnswers, AdsAnswersBringNewAdsOrTheNextOne) {
+  using testsupport::FakePlatformService;
+  struct Case {
+    const char* name;
+    QByteArray xml;
+    QString expected;  // the ads manager's stand-in line
+  };
+  const QList<Case> cases = {
+      {"two ads",
+       FakePlatformService::adsAnswer("ad-1", "3571", closedAddress() + "ad.html")
+           .replace("</product>",
+                    "<info id=\"ad-2\" pid=\"3571\"><link href=\"http://127.0.0.1:9/b\"/>"
+                    "</info></product>"),
+       "OVHPAdsManager comeInNewAdsInfos 2"},
+      {"none", "<?xml version=\"1.0\"?><root/>", "OVHPAdsManager showNextAds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standIns.clear();
+    answer<OVHPCheckAdsResponseParser>(c.xml);
+    EXPECT_EQ(standIns.filter("OVHPAdsManager"), QStringList{c.expected});
+  }
+  standIns.clear();
+  failure<OVHPCheckAdsResponseParser>(OVHPWebError::network(-1004, "refused"));
+  EXPECT_TRUE(standIns.filter("OVHPAdsManager").isEmpty()) << "nothing on a failure";
+}
+
+TEST_F(ResponseAnswers, ASuitePageWithAnAddressIsStoredForItsProduct) {
+  using testsupport::FakePlatformService;
+  auto& suites = OVHPSuiteInfoManager::share();
+  answer<OVHPCheckSuiteInfoResponseParser>(
+      FakePlatformService::suiteAnswer(closedAddress() + "suite.html", 640, 480),
+      [](auto& p) { p.setProductID("3571"); });
+  const auto stored = suites.regSuiteInfoFormDict("3571");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->URL(), closedAddress() + "suite.html");
+  EXPECT_EQ(stored->width(), 640);
+  EXPECT_EQ(stored->height(), 480);
+
+  // A page without address leaves the stored one.
+  answer<OVHPCheckSuiteInfoResponseParser>(FakePlatformService::suiteAnswer("", 100, 100),
+                                           [](auto& p) { p.setProductID("3571"); });
+  EXPECT_EQ(suites.regSuiteInfoFormDict("3571")->URL(), closedAddress() + "suite.html");
+  answer<OVHPCheckSuiteInfoResponseParser>(
+      FakePlatformService::suiteAnswer(closedAddress() + "other.html", 1, 1),
+      [](auto& p) { p.setProductID("4000"); });
+  EXPECT_EQ(suites.regSuiteInfoFormDict("4000")->URL(), closedAddress() + "other.html");
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST_F(ResponseService, TheWatchRechecksWhileTheServiceIsGoneAndInitsOnceWhenItI
   EXPECT_FALSE(OVHPConfig::settingServerOpen()) << "recorded closed while the network fails";
   EXPECT_EQ(handler().checkNetworkIntervalMs(), 1000);
   // The re-check goes on by itself while the service stays away.
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] { return service.requestsOfKind("status").size() >= 3; }, 60000));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return service.requestsOfKind("status").size() >= 3; }, 60000));
   EXPECT_TRUE(handler().isCheckingNetwork());
   EXPECT_TRUE(service.requestsOfKind("init").isEmpty());
   EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty());
@@ -100,9 +100,9 @@ TEST_F(ResponseService, AHangingServiceIsAskedAgainOnlyOnceItsLastCheckEnded) {
 }
 
 TEST_F(ResponseService, ACompanionNamedByTheServiceIsQueuedWithItsEscapedAddress) {
-  service.setAnswer("downloader",
-                    FakePlatformService::bindAppAnswer("3571", "5003", "Mixer Pro", "1.2",
-                                                       closedAddress() + "apps/Mixer Pro.zip", "3"));
+  service.setAnswer("downloader", FakePlatformService::bindAppAnswer(
+                                      "3571", "5003", "Mixer Pro", "1.2",
+                                      closedAddress() + "apps/Mixer Pro.zip", "3"));
   ASSERT_TRUE(handler().checkBindInfoforProduct("3571"));
   ASSERT_TRUE(service.waitForRequests(1));
   const testsupport::HttpRequest request = service.requestsOfKind("downloader").value(0);
@@ -123,39 +123,45 @@ TEST_F(ResponseService, ACompanionNamedByTheServiceIsQueuedWithItsEscapedAddress
 
 TEST_F(ResponseService, AnFTPAccountFromTheServiceReachesTheRegistry) {
   LogCapture log;
-  service.setAnswer("FtpInfomation",
-                    FakePlatformService::ftpAnswer(mixCode(
-                        "path=4000/up&host=ftp.example&username=u&password=p%26w",
-                        OVHPConfig::customEncodeKey())));
+  service.setAnswer("FtpInfomation", FakePlatformService::ftpAnswer(mixCode(
+                                         "path=4000/up&host=ftp.example&username=u&password=p%26w",
+                                         OVHPConfig::customEncodeKey())));
   ASSERT_TRUE(handler().getFTPServerAccount("4000", "1.0", "/home/u/report.log"));
   ASSERT_TRUE(service.waitForRequests(1));
   const testsupport::HttpRequest request = service.requestsOfKind("FtpInfomation").value(0);
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(queryOf(request).queryItemValue("pid"), "4000");
   EXPECT_EQ(queryOf(request).queryItemValue("vid"), "1.0");
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] { return log.text().contains("/home/u/report.log for product 4000"); }))
-      << log.text().toStdString();
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return log.text().contains("/home/u/report.log for product 4000");
+  })) << log.text().toStdString();
 }
 
 TEST_F(ResponseService, AnswersTheServiceShouldNotSendChangeNothingAndCrashNothing) {
   struct Case {
     const char* name;
     Fault fault;
+    bool network;  // a failure of the exchange itself (else an unusable answer)
   };
   const QList<Case> faults = {
-      {"wrong types", Fault::WrongTypes},     {"broken XML", Fault::BrokenXml},
-      {"document type", Fault::DoctypeAnswer}, {"not found", Fault::NotFound},
-      {"server error", Fault::ServerError},    {"huge", Fault::HugeAnswer},
-      {"cut mid-answer", Fault::CutMidAnswer},
+      {"wrong types", Fault::WrongTypes, false},      {"broken XML", Fault::BrokenXml, false},
+      {"document type", Fault::DoctypeAnswer, false}, {"not found", Fault::NotFound, true},
+      {"server error", Fault::ServerError, true},     {"huge", Fault::HugeAnswer, true},
+      {"cut mid-answer", Fault::CutMidAnswer, true},
   };
   addProduct("com.zadovizo.player", "4000", "1.0");
+  // The status check that follows a failed init finds the service closed,
+  // unless the status answer is unusable too.
+  service.setAnswer("status", FakePlatformService::statusAnswer("0"));
   for (const Case& c : faults) {
     SCOPED_TRACE(c.name);
-    for (const QString kind : {"init", "downloader", "FtpInfomation", "status"})
+    service.clearFaults();
+    for (const QString kind : {"init", "downloader", "FtpInfomation"})
       service.setFault(kind, c.fault);
+    if (!c.network) service.setFault("status", c.fault);
     events.clear();
     pages.clear();
+    OVHPConfig::settingSetServerOpen(true);
     handler().sendInitServerInfo(false);
     handler().checkBindInfoforProduct("3571");
     handler().getFTPServerAccount("4000", "1.0", "/home/u/report.log");
@@ -163,9 +169,12 @@ TEST_F(ResponseService, AnswersTheServiceShouldNotSendChangeNothingAndCrashNothi
     EXPECT_TRUE(OVHPURLBuilder::Instance().sessionID().isNull());
     EXPECT_FALSE(handler().initServerFinished());
     EXPECT_TRUE(pages.isEmpty());
-    EXPECT_TRUE(OVHPDownloadManager::shareDownloadManager().downloadList().downloadList().isEmpty());
-    EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty())
-        << "a status the service did not give is not reported";
+    EXPECT_FALSE(handler().isCheckingNetwork());
+    EXPECT_TRUE(
+        OVHPDownloadManager::shareDownloadManager().downloadList().downloadList().isEmpty());
+    for (const Event& e : eventsNamed("checkServerOpenCallBack::::"))
+      EXPECT_EQ(e.args.value(1), "0") << "only the closed status the service gave is reported";
+    if (!c.network) EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty());
   }
 }
 

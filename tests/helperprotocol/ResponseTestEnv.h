@@ -42,7 +42,8 @@ struct ResponseFixture : ::testing::Test {
     QVariantMap info{{QStringLiteral("Service URL"), closedAddress()},
                      {QStringLiteral("Org Sevice URL"), true},
                      {QStringLiteral("Check Network Interval"), 2}};
-    for (auto it = overrides.begin(); it != overrides.end(); ++it) info.insert(it.key(), it.value());
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+      info.insert(it.key(), it.value());
     helperapp::useHelperBundle(info);
     StandInLog::setObserverForTesting(
         [this](const QString& service, const QString& operation, const QStringList& args) {
@@ -65,7 +66,9 @@ struct ResponseFixture : ::testing::Test {
     OVHPProductManager::share().setEventSender(nullptr);
   }
 
-  static OVHPWebCommunicateDelegateImpl& handler() { return OVHPWebCommunicateDelegateImpl::share(); }
+  static OVHPWebCommunicateDelegateImpl& handler() {
+    return OVHPWebCommunicateDelegateImpl::share();
+  }
 
   // A client product of the family, known to the registry at once.
   static QString addProduct(const QString& bundleId, const QString& pid, const QString& version) {

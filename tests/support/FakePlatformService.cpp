@@ -1,10 +1,11 @@
 #include "FakePlatformService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <QUrlQuery>
-
-#include "TestSupport.h"
 
 namespace testsupport {
 
@@ -143,8 +144,10 @@ struct FakePlatformService::Impl {
         r.headers.insert("Content-Length", "4096");
         return r;
       }
-      case Fault::HugeAnswer:
-        return ok(hugeAnswer());
+      case Fault::HugeAnswer: {
+        static const QByteArray huge = hugeAnswer();
+        return ok(huge);
+      }
       case Fault::BrokenXml:
         return ok("<?xml version=\"1.0\"?><root><status>1</status><sid>abc</root>");
       case Fault::DoctypeAnswer:
@@ -156,6 +159,12 @@ struct FakePlatformService::Impl {
             "<root><status>1</status><sid>&c;&file;</sid><item data=\"&c;\"/></root>");
       case Fault::WrongTypes:
         return ok(wrongTypesAnswer(kind));
+      case Fault::NegativeLength: {
+        HttpResponse r = ok(body);
+        r.noContentLength = true;
+        r.headers.insert("Content-Length", "-1");
+        return r;
+      }
     }
     if (!known) return errorPage(404, "Not Found");
     return ok(body);
@@ -304,8 +313,16 @@ void FakePlatformService::clearRequests() {
   d->requests.clear();
 }
 
+// Waits on the event loop without the tests' own helpers, so that a bench
+// with a main of its own can use the fake too.
 bool FakePlatformService::waitForRequests(int n, int timeoutMs) const {
-  return waitFor([this, n] { return requestCount() >= n; }, timeoutMs);
+  QDeadlineTimer deadline(timeoutMs);
+  while (requestCount() < n) {
+    if (deadline.hasExpired()) return requestCount() >= n;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
 }
 
 }  // namespace testsupport

@@ -28,15 +28,16 @@ class FakePlatformService {
  public:
   enum class Fault {
     None,
-    NotFound,       // 404 with an HTML body
-    ServerError,    // 500 with an HTML body
-    Hang,           // reads the request, never answers
-    CutConnection,  // closes the connection without an answer
-    CutMidAnswer,   // announces 4096 bytes, sends a few, closes
-    HugeAnswer,     // a well-formed answer of 50 MB
-    BrokenXml,      // 200 with a document that is not well-formed
-    DoctypeAnswer,  // 200 with a document type and entity declarations
-    WrongTypes,     // "status" "abc", negative sizes and times
+    NotFound,        // 404 with an HTML body
+    ServerError,     // 500 with an HTML body
+    Hang,            // reads the request, never answers
+    CutConnection,   // closes the connection without an answer
+    CutMidAnswer,    // announces 4096 bytes, sends a few, closes
+    HugeAnswer,      // a well-formed answer of 50 MB
+    BrokenXml,       // 200 with a document that is not well-formed
+    DoctypeAnswer,   // 200 with a document type and entity declarations
+    WrongTypes,      // "status" "abc", negative sizes and times
+    NegativeLength,  // the usual answer under "Content-Length: -1"
   };
 
   FakePlatformService();
