@@ -265,6 +265,7 @@ struct OVHPURLDownloadWorker : QObject {
       return false;
     }
     headersDone = true;
+    buffer.reserve(2 * kWriteChunk);
     sinceWrite.start();
     if (status == 206) {
       post(KindResponse, total);
@@ -325,7 +326,7 @@ struct OVHPURLDownloadWorker : QObject {
            QStringLiteral("cannot write %1: %2").arg(partPath(), file.errorString()), true);
       return false;
     }
-    buffer.clear();
+    buffer.resize(0);  // keeps its memory for the next chunk
     return true;
   }
 
