@@ -222,3 +222,56 @@ TEST_F(UpdateHelperProgramTest, ADownloadCutByKillResumesWithARangeAtTheNextStar
 }
 
 }  // namespace
+
+namespace {
+
+// Processes whose command line starts with program.
+QList<qint64> processesOf(const QString& program) {
+  QList<qint64> pids;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    const qint64 pid = entry.toLongLong(&ok);
+    if (!ok) continue;
+    const QByteArray cmdline = testsupport::readFile("/proc/" + entry + "/cmdline");
+    if (cmdline.split('\0').value(0) == QFile::encodeName(program)) pids << pid;
+  }
+  return pids;
+}
+
+TEST_F(UpdateHelperProgramTest, AKillDuringTheInstallLeavesTheInstalledCopyWhole) {
+  makeHelper();
+  // The installed companion runs (this process holds its lock): the install
+  // tool waits for it to quit.
+  const QString guarded = updatetest::applicationsFolder() + "/Guarded";
+  ASSERT_TRUE(updatetest::makeProductFolder(guarded, "com.zadovizo.guarded", "4720", "1.0"));
+  auto running = helperapp::runClient("com.zadovizo.guarded");
+  ASSERT_TRUE(running);
+  service.setAnswer("downloader", testsupport::FakePlatformService::bindAppAnswer(
+                                      "4620", "4720", "Guarded", "2.0",
+                                      serveCompanion("Guarded", "4720", "2.0"), "0"));
+  startHelper();
+  const QString host = updatetest::applicationsFolder() + "/guardhost";
+  ASSERT_TRUE(updatetest::makeProductFolder(host, "com.zadovizo.guardhost", "4620", "1.0"));
+  runProduct(host, "com.zadovizo.guardhost", {"--announce", "--bind-answer", "YES"});
+
+  const QString tool = helperFolder + "/resources/install";
+  ASSERT_TRUE(testsupport::waitFor([&] { return !processesOf(tool).isEmpty(); }, 120000))
+      << testsupport::readFile(logPath()).data();
+  // The helper and its install tool die half-way.
+  helper.kill();
+  ASSERT_TRUE(waitForHelperEnd(20000));
+  for (qint64 pid : processesOf(tool)) ::kill(pid_t(pid), SIGKILL);
+  ASSERT_TRUE(testsupport::waitFor([&] { return processesOf(tool).isEmpty(); }, 20000));
+
+  startHelper();
+  EXPECT_TRUE(stagingLeft().isEmpty()) << stagingLeft().join(',').toStdString();
+  EXPECT_FALSE(testsupport::readFile(OVHPConfig::downloadResumFile()).contains("InstallFinished"))
+      << testsupport::readFile(OVHPConfig::downloadResumFile()).data();
+  // The installed copy is whole and starts.
+  running.reset();
+  EXPECT_EQ(installedVersion(guarded), "1.0");
+  runProduct(guarded, "com.zadovizo.guarded", {});
+  EXPECT_FALSE(log().find({"started", "com.zadovizo.guarded", "1.0"}).isEmpty());
+}
+
+}  // namespace
