@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include "Bundle.h"
@@ -428,11 +428,10 @@ void OVHPProductManager::installBindProduct(const QString& productId, const QStr
   // The result names no installer when the unpack failed: the installer
   // that reports is known by the call itself.
   auto own = std::make_shared<OVHPInstaller*>(nullptr);
-  auto installer =
-      std::make_shared<OVHPInstaller>(path, [this, own](OVHPInstaller* done) {
-        releaseBindInstaller(*own);
-        productInstallSuccss(done);
-      });
+  auto installer = std::make_shared<OVHPInstaller>(path, [this, own](OVHPInstaller* done) {
+    releaseBindInstaller(*own);
+    productInstallSuccss(done);
+  });
   *own = installer.get();
   {
     QMutexLocker lock(&mutex_);
@@ -455,7 +454,8 @@ void OVHPProductManager::releaseBindInstaller(OVHPInstaller* installer) {
   }
   // Let go once its own report has returned.
   if (done && QCoreApplication::instance())
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [done] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done] {}, Qt::QueuedConnection);
 }
 
 void OVHPProductManager::productInstallSuccss(OVHPInstaller* installer) {

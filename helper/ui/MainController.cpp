@@ -614,10 +614,10 @@ void MainController::productUpdgrateSucess(OVHPInstaller* installer) {
     cleanProdcutInstallExtract();
     return;
   }
-  const QString url = OVHPURLBuilder::Instance().updateTaskState(task->productID(),
-                                                                 task->productVersion());
-  auto parser = std::make_shared<OVHPUpdateFinishResponseParser>(
-      &OVHPWebCommunicateDelegateImpl::share());
+  const QString url =
+      OVHPURLBuilder::Instance().updateTaskState(task->productID(), task->productVersion());
+  auto parser =
+      std::make_shared<OVHPUpdateFinishResponseParser>(&OVHPWebCommunicateDelegateImpl::share());
   parser->setTask(task);
   parser->setProductID(task->productID());
   parser->setProductVersion(task->productVersion());

@@ -97,7 +97,8 @@ struct UpdateHelperProgramTest : ::testing::Test {
   QString serveCompanion(const QString& name, const QString& pid, const QString& version,
                          qint64 padding = 0) {
     const QString folder = stage + "/" + version + "/" + name;
-    EXPECT_TRUE(updatetest::makeProductFolder(folder, "com.zadovizo." + name.toLower(), pid, version));
+    EXPECT_TRUE(
+        updatetest::makeProductFolder(folder, "com.zadovizo." + name.toLower(), pid, version));
     if (padding > 0) {
       QByteArray bytes(padding, '\0');
       for (qint64 i = 0; i < padding; ++i) bytes[i] = char((i * 7919) >> 3);
@@ -136,8 +137,8 @@ TEST_F(UpdateHelperProgramTest, ItsOwnUpdateIsInstalledAtQuitAndTheNewCopyRuns) 
   // Unpacked, then the quit: the install tool replaces the helper after it ended.
   ASSERT_TRUE(waitForHelperEnd(180000)) << "the helper did not quit for its update";
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] { return installedVersion(helperFolder) == "1.0.0.2"; }, 60000))
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return installedVersion(helperFolder) == "1.0.0.2"; }, 60000))
       << installedVersion(helperFolder).toStdString();
   EXPECT_TRUE(stagingLeft().isEmpty()) << stagingLeft().join(',').toStdString();
   // The old copy goes once the new one is in place.
@@ -169,8 +170,8 @@ TEST_F(UpdateHelperProgramTest, ACompanionAppIsInstalledAndOpenedAfterItsProduct
   runProduct(host, "com.zadovizo.hostproduct", {"--announce", "--bind-answer", "YES"});
   runningIds << "com.zadovizo.companion";
 
-  ASSERT_TRUE(log().waitFor({"event", "OVHPHelperControl", "helperAskInstallBindApp::",
-                             "com.zadovizo.hostproduct", "Companion"}))
+  ASSERT_TRUE(log().waitFor({"event", "OVHPHelperControl",
+                             "helperAskInstallBindApp::", "com.zadovizo.hostproduct", "Companion"}))
       << testsupport::readFile(logPath()).data();
   // Installed, then opened (action 2): the companion runs from its new place.
   ASSERT_TRUE(log().waitFor({"started", "com.zadovizo.companion", "1.0"}))
@@ -209,8 +210,8 @@ TEST_F(UpdateHelperProgramTest, ADownloadCutByKillResumesWithARangeAtTheNextStar
   ASSERT_EQ(call({"OVHPHelperControl", "start:prodeuctVersion:processId:", "4610", "1.0",
                   QString::number(products.back()->processId())}),
             0);
-  ASSERT_TRUE(log().waitFor({"event", "OVHPHelperControl", "helperAskInstallBindApp::",
-                             "com.zadovizo.resumehost", "Resumed"}))
+  ASSERT_TRUE(log().waitFor({"event", "OVHPHelperControl",
+                             "helperAskInstallBindApp::", "com.zadovizo.resumehost", "Resumed"}))
       << testsupport::readFile(logPath()).data();
   const auto requests = files.requestsFor("/files/Resumed-1.0.iso");
   ASSERT_FALSE(requests.isEmpty());

@@ -169,16 +169,17 @@ TEST_F(UpdateProductTest, AProductThatDoesNotRunIsReplacedAndTheServiceIsTold) {
   const QString url = serveUpdate(QStringLiteral("idleproduct"), "4001", "2.0");
   startFromPage("4001", "2.0", url);
 
-  ASSERT_TRUE(testsupport::waitFor([&] { return taskState("4001") == OVHPDownloadTask::InstallFinished; },
-                                   120000))
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return taskState("4001") == OVHPDownloadTask::InstallFinished; }, 120000))
       << "state " << taskState("4001") << " alerts " << alerts.join(',').toStdString();
   EXPECT_EQ(installedVersion(app), "2.0");
   ASSERT_EQ(updateFinishes("4001").size(), 1);
   const QUrlQuery query(QUrl(QString::fromUtf8(updateFinishes("4001").front().path)).query());
   EXPECT_EQ(query.queryItemValue("m"), "update");
   EXPECT_EQ(query.queryItemValue("version_id"), "2.0");
-  EXPECT_EQ(helperapp::readPlist(recordPath("com.zadovizo.idleproduct")).value("Version").toString(),
-            "2.0");
+  EXPECT_EQ(
+      helperapp::readPlist(recordPath("com.zadovizo.idleproduct")).value("Version").toString(),
+      "2.0");
   EXPECT_TRUE(alerts.isEmpty());
   EXPECT_TRUE(stagingLeft().isEmpty()) << stagingLeft().join(',').toStdString();
   // The product was not running: it is not started.
@@ -191,8 +192,8 @@ TEST_F(UpdateProductTest, AProductThatDoesNotRunIsReplacedAndTheServiceIsTold) {
 TEST_F(UpdateProductTest, AFailedUnpackOrInstallIsNotCountedAsInstalled) {
   struct Case {
     QString name, pid;
-    QString tool;   // install tool ("" the real one)
-    bool garbage;   // the image is no image
+    QString tool;  // install tool ("" the real one)
+    bool garbage;  // the image is no image
   };
   const Case cases[] = {
       {"garbageimage", "4011", "", true},
@@ -211,9 +212,8 @@ TEST_F(UpdateProductTest, AFailedUnpackOrInstallIsNotCountedAsInstalled) {
     } else {
       url = serveUpdate(c.name, c.pid, "2.0");
     }
-    OVHPInstaller::setInstallToolPath(c.tool.isEmpty() ? helperapp::builtHelperFolder() +
-                                                             "/resources/install"
-                                                       : c.tool);
+    OVHPInstaller::setInstallToolPath(
+        c.tool.isEmpty() ? helperapp::builtHelperFolder() + "/resources/install" : c.tool);
     const QString download = OVHPConfig::productUpdateDownloadPath() + "/" + c.name + "-2.0.iso";
     startFromPage(c.pid, "2.0", url);
 
@@ -224,8 +224,9 @@ TEST_F(UpdateProductTest, AFailedUnpackOrInstallIsNotCountedAsInstalled) {
     EXPECT_EQ(taskState(c.pid), OVHPDownloadTask::Waiting) << "the task is cleared";
     EXPECT_FALSE(QFileInfo::exists(download)) << "the download is deleted";
     EXPECT_EQ(installedVersion(app), "1.0");
-    EXPECT_EQ(helperapp::readPlist(recordPath("com.zadovizo." + c.name)).value("Version").toString(),
-              "1.0");
+    EXPECT_EQ(
+        helperapp::readPlist(recordPath("com.zadovizo." + c.name)).value("Version").toString(),
+        "1.0");
     EXPECT_TRUE(updateFinishes(c.pid).isEmpty());
     EXPECT_TRUE(stagingLeft().isEmpty()) << stagingLeft().join(',').toStdString();
   }
@@ -264,11 +265,14 @@ TEST_F(UpdateProductTest, ARunningProductThatSaysNoPutsTheUpdateOff) {
   startFromPage("4031", "2.0", url);
 
   QString unpacked;
-  ASSERT_TRUE(testsupport::waitFor([&] {
-    if (ctrl->prodcutInstallExtract() && ctrl->prodcutInstallExtract()->isExtractSucess())
-      unpacked = ctrl->prodcutInstallExtract()->targetPath();
-    return taskState("4031") == OVHPDownloadTask::InstallNextTime;
-  }, 120000)) << "state " << taskState("4031");
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        if (ctrl->prodcutInstallExtract() && ctrl->prodcutInstallExtract()->isExtractSucess())
+          unpacked = ctrl->prodcutInstallExtract()->targetPath();
+        return taskState("4031") == OVHPDownloadTask::InstallNextTime;
+      },
+      120000))
+      << "state " << taskState("4031");
   ASSERT_FALSE(unpacked.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(unpacked)) << "the unpacked copy is cleaned";
   EXPECT_FALSE(ctrl->prodcutInstallExtract());
@@ -303,8 +307,8 @@ TEST_F(UpdateProductTest, ABindAppIsInstalledAfterItsProductSaysYes) {
       "4300", "1.5", url, "", "Companion", "4041", "4");
 
   const QString installed = updatetest::applicationsFolder() + "/Companion";
-  ASSERT_TRUE(log().waitFor({"event", "OVHPHelperControl", "helperAskInstallBindApp::", id,
-                             "Companion"}));
+  ASSERT_TRUE(
+      log().waitFor({"event", "OVHPHelperControl", "helperAskInstallBindApp::", id, "Companion"}));
   ASSERT_TRUE(testsupport::waitFor([&] { return !started.isEmpty(); }, 120000));
   EXPECT_EQ(installedVersion(installed), "1.5");
   EXPECT_EQ(started, QStringList{installed + "/resources/HelpInit"});
@@ -365,8 +369,8 @@ TEST_F(UpdateProductTest, ThePageListsTheTasksOfTheDownloadList) {
   const QString url = serveUpdate(QStringLiteral("listedproduct"), "4071", "2.0");
   files.setThrottle(4096);
   startFromPage("4071", "2.0", url);
-  ASSERT_TRUE(testsupport::waitFor([&] { return taskState("4071") == OVHPDownloadTask::Downloading; },
-                                   60000));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return taskState("4071") == OVHPDownloadTask::Downloading; }, 60000));
   const QList<OVHPMainWindow::DownloadTask> tasks = ctrl->pageDownloadTasks();
   ASSERT_EQ(tasks.size(), 1);
   EXPECT_EQ(tasks.front().productId, "4071");
@@ -377,8 +381,8 @@ TEST_F(UpdateProductTest, ThePageListsTheTasksOfTheDownloadList) {
                      {"ovpv_product_id", "4071"},
                      {"ovpv_download_type", "stop"},
                      {"ovpv_version_id", "2.0"}});
-  ASSERT_TRUE(testsupport::waitFor([&] { return taskState("4071") == OVHPDownloadTask::Stop; },
-                                   60000));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return taskState("4071") == OVHPDownloadTask::Stop; }, 60000));
   EXPECT_TRUE(ctrl->pageDownloadTasks().isEmpty());
 }
 

@@ -27,7 +27,9 @@ inline QString fakeProductProgram() {
   return testsupport::binDir() + QStringLiteral("/zivezoz-fakeproduct");
 }
 
-inline QString applicationsFolder() { return testsupport::homeDir() + QStringLiteral("/Applications"); }
+inline QString applicationsFolder() {
+  return testsupport::homeDir() + QStringLiteral("/Applications");
+}
 
 // An application folder of the fake product: its program and
 // resources/Info.plist (bundle id, PID, version and the extra keys).
@@ -52,9 +54,13 @@ inline bool makeProductFolder(const QString& folder, const QString& bundleId, co
 inline bool makeIso(const QString& isoPath, const QStringList& folders, QString* error = nullptr) {
   QFile::remove(isoPath);
   QDir().mkpath(QFileInfo(isoPath).absolutePath());
-  QStringList args{QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-R"),
-                   QStringLiteral("-quiet"), QStringLiteral("-graft-points"),
-                   QStringLiteral("-o"), isoPath};
+  QStringList args{QStringLiteral("-as"),
+                   QStringLiteral("mkisofs"),
+                   QStringLiteral("-R"),
+                   QStringLiteral("-quiet"),
+                   QStringLiteral("-graft-points"),
+                   QStringLiteral("-o"),
+                   isoPath};
   for (const QString& f : folders) args << QFileInfo(f).fileName() + QLatin1Char('=') + f;
   QByteArray out, err;
   const int rc = testsupport::runProgram(QStringLiteral("xorriso"), args, &out, &err, 120000);

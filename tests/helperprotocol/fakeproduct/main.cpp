@@ -64,8 +64,8 @@ Options parse(QStringList args) {
   Options o;
   o.log = qEnvironmentVariable("ZIVEZOZ_FAKEPRODUCT_LOG");
   if (args.isEmpty())
-    args = qEnvironmentVariable("ZIVEZOZ_FAKEPRODUCT_ARGS").split(QLatin1Char(' '),
-                                                                  Qt::SkipEmptyParts);
+    args = qEnvironmentVariable("ZIVEZOZ_FAKEPRODUCT_ARGS")
+               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args.at(i);
     const QString next = args.value(i + 1);
@@ -202,10 +202,9 @@ int main(int argc, char** argv) {
                QString::number(QCoreApplication::applicationPid())});
   if (product.announces())
     QTimer::singleShot(0, [&product] {
-      product.send(QStringLiteral("OVHPHelperControl"),
-                   QStringLiteral("start:prodeuctVersion:processId:"),
-                   {product.pid(), product.version(),
-                    QString::number(QCoreApplication::applicationPid())});
+      product.send(
+          QStringLiteral("OVHPHelperControl"), QStringLiteral("start:prodeuctVersion:processId:"),
+          {product.pid(), product.version(), QString::number(QCoreApplication::applicationPid())});
     });
   const int rc = app.exec();
   receiver.setDelegate(nullptr);
