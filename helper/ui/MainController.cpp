@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QUuid>
 #include <QWidget>
 
 #include "Bundle.h"
@@ -148,6 +150,7 @@ void MainController::applicationDidFinishLaunching() {
   // What an unpack cut short by a kill left in the download folder goes
   // before the list is read.
   OVHPInstaller::removeLeftoverStaging(OVHPConfig::productUpdateDownloadPath());
+  removeLeftoverUnpackedFolders(OVHPConfig::productUpdateDownloadPath());
   auto& downloads = OVHPDownloadManager::shareDownloadManager();
   downloads.loadDownloadInfo(OVHPConfig::downloadResumFile());
   downloads.getDownloadedState();
@@ -422,6 +425,41 @@ void MainController::OpenInWebBrowser(const QString& url) {
 }
 
 // ---- product downloads ----------------------------------------------------------
+
+namespace {
+// Whether a running process names path among its arguments.
+bool isNamedByARunningProcess(const QString& path) {
+  const QByteArray wanted = QFile::encodeName(path);
+  const QStringList entries =
+      QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool ok = false;
+    entry.toLongLong(&ok);
+    if (!ok) continue;
+    QFile f(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> args = f.readAll().split('\0');
+    for (const QByteArray& a : args)
+      if (a == wanted) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void MainController::removeLeftoverUnpackedFolders(const QString& folder) {
+  // An unpacked update is a folder named by a unique id beside its download;
+  // one left by an earlier run that was cut short (the install tool killed
+  // with it) is removed, unless an install tool still works with it.
+  const QStringList names =
+      QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  for (const QString& name : names) {
+    if (QUuid::fromString(name).isNull()) continue;
+    const QString path = folder + QLatin1Char('/') + name;
+    if (isNamedByARunningProcess(path)) continue;
+    log().info(QStringLiteral("removing the unpacked update left by an earlier run: %1").arg(path));
+    QDir(path).removeRecursively();
+  }
+}
 
 void MainController::downloadTaskFinish(OVHPDownloadManager& manager,
                                         const std::shared_ptr<OVHPDownloadTask>& task,

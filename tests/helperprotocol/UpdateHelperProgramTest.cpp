@@ -266,6 +266,13 @@ TEST_F(UpdateHelperProgramTest, AKillDuringTheInstallLeavesTheInstalledCopyWhole
 
   startHelper();
   EXPECT_TRUE(stagingLeft().isEmpty()) << stagingLeft().join(',').toStdString();
+  EXPECT_TRUE(QDir(OVHPConfig::productUpdateDownloadPath())
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)
+                  .isEmpty())
+      << QDir(OVHPConfig::productUpdateDownloadPath())
+             .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)
+             .join(',')
+             .toStdString();
   EXPECT_FALSE(testsupport::readFile(OVHPConfig::downloadResumFile()).contains("InstallFinished"))
       << testsupport::readFile(OVHPConfig::downloadResumFile()).data();
   // The installed copy is whole and starts.
