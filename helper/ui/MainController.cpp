@@ -466,6 +466,8 @@ void MainController::downloadTaskFinish(OVHPDownloadManager& manager,
                                         const OVHPWebErrorOpt& error) {
   (void)manager;
   schedulePageTaskList();
+  // A later download for the same product reports its progress afresh.
+  if (task) lastProgressSent_.remove(task->bindedProductPID());
   auto& responses = OVHPWebCommunicateDelegateImpl::share();
   if (!task || error) {
     if (error)
