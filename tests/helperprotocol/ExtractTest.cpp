@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "Bundle.h"
 #include "ExtractArchive.h"
 #include "ExtractDMG.h"
 #include "InstallTestSupport.h"
@@ -301,6 +302,40 @@ TEST_F(ExtractTest, BoundsOnSizeAndEntriesFailTheUnpack) {
     QDir(r.target).removeRecursively();
     EXPECT_EQ(stagingLeft(work_), "");
   }
+}
+
+TEST_F(ExtractTest, TheHelpersInfoPlistBoundsTheUnpack) {
+  ASSERT_TRUE(
+      writeArchive(work_ + QStringLiteral("/data.tar"), Format::Tar,
+                   {{"a.bin", Entry::File, noise(6000)}, {"b.bin", Entry::File, noise(6000)}}));
+  const struct {
+    const char* name;
+    QVariantMap info;
+    bool ok;
+  } cases[] = {{"no bound", {}, true},
+               {"size bound", {{"Unpack Max Bytes", 10000}}, false},
+               {"entry bound", {{"Unpack Max Entries", 1}}, false},
+               {"bounds above", {{"Unpack Max Bytes", 20000}, {"Unpack Max Entries", 2}}, true}};
+  testsupport::EnvGuard guard("RAZODEV_RESOURCES");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString resources =
+        work_ + QStringLiteral("/bundle-%1/resources").arg(QString::fromLatin1(c.name));
+    QVariantMap info{
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.zadovizo.helper_compact")}};
+    for (auto it = c.info.begin(); it != c.info.end(); ++it) info.insert(it.key(), it.value());
+    QDir().mkpath(resources);
+    ASSERT_TRUE(platform::PropertyList::writeFile(resources + QStringLiteral("/Info.plist"), info,
+                                                  platform::PropertyList::Format::Xml));
+    ::setenv("RAZODEV_RESOURCES", QFile::encodeName(resources).constData(), 1);
+    platform::Bundle::main().reload();
+    const Report r = unpack(work_ + QStringLiteral("/data.tar"));
+    EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+    QDir(r.target).removeRecursively();
+    EXPECT_EQ(stagingLeft(work_), "");
+  }
+  ::unsetenv("RAZODEV_RESOURCES");
+  platform::Bundle::main().reload();
 }
 
 TEST_F(ExtractTest, TwoUnpacksAtOnceStaySeparate) {
