@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "ApplicationSwap.h"
+#include "PropertyList.h"
 #include "RelaunchLog.h"
 #include "SingleInstance.h"
 
@@ -23,6 +24,23 @@ constexpr int kPollIntervalMs = 1000;
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The program that starts the application at path: the path itself for a
+// program; for an application folder the program its resources/Info.plist
+// names ("CFBundleExecutable", a plain file name inside the folder). Empty
+// when a folder names none.
+QString programOf(const QString& path) {
+  const QFileInfo app(path);
+  if (!app.isDir()) return app.absoluteFilePath();
+  const std::optional<QVariant> info =
+      platform::PropertyList::readFile(path + QStringLiteral("/resources/Info.plist"));
+  const QString name =
+      info ? info->toMap().value(QStringLiteral("CFBundleExecutable")).toString() : QString();
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+      name == QLatin1String(".."))
+    return QString();
+  return app.absoluteFilePath() + QLatin1Char('/') + name;
+}
 
 bool pathExists(const QString& path) {
   struct stat st {};
@@ -138,7 +156,8 @@ void TerminationListener::relaunch() {
 
   if (reOpen_) {
     // Also after a failed installation: the user gets the application back.
-    const bool started = QProcess::startDetached(QFileInfo(oldAppPath_).absoluteFilePath(), {});
+    const QString program = programOf(oldAppPath_);
+    const bool started = !program.isEmpty() && QProcess::startDetached(program, {});
     relaunchLog(
         (started ? QStringLiteral("success relaunch %1") : QStringLiteral("faild relaunch %1"))
             .arg(oldAppPath_));

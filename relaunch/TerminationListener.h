@@ -17,6 +17,10 @@
 // file systems) and swaps the two in one step; only then is the old copy
 // removed. Each run first puts right what an interrupted run left.
 //
+// Starting again: a program is run as it is; an application folder (a
+// folder with resources/Info.plist) by the program its "CFBundleExecutable"
+// names inside it.
+//
 // Outcomes (exitStatus()): 0 installed, or nothing to install (the staging
 // folder exists and is empty: a plain restart); 2 nothing installed because
 // the staged copy is missing or could not be moved in; 3 installed (or

@@ -1,8 +1,10 @@
 #include "OVHPProductManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include "Bundle.h"
@@ -12,6 +14,7 @@
 #include "OVHPConfig.h"
 #include "OVHPConnectedCount.h"
 #include "OVHPDesktopEntry.h"
+#include "OVHPInstaller.h"
 #include "OVHPProcessList.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -416,10 +419,100 @@ void OVHPProductManager::installBindProduct(const QString& productId, const QStr
     path = bindProductTable_.value(productId);
     action = productActionTable_.value(productId);
   }
-  IM_Logger::share().info(
-      QStringLiteral("OVHPProductManager: installing the bind app of %1 (%2, action %3) is not "
-                     "available; it stays recorded")
-          .arg(productId, path, action));
+  if (path.isEmpty()) {
+    IM_Logger::share().info(
+        QStringLiteral("OVHPProductManager: no downloaded bind app of product %1 to install")
+            .arg(productId));
+    return;
+  }
+  // The result names no installer when the unpack failed: the installer
+  // that reports is known by the call itself.
+  auto own = std::make_shared<OVHPInstaller*>(nullptr);
+  auto installer = std::make_shared<OVHPInstaller>(path, [this, own](OVHPInstaller* done) {
+    releaseBindInstaller(*own);
+    productInstallSuccss(done);
+  });
+  *own = installer.get();
+  {
+    QMutexLocker lock(&mutex_);
+    bindInstallers_.append(installer);
+  }
+  // Open after installing: flag 2.
+  installer->runInstanllBindApp(productId, (action.toInt() & 2) != 0);
+}
+
+void OVHPProductManager::releaseBindInstaller(OVHPInstaller* installer) {
+  std::shared_ptr<OVHPInstaller> done;
+  {
+    QMutexLocker lock(&mutex_);
+    for (qsizetype i = 0; i < bindInstallers_.size(); ++i) {
+      if (bindInstallers_.at(i).get() == installer) {
+        done = bindInstallers_.takeAt(i);
+        break;
+      }
+    }
+  }
+  // Let go once its own report has returned.
+  if (done && QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done] {}, Qt::QueuedConnection);
+}
+
+void OVHPProductManager::productInstallSuccss(OVHPInstaller* installer) {
+  if (!installer) {
+    IM_Logger::share().info(
+        QStringLiteral("OVHPProductManager: a bind app could not be unpacked; not installed"));
+    return;
+  }
+  QString action;
+  {
+    QMutexLocker lock(&mutex_);
+    action = productActionTable_.value(installer->productID());
+  }
+  if (!installer->installSuccess()) {
+    IM_Logger::share().info(
+        QStringLiteral("OVHPProductManager: the bind app of product %1 was not installed")
+            .arg(installer->productID()));
+    return;
+  }
+  const int flags = action.toInt();
+  const QString appPath = installer->appPath();
+  if (flags & 1) {
+    if (!applicationExistsInDock(appPath)) {
+      judgeWhetherOtherDockPlistExsit();
+      addApplication2Dock(appPath);
+    }
+  }
+  if (flags & 4) {
+    const QString program = helpInitProgram(appPath);
+    if (QFileInfo(program).isFile() && QFileInfo(program).isExecutable()) {
+      ProgramStarter starter;
+      {
+        QMutexLocker lock(&mutex_);
+        starter = starter_;
+      }
+      const bool started = starter ? starter(program) : QProcess::startDetached(program, {});
+      IM_Logger::share().info(
+          QStringLiteral("OVHPProductManager: %1 %2")
+              .arg(started ? QStringLiteral("started") : QStringLiteral("could not start"),
+                   program));
+    }
+  }
+}
+
+int OVHPProductManager::pendingBindInstalls() const {
+  QMutexLocker lock(&mutex_);
+  return int(bindInstallers_.size());
+}
+
+QString OVHPProductManager::helpInitProgram(const QString& appPath) {
+  if (appPath.isEmpty()) return QString();
+  return appPath + QStringLiteral("/resources/HelpInit");
+}
+
+void OVHPProductManager::setProgramStarter(ProgramStarter starter) {
+  QMutexLocker lock(&mutex_);
+  starter_ = std::move(starter);
 }
 
 QMap<QString, QString> OVHPProductManager::getBindProductTable() const {
@@ -500,6 +593,24 @@ void OVHPProductManager::productUpgradeCallBack(const QString& productId, const 
   }
   sendEvent(id, QStringLiteral("OVHPUpgradeByHelper"), QStringLiteral("productUpgradeCallBack::::"),
             {id, result, QString::number(errorCode), errorDescription});
+}
+
+void OVHPProductManager::bindAppHasDownloaded(const QString& bundleId, const QString& percent) {
+  if (bundleId.isEmpty()) return;
+  sendEvent(bundleId, QStringLiteral("OVHPHelperControl"), QStringLiteral("bindAppHasDownloaded::"),
+            {bundleId, percent});
+}
+
+void OVHPProductManager::helperAskInstallBindApp(const QString& bundleId,
+                                                 const QString& bindAppName) {
+  if (bundleId.isEmpty()) {
+    IM_Logger::share().info(
+        QStringLiteral("OVHPProductManager: no product to ask about the bind app %1")
+            .arg(bindAppName));
+    return;
+  }
+  sendEvent(bundleId, QStringLiteral("OVHPHelperControl"),
+            QStringLiteral("helperAskInstallBindApp::"), {bundleId, bindAppName});
 }
 
 void OVHPProductManager::notifyAllProductHelperExit() {

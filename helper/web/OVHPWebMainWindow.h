@@ -56,13 +56,6 @@ class OVHPSpinningIndicator;
 class OVHPWebMainWindow : public OVHPMainWindow {
   Q_OBJECT
  public:
-  // A task of the download list as the page sees it.
-  struct DownloadTask {
-    QString productId;
-    double progress = 0;  // as the download list keeps it
-    int state = 0;        // the download list's task state
-  };
-
   static constexpr const char* kDecodedFileNameKey = "ovpv_filename_decoded";
   static constexpr const char* kUploadFileKey = "upload_file";
 
@@ -72,11 +65,11 @@ class OVHPWebMainWindow : public OVHPMainWindow {
   // Shows the window without activating it, or hides it.
   void showMainWindow(bool show) override;
   // Loads the address (at once when the view exists, else at the first show).
-  void loadURL(const QUrl& url);
+  void loadURL(const QUrl& url) override;
   QUrl pendingURL() const { return pendingUrl_; }
 
   // The state the page reads back through macClient.click().
-  void setDownloadTasks(const QList<DownloadTask>& tasks);
+  void setDownloadTasks(const QList<DownloadTask>& tasks) override;
   // "[]", or the tasks that wait, download, wait to continue or wait to be
   // installed as {"pid":"<id>","process":"<progress, two decimals>"}, each
   // followed by a comma, inside brackets.
@@ -90,9 +83,9 @@ class OVHPWebMainWindow : public OVHPMainWindow {
   QString acceptedUploadFile(const QString& decodedName) const;
 
   // Loading display.
-  void startedLoading();
+  void startedLoading() override;
   // errorCode 0: no error.
-  void stoppedLoading(int errorCode = 0);
+  void stoppedLoading(int errorCode = 0) override;
   void setLodingStatus(const QString& text);
   QString loadingHint() const;
   bool isLoadingShown() const;
@@ -119,8 +112,6 @@ class OVHPWebMainWindow : public OVHPMainWindow {
   void loadingStopped(int errorCode);
   // A page load failed because the service cannot be reached.
   void networkConnectFailed(int errorCode);
-  // A command of the page (the attributes of its command element, strings).
-  void pageCommand(const QVariantMap& command);
   void attachmentChosen(const QString& path);
 
  protected:

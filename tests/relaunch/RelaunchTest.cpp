@@ -314,6 +314,43 @@ TEST_F(RelaunchTest, AnApplicationThatDoesNotStartIsReported) {
   EXPECT_EQ(testsupport::readFile(appPath()), oldBytes_);
 }
 
+// An application folder (its program beside resources/Info.plist) is
+// replaced whole and started again by the program its Info.plist names; a
+// folder that names no program inside it is replaced but not started.
+TEST_F(RelaunchTest, AnApplicationFolderIsReplacedAndStartedByItsProgram) {
+  struct Case {
+    QString executable;  // CFBundleExecutable of the new folder
+    int status;
+    int starts;
+  };
+  const Case cases[] = {{"razodev-app", 0, 1}, {"", 3, 0}, {"../razodev-app", 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable.toStdString());
+    const QString app = root_ + "/Applications/Folder.app";
+    QDir(app).removeRecursively();
+    QDir(stagingFolder()).removeRecursively();
+    QFile::remove(markerPath());
+    auto makeFolder = [&](const QString& folder, const QByteArray& version) {
+      ASSERT_TRUE(copyExecutable(testApp(), folder + "/razodev-app"));
+      QByteArray plist =
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+          "<key>CFBundleVersion</key><string>" +
+          version + "</string>";
+      if (!c.executable.isEmpty())
+        plist += "<key>CFBundleExecutable</key><string>" + c.executable.toUtf8() + "</string>";
+      plist += "</dict></plist>\n";
+      ASSERT_TRUE(testsupport::writeFile(folder + "/resources/Info.plist", plist));
+    };
+    makeFolder(app, "1.0");
+    makeFolder(stagingFolder() + "/Folder.app", "2.0");
+    QString log;
+    EXPECT_EQ(run({app, stagingFolder(), bundleID_, "YES"}, &log), c.status) << log.toStdString();
+    EXPECT_TRUE(testsupport::readFile(app + "/resources/Info.plist").contains("2.0"));
+    EXPECT_FALSE(QFileInfo::exists(stagingFolder()));
+    EXPECT_EQ(starts(c.starts ? 5000 : 0), c.starts) << log.toStdString();
+  }
+}
+
 TEST_F(RelaunchTest, AStagedCopyOnAnotherFileSystemIsCopiedIn) {
   struct stat home {
   }, shm{};
