@@ -447,6 +447,9 @@ QString lastApplicationAtTop(int dirfd) {
   return names.isEmpty() ? QString() : names.last();
 }
 
+// How many names an unpacked folder may try beside its download.
+constexpr int kMaxTargetNames = 100;
+
 bool renameNoReplace(const QString& from, const QString& to) {
   const QByteArray a = native(from);
   const QByteArray b = native(to);
@@ -485,9 +488,6 @@ ArchiveUnpacker::Result ArchiveUnpacker::unpack(const QString& source, Kind kind
         QStringLiteral("it is an Apple disk image (UDIF), which cannot be opened here; an ISO 9660 "
                        "image is needed"));
   if (target.isEmpty()) return failWith(QStringLiteral("there is no folder to unpack into"));
-  struct stat tst {};
-  if (::lstat(native(target).constData(), &tst) == 0)
-    return failWith(QStringLiteral("%1 is already there; remove it and try again").arg(target));
 
   Limits limits = limitsIn;
   {
@@ -543,16 +543,27 @@ ArchiveUnpacker::Result ArchiveUnpacker::unpack(const QString& source, Kind kind
   }
   result.productName = lastApplicationAtTop(rootFd.get());
   rootFd.reset();
-  if (!renameNoReplace(staging, target)) {
+  // Whatever is in the way stays: an earlier unpack of the same download (a
+  // run cut short before its install) must not block this one, so the folder
+  // takes the first free name of "<target>", "<target>-2", "<target>-3", ...
+  // claimed by the rename itself.
+  for (int n = 1; n <= kMaxTargetNames; ++n) {
+    const QString name = n == 1 ? target : target + QStringLiteral("-%1").arg(n);
+    if (renameNoReplace(staging, name)) {
+      result.ok = true;
+      result.target = name;
+      return result;
+    }
     const int e = errno;
-    removeStaging();
-    return failWith(
-        e == EEXIST || e == ENOTEMPTY
-            ? QStringLiteral("%1 is already there; remove it and try again").arg(target)
-            : QStringLiteral("cannot name the folder %1 (%2)").arg(target, errnoText(e)));
+    if (e != EEXIST && e != ENOTEMPTY) {
+      removeStaging();
+      return failWith(QStringLiteral("cannot name the folder %1 (%2)").arg(name, errnoText(e)));
+    }
   }
-  result.ok = true;
-  return result;
+  removeStaging();
+  return failWith(QStringLiteral("%1 and %2 folders named after it are already there")
+                      .arg(target)
+                      .arg(kMaxTargetNames - 1));
 }
 
 int ArchiveUnpacker::removeLeftoverStaging(const QString& folder) {

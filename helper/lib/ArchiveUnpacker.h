@@ -36,12 +36,14 @@ class ArchiveUnpacker {
     bool ok = false;
     QString error;        // why it failed
     QString productName;  // last application folder at the top, by name
+    QString target;       // the folder unpacked into (target, or target-N when taken)
   };
 
   // The prefix of staging folders ("." hides them from listings).
   static QString stagingPrefix() { return QStringLiteral(".zivezoz-staging-"); }
 
-  // Unpacks source into target (which must not exist). cancel may be set by
+  // Unpacks source into target, or into target-2, target-3, ... when
+  // something is already there (it is never replaced). cancel may be set by
   // another thread; the unpack then fails and removes its staging folder.
   static Result unpack(const QString& source, Kind kind, const QString& target,
                        const std::atomic<bool>* cancel, const Limits& limits);

@@ -30,6 +30,7 @@ ExtractBase::ExtractBase(const QString& sourcePath)
     : sourcePath_(sourcePath),
       cancel_(std::make_shared<std::atomic<bool>>(false)),
       unpacked_(std::make_shared<std::atomic<bool>>(false)),
+      unpackedTo_(std::make_shared<QString>()),
       alive_(std::make_shared<ExtractBase*>(this)) {}
 
 ExtractBase::~ExtractBase() {
@@ -38,8 +39,8 @@ ExtractBase::~ExtractBase() {
   joinWorker();
   // A folder finished after its result could no longer be delivered is
   // nobody's: it goes.
-  if (running_ && unpacked_->load() && !handedOver_ && QFileInfo(targetPath_).isDir())
-    QDir(targetPath_).removeRecursively();
+  if (running_ && unpacked_->load() && !handedOver_ && QFileInfo(*unpackedTo_).isDir())
+    QDir(*unpackedTo_).removeRecursively();
 }
 
 void ExtractBase::joinWorker() {
@@ -66,11 +67,15 @@ bool ExtractBase::startUnpack(ArchiveUnpacker::Kind kind) {
   const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
   const std::shared_ptr<std::atomic<bool>> unpacked = unpacked_;
   unpacked_->store(false);
+  // Read only after the worker was joined.
+  const std::shared_ptr<QString> unpackedTo = unpackedTo_;
+  unpackedTo->clear();
   const std::weak_ptr<ExtractBase*> alive = alive_;
-  worker_ = std::thread([source, target, kind, cancel, unpacked, alive, limits] {
+  worker_ = std::thread([source, target, kind, cancel, unpacked, unpackedTo, alive, limits] {
     const ArchiveUnpacker::Result r =
         ArchiveUnpacker::unpack(source, kind, target, cancel.get(), limits);
     Outcome outcome{r.ok, r.error, r.productName};
+    *unpackedTo = r.target;
     unpacked->store(r.ok);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -87,9 +92,11 @@ void ExtractBase::finish(const Outcome& outcome) {
   running_ = false;
   if (stopped_) {
     // The folder of a run stopped after it had finished is not wanted either.
-    if (outcome.ok && !handedOver_) QDir(targetPath_).removeRecursively();
+    if (outcome.ok && !handedOver_) QDir(*unpackedTo_).removeRecursively();
     return;
   }
+  // Another folder was in the way: the unpack went beside it.
+  if (outcome.ok && !unpackedTo_->isEmpty()) targetPath_ = *unpackedTo_;
   isExtractSucess_ = outcome.ok;
   errorText_ = outcome.error;
   productName_ = outcome.productName;

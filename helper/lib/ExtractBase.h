@@ -86,6 +86,8 @@ class ExtractBase {
   std::shared_ptr<std::atomic<bool>> cancel_;
   // Set by the worker when its folder is whole (also when nobody hears of it).
   std::shared_ptr<std::atomic<bool>> unpacked_;
+  // The folder the worker unpacked into (the target, or a free name beside it).
+  std::shared_ptr<QString> unpackedTo_;
   // Posted results hold a weak reference: a result for an object that is gone is dropped.
   std::shared_ptr<ExtractBase*> alive_;
   std::thread worker_;

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
-#include <QUuid>
 #include <QWidget>
 
 #include "Bundle.h"
@@ -447,13 +446,14 @@ bool isNamedByARunningProcess(const QString& path) {
 }  // namespace
 
 void MainController::removeLeftoverUnpackedFolders(const QString& folder) {
-  // An unpacked update is a folder named by a unique id beside its download;
-  // one left by an earlier run that was cut short (the install tool killed
-  // with it) is removed, unless an install tool still works with it.
+  // The download folder is the helper's own (private, in the user's cache):
+  // downloads are files there, and a folder is an update unpacked beside its
+  // download (named by a unique id for an image, after the archive for an
+  // archive). One left by an earlier run that was cut short (the install tool
+  // killed with it) is removed, unless an install tool still works with it.
   const QStringList names =
       QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
   for (const QString& name : names) {
-    if (QUuid::fromString(name).isNull()) continue;
     const QString path = folder + QLatin1Char('/') + name;
     if (isNamedByARunningProcess(path)) continue;
     log().info(QStringLiteral("removing the unpacked update left by an earlier run: %1").arg(path));

@@ -364,17 +364,22 @@ TEST_F(ExtractTest, TwoUnpacksAtOnceStaySeparate) {
   EXPECT_EQ(testsupport::readFile(rb.target + QStringLiteral("/B/b7.txt")), b[7].data);
 }
 
-TEST_F(ExtractTest, ATargetInTheWayIsNeverReplaced) {
+TEST_F(ExtractTest, ATargetInTheWayIsNeverReplacedAndTheUnpackGoesBesideIt) {
+  // A folder left by an earlier run (or anything else) at the target stays as
+  // it is, and the update still unpacks: into the first free name beside it.
   const QString payload = makePayload(work_ + QStringLiteral("/payload"));
   ASSERT_TRUE(bsdtarPack(work_ + QStringLiteral("/update.tar.gz"), payload, {"Player"}));
   testsupport::writeFile(work_ + QStringLiteral("/update.tar/mine.txt"), "the user's");
+  testsupport::writeFile(work_ + QStringLiteral("/update.tar-2"), "a file in the way");
   const Report r = unpack(work_ + QStringLiteral("/update.tar.gz"));
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.error.contains(QStringLiteral("already there")));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.target, work_ + QStringLiteral("/update.tar-3"));
+  EXPECT_TRUE(QFileInfo(r.target + QStringLiteral("/Player/resources/Info.plist")).isFile());
   EXPECT_EQ(QDir(work_ + QStringLiteral("/update.tar"))
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"mine.txt"});
   EXPECT_EQ(testsupport::readFile(work_ + QStringLiteral("/update.tar/mine.txt")), "the user's");
+  EXPECT_EQ(testsupport::readFile(work_ + QStringLiteral("/update.tar-2")), "a file in the way");
   EXPECT_EQ(stagingLeft(work_), "");
 }
 
