@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QWidget>
+#include <utility>
 
 #include "Bundle.h"
 #include "ExtractBase.h"
@@ -159,8 +160,15 @@ void MainController::applicationDidFinishLaunching() {
         readyToUpprageProduct(productId, version, ready, ignore);
       });
   // The service's pages go to the main window (shown when asked for; its
-  // page is only loaded then).
-  responses.setNavigateHook([this](const QString& url) { window()->loadURL(QUrl(url)); });
+  // page is only loaded then). Until the window is needed for something
+  // else, the page is only remembered: opening the window's module here
+  // would load the web engine into every helper that reached the service.
+  responses.setNavigateHook([this](const QString& url) {
+    if (window_)
+      window_->loadURL(QUrl(url));
+    else
+      pendingPageURL_ = QUrl(url);
+  });
   checkUploadStatus_->startCheckDataCollectStatus();
   responses.sendInitServerInfo(false);
 
@@ -378,6 +386,7 @@ OVHPMainWindow* MainController::window() {
             &MainController::closeToMiniaturizeMethod);
     connect(window_, &OVHPMainWindow::pageCommand, this, &MainController::pageCommand);
     window_->setDownloadTasks(pageDownloadTasks());
+    if (!pendingPageURL_.isEmpty()) window_->loadURL(std::exchange(pendingPageURL_, QUrl()));
   }
   return window_;
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include "FakePlatformService.h"
 #include "HelperAppTestEnv.h"
 #include "OVHPMainWindow.h"
 #include "OVHPWebMainWindow.h"
@@ -20,8 +21,15 @@ QString mappedFiles(qint64 pid) {
 }
 
 TEST(HelperWebModule, TheRunningHelperMapsNoWebEngineBeforeItsWindow) {
-  const QString program = helperapp::makeHelperApplication(
-      testsupport::homeDir() + "/HelperWebApp", {{"Check Auto App Terminate Interval", 600}});
+  // The service answers the start-up request, which names a page for the
+  // window and an update of the helper: the page waits for the window.
+  testsupport::FakePlatformService service;
+  service.setAnswer("init", testsupport::FakePlatformService::initAnswer(
+                                "S1", service.baseURL() + "helper-update.iso"));
+  QVariantMap info = service.infoPlistEntries();
+  info.insert("Check Auto App Terminate Interval", 600);
+  const QString program =
+      helperapp::makeHelperApplication(testsupport::homeDir() + "/HelperWebApp", info);
   QProcess helper;
   helper.setProcessChannelMode(QProcess::ForwardedChannels);
   helper.start(program, {"--from-client"});
@@ -36,6 +44,14 @@ TEST(HelperWebModule, TheRunningHelperMapsNoWebEngineBeforeItsWindow) {
   ASSERT_EQ(testsupport::runProgram(program, {"--settings"}, &out, &err, 60000), 0)
       << err.toStdString();
   ASSERT_EQ(testsupport::runProgram(program, isAlive, nullptr, nullptr, 60000), 0);
+  // The answer was taken: the update it named is being fetched.
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        for (const testsupport::HttpRequest& r : service.requests())
+          if (r.path.contains("helper-update.iso")) return true;
+        return false;
+      },
+      60000));
   const QString maps = mappedFiles(helper.processId());
   EXPECT_TRUE(maps.contains("/libzivezoz-helper-app.so")) << "the helper runs from its module";
   EXPECT_TRUE(maps.contains("libQt6Widgets.so"));
