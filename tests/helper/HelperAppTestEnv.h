@@ -49,6 +49,15 @@ inline void copyHelperResources(const QString& folder, const QVariantMap& overri
     QFile::copy(f.absoluteFilePath(), folder + QLatin1Char('/') + f.fileName());
   }
   QVariantMap info = readPlist(src + QStringLiteral("/Info.plist"));
+  // No test reaches out: unless a test names a service of its own, every
+  // service address is a loopback port where nothing listens, so a request
+  // is refused at once instead of waiting on a name lookup.
+  const QString nowhere = QStringLiteral("http://127.0.0.1:9/");
+  info.insert(QStringLiteral("Service URL"), nowhere);
+  info.insert(QStringLiteral("Org Sevice URL"), true);
+  info.insert(QStringLiteral("Test Service URL"), nowhere);
+  info.insert(QStringLiteral("FTP Service URL"), nowhere);
+  info.insert(QStringLiteral("Statistics Host"), QStringLiteral("127.0.0.1:9"));
   for (auto it = overrides.begin(); it != overrides.end(); ++it) {
     if (it.value().isValid())
       info.insert(it.key(), it.value());
