@@ -44,10 +44,29 @@ qint16 OVHPAppleEventSender::sendEvnet(const QString& bundleId, const QString& c
         QStringLiteral("event to %1: %2 %3: not running").arg(bundleId, className, selectName));
     return kProcNotFound;
   }
-  workers_.start([this, bundleId, className, selectName, args] {
-    send(bundleId, className, selectName, args, nullptr, kNoReplyTimeoutMs);
-  });
+  QMutexLocker lock(&queueLock_);
+  const bool draining = queues_.contains(bundleId);
+  queues_[bundleId].push_back(QueuedEvent{className, selectName, args});
+  if (!draining) workers_.start([this, bundleId] { drainQueue(bundleId); });
   return kNoErr;
+}
+
+void OVHPAppleEventSender::drainQueue(const QString& bundleId) {
+  for (;;) {
+    QueuedEvent next;
+    {
+      QMutexLocker lock(&queueLock_);
+      auto it = queues_.find(bundleId);
+      if (it == queues_.end()) return;
+      if (it->empty()) {
+        queues_.erase(it);
+        return;
+      }
+      next = std::move(it->front());
+      it->pop_front();
+    }
+    send(bundleId, next.className, next.selectName, next.args, nullptr, kNoReplyTimeoutMs);
+  }
 }
 
 qint16 OVHPAppleEventSender::sendEvnet(const QString& bundleId, const QString& className,

@@ -7,17 +7,21 @@
 //
 // The no-reply sends never block the main thread: called there, they hand
 // the send to a worker and return once the endpoint is known to be there;
-// they give up after 10 s. The waiting sends block the calling thread up to
-// 30 s for the reply.
+// they give up after 10 s. No-reply sends to one target arrive in the order
+// they were made (one queue per target; targets are served side by side).
+// The waiting sends block the calling thread up to 30 s for the reply.
 //
 // Statuses are the Apple Event Manager's codes: 0 sent and handled,
 // kProcNotFound (-600) no such endpoint or not the target's process,
 // kTimeout (-1712) no answer in time, kNotHandled (-1708) the target
 // refused the event (an error frame), kBrokenConnection (-609) anything else.
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <deque>
 
 class OVHPAppleEventSender {
  public:
@@ -56,7 +60,20 @@ class OVHPAppleEventSender {
  private:
   qint16 send(const QString& bundleId, const QString& className, const QString& selectName,
               const QStringList& args, QString* result, int timeoutMs);
+  // Sends the queued events of bundleId one after another until its queue is
+  // empty (on a worker).
+  void drainQueue(const QString& bundleId);
+
+  struct QueuedEvent {
+    QString className;
+    QString selectName;
+    QStringList args;
+  };
+
   QString defaultBundleID_;
   QString ownBundleID_;
   QThreadPool workers_;
+  QMutex queueLock_;
+  // Events waiting per target; a target has a key while a worker drains it.
+  QHash<QString, std::deque<QueuedEvent>> queues_;
 };

@@ -113,6 +113,19 @@ TEST_F(EventSender, ANoReplySendNeverBlocksTheMainThread) {
   EXPECT_TRUE(EventTestHandler::recorded.contains("second"));
 }
 
+TEST_F(EventSender, NoReplySendsToOneTargetArriveInTheirOrder) {
+  // Progress reports and the question that follows them must not overtake
+  // each other on their way to the client.
+  QStringList sent;
+  for (int i = 0; i < 60; ++i) {
+    sent << QString::number(i);
+    ASSERT_EQ(sender.sendEvnet(kClient, EventTestHandler::kClassName, "record:", {sent.last()}),
+              OVHPAppleEventSender::kNoErr);
+  }
+  ASSERT_TRUE(testsupport::waitFor([] { return EventTestHandler::recorded.size() == 60; }, 60000));
+  EXPECT_EQ(EventTestHandler::recorded, sent);
+}
+
 TEST_F(EventSender, ATargetThatDoesNotRunIsReported) {
   const QString absent = QStringLiteral("com.zadovizo.notrunning");
   EXPECT_EQ(sender.sendEvnet(absent, EventTestHandler::kClassName, "record:", {"x"}),
