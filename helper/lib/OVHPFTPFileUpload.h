@@ -8,10 +8,12 @@
 // The transfer runs on a worker thread of the object; progress texts are
 // handed to the thread that called start() through its event loop, in order.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -37,6 +39,8 @@ class OVHPFTPFileUpload {
   bool isSending() const;
   // Waits until the transfer's thread has ended (tests, shutdown).
   void waitForEnd();
+  // True once a started transfer has ended (or when nothing was started).
+  bool hasEnded() const { return !worker_.joinable() || ended_; }
 
   quint64 localFileSize() const { return localFileSize_; }
   quint64 serverFileSize() const { return serverFileSize_; }
@@ -68,6 +72,8 @@ class OVHPFTPFileUpload {
   ProgressSink sink_;
   std::atomic<bool> sending_{false};
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> ended_{false};
+  std::unique_ptr<QObject> context_;  // lives on the thread that called start()
   mutable std::mutex statusMutex_;
   QString status_;
   std::thread worker_;

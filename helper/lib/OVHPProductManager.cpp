@@ -14,6 +14,7 @@
 #include "OVHPConfig.h"
 #include "OVHPConnectedCount.h"
 #include "OVHPDesktopEntry.h"
+#include "OVHPFTPFileUpload.h"
 #include "OVHPInstaller.h"
 #include "OVHPProcessList.h"
 #include "Paths.h"
@@ -531,16 +532,30 @@ void OVHPProductManager::setProductFTPFilePath(const QString& productId, const Q
 }
 
 void OVHPProductManager::uploadFileToFTPServer(const QVariantMap& account) {
-  const QString productId =
-      account.value(QStringLiteral("path")).toString().section(QLatin1Char('/'), 0, 0);
+  const QString path = account.value(QStringLiteral("path")).toString();
+  const QString productId = path.section(QLatin1Char('/'), 0, 0);
   QString file;
   {
     QMutexLocker lock(&mutex_);
     file = productFTPFilePathTable_.value(productId);
   }
-  IM_Logger::share().info(
-      QStringLiteral("OVHPProductManager: the FTP upload of %1 for product %2 is not available")
-          .arg(file, productId));
+  auto upload = std::make_shared<OVHPFTPFileUpload>();
+  upload->ftpurl = account.value(QStringLiteral("host")).toString();
+  upload->ftpdir = path;
+  upload->filepath = file;
+  upload->username = account.value(QStringLiteral("username")).toString();
+  upload->password = account.value(QStringLiteral("password")).toString();
+  upload->setProgressSink([this](const QString& bundleId, const QString& percent) {
+    sendEvent(bundleId, QStringLiteral("OVHPHelperControl"),
+              QStringLiteral("uploadProcessPercent::"), {bundleId, percent});
+  });
+  const QString bundleId = getBundleId(productId);
+  {
+    QMutexLocker lock(&mutex_);
+    ftpUploads_.removeIf([](const auto& done) { return done->hasEnded(); });
+    ftpUploads_.append(upload);
+  }
+  upload->start(bundleId);
 }
 
 QMap<QString, QString> OVHPProductManager::getProductFTPFilePathTable() const {
