@@ -104,10 +104,10 @@ FtpServerFixture::FtpServerFixture(const QString& user, const QString& password)
   writeFaults();
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   process_.setProcessChannelMode(QProcess::SeparateChannels);
-  process_.start(QStringLiteral("/usr/bin/python3"),
-                 {script.fileName(), root(), user_, password_,
-                  dir_.filePath(QStringLiteral("commands.log")),
-                  dir_.filePath(QStringLiteral("faults.json"))});
+  process_.start(
+      QStringLiteral("/usr/bin/python3"),
+      {script.fileName(), root(), user_, password_, dir_.filePath(QStringLiteral("commands.log")),
+       dir_.filePath(QStringLiteral("faults.json"))});
   if (!process_.waitForStarted(30000)) return;
   const QDeadlineTimer deadline(60000);
   QByteArray out;
@@ -129,9 +129,7 @@ FtpServerFixture::~FtpServerFixture() {
   }
 }
 
-QString FtpServerFixture::host() const {
-  return QStringLiteral("127.0.0.1:%1").arg(port_);
-}
+QString FtpServerFixture::host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
 QString FtpServerFixture::root() const { return dir_.filePath(QStringLiteral("home")); }
 

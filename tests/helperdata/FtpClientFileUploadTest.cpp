@@ -1,0 +1,128 @@
+// A client product's file put on an FTP server: folder levels created in
+// order, the file sent whole, the percentages told to the client, and
+// servers or folders that must not be used sending nothing.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FtpServerFixture.h"
+#include "OVHPFTPFileUpload.h"
+
+using testsupport::FtpServerFixture;
+
+namespace {
+
+QByteArray randomBytes(qint64 size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  for (qint64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate() & 0xff);
+  return bytes;
+}
+
+struct Progress {
+  QStringList bundles;
+  QStringList texts;
+};
+
+}  // namespace
+
+TEST(FtpClientFileUpload, SmartURLTrimsAddsTheSchemeAndRefusesOthers) {
+  const std::pair<QString, std::optional<QString>> cases[] = {
+      {"  files.example.net \t", QString("ftp://files.example.net")},
+      {"FTP://Host:2121/base", QString("FTP://Host:2121/base")},
+      {"ftp://h", QString("ftp://h")},
+      {"sftp://h", std::nullopt},
+      {"http://h", std::nullopt},
+      {"   ", std::nullopt},
+      {QString(), std::nullopt},
+  };
+  for (const auto& [text, url] : cases)
+    EXPECT_EQ(OVHPFTPFileUpload::smartURLForString(text), url) << qPrintable(text);
+}
+
+TEST(FtpClientFileUpload, CreatesEachFolderLevelThenSendsTheFileWithProgress) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  QTemporaryDir dir;
+  const QByteArray bytes = randomBytes(5 * 32768 + 1000, 5);
+  const QString local = dir.filePath(QStringLiteral("client file #2.dat"));
+  {
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  // The first level exists already: its MKD is refused and the upload goes on.
+  ASSERT_TRUE(QDir().mkpath(server.pathOf(QStringLiteral("12"))));
+
+  Progress progress;
+  {
+    OVHPFTPFileUpload upload;
+    upload.ftpurl = QStringLiteral("  ") + server.host() + QStringLiteral(" ");
+    upload.username = server.user();
+    upload.password = server.password();
+    upload.filepath = local;
+    upload.ftpdir = QStringLiteral("12/2026 dec/c");
+    upload.setProgressSink([&](const QString& bundle, const QString& text) {
+      progress.bundles << bundle;
+      progress.texts << text;
+    });
+    upload.start(QStringLiteral("com.example.client"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return upload.hasEnded(); }, 120000));
+    EXPECT_EQ(upload.lastStatus(), QStringLiteral("upload finish!"));
+    EXPECT_EQ(upload.serverFileSize(), quint64(bytes.size()));
+    // Queued progress texts arrive on this thread.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !progress.texts.isEmpty() && progress.texts.last() == "100.0"; }, 30000));
+  }
+
+  EXPECT_EQ(server.commandsNamed("MKD"),
+            (QStringList{"MKD /12", "MKD /12/2026 dec", "MKD /12/2026 dec/c"}));
+  EXPECT_EQ(server.bytesOf(QStringLiteral("12/2026 dec/c/client file #2.dat")), bytes);
+  // 32 KiB blocks: 32768 of 164840 bytes is "19.9" after the first, then rising to 100.0.
+  ASSERT_GE(progress.texts.size(), 2);
+  EXPECT_EQ(progress.texts.first(), QStringLiteral("19.9"));
+  for (qsizetype i = 1; i < progress.texts.size(); ++i)
+    EXPECT_LT(progress.texts[i - 1].toDouble(), progress.texts[i].toDouble());
+  progress.bundles.removeDuplicates();
+  EXPECT_EQ(progress.bundles, QStringList{QStringLiteral("com.example.client")});
+}
+
+TEST(FtpClientFileUpload, RefusedServerOrFolderSendsNothing) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  QTemporaryDir dir;
+  const QString local = dir.filePath(QStringLiteral("f.txt"));
+  {
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+  }
+  struct Case {
+    QString server, folder;
+  };
+  const Case cases[] = {
+      {"sftp://" + server.host(), "in"}, {"", "in"},
+      {server.host(), "in/../../etc"},   {server.host(), "in/./x"},
+      {server.host(), "in\r\nDELE f"},
+  };
+  for (const Case& c : cases) {
+    QStringList texts;
+    OVHPFTPFileUpload upload;
+    upload.ftpurl = c.server;
+    upload.username = server.user();
+    upload.password = server.password();
+    upload.filepath = local;
+    upload.ftpdir = c.folder;
+    upload.setProgressSink([&](const QString&, const QString& text) { texts << text; });
+    upload.start(QStringLiteral("com.example.client"));
+    upload.waitForEnd();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(texts.isEmpty()) << qPrintable(c.server + " " + c.folder);
+    EXPECT_TRUE(server.commands().isEmpty()) << qPrintable(c.server + " " + c.folder);
+  }
+}
