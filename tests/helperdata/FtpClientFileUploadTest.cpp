@@ -12,6 +12,7 @@
 
 #include "FtpServerFixture.h"
 #include "OVHPFTPFileUpload.h"
+#include "OVHPProductManager.h"
 
 using testsupport::FtpServerFixture;
 
@@ -124,5 +125,47 @@ TEST(FtpClientFileUpload, RefusedServerOrFolderSendsNothing) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(texts.isEmpty()) << qPrintable(c.server + " " + c.folder);
     EXPECT_TRUE(server.commands().isEmpty()) << qPrintable(c.server + " " + c.folder);
+  }
+}
+
+TEST(FtpClientFileUpload, AccountAnswerPutsTheRecordedFileUnderTheAccountPath) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  QTemporaryDir dir;
+  const QByteArray bytes = randomBytes(70000, 9);
+  const QString local = dir.filePath(QStringLiteral("export log.txt"));
+  {
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  struct Event {
+    QString bundle, className, selector;
+    QStringList args;
+  };
+  QList<Event> events;
+  auto& registry = OVHPProductManager::share();
+  registry.setEventSender([&](const QString& bundle, const QString& className,
+                              const QString& selector, const QStringList& args) -> qint16 {
+    events.append({bundle, className, selector, args});
+    return 0;
+  });
+  registry.setProductFTPFilePath(QStringLiteral("4017"), local);
+  registry.uploadFileToFTPServer({{QStringLiteral("path"), QStringLiteral("4017/2026/ab12")},
+                                  {QStringLiteral("host"), server.host()},
+                                  {QStringLiteral("username"), server.user()},
+                                  {QStringLiteral("password"), server.password()}});
+  const bool done = QTest::qWaitFor(
+      [&] { return !events.isEmpty() && events.last().args.value(1) == "100.0"; }, 120000);
+  registry.setEventSender(nullptr);
+  ASSERT_TRUE(done);
+
+  EXPECT_EQ(server.bytesOf(QStringLiteral("4017/2026/ab12/export log.txt")), bytes);
+  const QString bundle = registry.getBundleId(QStringLiteral("4017"));
+  for (const Event& event : events) {
+    EXPECT_EQ(event.bundle, bundle);
+    EXPECT_EQ(event.className, QStringLiteral("OVHPHelperControl"));
+    EXPECT_EQ(event.selector, QStringLiteral("uploadProcessPercent::"));
+    EXPECT_EQ(event.args.value(0), bundle);
   }
 }
