@@ -209,3 +209,37 @@ TEST(FtpUploadQueue, FailingTaskWaitsForTheNextClientStartAndStaysQueued) {
   EXPECT_EQ(server.bytesOf(QStringLiteral("in/log.txt")), bytes);
   EXPECT_FALSE(QFile::exists(setup.taskFile()));
 }
+
+TEST(FtpUploadQueue, AStalledServerEndsTheTransferByTheLowSpeedLimit) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  server.stallUploadsAfter(64 * 1024);
+  QTemporaryDir dir;
+  const QString local =
+      writeFile(dir.filePath(QStringLiteral("big.bin")), randomBytes(8 * 1024 * 1024, 23));
+  struct Failed : FtpFileTransferDelegate {
+    void uploadDidFaile(const OVUserAssistantResUploadTaskPtr&) override { end(false); }
+    void uploadDidFinish(const OVUserAssistantResUploadTaskPtr&) override { end(true); }
+    void end(bool finished) {
+      std::lock_guard lock(mutex);
+      result = finished ? 1 : 0;
+      changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int result = -1;
+  } delegate;
+  FtpFileUploader uploader(server.host(), server.user(), server.password());
+  uploader.setDelegate(&delegate);
+  // Fewer than 1 KiB per second for 2 seconds ends the transfer.
+  uploader.setTransferLimits(5, 1024, 2);
+  auto task = OVUserAssistantResUploadTask::taskWithSourceFile(local, QStringLiteral("s"));
+  ASSERT_TRUE(uploader.uploadTask(task));
+  std::unique_lock lock(delegate.mutex);
+  ASSERT_TRUE(delegate.changed.wait_for(lock, std::chrono::seconds(120),
+                                        [&] { return delegate.result >= 0; }));
+  EXPECT_EQ(delegate.result, 0);
+  constexpr int kCurlOperationTimedOut = 28;
+  EXPECT_EQ(task->errorCode.load(), kCurlOperationTimedOut);
+  EXPECT_FALSE(uploader.isUploading());
+}
