@@ -125,6 +125,8 @@ TEST(FtpUploadQueue, AppendsOnlyTheMissingPartOfAFileTheServerHolds) {
 
   setup.manager.addUploadTaskWith(local, QStringLiteral("reports"));
   ASSERT_TRUE(setup.observer.waitFor([&] { return !setup.observer.finished_.isEmpty(); }));
+  // The observer hears of the end before the task leaves the list.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.manager.tasks().isEmpty(); }, 30000));
 
   EXPECT_EQ(server.bytesOf(QStringLiteral("reports/crash log #1.txt")), bytes);
   EXPECT_EQ(server.commandsNamed("APPE"),
@@ -144,6 +146,8 @@ TEST(FtpUploadQueue, ResumesAfterACutAndEndsByteIdentical) {
 
   setup.manager.addUploadTaskWith(local, QStringLiteral("err/2026/deep"));
   ASSERT_TRUE(setup.observer.waitFor([&] { return !setup.observer.finished_.isEmpty(); }));
+  // The observer hears of the end before the task leaves the list.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.manager.tasks().isEmpty(); }, 30000));
 
   EXPECT_GE(setup.observer.failures(), 1);
   EXPECT_EQ(server.bytesOf(QStringLiteral("err/2026/deep/big.bin")), bytes);
@@ -206,6 +210,8 @@ TEST(FtpUploadQueue, FailingTaskWaitsForTheNextClientStartAndStaysQueued) {
   server.clearFaults();
   setup.manager.continueUploadResouces();
   ASSERT_TRUE(setup.observer.waitFor([&] { return !setup.observer.finished_.isEmpty(); }));
+  // The observer hears of the end before the task leaves the list.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.manager.tasks().isEmpty(); }, 30000));
   EXPECT_EQ(server.bytesOf(QStringLiteral("in/log.txt")), bytes);
   EXPECT_FALSE(QFile::exists(setup.taskFile()));
 }
