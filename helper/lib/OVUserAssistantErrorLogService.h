@@ -15,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 #include <utility>
@@ -49,7 +48,8 @@ class OVUserAssistantErrorLogService {
   static QString workFolder(const char* sub);  // <temp>/UserAssistant/ErrorLog/<sub>
   static QString newGuid();
   static QString remoteResourceFolder(int productId, const QString& version, const QString& guid);
-  static constexpr const char* kBoundary = "---------------------------14737809831466499882746641449";
+  static constexpr const char* kBoundary =
+      "---------------------------14737809831466499882746641449";
 
   // Where attached files go: the FTP upload queue (source file, remote folder).
   using ResourceQueue = std::function<void(const QString& source, const QString& target)>;

@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,12 +44,11 @@ class OVUserAssistantService {
   bool startupWithProcessId(const QString& processId, const QString& productId,
                             const QString& versionId);
   void shutdownWithProductID(const QString& productId, const QString& versionId);
-  // A watched process ended: its newest crash report (that pid's, else the
-  // newest of the application) is posted with error type "Crash".
+  // A watched process ended (appName: its command name, which names its
+  // crash reports folder): 2 s later on the main thread its crash report
+  // (that pid's, else the newest of the application) is posted with error
+  // type "Crash". Nothing is posted when there is none.
   void applicationTerminated(qint64 processId, const QString& appName);
-  // The application name whose crash reports belong to a product (the
-  // folder name under the logs folder); "" = the product's own id.
-  void setApplicationNameForProduct(const QString& productId, const QString& appName);
 
   // Lists are already split; std::nullopt = no list. Queued on the worker;
   // true when queued.
