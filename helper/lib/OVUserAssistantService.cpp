@@ -166,7 +166,9 @@ OVUserAssistantErrorLogService& OVUserAssistantService::errorLogService() {
 void OVUserAssistantService::resetForTesting() {
   waitUntilIdle(60000);
   QMutexLocker lock(&d->mutex);
-  for (QObject* w : std::as_const(d->watchers)) w->deleteLater();
+  // Called on the watchers' thread: they go now, not at a later turn of a
+  // loop that may never come.
+  for (QObject* w : std::as_const(d->watchers)) delete w;
   d->watchers.clear();
   d->processMoniDic.clear();
   d->appNames.clear();

@@ -36,9 +36,9 @@ QMap<QString, QString> indexEntries(const QByteArray& plain) {
 
 TEST(AssistReportTest, IndexFirstThenLogsCrashAndNoticesThenAttachedFiles) {
   AssistWorld world;
-  world.api->setAccess("", "", "", "",
-                       {{{"product_id", "3571"}, {"version_name", "2.0"},
-                         {"ErrorLogResourceSize", "1"}}});
+  world.api->setAccess(
+      "", "", "", "",
+      {{{"product_id", "3571"}, {"version_name", "2.0"}, {"ErrorLogResourceSize", "1"}}});
   OVUserAssistantService::loadACLForProduct(3571, "2.0");
   const QString log1 = writeFile(world, "second.log", "second log\n");
   const QString crash = writeFile(world, "app.crash", "Signal: SIGSEGV\n");
@@ -58,7 +58,8 @@ TEST(AssistReportTest, IndexFirstThenLogsCrashAndNoticesThenAttachedFiles) {
   const QList<FakeUserAssistantApi::Request> files = all.mid(1);
   const QStringList types{"index", "log", "crash", "feedback"};
   const QString guid = files[0].params.value("guid");
-  EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}$").match(guid).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}$").match(guid).hasMatch())
       << guid.toStdString();
   const QStringList names{guid + ".xml", guid + "_1.log", guid + ".crash", guid + "_0.feedback"};
   for (int i = 0; i < files.size(); ++i) {
@@ -90,12 +91,18 @@ TEST(AssistReportTest, IndexFirstThenLogsCrashAndNoticesThenAttachedFiles) {
   const QByteArray indexPlain = openSealed(files[0].fileBytes);
   EXPECT_LT(indexPlain.size(), files[0].fileBytes.size());
   const auto index = indexEntries(indexPlain);
-  const QMap<QString, QString> expected{
-      {"Guid", guid},          {"Pid", "3571"},          {"Version", "2.0"},
-      {"ErrorType", "Hang"},   {"ClientSign", "CLIENT-7"}, {"ExFileNum", "1"},
-      {"HaveCrashFile", "1"},  {"HaveNoticeFile", "1"}, {"ResourceFileNum", "4"},
-      {"UserEmail", "user@example.test"}, {"UserType", "1"},
-      {"ErrorUnixTime", files[0].params.value("time")}};
+  const QMap<QString, QString> expected{{"Guid", guid},
+                                        {"Pid", "3571"},
+                                        {"Version", "2.0"},
+                                        {"ErrorType", "Hang"},
+                                        {"ClientSign", "CLIENT-7"},
+                                        {"ExFileNum", "1"},
+                                        {"HaveCrashFile", "1"},
+                                        {"HaveNoticeFile", "1"},
+                                        {"ResourceFileNum", "4"},
+                                        {"UserEmail", "user@example.test"},
+                                        {"UserType", "1"},
+                                        {"ErrorUnixTime", files[0].params.value("time")}};
   for (auto it = expected.cbegin(); it != expected.cend(); ++it)
     EXPECT_EQ(index.value(it.key()), it.value()) << it.key().toStdString();
   EXPECT_TRUE(index.contains("IP") && index.contains("Language") && index.contains("System"));
@@ -108,7 +115,7 @@ TEST(AssistReportTest, IndexFirstThenLogsCrashAndNoticesThenAttachedFiles) {
                   .match(queued[0].target)
                   .hasMatch())
       << queued[0].target.toStdString();
-  EXPECT_EQ(AssistWorld::workingCopies(), QStringList());
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
 }
 
 TEST(AssistReportTest, ARefusedIndexLeavesNoCopiesBehindAndSendsNothingMore) {
@@ -125,7 +132,7 @@ TEST(AssistReportTest, ARefusedIndexLeavesNoCopiesBehindAndSendsNothingMore) {
   ASSERT_EQ(requests.size(), 1);
   EXPECT_EQ(requests[0].params.value("file_type"), "index");
   // No copy of the refused report stays behind, unsent for ever.
-  EXPECT_EQ(AssistWorld::workingCopies(), QStringList());
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
   EXPECT_TRUE(world.queued().isEmpty());
   // The sources are the client's: untouched.
   for (const QString& p : {log, crash, notice, attached}) EXPECT_TRUE(QFileInfo::exists(p));
@@ -141,7 +148,7 @@ TEST(AssistReportTest, ErrorDataNotAllowedSendsNothingAndCopiesNothing) {
                                                            std::nullopt, std::nullopt, "E", "", 2);
   ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
   EXPECT_EQ(world.api->requests().size(), 1);  // only the access request
-  EXPECT_EQ(AssistWorld::workingCopies(), QStringList());
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
 }
 
 TEST(AssistReportTest, TheClientsCallReturnsAtOnceWhileTheServerStalls) {
@@ -167,14 +174,15 @@ TEST(AssistReportTest, TheClientsCallReturnsAtOnceWhileTheServerStalls) {
   const auto requests = world.api->requests();
   ASSERT_EQ(requests.size(), 2);
   EXPECT_NE(requests[0].params.value("guid"), requests[1].params.value("guid"));
-  EXPECT_EQ(AssistWorld::workingCopies(), QStringList());
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
 }
 
 TEST(AssistReportTest, TheIndexNeedsAGuidAndMissingSourcesAreSkipped) {
   AssistWorld world;
-  EXPECT_TRUE(OVUserAssistantErrorLogService::buildIndexFileWithDictionary({{"Pid", "1"}}).isEmpty());
-  const QString path = OVUserAssistantErrorLogService::buildIndexFileWithDictionary(
-      {{"Guid", "G-1"}, {"Pid", "1"}});
+  EXPECT_TRUE(
+      OVUserAssistantErrorLogService::buildIndexFileWithDictionary({{"Pid", "1"}}).isEmpty());
+  const QString path =
+      OVUserAssistantErrorLogService::buildIndexFileWithDictionary({{"Guid", "G-1"}, {"Pid", "1"}});
   EXPECT_EQ(path, OVUserAssistantErrorLogService::workFolder("Indexs") + "/G-1.xml");
   const auto entries = indexEntries(openSealed(testsupport::readFile(path)));
   EXPECT_EQ(entries.value("Guid"), "G-1");
@@ -182,8 +190,36 @@ TEST(AssistReportTest, TheIndexNeedsAGuidAndMissingSourcesAreSkipped) {
   const QString n = writeFile(world, "n.txt", "n");
   EXPECT_EQ(OVUserAssistantErrorLogService::backupNoticeFiles({world.path("none"), "", n}, "G-1"),
             QStringList{OVUserAssistantErrorLogService::workFolder("Notices") + "/G-1_2.feedback"});
-  EXPECT_TRUE(OVUserAssistantErrorLogService::backupCrashReport(world.path("none"), "G-1").isEmpty());
-  EXPECT_FALSE(OVUserAssistantErrorLogService::postFile(world.path("none"), QUrl(world.api->rootUrl())));
+  EXPECT_TRUE(
+      OVUserAssistantErrorLogService::backupCrashReport(world.path("none"), "G-1").isEmpty());
+  EXPECT_FALSE(
+      OVUserAssistantErrorLogService::postFile(world.path("none"), QUrl(world.api->rootUrl())));
+}
+
+TEST(AssistReportTest, TheClientsSelectorSplitsItsListsAndNumbersTheCopies) {
+  AssistWorld world;
+  const QString a = writeFile(world, "a.log", "A");
+  const QString b = writeFile(world, "b.log", "B");
+  const QString n = writeFile(world, "n.txt", "N");
+  bool known = false;
+  OVHPUserAssistantHelper::share().performSelector(
+      "postLogDataWithProductID:productVersion:logs:crashReport:resource:notice:errorType:"
+      "byUser:ofUserType:",
+      {"3571", "2.0", a + OVHPUserAssistantHelper::kPathSeparator + b, "", "", n, "E", "u", "2"},
+      &known);
+  ASSERT_TRUE(known);
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  const auto requests = world.api->requests();
+  ASSERT_EQ(requests.size(), 4);
+  const QString guid = requests[0].params.value("guid");
+  const QStringList expected{guid + ".xml", guid + "_0.log", guid + "_1.log", guid + "_0.feedback"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(requests[i].params.value("file_name"), expected[i]);
+  EXPECT_EQ(openSealed(requests[1].fileBytes), "A");
+  EXPECT_EQ(openSealed(requests[2].fileBytes), "B");
+  const auto index = indexEntries(openSealed(requests[0].fileBytes));
+  EXPECT_EQ(index.value("ExFileNum"), "2");
+  EXPECT_EQ(index.value("HaveCrashFile"), "0");
+  EXPECT_EQ(index.value("UserType"), "2");
 }
 
 }  // namespace
