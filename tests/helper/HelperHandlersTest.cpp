@@ -247,11 +247,6 @@ TEST_F(HelperHandlersTest, LaterFeaturesAreAskedWithTheClientsValues) {
        "OVHPWebCommunicateDelegateImpl readyToUpprageProduct 3571 2.0 YES NO"},
       {{"OVHPUploadByHelper", "directUploadData:version:", "3571", "2.0"},
        "OVHPUploadCollectData uploadCurrentData 3571 2.0"},
-      {{"OVHPUserAssistantHelper",
-        "postLogDataWithProductID:productVersion:logs:crashReport:resource:notice:errorType:"
-        "byUser:ofUserType:",
-        "3571", "2.0", "", "/c.crash", "/a?????file-path-seperate?????/b", "/n", "E", "1", "2"},
-       "OVUserAssistantService postLogDataWithProductID 3571 2.0 none /c.crash [/a,/b] [/n] E 1 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call.join(" ").toStdString());

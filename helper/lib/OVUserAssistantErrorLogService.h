@@ -1,0 +1,61 @@
+#pragma once
+// One error report = one upload named by a new GUID: an enciphered index
+// goes first; when the API accepts it, the enciphered logs, the crash report
+// and the notices follow, one request each, and attached files not larger
+// than the product's limit go to the FTP upload queue.
+//
+// Working copies live under <temp>/UserAssistant/ErrorLog/{Indexs,Logs,
+// Notices,CrashReports}; every copy of a report is removed once its report
+// is done, sent or refused.
+//
+// All operations are synchronous; OVUserAssistantService runs them on its
+// worker thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class OVUserAssistantErrorLogService {
+ public:
+  OVUserAssistantErrorLogService();
+
+  using Entries = QList<std::pair<QString, QString>>;
+
+  bool postLogDataWithProductID(int productId, const QString& productVersion,
+                                const std::optional<QStringList>& logs, const QString& crashReport,
+                                const std::optional<QStringList>& resource,
+                                const std::optional<QStringList>& notice, const QString& errorType,
+                                const QString& byUser, int userType);
+
+  // The index document (root "IndexFile", one "Information" with an element
+  // per entry), enciphered and written to "Indexs/<Guid>.xml"; "" without a
+  // "Guid" entry or when it cannot be written.
+  static QString buildIndexFileWithDictionary(const Entries& entries);
+  static QStringList backupLogFiles(const QStringList& paths, const QString& guid);
+  static QString backupCrashReport(const QString& path, const QString& guid);
+  static QStringList backupNoticeFiles(const QStringList& paths, const QString& guid);
+  // Multipart POST of the file (name "log", filename = path as given);
+  // true when the answer's first "status" reads 200.
+  static bool postFile(const QString& path, const QUrl& url);
+  void continueUploadResouces();
+
+  // The plain index document before enciphering.
+  static QByteArray indexDocument(const Entries& entries);
+  static QString workFolder(const char* sub);  // <temp>/UserAssistant/ErrorLog/<sub>
+  static QString newGuid();
+  static QString remoteResourceFolder(int productId, const QString& version, const QString& guid);
+  static constexpr const char* kBoundary =
+      "---------------------------14737809831466499882746641449";
+
+  // Where attached files go: the FTP upload queue (source file, remote folder).
+  using ResourceQueue = std::function<void(const QString& source, const QString& target)>;
+  static void setResourceQueue(ResourceQueue queue);
+  // Resumes the queue's work (called at every client start).
+  static void setResumeHook(std::function<void()> hook);
+  static qint64 requestTimeoutMs();
+  static void setRequestTimeoutMsForTesting(qint64 ms);
+};

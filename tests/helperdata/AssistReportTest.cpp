@@ -1,0 +1,225 @@
+// Error reports: one GUID per report, the enciphered index first, then the
+// logs, the crash report and the notices; attached files to the upload queue.
+
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "AssistTestSupport.h"
+#include "OVHPUserAssistantHelper.h"
+
+namespace {
+
+using assisttest::AssistWorld;
+using assisttest::openSealed;
+using testsupport::FakeUserAssistantApi;
+
+QString writeFile(const AssistWorld& world, const QString& name, const QByteArray& bytes) {
+  const QString p = world.path(name);
+  EXPECT_TRUE(testsupport::writeFile(p, bytes));
+  return p;
+}
+
+QMap<QString, QString> indexEntries(const QByteArray& plain) {
+  QDomDocument doc;
+  EXPECT_TRUE(doc.setContent(plain)) << plain.constData();
+  EXPECT_EQ(doc.documentElement().tagName(), "IndexFile");
+  QMap<QString, QString> out;
+  const QDomElement info = doc.documentElement().firstChildElement("Information");
+  for (QDomElement e = info.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    out.insert(e.tagName(), e.text());
+  return out;
+}
+
+TEST(AssistReportTest, IndexFirstThenLogsCrashAndNoticesThenAttachedFiles) {
+  AssistWorld world;
+  world.api->setAccess(
+      "", "", "", "",
+      {{{"product_id", "3571"}, {"version_name", "2.0"}, {"ErrorLogResourceSize", "1"}}});
+  OVUserAssistantService::loadACLForProduct(3571, "2.0");
+  const QString log1 = writeFile(world, "second.log", "second log\n");
+  const QString crash = writeFile(world, "app.crash", "Signal: SIGSEGV\n");
+  const QString notice = writeFile(world, "notice.txt", "what the user wrote");
+  const QString atLimit = writeFile(world, "at-limit.bin", QByteArray(1 << 20, 'a'));
+  const QString over = writeFile(world, "over.bin", QByteArray((1 << 20) + 1, 'b'));
+  QDir().mkpath(world.path("a-folder"));
+
+  ASSERT_TRUE(OVUserAssistantService::share().postLogDataWithProductID(
+      3571, "2.0", QStringList{world.path("missing.log"), log1}, crash,
+      QStringList{atLimit, over, world.path("a-folder"), world.path("gone.bin")},
+      QStringList{notice}, "Hang", "user@example.test", 1));
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+
+  const auto all = world.api->requests();
+  ASSERT_EQ(all.size(), 5);  // the access request and four files
+  const QList<FakeUserAssistantApi::Request> files = all.mid(1);
+  const QStringList types{"index", "log", "crash", "feedback"};
+  const QString guid = files[0].params.value("guid");
+  EXPECT_TRUE(
+      QRegularExpression("^[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}$").match(guid).hasMatch())
+      << guid.toStdString();
+  const QStringList names{guid + ".xml", guid + "_1.log", guid + ".crash", guid + "_0.feedback"};
+  for (int i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(types[i].toStdString());
+    const auto& r = files[i];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_TRUE(r.vcOk);
+    EXPECT_TRUE(r.multipartOk);
+    EXPECT_EQ(r.contentType,
+              "multipart/form-data; boundary=---------------------------"
+              "14737809831466499882746641449");
+    EXPECT_EQ(r.params.value("m"), "upload");
+    EXPECT_EQ(r.params.value("type"), "ErrorLogUpload");
+    EXPECT_EQ(r.params.value("guid"), guid);
+    EXPECT_EQ(r.params.value("product_id"), "3571");
+    EXPECT_EQ(r.params.value("version_name"), "2.0");
+    EXPECT_EQ(r.params.value("time"), files[0].params.value("time"));
+    EXPECT_EQ(r.params.value("file_type"), types[i]);
+    EXPECT_EQ(r.params.value("file_name"), names[i]);
+    // The size of the copy as sent (enciphered where it is), and the full path.
+    EXPECT_EQ(r.params.value("filesize"), QString::number(r.fileBytes.size()));
+    EXPECT_TRUE(QString::fromUtf8(r.fileName).endsWith("/" + names[i]));
+    EXPECT_TRUE(QFileInfo(QString::fromUtf8(r.fileName)).isAbsolute());
+  }
+  EXPECT_EQ(openSealed(files[1].fileBytes), "second log\n");
+  EXPECT_EQ(openSealed(files[2].fileBytes), "Signal: SIGSEGV\n");
+  EXPECT_EQ(files[3].fileBytes, "what the user wrote");  // notices go unchanged
+
+  const QByteArray indexPlain = openSealed(files[0].fileBytes);
+  EXPECT_LT(indexPlain.size(), files[0].fileBytes.size());
+  const auto index = indexEntries(indexPlain);
+  const QMap<QString, QString> expected{{"Guid", guid},
+                                        {"Pid", "3571"},
+                                        {"Version", "2.0"},
+                                        {"ErrorType", "Hang"},
+                                        {"ClientSign", "CLIENT-7"},
+                                        {"ExFileNum", "1"},
+                                        {"HaveCrashFile", "1"},
+                                        {"HaveNoticeFile", "1"},
+                                        {"ResourceFileNum", "4"},
+                                        {"UserEmail", "user@example.test"},
+                                        {"UserType", "1"},
+                                        {"ErrorUnixTime", files[0].params.value("time")}};
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    EXPECT_EQ(index.value(it.key()), it.value()) << it.key().toStdString();
+  EXPECT_TRUE(index.contains("IP") && index.contains("Language") && index.contains("System"));
+
+  // Only the file at the limit is queued, to the report's own remote folder.
+  const auto queued = world.queued();
+  ASSERT_EQ(queued.size(), 1);
+  EXPECT_EQ(queued[0].source, atLimit);
+  EXPECT_TRUE(QRegularExpression("^ResourceFile/3571/2\\.0/\\d{6}/\\d{8}/" + guid + "$")
+                  .match(queued[0].target)
+                  .hasMatch())
+      << queued[0].target.toStdString();
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
+}
+
+TEST(AssistReportTest, ARefusedIndexLeavesNoCopiesBehindAndSendsNothingMore) {
+  AssistWorld world;
+  world.api->setRefusedFileType("index");
+  const QString log = writeFile(world, "a.log", "log");
+  const QString crash = writeFile(world, "a.crash", "crash");
+  const QString notice = writeFile(world, "a.txt", "notice");
+  const QString attached = writeFile(world, "a.bin", "attached");
+  OVUserAssistantService::share().postLogDataWithProductID(
+      3571, "2.0", QStringList{log}, crash, QStringList{attached}, QStringList{notice}, "E", "", 2);
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  const auto requests = world.api->requests();
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0].params.value("file_type"), "index");
+  // No copy of the refused report stays behind, unsent for ever.
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
+  EXPECT_TRUE(world.queued().isEmpty());
+  // The sources are the client's: untouched.
+  for (const QString& p : {log, crash, notice, attached}) EXPECT_TRUE(QFileInfo::exists(p));
+}
+
+TEST(AssistReportTest, ErrorDataNotAllowedSendsNothingAndCopiesNothing) {
+  AssistWorld world;
+  world.api->setAccess("", "", "", "",
+                       {{{"product_id", "3571"}, {"version_name", "2.0"}, {"CutDown", "0"}}});
+  OVUserAssistantService::loadACLForProduct(3571, "2.0");
+  const QString log = writeFile(world, "a.log", "log");
+  OVUserAssistantService::share().postLogDataWithProductID(3571, "2.0", QStringList{log}, "",
+                                                           std::nullopt, std::nullopt, "E", "", 2);
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  EXPECT_EQ(world.api->requests().size(), 1);  // only the access request
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
+}
+
+TEST(AssistReportTest, TheClientsCallReturnsAtOnceWhileTheServerStalls) {
+  AssistWorld world;
+  world.api->setFault(FakeUserAssistantApi::Fault::Stall, 60000);
+  OVUserAssistantErrorLogService::setRequestTimeoutMsForTesting(1500);
+  const QString log = writeFile(world, "a.log", "log");
+  const QString crash = writeFile(world, "a.crash", "crash");
+  bool known = false;
+  for (int round = 0; round < 2; ++round) {
+    QElapsedTimer t;
+    t.start();
+    OVHPUserAssistantHelper::share().performSelector(
+        "postLogDataWithProductID:productVersion:logs:crashReport:resource:notice:errorType:"
+        "byUser:ofUserType:",
+        {"3571", "2.0", log, crash, "", "", "E", "", "2"}, &known);
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_TRUE(known);
+  }
+  ASSERT_TRUE(world.api->waitForRequests(1));
+  // The two reports end within their time-outs; the second's index went out too.
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  const auto requests = world.api->requests();
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_NE(requests[0].params.value("guid"), requests[1].params.value("guid"));
+  EXPECT_EQ(AssistWorld::workingCopies().join('|').toStdString(), "");
+}
+
+TEST(AssistReportTest, TheIndexNeedsAGuidAndMissingSourcesAreSkipped) {
+  AssistWorld world;
+  EXPECT_TRUE(
+      OVUserAssistantErrorLogService::buildIndexFileWithDictionary({{"Pid", "1"}}).isEmpty());
+  const QString path =
+      OVUserAssistantErrorLogService::buildIndexFileWithDictionary({{"Guid", "G-1"}, {"Pid", "1"}});
+  EXPECT_EQ(path, OVUserAssistantErrorLogService::workFolder("Indexs") + "/G-1.xml");
+  const auto entries = indexEntries(openSealed(testsupport::readFile(path)));
+  EXPECT_EQ(entries.value("Guid"), "G-1");
+  EXPECT_EQ(entries.value("Pid"), "1");
+  const QString n = writeFile(world, "n.txt", "n");
+  EXPECT_EQ(OVUserAssistantErrorLogService::backupNoticeFiles({world.path("none"), "", n}, "G-1"),
+            QStringList{OVUserAssistantErrorLogService::workFolder("Notices") + "/G-1_2.feedback"});
+  EXPECT_TRUE(
+      OVUserAssistantErrorLogService::backupCrashReport(world.path("none"), "G-1").isEmpty());
+  EXPECT_FALSE(
+      OVUserAssistantErrorLogService::postFile(world.path("none"), QUrl(world.api->rootUrl())));
+}
+
+TEST(AssistReportTest, TheClientsSelectorSplitsItsListsAndNumbersTheCopies) {
+  AssistWorld world;
+  const QString a = writeFile(world, "a.log", "A");
+  const QString b = writeFile(world, "b.log", "B");
+  const QString n = writeFile(world, "n.txt", "N");
+  bool known = false;
+  OVHPUserAssistantHelper::share().performSelector(
+      "postLogDataWithProductID:productVersion:logs:crashReport:resource:notice:errorType:"
+      "byUser:ofUserType:",
+      {"3571", "2.0", a + OVHPUserAssistantHelper::kPathSeparator + b, "", "", n, "E", "u", "2"},
+      &known);
+  ASSERT_TRUE(known);
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  const auto requests = world.api->requests();
+  ASSERT_EQ(requests.size(), 4);
+  const QString guid = requests[0].params.value("guid");
+  const QStringList expected{guid + ".xml", guid + "_0.log", guid + "_1.log", guid + "_0.feedback"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(requests[i].params.value("file_name"), expected[i]);
+  EXPECT_EQ(openSealed(requests[1].fileBytes), "A");
+  EXPECT_EQ(openSealed(requests[2].fileBytes), "B");
+  const auto index = indexEntries(openSealed(requests[0].fileBytes));
+  EXPECT_EQ(index.value("ExFileNum"), "2");
+  EXPECT_EQ(index.value("HaveCrashFile"), "0");
+  EXPECT_EQ(index.value("UserType"), "2");
+}
+
+}  // namespace
