@@ -9,11 +9,19 @@
 
 #include "IM_Logger.h"
 #include "OVHPConfig.h"
+#include "OVUserAssistantACLEntry.h"
 
 namespace {
 const QString kSourceKey = QStringLiteral("source-file");
 const QString kTargetKey = QStringLiteral("target-path");
 const QString kIdentityKey = QStringLiteral("identify");
+
+// The FTP account the access settings name (the built-in host until an
+// answer sets one).
+FtpAccount accessEntryAccount() {
+  const auto& entry = OVUserAssistantACLEntry::global();
+  return {entry.ftpAddr(), entry.ftpUsername(), entry.ftpPassword()};
+}
 }  // namespace
 
 QString OVUserAssitantResUploadManager::defaultTaskFilePath() {
@@ -156,7 +164,7 @@ void OVUserAssitantResUploadManager::uploadNextResFile() {
 void OVUserAssitantResUploadManager::uploadNextResFileLocked() {
   if (shuttingDown_) return;
   if (!ftpTransfer_) {
-    const FtpAccount account = accountSource_ ? accountSource_() : FtpAccount{};
+    const FtpAccount account = accountSource_ ? accountSource_() : accessEntryAccount();
     ftpTransfer_ =
         std::make_unique<FtpFileUploader>(account.host, account.username, account.password);
     ftpTransfer_->setTransferLimits(limits_[0], limits_[1], limits_[2]);

@@ -14,6 +14,7 @@
 
 #include "FtpFileUploader.h"
 #include "FtpServerFixture.h"
+#include "OVUserAssistantACLEntry.h"
 #include "OVUserAssitantResUploadManager.h"
 
 using testsupport::FtpServerFixture;
@@ -248,4 +249,35 @@ TEST(FtpUploadQueue, AStalledServerEndsTheTransferByTheLowSpeedLimit) {
   constexpr int kCurlOperationTimedOut = 28;
   EXPECT_EQ(task->errorCode.load(), kCurlOperationTimedOut);
   EXPECT_FALSE(uploader.isUploading());
+}
+
+TEST(FtpUploadQueue, UsesTheFtpAccountOfTheAccessSettings) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  auto& entry = OVUserAssistantACLEntry::global();
+  entry.resetForTesting();
+  const QString xml = QStringLiteral(
+                          "<root><ResourceUpload><ResourceUploadFtpIP>%1</ResourceUploadFtpIP>"
+                          "<ResourceUploadFtpUsername>%2</ResourceUploadFtpUsername>"
+                          "<ResourceUploadFtpPassword>%3</ResourceUploadFtpPassword>"
+                          "</ResourceUpload></root>")
+                          .arg(OVUserAssistantACLEntry::encipherValue(server.host()),
+                               OVUserAssistantACLEntry::encipherValue(server.user()),
+                               OVUserAssistantACLEntry::encipherValue(server.password()));
+  entry.loadProdctAclFromData(xml.toUtf8());
+  ASSERT_EQ(entry.ftpAddr(), server.host());
+
+  QTemporaryDir dir;
+  RecordingObserver observer;
+  const QByteArray bytes = randomBytes(40000, 31);
+  const QString local = writeFile(dir.filePath(QStringLiteral("crash.log")), bytes);
+  {
+    OVUserAssitantResUploadManager manager(dir.filePath(QStringLiteral("tasks.dat")));
+    manager.setObserver(&observer);
+    manager.addUploadTaskWith(local, QStringLiteral("acl"));
+    ASSERT_TRUE(observer.waitFor([&] { return !observer.finished_.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.tasks().isEmpty(); }, 30000));
+  }
+  entry.resetForTesting();
+  EXPECT_EQ(server.bytesOf(QStringLiteral("acl/crash.log")), bytes);
 }
