@@ -47,6 +47,13 @@ size_t readBlock(char* buffer, size_t size, size_t count, void* user) {
   return got;
 }
 
+// Ends a transfer soon after the uploader is told to stop.
+int stopWhenStopping(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* state = static_cast<ReadState*>(user);
+  std::lock_guard lock(*state->mutex);
+  return *state->stopping ? 1 : 0;
+}
+
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
@@ -215,6 +222,9 @@ void FtpFileUploader::runTransfer(const OVUserAssistantResUploadTaskPtr& task) {
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBlock);
     curl_easy_setopt(curl, CURLOPT_READDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenStopping);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 32768L);
     // Only what is left to send: the rest after the server's part.
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(localSize - offset));

@@ -40,6 +40,11 @@ size_t readBlock(char* buffer, size_t size, size_t count, void* user) {
   return got;
 }
 
+// Ends the transfer soon after cancel(), even while the server reads nothing.
+int stopWhenCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 OVHPFTPFileUpload::OVHPFTPFileUpload() {
@@ -176,6 +181,9 @@ void OVHPFTPFileUpload::run() {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
   curl_easy_setopt(curl, CURLOPT_QUOTE, quotes);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled_);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kBufferSize));
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBlock);

@@ -169,3 +169,29 @@ TEST(FtpClientFileUpload, AccountAnswerPutsTheRecordedFileUnderTheAccountPath) {
     EXPECT_EQ(event.args.value(0), bundle);
   }
 }
+
+TEST(FtpClientFileUpload, CancelEndsAStalledUploadPromptly) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  server.stallUploadsAfter(100000);
+  QTemporaryDir dir;
+  const QString local = dir.filePath(QStringLiteral("big.bin"));
+  {
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(randomBytes(16 * 1024 * 1024, 13));
+  }
+  OVHPFTPFileUpload upload;
+  upload.ftpurl = server.host();
+  upload.username = server.user();
+  upload.password = server.password();
+  upload.filepath = local;
+  upload.setProgressSink([](const QString&, const QString&) {});
+  upload.start(QStringLiteral("com.example.client"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload.serverFileSize() >= 100000; }, 60000));
+  upload.cancel();
+  // Far below the 60-second low-speed limit.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload.hasEnded(); }, 30000));
+  EXPECT_EQ(upload.lastStatus(), QStringLiteral("Cancelled"));
+  EXPECT_LT(upload.serverFileSize(), quint64(16 * 1024 * 1024));
+}
