@@ -19,6 +19,31 @@ namespace {
 const char kTimeRecordKey[] = "DataCollectTimeRecord";
 
 QString today() { return OVHPComm::setCurrentDateFormat(QStringLiteral("yy.MM.dd")); }
+
+// The upload answer that always reports, also for an answer that cannot be
+// read (then as not taken), so that the archive never stays behind.
+class CollectUploadAnswer : public OVHPUploadFileStatusResponseParser {
+ public:
+  using OVHPUploadFileStatusResponseParser::OVHPUploadFileStatusResponseParser;
+
+  void beginParseWithData(const QByteArray& data, bool hasData) override {
+    OVHPUploadFileStatusResponseParser::beginParseWithData(data, hasData);
+    if (!reported_) endParseError();
+  }
+  void endParseError() override {
+    reported_ = true;
+    OVHPUploadFileStatusResponseParser::endParseError();
+  }
+
+ protected:
+  void didEndDocument() override {
+    reported_ = true;
+    OVHPUploadFileStatusResponseParser::didEndDocument();
+  }
+
+ private:
+  bool reported_ = false;
+};
 }  // namespace
 
 OVHPUploadCollectData::OVHPUploadCollectData() {
@@ -106,7 +131,7 @@ void OVHPUploadCollectData::checkUploadStatusCallBack(OVHPCheckUploadStatusRespo
     QFile::remove(archive);
     return;
   }
-  auto answer = std::make_shared<OVHPUploadFileStatusResponseParser>(&share());
+  auto answer = std::make_shared<CollectUploadAnswer>(&share());
   answer->setProductID(productId);
   answer->setProductVersion(version);
   answer->setIsDirectUpload(direct);
