@@ -73,6 +73,13 @@ bool OVHPZipFileManager::zipSingleProductFiles(const QString& productFolder,
                                                const QString& productId,
                                                const QString& version) const {
   const QString path = zipFilePath(productId, version);
+  // Temporary files of an earlier run that ended while zipping.
+  const QFileInfo target(path);
+  for (const QString& stale :
+       QDir(target.absolutePath())
+           .entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*")},
+                      QDir::Files | QDir::Hidden))
+    QFile::remove(target.absolutePath() + u'/' + stale);
   const bool ok = createZipFile(productFolder, path);
   if (!ok) QFile::remove(path);
   return ok;
