@@ -1,15 +1,79 @@
 #pragma once
-// Uploads a file to an address of the platform service as a multipart form.
-// Not in this build yet: the upload is only logged.
+// Posts files to the platform service as multipart forms, one at a time in
+// the order asked, on the thread that owns it (the main thread; the transfer
+// itself never blocks it). The body is streamed from the file: the opening
+// boundary line and disposition, the file's bytes, the closing boundary and
+// one NUL byte. The answer goes to the answer object given: its bytes to
+// beginParseWithData, or on a failure webConnectFail and then a parse of no
+// data. Uploads without an answer object are sent and their answer dropped.
+//
+// A transfer fails when no byte moves for OVHPConfig::webConnectTimeoutInterval()
+// seconds, on an HTTP status of 400 or more, or when the file changed its
+// length while being sent.
 
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <memory>
 
-class OVHPFileUploader {
+#include "OVHPWebError.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class OVHPWebResponseParser;
+
+class OVHPFileUploader : public QObject {
+  Q_OBJECT
+
  public:
-  static OVHPFileUploader& shareFileUploader();
+  static constexpr char kBoundary[] = "0xZidivuv";
+  static constexpr qint64 kMaximumAnswerBytes = 4 * 1024 * 1024;
 
-  void uploadFile(const QString& url, const QString& filePath);
+  static OVHPFileUploader& shareFileUploader();
+  // An uploader of its own (tests and benches).
+  OVHPFileUploader();
+  ~OVHPFileUploader() override;
+
+  // false, and nothing sent, for an empty address or path, a missing or
+  // empty file; otherwise queued (true).
+  bool uploadFile(const QString& url, const QString& filePath);
+  bool uploadFile(std::shared_ptr<OVHPWebResponseParser> parser, const QString& url,
+                  const QString& filePath);
+
+  // The parts of the body around the file's bytes.
+  static QByteArray multipartHead(const QByteArray& boundary, const QString& fileName);
+  static QByteArray multipartTail(const QByteArray& boundary);
+
+  bool isIdle() const { return !current_ && pending_.isEmpty(); }
+
+  // The inactivity time-out in milliseconds (tests shorten it).
+  void setInactivityTimeoutMsForTesting(int ms) { inactivityTimeoutMs_ = ms; }
+
+ signals:
+  // After an answer (or failure) was handed on.
+  void exchangeFinished();
 
  private:
-  OVHPFileUploader() = default;
+  struct Upload {
+    QString url;
+    QString filePath;
+    std::shared_ptr<OVHPWebResponseParser> parser;
+  };
+  bool enqueue(Upload upload);
+  void startNext();
+  void finishCurrent(const OVHPWebErrorOpt& error);
+  void requestResponse(const std::shared_ptr<OVHPWebResponseParser>& parser, const QByteArray& data,
+                       const OVHPWebErrorOpt& error);
+
+  QNetworkAccessManager* manager_ = nullptr;
+  QList<Upload> pending_;
+  std::unique_ptr<Upload> current_;
+  QPointer<QNetworkReply> reply_;
+  QByteArray received_;
+  OVHPWebErrorOpt ownFailure_;
+  QTimer inactivity_;
+  int inactivityTimeoutMs_ = 0;
 };

@@ -150,7 +150,7 @@ void OVHPHelperControl::stop(const QString& productId, const QString& version) {
   // (Asked outside the count's lock: the registry takes that lock itself.)
   if (before - 1 <= 0 && !OVHPProductManager::share().productClientTipEnable())
     HelperApplication::terminate();
-  OVHPUploadCollectData().uploadCurrentData(productId, version);
+  OVHPUploadCollectData::share().uploadCurrentData(productId, version);
 }
 
 void OVHPHelperControl::exitHelper(const QString& productId, const QString& version) {

@@ -87,7 +87,7 @@ void OVHPUploadByHelper::collectData(const QString& productId, const QString& ve
 
 void OVHPUploadByHelper::directUploadData(const QString& productId, const QString& version) {
   OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
-  OVHPUploadCollectData().uploadCurrentData(productId, version);
+  OVHPUploadCollectData::share().uploadCurrentData(productId, version);
 }
 
 void OVHPUploadByHelper::setProductCollectStatus(const QString& productId, const QString& version,

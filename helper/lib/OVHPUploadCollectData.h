@@ -1,15 +1,57 @@
 #pragma once
-// Uploads the collected usage data of the client products (archives of the
-// data rooms). Not in this build yet: every operation only logs.
+// Uploads the collected usage data of the client products. For each product
+// version it asks the service whether it may send ("m=uploadstatus"), zips
+// the product folder and posts the archive ("m=upload"). The product folder
+// is deleted only when the service answered "ok"; the archive goes in every
+// case after the answer.
+//
+// Two roads: the scheduled check after launch (uploadZipFiles, the last
+// room) and the direct upload of a client (uploadCurrentData, the current
+// room). Main thread only.
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
-class OVHPUploadCollectData {
+#include "CheckProductStatusDelegate.h"
+#include "OVHPWebCommunicateDelegate.h"
+#include "OVHPZipFileManager.h"
+
+class OVHPUploadCollectData : public CheckProductStatusDelegate, public OVHPWebCommunicateDelegate {
  public:
-  OVHPUploadCollectData() = default;
+  // Becomes the delegate of the shared web front.
+  OVHPUploadCollectData();
+  ~OVHPUploadCollectData() override;
 
-  // Uploads the archives left from earlier runs.
+  // The kept instance for the direct roads (a client's request, a product's
+  // stop); made on first use and never freed.
+  static OVHPUploadCollectData& share();
+
+  // handleTimer once, OVHPConfig::dataBeginCheck() seconds from now.
   void uploadZipFiles();
-  // Uploads one product version's current data at once.
+  // The scheduled check: a status request per product version of the last
+  // room (else the current room).
+  void handleTimer();
+  // The direct upload of a product version's current data.
   void uploadCurrentData(const QString& productId, const QString& version);
+
+  // The status answer: 1 open, 2 close.
+  void checkUploadStatusCallBack(OVHPCheckUploadStatusResponseParser* parser, int status) override;
+  // The upload answer.
+  void uploadFileStatusDidFinish(OVHPUploadFileStatusResponseParser* parser,
+                                 const OVHPWebErrorOpt& error) override;
+
+  // "DataCollectTimeRecord": product id → day stamp of the last accepted
+  // upload.
+  static void recordUploadTime(const QString& productId);
+  static bool hasUpload(const QString& productId);
+  // true when an element reads as a non-zero integer.
+  static bool checkVersion(const QStringList& parts);
+
+ private:
+  void requestStatus(const QString& productId, const QString& version, bool direct);
+  static QString productFolder(const QString& productId, const QString& version, bool direct);
+
+  OVHPZipFileManager zipFileManager_;
+  QTimer beginTimer_;
 };

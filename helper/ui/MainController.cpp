@@ -30,6 +30,7 @@
 #include "OVHPHelperControl.h"
 #include "OVHPInstaller.h"
 #include "OVHPMainWindow.h"
+#include "OVHPPageUpload.h"
 #include "OVHPProductManager.h"
 #include "OVHPURLBuilder.h"
 #include "OVHPUpdateFinishResponseParser.h"
@@ -730,6 +731,10 @@ void MainController::releaseInstaller(OVHPInstaller* installer) {
 
 void MainController::pageCommand(const QVariantMap& command) {
   const QString name = command.value(QStringLiteral("ovpt")).toString();
+  if (name == QLatin1String("uploadlog")) {
+    OVHPPageUpload::uploadLog(command);
+    return;
+  }
   if (name != QLatin1String("updateproduct")) return;
   const QString rawUrl = command.value(QStringLiteral("ovpv_url")).toString();
   const QString url = OVHPURLBuilder::escapeURLString(rawUrl);

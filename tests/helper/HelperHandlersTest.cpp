@@ -245,8 +245,6 @@ TEST_F(HelperHandlersTest, LaterFeaturesAreAskedWithTheClientsValues) {
        "OVHPWebCommunicateDelegateImpl readyToUpprageProduct 3571 2.0 NO YES"},
       {{"OVHPUpgradeByHelper", "productReadyToUpgrade:versionID:ready:", "3571", "2.0", "YES"},
        "OVHPWebCommunicateDelegateImpl readyToUpprageProduct 3571 2.0 YES NO"},
-      {{"OVHPUploadByHelper", "directUploadData:version:", "3571", "2.0"},
-       "OVHPUploadCollectData uploadCurrentData 3571 2.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call.join(" ").toStdString());
@@ -263,6 +261,13 @@ TEST_F(HelperHandlersTest, AnFTPUploadAsksForAnAccountAndRecordsTheFile) {
   ASSERT_TRUE(testsupport::waitFor([&] { return !serviceRequests("m=FtpInfomation").isEmpty(); }));
   const QByteArray target = serviceRequests("m=FtpInfomation").value(0).path;
   EXPECT_TRUE(target.endsWith("m=FtpInfomation&pid=3571&vid=2.0")) << target.constData();
+}
+
+TEST_F(HelperHandlersTest, ADirectUploadAsksTheServiceForTheProduct) {
+  EXPECT_TRUE(reply({"OVHPUploadByHelper", "directUploadData:version:", "3571", "2.0"}).isEmpty());
+  ASSERT_TRUE(testsupport::waitFor([&] { return !serviceRequests("m=uploadstatus").isEmpty(); }));
+  const QByteArray target = serviceRequests("m=uploadstatus").value(0).path;
+  EXPECT_TRUE(target.contains("m=uploadstatus&pid=3571&version_id=2.0")) << target.constData();
 }
 
 TEST_F(HelperHandlersTest, CallsOutsideTheTablesAreRefused) {

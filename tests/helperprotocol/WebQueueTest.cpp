@@ -13,6 +13,7 @@
 #include "FakePlatformService.h"
 #include "LoopbackHttpServer.h"
 #include "OVHPConfig.h"
+#include "OVHPFileUploader.h"
 #include "OVHPWebCommunicate.h"
 #include "OVHPWebRequestQueue.h"
 #include "StandInLog.h"
@@ -557,37 +558,42 @@ TEST_F(WebQueueTest, UploadStatusWordsBecomeOpenOrClosedWithoutRegardToCase) {
 }
 
 TEST_F(WebQueueTest, ClientLogsGoToTheUploaderWithTheirValuesEncoded) {
-  QStringList uploads;
-  StandInLog::setObserverForTesting(
-      [&](const QString& service, const QString& operation, const QStringList& args) {
-        if (service == u"OVHPFileUploader" && operation == u"uploadFile") uploads << args;
-      });
+  const QString log = testsupport::homeDir() + QStringLiteral("/logs/a b.log");
+  const QString data = testsupport::homeDir() + QStringLiteral("/logs/d.zip");
+  ASSERT_TRUE(testsupport::writeFile(log, "the log"));
+  ASSERT_TRUE(testsupport::writeFile(data, "the data"));
   OVHPWebCommunicate front;
   EXPECT_TRUE(front.logUpload(QStringLiteral("log"), QStringLiteral("3571"), QStringLiteral("2.1"),
-                              QStringLiteral("me@x.org"), QStringLiteral("/tmp/a b.log"),
-                              QStringLiteral("Crash & burn"), QStringLiteral("Ärger=1")));
+                              QStringLiteral("me@x.org"), log, QStringLiteral("Crash & burn"),
+                              QStringLiteral("Ärger=1")));
   EXPECT_TRUE(front.logUpload(QStringLiteral("data"), QStringLiteral("3571"), QStringLiteral("2.1"),
-                              QString(), QStringLiteral("/tmp/d.zip"), QStringLiteral("t"),
-                              QStringLiteral("d")));
-  const QString F = fake_.baseURL() + QStringLiteral("interface.php?");
-  EXPECT_EQ(uploads,
-            (QStringList{F + "m=log&type=producterror&pid=3571&client_sign=%7BC1D2-E3F4%7D"
-                             "&version_id=2.1&title=Crash%20%26%20burn&email=me%40x.org"
-                             "&description=%C3%84rger%3D1",
-                         "/tmp/a b.log",
-                         F + "m=log&type=productoperation&pid=3571&client_sign=%7BC1D2-E3F4%7D"
-                             "&version_id=2.1&title=t&email=(null)&description=d",
-                         "/tmp/d.zip"}));
+                              QString(), data, QStringLiteral("t"), QStringLiteral("d")));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return fake_.requestsOfKind(QStringLiteral("log")).size() >= 2; }));
+  QStringList uploads;
+  for (const auto& r : fake_.requestsOfKind(QStringLiteral("log"))) {
+    uploads << QString::fromLatin1(r.path);
+    const int at = r.body.indexOf("filename=\"") + 10;
+    uploads << QString::fromUtf8(r.body.mid(at, r.body.indexOf('"', at) - at));
+  }
+  EXPECT_EQ(
+      uploads,
+      (QStringList{"/interface.php?m=log&type=producterror&pid=3571&client_sign=%7BC1D2-E3F4%7D"
+                   "&version_id=2.1&title=Crash%20%26%20burn&email=me%40x.org"
+                   "&description=%C3%84rger%3D1",
+                   "a b.log",
+                   "/interface.php?m=log&type=productoperation&pid=3571&client_sign=%7BC1D2-E3F4%7D"
+                   "&version_id=2.1&title=t&email=(null)&description=d",
+                   "d.zip"}));
 
   // No address, no upload.
-  uploads.clear();
+  fake_.clearRequests();
   setInfo({{QStringLiteral("Service URL"), QStringLiteral("http://ü.example/")},
            {QStringLiteral("Org Sevice URL"), true}});
   EXPECT_FALSE(front.logUpload(QStringLiteral("log"), QStringLiteral("3571"), QStringLiteral("2.1"),
-                               QString(), QStringLiteral("/tmp/x"), QStringLiteral("t"),
-                               QStringLiteral("d")));
-  EXPECT_TRUE(uploads.isEmpty());
-  StandInLog::setObserverForTesting(nullptr);
+                               QString(), log, QStringLiteral("t"), QStringLiteral("d")));
+  EXPECT_TRUE(testsupport::waitFor([&] { return OVHPFileUploader::shareFileUploader().isIdle(); }));
+  EXPECT_EQ(fake_.requestCount(), 0);
 }
 
 }  // namespace
