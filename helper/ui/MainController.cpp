@@ -19,6 +19,7 @@
 #include "LoginItems.h"
 #include "MainThread.h"
 #include "OVHPAdsManager.h"
+#include "OVHPAdsWindowMaker.h"
 #include "OVHPAppleEventProcesser.h"
 #include "OVHPAppleEventSender.h"
 #include "OVHPCheckUploadStatus.h"
@@ -183,6 +184,8 @@ void MainController::applicationDidFinishLaunching() {
   updateLoginLaunch();
 
   auto& ads = OVHPAdsManager::defaultManager();
+  // Ad windows come from the web module, loaded with the first one.
+  if (!OVHPAdsManager::windowMaker()) OVHPAdsWindowMaker::install();
   if (ads.isShouldAds()) {
     launchTimeMs_ = QDateTime::currentMSecsSinceEpoch();
     launchAdsTimer_.start(kLaunchAdsCheckMs);

@@ -5,3 +5,11 @@
 #include "OVHPWebMainWindow.h"
 
 extern "C" Q_DECL_EXPORT OVHPMainWindow* zivezozHelperWebWindow() { return new OVHPWebMainWindow; }
+
+// The advertisement window (OVHPAdsWindowMaker).
+#include "OVHPAdsWindowCtr.h"
+
+extern "C" Q_DECL_EXPORT OVHPAdsWindow* zivezozHelperAdsWindow(const OVHPAdsInfo* ad,
+                                                               OVHPAdsWindowCtrDelegate* delegate) {
+  return ad ? new OVHPAdsWindowCtr(*ad, delegate) : nullptr;
+}

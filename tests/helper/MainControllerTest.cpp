@@ -89,8 +89,9 @@ TEST_F(MainControllerTest, TimersTakeTheirIntervalsFromTheInformationList) {
     EXPECT_EQ(ctrl->autoAppTerminateInterval(), c.autoQuitMs);
     EXPECT_TRUE(ctrl->autoSaveTimer().isActive());
     EXPECT_EQ(ctrl->autoSaveTimer().interval(), c.autoSaveMs);
-    // The advertisements say no: no daily timer.
-    EXPECT_FALSE(ctrl->launchAdsTimer().isActive());
+    // Advertisements are on in a fresh start: the daily fetch's 30-second check runs.
+    EXPECT_TRUE(ctrl->launchAdsTimer().isActive());
+    EXPECT_EQ(ctrl->launchAdsTimer().interval(), 30000);
     ctrl.reset();
   }
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "FakePlatformService.h"
+#include "OVHPAdsManager.h"
 #include "OVHPCheckAdsResponseParser.h"
 #include "OVHPCheckServerStatusResponseParser.h"
 #include "OVHPCheckSuiteInfoResponseParser.h"
@@ -376,29 +377,40 @@ TEST_F(ResponseAnswers, TheFTPAccountOfAnAnswerReachesTheRegistryWithTheRecorded
 
 TEST_F(ResponseAnswers, AdsAnswersBringNewAdsOrTheNextOne) {
   using testsupport::FakePlatformService;
+  auto& ads = OVHPAdsManager::defaultManager();
+  ads.resetForTesting();
+  auto knownIds = [&ads] {
+    QStringList ids;
+    for (const OVHPAdsInfo& ad : ads.adsInfoArray()) ids << ad.adsID();
+    return ids;
+  };
+  const QByteArray twoAds =
+      FakePlatformService::adsAnswer("ad-1", "3571", closedAddress() + "ad.html")
+          .replace("</product>",
+                   "<info id=\"ad-2\" pid=\"3571\"><link href=\"http://127.0.0.1:9/b\"/>"
+                   "</info></product>");
   struct Case {
     const char* name;
-    QByteArray xml;
-    QString expected;  // the ads manager's stand-in line
+    QByteArray xml;  // empty: the exchange failed
+    QStringList known;
   };
   const QList<Case> cases = {
-      {"two ads",
-       FakePlatformService::adsAnswer("ad-1", "3571", closedAddress() + "ad.html")
-           .replace("</product>",
-                    "<info id=\"ad-2\" pid=\"3571\"><link href=\"http://127.0.0.1:9/b\"/>"
-                    "</info></product>"),
-       "OVHPAdsManager comeInNewAdsInfos 2"},
-      {"none", "<?xml version=\"1.0\"?><root/>", "OVHPAdsManager showNextAds"},
+      {"two ads", twoAds, {"ad-1", "ad-2"}},
+      {"the same ads again", twoAds, {"ad-1", "ad-2"}},
+      {"none", "<?xml version=\"1.0\"?><root/>", {"ad-1", "ad-2"}},
+      {"a failure", QByteArray(), {"ad-1", "ad-2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    standIns.clear();
-    answer<OVHPCheckAdsResponseParser>(c.xml);
-    EXPECT_EQ(standIns.filter("OVHPAdsManager"), QStringList{c.expected});
+    if (c.xml.isEmpty())
+      failure<OVHPCheckAdsResponseParser>(OVHPWebError::network(-1004, "refused"));
+    else
+      answer<OVHPCheckAdsResponseParser>(c.xml);
+    EXPECT_EQ(knownIds(), c.known);
+    // No client product runs: neither ad (shown with its product) is picked.
+    EXPECT_FALSE(ads.isShowing());
   }
-  standIns.clear();
-  failure<OVHPCheckAdsResponseParser>(OVHPWebError::network(-1004, "refused"));
-  EXPECT_TRUE(standIns.filter("OVHPAdsManager").isEmpty()) << "nothing on a failure";
+  ads.resetForTesting();
 }
 
 TEST_F(ResponseAnswers, ASuitePageWithAnAddressIsStoredForItsProduct) {

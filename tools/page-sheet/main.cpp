@@ -12,7 +12,7 @@
 // real on fake drives, with a small DVD made by ffmpeg and dvdauthor);
 // --export the export window's pages signed out and in, the sign-in sheet,
 // the progress window and the ends of a run, alone; --helper the background
-// helper's settings window and its main window on its local page, alone.
+// helper's settings window, its main window on its local page and the ad window, alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -85,6 +85,7 @@
 #include "MediaItemViewCtr.h"
 #include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
+#include "OVHPAdsWindowCtr.h"
 #include "OVHPWebMainWindow.h"
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
@@ -1211,6 +1212,38 @@ std::vector<Shot> helperStates() {
     window.startedLoading();
     wait(300);
     shots.push_back({QStringLiteral("Helper main window: loading"), window.grab().toImage()});
+  }
+  {
+    // An advertisement as it slides in: its page (from a file here) above
+    // the bar with the check box.
+    static QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("ad.html"));
+    QFile file(page);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(
+          "<html><body style='margin:0;font-family:sans-serif;background:linear-gradient("
+          "#2d6cdf,#1b3f86);color:white;text-align:center'><h2 style='margin:40px 0 8px'>"
+          "Razodev Ultimate</h2><p>Convert, download and burn in one suite.</p>"
+          "<p><a style='color:#ffd54f' href='https://example.com/'>Learn more</a></p>"
+          "</body></html>");
+    file.close();
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<info title=\"Special offer\" id=\"sheet\" opentype=\"2\" "
+                                  "usertype=\"1\" duration=\"600\" before=\"0\" pid=\"1\">"
+                                  "<link href=\"%1\" width=\"300\" height=\"200\"/></info>")
+                       .arg(QUrl::fromLocalFile(page).toString().toHtmlEscaped()));
+    OVHPAdsInfo ad;
+    ad.loadFromXMLNode(doc.documentElement());
+    struct ShowOnLoad : OVHPAdsWindowCtrDelegate {
+      void ovhpAdsWindowCtrADSDidLoadFinished(OVHPAdsWindow* ctr) override {
+        if (ctr->isLoadSuccess()) ctr->showAds();
+      }
+    } delegate;
+    OVHPAdsWindowCtr window(ad, &delegate);
+    waitUntil([&] { return window.isSlideFinished(); });
+    wait(800);
+    shots.push_back({QStringLiteral("Helper ad window"), window.grab().toImage()});
+    window.setDelegate(nullptr);
   }
   return shots;
 }
