@@ -43,9 +43,7 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
   layout->addWidget(view_);
   setRemind(remind);
   resize(std::max(1, remind.width()), std::max(1, remind.height()));
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  move(area.x() + area.width() - width(), area.y() + area.height() - height());
+  placeAtCorner();
   setWindowOpacity(0);
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     if (!ok) {
@@ -80,6 +78,14 @@ void RemindController::setRemind(const OVHPRemind& remind) {
 void RemindController::showRemind() {
   view_->load(QUrl::fromEncoded(QUrl::toPercentEncoding(remind_.URL(), "!#$&'()*+,/:;=?@[]~%")));
   show();
+  placeAtCorner();  // the frame is known once shown
+}
+
+void RemindController::placeAtCorner() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QSize outer = frameGeometry().size();
+  move(area.x() + area.width() - outer.width(), area.y() + area.height() - outer.height());
 }
 
 void RemindController::closeRemind() {

@@ -35,6 +35,7 @@ class RemindController : public QWidget, public OVHPRemindWindowControl {
 
  private:
   void tellClosed();
+  void placeAtCorner();
 
   OVHPRemindManager* delegate_;
   OVHPRemind remind_;
