@@ -5,3 +5,9 @@
 #include "OVHPWebMainWindow.h"
 
 extern "C" Q_DECL_EXPORT OVHPMainWindow* zivezozHelperWebWindow() { return new OVHPWebMainWindow; }
+
+#include "RemindController.h"
+
+// Makes the schedulers open their tip and reminder windows from this module
+// (OVHPFeatureWindows::install()).
+extern "C" Q_DECL_EXPORT void zivezozHelperFeatureWindows() { RemindController::install(); }
