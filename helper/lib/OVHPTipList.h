@@ -20,6 +20,9 @@ class OVHPTipList {
   bool checkTipIsExist(const OVHPTip& tip) const;
   // Appends each tip of the other list that is not present yet.
   void addNewComeList(const OVHPTipList& other);
+  // Appends the tip when it is not present yet.
+  void addTip(const OVHPTip& tip);
+  void clear();
   qsizetype count() const;
   QList<OVHPTip> list() const;
   // Each tip's description followed by a line break.

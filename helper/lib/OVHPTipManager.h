@@ -1,22 +1,129 @@
 #pragma once
-// The tips of the client products. This build keeps only each product's tips
-// switch as its product sent it; showing tips comes later.
+// The tips scheduler: tips waiting to be shown, the tips already read (kept in
+// tipInfo.xml across runs), each client product's tips switch, and three
+// timers: a one-shot start delay, a repeating show tick and a repeating check
+// for new tips. Showing asks the delegate once per tick for the next unread
+// tip of a product with tips enabled. Main thread; list changes take a lock.
 
+#include <QDomDocument>
 #include <QMap>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "OVHPTipList.h"
+
+class QTimer;
+class OVHPTipManager;
+class OVHPRemindManager;
+
+class OVHPTipManagerDelegate {
+ public:
+  virtual ~OVHPTipManagerDelegate() = default;
+  // 2: shown (counts as read); 1: cannot show now (same tip next tick);
+  // any other value: go on with the next tip.
+  virtual int showTip(OVHPTipManager& manager, const OVHPTip& tip) {
+    (void)manager;
+    (void)tip;
+    return 1;
+  }
+  // Time to ask the web service for new tips.
+  virtual void checkTip(OVHPTipManager& manager) { (void)manager; }
+};
 
 class OVHPTipManager {
  public:
-  static OVHPTipManager& share();
+  static OVHPTipManager& shareTipManager();
+  static OVHPTipManager& share() { return shareTipManager(); }
+
+  // A manager of its own (tests); the program uses the shared one. Intervals
+  // come from the configuration.
+  OVHPTipManager();
+  ~OVHPTipManager();
+  OVHPTipManager(const OVHPTipManager&) = delete;
+  OVHPTipManager& operator=(const OVHPTipManager&) = delete;
+
+  void start();
+  void stop();
+
+  // Adds the tips not yet waiting (by id).
+  void newComeTips(const OVHPTipList& list);
+  // Drops the held document and reads the read tips of the file; a file that
+  // cannot be loaded changes nothing.
+  bool loadFromFile(const QString& path);
+  // Appends the tips read since the last write to the file; they stay
+  // pending when the file cannot be written.
+  bool saveromFile(const QString& path);
+  void readTip(const OVHPTip& tip);
+  bool checkTipIsReaded(const OVHPTip& tip) const;
+  // Some product of the ids has tips enabled in the registry.
+  bool checkTipEnable(const QStringList& productIds) const;
+
+  void doShowTip();
+  void showTipsAfterCloseRemind();
+  void startShowTipTimerMethod();
+  void showTipTimerMethod() { doShowTip(); }
+  void checkTipTimerMethod();
+
+  quint64 startShowTipInterval() const { return startShowTipInterval_; }
+  void setStartShowTipInterval(quint64 seconds) { startShowTipInterval_ = seconds; }
+  quint64 showTipInterval() const { return showTipInterval_; }
+  void setShowTipInterval(quint64 seconds) { showTipInterval_ = seconds; }
+  quint64 checkNewTipInterval() const { return checkNewTipInterval_; }
+  void setCheckNewTipInterval(quint64 seconds) { checkNewTipInterval_ = seconds; }
+  bool showTip() const { return showTip_; }
+  void setShowTip(bool on) { showTip_ = on; }
+  OVHPTipManagerDelegate* delegate() const { return delegate_; }
+  void setDelegate(OVHPTipManagerDelegate* delegate) { delegate_ = delegate; }
+  bool tipWindowClosed() const { return tipWindowClosed_; }
+  void setTipWindowClosed(bool closed) { tipWindowClosed_ = closed; }
 
   // Stores the value under the product id, replacing an earlier one.
   void setTipsEnable(const QString& productId, const QString& value);
-  // Product id -> the value last sent for it.
   QMap<QString, QString> tipsEnableDict() const;
 
+  quint64 currentShowIndex() const { return currentShowIndex_; }
+  QList<OVHPTip> shouldShowTipList() const;
+  QList<OVHPTip> newShowupReadedTipList() const;
+  QList<OVHPTip> tipsInfoFileReadedTipList() const;
+
+  // Where the read state is written after a shown tip (tipsInfoFile by default).
+  void setTipsInfoFile(const QString& path) { tipsInfoFile_ = path; }
+  // The reminder scheduler whose open window holds showing back (the shared
+  // one by default).
+  void setRemindManager(OVHPRemindManager* remind) { remind_ = remind; }
+  // Whether a product has tips enabled (the registry by default).
+  void setTipsEnableCheck(std::function<bool(const QString&)> check) {
+    tipsEnableCheck_ = std::move(check);
+  }
+
+  bool showTimerActive() const;
+  bool afterRemindTimerActive() const;
+
  private:
-  OVHPTipManager() = default;
-  mutable QMutex mutex_;
+  void startShowTimer();
+
+  mutable QRecursiveMutex mutex_;
+  quint64 startShowTipInterval_;
+  quint64 showTipInterval_;
+  quint64 checkNewTipInterval_;
+  std::unique_ptr<QTimer> startShowTipTimer_;
+  std::unique_ptr<QTimer> showTipTimer_;
+  std::unique_ptr<QTimer> checkNewTipTimer_;
+  std::unique_ptr<QTimer> afterRemindTimer_;
+  OVHPTipList newShowupReadedTipList_;
+  OVHPTipList tipsInfoFileReadedTipList_;
+  OVHPTipList shouldShowTipList_;
+  quint64 currentShowIndex_ = 0;
+  QDomDocument tipInfoXmlDoc_;
+  bool docHeld_ = false;
+  bool showTip_ = false;
+  OVHPTipManagerDelegate* delegate_ = nullptr;
+  bool tipWindowClosed_ = true;
   QMap<QString, QString> tipsEnableDict_;
+  QString tipsInfoFile_;
+  OVHPRemindManager* remind_ = nullptr;
+  std::function<bool(const QString&)> tipsEnableCheck_;
 };

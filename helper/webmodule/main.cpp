@@ -13,3 +13,9 @@ extern "C" Q_DECL_EXPORT OVHPAdsWindow* zivezozHelperAdsWindow(const OVHPAdsInfo
                                                                OVHPAdsWindowCtrDelegate* delegate) {
   return ad ? new OVHPAdsWindowCtr(*ad, delegate) : nullptr;
 }
+
+#include "RemindController.h"
+
+// Makes the schedulers open their tip and reminder windows from this module
+// (OVHPFeatureWindows::install()).
+extern "C" Q_DECL_EXPORT void zivezozHelperFeatureWindows() { RemindController::install(); }

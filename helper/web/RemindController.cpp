@@ -1,0 +1,106 @@
+#include "RemindController.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "WebEngineSetup.h"
+#include "Workspace.h"
+
+namespace {
+
+class RemindPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    (void)isMainFrame;
+    if (type != NavigationTypeLinkClicked) return true;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+      platform::Workspace::openURL(url);
+    return false;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+}  // namespace
+
+RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind& remind)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus), delegate_(delegate) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView(this);
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  view_->setPage(new RemindPage(platform::WebEngineSetup::offTheRecordProfile(), view_));
+  layout->addWidget(view_);
+  setRemind(remind);
+  resize(std::max(1, remind.width()), std::max(1, remind.height()));
+  placeAtCorner();
+  setWindowOpacity(0);
+  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (!ok) {
+      tellClosed();
+      return;
+    }
+    loaded_ = true;
+    fade_ = new QPropertyAnimation(this, "windowOpacity", this);
+    fade_->setDuration(800);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->start();
+  });
+}
+
+RemindController::~RemindController() = default;
+
+void RemindController::install() {
+  OVHPRemindManager::setDefaultWindowMaker(
+      [](OVHPRemindManager& manager, const OVHPRemind& remind) -> OVHPRemindWindowControl* {
+        auto* window = new RemindController(&manager, remind);
+        window->showRemind();
+        return window;
+      });
+}
+
+void RemindController::setRemind(const OVHPRemind& remind) {
+  remind_ = remind;
+  setWindowTitle(remind.Caption());
+}
+
+void RemindController::showRemind() {
+  view_->load(QUrl::fromEncoded(QUrl::toPercentEncoding(remind_.URL(), "!#$&'()*+,/:;=?@[]~%")));
+  show();
+  placeAtCorner();  // the frame is known once shown
+}
+
+void RemindController::placeAtCorner() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QSize outer = frameGeometry().size();
+  move(area.x() + area.width() - outer.width(), area.y() + area.height() - outer.height());
+}
+
+void RemindController::closeRemind() {
+  told_ = true;  // the scheduler let go of this window
+  hide();
+  deleteLater();
+}
+
+void RemindController::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  tellClosed();
+}
+
+void RemindController::tellClosed() {
+  if (told_) return;
+  told_ = true;
+  if (delegate_) delegate_->RemindControlerWillClose(this, remind_);
+}

@@ -1,0 +1,89 @@
+#include "TipsController.h"
+
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "OVPProtocolString.h"
+#include "TipsWindow.h"
+#include "WebEngineSetup.h"
+#include "Workspace.h"
+
+namespace {
+
+class TipsPage : public QWebEnginePage {
+ public:
+  TipsPage(QWebEngineProfile* profile, TipsController* controller, QObject* parent)
+      : QWebEnginePage(profile, parent), controller_(controller) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    (void)isMainFrame;
+    if (type != NavigationTypeLinkClicked) return true;
+    controller_->linkClicked(url);
+    return false;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  TipsController* controller_;
+};
+
+}  // namespace
+
+TipsController::TipsController(const QSize& size, QObject* parent)
+    : QObject(parent), window_(new TipsWindow(size)) {
+  auto* layout = new QVBoxLayout(window_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView(window_);
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  view_->setPage(new TipsPage(platform::WebEngineSetup::offTheRecordProfile(), this, view_));
+  layout->addWidget(view_);
+  connect(window_, &TipsWindow::tipsClosed, this, [this] {
+    if (told_) return;
+    told_ = true;
+    if (delegate_)
+      delegate_->tipControlerWillClose(*this, tipResult_, tip_, URLString_, tipParams_);
+    emit closed();
+  });
+}
+
+TipsController::~TipsController() { delete window_; }
+
+void TipsController::setTip(const OVHPTip& tip) {
+  tip_ = tip;
+  const QUrl url = QUrl::fromEncoded(QUrl::toPercentEncoding(tip.URL(), "!#$&'()*+,/:;=?@[]~%"));
+  view_->load(url);
+  window_->show();
+}
+
+void TipsController::close() { window_->closeTips(); }
+
+void TipsController::linkClicked(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    platform::Workspace::openURL(url);
+    return;
+  }
+  OVPProtocolString protocol(
+      url.toString(QUrl::FullyEncoded), QStringLiteral("ovp://"),
+      {QStringLiteral("url"), QStringLiteral("downloadurl"), QStringLiteral("updateurl")});
+  const auto params = protocol.ovpProtocolParams();
+  if (!params) return;  // neither the browser's nor ours: not followed
+  tipParams_ = *params;
+  URLString_ = params->value(QStringLiteral("url"));
+  const std::pair<const char*, int> keys[] = {{"content", Content},
+                                              {"webBrowser", WebBrowser},
+                                              {"ignore", Ignore},
+                                              {"remindme", RemindMe},
+                                              {"update", Update}};
+  for (const auto& [key, code] : keys) {
+    if (params->contains(QLatin1String(key))) {
+      tipResult_ = code;
+      if (code == Update) URLString_ = params->value(QStringLiteral("updateurl"));
+      break;
+    }
+  }
+  close();
+}

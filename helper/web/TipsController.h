@@ -1,0 +1,64 @@
+#pragma once
+// The window of one tip: its page in a borderless TipsWindow. A clicked link
+// is never followed: an "ovp://" link sets the result and the parameters and
+// closes the window; an http or https link goes to the web browser. The page
+// gets no script bridge and the window never takes the focus.
+
+#include <QMap>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+#include "OVHPTip.h"
+
+class QWebEngineView;
+class TipsWindow;
+class TipsController;
+
+class TipsControllerDelegate {
+ public:
+  virtual ~TipsControllerDelegate() = default;
+  virtual void tipControlerWillClose(TipsController& controller, int result, const OVHPTip& tip,
+                                     const QString& urlString,
+                                     const QMap<QString, QString>& tipParams) {
+    (void)controller, (void)result, (void)tip, (void)urlString, (void)tipParams;
+  }
+};
+
+class TipsController : public QObject {
+  Q_OBJECT
+ public:
+  enum Result { RemindMe = 0, Content = 1, WebBrowser = 2, Ignore = 3, Update = 4, Closed = 5 };
+
+  explicit TipsController(const QSize& size = QSize(320, 200), QObject* parent = nullptr);
+  ~TipsController() override;
+
+  // Keeps the tip and loads its page.
+  void setTip(const OVHPTip& tip);
+  const OVHPTip& tip() const { return tip_; }
+  void close();
+  int tipResult() const { return tipResult_; }
+  QString URLString() const { return URLString_; }
+  QMap<QString, QString> tipParams() const { return tipParams_; }
+  void setDelegate(std::shared_ptr<TipsControllerDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  TipsWindow* window() const { return window_; }
+
+  // A clicked link: handled as described above (public for the page).
+  void linkClicked(const QUrl& url);
+
+ signals:
+  void closed();
+
+ private:
+  TipsWindow* window_;
+  QWebEngineView* view_;
+  OVHPTip tip_;
+  int tipResult_ = Closed;
+  QString URLString_;
+  QMap<QString, QString> tipParams_;
+  std::shared_ptr<TipsControllerDelegate> delegate_;
+  bool told_ = false;
+};
