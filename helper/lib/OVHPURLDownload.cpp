@@ -204,13 +204,13 @@ struct OVHPURLDownloadWorker : QObject {
       qint64 first = -1, last = -1, whole = -1;
       bool okRange = false;
       if (range.startsWith("bytes ")) {
-        const QByteArray spec = range.mid(6);
-        const qsizetype dash = spec.indexOf('-'), slash = spec.indexOf('/');
+        const QByteArray bytes = range.mid(6);
+        const qsizetype dash = bytes.indexOf('-'), slash = bytes.indexOf('/');
         if (dash > 0 && slash > dash) {
           bool a = false, b = false, c = true;
-          first = spec.left(dash).toLongLong(&a);
-          last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&b);
-          const QByteArray t = spec.mid(slash + 1);
+          first = bytes.left(dash).toLongLong(&a);
+          last = bytes.mid(dash + 1, slash - dash - 1).toLongLong(&b);
+          const QByteArray t = bytes.mid(slash + 1);
           whole = t == "*" ? -1 : t.toLongLong(&c);
           okRange = a && b && c && last >= first;
         }
