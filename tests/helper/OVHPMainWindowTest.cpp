@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -530,7 +531,11 @@ TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
       if (path.isEmpty()) {
         dialog->reject();
       } else {
-        dialog->selectFile(path);
+        // selectFile() leaves the name field alone while it has the focus,
+        // so the path is typed into the field as a user would.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name) name->setText(path);
+        else dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
       }
     });
