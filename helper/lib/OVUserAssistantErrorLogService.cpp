@@ -18,6 +18,7 @@
 #include "OVUserAssistantHttp.h"
 #include "OVUserAssistantService.h"
 #include "OVUserAssistantUtility.h"
+#include "OVUserAssitantResUploadManager.h"
 
 namespace {
 
@@ -40,6 +41,40 @@ void tellObserver(const char* selector, const QString& argument) {
   OVUserAssistantUtility::demoDelegate4(QString::fromLatin1(OVUserAssistantUtility::kObserverName),
                                         QString::fromLatin1(selector), argument);
 }
+
+// A task as the test observer reads it: "<identity> <bytes sent> <source file>".
+QString describeTask(const OVUserAssistantResUploadTaskPtr& task) {
+  return QStringLiteral("%1 %2 %3")
+      .arg(task->identity)
+      .arg(task->uploadedsize.load())
+      .arg(task->sourceFile);
+}
+
+// Tells the test observer what the upload queue does (nothing without it).
+class ObserverForwarder : public OVUserAssistantResUploadObserver {
+ public:
+  void uploadTaskDidAdd(const OVUserAssistantResUploadTaskPtr& t) override {
+    tellObserver("uploadTaskDidAdd:", describeTask(t));
+  }
+  void uploadTaskDidStart(const OVUserAssistantResUploadTaskPtr& t) override {
+    tellObserver("uploadTaskDidStart:", describeTask(t));
+  }
+  void uploadTaskDidProgress(const OVUserAssistantResUploadTaskPtr& t) override {
+    tellObserver("uploadTaskDidProgress:", describeTask(t));
+  }
+  void uploadTaskDidFaile(const OVUserAssistantResUploadTaskPtr& t) override {
+    tellObserver("uploadTaskDidFaile:", describeTask(t));
+  }
+  void uploadTaskDidFinish(const OVUserAssistantResUploadTaskPtr& t) override {
+    tellObserver("uploadTaskDidFinish:", describeTask(t));
+  }
+  // The list, its tasks separated by tabs.
+  void uploadTasksDidLoad(const QList<OVUserAssistantResUploadTaskPtr>& list) override {
+    QStringList tasks;
+    for (const auto& t : list) tasks << describeTask(t);
+    tellObserver("uploadTasksDidLoad:", tasks.join(QLatin1Char('\t')));
+  }
+};
 
 bool writeAtomically(const QString& path, const QByteArray& data) {
   QSaveFile f(path);
@@ -76,7 +111,19 @@ void removeAll(const QStringList& paths) {
 OVUserAssistantErrorLogService::OVUserAssistantErrorLogService() {
   for (const char* sub : {"Indexs", "Logs", "Notices", "CrashReports"})
     QDir().mkpath(workFolder(sub));
+  bool queueSet;
+  {
+    QMutexLocker lock(&hookMutex());
+    queueSet = bool(queueHook());
+  }
+  if (!queueSet) {
+    observer_ = std::make_unique<ObserverForwarder>();
+    uploadMgr_ = std::make_unique<OVUserAssitantResUploadManager>();
+    uploadMgr_->setObserver(observer_.get());
+  }
 }
+
+OVUserAssistantErrorLogService::~OVUserAssistantErrorLogService() = default;
 
 qint64 OVUserAssistantErrorLogService::requestTimeoutMs() { return gTimeoutMs.load(); }
 void OVUserAssistantErrorLogService::setRequestTimeoutMsForTesting(qint64 ms) {
@@ -98,7 +145,10 @@ void OVUserAssistantErrorLogService::continueUploadResouces() {
     QMutexLocker lock(&hookMutex());
     hook = resumeHook();
   }
-  if (hook) hook();
+  if (hook)
+    hook();
+  else if (uploadMgr_)
+    uploadMgr_->continueUploadResouces();
 }
 
 QString OVUserAssistantErrorLogService::workFolder(const char* sub) {
@@ -278,6 +328,8 @@ bool OVUserAssistantErrorLogService::postLogDataWithProductID(
       if (path.isEmpty() || !info.isFile() || info.size() > limit) continue;
       if (queue)
         queue(path, folder);
+      else if (uploadMgr_)
+        uploadMgr_->addUploadTaskWith(path, folder);
       else
         IM_Logger::share().info("no upload queue for an attached file");
     }

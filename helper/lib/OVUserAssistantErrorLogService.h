@@ -16,12 +16,22 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
+class OVUserAssitantResUploadManager;
+class OVUserAssistantResUploadObserver;
+
 class OVUserAssistantErrorLogService {
  public:
+  // Makes its own upload queue of attached files (the FTP account of the
+  // access settings, the test observer told of its events) unless a queue
+  // was set with setResourceQueue.
   OVUserAssistantErrorLogService();
+  ~OVUserAssistantErrorLogService();
+  OVUserAssistantErrorLogService(const OVUserAssistantErrorLogService&) = delete;
+  OVUserAssistantErrorLogService& operator=(const OVUserAssistantErrorLogService&) = delete;
 
   using Entries = QList<std::pair<QString, QString>>;
 
@@ -58,4 +68,12 @@ class OVUserAssistantErrorLogService {
   static void setResumeHook(std::function<void()> hook);
   static qint64 requestTimeoutMs();
   static void setRequestTimeoutMsForTesting(qint64 ms);
+
+  // The service's own upload queue; null when a queue was set instead.
+  OVUserAssitantResUploadManager* uploadManager() const { return uploadMgr_.get(); }
+
+ private:
+  // The observer outlives the queue that calls it.
+  std::unique_ptr<OVUserAssistantResUploadObserver> observer_;
+  std::unique_ptr<OVUserAssitantResUploadManager> uploadMgr_;
 };
