@@ -58,6 +58,9 @@ inline void copyHelperResources(const QString& folder, const QVariantMap& overri
   info.insert(QStringLiteral("Test Service URL"), nowhere);
   info.insert(QStringLiteral("FTP Service URL"), nowhere);
   info.insert(QStringLiteral("Statistics Host"), QStringLiteral("127.0.0.1:9"));
+  // The user-assistant API and its default FTP host for attached files.
+  info.insert(QStringLiteral("api-root-url"), QStringLiteral("http://127.0.0.1:9"));
+  info.insert(QStringLiteral("res-upload-ftp-host"), QStringLiteral("127.0.0.1:9"));
   for (auto it = overrides.begin(); it != overrides.end(); ++it) {
     if (it.value().isValid())
       info.insert(it.key(), it.value());
