@@ -111,16 +111,28 @@ void removeAll(const QStringList& paths) {
 OVUserAssistantErrorLogService::OVUserAssistantErrorLogService() {
   for (const char* sub : {"Indexs", "Logs", "Notices", "CrashReports"})
     QDir().mkpath(workFolder(sub));
-  bool queueSet;
   {
     QMutexLocker lock(&hookMutex());
-    queueSet = bool(queueHook());
+    ownsQueue_ = !queueHook();
   }
-  if (!queueSet) {
+}
+
+OVUserAssitantResUploadManager* OVUserAssistantErrorLogService::ownQueue(bool make) {
+  QMutexLocker lock(&queueMutex_);
+  if (!ownsQueue_) return nullptr;
+  // Made when there is work: an attached file, or tasks left by an earlier run.
+  if (!uploadMgr_ &&
+      (make || QFileInfo::exists(OVUserAssitantResUploadManager::defaultTaskFilePath()))) {
     observer_ = std::make_unique<ObserverForwarder>();
     uploadMgr_ = std::make_unique<OVUserAssitantResUploadManager>();
     uploadMgr_->setObserver(observer_.get());
   }
+  return uploadMgr_.get();
+}
+
+OVUserAssitantResUploadManager* OVUserAssistantErrorLogService::uploadManager() {
+  QMutexLocker lock(&queueMutex_);
+  return uploadMgr_.get();
 }
 
 OVUserAssistantErrorLogService::~OVUserAssistantErrorLogService() = default;
@@ -147,8 +159,8 @@ void OVUserAssistantErrorLogService::continueUploadResouces() {
   }
   if (hook)
     hook();
-  else if (uploadMgr_)
-    uploadMgr_->continueUploadResouces();
+  else if (OVUserAssitantResUploadManager* queue = ownQueue(false))
+    queue->continueUploadResouces();
 }
 
 QString OVUserAssistantErrorLogService::workFolder(const char* sub) {
@@ -328,8 +340,8 @@ bool OVUserAssistantErrorLogService::postLogDataWithProductID(
       if (path.isEmpty() || !info.isFile() || info.size() > limit) continue;
       if (queue)
         queue(path, folder);
-      else if (uploadMgr_)
-        uploadMgr_->addUploadTaskWith(path, folder);
+      else if (OVUserAssitantResUploadManager* own = ownQueue(true))
+        own->addUploadTaskWith(path, folder);
       else
         IM_Logger::share().info("no upload queue for an attached file");
     }

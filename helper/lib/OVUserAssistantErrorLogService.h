@@ -12,6 +12,7 @@
 // worker thread.
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -25,9 +26,9 @@ class OVUserAssistantResUploadObserver;
 
 class OVUserAssistantErrorLogService {
  public:
-  // Makes its own upload queue of attached files (the FTP account of the
-  // access settings, the test observer told of its events) unless a queue
-  // was set with setResourceQueue.
+  // Unless a queue was set with setResourceQueue, attached files go to an
+  // upload queue of its own (the FTP account of the access settings, the
+  // test observer told of its events), made when it first has work.
   OVUserAssistantErrorLogService();
   ~OVUserAssistantErrorLogService();
   OVUserAssistantErrorLogService(const OVUserAssistantErrorLogService&) = delete;
@@ -69,10 +70,15 @@ class OVUserAssistantErrorLogService {
   static qint64 requestTimeoutMs();
   static void setRequestTimeoutMsForTesting(qint64 ms);
 
-  // The service's own upload queue; null when a queue was set instead.
-  OVUserAssitantResUploadManager* uploadManager() const { return uploadMgr_.get(); }
+  // The service's own upload queue (null when a queue was set instead, or
+  // while it has had no work).
+  OVUserAssitantResUploadManager* uploadManager();
 
  private:
+  OVUserAssitantResUploadManager* ownQueue(bool make);
+
+  QMutex queueMutex_;
+  bool ownsQueue_ = false;
   // The observer outlives the queue that calls it.
   std::unique_ptr<OVUserAssistantResUploadObserver> observer_;
   std::unique_ptr<OVUserAssitantResUploadManager> uploadMgr_;

@@ -205,6 +205,40 @@ TEST_F(EndToEndReport, TheChannelAnswersAtOnceWhileAnUploadStalls) {
   }
 }
 
+TEST_F(EndToEndReport, AnAttachmentCutByAKillResumesWhenTheNextHelperSeesAClient) {
+  ASSERT_TRUE(ftp.isRunning());
+  offerAccount();
+  ftp.stallUploadsAfter(512 << 10);
+  startHelper(helperInfo());
+  announceClient("3571", "2.0");
+  const QByteArray bytes = randomBytes(3 << 20, 41);
+  const QString attached = write("cut by a kill.bin", bytes);
+  ASSERT_EQ(
+      call("OVHPUserAssistantHelper", kReport, {"3571", "2.0", "", "", attached, "", "E", "", "2"}),
+      OVHPEventConnection::Status::Ok);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const QString found = findFile(ftp.root(), "cut by a kill.bin");
+        return !found.isEmpty() && QFileInfo(found).size() >= (512 << 10);
+      },
+      120000))
+      << helperLog().toStdString();
+  endHelper(/*kill=*/true);
+  ASSERT_TRUE(QFileInfo::exists(taskFile()));
+  EXPECT_TRUE(ftp.commandsNamed("APPE").isEmpty());
+
+  // The next helper resumes the task at its first client's start, appending
+  // to what the server holds.
+  ftp.clearFaults();
+  startHelper(helperInfo());
+  announceClient("3571", "2.0");
+  ASSERT_TRUE(waitForAttachment("cut by a kill.bin", bytes.size())) << helperLog().toStdString();
+  const QString remote =
+      QDir(ftp.root()).relativeFilePath(findFile(ftp.root(), "cut by a kill.bin"));
+  EXPECT_TRUE(ftp.bytesOf(remote) == bytes);
+  EXPECT_EQ(ftp.commandsNamed("APPE").size(), 1) << ftp.commands().join('\n').toStdString();
+}
+
 // The observer's end: a local socket in the helper's temporary folder that
 // collects the lines it is sent.
 class Observer {
