@@ -61,14 +61,15 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
 
 RemindController::~RemindController() = default;
 
-void RemindController::install() {
-  OVHPRemindManager::setDefaultWindowMaker(
-      [](OVHPRemindManager& manager, const OVHPRemind& remind) -> OVHPRemindWindowControl* {
-        auto* window = new RemindController(&manager, remind);
-        window->showRemind();
-        return window;
-      });
+OVHPRemindManager::WindowMaker RemindController::windowMaker() {
+  return [](OVHPRemindManager& manager, const OVHPRemind& remind) -> OVHPRemindWindowControl* {
+    auto* window = new RemindController(&manager, remind);
+    window->showRemind();
+    return window;
+  };
 }
+
+void RemindController::install() { OVHPRemindManager::setDefaultWindowMaker(windowMaker()); }
 
 void RemindController::setRemind(const OVHPRemind& remind) {
   remind_ = remind;

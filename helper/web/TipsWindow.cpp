@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QToolButton>
 
 namespace {
 
@@ -27,6 +28,19 @@ TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
                           Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
+  btn_ = new QToolButton(this);
+  btn_->setObjectName(QStringLiteral("tipsCloseButton"));
+  btn_->setText(QStringLiteral("\u00d7"));
+  btn_->setToolTip(tr("Close"));
+  btn_->setFocusPolicy(Qt::NoFocus);
+  btn_->setCursor(Qt::PointingHandCursor);
+  btn_->setFixedSize(20, 20);
+  btn_->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 10px; background: rgba(0, 0, 0, 110);"
+      " color: white; font-size: 15px; font-weight: bold; padding: 0 0 2px 0; }"
+      "QToolButton:hover { background: rgba(0, 0, 0, 170); }"
+      "QToolButton:pressed { background: rgba(0, 0, 0, 220); }"));
+  connect(btn_, &QToolButton::clicked, this, &TipsWindow::closeTips);
   resize(size);
   setAlpha(0);
   auto& table = slotTable();
@@ -46,6 +60,21 @@ TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
 
 TipsWindow::~TipsWindow() {
   if (!closed_) finishClose();
+}
+
+void TipsWindow::placeButton() {
+  btn_->move(width() - btn_->width() - 6, 6);
+  btn_->raise();  // over the page put in after it
+}
+
+void TipsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  placeButton();
+}
+
+void TipsWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeButton();
 }
 
 void TipsWindow::placeInSlot(int slot) {

@@ -3,11 +3,14 @@
 // other tip windows upwards from the bottom-right corner of the primary
 // screen's available area, in a table of ten slots shared by all of them. A
 // window made while every slot is taken keeps its place and holds no slot
-// (so its closing frees none). It never takes the focus.
+// (so its closing frees none). Its close button sits at the top right, over
+// the page. It never takes the focus.
 
 #include <QTimer>
 #include <QWidget>
 #include <array>
+
+class QToolButton;
 
 class TipsWindow : public QWidget {
   Q_OBJECT
@@ -25,11 +28,17 @@ class TipsWindow : public QWidget {
   // Moves every window in the slots above the slot down by one.
   static void assertTips(int slot);
   static TipsWindow* windowInSlot(int slot);
+  QToolButton* btn() const { return btn_; }
 
  signals:
   void tipsClosed();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void placeButton();
   void fadeEffect();
   void fadingEffect();
   void finishClose();
@@ -38,6 +47,7 @@ class TipsWindow : public QWidget {
 
   static std::array<TipsWindow*, kSlotCount>& slotTable();
 
+  QToolButton* btn_;
   int tipsIndex_ = -1;
   double alpha_ = 0;
   bool closing_ = false;
