@@ -59,7 +59,8 @@ void TipsController::install() { OVHPTipManager::setDefaultWindowMaker(windowMak
 TipsController::TipsController(const QSize& size, QObject* parent)
     : QObject(parent), window_(new TipsWindow(size)) {
   auto* layout = new QVBoxLayout(window_);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(TipsWindow::kEdge, TipsWindow::kEdge, TipsWindow::kEdge,
+                             TipsWindow::kEdge);
   view_ = new QWebEngineView(window_);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);

@@ -1,6 +1,7 @@
 #include "TipsWindow.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QToolButton>
 
@@ -63,7 +64,7 @@ TipsWindow::~TipsWindow() {
 }
 
 void TipsWindow::placeButton() {
-  btn_->move(width() - btn_->width() - 6, 6);
+  btn_->move(width() - btn_->width() - 6 - kEdge, 6 + kEdge);
   btn_->raise();  // over the page put in after it
 }
 
@@ -75,6 +76,14 @@ void TipsWindow::showEvent(QShowEvent* event) {
 void TipsWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeButton();
+}
+
+void TipsWindow::paintEvent(QPaintEvent* event) {
+  (void)event;
+  QPainter p(this);
+  p.setPen(QPen(QColor(150, 150, 156), kEdge));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(rect()).adjusted(kEdge / 2.0, kEdge / 2.0, -kEdge / 2.0, -kEdge / 2.0));
 }
 
 void TipsWindow::placeInSlot(int slot) {

@@ -3,7 +3,8 @@
 // other tip windows upwards from the bottom-right corner of the primary
 // screen's available area, in a table of ten slots shared by all of them. A
 // window made while every slot is taken keeps its place and holds no slot
-// (so its closing frees none). Its close button sits at the top right, over
+// (so its closing frees none). A thin line edges it, so that stacked windows
+// read as windows of their own; its close button sits at the top right, over
 // the page. It never takes the focus.
 
 #include <QTimer>
@@ -16,6 +17,8 @@ class TipsWindow : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kSlotCount = 10;
+  // The width of the edge around the content.
+  static constexpr int kEdge = 1;
 
   explicit TipsWindow(const QSize& size, QWidget* parent = nullptr);
   ~TipsWindow() override;
@@ -36,6 +39,7 @@ class TipsWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void placeButton();
