@@ -26,6 +26,7 @@ class RemindController : public QWidget, public OVHPRemindWindowControl {
   void showRemind();
   void closeRemind() override;
   bool pageLoaded() const { return loaded_; }
+  QWebEngineView* webView() const { return view_; }
 
   // Opens a reminder in a window of its own for the scheduler.
   static OVHPRemindManager::WindowMaker windowMaker();

@@ -1,6 +1,7 @@
 #include "TipsController.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -23,7 +24,6 @@ class TipsPage : public QWebEnginePage {
     controller_->linkClicked(url);
     return false;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
  private:
   TipsController* controller_;
@@ -64,9 +64,18 @@ TipsController::TipsController(const QSize& size, QObject* parent)
   view_ = new QWebEngineView(window_);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  view_->setPage(new TipsPage(platform::WebEngineSetup::offTheRecordProfile(), this, view_));
+  auto* page = new TipsPage(platform::WebEngineSetup::offTheRecordProfile(), this, view_);
+  view_->setPage(page);
+  // A link meant for a new window is a clicked link like any other; no
+  // window is ever opened.
+  connect(page, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            if (request.isUserInitiated()) linkClicked(request.requestedUrl());
+          });
   layout->addWidget(view_);
-  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) { loaded_ = ok; });
+  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (ok) loaded_ = true;  // a refused link later reports a failed load
+  });
   connect(window_, &TipsWindow::tipsClosed, this, [this] {
     if (told_) return;
     told_ = true;
