@@ -3,9 +3,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include "FtpFileUploader.h"
@@ -75,6 +77,10 @@ std::pair<double, double> ftpUploadVsCurlOnce(const QString& workDir, qint64 byt
     if (!uploader.uploadTask(task) || !done.wait()) return {-1, -1};
   }
   const double ours = timer.nsecsElapsed() / 1e9;
+  if (QFileInfo(server.pathOf(QStringLiteral("ours/ftp-bench.bin"))).size() != bytes) {
+    std::fprintf(stderr, "ftp: our upload arrived short\n");
+    return {-1, -1};
+  }
 
   timer.restart();
   QProcess curl;
@@ -84,6 +90,10 @@ std::pair<double, double> ftpUploadVsCurlOnce(const QString& workDir, qint64 byt
               QStringLiteral("ftp://%1/curl/ftp-bench.bin").arg(server.host())});
   if (!curl.waitForFinished(-1) || curl.exitCode() != 0) return {ours, -1};
   const double theirs = timer.nsecsElapsed() / 1e9;
+  if (QFileInfo(server.pathOf(QStringLiteral("curl/ftp-bench.bin"))).size() != bytes) {
+    std::fprintf(stderr, "ftp: curl's upload arrived short\n");
+    return {ours, -1};
+  }
   return {ours, theirs};
 }
 

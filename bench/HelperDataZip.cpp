@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -70,7 +71,9 @@ QString dataRoom(const QString& workDir) {
 }
 
 // A loopback HTTP sink on a thread of its own: takes one request at a time,
-// reads and drops the body (by Content-Length) and answers "ok".
+// reads and drops the body (by Content-Length) in large reads and answers
+// "ok". Both sides post to one of these, so the server costs them the same;
+// it copies nothing and keeps nothing, so it is not what limits either.
 class UploadSink {
  public:
   UploadSink() {
@@ -102,7 +105,7 @@ class UploadSink {
       const int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) return;
       QByteArray head;
-      char buf[1 << 16];
+      static thread_local char buf[1 << 20];
       qint64 body = 0;
       bool keep = true;
       while (keep) {
@@ -198,7 +201,14 @@ std::pair<double, double> multipartVsCurlOnce(const QString& workDir, qint64 byt
     uploader.uploadFile(parser, url, file);
     bench::waitFor([&] { return uploader.isIdle(); }, 600000);
     ourSeconds = t.nsecsElapsed() / 1e9;
-    if (!parser->uploadFileStatus()) std::fprintf(stderr, "multipart: our upload failed\n");
+    const qint64 body =
+        OVHPFileUploader::multipartHead(OVHPFileUploader::kBoundary, QStringLiteral("upload.bin"))
+            .size() +
+        bytes + OVHPFileUploader::multipartTail(OVHPFileUploader::kBoundary).size();
+    if (!parser->uploadFileStatus() || server.lastBodyBytes() != body) {
+      std::fprintf(stderr, "multipart: our upload failed\n");
+      return {-1, -1};
+    }
   }
   double curlSeconds = 0;
   {
@@ -214,6 +224,10 @@ std::pair<double, double> multipartVsCurlOnce(const QString& workDir, qint64 byt
     // The server answers on its own thread; the loop only waits.
     bench::waitFor([&] { return curl.state() == QProcess::NotRunning; }, 600000);
     curlSeconds = t.nsecsElapsed() / 1e9;
+    if (curl.exitCode() != 0 || server.lastBodyBytes() <= bytes) {
+      std::fprintf(stderr, "multipart: curl's upload failed\n");
+      return {ourSeconds, -1};
+    }
   }
   return {ourSeconds, curlSeconds};
 }
