@@ -59,10 +59,10 @@ QString makeFile(const QString& workDir, qint64 bytes) {
 
 }  // namespace
 
-std::pair<double, double> ftpUploadVsCurlOnce(const QString& workDir, qint64 bytes) {
+Comparison ftpUploadVsCurlOnce(const QString& workDir, qint64 bytes) {
   testsupport::FtpServerFixture server;
   const QString file = makeFile(workDir, bytes);
-  if (!server.isRunning() || file.isEmpty()) return {-1, -1};
+  if (!server.isRunning() || file.isEmpty()) return {};
   // Both sides write a fresh remote file (no resume).
   QFile::remove(server.pathOf(QStringLiteral("ours/ftp-bench.bin")));
   QFile::remove(server.pathOf(QStringLiteral("curl/ftp-bench.bin")));
@@ -74,27 +74,29 @@ std::pair<double, double> ftpUploadVsCurlOnce(const QString& workDir, qint64 byt
     FtpFileUploader uploader(server.host(), server.user(), server.password());
     uploader.setDelegate(&done);
     auto task = OVUserAssistantResUploadTask::taskWithSourceFile(file, QStringLiteral("ours"));
-    if (!uploader.uploadTask(task) || !done.wait()) return {-1, -1};
+    if (!uploader.uploadTask(task) || !done.wait()) return {};
   }
   const double ours = timer.nsecsElapsed() / 1e9;
   if (QFileInfo(server.pathOf(QStringLiteral("ours/ftp-bench.bin"))).size() != bytes) {
     std::fprintf(stderr, "ftp: our upload arrived short\n");
-    return {-1, -1};
+    return {};
   }
 
   timer.restart();
   QProcess curl;
   curl.start(QStringLiteral("curl"),
-             {QStringLiteral("-s"), QStringLiteral("--ftp-create-dirs"), QStringLiteral("-u"),
+             {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{time_total}"),
+              QStringLiteral("--ftp-create-dirs"), QStringLiteral("-u"),
               server.user() + QLatin1Char(':') + server.password(), QStringLiteral("-T"), file,
               QStringLiteral("ftp://%1/curl/ftp-bench.bin").arg(server.host())});
-  if (!curl.waitForFinished(-1) || curl.exitCode() != 0) return {ours, -1};
+  if (!curl.waitForFinished(-1) || curl.exitCode() != 0) return {ours, -1, -1};
   const double theirs = timer.nsecsElapsed() / 1e9;
   if (QFileInfo(server.pathOf(QStringLiteral("curl/ftp-bench.bin"))).size() != bytes) {
     std::fprintf(stderr, "ftp: curl's upload arrived short\n");
-    return {ours, -1};
+    return {ours, -1, -1};
   }
-  return {ours, theirs};
+  const double transfer = curl.readAllStandardOutput().trimmed().toDouble();
+  return {ours, theirs, transfer > 0 ? transfer : -1};
 }
 
 }  // namespace helperdatabench

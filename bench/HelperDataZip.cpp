@@ -147,7 +147,7 @@ class UploadSink {
 
 }  // namespace
 
-std::pair<double, double> zipRoomVsZipOnce(const QString& workDir) {
+Comparison zipRoomVsZipOnce(const QString& workDir) {
   const QString room = dataRoom(workDir);
   const QString ours = workDir + QStringLiteral("/ours");
   const QString theirs = workDir + QStringLiteral("/zip");
@@ -175,14 +175,14 @@ std::pair<double, double> zipRoomVsZipOnce(const QString& workDir) {
     zip.waitForFinished(-1);
   }
   const double zipSeconds = t.nsecsElapsed() / 1e9;
-  return {ourSeconds, zipSeconds};
+  return {ourSeconds, zipSeconds, -1};
 }
 
-std::pair<double, double> multipartVsCurlOnce(const QString& workDir, qint64 bytes) {
+Comparison multipartVsCurlOnce(const QString& workDir, qint64 bytes) {
   const QString file = workDir + QStringLiteral("/upload.bin");
   if (QFileInfo(file).size() != bytes) {
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return {0, 0};
+    if (!f.open(QIODevice::WriteOnly)) return {};
     QRandomGenerator gen(42);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (qint64 left = bytes; left > 0; left -= chunk.size()) {
@@ -207,29 +207,32 @@ std::pair<double, double> multipartVsCurlOnce(const QString& workDir, qint64 byt
         bytes + OVHPFileUploader::multipartTail(OVHPFileUploader::kBoundary).size();
     if (!parser->uploadFileStatus() || server.lastBodyBytes() != body) {
       std::fprintf(stderr, "multipart: our upload failed\n");
-      return {-1, -1};
+      return {};
     }
   }
   double curlSeconds = 0;
+  double curlTransfer = -1;
   {
     UploadSink server;
     const QString url = server.url();
     QElapsedTimer t;
     t.start();
     QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("-F"),
-                QStringLiteral("log=@") + file, url});
+    curl.start(
+        QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+         QStringLiteral("-w"), QStringLiteral("%{time_total}"), QStringLiteral("-H"),
+         QStringLiteral("Expect:"), QStringLiteral("-F"), QStringLiteral("log=@") + file, url});
     // The server answers on its own thread; the loop only waits.
     bench::waitFor([&] { return curl.state() == QProcess::NotRunning; }, 600000);
     curlSeconds = t.nsecsElapsed() / 1e9;
     if (curl.exitCode() != 0 || server.lastBodyBytes() <= bytes) {
       std::fprintf(stderr, "multipart: curl's upload failed\n");
-      return {ourSeconds, -1};
+      return {ourSeconds, -1, -1};
     }
+    curlTransfer = curl.readAllStandardOutput().trimmed().toDouble();
   }
-  return {ourSeconds, curlSeconds};
+  return {ourSeconds, curlSeconds, curlTransfer > 0 ? curlTransfer : -1};
 }
 
 }  // namespace helperdatabench

@@ -13,8 +13,10 @@
 //                               process per round; a second window in the
 //                               same process is ad_window_first_paint_warm_ms
 //
-// Each ratio is our median over the tool's median; both medians are printed
-// too (seconds). All data lives in a temporary folder removed at the end.
+// Each ratio is our median over the tool's median (the tool timed from its
+// start to its end, as a user runs it); both medians are printed too
+// (seconds), and for curl also its own time_total (the transfer without the
+// start of its process). All data lives in a temporary folder removed at the end.
 //
 // Options: --rounds N (3-9, default 5), --small (smaller transfers),
 // --only zip|ftp|multipart|ad (repeatable). --ad-child: measure one ad
@@ -35,15 +37,17 @@ namespace {
 struct Figure {
   std::vector<double> ours;
   std::vector<double> theirs;
+  std::vector<double> theirsTransfer;
   int failures = 0;
 
-  void add(std::pair<double, double> run) {
-    if (run.first <= 0 || run.second <= 0) {
+  void add(const helperdatabench::Comparison& run) {
+    if (run.ours <= 0 || run.theirs <= 0) {
       ++failures;
       return;
     }
-    ours.push_back(run.first);
-    theirs.push_back(run.second);
+    ours.push_back(run.ours);
+    theirs.push_back(run.theirs);
+    if (run.theirsTransfer > 0) theirsTransfer.push_back(run.theirsTransfer);
   }
 };
 
@@ -53,7 +57,7 @@ void print(const char* name, double value, const char* format = "%s: %.4f\n") {
 }
 
 void printRatio(const char* name, const char* oursName, const char* theirsName,
-                const Figure& figure) {
+                const Figure& figure, const char* transferName = nullptr) {
   if (figure.failures > 0)
     std::fprintf(stderr, "%s: %d failed run(s) left out\n", name, figure.failures);
   if (figure.ours.empty()) {
@@ -64,6 +68,8 @@ void printRatio(const char* name, const char* oursName, const char* theirsName,
   const double t = bench::median(figure.theirs);
   print(oursName, o);
   print(theirsName, t);
+  if (transferName && !figure.theirsTransfer.empty())
+    print(transferName, bench::median(figure.theirsTransfer));
   print(name, o / t, "%s: %.3f\n");
 }
 
@@ -154,9 +160,12 @@ int main(int argc, char** argv) {
     }
   }
   if (wanted("zip")) printRatio("zip_room_vs_zip_ratio", "zip_room_ours_s", "zip_room_zip_s", zip);
-  if (doFtp) printRatio("ftp_upload_vs_curl_ratio", "ftp_upload_ours_s", "ftp_upload_curl_s", ftp);
+  if (doFtp)
+    printRatio("ftp_upload_vs_curl_ratio", "ftp_upload_ours_s", "ftp_upload_curl_s", ftp,
+               "ftp_upload_curl_transfer_s");
   if (wanted("multipart"))
-    printRatio("multipart_vs_curl_ratio", "multipart_ours_s", "multipart_curl_s", multipart);
+    printRatio("multipart_vs_curl_ratio", "multipart_ours_s", "multipart_curl_s", multipart,
+               "multipart_curl_transfer_s");
   if (wanted("ad")) {
     if (!warmPaint.empty())
       print("ad_window_first_paint_warm_ms", bench::median(warmPaint), "%s: %.1f\n");
