@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -70,7 +71,9 @@ QString dataRoom(const QString& workDir) {
 }
 
 // A loopback HTTP sink on a thread of its own: takes one request at a time,
-// reads and drops the body (by Content-Length) and answers "ok".
+// reads and drops the body (by Content-Length) in large reads and answers
+// "ok". Both sides post to one of these, so the server costs them the same;
+// it copies nothing and keeps nothing, so it is not what limits either.
 class UploadSink {
  public:
   UploadSink() {
@@ -102,7 +105,7 @@ class UploadSink {
       const int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) return;
       QByteArray head;
-      char buf[1 << 16];
+      static thread_local char buf[1 << 20];
       qint64 body = 0;
       bool keep = true;
       while (keep) {
@@ -144,7 +147,7 @@ class UploadSink {
 
 }  // namespace
 
-std::pair<double, double> zipRoomVsZipOnce(const QString& workDir) {
+Comparison zipRoomVsZipOnce(const QString& workDir) {
   const QString room = dataRoom(workDir);
   const QString ours = workDir + QStringLiteral("/ours");
   const QString theirs = workDir + QStringLiteral("/zip");
@@ -172,14 +175,14 @@ std::pair<double, double> zipRoomVsZipOnce(const QString& workDir) {
     zip.waitForFinished(-1);
   }
   const double zipSeconds = t.nsecsElapsed() / 1e9;
-  return {ourSeconds, zipSeconds};
+  return {ourSeconds, zipSeconds, -1};
 }
 
-std::pair<double, double> multipartVsCurlOnce(const QString& workDir, qint64 bytes) {
+Comparison multipartVsCurlOnce(const QString& workDir, qint64 bytes) {
   const QString file = workDir + QStringLiteral("/upload.bin");
   if (QFileInfo(file).size() != bytes) {
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return {0, 0};
+    if (!f.open(QIODevice::WriteOnly)) return {};
     QRandomGenerator gen(42);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (qint64 left = bytes; left > 0; left -= chunk.size()) {
@@ -198,24 +201,38 @@ std::pair<double, double> multipartVsCurlOnce(const QString& workDir, qint64 byt
     uploader.uploadFile(parser, url, file);
     bench::waitFor([&] { return uploader.isIdle(); }, 600000);
     ourSeconds = t.nsecsElapsed() / 1e9;
-    if (!parser->uploadFileStatus()) std::fprintf(stderr, "multipart: our upload failed\n");
+    const qint64 body =
+        OVHPFileUploader::multipartHead(OVHPFileUploader::kBoundary, QStringLiteral("upload.bin"))
+            .size() +
+        bytes + OVHPFileUploader::multipartTail(OVHPFileUploader::kBoundary).size();
+    if (!parser->uploadFileStatus() || server.lastBodyBytes() != body) {
+      std::fprintf(stderr, "multipart: our upload failed\n");
+      return {};
+    }
   }
   double curlSeconds = 0;
+  double curlTransfer = -1;
   {
     UploadSink server;
     const QString url = server.url();
     QElapsedTimer t;
     t.start();
     QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("-F"),
-                QStringLiteral("log=@") + file, url});
+    curl.start(
+        QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+         QStringLiteral("-w"), QStringLiteral("%{time_total}"), QStringLiteral("-H"),
+         QStringLiteral("Expect:"), QStringLiteral("-F"), QStringLiteral("log=@") + file, url});
     // The server answers on its own thread; the loop only waits.
     bench::waitFor([&] { return curl.state() == QProcess::NotRunning; }, 600000);
     curlSeconds = t.nsecsElapsed() / 1e9;
+    if (curl.exitCode() != 0 || server.lastBodyBytes() <= bytes) {
+      std::fprintf(stderr, "multipart: curl's upload failed\n");
+      return {ourSeconds, -1, -1};
+    }
+    curlTransfer = curl.readAllStandardOutput().trimmed().toDouble();
   }
-  return {ourSeconds, curlSeconds};
+  return {ourSeconds, curlSeconds, curlTransfer > 0 ? curlTransfer : -1};
 }
 
 }  // namespace helperdatabench

@@ -33,13 +33,18 @@ struct ReadState {
   std::mutex* mutex = nullptr;
 };
 
+// The file goes in blocks of this size, each sent whole on the data
+// connection: at 32 KiB a 500 MB upload took a tenth longer than curl's own
+// 64 KiB blocks; 256 KiB leaves the sending to the network.
+constexpr long kBlockBytes = 256 * 1024;
+
 size_t readBlock(char* buffer, size_t size, size_t count, void* user) {
   auto* state = static_cast<ReadState*>(user);
   {
     std::lock_guard lock(*state->mutex);
     if (*state->stopping) return CURL_READFUNC_ABORT;
   }
-  const size_t want = std::min<size_t>(size * count, 32768);
+  const size_t want = std::min<size_t>(size * count, kBlockBytes);
   const size_t got = std::fread(buffer, 1, want, state->file);
   if (got == 0 && std::ferror(state->file)) return CURL_READFUNC_ABORT;
   state->task->uploadedsize += static_cast<qint64>(got);
@@ -225,7 +230,7 @@ void FtpFileUploader::runTransfer(const OVUserAssistantResUploadTaskPtr& task) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenStopping);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 32768L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kBlockBytes);
     // Only what is left to send: the rest after the server's part.
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(localSize - offset));
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));

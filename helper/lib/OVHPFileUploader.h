@@ -1,9 +1,11 @@
 #pragma once
 // Posts files to the platform service as multipart forms, one at a time in
-// the order asked, on the thread that owns it (the main thread; the transfer
-// itself never blocks it). The body is streamed from the file: the opening
-// boundary line and disposition, the file's bytes, the closing boundary and
-// one NUL byte. The answer goes to the answer object given: its bytes to
+// the order asked. The queue and every answer belong to the thread that owns
+// the uploader (the main thread); each transfer runs on a worker thread of its
+// own over libcurl, so the main thread never waits and the body moves in large
+// blocks straight from the file to the socket. The body is streamed from the
+// file: the opening boundary line and disposition, the file's bytes, the
+// closing boundary and one NUL byte. The answer goes to the answer object given: its bytes to
 // beginParseWithData, or on a failure webConnectFail and then a parse of no
 // data. Uploads without an answer object are sent and their answer dropped.
 //
@@ -14,15 +16,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <memory>
+#include <thread>
 
 #include "OVHPWebError.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class OVHPWebResponseParser;
 
 class OVHPFileUploader : public QObject {
@@ -49,8 +48,16 @@ class OVHPFileUploader : public QObject {
 
   bool isIdle() const { return !current_ && pending_.isEmpty(); }
 
+  // The bytes handed to the network per block of the body.
+  static constexpr qint64 kUploadBlockBytes = 256 * 1024;
+
   // The inactivity time-out in milliseconds (tests shorten it).
   void setInactivityTimeoutMsForTesting(int ms) { inactivityTimeoutMs_ = ms; }
+
+ public:
+  // What the worker thread of the upload in flight uses (defined and used
+  // only by the uploader's own source).
+  struct Transfer;
 
  signals:
   // After an answer (or failure) was handed on.
@@ -64,16 +71,14 @@ class OVHPFileUploader : public QObject {
   };
   bool enqueue(Upload upload);
   void startNext();
-  void finishCurrent(const OVHPWebErrorOpt& error);
+  void transferEnded();
+  void finishCurrent(const OVHPWebErrorOpt& error, const QByteArray& data);
   void requestResponse(const std::shared_ptr<OVHPWebResponseParser>& parser, const QByteArray& data,
                        const OVHPWebErrorOpt& error);
 
-  QNetworkAccessManager* manager_ = nullptr;
   QList<Upload> pending_;
   std::unique_ptr<Upload> current_;
-  QPointer<QNetworkReply> reply_;
-  QByteArray received_;
-  OVHPWebErrorOpt ownFailure_;
-  QTimer inactivity_;
+  std::unique_ptr<Transfer> transfer_;
+  std::thread worker_;
   int inactivityTimeoutMs_ = 0;
 };

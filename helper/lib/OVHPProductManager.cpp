@@ -550,6 +550,9 @@ void OVHPProductManager::uploadFileToFTPServer(const QVariantMap& account) {
               QStringLiteral("uploadProcessPercent::"), {bundleId, percent});
   });
   const QString bundleId = getBundleId(productId);
+  IM_Logger::share().info(
+      QStringLiteral("OVHPProductManager: FTP upload of %1 for product %2 to %3")
+          .arg(file, productId, upload->ftpurl));
   {
     QMutexLocker lock(&mutex_);
     ftpUploads_.removeIf([](const auto& done) { return done->hasEnded(); });

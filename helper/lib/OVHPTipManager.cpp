@@ -4,10 +4,12 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 
 #include "OVHPConfig.h"
 #include "OVHPProductManager.h"
 #include "OVHPRemindManager.h"
+#include "Workspace.h"
 
 namespace {
 
@@ -27,7 +29,18 @@ std::unique_ptr<QTimer> makeTimer(quint64 seconds, bool single, std::function<vo
   return timer;
 }
 
+OVHPTipManager::WindowMaker& defaultMaker() {
+  static OVHPTipManager::WindowMaker maker;
+  return maker;
+}
+
 }  // namespace
+
+int OVHPTipManagerDelegate::showTip(OVHPTipManager& manager, const OVHPTip& tip) {
+  return manager.showTipWindow(tip);
+}
+
+void OVHPTipManager::setDefaultWindowMaker(WindowMaker maker) { defaultMaker() = std::move(maker); }
 
 OVHPTipManager& OVHPTipManager::shareTipManager() {
   static OVHPTipManager* instance = new OVHPTipManager;
@@ -39,7 +52,10 @@ OVHPTipManager::OVHPTipManager()
       showTipInterval_(quint64(std::max(0, OVHPConfig::showTipInterval()))),
       checkNewTipInterval_(quint64(std::max(0, OVHPConfig::checkNewTipInterval()))) {}
 
-OVHPTipManager::~OVHPTipManager() { stop(); }
+OVHPTipManager::~OVHPTipManager() {
+  stop();
+  delete tipCtrl_;
+}
 
 void OVHPTipManager::start() {
   startShowTipTimer_ =
@@ -123,7 +139,7 @@ void OVHPTipManager::doShowTip() {
     ++currentShowIndex_;
     if (!checkTipEnable(tip.productIDList())) return;
     if (checkTipIsReaded(tip)) continue;
-    const int answer = delegate_ ? delegate_->showTip(*this, tip) : 1;
+    const int answer = delegate_ ? delegate_->showTip(*this, tip) : showTipWindow(tip);
     if (answer == 2) {
       readTip(tip);
       saveromFile(tipsInfoFile_.isNull() ? OVHPConfig::tipsInfoFile() : tipsInfoFile_);
@@ -132,6 +148,37 @@ void OVHPTipManager::doShowTip() {
     }
     return;
   }
+}
+
+int OVHPTipManager::showTipWindow(const OVHPTip& tip) {
+  if (tip.URL().isEmpty()) return 0;  // nothing to show: the next tip
+  if (tipCtrl_ != nullptr || !tipWindowClosed_) return 1;
+  const WindowMaker& maker = windowMaker_ ? windowMaker_ : defaultMaker();
+  if (!maker) return 1;
+  OVHPTipWindowControl* window = maker(*this, tip);
+  if (window == nullptr) return 1;
+  tipCtrl_ = window;
+  tipWindowClosed_ = false;
+  return 2;
+}
+
+void OVHPTipManager::tipControlerWillClose(OVHPTipWindowControl* controller, int result,
+                                           const OVHPTip& tip, const QString& urlString,
+                                           const QMap<QString, QString>& tipParams) {
+  (void)tip;
+  (void)tipParams;
+  if (controller == nullptr || controller != tipCtrl_) return;
+  tipCtrl_ = nullptr;
+  tipWindowClosed_ = true;
+  controller->closeTip();  // the window deletes itself once closed
+  if (result != OVHPTipWindowControl::Content && result != OVHPTipWindowControl::WebBrowser &&
+      result != OVHPTipWindowControl::Update)
+    return;
+  // Only web addresses leave for the browser.
+  const QUrl url(urlString, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    platform::Workspace::openURL(url);
 }
 
 bool OVHPTipManager::saveromFile(const QString& path) {

@@ -19,22 +19,35 @@ class QTimer;
 class OVHPTipManager;
 class OVHPRemindManager;
 
+// The window showing one tip, as the scheduler sees it (the web window
+// lives in the web module).
+class OVHPTipWindowControl {
+ public:
+  // What the user chose in a tip window.
+  enum Result { RemindMe = 0, Content = 1, WebBrowser = 2, Ignore = 3, Update = 4, Closed = 5 };
+  virtual ~OVHPTipWindowControl() = default;
+  // The scheduler lets go of the window: it goes away without telling.
+  virtual void closeTip() = 0;
+};
+
 class OVHPTipManagerDelegate {
  public:
   virtual ~OVHPTipManagerDelegate() = default;
   // 2: shown (counts as read); 1: cannot show now (same tip next tick);
-  // any other value: go on with the next tip.
-  virtual int showTip(OVHPTipManager& manager, const OVHPTip& tip) {
-    (void)manager;
-    (void)tip;
-    return 1;
-  }
+  // any other value: go on with the next tip. By default the scheduler's
+  // own tip window shows it (showTipWindow).
+  virtual int showTip(OVHPTipManager& manager, const OVHPTip& tip);
   // Time to ask the web service for new tips.
   virtual void checkTip(OVHPTipManager& manager) { (void)manager; }
 };
 
 class OVHPTipManager {
  public:
+  // Opens a window for the tip; nullptr when none can be shown. The window
+  // calls tipControlerWillClose when it closes.
+  using WindowMaker =
+      std::function<OVHPTipWindowControl*(OVHPTipManager& manager, const OVHPTip& tip)>;
+
   static OVHPTipManager& shareTipManager();
   static OVHPTipManager& share() { return shareTipManager(); }
 
@@ -99,6 +112,20 @@ class OVHPTipManager {
     tipsEnableCheck_ = std::move(check);
   }
 
+  // Shows the tip in a window of the maker, one window at a time: 2 when it
+  // is shown (the window counts as open until it closes), 1 while a tip
+  // window is open or no window can be made; 0 for a tip without a page.
+  int showTipWindow(const OVHPTip& tip);
+  // The tip window closed with the user's choice: the window counts as
+  // closed and is released; a choice to see the tip's page or its update
+  // hands that web address to the browser.
+  void tipControlerWillClose(OVHPTipWindowControl* controller, int result, const OVHPTip& tip,
+                             const QString& urlString, const QMap<QString, QString>& tipParams);
+  OVHPTipWindowControl* tipCtrl() const { return tipCtrl_; }
+  void setWindowMaker(WindowMaker maker) { windowMaker_ = std::move(maker); }
+  // The maker the program uses unless one was set (the web module sets it).
+  static void setDefaultWindowMaker(WindowMaker maker);
+
   bool showTimerActive() const;
   bool afterRemindTimerActive() const;
 
@@ -126,4 +153,6 @@ class OVHPTipManager {
   QString tipsInfoFile_;
   OVHPRemindManager* remind_ = nullptr;
   std::function<bool(const QString&)> tipsEnableCheck_;
+  WindowMaker windowMaker_;
+  OVHPTipWindowControl* tipCtrl_ = nullptr;
 };

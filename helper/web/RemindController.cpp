@@ -5,6 +5,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -21,12 +22,17 @@ class RemindPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     (void)isMainFrame;
     if (type != NavigationTypeLinkClicked) return true;
+    openInBrowser(url);
+    return false;
+  }
+
+ public:
+  // Only web addresses leave for the browser.
+  static void openInBrowser(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
       platform::Workspace::openURL(url);
-    return false;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
 }  // namespace
@@ -39,13 +45,23 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
   view_ = new QWebEngineView(this);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  view_->setPage(new RemindPage(platform::WebEngineSetup::offTheRecordProfile(), view_));
+  auto* page = new RemindPage(platform::WebEngineSetup::offTheRecordProfile(), view_);
+  view_->setPage(page);
+  // A link meant for a new window that the user clicked goes to the browser
+  // too; no window is ever opened.
+  connect(page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+    if (request.isUserInitiated()) RemindPage::openInBrowser(request.requestedUrl());
+  });
   layout->addWidget(view_);
   setRemind(remind);
   resize(std::max(1, remind.width()), std::max(1, remind.height()));
   placeAtCorner();
   setWindowOpacity(0);
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    // Only the reminder's own page failing gives the window up; a link the
+    // user clicked later went to the browser, and the engine reports that
+    // navigation it was refused as a failed load.
+    if (loaded_) return;
     if (!ok) {
       tellClosed();
       return;
@@ -61,14 +77,15 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
 
 RemindController::~RemindController() = default;
 
-void RemindController::install() {
-  OVHPRemindManager::setDefaultWindowMaker(
-      [](OVHPRemindManager& manager, const OVHPRemind& remind) -> OVHPRemindWindowControl* {
-        auto* window = new RemindController(&manager, remind);
-        window->showRemind();
-        return window;
-      });
+OVHPRemindManager::WindowMaker RemindController::windowMaker() {
+  return [](OVHPRemindManager& manager, const OVHPRemind& remind) -> OVHPRemindWindowControl* {
+    auto* window = new RemindController(&manager, remind);
+    window->showRemind();
+    return window;
+  };
 }
+
+void RemindController::install() { OVHPRemindManager::setDefaultWindowMaker(windowMaker()); }
 
 void RemindController::setRemind(const OVHPRemind& remind) {
   remind_ = remind;

@@ -26,8 +26,11 @@ class RemindController : public QWidget, public OVHPRemindWindowControl {
   void showRemind();
   void closeRemind() override;
   bool pageLoaded() const { return loaded_; }
+  QWebEngineView* webView() const { return view_; }
 
-  // Makes the scheduler open its reminders in this window.
+  // Opens a reminder in a window of its own for the scheduler.
+  static OVHPRemindManager::WindowMaker windowMaker();
+  // Makes windowMaker() the scheduler's default in this module.
   static void install();
 
  protected:

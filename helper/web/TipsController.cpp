@@ -1,6 +1,7 @@
 #include "TipsController.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -23,23 +24,58 @@ class TipsPage : public QWebEnginePage {
     controller_->linkClicked(url);
     return false;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
  private:
   TipsController* controller_;
 };
 
+// Tells the scheduler that owns the window what the user chose.
+class SchedulerLink : public TipsControllerDelegate {
+ public:
+  explicit SchedulerLink(OVHPTipManager& manager) : manager_(manager) {}
+  void tipControlerWillClose(TipsController& controller, int result, const OVHPTip& tip,
+                             const QString& urlString,
+                             const QMap<QString, QString>& tipParams) override {
+    manager_.tipControlerWillClose(&controller, result, tip, urlString, tipParams);
+  }
+
+ private:
+  OVHPTipManager& manager_;
+};
+
 }  // namespace
+
+OVHPTipManager::WindowMaker TipsController::windowMaker() {
+  return [](OVHPTipManager& manager, const OVHPTip& tip) -> OVHPTipWindowControl* {
+    auto* controller = new TipsController;
+    controller->setDelegate(std::make_shared<SchedulerLink>(manager));
+    controller->setTip(tip);
+    return controller;
+  };
+}
+
+void TipsController::install() { OVHPTipManager::setDefaultWindowMaker(windowMaker()); }
 
 TipsController::TipsController(const QSize& size, QObject* parent)
     : QObject(parent), window_(new TipsWindow(size)) {
   auto* layout = new QVBoxLayout(window_);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(TipsWindow::kEdge, TipsWindow::kEdge, TipsWindow::kEdge,
+                             TipsWindow::kEdge);
   view_ = new QWebEngineView(window_);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  view_->setPage(new TipsPage(platform::WebEngineSetup::offTheRecordProfile(), this, view_));
+  auto* page = new TipsPage(platform::WebEngineSetup::offTheRecordProfile(), this, view_);
+  view_->setPage(page);
+  // A link meant for a new window is a clicked link like any other; no
+  // window is ever opened.
+  connect(page, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            if (request.isUserInitiated()) linkClicked(request.requestedUrl());
+          });
   layout->addWidget(view_);
+  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (ok) loaded_ = true;  // a refused link later reports a failed load
+  });
   connect(window_, &TipsWindow::tipsClosed, this, [this] {
     if (told_) return;
     told_ = true;
@@ -49,7 +85,10 @@ TipsController::TipsController(const QSize& size, QObject* parent)
   });
 }
 
-TipsController::~TipsController() { delete window_; }
+TipsController::~TipsController() {
+  told_ = true;  // whoever deletes the window is not told of it
+  delete window_;
+}
 
 void TipsController::setTip(const OVHPTip& tip) {
   tip_ = tip;
@@ -59,6 +98,12 @@ void TipsController::setTip(const OVHPTip& tip) {
 }
 
 void TipsController::close() { window_->closeTips(); }
+
+void TipsController::closeTip() {
+  told_ = true;
+  window_->hide();
+  deleteLater();
+}
 
 void TipsController::linkClicked(const QUrl& url) {
   const QString scheme = url.scheme().toLower();

@@ -3,6 +3,7 @@
 // is never followed: an "ovp://" link sets the result and the parameters and
 // closes the window; an http or https link goes to the web browser. The page
 // gets no script bridge and the window never takes the focus.
+// install() makes the tip scheduler show its tips in these windows.
 
 #include <QMap>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "OVHPTip.h"
+#include "OVHPTipManager.h"
 
 class QWebEngineView;
 class TipsWindow;
@@ -26,18 +28,20 @@ class TipsControllerDelegate {
   }
 };
 
-class TipsController : public QObject {
+// Result codes: OVHPTipWindowControl::Result.
+class TipsController : public QObject, public OVHPTipWindowControl {
   Q_OBJECT
  public:
-  enum Result { RemindMe = 0, Content = 1, WebBrowser = 2, Ignore = 3, Update = 4, Closed = 5 };
-
   explicit TipsController(const QSize& size = QSize(320, 200), QObject* parent = nullptr);
   ~TipsController() override;
 
   // Keeps the tip and loads its page.
   void setTip(const OVHPTip& tip);
   const OVHPTip& tip() const { return tip_; }
+  // Fades the window out; the delegate is told once it is closed.
   void close();
+  // Closes at once without telling the delegate, and deletes itself.
+  void closeTip() override;
   int tipResult() const { return tipResult_; }
   QString URLString() const { return URLString_; }
   QMap<QString, QString> tipParams() const { return tipParams_; }
@@ -45,9 +49,18 @@ class TipsController : public QObject {
     delegate_ = std::move(delegate);
   }
   TipsWindow* window() const { return window_; }
+  QWebEngineView* webView() const { return view_; }
+  // The tip's page has finished loading.
+  bool pageLoaded() const { return loaded_; }
 
   // A clicked link: handled as described above (public for the page).
   void linkClicked(const QUrl& url);
+
+  // Opens a tip in a window of its own for the scheduler: in the next free
+  // slot, without taking the focus; the scheduler is told when it closes.
+  static OVHPTipManager::WindowMaker windowMaker();
+  // Makes windowMaker() the scheduler's default in this module.
+  static void install();
 
  signals:
   void closed();
@@ -61,4 +74,5 @@ class TipsController : public QObject {
   QMap<QString, QString> tipParams_;
   std::shared_ptr<TipsControllerDelegate> delegate_;
   bool told_ = false;
+  bool loaded_ = false;
 };

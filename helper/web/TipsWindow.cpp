@@ -1,7 +1,9 @@
 #include "TipsWindow.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QToolButton>
 
 namespace {
 
@@ -27,6 +29,19 @@ TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
                           Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
+  btn_ = new QToolButton(this);
+  btn_->setObjectName(QStringLiteral("tipsCloseButton"));
+  btn_->setText(QStringLiteral("\u00d7"));
+  btn_->setToolTip(tr("Close"));
+  btn_->setFocusPolicy(Qt::NoFocus);
+  btn_->setCursor(Qt::PointingHandCursor);
+  btn_->setFixedSize(20, 20);
+  btn_->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 10px; background: rgba(0, 0, 0, 110);"
+      " color: white; font-size: 15px; font-weight: bold; padding: 0 0 2px 0; }"
+      "QToolButton:hover { background: rgba(0, 0, 0, 170); }"
+      "QToolButton:pressed { background: rgba(0, 0, 0, 220); }"));
+  connect(btn_, &QToolButton::clicked, this, &TipsWindow::closeTips);
   resize(size);
   setAlpha(0);
   auto& table = slotTable();
@@ -46,6 +61,29 @@ TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
 
 TipsWindow::~TipsWindow() {
   if (!closed_) finishClose();
+}
+
+void TipsWindow::placeButton() {
+  btn_->move(width() - btn_->width() - 6 - kEdge, 6 + kEdge);
+  btn_->raise();  // over the page put in after it
+}
+
+void TipsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  placeButton();
+}
+
+void TipsWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeButton();
+}
+
+void TipsWindow::paintEvent(QPaintEvent* event) {
+  (void)event;
+  QPainter p(this);
+  p.setPen(QPen(QColor(150, 150, 156), kEdge));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(rect()).adjusted(kEdge / 2.0, kEdge / 2.0, -kEdge / 2.0, -kEdge / 2.0));
 }
 
 void TipsWindow::placeInSlot(int slot) {

@@ -14,8 +14,13 @@ extern "C" Q_DECL_EXPORT OVHPAdsWindow* zivezozHelperAdsWindow(const OVHPAdsInfo
   return ad ? new OVHPAdsWindowCtr(*ad, delegate) : nullptr;
 }
 
+#include "OVHPFeatureWindows.h"
 #include "RemindController.h"
+#include "TipsController.h"
 
-// Makes the schedulers open their tip and reminder windows from this module
-// (OVHPFeatureWindows::install()).
-extern "C" Q_DECL_EXPORT void zivezozHelperFeatureWindows() { RemindController::install(); }
+// The makers of the tip and reminder windows, for the schedulers
+// (OVHPFeatureWindows::install() hands them over).
+extern "C" Q_DECL_EXPORT void zivezozHelperFeatureWindows(OVHPFeatureWindowMakers* makers) {
+  makers->tipWindow = TipsController::windowMaker();
+  makers->remindWindow = RemindController::windowMaker();
+}

@@ -2,6 +2,8 @@
 // answers and failures handed to the answer object, and the main window's
 // page upload that sends only the file the user chose.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "CollectTestEnv.h"
@@ -143,6 +145,43 @@ TEST_F(MultipartUpload, UploadsWaitInOrderOneAtATime) {
     seen << QString::fromUtf8(r.body.mid(at, r.body.indexOf('"', at) - at));
   }
   EXPECT_EQ(seen, names);
+}
+
+// The transfer runs on a thread of its own: an uploader that goes while its
+// server sits on the answer ends the transfer promptly (long before the
+// inactivity time-out) and hands nothing on, then or later; the next uploader
+// works as usual.
+TEST_F(MultipartUpload, AnUploaderThatGoesMidTransferEndsItAndHandsNothingOn) {
+  const QString path = testsupport::homeDir() + QStringLiteral("/mp/gone.zip");
+  ASSERT_TRUE(testsupport::writeFile(path, randomBytes(512 * 1024, 11)));
+  service_.clearRequests();
+  service_.setFault(QStringLiteral("upload"), FakePlatformService::Fault::Hang);
+  auto parser = std::make_shared<OVHPUploadFileStatusResponseParser>(nullptr);
+  QElapsedTimer clock;
+  {
+    OVHPFileUploader uploader;
+    uploader.setInactivityTimeoutMsForTesting(120000);
+    bool handedOn = false;
+    QObject::connect(&uploader, &OVHPFileUploader::exchangeFinished, [&] { handedOn = true; });
+    ASSERT_TRUE(uploader.uploadFile(parser, uploadURL(), path));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !service_.requestsOfKind(QStringLiteral("upload")).isEmpty(); }, 60000));
+    EXPECT_FALSE(uploader.isIdle());
+    EXPECT_FALSE(handedOn);
+    clock.start();
+  }
+  EXPECT_LT(clock.elapsed(), 30000);
+  // Whatever the worker posted before it ended is dropped with the uploader.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(parser->uploadFileStatus());
+  EXPECT_FALSE(parser->webResponseError().has_value());
+
+  service_.clearFaults();
+  OVHPFileUploader next;
+  auto answer = std::make_shared<OVHPUploadFileStatusResponseParser>(nullptr);
+  ASSERT_TRUE(next.uploadFile(answer, uploadURL(), path));
+  ASSERT_TRUE(testsupport::waitFor([&] { return next.isIdle(); }, 60000));
+  EXPECT_TRUE(answer->uploadFileStatus());
 }
 
 // The page names a file in its command; the window passes on only the file

@@ -12,7 +12,8 @@
 // real on fake drives, with a small DVD made by ffmpeg and dvdauthor);
 // --export the export window's pages signed out and in, the sign-in sheet,
 // the progress window and the ends of a run, alone; --helper the background
-// helper's settings window, its main window on its local page and the ad window, alone.
+// helper's settings window, its main window on its local page, the ad window,
+// three stacked tip windows and the reminder window, alone.
 //
 // Runs offscreen with settings, data and clips of its own in a temporary
 // folder (the user's files are never touched). The pages are the real ones
@@ -86,12 +87,15 @@
 #include "MediaOptionsWndCtrl.h"
 #include "MetaDataInfoWndCtrl.h"
 #include "OVHPAdsWindowCtr.h"
+#include "OVHPRemind.h"
+#include "OVHPTip.h"
 #include "OVHPWebMainWindow.h"
 #include "OVMediaFileInfo.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
 #include "PasteURLWndCtrl.h"
 #include "PlayerViewController.h"
+#include "RemindController.h"
 #include "ScaleAndVernierView.h"
 #include "ScrollerStyle.h"
 #include "SettingController.h"
@@ -101,6 +105,8 @@
 #include "ThemedAlert.h"
 #include "TimelineView.h"
 #include "TimelineViewController.h"
+#include "TipsController.h"
+#include "TipsWindow.h"
 #include "ToolBoxItemView.h"
 #include "ToolBoxViewCtrl.h"
 #include "TrimWindowController.h"
@@ -1244,6 +1250,95 @@ std::vector<Shot> helperStates() {
     wait(800);
     shots.push_back({QStringLiteral("Helper ad window"), window.grab().toImage()});
     window.setDelegate(nullptr);
+  }
+  {
+    // Three tips at once, stacked upwards from the bottom-right corner in
+    // their slots; shot together at their places on the screen.
+    static QTemporaryDir folder;
+    struct Page {
+      const char* name;
+      const char* colours;
+      const char* title;
+      const char* text;
+    };
+    const Page pages[] = {
+        {"tip-1", "#fdf6e3,#f3e6bf", "Did you know?",
+         "Drop a whole folder on the Convert page to add every clip in it."},
+        {"tip-2", "#e8f4ff,#cfe6fb", "Razodev 5.2 is here",
+         "Faster DVD copies and a new trim window. Update now for free."},
+        {"tip-3", "#eefbea,#d6f0cd", "Tip of the day",
+         "Hold Shift while you trim to move by single frames."},
+    };
+    std::vector<std::unique_ptr<TipsController>> tips;
+    for (const Page& page : pages) {
+      const QString path = folder.filePath(QString::fromLatin1(page.name) + ".html");
+      QFile file(path);
+      if (file.open(QIODevice::WriteOnly))
+        file.write(
+            QStringLiteral("<html><body style='margin:0;padding:14px 16px;font-family:sans-serif;"
+                           "font-size:13px;color:#333;background:linear-gradient(%1)'>"
+                           "<h3 style='margin:2px 28px 8px 0;font-size:15px'>%2</h3><p>%3</p>"
+                           "<p><a href='ovp://open?webBrowser=1'>Read more</a> &nbsp; "
+                           "<a href='ovp://close?ignore=1'>Don't show again</a></p></body></html>")
+                .arg(QLatin1String(page.colours), QLatin1String(page.title),
+                     QLatin1String(page.text))
+                .toUtf8());
+      file.close();
+      QDomDocument doc;
+      doc.setContent(QStringLiteral("<tip><id>%1</id><url>%2</url><subject>%3</subject>"
+                                    "<product_id>1</product_id></tip>")
+                         .arg(QLatin1String(page.name),
+                              QUrl::fromLocalFile(path).toString().toHtmlEscaped(),
+                              QLatin1String(page.title)));
+      tips.push_back(std::make_unique<TipsController>());
+      tips.back()->setTip(OVHPTip::TipFromXMLNode(doc.documentElement()));
+    }
+    waitUntil([&] {
+      for (const auto& tip : tips)
+        if (!tip->pageLoaded() || tip->window()->alpha() < 1.0) return false;
+      return true;
+    });
+    wait(800);
+    QRect area;
+    for (const auto& tip : tips) area |= tip->window()->geometry();
+    const qreal dpr = qApp->devicePixelRatio();
+    QImage stack(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    stack.setDevicePixelRatio(dpr);
+    stack.fill(Qt::transparent);
+    {
+      QPainter p(&stack);
+      for (const auto& tip : tips)
+        p.drawPixmap(tip->window()->pos() - area.topLeft(), tip->window()->grab());
+    }
+    shots.push_back({QStringLiteral("Helper tip windows (stacked)"), stack});
+    tips.clear();
+  }
+  {
+    // A reminder at the bottom right, once its page has loaded and faded in.
+    static QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("remind.html"));
+    QFile file(page);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(
+          "<html><body style='margin:0;font-family:sans-serif;color:#333;background:#fff'>"
+          "<div style='background:linear-gradient(#f08a24,#d9660b);color:white;padding:18px 20px'>"
+          "<h2 style='margin:0'>Your trial ends in 3 days</h2></div>"
+          "<div style='padding:14px 20px;font-size:13px'><p>Keep converting without limits: "
+          "get the full version of Razodev and all its updates.</p>"
+          "<p><a style='color:#d9660b' href='https://example.com/buy'>Buy now</a> &nbsp; "
+          "<a style='color:#777' href='https://example.com/more'>Learn more</a></p></div>"
+          "</body></html>");
+    file.close();
+    OVHPRemind remind;
+    remind.setURL(QUrl::fromLocalFile(page).toString());
+    remind.setCaption(QStringLiteral("Razodev"));
+    remind.setWidth(360);
+    remind.setHeight(220);
+    RemindController window(nullptr, remind);
+    window.showRemind();
+    waitUntil([&] { return window.pageLoaded() && window.windowOpacity() >= 0.99; });
+    wait(800);
+    shots.push_back({QStringLiteral("Helper reminder window"), window.grab().toImage()});
   }
   return shots;
 }
