@@ -205,38 +205,61 @@ TEST_F(EndToEndReport, TheChannelAnswersAtOnceWhileAnUploadStalls) {
   }
 }
 
-TEST_F(EndToEndReport, AnAttachmentCutByAKillResumesWhenTheNextHelperSeesAClient) {
+TEST_F(EndToEndReport, AnAttachmentCutByTheHelpersEndResumesWhenTheNextHelperSeesAClient) {
   ASSERT_TRUE(ftp.isRunning());
-  offerAccount();
-  ftp.stallUploadsAfter(512 << 10);
-  startHelper(helperInfo());
-  announceClient("3571", "2.0");
-  const QByteArray bytes = randomBytes(3 << 20, 41);
-  const QString attached = write("cut by a kill.bin", bytes);
-  ASSERT_EQ(
-      call("OVHPUserAssistantHelper", kReport, {"3571", "2.0", "", "", attached, "", "E", "", "2"}),
-      OVHPEventConnection::Status::Ok);
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] {
-        const QString found = findFile(ftp.root(), "cut by a kill.bin");
-        return !found.isEmpty() && QFileInfo(found).size() >= (512 << 10);
-      },
-      120000))
-      << helperLog().toStdString();
-  endHelper(/*kill=*/true);
-  ASSERT_TRUE(QFileInfo::exists(taskFile()));
-  EXPECT_TRUE(ftp.commandsNamed("APPE").isEmpty());
+  struct Case {
+    const char* what;
+    bool kill;  // SIGKILL, else SIGTERM (a forced quit)
+  };
+  int round = 0;
+  for (const Case& c : {Case{"killed", true}, Case{"quit", false}}) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    offerAccount();
+    ftp.stallUploadsAfter(512 << 10);
+    startHelper(helperInfo());
+    announceClient("3571", "2.0");
+    const QByteArray bytes = randomBytes(3 << 20, 41 + round);
+    const QString name = QStringLiteral("cut by the end %1.bin").arg(round);
+    const QString attached = write(name, bytes);
+    ASSERT_EQ(call("OVHPUserAssistantHelper", kReport,
+                   {"3571", "2.0", "", "", attached, "", "E", "", "2"}),
+              OVHPEventConnection::Status::Ok);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          const QString found = findFile(ftp.root(), name);
+          return !found.isEmpty() && QFileInfo(found).size() >= (512 << 10);
+        },
+        120000))
+        << helperLog().toStdString();
+    const qsizetype appends = ftp.commandsNamed("APPE").size();
+    if (c.kill) {
+      endHelper(/*kill=*/true);
+    } else {
+      // A quit during a stalled transfer ends the transfer and the program
+      // in good order.
+      QElapsedTimer t;
+      t.start();
+      helperProcess().terminate();
+      ASSERT_TRUE(helperProcess().waitForFinished(30000)) << helperLog().toStdString();
+      EXPECT_EQ(helperProcess().exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(helperProcess().exitCode(), 0);
+      EXPECT_LT(t.elapsed(), 20000);
+    }
+    ASSERT_TRUE(QFileInfo::exists(taskFile()));
 
-  // The next helper resumes the task at its first client's start, appending
-  // to what the server holds.
-  ftp.clearFaults();
-  startHelper(helperInfo());
-  announceClient("3571", "2.0");
-  ASSERT_TRUE(waitForAttachment("cut by a kill.bin", bytes.size())) << helperLog().toStdString();
-  const QString remote =
-      QDir(ftp.root()).relativeFilePath(findFile(ftp.root(), "cut by a kill.bin"));
-  EXPECT_TRUE(ftp.bytesOf(remote) == bytes);
-  EXPECT_EQ(ftp.commandsNamed("APPE").size(), 1) << ftp.commands().join('\n').toStdString();
+    // The next helper resumes the task at its first client's start,
+    // appending to what the server holds.
+    ftp.clearFaults();
+    startHelper(helperInfo());
+    announceClient("3571", "2.0");
+    ASSERT_TRUE(waitForAttachment(name, bytes.size())) << helperLog().toStdString();
+    const QString remote = QDir(ftp.root()).relativeFilePath(findFile(ftp.root(), name));
+    EXPECT_TRUE(ftp.bytesOf(remote) == bytes);
+    EXPECT_EQ(ftp.commandsNamed("APPE").size(), appends + 1)
+        << ftp.commands().join('\n').toStdString();
+    endHelper();
+  }
 }
 
 // The observer's end: a local socket in the helper's temporary folder that
