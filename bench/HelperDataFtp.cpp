@@ -5,6 +5,7 @@
 // limited both sides alike).
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,16 +142,26 @@ Comparison ftpUploadVsCurlOnce(const QString& workDir, qint64 bytes) {
   QFile::remove(server.pathOf(QStringLiteral("ours/ftp-bench.bin")));
   QFile::remove(server.pathOf(QStringLiteral("curl/ftp-bench.bin")));
 
+  // The uploader announces each file's size on standard output; the bench's
+  // standard output carries only its figures, so that line goes to stderr.
+  std::fflush(stdout);
+  const int savedOut = ::dup(STDOUT_FILENO);
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
   QElapsedTimer timer;
   timer.start();
   Done done;
+  bool sent = false;
   {
     FtpFileUploader uploader(server.host(), server.user(), server.password());
     uploader.setDelegate(&done);
     auto task = OVUserAssistantResUploadTask::taskWithSourceFile(file, QStringLiteral("ours"));
-    if (!uploader.uploadTask(task) || !done.wait()) return {};
+    sent = uploader.uploadTask(task) && done.wait();
   }
   const double ours = timer.nsecsElapsed() / 1e9;
+  std::fflush(stdout);
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::close(savedOut);
+  if (!sent) return {};
   if (QFileInfo(server.pathOf(QStringLiteral("ours/ftp-bench.bin"))).size() != bytes) {
     std::fprintf(stderr, "ftp: our upload arrived short\n");
     return {};
