@@ -13,16 +13,9 @@
 
 namespace {
 
-bool hasControlCharacter(const QString& text) {
-  for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
-  }
-  return false;
-}
-
 bool segmentAllowed(const QString& segment) {
   return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..") &&
-         !hasControlCharacter(segment);
+         !FtpFileUploader::hasControlCharacter(segment);
 }
 
 struct ReadState {
@@ -62,6 +55,12 @@ int stopWhenStopping(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
+
+bool FtpFileUploader::hasControlCharacter(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+  return false;
+}
 
 void FtpFileUploader::globalInitOnce() {
   static std::once_flag once;

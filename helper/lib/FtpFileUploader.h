@@ -64,6 +64,9 @@ class FtpFileUploader {
   // libcurl set up once per process (all features).
   static void globalInitOnce();
 
+  // A C0 control character or DEL: never part of an FTP path or host.
+  static bool hasControlCharacter(const QString& text);
+
  private:
   void workerLoop();
   void runTransfer(const OVUserAssistantResUploadTaskPtr& task);

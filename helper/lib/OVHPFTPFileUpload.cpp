@@ -13,12 +13,6 @@
 
 namespace {
 
-bool hasControlCharacter(const QString& text) {
-  for (const QChar c : text)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
-  return false;
-}
-
 struct SendState {
   OVHPFTPFileUpload* self;
   FILE* file;
@@ -93,7 +87,8 @@ std::optional<QString> OVHPFTPFileUpload::smartURLForString(const QString& text)
 std::optional<QStringList> OVHPFTPFileUpload::ftpDirComponents(const QString& dir) {
   QStringList levels;
   for (const QString& level : dir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    if (level == QLatin1String(".") || level == QLatin1String("..") || hasControlCharacter(level))
+    if (level == QLatin1String(".") || level == QLatin1String("..") ||
+        FtpFileUploader::hasControlCharacter(level))
       return std::nullopt;
     levels << level;
   }
@@ -135,7 +130,7 @@ void OVHPFTPFileUpload::run() {
   const std::optional<QString> server = smartURLForString(ftpurl);
   const std::optional<QStringList> levels = ftpDirComponents(ftpdir);
   if (filepath.isEmpty() || !info.isFile() || !server) return;
-  if (!levels || hasControlCharacter(info.fileName())) {
+  if (!levels || FtpFileUploader::hasControlCharacter(info.fileName())) {
     IM_Logger::share().info(
         QStringLiteral("the FTP folder or file name of %1 is refused").arg(filepath));
     return;

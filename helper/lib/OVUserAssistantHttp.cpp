@@ -2,15 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <QFile>
-#include <mutex>
+#include "FtpFileUploader.h"
+#include "MultipartFileBody.h"
 
 namespace {
-
-void initOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
 
 struct Sink {
   QByteArray data;
@@ -28,44 +23,12 @@ size_t writeTo(char* ptr, size_t size, size_t n, void* user) {
   return len;
 }
 
-struct Source {
-  QByteArray prefix;
-  QFile* file = nullptr;
-  QByteArray suffix;
-  qint64 pos = 0;  // in prefix, then file, then suffix
-  int part = 0;
-};
-
 size_t readFrom(char* buffer, size_t size, size_t n, void* user) {
-  auto* src = static_cast<Source*>(user);
-  const qint64 room = qint64(size * n);
-  qint64 done = 0;
-  while (done < room && src->part < 3) {
-    if (src->part == 1) {
-      const qint64 got = src->file->read(buffer + done, room - done);
-      if (got < 0) return CURL_READFUNC_ABORT;
-      if (got == 0) {
-        src->part = 2;
-        src->pos = 0;
-        continue;
-      }
-      done += got;
-      continue;
-    }
-    const QByteArray& bytes = src->part == 0 ? src->prefix : src->suffix;
-    const qint64 take = std::min<qint64>(room - done, bytes.size() - src->pos);
-    memcpy(buffer + done, bytes.constData() + src->pos, size_t(take));
-    done += take;
-    src->pos += take;
-    if (src->pos >= bytes.size()) {
-      ++src->part;
-      src->pos = 0;
-    }
-  }
-  return size_t(done);
+  const qint64 got = static_cast<MultipartFileBody*>(user)->read(buffer, qint64(size * n));
+  return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
-CURL* makeHandle(const QUrl& url, Sink* sink, qint64 timeoutMs, const QByteArray& encoded) {
+CURL* makeHandle(Sink* sink, qint64 timeoutMs, const QByteArray& encoded) {
   CURL* curl = curl_easy_init();
   if (!curl) return nullptr;
   curl_easy_setopt(curl, CURLOPT_URL, encoded.constData());
@@ -75,7 +38,6 @@ CURL* makeHandle(const QUrl& url, Sink* sink, qint64 timeoutMs, const QByteArray
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeTo);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  (void)url;
   return curl;
 }
 
@@ -93,10 +55,10 @@ QByteArray finish(CURL* curl, Sink& sink) {
 
 QByteArray OVUserAssistantHttp::get(const QUrl& url, qint64 timeoutMs) {
   if (!url.isValid() || url.isEmpty()) return QByteArray();
-  initOnce();
+  FtpFileUploader::globalInitOnce();
   Sink sink;
   const QByteArray encoded = url.toEncoded();
-  CURL* curl = makeHandle(url, &sink, timeoutMs, encoded);
+  CURL* curl = makeHandle(&sink, timeoutMs, encoded);
   if (!curl) return QByteArray();
   return finish(curl, sink);
 }
@@ -105,13 +67,12 @@ QByteArray OVUserAssistantHttp::postFileBody(const QUrl& url, const QByteArray& 
                                              const QByteArray& prefix, const QString& filePath,
                                              const QByteArray& suffix, qint64 timeoutMs) {
   if (!url.isValid() || url.isEmpty()) return QByteArray();
-  QFile file(filePath);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-  initOnce();
+  MultipartFileBody body(prefix, filePath, suffix);
+  if (!body.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return QByteArray();
+  FtpFileUploader::globalInitOnce();
   Sink sink;
-  Source source{prefix, &file, suffix, 0, 0};
   const QByteArray encoded = url.toEncoded();
-  CURL* curl = makeHandle(url, &sink, timeoutMs, encoded);
+  CURL* curl = makeHandle(&sink, timeoutMs, encoded);
   if (!curl) return QByteArray();
   const QByteArray header = "Content-Type: " + contentType;
   curl_slist* headers = curl_slist_append(nullptr, header.constData());
@@ -119,9 +80,8 @@ QByteArray OVUserAssistantHttp::postFileBody(const QUrl& url, const QByteArray& 
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFrom);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                   curl_off_t(prefix.size() + file.size() + suffix.size()));
+  curl_easy_setopt(curl, CURLOPT_READDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
   const QByteArray answer = finish(curl, sink);
   curl_slist_free_all(headers);
   return answer;

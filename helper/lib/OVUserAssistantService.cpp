@@ -58,7 +58,6 @@ struct OVUserAssistantService::Impl {
   std::thread worker;
 
   QVariantMap processMoniDic;        // pid text -> "product,version"
-  QMap<QString, QString> appNames;   // pid text -> application name
   QMap<QString, QObject*> watchers;  // pid text -> notifier / timer (main thread)
   std::unique_ptr<OVUserAssistantErrorLogService> errorLogMgr;
 
@@ -171,7 +170,6 @@ void OVUserAssistantService::resetForTesting() {
   for (QObject* w : std::as_const(d->watchers)) delete w;
   d->watchers.clear();
   d->processMoniDic.clear();
-  d->appNames.clear();
   d->errorLogMgr.reset();
 }
 
@@ -224,7 +222,6 @@ bool OVUserAssistantService::startupWithProcessId(const QString& processId,
   if (QObject* old = d->watchers.take(key)) old->deleteLater();
   d->watchers.insert(key, watcher);
   d->processMoniDic.insert(key, QStringLiteral("%1,%2").arg(productId, versionId));
-  d->appNames.insert(key, appName);
   return true;
 }
 
@@ -236,7 +233,6 @@ void OVUserAssistantService::shutdownWithProductID(const QString& productId,
     if (it.value().toString() != value) continue;
     const QString key = it.key();
     d->processMoniDic.erase(it);
-    d->appNames.remove(key);
     if (QObject* w = d->watchers.take(key)) w->deleteLater();
     return;
   }
@@ -249,7 +245,6 @@ void OVUserAssistantService::applicationTerminated(qint64 processId, const QStri
     QMutexLocker lock(&d->mutex);
     if (!d->processMoniDic.contains(key)) return;
     value = d->processMoniDic.take(key).toString();
-    d->appNames.remove(key);
     d->watchers.remove(key);  // it deletes itself
   }
   QTimer::singleShot(

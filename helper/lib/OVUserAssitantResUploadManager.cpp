@@ -99,6 +99,11 @@ void OVUserAssitantResUploadManager::setObserver(OVUserAssistantResUploadObserve
   observer_ = observer;
 }
 
+OVUserAssistantResUploadObserver* OVUserAssitantResUploadManager::currentObserver() const {
+  std::lock_guard lock(mutex_);
+  return observer_;
+}
+
 void OVUserAssitantResUploadManager::setAccountSource(std::function<FtpAccount()> source) {
   std::lock_guard lock(mutex_);
   accountSource_ = std::move(source);
@@ -190,30 +195,18 @@ void OVUserAssitantResUploadManager::uploadNextResFileLocked() {
 }
 
 void OVUserAssitantResUploadManager::uploadDidStart(const OVUserAssistantResUploadTaskPtr& task) {
-  OVUserAssistantResUploadObserver* observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-  }
+  OVUserAssistantResUploadObserver* observer = currentObserver();
   if (observer) observer->uploadTaskDidStart(task);
 }
 
 void OVUserAssitantResUploadManager::uploadDidProgress(
     const OVUserAssistantResUploadTaskPtr& task) {
-  OVUserAssistantResUploadObserver* observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-  }
+  OVUserAssistantResUploadObserver* observer = currentObserver();
   if (observer) observer->uploadTaskDidProgress(task);
 }
 
 void OVUserAssitantResUploadManager::uploadDidFinish(const OVUserAssistantResUploadTaskPtr& task) {
-  OVUserAssistantResUploadObserver* observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-  }
+  OVUserAssistantResUploadObserver* observer = currentObserver();
   if (observer) observer->uploadTaskDidFinish(task);
   std::lock_guard lock(mutex_);
   failuresInARow_ = 0;
@@ -223,11 +216,7 @@ void OVUserAssitantResUploadManager::uploadDidFinish(const OVUserAssistantResUpl
 }
 
 void OVUserAssitantResUploadManager::uploadDidFaile(const OVUserAssistantResUploadTaskPtr& task) {
-  OVUserAssistantResUploadObserver* observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-  }
+  OVUserAssistantResUploadObserver* observer = currentObserver();
   if (observer) observer->uploadTaskDidFaile(task);
   {
     std::lock_guard lock(mutex_);

@@ -76,6 +76,7 @@ class OVUserAssitantResUploadManager : public FtpFileTransferDelegate {
 
  private:
   void uploadNextResFileLocked();
+  OVUserAssistantResUploadObserver* currentObserver() const;
   void saveTasksLocked();
   void loadTasks();
   void retryLoop();
