@@ -9,7 +9,7 @@
 #include "OVHPConfig.h"
 #include "OVHPProductManager.h"
 #include "OVHPRemindManager.h"
-#include "Workspace.h"
+#include "WebBrowser.h"
 
 namespace {
 
@@ -175,10 +175,7 @@ void OVHPTipManager::tipControlerWillClose(OVHPTipWindowControl* controller, int
       result != OVHPTipWindowControl::Update)
     return;
   // Only web addresses leave for the browser.
-  const QUrl url(urlString, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-    platform::Workspace::openURL(url);
+  WebBrowser::openWebAddress(QUrl(urlString, QUrl::StrictMode), QStringLiteral("OVHPTipManager"));
 }
 
 bool OVHPTipManager::saveromFile(const QString& path) {

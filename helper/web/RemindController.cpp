@@ -9,8 +9,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "WebBrowser.h"
 #include "WebEngineSetup.h"
-#include "Workspace.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ class RemindPage : public QWebEnginePage {
  public:
   // Only web addresses leave for the browser.
   static void openInBrowser(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-      platform::Workspace::openURL(url);
+    WebBrowser::openWebAddress(url, QStringLiteral("reminder window"));
   }
 };
 

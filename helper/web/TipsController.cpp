@@ -7,8 +7,8 @@
 
 #include "OVPProtocolString.h"
 #include "TipsWindow.h"
+#include "WebBrowser.h"
 #include "WebEngineSetup.h"
-#include "Workspace.h"
 
 namespace {
 
@@ -106,9 +106,8 @@ void TipsController::closeTip() {
 }
 
 void TipsController::linkClicked(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    platform::Workspace::openURL(url);
+  if (WebBrowser::isWebAddress(url)) {
+    WebBrowser::openWebAddress(url, QStringLiteral("tip window"));
     return;
   }
   OVPProtocolString protocol(
