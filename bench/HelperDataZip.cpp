@@ -160,9 +160,13 @@ Comparison zipRoomVsZipOnce(const QString& workDir) {
   QElapsedTimer t;
   t.start();
   OVHPZipFileManager manager;
-  for (int p = 0; p < kProducts; ++p)
-    manager.createZipFile(room + QStringLiteral("/%1/1.0").arg(1001 + p),
-                          ours + QStringLiteral("/%1.zip").arg(1001 + p));
+  for (int p = 0; p < kProducts; ++p) {
+    if (!manager.createZipFile(room + QStringLiteral("/%1/1.0").arg(1001 + p),
+                               ours + QStringLiteral("/%1.zip").arg(1001 + p))) {
+      std::fprintf(stderr, "zip room: our archive of product %d failed\n", 1001 + p);
+      return {};
+    }
+  }
   const double ourSeconds = t.nsecsElapsed() / 1e9;
 
   t.restart();
@@ -172,7 +176,12 @@ Comparison zipRoomVsZipOnce(const QString& workDir) {
     zip.start(QStringLiteral("zip"),
               {QStringLiteral("-r"), QStringLiteral("-q"),
                theirs + QStringLiteral("/%1.zip").arg(1001 + p), QStringLiteral(".")});
-    zip.waitForFinished(-1);
+    if (!zip.waitForFinished(600000) || zip.exitStatus() != QProcess::NormalExit ||
+        zip.exitCode() != 0) {
+      std::fprintf(stderr, "zip room: zip -r failed for product %d (is zip installed?)\n",
+                   1001 + p);
+      return {};
+    }
   }
   const double zipSeconds = t.nsecsElapsed() / 1e9;
   return {ourSeconds, zipSeconds, -1};

@@ -103,7 +103,8 @@ FtpServerFixture::FtpServerFixture(const QString& user, const QString& password)
   script.close();
   writeFaults();
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  process_.setProcessChannelMode(QProcess::SeparateChannels);
+  // The server's own complaints show in the test's output.
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(
       QStringLiteral("/usr/bin/python3"),
       {script.fileName(), root(), user_, password_, dir_.filePath(QStringLiteral("commands.log")),
