@@ -33,9 +33,10 @@ inline const QString kClientId = QStringLiteral("com.zadovizo.razodev");
 template <class F>
 auto offMain(F fn, int timeoutMs = 120000) {
   auto future = std::async(std::launch::async, std::move(fn));
-  testsupport::waitFor(
-      [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-      timeoutMs);
+  if (!testsupport::waitFor(
+          [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+          timeoutMs))
+    ADD_FAILURE() << "a call off the main thread ran over " << timeoutMs << " ms";
   return future.get();
 }
 
