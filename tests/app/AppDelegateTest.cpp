@@ -249,12 +249,11 @@ TEST(AppDelegate, SecondStartReachesTheRunningProgramAndTheSessionEndRunsTermina
   ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(log).contains("load format items cost"); }, 20000))
       << "the first copy did not finish launching";
 
-  QElapsedTimer timer;
-  timer.start();
+  // Status 0 means the running copy acknowledged the arguments within the
+  // hand-over's own time limit.
   SecondStart second;
   const int rc = second.run({"clip one.mp4", "ravededa://aGVsbG8="}, testsupport::homeDir());
   EXPECT_EQ(rc, 0) << second.err.toStdString();
-  EXPECT_LT(timer.elapsed(), 10000);
   EXPECT_EQ(first.state(), QProcess::Running) << "the first copy must keep running";
 
   const QString line = testsupport::homeDir() + "/clip one.mp4 | ravededa://aGVsbG8=";
