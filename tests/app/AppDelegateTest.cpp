@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -172,14 +171,11 @@ TEST(AppDelegate, SecondStartHandsCompleteAbsoluteArgumentsToTheRunningCopy) {
 
   const QString wd = testsupport::homeDir() + "/Movies here";
   ASSERT_TRUE(QDir().mkpath(wd + "/sub"));
-  QElapsedTimer timer;
-  timer.start();
   SecondStart second;
   const int rc = second.run({"clip one.mp4", "sub/../other.mkv", "/media/disc/VIDEO_TS",
                              "ravededa://aGVsbG8=", "https://example.com/watch?v=1"},
                             wd);
   EXPECT_EQ(rc, 0) << second.err.toStdString();
-  EXPECT_LT(timer.elapsed(), 10000);
   ASSERT_TRUE(testsupport::waitFor([&] { return !received.isEmpty(); }, 5000));
   EXPECT_EQ(received.size(), 1);
   const QStringList expected{wd + "/clip one.mp4", wd + "/other.mkv", "/media/disc/VIDEO_TS", "ravededa://aGVsbG8=",

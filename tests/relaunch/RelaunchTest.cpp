@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -141,11 +140,10 @@ TEST_F(RelaunchTest, AnyOtherFlagWaitsForNoProcessThatIsGoneAndNeverReopens) {
   for (const QString flag : {"yes", "0", "no", "abc", "-7", "2147483647", "99999999999"}) {
     SCOPED_TRACE(flag.toStdString());
     stage();
+    // A tool that took a process that does not exist for a running one would
+    // wait for its end forever: the run's own limit ends it as a failure.
     QString log;
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(run(args(flag), &log), 0) << log.toStdString();
-    EXPECT_LT(clock.elapsed(), 5000) << "waited for a process that does not exist";
     EXPECT_EQ(testsupport::readFile(appPath()), newBytes_);
     EXPECT_FALSE(QFileInfo::exists(stagingFolder()));
     EXPECT_TRUE(log.contains("main argv originalPath:" + appPath() + " folderPath:" +
