@@ -17,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "AuthNUploadObj.h"
 #include "Bundle.h"
 #include "IM_Logger.h"
 #include "LoopbackRedirectListener.h"
@@ -25,6 +24,7 @@
 #include "MGMessageBox.h"
 #include "ShareViewController.h"
 #include "SharingModule.h"
+#include "SharingUploadObject.h"
 #include "SignInWebView.h"
 #include "UploadAccountStore.h"
 #include "Workspace.h"
@@ -228,7 +228,7 @@ struct AuthUploadObject::Impl {
   // The upload interface object; shared with a sign-in worker still running
   // when the bridge goes, and read by stopUpload() on any thread.
   mutable QMutex uploadMutex;
-  std::shared_ptr<CAuthNUploadObj> upload;
+  std::shared_ptr<SharingUploadObject> upload;
   // Calls of the sign-in workers go one at a time.
   std::shared_ptr<std::mutex> workerSerial = std::make_shared<std::mutex>();
 
@@ -250,7 +250,7 @@ struct AuthUploadObject::Impl {
 
   UploadAccountStore& store() const { return UploadAccountStore::shared(); }
 
-  std::shared_ptr<CAuthNUploadObj> uploadObject() const {
+  std::shared_ptr<SharingUploadObject> uploadObject() const {
     QMutexLocker lock(&uploadMutex);
     return upload;
   }
@@ -331,7 +331,7 @@ AuthUploadObject::~AuthUploadObject() {
   {
     // A sign-in worker still running keeps its own reference; the object
     // goes when it is done. Otherwise it goes here and stops its upload.
-    std::shared_ptr<CAuthNUploadObj> upload;
+    std::shared_ptr<SharingUploadObject> upload;
     {
       QMutexLocker lock(&d->uploadMutex);
       upload.swap(d->upload);
@@ -355,7 +355,7 @@ void AuthUploadObject::Impl::initAuthUploadObject() {
   if (uploadObject()) return;
   // The sharing framework comes with the sharing module, loaded now if it
   // is not yet.
-  std::shared_ptr<CAuthNUploadObj> obj = SharingModule::newUploadObject();
+  std::shared_ptr<SharingUploadObject> obj = SharingModule::newUploadObject();
   if (!obj) return;
   if (type >= 0 && type <= 4) obj->Initialize(static_cast<AuthNUploadType>(type));
   obj->SetAppIdAndSecret(appId.toUtf8().constData(), appSecret.toUtf8().constData(),
@@ -624,7 +624,7 @@ void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect)
 
   const quint64 generation = loginGeneration;
   const quint64 bridgeId = id;
-  std::shared_ptr<CAuthNUploadObj> obj = uploadObject();
+  std::shared_ptr<SharingUploadObject> obj = uploadObject();
   std::shared_ptr<std::mutex> serial = workerSerial;
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
   if (isRedirect) redirectTaken = true;

@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 
 #include "IM_Logger.h"
+#include "SharingUploadObject.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ const SharingModule::Functions* loadFrom(const QString& path, QString* error) {
   void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
-    *error = QStringLiteral("%1: %2").arg(path, why ? QString::fromLocal8Bit(why)
-                                                    : QStringLiteral("cannot be opened"));
+    *error = QStringLiteral("%1: %2").arg(
+        path, why ? QString::fromLocal8Bit(why) : QStringLiteral("cannot be opened"));
     return nullptr;
   }
   using Entry = const SharingModule::Functions* (*)();
@@ -54,7 +55,7 @@ const SharingModule::Functions* loadFrom(const QString& path, QString* error) {
                  .arg(path)
                  .arg(f->version)
                  .arg(SharingModule::kVersion);
-  } else if (!f->newSignInWebView || !f->newUploadObject || !f->deleteUploadObject) {
+  } else if (!f->newSignInWebView || !f->newUploadObject) {
     *error = QStringLiteral("%1 lacks some of its functions").arg(path);
   } else {
     return f;
@@ -104,9 +105,10 @@ const SharingModule::Functions* SharingModule::functions() {
     }
     errors << error;
   }
-  s.error = errors.isEmpty() ? QStringLiteral("%1 was not found in %2")
-                                   .arg(QLatin1String(kModuleName), places.join(QStringLiteral(", ")))
-                             : errors.join(QStringLiteral("; "));
+  s.error = errors.isEmpty()
+                ? QStringLiteral("%1 was not found in %2")
+                      .arg(QLatin1String(kModuleName), places.join(QStringLiteral(", ")))
+                : errors.join(QStringLiteral("; "));
   IM_Logger::share().error(QStringLiteral("sharing module: %1").arg(s.error));
   return nullptr;
 }
@@ -123,12 +125,9 @@ QString SharingModule::lastError() {
   return s.error;
 }
 
-std::shared_ptr<CAuthNUploadObj> SharingModule::newUploadObject() {
+std::shared_ptr<SharingUploadObject> SharingModule::newUploadObject() {
   const Functions* f = functions();
-  if (!f) return {};
-  CAuthNUploadObj* object = f->newUploadObject();
-  if (!object) return {};
-  return std::shared_ptr<CAuthNUploadObj>(object, f->deleteUploadObject);
+  return f ? std::shared_ptr<SharingUploadObject>(f->newUploadObject()) : nullptr;
 }
 
 SignInWebView* SharingModule::newSignInWebView(QWidget* parent) {

@@ -15,8 +15,8 @@
 #include <QStringList>
 #include <memory>
 
-class CAuthNUploadObj;
 class QWidget;
+class SharingUploadObject;
 class SignInWebView;
 
 class SharingModule {
@@ -26,9 +26,8 @@ class SharingModule {
     int version;  // kVersion of the build that made the module
     // A sign-in web view on the sign-in pages' profile, a child of parent.
     SignInWebView* (*newSignInWebView)(QWidget* parent);
-    // An upload object of the sharing framework, and its end.
-    CAuthNUploadObj* (*newUploadObject)();
-    void (*deleteUploadObject)(CAuthNUploadObj* object);
+    // An upload object of the sharing framework (deleted by its owner).
+    SharingUploadObject* (*newUploadObject)();
   };
   static constexpr int kVersion = 1;
   static constexpr const char* kModuleName = "librazodev-sharing.so";
@@ -48,9 +47,9 @@ class SharingModule {
   // module is loaded.
   static void setCandidates(const QStringList& paths);
 
-  // A new upload object, deleted by the module when the last owner lets it
-  // go; empty when the module cannot be loaded.
-  static std::shared_ptr<CAuthNUploadObj> newUploadObject();
+  // A new upload object of the sharing framework; empty when the module
+  // cannot be loaded.
+  static std::shared_ptr<SharingUploadObject> newUploadObject();
   // A new sign-in web view in parent; nullptr when the module cannot be loaded.
   static SignInWebView* newSignInWebView(QWidget* parent);
 };

@@ -8,10 +8,10 @@
 #include <QTcpServer>
 #include <QWidget>
 
-#include "AuthNUploadObj.h"
 #include "FSWebView.h"
 #include "LoopbackHttpServer.h"
 #include "SharingModule.h"
+#include "SharingUploadObject.h"
 #include "SignInWebView.h"
 #include "TestSupport.h"
 
@@ -74,11 +74,18 @@ TEST(SharingModule, IsFoundBesideTheProgramAndMakesTheSignInViewAndUploadObjects
   EXPECT_EQ(view->parentWidget(), host.get());
   host.reset();
 
-  // Upload objects of the sharing framework, deleted by the module.
-  std::shared_ptr<CAuthNUploadObj> upload = SharingModule::newUploadObject();
+  // Upload objects of the sharing framework, each its own.
+  std::shared_ptr<SharingUploadObject> upload = SharingModule::newUploadObject();
   ASSERT_NE(upload, nullptr);
-  std::shared_ptr<CAuthNUploadObj> other = SharingModule::newUploadObject();
+  std::shared_ptr<SharingUploadObject> other = SharingModule::newUploadObject();
+  ASSERT_NE(other, nullptr);
   EXPECT_NE(other, upload);
+  EXPECT_EQ(upload->Initialize(kAuthNUploadVimeo), kPostwickOK);
+  char url[kPostwickLoginURLSize] = {};
+  EXPECT_EQ(upload->SetAppIdAndSecret("id", "secret", "http://127.0.0.1/oauth2callback"),
+            kPostwickOK);
+  ASSERT_EQ(upload->GetLoginURL(url), kPostwickOK);
+  EXPECT_TRUE(QString::fromUtf8(url).contains(QStringLiteral("client_id=id"))) << url;
 }
 
 TEST(SharingModule, TheSignInViewReportsItsLoadsUntilItsHandlersAreTakenAway) {
