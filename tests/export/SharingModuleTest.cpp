@@ -4,6 +4,7 @@
 // there is not the module.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QWidget>
@@ -128,6 +129,19 @@ TEST(SharingModule, TheSignInViewReportsItsLoadsUntilItsHandlersAreTakenAway) {
   web->load(page);
   ASSERT_TRUE(waitFor([&] { return !viewFinished.isEmpty(); }, kPageTimeMs));
   EXPECT_TRUE(reports.events.isEmpty());
+}
+
+// A program that does not link the module gets working upload objects from
+// it: the script runs, with the standard library's extension modules (ssl)
+// finding the interpreter loaded by the module.
+TEST(SharingModule, AProgramThatLoadsItGetsUploadObjectsWhoseScriptRuns) {
+  QProcess client;
+  client.start(testsupport::binDir() + QStringLiteral("/sharing-module-client"), {});
+  ASSERT_TRUE(client.waitForFinished(120000));
+  const QByteArray out = client.readAllStandardOutput();
+  const QByteArray err = client.readAllStandardError();
+  EXPECT_EQ(client.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(out.contains("client_id=id")) << out.toStdString() << err.toStdString();
 }
 
 struct PlacesCase {
