@@ -852,8 +852,11 @@ TEST_F(AuthUploadObjectTest, DestroyingTheBridgeDuringAnUploadReachesNoOne) {
   const QString video = makeVideo(1024 * 1024);
   fake_->setFault(FakeSharingService::Step::Finish, FakeSharingService::Fault::Trickle, -1);
   bridge_->uploadVideoFile(video, {{QStringLiteral("UploadVideoTitleKey"), QStringLiteral("t")}});
-  ASSERT_TRUE(waitFor([&] { return lastAnswerStarted(); }, kLongMs));
-  ASSERT_FALSE(delegate_.progress.isEmpty());
+  // The script reports progress before it sends the last piece, but the
+  // report reaches the main thread through its queue: the service may have
+  // the whole file before the queue is served.
+  ASSERT_TRUE(
+      waitFor([&] { return lastAnswerStarted() && !delegate_.progress.isEmpty(); }, kLongMs));
   // Progress the script has sent and the main thread not yet handled is
   // still queued when the bridge goes.
   bridge_.reset();
