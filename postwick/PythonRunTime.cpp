@@ -2,6 +2,7 @@
 #include "PythonRunTime.h"
 
 #include <Python.h>
+#include <dlfcn.h>
 
 #include <QFile>
 #include <QMetaType>
@@ -39,6 +40,24 @@ std::string textOf(PyObject* object) {
   return text;
 }
 
+// The standard library's extension modules (lib-dynload: _ssl, _json, ...)
+// are not linked against libpython: they take its functions from the
+// process's global symbols. A program that loads this library, or a module
+// needing it, with dlopen and RTLD_LOCAL leaves libpython out of those, and
+// the script's first "import ssl" fails. Loaded again with RTLD_NOLOAD and
+// RTLD_GLOBAL, the library already in the process joins the global symbols.
+void makeInterpreterGlobal() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&Py_InitializeFromConfig), &info) == 0 || !info.dli_fname)
+    return;
+  // The handle is kept: the interpreter stays for the life of the process.
+  if (!::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL)) {
+    const char* why = ::dlerror();
+    IM_Logger::share().error("Postwick: %s cannot be made global: %s", info.dli_fname,
+                             why ? why : "unknown error");
+  }
+}
+
 }  // namespace
 
 CPythonRunTime* CPythonRunTime::getEnvironment() {
@@ -73,6 +92,7 @@ int CPythonRunTime::InitPython() {
     initialized_ = false;
     return -1;
   }
+  makeInterpreterGlobal();
   // Texts, file names and the script's files are UTF-8 whatever the locale.
   PyPreConfig preconfig;
   PyPreConfig_InitIsolatedConfig(&preconfig);

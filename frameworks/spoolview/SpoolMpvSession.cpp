@@ -1,21 +1,22 @@
 #include "SpoolMpvSession.h"
 
-#include "IM_Logger.h"
-#include "SpoolSwRenderer.h"
-
 #include <QByteArray>
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
-
-#include <mpv/client.h>
-#include <mpv/stream_cb.h>
-
 #include <atomic>
 #include <list>
 #include <vector>
 
+#include "IM_Logger.h"
+#include "SpoolLibraries.h"
+#include "SpoolSwRenderer.h"
+
 namespace {
+
+// libmpv's functions. A core exists only once they are loaded, so every call
+// made for a core finds them.
+const SpoolMpvFunctions& mpvLib() { return *SpoolLibraries::mpv(); }
 
 // Events handled in one pass before the rest is left to the next turn of
 // the event loop, so a flood of reports never starves the user interface.
@@ -168,7 +169,7 @@ SpoolMpvSession::~SpoolMpvSession() {
   if (d->core) {
     // Wake-ups that still come while the core shuts down only queue a
     // drain, which Qt drops together with this object.
-    mpv_terminate_destroy(d->core);
+    mpvLib().mpv_terminate_destroy(d->core);
     d->core = nullptr;
   }
 }
@@ -183,7 +184,13 @@ void SpoolMpvSession::wakeup(void* context) {
 bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error) {
   if (d->core) return true;
   d->options = options;
-  mpv_handle* core = mpv_create();
+  // libmpv comes into the process with the first core.
+  QString why;
+  if (!SpoolLibraries::mpv(&why)) {
+    if (error) *error = QStringLiteral("The player core cannot be created: %1").arg(why);
+    return false;
+  }
+  mpv_handle* core = mpvLib().mpv_create();
   if (!core) {
     if (error) *error = QStringLiteral("The player core cannot be created.");
     return false;
@@ -191,9 +198,10 @@ bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error)
   QString ao = options.audioOutput;
   if (ao.isEmpty()) ao = qEnvironmentVariable("SPOOLVIEW_AO");
   const auto set = [core](const char* name, const QString& value) {
-    const int rc = mpv_set_option_string(core, name, value.toUtf8().constData());
-    if (rc < 0) IM_Logger::share().debug("spoolview: option %s=%s refused: %s", name, qPrintable(value),
-                                         mpv_error_string(rc));
+    const int rc = mpvLib().mpv_set_option_string(core, name, value.toUtf8().constData());
+    if (rc < 0)
+      IM_Logger::share().debug("spoolview: option %s=%s refused: %s", name, qPrintable(value),
+                               mpvLib().mpv_error_string(rc));
     return rc;
   };
   set("config", QStringLiteral("no"));
@@ -230,18 +238,18 @@ bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error)
   set("screenshot-jpeg-quality", QStringLiteral("92"));
   for (const auto& [name, value] : options.extraOptions) set(name.toUtf8().constData(), value);
 
-  const int rc = mpv_initialize(core);
+  const int rc = mpvLib().mpv_initialize(core);
   if (rc < 0) {
     if (error) *error = QStringLiteral("The player core cannot be started: %1").arg(errorText(rc));
-    mpv_terminate_destroy(core);
+    mpvLib().mpv_terminate_destroy(core);
     return false;
   }
   d->core = core;
   // The core's own messages go to our log at debug level; SPOOLVIEW_LOG
   // ("warn", "info", "v", ...) asks for more than errors.
   const QByteArray logLevel = qgetenv("SPOOLVIEW_LOG");
-  mpv_request_log_messages(core, logLevel.isEmpty() ? "error" : logLevel.constData());
-  mpv_set_wakeup_callback(core, &SpoolMpvSession::wakeup, d.get());
+  mpvLib().mpv_request_log_messages(core, logLevel.isEmpty() ? "error" : logLevel.constData());
+  mpvLib().mpv_set_wakeup_callback(core, &SpoolMpvSession::wakeup, d.get());
   return true;
 }
 
@@ -264,9 +272,11 @@ bool SpoolMpvSession::addStreamProtocol(const QString& protocol, StreamOpener op
   if (!d->core || !opener) return false;
   auto entry = std::make_unique<StreamProtocol>();
   entry->opener = std::move(opener);
-  const int rc = mpv_stream_cb_add_ro(d->core, protocol.toUtf8().constData(), entry.get(), streamOpen);
+  const int rc = mpvLib().mpv_stream_cb_add_ro(d->core, protocol.toUtf8().constData(), entry.get(),
+                                               streamOpen);
   if (rc < 0) {
-    IM_Logger::share().error("spoolview: protocol %s refused: %s", qPrintable(protocol), mpv_error_string(rc));
+    IM_Logger::share().error("spoolview: protocol %s refused: %s", qPrintable(protocol),
+                             mpvLib().mpv_error_string(rc));
     return false;
   }
   d->protocols.push_back(std::move(entry));
@@ -282,63 +292,77 @@ quint64 SpoolMpvSession::loadFile(const QString& url, const QString& perFileOpti
 int SpoolMpvSession::command(const QStringList& args) {
   if (!d->core || args.isEmpty()) return MPV_ERROR_UNINITIALIZED;
   CommandArgs a(args);
-  return mpv_command(d->core, a.ptrs.data());
+  return mpvLib().mpv_command(d->core, a.ptrs.data());
 }
 
 quint64 SpoolMpvSession::commandAsync(const QStringList& args) {
   if (!d->core || args.isEmpty()) return 0;
   CommandArgs a(args);
   const quint64 id = d->nextReplyId++;
-  return mpv_command_async(d->core, id, a.ptrs.data()) < 0 ? 0 : id;
+  return mpvLib().mpv_command_async(d->core, id, a.ptrs.data()) < 0 ? 0 : id;
 }
 
 bool SpoolMpvSession::setProperty(const QString& name, const QVariant& value) {
   if (!d->core) return false;
   CoreValue v(value);
-  return mpv_set_property(d->core, name.toUtf8().constData(), v.format, v.data()) >= 0;
+  return mpvLib().mpv_set_property(d->core, name.toUtf8().constData(), v.format, v.data()) >= 0;
 }
 
 quint64 SpoolMpvSession::setPropertyAsync(const QString& name, const QVariant& value) {
   if (!d->core) return 0;
   CoreValue v(value);
   const quint64 id = d->nextReplyId++;
-  return mpv_set_property_async(d->core, id, name.toUtf8().constData(), v.format, v.data()) < 0 ? 0 : id;
+  return mpvLib().mpv_set_property_async(d->core, id, name.toUtf8().constData(), v.format,
+                                         v.data()) < 0
+             ? 0
+             : id;
 }
 
 QVariant SpoolMpvSession::property(const QString& name) const {
   if (!d->core) return QVariant();
   mpv_node node;
-  if (mpv_get_property(d->core, name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0) return QVariant();
+  if (mpvLib().mpv_get_property(d->core, name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
+    return QVariant();
   QVariant v = variantFromNode(node);
-  mpv_free_node_contents(&node);
+  mpvLib().mpv_free_node_contents(&node);
   return v;
 }
 
 double SpoolMpvSession::propertyDouble(const QString& name, double fallback) const {
   if (!d->core) return fallback;
   double v = 0;
-  return mpv_get_property(d->core, name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &v) < 0 ? fallback : v;
+  return mpvLib().mpv_get_property(d->core, name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &v) < 0
+             ? fallback
+             : v;
 }
 
 quint64 SpoolMpvSession::propertyAsync(const QString& name) {
   if (!d->core) return 0;
   const quint64 id = d->nextReplyId++;
-  return mpv_get_property_async(d->core, id, name.toUtf8().constData(), MPV_FORMAT_NODE) < 0 ? 0 : id;
+  return mpvLib().mpv_get_property_async(d->core, id, name.toUtf8().constData(), MPV_FORMAT_NODE) <
+                 0
+             ? 0
+             : id;
 }
 
 void SpoolMpvSession::observe(const QString& name) {
   if (!d->core) return;
-  mpv_observe_property(d->core, d->nextObserveId++, name.toUtf8().constData(), MPV_FORMAT_NODE);
+  mpvLib().mpv_observe_property(d->core, d->nextObserveId++, name.toUtf8().constData(),
+                                MPV_FORMAT_NODE);
 }
 
-QString SpoolMpvSession::errorText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
+QString SpoolMpvSession::errorText(int error) {
+  const SpoolMpvFunctions* mpv = SpoolLibraries::mpv();
+  return mpv ? QString::fromUtf8(mpv->mpv_error_string(error))
+             : QStringLiteral("error %1").arg(error);
+}
 
 void SpoolMpvSession::drainEvents() {
   d->drainQueued = false;
   if (!d->core) return;
   QPointer<SpoolMpvSession> self(this);
   for (int handled = 0; handled < kEventsPerPass; ++handled) {
-    mpv_event* event = mpv_wait_event(d->core, 0);
+    mpv_event* event = mpvLib().mpv_wait_event(d->core, 0);
     if (!event || event->event_id == MPV_EVENT_NONE) return;
     switch (event->event_id) {
       case MPV_EVENT_START_FILE:

@@ -6,16 +6,18 @@
 #include <mutex>
 #include <thread>
 
+#include "SpoolLibraries.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 }
 
 namespace {
+
+// libavfilter's functions, once filtered() has loaded them.
+const SpoolAVFilterFunctions& filterLib() { return *SpoolLibraries::avfilter(); }
 
 struct FrameFree {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -170,8 +172,12 @@ QImage SpoolStillFrame::filtered(const QString& graph, const QString& upright,
     input.reset(av_frame_clone(d->frame.get()));
   }
   if (!input) return fail(QStringLiteral("out of memory"));
+  // libavfilter comes into the process with the first filtered picture.
+  QString why;
+  if (!SpoolLibraries::avfilter(&why)) return fail(why);
   std::unique_ptr<AVFilterGraph, void (*)(AVFilterGraph*)> g(
-      avfilter_graph_alloc(), [](AVFilterGraph* x) { avfilter_graph_free(&x); });
+      filterLib().avfilter_graph_alloc(),
+      [](AVFilterGraph* x) { filterLib().avfilter_graph_free(&x); });
   if (!g) return fail(QStringLiteral("out of memory"));
   AVFilterContext* src = nullptr;
   AVFilterContext* sink = nullptr;
@@ -184,10 +190,11 @@ QImage SpoolStillFrame::filtered(const QString& graph, const QString& upright,
           .arg(pixelAspect.contains(QLatin1Char('/')) ? pixelAspect
                                                       : pixelAspect + QStringLiteral("/1"))
           .toUtf8();
-  if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args.constData(),
-                                   nullptr, g.get()) < 0 ||
-      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                   nullptr, g.get()) < 0)
+  if (filterLib().avfilter_graph_create_filter(&src, filterLib().avfilter_get_by_name("buffer"),
+                                               "in", args.constData(), nullptr, g.get()) < 0 ||
+      filterLib().avfilter_graph_create_filter(&sink,
+                                               filterLib().avfilter_get_by_name("buffersink"),
+                                               "out", nullptr, nullptr, g.get()) < 0)
     return fail(QStringLiteral("the filter ends cannot be made"));
   QString inner = graph.isEmpty() ? QStringLiteral("[vin]null[vout]") : graph;
   inner.replace(QLatin1String("[vin]"), QLatin1String("[stillin]"));
@@ -205,8 +212,8 @@ QImage SpoolStillFrame::filtered(const QString& graph, const QString& upright,
           .arg(pane.height())
           .arg(image.x())
           .arg(image.y());
-  AVFilterInOut* outputs = avfilter_inout_alloc();
-  AVFilterInOut* inputs = avfilter_inout_alloc();
+  AVFilterInOut* outputs = filterLib().avfilter_inout_alloc();
+  AVFilterInOut* inputs = filterLib().avfilter_inout_alloc();
   outputs->name = av_strdup("in");
   outputs->filter_ctx = src;
   outputs->pad_idx = 0;
@@ -215,17 +222,17 @@ QImage SpoolStillFrame::filtered(const QString& graph, const QString& upright,
   inputs->filter_ctx = sink;
   inputs->pad_idx = 0;
   inputs->next = nullptr;
-  const int parsed =
-      avfilter_graph_parse_ptr(g.get(), text.toUtf8().constData(), &inputs, &outputs, nullptr);
-  avfilter_inout_free(&inputs);
-  avfilter_inout_free(&outputs);
-  if (parsed < 0 || avfilter_graph_config(g.get(), nullptr) < 0)
+  const int parsed = filterLib().avfilter_graph_parse_ptr(g.get(), text.toUtf8().constData(),
+                                                          &inputs, &outputs, nullptr);
+  filterLib().avfilter_inout_free(&inputs);
+  filterLib().avfilter_inout_free(&outputs);
+  if (parsed < 0 || filterLib().avfilter_graph_config(g.get(), nullptr) < 0)
     return fail(QStringLiteral("the graph was refused"));
-  if (av_buffersrc_add_frame_flags(src, input.get(), 0) < 0 ||
-      av_buffersrc_add_frame(src, nullptr) < 0)
+  if (filterLib().av_buffersrc_add_frame_flags(src, input.get(), 0) < 0 ||
+      filterLib().av_buffersrc_add_frame(src, nullptr) < 0)
     return fail(QStringLiteral("the picture was refused"));
   FramePtr out(av_frame_alloc());
-  if (av_buffersink_get_frame(sink, out.get()) < 0)
+  if (filterLib().av_buffersink_get_frame(sink, out.get()) < 0)
     return fail(QStringLiteral("no picture came out"));
   if (out->width != pane.width() || out->height != pane.height())
     return fail(QStringLiteral("a picture of another size came out"));

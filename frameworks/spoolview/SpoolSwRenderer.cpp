@@ -1,22 +1,21 @@
 #include "SpoolSwRenderer.h"
 
-#include "SpoolSwRenderer.h"
-
-#include "IM_Logger.h"
-
 #include <QMutexLocker>
 #include <QPainter>
-
-#include <mpv/client.h>
-#include <mpv/render.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "IM_Logger.h"
+#include "SpoolLibraries.h"
+#include "SpoolSwRenderer.h"
+
 namespace {
+
+// libmpv's functions: loaded, as the core a renderer draws for exists.
+const SpoolMpvFunctions& mpvLib() { return *SpoolLibraries::mpv(); }
 
 // The largest picture we draw (an 8K screen); anything larger is a mistake.
 constexpr int kMaxSide = 8192;
@@ -60,7 +59,7 @@ struct SpoolSwRenderer::Private {
 SpoolSwRenderer::SpoolSwRenderer() : d(new Private) {}
 
 std::unique_ptr<SpoolSwRenderer> SpoolSwRenderer::create(mpv_handle* core, QString* error) {
-  if (!core) {
+  if (!core || !SpoolLibraries::mpv()) {
     if (error) *error = QStringLiteral("no player core");
     return nullptr;
   }
@@ -69,14 +68,14 @@ std::unique_ptr<SpoolSwRenderer> SpoolSwRenderer::create(mpv_handle* core, QStri
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  const int rc = mpv_render_context_create(&r->d->context, core, params);
+  const int rc = mpvLib().mpv_render_context_create(&r->d->context, core, params);
   if (rc < 0) {
-    if (error) *error = QString::fromUtf8(mpv_error_string(rc));
+    if (error) *error = QString::fromUtf8(mpvLib().mpv_error_string(rc));
     r->d->context = nullptr;
     return nullptr;
   }
   Private* p = r->d.get();
-  mpv_render_context_set_update_callback(
+  mpvLib().mpv_render_context_set_update_callback(
       p->context,
       [](void* ctx) {
         auto* priv = static_cast<Private*>(ctx);
@@ -103,7 +102,8 @@ std::unique_ptr<SpoolSwRenderer> SpoolSwRenderer::create(mpv_handle* core, QStri
       lock.unlock();
 
       bool render = redraw;
-      if (update && (mpv_render_context_update(p->context) & MPV_RENDER_UPDATE_FRAME)) render = true;
+      if (update && (mpvLib().mpv_render_context_update(p->context) & MPV_RENDER_UPDATE_FRAME))
+        render = true;
       if (render) {
         if (p->back.size() != size) p->back = alignedImage(size);
         if (!p->back.isNull()) {
@@ -117,7 +117,7 @@ std::unique_ptr<SpoolSwRenderer> SpoolSwRenderer::create(mpv_handle* core, QStri
               {MPV_RENDER_PARAM_SW_POINTER, p->back.bits()},
               {MPV_RENDER_PARAM_INVALID, nullptr},
           };
-          if (mpv_render_context_render(p->context, rp) >= 0) {
+          if (mpvLib().mpv_render_context_render(p->context, rp) >= 0) {
             // The core leaves the padding byte 0; RGB32 wants it 0xff, or
             // the picture is a transparent hole wherever alpha counts.
             for (int y = 0; y < size.height(); ++y) {
@@ -141,14 +141,14 @@ std::unique_ptr<SpoolSwRenderer> SpoolSwRenderer::create(mpv_handle* core, QStri
 }
 
 SpoolSwRenderer::~SpoolSwRenderer() {
-  if (d->context) mpv_render_context_set_update_callback(d->context, nullptr, nullptr);
+  if (d->context) mpvLib().mpv_render_context_set_update_callback(d->context, nullptr, nullptr);
   {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->stop = true;
   }
   d->wake.notify_one();
   if (d->thread.joinable()) d->thread.join();
-  if (d->context) mpv_render_context_free(d->context);
+  if (d->context) mpvLib().mpv_render_context_free(d->context);
 }
 
 void SpoolSwRenderer::setTargetSize(const QSize& size) {

@@ -14,18 +14,18 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <cstring>
 #include <mutex>
 
-#include "AuthNUploadObj.h"
 #include "Bundle.h"
-#include "FSWebView.h"
 #include "IM_Logger.h"
 #include "LoopbackRedirectListener.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "ShareViewController.h"
+#include "SharingModule.h"
+#include "SharingUploadObject.h"
+#include "SignInWebView.h"
 #include "UploadAccountStore.h"
 #include "Workspace.h"
 
@@ -70,6 +70,11 @@ QString localized(const char* key) { return platform::LocalizedString(QString::f
 constexpr char kNotSetUpText[] =
     "Signing in to this service is not set up in this build: it has no application key for "
     "the service (\"UploadAccount\" in Info.plist).";
+
+// Said when the sharing module cannot be loaded.
+constexpr char kModuleMissingText[] =
+    "Signing in and uploading are not possible: a part of the application is missing or "
+    "damaged. Reinstall the application.";
 
 QString notSetUpPage() {
   return QStringLiteral(
@@ -223,11 +228,14 @@ struct AuthUploadObject::Impl {
   // The upload interface object; shared with a sign-in worker still running
   // when the bridge goes, and read by stopUpload() on any thread.
   mutable QMutex uploadMutex;
-  std::shared_ptr<CAuthNUploadObj> upload;
+  std::shared_ptr<SharingUploadObject> upload;
   // Calls of the sign-in workers go one at a time.
   std::shared_ptr<std::mutex> workerSerial = std::make_shared<std::mutex>();
 
-  QPointer<FSWebView> webView;
+  // The sign-in page's view (in the sharing module) and its widget, which
+  // owns it: the view is there only while the widget is.
+  QPointer<QWidget> webWidget;
+  SignInWebView* web = nullptr;
   QPointer<QWidget> waitPanel;
   QPointer<SignInSpinner> progress;
   QPointer<QDialog> sheet;
@@ -242,10 +250,13 @@ struct AuthUploadObject::Impl {
 
   UploadAccountStore& store() const { return UploadAccountStore::shared(); }
 
-  std::shared_ptr<CAuthNUploadObj> uploadObject() const {
+  std::shared_ptr<SharingUploadObject> uploadObject() const {
     QMutexLocker lock(&uploadMutex);
     return upload;
   }
+
+  // The sign-in page's view while its widget is there.
+  SignInWebView* webView() const { return webWidget ? web : nullptr; }
 
   bool browserSignIn() const {
     const QVariantMap endpoints =
@@ -270,6 +281,7 @@ struct AuthUploadObject::Impl {
   void onLoadFailed(const QUrl& url);
   void stopSpinner();
   void beginBrowserSignIn(QWidget* host);
+  QLabel* showMessagePanel(QWidget* host, const QString& name);
   void endLoginSession();
   void warn(const char* message);
 
@@ -319,7 +331,7 @@ AuthUploadObject::~AuthUploadObject() {
   {
     // A sign-in worker still running keeps its own reference; the object
     // goes when it is done. Otherwise it goes here and stops its upload.
-    std::shared_ptr<CAuthNUploadObj> upload;
+    std::shared_ptr<SharingUploadObject> upload;
     {
       QMutexLocker lock(&d->uploadMutex);
       upload.swap(d->upload);
@@ -327,7 +339,7 @@ AuthUploadObject::~AuthUploadObject() {
     upload.reset();
   }
   d->delegate = nullptr;
-  delete d->webView.data();
+  delete d->webWidget.data();
   delete d->waitPanel.data();
   delete d->progress.data();
 }
@@ -341,7 +353,10 @@ QString AuthUploadObject::redirectURL() const { return d->redirectURL; }
 
 void AuthUploadObject::Impl::initAuthUploadObject() {
   if (uploadObject()) return;
-  std::shared_ptr<CAuthNUploadObj> obj(new CAuthNUploadObj);
+  // The sharing framework comes with the sharing module, loaded now if it
+  // is not yet.
+  std::shared_ptr<SharingUploadObject> obj = SharingModule::newUploadObject();
+  if (!obj) return;
   if (type >= 0 && type <= 4) obj->Initialize(static_cast<AuthNUploadType>(type));
   obj->SetAppIdAndSecret(appId.toUtf8().constData(), appSecret.toUtf8().constData(),
                          redirectURL.toUtf8().constData());
@@ -386,7 +401,7 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
     child->hide();
     child->deleteLater();
   }
-  delete d->webView.data();
+  delete d->webWidget.data();
   delete d->waitPanel.data();
   d->progress->setParent(authWebView);
   d->progress->hide();
@@ -406,41 +421,51 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
                                        [this](int) { d->sheetWindowDidEnd(); });
   }
 
-  if (d->browserSignIn()) {
-    d->beginBrowserSignIn(authWebView);
+  auto openSheet = [&] {
     if (dialog)
       dialog->open();
     else if (sheet)
       sheet->show();
+  };
+  const bool inBrowser = d->browserSignIn();
+  SignInWebView* web =
+      d->uploadObject() && !inBrowser ? SharingModule::newSignInWebView(authWebView) : nullptr;
+  if (!d->uploadObject() || (!inBrowser && !web)) {
+    // The sharing module cannot be loaded (the log says why).
+    d->showMessagePanel(authWebView, QStringLiteral("signInUnavailable"))
+        ->setText(localized(kModuleMissingText));
+    openSheet();
+    return;
+  }
+  if (inBrowser) {
+    d->beginBrowserSignIn(authWebView);
+    openSheet();
     return;
   }
 
   d->signInRedirect = QUrl(d->redirectURL);
-  auto* web = new FSWebView(authWebView);
-  d->webView = web;
-  web->setGeometry(authWebView->rect());
-  web->page()->setBackgroundColor(Qt::transparent);
+  d->web = web;
+  d->webWidget = web->widget();
+  web->widget()->setGeometry(authWebView->rect());
+  web->setPageBackgroundColor(Qt::transparent);
   web->setNavigationFilter([this](const QUrl& url) {
     if (!sameEndpoint(url, d->signInRedirect)) return true;
     // The redirect page itself is never loaded: its address is the answer.
     d->verifyRedirectURL(url, true);
     return false;
   });
-  connect(web, &QWebEngineView::loadStarted, this, [this] { d->onLoadStarted(); });
-  connect(web, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    if (!ok || !d->webView) return;
-    d->verifyRedirectURL(d->webView->url(), false);
-  });
-  // The error page comes after the failed load has been wound up.
-  connect(
-      web, &FSWebView::loadFailed, this, [this](const QUrl& url) { d->onLoadFailed(url); },
-      Qt::QueuedConnection);
-  web->show();
+  SignInWebView::Events events;
+  events.loadStarted = [this] { d->onLoadStarted(); };
+  events.loadFinished = [this](bool ok) {
+    if (!ok || !d->webView()) return;
+    d->verifyRedirectURL(d->webView()->url(), false);
+  };
+  // Reported after the failed load has been wound up: the error page comes then.
+  events.loadFailed = [this](const QUrl& url) { d->onLoadFailed(url); };
+  web->setEvents(std::move(events));
+  web->widget()->show();
 
-  if (dialog)
-    dialog->open();
-  else if (sheet)
-    sheet->show();
+  openSheet();
 
   auto upload = d->uploadObject();
   char url[kPostwickLoginURLSize] = {};
@@ -461,23 +486,18 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
   }
 }
 
-void AuthUploadObject::Impl::beginBrowserSignIn(QWidget* host) {
-  listener = new LoopbackRedirectListener;
-  QString path = QUrl(redirectURL).path();
-  if (path.isEmpty()) path = QStringLiteral("/");
-  if (!listener->listen(path)) {
-    delete listener;
-    listener = nullptr;
-  }
-
+// A panel over the sign-in page's place with a line of text and Cancel,
+// which ends the sheet; its parts are named "<name>Panel", "<name>Text"
+// and "<name>Cancel".
+QLabel* AuthUploadObject::Impl::showMessagePanel(QWidget* host, const QString& name) {
   auto* panel = new QWidget(host);
   waitPanel = panel;
-  panel->setObjectName(QStringLiteral("browserSignInPanel"));
+  panel->setObjectName(name + QStringLiteral("Panel"));
   panel->setGeometry(host->rect());
   auto* column = new QVBoxLayout(panel);
   column->addStretch(1);
   auto* label = new QLabel(panel);
-  label->setObjectName(QStringLiteral("browserSignInText"));
+  label->setObjectName(name + QStringLiteral("Text"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   QFont f = label->font();
@@ -488,7 +508,7 @@ void AuthUploadObject::Impl::beginBrowserSignIn(QWidget* host) {
   label->setPalette(pal);
   column->addWidget(label);
   auto* cancel = new MGHoverButton(panel);
-  cancel->setObjectName(QStringLiteral("browserSignInCancel"));
+  cancel->setObjectName(name + QStringLiteral("Cancel"));
   cancel->setButtonDisplayType(4);
   cancel->setTitle(localized("Cancel"));
   cancel->setFixedSize(90, 28);
@@ -504,6 +524,18 @@ void AuthUploadObject::Impl::beginBrowserSignIn(QWidget* host) {
     }
   });
   panel->show();
+  return label;
+}
+
+void AuthUploadObject::Impl::beginBrowserSignIn(QWidget* host) {
+  listener = new LoopbackRedirectListener;
+  QString path = QUrl(redirectURL).path();
+  if (path.isEmpty()) path = QStringLiteral("/");
+  if (!listener->listen(path)) {
+    delete listener;
+    listener = nullptr;
+  }
+  QLabel* label = showMessagePanel(host, QStringLiteral("browserSignIn"));
 
   if (!listener) {
     label->setText(localized("The sign-in cannot wait for the browser: no local port is free."));
@@ -549,12 +581,13 @@ void AuthUploadObject::Impl::endLoginSession() {
 }
 
 void AuthUploadObject::Impl::onLoadStarted() {
-  if (!webView) return;
-  webView->show();
-  QWidget* host = webView->isHidden() ? webView->parentWidget() : webView.data();
+  QWidget* view = webWidget.data();
+  if (!view) return;
+  view->show();
+  QWidget* host = view->isHidden() ? view->parentWidget() : view;
   if (!host || !progress) return;
   progress->setParent(host->parentWidget() ? host->parentWidget() : host);
-  progress->move(webView->x() + webView->width() / 2, webView->y() + webView->height() / 2);
+  progress->move(view->x() + view->width() / 2, view->y() + view->height() / 2);
   progress->start();
 }
 
@@ -566,12 +599,13 @@ void AuthUploadObject::Impl::onLoadFailed(const QUrl& url) {
   isNetWorkError = true;
   IM_Logger::share().error(
       QStringLiteral("The sign-in page %1 cannot be loaded").arg(logAddress(url)));
-  if (!webView) return;
-  webView->show();
+  SignInWebView* view = webView();
+  if (!view) return;
+  view->widget()->show();
   stopSpinner();
   // The error page itself missing must not start a loop.
-  if (url.isLocalFile() && url.toLocalFile() == webView->errorHtmlPath()) return;
-  webView->reqeustDefault();
+  if (url.isLocalFile() && url.toLocalFile() == view->errorHtmlPath()) return;
+  view->reqeustDefault();
 }
 
 void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect) {
@@ -580,7 +614,7 @@ void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect)
   // would only be refused as a sign-in no longer under way.
   if (redirectTaken) return;
   isNetWorkError = false;
-  if (webView) webView->show();
+  if (webWidget) webWidget->show();
   stopSpinner();
   if (!sheet || !sheet->isVisible()) return;
   IM_Logger::share().info(
@@ -590,7 +624,7 @@ void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect)
 
   const quint64 generation = loginGeneration;
   const quint64 bridgeId = id;
-  std::shared_ptr<CAuthNUploadObj> obj = uploadObject();
+  std::shared_ptr<SharingUploadObject> obj = uploadObject();
   std::shared_ptr<std::mutex> serial = workerSerial;
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
   if (isRedirect) redirectTaken = true;
@@ -666,9 +700,10 @@ void AuthUploadObject::Impl::handleVerifyAnswer(quint64 generation, const QUrl& 
 }
 
 void AuthUploadObject::Impl::webViewDidFinishLoadForFrame() {
-  if (!webView || webView->url().toString() != strAuthURL || type == kAuthNUploadFlickr) return;
+  SignInWebView* view = webView();
+  if (!view || view->url().toString() != strAuthURL || type == kAuthNUploadFlickr) return;
   // A page wider than the sheet shows its middle part.
-  webView->page()->runJavaScript(QStringLiteral(
+  view->runJavaScript(QStringLiteral(
       "(function(){var e=document.scrollingElement||document.documentElement;"
       "var x=(e.scrollWidth-window.innerWidth)/3;if(x>0)window.scrollTo(x,window.scrollY);})()"));
 }
@@ -689,9 +724,9 @@ void AuthUploadObject::Impl::authFinished() {
     sheet->done(0);
     sheet->hide();
   }
-  if (webView) {
-    webView->setNavigationFilter(nullptr);
-    QObject::disconnect(webView, nullptr, q, nullptr);
+  if (SignInWebView* view = webView()) {
+    view->setNavigationFilter(nullptr);
+    view->setEvents({});
   }
   if (delegate) delegate->authUploadObjectLoginDidFinished(q);
 }
@@ -699,13 +734,13 @@ void AuthUploadObject::Impl::authFinished() {
 void AuthUploadObject::Impl::sheetWindowDidEnd() {
   endLoginSession();
   stopSpinner();
-  if (webView) webView->stop();
+  if (SignInWebView* view = webView()) view->stop();
   if (delegate) delegate->authUploadObjectEnableOperation(true);
 }
 
 void AuthUploadObject::logOut() {
   d->initAuthUploadObject();
-  d->uploadObject()->Logout();
+  if (auto obj = d->uploadObject()) obj->Logout();
   d->store().removeAccount(d->authInfoKey);
   if (d->delegate) d->delegate->authUploadObjectLogoutDidFinished(this);
 }
@@ -729,6 +764,13 @@ void AuthUploadObject::getYouTubeCategories() { categoryUpdate(); }
 void AuthUploadObject::uploadVideoFile(const QString& path, const QVariantMap& parameters) {
   d->initAuthUploadObject();
   auto obj = d->uploadObject();
+  if (!obj) {
+    // The sharing module cannot be loaded (the log says why).
+    const QString reason = localized(kModuleMissingText);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { d->relay(3, 0, reason); }, Qt::QueuedConnection);
+    return;
+  }
   obj->SetCallBack(&Impl::myUploadCallBack, reinterpret_cast<void*>(static_cast<uintptr_t>(d->id)));
 
   const QByteArray filePath = QFile::encodeName(path);
@@ -794,9 +836,13 @@ void AuthUploadObject::Impl::warn(const char* message) {
 
 bool AuthUploadObject::isCanUploadToVimeoWithSize(int size) {
   d->initAuthUploadObject();
+  auto obj = d->uploadObject();
+  // Without the sharing module the account is unknown: the upload itself
+  // says what is wrong.
+  if (!obj) return true;
   auto info = std::make_unique<AccessInfo>();
   std::memset(info.get(), 0, sizeof(AccessInfo));
-  d->uploadObject()->GetAccessInfo(info.get());
+  obj->GetAccessInfo(info.get());
   if (info->limitSpace > size) return true;
   d->warn(
       "Oops! There is an error to start your upload, you don\u2019t have enough free space with "
@@ -806,9 +852,11 @@ bool AuthUploadObject::isCanUploadToVimeoWithSize(int size) {
 
 bool AuthUploadObject::isCanUploadToVimeoWithQuality(bool hd) {
   d->initAuthUploadObject();
+  auto obj = d->uploadObject();
+  if (!obj) return true;
   auto info = std::make_unique<AccessInfo>();
   std::memset(info.get(), 0, sizeof(AccessInfo));
-  d->uploadObject()->GetAccessInfo(info.get());
+  obj->GetAccessInfo(info.get());
   if (hd) {
     if (info->videoHD != 0) return true;
     d->warn(

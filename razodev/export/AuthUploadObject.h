@@ -1,10 +1,15 @@
 #pragma once
 // The bridge between the export window and one service of the sharing
-// framework: owns one CAuthNUploadObj (made on first need), keeps the
-// signed-in account of its service in the upload accounts store under the key
-// the window gives it, runs the sign-in page in the shared sign-in sheet,
-// starts and stops uploads and brings the upload callbacks, which arrive on
-// the script's thread, to the main thread.
+// framework: owns one of its upload objects (SharingUploadObject, made on
+// first need), keeps the signed-in account of its service in the upload
+// accounts store under the key the window gives it, runs the sign-in page in
+// the shared sign-in sheet, starts and stops uploads and brings the upload
+// callbacks, which arrive on the script's thread, to the main thread.
+//
+// The sharing framework and the sign-in page's web view come from the sharing
+// module (SharingModule), loaded when a bridge first needs its upload object
+// (or its account checked against the service). Without the module no one is
+// signed in, a sign-in sheet says so and uploads fail with that reason.
 //
 // Service types: 0 Facebook, 1 YouTube, 2 Vimeo (3 and 4 are accepted too).
 // Main thread only, except stopUpload(), which may run on any thread.

@@ -203,6 +203,22 @@ TEST(DesktopEntry, InstalledPrefixRegistersTheEntryAndRunsFromIt) {
   EXPECT_TRUE(QFileInfo(d + "/bin/razodev").isExecutable());
   EXPECT_TRUE(QFileInfo::exists(d + "/share/razodev/Info.plist"));
   EXPECT_TRUE(QFileInfo::exists(d + "/share/razodev/AppIcon-48.png"));
+  // The sharing module, loaded by the program when a sign-in or an upload
+  // first needs it, finds the sharing framework in the prefix.
+  const QString sharing = d + "/lib/razodev/librazodev-sharing.so";
+  ASSERT_TRUE(QFileInfo::exists(sharing));
+  QProcessEnvironment plain = base;
+  plain.remove("LD_LIBRARY_PATH");
+  const ProgramRun deps = run(QStandardPaths::findExecutable("ldd"), {sharing}, plain);
+  EXPECT_EQ(deps.code, 0) << deps.err.toStdString();
+  EXPECT_FALSE(deps.out.contains("not found")) << deps.out.toStdString();
+  QString postwick;
+  for (const QByteArray& line : deps.out.split('\n'))
+    if (line.trimmed().startsWith("libPostwick.so =>"))
+      postwick = QString::fromLocal8Bit(line.split(' ').value(2));
+  EXPECT_EQ(QFileInfo(postwick).canonicalFilePath(),
+            QFileInfo(d + "/lib/libPostwick.so").canonicalFilePath())
+      << deps.out.toStdString();
 
   const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
   ASSERT_FALSE(validate.isEmpty()) << "desktop-file-utils is not installed";

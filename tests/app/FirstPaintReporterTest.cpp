@@ -25,13 +25,24 @@ long long monotonicNs() {
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+double bootClockMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_BOOTTIME, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 TEST(FirstPaintReporter, TimeSinceProcessStartGrowsWithTheClock) {
+  const double clockBefore = bootClockMs();
   const double first = FirstPaintReporter::millisecondsSinceProcessStart();
   ASSERT_GE(first, 0);
   QThread::msleep(300);
   const double second = FirstPaintReporter::millisecondsSinceProcessStart();
+  // A loaded machine may sleep longer: the clock says how long it was.
+  const double elapsed = bootClockMs() - clockBefore;
+  ASSERT_GE(elapsed, 300);
   // The start time is in clock ticks (usually 10 ms); the difference is not.
-  EXPECT_NEAR(second - first, 300, 60);
+  EXPECT_GE(second - first, 300);
+  EXPECT_LE(second - first, elapsed + 1);
 }
 
 struct ReportCase {

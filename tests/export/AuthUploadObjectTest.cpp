@@ -34,6 +34,7 @@
 #include "ModalWatch.h"
 #include "PropertyList.h"
 #include "ShareViewController.h"
+#include "SharingModule.h"
 #include "TestSupport.h"
 #include "UploadAccountStore.h"
 #include "UserDefaults.h"
@@ -625,6 +626,60 @@ INSTANTIATE_TEST_SUITE_P(Roads, WithoutAnApplicationKey,
                            return testsupport::toString(info.param).toStdString();
                          });
 
+// ---- Without the sharing module ----------------------------------------------
+
+class WithoutTheSharingModule : public AuthUploadObjectTest,
+                                public ::testing::WithParamInterface<Service> {};
+
+TEST_P(WithoutTheSharingModule, NobodyIsSignedInTheSheetSaysWhyAndUploadsFail) {
+  const QString missing = QStringLiteral("a part of the application is missing");
+  SharingModule::setCandidates({dataDir_.path() + QStringLiteral("/librazodev-sharing.so")});
+  ASSERT_NO_FATAL_FAILURE(startService(GetParam()));
+  auto browser = std::make_shared<BrowserOpener>(false);
+  platform::Workspace::setOpener(browser);
+  // An account stored by an earlier run stays stored.
+  const QString key = QString::fromLatin1(row_.key);
+  ASSERT_TRUE(UploadAccountStore::shared().setAccount(
+      key, {{QStringLiteral("name"), QStringLiteral("n")},
+            {QStringLiteral("access_token"), QStringLiteral("t")}}));
+  AuthUploadObject* bridge = makeBridge();
+  EXPECT_TRUE(bridge->isAuthed());
+  EXPECT_FALSE(SharingModule::isLoaded());
+  EXPECT_TRUE(SharingModule::lastError().contains(QStringLiteral("was not found")));
+  EXPECT_TRUE(testsupport::readFile(logFile_).contains("sharing module:"));
+
+  bridge->logOut();
+  EXPECT_FALSE(bridge->isAuthed());
+  EXPECT_EQ(delegate_.logoutFinished, 1);
+
+  login();
+  ASSERT_TRUE(waitFor([&] { return sheet()->isVisible(); }));
+  EXPECT_TRUE(browser->opened.isEmpty());
+  EXPECT_EQ(webView(), nullptr);
+  auto* text = host()->findChild<QLabel*>(QStringLiteral("signInUnavailableText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->text().contains(missing)) << text->text().toStdString();
+  auto* cancel = host()->findChild<MGHoverButton*>(QStringLiteral("signInUnavailableCancel"));
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_FALSE(sheet()->isVisible());
+  EXPECT_EQ(delegate_.enableOperation, 1);
+
+  bridge->uploadVideoFile(makeVideo(4096), {});
+  // Told on the main thread, after the call has returned.
+  EXPECT_EQ(delegate_.failures, 0);
+  ASSERT_TRUE(waitFor([&] { return delegate_.failures > 0; }));
+  EXPECT_TRUE(delegate_.failure.contains(missing)) << delegate_.failure.toStdString();
+  EXPECT_TRUE(fake_->requests().isEmpty());
+}
+
+// The embedded page (Facebook) and the browser road (YouTube).
+INSTANTIATE_TEST_SUITE_P(Roads, WithoutTheSharingModule,
+                         ::testing::Values(Service::Facebook, Service::YouTube),
+                         [](const auto& info) {
+                           return testsupport::toString(info.param).toStdString();
+                         });
+
 // ---- Categories ---------------------------------------------------------------
 
 TEST_F(AuthUploadObjectTest, CategoriesComeFromTheStoredAccountElseTheFixedYouTubeList) {
@@ -797,8 +852,11 @@ TEST_F(AuthUploadObjectTest, DestroyingTheBridgeDuringAnUploadReachesNoOne) {
   const QString video = makeVideo(1024 * 1024);
   fake_->setFault(FakeSharingService::Step::Finish, FakeSharingService::Fault::Trickle, -1);
   bridge_->uploadVideoFile(video, {{QStringLiteral("UploadVideoTitleKey"), QStringLiteral("t")}});
-  ASSERT_TRUE(waitFor([&] { return lastAnswerStarted(); }, kLongMs));
-  ASSERT_FALSE(delegate_.progress.isEmpty());
+  // The script reports progress before it sends the last piece, but the
+  // report reaches the main thread through its queue: the service may have
+  // the whole file before the queue is served.
+  ASSERT_TRUE(
+      waitFor([&] { return lastAnswerStarted() && !delegate_.progress.isEmpty(); }, kLongMs));
   // Progress the script has sent and the main thread not yet handled is
   // still queued when the bridge goes.
   bridge_.reset();
