@@ -64,3 +64,42 @@ function(razodev_library name dir)
     file(WRITE ${_known} "${_header_list}")
   endif()
 endfunction()
+
+# razodev_install(<target> <RUNTIME|LIBRARY> <destination> [BESIDE])
+# Installs a program or library of ours with a run path that finds our shared
+# libraries from its own place alone: lib/ of the prefix once installed, and
+# bin/ of the build tree, where they are built. No loader cache entry, no
+# LD_LIBRARY_PATH and no build folder is needed, and a run path serves only
+# the file that carries it, so every file gets one, libraries included.
+# BESIDE also looks in the file's own folder (modules that link a module
+# installed next to them).
+# The same run path is written at build time: the installed copy is then the
+# built file as it is. (Rewritten at install, the built file would carry
+# empty entries that CMake pads it with, and an empty entry makes the loader
+# search the current folder.) Set the target's output folder before calling.
+function(razodev_install target kind destination)
+  cmake_parse_arguments(ARG "BESIDE" "" "" ${ARGN})
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    get_target_property(_built ${target} RUNTIME_OUTPUT_DIRECTORY)
+  else()
+    get_target_property(_built ${target} LIBRARY_OUTPUT_DIRECTORY)
+  endif()
+  file(RELATIVE_PATH _to_installed_libs /prefix/${destination} /prefix/lib)
+  file(RELATIVE_PATH _to_built_libs ${_built} ${CMAKE_BINARY_DIR}/bin)
+  set(_rpath)
+  if(ARG_BESIDE)
+    list(APPEND _rpath "$ORIGIN")
+  endif()
+  foreach(_rel IN ITEMS "${_to_installed_libs}" "${_to_built_libs}")
+    string(REGEX REPLACE "/$" "" _rel "${_rel}")
+    if(_rel STREQUAL "")
+      list(APPEND _rpath "$ORIGIN")
+    else()
+      list(APPEND _rpath "$ORIGIN/${_rel}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _rpath)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${_rpath}" BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS ${target} ${kind} DESTINATION ${destination})
+endfunction()

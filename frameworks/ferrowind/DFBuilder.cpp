@@ -156,9 +156,13 @@ int DFBuilder::GetProgress(int* spumux, int* author, int* result) {
 
 const char* DFBuilder::GetLastError() {
   // One copy per calling thread: the builder's thread may read it from its
-  // callback while another thread reads it too.
-  thread_local std::string text;
+  // callback while another thread reads it too. The copies are the
+  // builder's, not thread-local: a library loaded by path gets its
+  // thread-local storage from __tls_get_addr, and the leak checker of GCC 12
+  // takes such a block that happens to start 16 bytes into a page for an old
+  // glibc block header, scans a wild range at exit and dies.
   std::lock_guard lock(mutex_);
+  std::string& text = errorCopies_[std::this_thread::get_id()];
   text = error_;
   return text.c_str();
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,8 @@ class DFBuilder final : public IDFBuilderHelp {
   bool stop_ = false;
   bool releaseAtEnd_ = false;
   std::string error_;
+  // GetLastError's answers, one per calling thread (map nodes never move).
+  std::map<std::thread::id, std::string> errorCopies_;
   ToolProcess* tool_ = nullptr;  // the running tool, for a stop
 
   std::thread thread_;

@@ -70,7 +70,8 @@
 //                        when its thread ends); it must not start a build.
 //   GetLastError         a readable sentence naming the step and the file;
 //                        empty after success. Valid until the next
-//                        GetLastError call on the same thread.
+//                        GetLastError call on the same thread or the
+//                        builder's release.
 //
 // The tools run as child processes of the builder's thread (spumux and
 // dvdauthor found in PATH, argument lists, never a shell), each in a

@@ -10,10 +10,10 @@
 // One shared instance (share(), also spelled shareWebCommDelegateImpl()),
 // made on first use and never freed; main thread only.
 //
-// Pages: the helper has no page view in this build. navigateURL(),
-// showNetworkConnectErrorPage() and showMainWindow() only log (and
-// navigateURL() hands the address to the hook of setNavigateHook(), so that a
-// window can show it); nothing else depends on them. A page address that
+// Pages: navigateURL(), showNetworkConnectErrorPage() and showMainWindow()
+// are hooks without an effect of their own: they log (and navigateURL() hands
+// the address to the hook of setNavigateHook(), through which the main web
+// window shows it); nothing else depends on them. A page address that
 // carries "session_id=(null)" while no session id is known waits (one at a
 // time, the last wins) and is opened with the session id once an init answer
 // brings it.

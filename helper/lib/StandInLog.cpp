@@ -12,7 +12,7 @@ StandInLog::Observer g_observer;
 void StandInLog::note(const char* service, const char* operation, const QStringList& arguments) {
   QString line = QLatin1String(service) + QLatin1Char(' ') + QLatin1String(operation);
   if (!arguments.isEmpty()) line += QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-  IM_Logger::share().info(line + QStringLiteral(": not available in this build"));
+  IM_Logger::share().info(line + QStringLiteral(": no effect here"));
   Observer observer;
   {
     QMutexLocker lock(&g_mutex);

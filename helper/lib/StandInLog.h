@@ -1,9 +1,9 @@
 #pragma once
-// The services the helper talks to that are not in this build yet (the web
-// front and its response handler, advertisements, reminders, the collected
-// data upload, the user-assistant service, ...) are small objects whose
-// operations only write a log line saying what was asked of them. Every such
-// line goes through note(), so that a test can see what reached them.
+// The response handler's hooks that have no effect in this program (the page
+// hooks navigateURL, showNetworkConnectErrorPage and showMainWindow, and a
+// "ready to upgrade" answer while no main controller takes it) only write a
+// log line saying what was asked of them. Every such line goes through
+// note(), so that a test can see what reached them.
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ class StandInLog {
  public:
   StandInLog() = delete;
 
-  // Logs "<service> <operation> <arguments...>: not available in this build".
+  // Logs "<service> <operation> <arguments...>: no effect here".
   static void note(const char* service, const char* operation,
                    const QStringList& arguments = QStringList());
 

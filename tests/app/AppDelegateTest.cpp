@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -172,14 +171,11 @@ TEST(AppDelegate, SecondStartHandsCompleteAbsoluteArgumentsToTheRunningCopy) {
 
   const QString wd = testsupport::homeDir() + "/Movies here";
   ASSERT_TRUE(QDir().mkpath(wd + "/sub"));
-  QElapsedTimer timer;
-  timer.start();
   SecondStart second;
   const int rc = second.run({"clip one.mp4", "sub/../other.mkv", "/media/disc/VIDEO_TS",
                              "ravededa://aGVsbG8=", "https://example.com/watch?v=1"},
                             wd);
   EXPECT_EQ(rc, 0) << second.err.toStdString();
-  EXPECT_LT(timer.elapsed(), 10000);
   ASSERT_TRUE(testsupport::waitFor([&] { return !received.isEmpty(); }, 5000));
   EXPECT_EQ(received.size(), 1);
   const QStringList expected{wd + "/clip one.mp4", wd + "/other.mkv", "/media/disc/VIDEO_TS", "ravededa://aGVsbG8=",
@@ -249,12 +245,11 @@ TEST(AppDelegate, SecondStartReachesTheRunningProgramAndTheSessionEndRunsTermina
   ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(log).contains("load format items cost"); }, 20000))
       << "the first copy did not finish launching";
 
-  QElapsedTimer timer;
-  timer.start();
+  // Status 0 means the running copy acknowledged the arguments within the
+  // hand-over's own time limit.
   SecondStart second;
   const int rc = second.run({"clip one.mp4", "ravededa://aGVsbG8="}, testsupport::homeDir());
   EXPECT_EQ(rc, 0) << second.err.toStdString();
-  EXPECT_LT(timer.elapsed(), 10000);
   EXPECT_EQ(first.state(), QProcess::Running) << "the first copy must keep running";
 
   const QString line = testsupport::homeDir() + "/clip one.mp4 | ravededa://aGVsbG8=";

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeDatabase>
@@ -17,6 +18,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 
@@ -124,6 +127,60 @@ TEST(DesktopEntry, ApplicationWindowsShowTheBundlesIcon) {
   EXPECT_FALSE(window.windowIcon().isNull());
 }
 
+namespace {
+
+// Every ELF file under a folder (programs, libraries, modules), by content.
+QStringList elfFilesUnder(const QString& root) {
+  QStringList out;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("\x7f" "ELF", 4)) out << path;
+  }
+  out.sort();
+  return out;
+}
+
+// An environment that holds nothing of the build: no LD_LIBRARY_PATH, no
+// build or source folder on PATH, only this test's home and the system's
+// programs. The sanitizers' options go along, so that a sanitized build
+// reports the same way.
+QProcessEnvironment cleanEnvironment() {
+  const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                           "XDG_RUNTIME_DIR", "DBUS_SYSTEM_BUS_ADDRESS", "SPOOLVIEW_AO", "VEVEDORUD_UPDATE_URL",
+                           "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LANG", "LC_ALL", "TMPDIR"})
+    if (base.contains(QLatin1String(name))) env.insert(QLatin1String(name), base.value(QLatin1String(name)));
+  env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
+// The processes whose program file lies under a folder.
+QList<qint64> processesRunningFrom(const QString& root) {
+  QList<qint64> out;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 pid = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    const QString exe = QFileInfo("/proc/" + entry + "/exe").symLinkTarget();
+    if (exe.startsWith(root + "/")) out << pid;
+  }
+  return out;
+}
+
+// Ends what a test started from the prefix (the helper outlives the program
+// that started it), so that nothing runs from a removed folder.
+void endProcessesRunningFrom(const QString& root) {
+  for (qint64 pid : processesRunningFrom(root)) ::kill(pid_t(pid), SIGTERM);
+  if (!testsupport::waitFor([&] { return processesRunningFrom(root).isEmpty(); }, 20000))
+    for (qint64 pid : processesRunningFrom(root)) ::kill(pid_t(pid), SIGKILL);
+}
+
+}  // namespace
+
 // Installs the build into a new prefix and uses it as the desktop would.
 TEST(DesktopEntry, InstalledPrefixRegistersTheEntryAndRunsFromIt) {
   const QString build = QFileInfo(testsupport::binDir() + "/..").canonicalFilePath();
@@ -174,18 +231,76 @@ TEST(DesktopEntry, InstalledPrefixRegistersTheEntryAndRunsFromIt) {
   EXPECT_EQ(query.out.trimmed(), "razodev.desktop");
   EXPECT_TRUE(testsupport::readFile(d + "/config/mimeapps.list").contains("x-scheme-handler/ravededa=razodev.desktop"));
 
-  // The installed program finds its resources in share/razodev: it reads the
-  // information list and loads the format catalogue.
-  QProcessEnvironment app = base;
-  app.remove("RAZODEV_RESOURCES");
-  app.insert("QT_QPA_PLATFORM", "offscreen");
+  // Every installed program, library and module finds each library it needs
+  // in the prefix alone: ours from the prefix's copies, none from the build.
+  QSet<QString> ourLibraries;
+  const QStringList elves = elfFilesUnder(d);
+  for (const QString& path : elves)
+    if (QFileInfo(path).fileName().contains(".so")) ourLibraries.insert(QFileInfo(path).fileName());
+  for (const char* name : {"libLoomreel.so", "libBurnhollow.so", "libPostwick.so", "Harrowfield.so", "Ferrowind.so",
+                           "libzivezoz-helper-app.so", "libzivezoz-helper-web.so"})
+    EXPECT_TRUE(ourLibraries.contains(QLatin1String(name))) << name << " is not installed";
+  for (const char* name : {"bin/razodev", "bin/relaunch", "bin/sablemark", "bin/zivezoz/zivezoz-helper",
+                           "bin/zivezoz/resources/install", "lib/razodev/mkisofs"})
+    EXPECT_TRUE(elves.contains(d + "/" + name)) << name << " is not installed";
+  const QProcessEnvironment clean = cleanEnvironment();
+  const QString sources = QFileInfo(testsupport::sourceDir()).canonicalFilePath();
+  const QString readelf = QStandardPaths::findExecutable("readelf");
+  ASSERT_FALSE(readelf.isEmpty()) << "binutils is not installed";
+  for (const QString& path : elves) {
+    // Run paths lead from the file's own folder only: no absolute folder, and
+    // no empty entry, which the loader takes for the current folder.
+    const ProgramRun dyn = run(readelf, {"-d", path}, clean);
+    ASSERT_EQ(dyn.code, 0) << path.toStdString() << ": " << dyn.err.toStdString();
+    for (const QByteArray& raw : dyn.out.split('\n')) {
+      const QString line = QString::fromUtf8(raw);
+      if (!line.contains("(RUNPATH)") && !line.contains("(RPATH)")) continue;
+      const QString list = line.section('[', 1).section(']', 0, 0);
+      for (const QString& entry : list.split(':'))
+        EXPECT_TRUE(entry.startsWith("$ORIGIN")) << path.mid(d.size() + 1).toStdString() << ": run path " << list.toStdString();
+    }
+    const ProgramRun ldd = run("/usr/bin/ldd", {path}, clean);
+    ASSERT_EQ(ldd.code, 0) << path.toStdString() << ": " << ldd.err.toStdString();
+    for (const QByteArray& raw : ldd.out.split('\n')) {
+      const QString line = QString::fromUtf8(raw).trimmed();
+      const QString shown = path.mid(d.size() + 1) + ": " + line;
+      EXPECT_FALSE(line.contains("not found")) << shown.toStdString();
+      const qsizetype arrow = line.indexOf(" => ");
+      if (arrow < 0) continue;
+      const QString needed = line.left(arrow);
+      const QString found = line.mid(arrow + 4).section(' ', 0, 0);
+      EXPECT_FALSE(found.startsWith(build + "/") || found.startsWith(sources + "/")) << shown.toStdString();
+      if (ourLibraries.contains(needed)) EXPECT_TRUE(found.startsWith(d + "/")) << shown.toStdString();
+    }
+  }
+
+  // The installed program starts from the prefix with that environment and
+  // finds its resources in share/razodev: it reads the information list and
+  // loads the format catalogue.
   QProcess razodev;
-  razodev.setProcessEnvironment(app);
+  razodev.setProcessEnvironment(clean);
+  razodev.setWorkingDirectory(testsupport::homeDir());
   razodev.start(d + "/bin/razodev", {});
   ASSERT_TRUE(razodev.waitForStarted(10000));
   const QString log = platform::Paths::logs() + "/Vuvavador/Razodev";
   const bool launched = testsupport::waitFor(
       [&] { return testsupport::readFile(log).contains("load format items cost"); }, 30000);
+
+  // It started the installed helper, which runs its module from the prefix
+  // and answers a command-line call.
+  const QString helper = d + "/bin/zivezoz/zivezoz-helper";
+  const QStringList isAlive{"--call", "OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"};
+  ProgramRun call;
+  const bool answered = testsupport::waitFor(
+      [&] {
+        call = run(helper, isAlive, clean);
+        return call.code == 0;
+      },
+      60000);
+  // (Asked while razodev runs: the helper leaves when its last client has gone.)
+  bool helperFromPrefix = false;
+  for (qint64 pid : processesRunningFrom(d))
+    helperFromPrefix = helperFromPrefix || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == helper;
   razodev.terminate();
   razodev.waitForFinished(20000);
   const QByteArray err = razodev.readAllStandardError();
@@ -193,4 +308,7 @@ TEST(DesktopEntry, InstalledPrefixRegistersTheEntryAndRunsFromIt) {
   EXPECT_TRUE(err.contains("Razodev version 3.0.0")) << err.toStdString();
   EXPECT_FALSE(err.contains("no resources folder")) << err.toStdString();
   EXPECT_FALSE(testsupport::readFile(log).contains("format catalogue not readable"));
+  EXPECT_TRUE(answered) << call.out.toStdString() << call.err.toStdString();
+  EXPECT_TRUE(helperFromPrefix) << "the helper that answered is not the installed one";
+  endProcessesRunningFrom(d);
 }

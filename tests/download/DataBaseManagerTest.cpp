@@ -578,17 +578,24 @@ TEST_F(DataBaseManagerTest, KilledWritersLeaveASoundLibraryWithEveryCommittedRow
         20000));
     ASSERT_TRUE(out.contains("ready\n"))
         << out.constData() << writer.readAllStandardError().constData();
-    // Let it write for a while (at least two rows, however slow the machine
-    // is today), then kill it without warning.
+    // Let it write for a while (at least two rows of the application and
+    // one of the engine, however slow the machine is today), then kill it
+    // without warning.
     ASSERT_TRUE(testsupport::waitFor(
         [&] {
           writer.waitForReadyRead(10);
           out += writer.readAllStandardOutput();
-          return out.count("committed ") >= 2 || writer.state() == QProcess::NotRunning;
+          return (out.count("committed ") >= 2 && out.contains("downloading ")) ||
+                 writer.state() == QProcess::NotRunning;
         },
-        20000));
+        20000))
+        << out.constData();
     const int runMs = 20 + int(random.bounded(400));
     QThread::msleep(runMs);
+    // A writer that ended by itself has no process to kill (and the id 0
+    // would reach this whole process group).
+    ASSERT_EQ(writer.state(), QProcess::Running)
+        << out.constData() << writer.readAllStandardError().constData();
     ::kill(pid_t(writer.processId()), SIGKILL);
     ASSERT_TRUE(writer.waitForFinished(10000));
     out += writer.readAllStandardOutput();

@@ -362,12 +362,21 @@ TEST_F(DownloadPageTest, AFailedRowsRecordLinkStartsTheRecorder) {
   const OVMediaDownloadTaskPtr task =
       list->addMediaDownloadTask(site.url(QStringLiteral("/watch/missing.html")), {}, false);
   ASSERT_TRUE(task);
-  ASSERT_TRUE(testsupport::waitFor([&] { return task->downloadStatus() == 3; }, 60000));
-  const DownloadNodePtr node = list->nodeOfTask(task);
-  ASSERT_TRUE(node);
-  list->initDLoadingItemViewCtrWithDownloadNode(node);
-  auto* row = dynamic_cast<DLoadingItemViewCtr*>(node->downloadViewCtrl().get());
-  ASSERT_TRUE(row);
+  // The queue takes the task in when the engine reports it added.
+  DLoadingItemViewCtr* row = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    const DownloadNodePtr node = list->nodeOfTask(task);
+    if (!node) return false;
+    list->initDLoadingItemViewCtrWithDownloadNode(node);
+    row = dynamic_cast<DLoadingItemViewCtr*>(node->downloadViewCtrl().get());
+    return row != nullptr;
+  }));
+  // The engine sets the task's state at once and tells its observers on a
+  // later turn of the event loop: the row shows the failure line once it
+  // has heard the failure, which may be after the state reads 3.
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return task->downloadStatus() == 3 && row->isStatusClickable(); }, 60000))
+      << task->downloadStatus() << " " << row->statusText().toStdString();
   ASSERT_EQ(row->statusText(), QStringLiteral("Failed to download. Click to record it."));
   row->clickStatusLine();
   EXPECT_EQ(CountingRecorder::starts, 1);

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -622,6 +623,46 @@ TEST_F(FerrowindTest, RefusesUnusableArguments) {
   EXPECT_EQ(builder->StopBuild(), 0);
   EXPECT_EQ(builder.result(), 0);
   EXPECT_TRUE(builder.steps().empty());
+}
+
+TEST_F(FerrowindTest, EachThreadKeepsItsOwnErrorTextUntilItAsksAgain) {
+  Builder builder;
+  ASSERT_NE(builder->StartBuild(nullptr, 0), 0);
+  const char* mine = builder->GetLastError();
+  const std::string first = mine;
+  ASSERT_FALSE(first.empty());
+  // Another thread's refusal, with a longer text, read on that thread.
+  const std::string missing = path(QStringLiteral("no such folder at all")).toStdString();
+  std::string theirs;
+  std::thread other([&] {
+    if (builder->StartBuild(missing.c_str(), 0) != 0) theirs = builder->GetLastError();
+  });
+  other.join();
+  EXPECT_NE(theirs.find(missing), std::string::npos) << theirs;
+  EXPECT_EQ(std::string(mine), first);
+  // The next call on this thread answers the builder's latest error.
+  EXPECT_EQ(std::string(builder->GetLastError()), theirs);
+}
+
+// Loaded by path, the library would get any thread-local storage of its own
+// from __tls_get_addr, whose blocks the leak checker of GCC 12 misreads now
+// and then (a wild scan at exit, and the leak check dies): it has none.
+TEST_F(FerrowindTest, TheLibraryHasNoThreadLocalStorage) {
+  struct Found {
+    bool loaded = false;
+    size_t tlsModule = 0;
+  } found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* f = static_cast<Found*>(data);
+        if (!info->dlpi_name || !QByteArray(info->dlpi_name).endsWith("/Ferrowind.so")) return 0;
+        f->loaded = true;
+        f->tlsModule = info->dlpi_tls_modid;
+        return 1;
+      },
+      &found);
+  ASSERT_TRUE(found.loaded);
+  EXPECT_EQ(found.tlsModule, 0u);
 }
 
 TEST_F(FerrowindTest, RefusesABuildItCannotMakeAndTouchesNothing) {

@@ -458,5 +458,6 @@ TEST(EventEndpoint, AReplyArrivesEvenWhenTheHandlerEndsTheServing) {
   const std::optional<OVHPEventFrame::Reply> reply = replyOf(peer.readFrame());
   ASSERT_TRUE(reply.has_value()) << "the connection closed without the reply";
   EXPECT_EQ(reply->text, "bye");
-  EXPECT_FALSE(endpoint.isListening());
+  // The close was queued behind the reply: the peer may read before it runs.
+  EXPECT_TRUE(testsupport::waitFor([&] { return !endpoint.isListening(); }, 5000));
 }

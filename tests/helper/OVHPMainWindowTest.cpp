@@ -122,6 +122,22 @@ class MainWindowTest : public ::testing::Test {
     return result;
   }
 
+  // Waits until clicks reach the page. Until a page that has just loaded
+  // has drawn its first frame, the engine drops the clicks it is given,
+  // however far the page's layout is; so `spot`, a place with nothing to
+  // click, is clicked until the page has seen a press.
+  bool waitUntilThePageTakesClicks(QWidget* target, QPoint spot) {
+    evaluate(
+        QStringLiteral("window.pressesSeen = 0; addEventListener('mousedown', "
+                       "function () { ++window.pressesSeen; }, true); 1"));
+    return waitFor(
+        [&] {
+          QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, spot);
+          return evaluate(QStringLiteral("window.pressesSeen")).toInt() > 0;
+        },
+        kPageTimeMs);
+  }
+
   // Sets the command element's "ovpt", clicks and reads the attribute back,
   // again until it reads `expected` (the page's copy of the state follows
   // the helper's pushes) or the time is up; answers the last value read.
@@ -317,7 +333,6 @@ TEST_F(MainWindowTest, NewWindowLinksOpenInTheBrowserNeverInTheView) {
   showPage(QStringLiteral("/links"));
   QWidget* target = window_.webView()->focusProxy();
   ASSERT_NE(target, nullptr);
-  // Wait until the page has painted its links before clicking them.
   ASSERT_TRUE(waitFor(
       [&] {
         return evaluate(
@@ -325,6 +340,7 @@ TEST_F(MainWindowTest, NewWindowLinksOpenInTheBrowserNeverInTheView) {
                    .toInt() == 100;
       },
       kPageTimeMs));
+  ASSERT_TRUE(waitUntilThePageTakesClicks(target, QPoint(500, 400)));
   QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
   ASSERT_TRUE(waitFor([&] { return !browser.opened.isEmpty(); }, kPageTimeMs));
   EXPECT_EQ(browser.opened.first(), QUrl(QStringLiteral("https://example.test/news?id=7")));
@@ -508,6 +524,8 @@ TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
                    .toInt() == 100;
       },
       kPageTimeMs));
+  QWidget* target = window_.webView()->focusProxy();
+  ASSERT_TRUE(waitUntilThePageTakesClicks(target, QPoint(500, 400)));
   QSignalSpy chosen(&window_, &OVHPWebMainWindow::attachmentChosen);
   struct Seen {
     QString prompt;
@@ -515,9 +533,13 @@ TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
     QStringList filters;
     bool seen = false;
   };
+  Seen cancelled, taken;
+  // The answering timers go before what they write to, whichever way the
+  // test ends.
+  QObject answerers;
   // Answers the next chooser with `path` (cancels it when empty).
-  const auto answerChooser = [](const QString& path, Seen* seen) {
-    auto* poll = new QTimer;
+  const auto answerChooser = [&answerers](const QString& path, Seen* seen) {
+    auto* poll = new QTimer(&answerers);
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [poll, path, seen] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -534,32 +556,30 @@ TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
         // selectFile() leaves the name field alone while it has the focus,
         // so the path is typed into the field as a user would.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (name) name->setText(path);
-        else dialog->selectFile(path);
+        if (name)
+          name->setText(path);
+        else
+          dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
       }
     });
     poll->start();
   };
-  QWidget* target = window_.webView()->focusProxy();
-  {
-    Seen seen;
-    answerChooser(QString(), &seen);
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-    ASSERT_TRUE(waitFor([&] { return seen.seen; }, kPageTimeMs));
-    EXPECT_TRUE(chosen.isEmpty());
-    EXPECT_EQ(window_.lastAttachmentFile(), QString());
-  }
-  Seen seen;
-  answerChooser(link, &seen);
+  answerChooser(QString(), &cancelled);
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  ASSERT_TRUE(waitFor([&] { return cancelled.seen; }, kPageTimeMs));
+  EXPECT_TRUE(chosen.isEmpty());
+  EXPECT_EQ(window_.lastAttachmentFile(), QString());
+
+  answerChooser(link, &taken);
   QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
   ASSERT_TRUE(waitFor([&] { return !chosen.isEmpty(); }, kPageTimeMs));
-  EXPECT_EQ(seen.prompt, QStringLiteral("Select"));
-  EXPECT_EQ(seen.mode, QFileDialog::ExistingFile);
-  ASSERT_EQ(seen.filters.size(), 1);
+  EXPECT_EQ(taken.prompt, QStringLiteral("Select"));
+  EXPECT_EQ(taken.mode, QFileDialog::ExistingFile);
+  ASSERT_EQ(taken.filters.size(), 1);
   for (const char* pattern : {"*.mp4", "*.MP4", "*.mov", "*.MOV", "*.m2ts", "*.jpeg", "*.TIFF"})
-    EXPECT_TRUE(seen.filters.first().contains(QString::fromLatin1(pattern))) << pattern;
-  EXPECT_FALSE(seen.filters.first().contains(QStringLiteral("*.txt")));
+    EXPECT_TRUE(taken.filters.first().contains(QString::fromLatin1(pattern))) << pattern;
+  EXPECT_FALSE(taken.filters.first().contains(QStringLiteral("*.txt")));
   EXPECT_EQ(chosen.first().at(0).toString(), QFileInfo(clip).canonicalFilePath());
   EXPECT_EQ(window_.lastAttachmentFile(), QFileInfo(clip).canonicalFilePath());
   // The page sees the file too.
@@ -626,9 +646,10 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverEditableContent) {
                    .toInt() == 100;
       },
       kPageTimeMs));
+  QWidget* target = window_.webView()->focusProxy();
+  ASSERT_TRUE(waitUntilThePageTakesClicks(target, QPoint(400, 450)));
   MenuWatcher menus(window_.webView());
   qApp->installEventFilter(&menus);
-  QWidget* target = window_.webView()->focusProxy();
   const auto rightClick = [&](QPoint at) {
     QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, at);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -141,11 +140,10 @@ TEST_F(RelaunchTest, AnyOtherFlagWaitsForNoProcessThatIsGoneAndNeverReopens) {
   for (const QString flag : {"yes", "0", "no", "abc", "-7", "2147483647", "99999999999"}) {
     SCOPED_TRACE(flag.toStdString());
     stage();
+    // A tool that took a process that does not exist for a running one would
+    // wait for its end forever: the run's own limit ends it as a failure.
     QString log;
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(run(args(flag), &log), 0) << log.toStdString();
-    EXPECT_LT(clock.elapsed(), 5000) << "waited for a process that does not exist";
     EXPECT_EQ(testsupport::readFile(appPath()), newBytes_);
     EXPECT_FALSE(QFileInfo::exists(stagingFolder()));
     EXPECT_TRUE(log.contains("main argv originalPath:" + appPath() + " folderPath:" +
@@ -196,8 +194,18 @@ TEST_F(RelaunchTest, BundleModeWaitsWhileTheApplicationRunsThenReplacesAndReopen
 
   QProcess relaunch;
   start(relaunch, args("YES"));
-  QThread::msleep(2500);
-  ASSERT_EQ(relaunch.state(), QProcess::Running);
+  // The tool sees the application running and waits, touching nothing. (Its
+  // first look comes a tick after its start, however long that start takes.)
+  QByteArray err;
+  const QByteArray runningLine = (bundleID_ + " is running").toUtf8();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        err += relaunch.readAllStandardError();
+        return err.contains(runningLine) || relaunch.state() != QProcess::Running;
+      },
+      30000))
+      << err.toStdString();
+  ASSERT_EQ(relaunch.state(), QProcess::Running) << err.toStdString();
   EXPECT_EQ(testsupport::readFile(appPath()), oldBytes_);
   EXPECT_EQ(starts(0), 0);
 
@@ -208,7 +216,7 @@ TEST_F(RelaunchTest, BundleModeWaitsWhileTheApplicationRunsThenReplacesAndReopen
   ASSERT_TRUE(QFileInfo::exists(
       SingleInstance(SingleInstance::keyForIdentifier(bundleID_)).lockFilePath()));
   ASSERT_TRUE(relaunch.waitForFinished(5000));
-  const QString log = QString::fromUtf8(relaunch.readAllStandardError());
+  const QString log = QString::fromUtf8(err + relaunch.readAllStandardError());
   EXPECT_EQ(relaunch.exitCode(), 0) << log.toStdString();
   EXPECT_EQ(testsupport::readFile(appPath()), newBytes_);
   EXPECT_TRUE(QFileInfo(appPath()).isExecutable());

@@ -15,6 +15,9 @@
 //         rewrites its progress a few times and removes the passing rows
 //         again ("finished <id>").
 //       A line is printed only once its transaction has committed.
+//       Each writer lets go of the file for a moment (up to 2 ms) after each
+//       of its transactions, as the application and the engine do between
+//       the events that make them write.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -42,6 +46,16 @@ void say(const QByteArray& text) {
     if (n <= 0) return;
     done += n;
   }
+}
+
+// SQLite lets a connection that finds the file locked sleep and try again
+// (1, 2, 5 ... 100 ms); one that wrote without a pause would take the lock
+// back in the same instant it let go of it, and the other writer, asleep,
+// would almost never find it free: one of the two would write nothing for
+// seconds. A short pause after each transaction lets both write.
+void breathe() {
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(200 + QRandomGenerator::global()->bounded(1800)));
 }
 
 bool exec(sqlite3* db, const char* sql) {
@@ -90,10 +104,12 @@ void engineWriter(const QString& libraryPath) {
     sqlite3_finalize(s);
     if (!inserted || !exec(db, "COMMIT")) {
       exec(db, "ROLLBACK");
+      breathe();
       continue;
     }
     const bool kept = round % 3 != 2;
     say("downloading " + QByteArray::number(id) + (kept ? " kept" : " passing"));
+    breathe();
     for (int step = 1; step <= 3; ++step) {
       sqlite3_prepare_v2(db, "UPDATE Downloading SET DownloadSize = ? WHERE DownloadID = ?", -1, &s,
                          nullptr);
@@ -101,12 +117,14 @@ void engineWriter(const QString& libraryPath) {
       sqlite3_bind_int64(s, 2, id);
       sqlite3_step(s);
       sqlite3_finalize(s);
+      breathe();
     }
     if (!kept) {
       sqlite3_prepare_v2(db, "DELETE FROM Downloading WHERE DownloadID = ?", -1, &s, nullptr);
       sqlite3_bind_int64(s, 1, id);
       if (sqlite3_step(s) == SQLITE_DONE) say("finished " + QByteArray::number(id));
       sqlite3_finalize(s);
+      breathe();
     }
   }
 }
@@ -132,8 +150,9 @@ int runLibraryWriter(const QStringList& a) {
     item.setTime(60.5);
     item.setVideoSize(n);
     const qint32 id = store.insertDownloadedItem(item);
+    if (id >= 0) say("committed " + QByteArray::number(id) + ' ' + QByteArray::number(n));
+    breathe();
     if (id < 0) continue;
-    say("committed " + QByteArray::number(id) + ' ' + QByteArray::number(n));
     rows.emplace_back(id, n);
     const auto& [earlierID, earlierN] =
         rows[QRandomGenerator::global()->bounded(qsizetype(rows.size()))];
@@ -144,6 +163,7 @@ int runLibraryWriter(const QStringList& a) {
     earlier.setVideoSize(++size);
     if (store.updateDownloadedItem(earlier))
       say("updated " + QByteArray::number(earlier.downloadID()) + ' ' + QByteArray::number(size));
+    breathe();
   }
 }
 
