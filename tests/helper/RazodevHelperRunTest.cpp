@@ -115,7 +115,7 @@ TEST_F(RazodevHelperRunTest, CountsReachTheRoomAndTheHelperQuitsAfterRazodev) {
 
 TEST_F(RazodevHelperRunTest, TheHelperQuitsAfterRazodevIsKilled) {
   startRazodev();
-  ::kill(pid_t(razodev.processId()), SIGKILL);
+  testsupport::signalChild(razodev, SIGKILL);
   ASSERT_TRUE(razodev.waitForFinished(20000));
   EXPECT_TRUE(helperEndsWithin(15000)) << "the helper outlived razodev\n"
                                        << helperLog().toStdString();

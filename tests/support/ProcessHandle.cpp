@@ -3,9 +3,11 @@
 #include "TestSupport.h"
 
 #include <QList>
+#include <QProcess>
 #include <QString>
 
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,6 +58,11 @@ bool ProcessHandle::hasEnded(int timeoutMs) const {
     if (r >= 0) return r > 0;
     if (errno != EINTR) return true;
   }
+}
+
+bool signalChild(const QProcess& process, int sig) {
+  const qint64 pid = process.processId();
+  return pid > 0 && ::kill(pid_t(pid), sig) == 0;
 }
 
 QByteArray procStatField(qint64 pid, int field) {

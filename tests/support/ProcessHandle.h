@@ -11,6 +11,8 @@
 #include <QtGlobal>
 #include <functional>
 
+class QProcess;
+
 namespace testsupport {
 
 class ProcessHandle {
@@ -39,6 +41,11 @@ class ProcessHandle {
   int fd_ = -1;
   qint64 pid_ = 0;
 };
+
+// Sends `sig` to a QProcess's child while it runs; false once it has ended.
+// A bare ::kill(process.processId(), sig) on an ended one sends to number
+// 0, which is this process's whole group: under CTest, every test.
+bool signalChild(const QProcess& process, int sig);
 
 // Field `field` (1-based, as in proc(5): 3 is the state, 4 the parent, 22
 // the start time) of /proc/<pid>/stat; empty when there is no such process.

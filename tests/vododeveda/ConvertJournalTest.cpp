@@ -139,7 +139,7 @@ TEST_F(ConvertJournalTest, AKilledConversionLeavesNoChildAndTheNextStartRemovesI
   const QStringList outWhileRunning = folderEntries(outFolder);
   const QStringList tmpWhileRunning = folderEntries(tmp);
   const QStringList listedWhileRunning = journalPaths();
-  ::kill(pid_t(app.processId()), SIGKILL);
+  testsupport::signalChild(app, SIGKILL);
   ASSERT_TRUE(app.waitForFinished(10000));
 
   // Its ffmpeg goes with it.

@@ -254,7 +254,7 @@ TEST_F(ProbeTest, ATestEncodeEndsWithTheApplication) {
   ASSERT_TRUE(guard.encode.isValid()) << "the test encode " << encode << " is not the application's";
   ASSERT_FALSE(guard.encode.hasEnded());
 
-  ::kill(pid_t(app.processId()), SIGKILL);
+  testsupport::signalChild(app, SIGKILL);
   ASSERT_TRUE(app.waitForFinished(10000));
   EXPECT_TRUE(testsupport::waitFor([&] { return guard.encode.hasEnded(); }, 2000))
       << "the test encode " << encode << " outlived the application";
