@@ -297,6 +297,15 @@ double writtenLength(const QString& path) {
   return info && info->isValid() && info->duration() > 0 ? info->duration() : -1;
 }
 
+// "signal 9, SIGKILL": which signal ended a child, so that a report tells a
+// kill from outside (SIGKILL, SIGTERM) from a crash (SIGSEGV, SIGABRT).
+QString signalText(int signal) {
+  if (signal <= 0) return QStringLiteral("a signal");
+  const char* name = ::sigabbrev_np(signal);
+  return name ? QStringLiteral("signal %1, SIG%2").arg(signal).arg(QLatin1String(name))
+              : QStringLiteral("signal %1").arg(signal);
+}
+
 // Flushes a finished file to the disk before it replaces anything.
 void syncFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -1156,7 +1165,7 @@ QString ConvertTaskCore::describeFailure(const TaskRunner::Result& r, const Plan
   if (!r.started)
     status = QString();
   else if (r.crashed)
-    status = QStringLiteral(" (ffmpeg ended by a signal");
+    status = QStringLiteral(" (ffmpeg ended by %1").arg(signalText(r.signal));
   else
     status = QStringLiteral(" (ffmpeg exit status %1").arg(r.exitCode);
   if (!status.isEmpty()) {

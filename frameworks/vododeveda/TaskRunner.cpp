@@ -171,7 +171,9 @@ void TaskRunner::start(const QString& program, const QStringList& arguments,
       Result r;
       r.started = true;
       r.crashed = status == QProcess::CrashExit;
-      r.exitCode = exitCode;
+      // After a crash QProcess gives the signal's number as the exit code.
+      r.signal = r.crashed ? exitCode : 0;
+      r.exitCode = r.crashed ? -1 : exitCode;
       r.feedError = self->feedError();
       r.errorTail = self->errorTail_;
       r.lastOutTime = self->lastOutTime_;

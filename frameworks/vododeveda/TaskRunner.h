@@ -34,6 +34,7 @@ class TaskRunner : public std::enable_shared_from_this<TaskRunner> {
   struct Result {
     bool started = false;    // the program ran
     bool crashed = false;    // it ended by a signal
+    int signal = 0;          // that signal's number (0 when not known)
     int exitCode = -1;       // its exit status when it ended normally
     QString startError;      // why it could not be started
     QString feedError;       // the DVD title could not be read to the end

@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "SingleInstance.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
@@ -257,7 +258,7 @@ TEST(AppDelegate, SecondStartReachesTheRunningProgramAndTheSessionEndRunsTermina
       << testsupport::readFile(log).toStdString();
 
   // Ending the session (SIGTERM) still runs the termination steps.
-  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  testsupport::signalChild(first, SIGTERM);
   ASSERT_TRUE(first.waitForFinished(20000));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);

@@ -4,6 +4,7 @@
 #include "AppIcon.h"
 #include "Paths.h"
 #include "PropertyList.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -171,12 +172,23 @@ QList<qint64> processesRunningFrom(const QString& root) {
   return out;
 }
 
+// Signals what runs from the prefix now, through pidfds: a process found in
+// /proc may end and its number go to another before the signal.
+void signalProcessesRunningFrom(const QString& root, int sig) {
+  for (qint64 pid : processesRunningFrom(root)) {
+    const testsupport::ProcessHandle process(pid, [&](qint64 p) {
+      return QFileInfo("/proc/" + QString::number(p) + "/exe").symLinkTarget().startsWith(root + "/");
+    });
+    process.signal(sig);
+  }
+}
+
 // Ends what a test started from the prefix (the helper outlives the program
 // that started it), so that nothing runs from a removed folder.
 void endProcessesRunningFrom(const QString& root) {
-  for (qint64 pid : processesRunningFrom(root)) ::kill(pid_t(pid), SIGTERM);
+  signalProcessesRunningFrom(root, SIGTERM);
   if (!testsupport::waitFor([&] { return processesRunningFrom(root).isEmpty(); }, 20000))
-    for (qint64 pid : processesRunningFrom(root)) ::kill(pid_t(pid), SIGKILL);
+    signalProcessesRunningFrom(root, SIGKILL);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <csignal>
 
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace dvdtest {
@@ -40,7 +41,7 @@ class BurnhollowToolRun {
         timeoutMs);
   }
   void killHard() {
-    ::kill(pid_t(process_.processId()), SIGKILL);
+    testsupport::signalChild(process_, SIGKILL);
     ASSERT_TRUE(process_.waitForFinished(10000));
     EXPECT_EQ(process_.exitStatus(), QProcess::CrashExit);
   }

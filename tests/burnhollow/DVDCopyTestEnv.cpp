@@ -1,5 +1,7 @@
 #include "DVDCopyTestEnv.h"
 
+#include "ProcessHandle.h"
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -32,10 +34,18 @@ HangProgram::HangProgram(const QString& program, const QString& argument) {
 }
 
 HangProgram::~HangProgram() {
-  // A test that failed half-way leaves no hanging program behind.
+  // A test that failed half-way leaves no hanging program behind. A program
+  // that has ended meanwhile (killed with its job) was reaped by init, and
+  // its number may belong to another process by now, another test's: only
+  // the process with the listed start time is the one that hung.
   for (const QByteArray& line : testsupport::readFile(mark_).split('\n')) {
-    const qint64 pid = line.trimmed().toLongLong();
-    if (pid > 0 && !processGone(pid)) ::kill(pid_t(pid), SIGKILL);
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    const qint64 pid = fields.value(0).toLongLong();
+    const QByteArray started = fields.value(1);
+    if (pid <= 0 || started.isEmpty()) continue;
+    const testsupport::ProcessHandle hung(
+        pid, [&](qint64 p) { return testsupport::procStatField(p, 22) == started; });
+    hung.signal(SIGKILL);
   }
 }
 
@@ -44,7 +54,7 @@ qint64 HangProgram::waitForHangingProcess(int timeoutMs) const {
   testsupport::waitFor(
       [&] {
         const QByteArray text = testsupport::readFile(mark_);
-        pid = text.split('\n').value(0).trimmed().toLongLong();
+        pid = text.split('\n').value(0).simplified().split(' ').value(0).toLongLong();
         return pid > 0;
       },
       timeoutMs);

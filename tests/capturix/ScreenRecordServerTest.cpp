@@ -13,6 +13,7 @@
 #include "RecordingFiles.h"
 #include "ScreenRecordServer.h"
 #include "ScreenRecordServerDelegate.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWho
   ASSERT_GT(capture, 0) << program.readAllStandardError().toStdString();
   pause(1500);
   // The program dies at once, with no chance to stop its capture.
-  ::kill(pid_t(program.processId()), SIGKILL);
+  testsupport::signalChild(program, SIGKILL);
   ASSERT_TRUE(program.waitForFinished(5000));
   const bool ended = testsupport::waitFor([&] { return !running(capture); }, 15000);
   if (!ended) ::kill(pid_t(capture), SIGKILL);

@@ -28,6 +28,7 @@
 #include "MGMessageBox.h"
 #include "MediaFixtures.h"
 #include "ModalWatch.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 #include "ThumbnailCenter.h"
 
@@ -509,7 +510,7 @@ TEST_F(ConverteredViewCtrlTest, AKillDuringAWriteLeavesAReadableArchive) {
           [&] { return QFileInfo(converterArchive()).size() > 100000; }, 20000));
       QTest::qWait(int(cycle.elapsed() * round / 6));
     }
-    ::kill(pid_t(writer.processId()), SIGKILL);
+    testsupport::signalChild(writer, SIGKILL);
     ASSERT_TRUE(writer.waitForFinished(20000));
 
     ConverteredViewCtrl list;

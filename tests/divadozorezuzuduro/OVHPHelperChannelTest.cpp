@@ -23,6 +23,7 @@
 #include "OVHPHelperEventDelegate.h"
 #include "OVHPHelperEventReceiver.h"
 #include "OVHPHelperSocketLink.h"
+#include "ProcessHandle.h"
 #include "PropertyList.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
@@ -95,6 +96,9 @@ struct HelperChannel : ::testing::Test {
   QString folder;    // the application folder of the fake helper
   QString helperId;  // its bundle id
   pid_t started = 0;
+  // The started helper, held while it runs: once it ends and is reaped, its
+  // number may go to any process.
+  testsupport::ProcessHandle startedHandle;
 
   void SetUp() override {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -120,7 +124,7 @@ struct HelperChannel : ::testing::Test {
     waitForWorker();
     helper.setHelperProgramPath(QString());
     if (started > 0) {
-      ::kill(started, SIGKILL);
+      startedHandle.signal(SIGKILL);
       testsupport::waitFor(
           [&] { return processState(started) == 0 || processState(started) == 'Z'; }, 10000);
     }
@@ -157,6 +161,7 @@ TEST_F(HelperChannel, TheStartIsAnnouncedOnceTheHelperAnswersAndTheEndAtStop) {
 
   ASSERT_TRUE(helper.startHelper());
   started = pid_t(helper.helperProcessId());
+  startedHandle = testsupport::ProcessHandle(started);
   ASSERT_GT(started, 0);
   FakeHelper fake;  // answers only from now on
   ASSERT_TRUE(fake.listen(helperId));
@@ -191,6 +196,7 @@ TEST_F(HelperChannel, AStopWithoutAnAnnouncedStartSendsNothing) {
   ASSERT_TRUE(fake.listen(helperId + ".other"));  // not the started helper's endpoint
   ASSERT_TRUE(helper.startHelper());
   started = pid_t(helper.helperProcessId());
+  startedHandle = testsupport::ProcessHandle(started);
   // The helper never answers; stopping gives the wait up at once.
   QDeadlineTimer deadline(OVHPHelper::kAnnounceTimeoutMs);
   offMain([this] { helper.stopHelper(); });

@@ -1,5 +1,6 @@
 #include "OVHPHelper.h"
 
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,13 +92,15 @@ TEST(OVHPHelper, StopLeavesTheQuitToTheHelper) {
   const pid_t pid = pid_t(helper.helperProcessId());
   ASSERT_GT(pid, 0);
   ASSERT_NE(processState(pid), 0);
+  // Held while it runs: the wait below reaps it should it end early.
+  const testsupport::ProcessHandle running(pid);
 
   // The helper hears of the end on its channel and decides itself; the
   // client lets go of it and signals nothing.
   helper.stopHelper();
   EXPECT_EQ(helper.helperProcessId(), 0);
   EXPECT_FALSE(waitUntilGone(pid, 1000)) << "the helper was ended by the client";
-  ::kill(pid, SIGKILL);
+  running.signal(SIGKILL);
   EXPECT_TRUE(waitUntilGone(pid, 10000));
 }
 

@@ -19,6 +19,7 @@
 #include "DataBaseManager.h"
 #include "DownloadedItem.h"
 #include "IM_Logger.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace {
@@ -596,7 +597,7 @@ TEST_F(DataBaseManagerTest, KilledWritersLeaveASoundLibraryWithEveryCommittedRow
     // would reach this whole process group).
     ASSERT_EQ(writer.state(), QProcess::Running)
         << out.constData() << writer.readAllStandardError().constData();
-    ::kill(pid_t(writer.processId()), SIGKILL);
+    testsupport::signalChild(writer, SIGKILL);
     ASSERT_TRUE(writer.waitForFinished(10000));
     out += writer.readAllStandardOutput();
 

@@ -13,6 +13,7 @@
 #include "OVHPAppEventBase.h"
 #include "OVHPAppleEventProcesser.h"
 #include "Paths.h"
+#include "ProcessHandle.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(HelperProgramTest, ASecondStartHandsOverAndEnds) {
   EXPECT_EQ(testsupport::runProgram(program, {"--from-client"}, &out, &err, 60000), 0)
       << err.toStdString();
   EXPECT_EQ(helper.state(), QProcess::Running);
-  ::kill(pid_t(helper.processId()), SIGTERM);
+  testsupport::signalChild(helper, SIGTERM);
   EXPECT_TRUE(waitForEnd(30000));
 }
 
@@ -194,7 +195,7 @@ TEST_F(HelperProgramTest, ATipEnablingProductKeepsItAndStartsItAtLogIn) {
   EXPECT_TRUE(entry.contains(program)) << entry.toStdString();
   // Several auto-quit checks pass without a connected product.
   EXPECT_FALSE(waitForEnd(4000));
-  ::kill(pid_t(helper.processId()), SIGTERM);
+  testsupport::signalChild(helper, SIGTERM);
   EXPECT_TRUE(waitForEnd(30000));
 }
 

@@ -13,11 +13,20 @@
 #include "OVHPHelper.h"
 #include "OVHPUsageStore.h"
 #include "Paths.h"
+#include "ProcessHandle.h"
 
 namespace {
 
 const QString kHelperKey =
     platform::SingleInstance::keyForIdentifier(QStringLiteral("com.zadovizo.helper_compact"));
+
+// The helper that holds its lock now (it is no child of the test), held by
+// a pidfd; empty when none runs.
+testsupport::ProcessHandle helperHandle() {
+  return testsupport::ProcessHandle(platform::SingleInstance::holderPid(kHelperKey), [](qint64 p) {
+    return platform::SingleInstance::holderPid(kHelperKey) == p;
+  });
+}
 
 struct RazodevHelperRunTest : ::testing::Test {
   QString app;
@@ -39,8 +48,7 @@ struct RazodevHelperRunTest : ::testing::Test {
       razodev.waitForFinished(20000);
     }
     // A helper left running by a failed test is ended.
-    const qint64 pid = platform::SingleInstance::holderPid(kHelperKey);
-    if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+    helperHandle().signal(SIGKILL);
   }
 
   QString helperLog() {
@@ -107,7 +115,7 @@ TEST_F(RazodevHelperRunTest, CountsReachTheRoomAndTheHelperQuitsAfterRazodev) {
 
 TEST_F(RazodevHelperRunTest, TheHelperQuitsAfterRazodevIsKilled) {
   startRazodev();
-  ::kill(pid_t(razodev.processId()), SIGKILL);
+  testsupport::signalChild(razodev, SIGKILL);
   ASSERT_TRUE(razodev.waitForFinished(20000));
   EXPECT_TRUE(helperEndsWithin(15000)) << "the helper outlived razodev\n"
                                        << helperLog().toStdString();
@@ -121,9 +129,9 @@ TEST_F(RazodevHelperRunTest, ATipEnablingProductKeepsTheHelperAfterRazodev) {
   ASSERT_TRUE(razodev.waitForFinished(60000));
   // Well past the auto-quit check and its delay, the helper still runs.
   EXPECT_FALSE(helperEndsWithin(15000));
-  const qint64 pid = platform::SingleInstance::holderPid(kHelperKey);
-  ASSERT_GT(pid, 0);
-  ::kill(pid_t(pid), SIGTERM);
+  const testsupport::ProcessHandle helper = helperHandle();
+  ASSERT_TRUE(helper.isValid());
+  helper.signal(SIGTERM);
   EXPECT_TRUE(helperEndsWithin(30000));
 }
 

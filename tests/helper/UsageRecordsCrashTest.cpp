@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(UsageRecordsCrash, KilledAtRandomMomentsEveryDayFileAndHeadStillParses) {
     ASSERT_TRUE(reached);
     ASSERT_EQ(child.state(), QProcess::Running) << "the child ended by itself";
     QThread::usleep(rng.bounded(4000));
-    ::kill(pid_t(child.processId()), SIGKILL);
+    testsupport::signalChild(child, SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     output += child.readAllStandardOutput();

@@ -10,6 +10,7 @@
 
 #include "CollectTestEnv.h"
 #include "OVHPZipFileManager.h"
+#include "ProcessHandle.h"
 
 using namespace collecttest;
 using testsupport::FakePlatformService;
@@ -98,7 +99,7 @@ TEST_F(CollectKill, AKilledUploadKeepsTheDataAndTheNextRunPostsItWhole) {
       ASSERT_TRUE(service_.waitForRequests(2, 60000));  // the status question and the post
     }
     ASSERT_EQ(child.state(), QProcess::Running) << "the child ended before it could be killed";
-    ::kill(pid_t(child.processId()), SIGKILL);
+    testsupport::signalChild(child, SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
 
     // Nothing lost, and nothing half sent under the archive's name.

@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include "FtpServerFixture.h"
+#include "ProcessHandle.h"
 
 using testsupport::FtpServerFixture;
 
@@ -64,7 +65,7 @@ TEST(FtpUploadKill, KilledMidUploadResumesWithAppendToAnIdenticalFile) {
   QProcess first;
   startChild(first, account + QStringList{"add", local, "reports/7"});
   ASSERT_TRUE(waitForProgress(first, 1024 * 1024));
-  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  testsupport::signalChild(first, SIGKILL);
   ASSERT_TRUE(first.waitForFinished(30000));
   EXPECT_TRUE(QFile::exists(taskFile));
   const qint64 held = QFileInfo(server.pathOf("reports/7/attached.bin")).size();

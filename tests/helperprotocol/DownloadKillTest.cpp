@@ -9,6 +9,7 @@
 #include "DownloadTestSupport.h"
 #include "MediaHttpServer.h"
 #include "OVHPURLDownload.h"
+#include "ProcessHandle.h"
 
 using namespace downloadtest;
 
@@ -44,7 +45,7 @@ TEST(DownloadKill, AKilledTransferResumesByRangeAtTheNextStart) {
                testsupport::readFile(stateFile).contains("<resumeData>");
       },
       60000));
-  ::kill(pid_t(child.processId()), SIGKILL);
+  testsupport::signalChild(child, SIGKILL);
   ASSERT_TRUE(child.waitForFinished(30000));
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
   const qint64 left = fileSize(part);

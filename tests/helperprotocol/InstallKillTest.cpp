@@ -14,6 +14,7 @@
 #include "OVHPInstaller.h"
 #include "Paths.h"
 #include "SingleInstance.h"
+#include "ProcessHandle.h"
 
 using namespace installtest;
 
@@ -158,7 +159,7 @@ TEST_F(InstallKillTest, KilledWhileTheToolWaitsLeavesTheInstalledCopy) {
         return !tools.isEmpty();
       },
       120000));
-  ::kill(pid_t(p.processId()), SIGKILL);
+  testsupport::signalChild(p, SIGKILL);
   ASSERT_TRUE(p.waitForFinished(60000));
   // The tool ends with the helper that started it.
   for (const qint64 tool : tools)

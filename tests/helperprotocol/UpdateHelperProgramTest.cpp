@@ -261,7 +261,10 @@ TEST_F(UpdateHelperProgramTest, AKillDuringTheInstallLeavesTheInstalledCopyWhole
   // The helper and its install tool die half-way.
   helper.kill();
   ASSERT_TRUE(waitForHelperEnd(20000));
-  for (qint64 pid : processesOf(tool)) ::kill(pid_t(pid), SIGKILL);
+  for (qint64 pid : processesOf(tool)) {
+    const testsupport::ProcessHandle install(pid, [&](qint64 p) { return processesOf(tool).contains(p); });
+    install.signal(SIGKILL);
+  }
   ASSERT_TRUE(testsupport::waitFor([&] { return processesOf(tool).isEmpty(); }, 20000));
 
   startHelper();

@@ -18,6 +18,7 @@
 
 #include "../helper/HelperAppTestEnv.h"
 #include "OVHPEventConnection.h"
+#include "ProcessHandle.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
 
@@ -95,11 +96,13 @@ inline qint64 runningPid(const QString& bundleId) {
 }
 
 // Ends what runs under a bundle id (a product reopened by the install tool
-// is no child of the test).
+// is no child of the test, so it is signalled through a pidfd of the
+// process that holds the lock, never by a number that may be reused).
 inline void killRunning(const QString& bundleId) {
-  const qint64 pid = runningPid(bundleId);
-  if (pid > 0) {
-    ::kill(pid_t(pid), SIGKILL);
+  const testsupport::ProcessHandle holder(runningPid(bundleId),
+                                          [&](qint64 p) { return runningPid(bundleId) == p; });
+  if (holder.isValid()) {
+    holder.signal(SIGKILL);
     testsupport::waitFor([&] { return runningPid(bundleId) == 0; }, 20000);
   }
 }

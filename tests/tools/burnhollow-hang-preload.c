@@ -1,6 +1,8 @@
 /* Loaded with LD_PRELOAD into the programs a DVD copy job starts: the one
  * named by BURNHOLLOW_TEST_HANG (e.g. "genisoimage", "xorriso") writes its
- * process id as a line to the file BURNHOLLOW_TEST_HANG_MARK and then waits
+ * process id and its start time (field 22 of /proc/<pid>/stat, which tells
+ * it from a later process given the same number) as a line "pid start" to
+ * the file BURNHOLLOW_TEST_HANG_MARK and then waits
  * for ever, so that a test finds it running at a known moment. With
  * BURNHOLLOW_TEST_HANG_ARG set, only a run that has an argument containing
  * that text hangs. Every other program runs as usual. */
@@ -31,10 +33,26 @@ __attribute__((constructor)) static void burnhollowHang(void) {
     }
     if (!matched) return;
   }
+  /* The start time: the 20th field after the name, which ends at the last ')'. */
+  char stat[1024];
+  const char* start = "0";
+  int sfd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  ssize_t slen = sfd >= 0 ? read(sfd, stat, sizeof stat - 1) : -1;
+  if (sfd >= 0) close(sfd);
+  if (slen > 0) {
+    stat[slen] = 0;
+    char* at = strrchr(stat, ')');
+    for (int field = 2; at && field < 22; ++field) at = strchr(at + 1, ' ');
+    if (at) {
+      char* end = strchr(at + 1, ' ');
+      if (end) *end = 0;
+      start = at + 1;
+    }
+  }
   int fd = open(mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    char line[32];
-    int n = snprintf(line, sizeof line, "%ld\n", (long)getpid());
+    char line[64];
+    int n = snprintf(line, sizeof line, "%ld %s\n", (long)getpid(), start);
     if (n > 0 && write(fd, line, (size_t)n) < 0) {
       /* nothing to do: the test then times out waiting for the mark */
     }

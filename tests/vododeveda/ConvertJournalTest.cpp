@@ -6,6 +6,7 @@
 #include "ConvertJournal.h"
 #include "ConvertTaskTestSupport.h"
 #include "OVIFOFileInfo.h"
+#include "ProcessHandle.h"
 #include "PropertyList.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 using namespace convtest;
 
@@ -40,12 +42,6 @@ QList<qint64> ffmpegChildrenOf(qint64 parent) {
       pids << pid;
   }
   return pids;
-}
-
-// A process that has ended (gone, or a zombie nobody has reaped yet).
-bool processEnded(qint64 pid) {
-  const auto state = processCpu(pid);
-  return state.first == '?' || state.first == 'Z' || state.first == 'X';
 }
 
 QStringList journalPaths() {
@@ -125,24 +121,32 @@ TEST_F(ConvertJournalTest, AKilledConversionLeavesNoChildAndTheNextStartRemovesI
   const QByteArray said = app.readLine().trimmed();
   ASSERT_EQ(said, QByteArray("converting")) << said.constData() << app.readAllStandardError().constData();
 
-  const QList<qint64> children = ffmpegChildrenOf(app.processId());
+  // Its ffmpeg children, held while they are known to be its: once one has
+  // ended, init reaps it and its number may go to any process.
+  const QByteArray appPid = QByteArray::number(app.processId());
+  struct KillLeftovers {  // whatever happens below, no ffmpeg of this test stays
+    std::vector<testsupport::ProcessHandle> children;
+    ~KillLeftovers() {
+      for (const testsupport::ProcessHandle& child : children) child.signal(SIGKILL);
+    }
+  } guard;
+  for (qint64 pid : ffmpegChildrenOf(app.processId())) {
+    testsupport::ProcessHandle child(pid, [&](qint64 p) {
+      return testsupport::procStatField(p, 2) == "ffmpeg" && testsupport::procStatField(p, 4) == appPid;
+    });
+    if (child.isValid()) guard.children.push_back(std::move(child));
+  }
   const QStringList outWhileRunning = folderEntries(outFolder);
   const QStringList tmpWhileRunning = folderEntries(tmp);
   const QStringList listedWhileRunning = journalPaths();
-  ::kill(pid_t(app.processId()), SIGKILL);
+  testsupport::signalChild(app, SIGKILL);
   ASSERT_TRUE(app.waitForFinished(10000));
-  struct KillLeftovers {  // whatever happens below, no ffmpeg of this test stays
-    QList<qint64> pids;
-    ~KillLeftovers() {
-      for (qint64 pid : pids)
-        if (!processEnded(pid)) ::kill(pid_t(pid), SIGKILL);
-    }
-  } guard{children};
 
   // Its ffmpeg goes with it.
-  ASSERT_EQ(children.size(), 1);
-  EXPECT_TRUE(testsupport::waitFor([&] { return processEnded(children.first()); }, 2000))
-      << "ffmpeg " << children.first() << " outlived the application";
+  ASSERT_EQ(guard.children.size(), 1u);
+  const testsupport::ProcessHandle& child = guard.children.front();
+  EXPECT_TRUE(testsupport::waitFor([&] { return child.hasEnded(); }, 2000))
+      << "ffmpeg " << child.pid() << " outlived the application";
 
   QStringList work = outWhileRunning.filter(QStringLiteral(".partial.mp4"));
   work.removeAll(QStringLiteral(".decoy.partial.mp4"));

@@ -125,7 +125,7 @@ TEST_F(FailureReasonTest, CommandBuilderNamesALinkLoop) {
 TEST_F(FailureReasonTest, FFmpegMessagesBecomeTheCauseWithoutItsOwnWording) {
   const struct {
     const char* stderrText;
-    int exit;  // -9: killed by SIGKILL
+    int exit;  // -N: ended by signal N
     const char* reasonStart;
     const char* detail;  // "" none
   } rows[] = {
@@ -155,7 +155,9 @@ TEST_F(FailureReasonTest, FFmpegMessagesBecomeTheCauseWithoutItsOwnWording) {
       {"/media/in.mp4: Invalid data found when processing input\n", 1, "The source cannot be read or decoded.",
        "Invalid data found when processing input"},
       {"Conversion failed!\n", 1, "The conversion failed. (ffmpeg exit status 1)", ""},
-      {"Conversion failed!\n", -9, "ffmpeg stopped unexpectedly. (ffmpeg ended by a signal)", ""},
+      {"Conversion failed!\n", -9,
+       "ffmpeg stopped unexpectedly. (ffmpeg ended by signal 9, SIGKILL)", ""},
+      {"", -15, "ffmpeg stopped unexpectedly. (ffmpeg ended by signal 15, SIGTERM)", ""},
   };
   const QString program = path("bin/ffmpeg");
   const QString text = path("stderr.txt");
@@ -163,7 +165,8 @@ TEST_F(FailureReasonTest, FFmpegMessagesBecomeTheCauseWithoutItsOwnWording) {
     SCOPED_TRACE(r.stderrText);
     ASSERT_TRUE(testsupport::writeFile(text, r.stderrText));
     QByteArray script = "#!/bin/sh\ncat '" + QFile::encodeName(text) + "' >&2\n";
-    script += r.exit < 0 ? QByteArray("kill -KILL $$\n") : "exit " + QByteArray::number(r.exit) + "\n";
+    script += r.exit < 0 ? "kill -" + QByteArray::number(-r.exit) + " $$\n"
+                         : "exit " + QByteArray::number(r.exit) + "\n";
     ASSERT_TRUE(testsupport::writeFile(program, script));
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     Vododeveda::setFFmpegProgram(program);

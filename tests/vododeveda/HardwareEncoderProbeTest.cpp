@@ -10,6 +10,7 @@
 #include "HardwareEncoderProbe.h"
 #include "MediaFixtures.h"
 #include "OVMediaFileInfo.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 #include "Vododeveda.h"
 
@@ -222,15 +223,6 @@ TEST_F(ProbeTest, LookupsNeverWaitForARunningProbe) {
   EXPECT_FALSE(probe.isRunning());
 }
 
-// True once the process has ended (gone, or a zombie nobody has reaped yet).
-bool processEnded(qint64 pid) {
-  const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0 || close + 2 >= stat.size()) return true;
-  const char state = stat.at(close + 2);
-  return state == 'Z' || state == 'X';
-}
-
 TEST_F(ProbeTest, ATestEncodeEndsWithTheApplication) {
   // The application is killed while a test encode hangs, as on a stuck
   // driver: the encode must not stay behind.
@@ -251,17 +243,20 @@ TEST_F(ProbeTest, ATestEncodeEndsWithTheApplication) {
       },
       kProbeWaitMs));
   ASSERT_GT(encode, 0) << app.readAllStandardOutput().constData() << app.readAllStandardError().constData();
+  // Held while it is known to be the application's child: once it has ended,
+  // init reaps it and its number may go to any process.
+  const QByteArray appPid = QByteArray::number(app.processId());
   struct KillLeftover {  // whatever happens below, the encode does not stay
-    qint64 pid;
-    ~KillLeftover() {
-      if (!processEnded(pid)) ::kill(pid_t(pid), SIGKILL);
-    }
-  } guard{encode};
-  ASSERT_FALSE(processEnded(encode));
+    testsupport::ProcessHandle encode;
+    ~KillLeftover() { encode.signal(SIGKILL); }
+  } guard{testsupport::ProcessHandle(
+      encode, [&](qint64 p) { return testsupport::procStatField(p, 4) == appPid; })};
+  ASSERT_TRUE(guard.encode.isValid()) << "the test encode " << encode << " is not the application's";
+  ASSERT_FALSE(guard.encode.hasEnded());
 
-  ::kill(pid_t(app.processId()), SIGKILL);
+  testsupport::signalChild(app, SIGKILL);
   ASSERT_TRUE(app.waitForFinished(10000));
-  EXPECT_TRUE(testsupport::waitFor([&] { return processEnded(encode); }, 2000))
+  EXPECT_TRUE(testsupport::waitFor([&] { return guard.encode.hasEnded(); }, 2000))
       << "the test encode " << encode << " outlived the application";
 }
 

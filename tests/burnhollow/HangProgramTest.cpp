@@ -1,0 +1,84 @@
+// The hanging programs a test holds are ended at its end, and nothing else:
+// a hung program that has ended meanwhile was reaped elsewhere, and its
+// number may already name another process (another test's tool).
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <linux/sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DVDCopyTestEnv.h"
+#include "TestSupport.h"
+
+namespace {
+
+// A child under the given process number that waits for signals; -1 (errno
+// set) when that number cannot be had.
+pid_t startWaiterAt(pid_t wanted) {
+  pid_t numbers[1] = {wanted};
+  clone_args args;
+  std::memset(&args, 0, sizeof args);
+  args.exit_signal = SIGCHLD;
+  args.set_tid = reinterpret_cast<uintptr_t>(numbers);
+  args.set_tid_size = 1;
+  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
+  if (rc == 0) {
+    for (;;) ::pause();
+  }
+  return pid_t(rc);
+}
+
+qsizetype listedPrograms(const dvdtest::HangProgram& hang) {
+  return testsupport::readFile(hang.markFile()).trimmed().split('\n').size();
+}
+
+}  // namespace
+
+TEST(HangProgram, EndsItsHungProgramsButNotALaterHolderOfTheNumberOfOne) {
+  QProcess stays;  // hung until the end
+  pid_t taker = -1;
+  {
+    dvdtest::HangProgram hang(QStringLiteral("sleep"));
+    qint64 hung = 0;
+    {
+      QProcess ended;  // hung, then killed and reaped before the end
+      ended.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+      ASSERT_TRUE(ended.waitForStarted());
+      hung = hang.waitForHangingProcess();
+      ASSERT_EQ(hung, ended.processId());
+      ended.kill();
+      ASSERT_TRUE(ended.waitForFinished(10000));
+    }
+    taker = startWaiterAt(pid_t(hung));
+    if (taker < 0 && errno == EPERM)
+      GTEST_SKIP() << "choosing a process number needs CAP_CHECKPOINT_RESTORE";
+    ASSERT_EQ(taker, hung) << std::strerror(errno);
+
+    stays.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(stays.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor([&] { return listedPrograms(hang) == 2; }, 30000));
+  }
+  EXPECT_TRUE(stays.waitForFinished(10000)) << "the hung program was left running";
+  EXPECT_EQ(stays.exitStatus(), QProcess::CrashExit);
+
+  // A kill sent to it went out before the hung program's, which has ended;
+  // a moment more lets it take effect.
+  int status = 0;
+  const bool ended =
+      testsupport::waitFor([&] { return ::waitpid(taker, &status, WNOHANG) == taker; }, 1000);
+  EXPECT_FALSE(ended) << "the process that got the number was signalled ("
+                      << (WIFSIGNALED(status) ? WTERMSIG(status) : -1) << ")";
+  if (!ended) {  // this process's own child, not reaped yet: its number is still its
+    ::kill(taker, SIGKILL);
+    ::waitpid(taker, &status, 0);
+  }
+}

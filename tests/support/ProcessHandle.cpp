@@ -1,0 +1,77 @@
+#include "ProcessHandle.h"
+
+#include "TestSupport.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+ProcessHandle::ProcessHandle(qint64 pid, const std::function<bool(qint64)>& isIt) {
+  if (pid <= 0) return;
+  const long fd = ::syscall(SYS_pidfd_open, pid_t(pid), 0);
+  if (fd < 0) return;
+  if (isIt && !isIt(pid)) {
+    ::close(int(fd));
+    return;
+  }
+  fd_ = int(fd);
+  pid_ = pid;
+}
+
+ProcessHandle::~ProcessHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : fd_(other.fd_), pid_(other.pid_) {
+  other.fd_ = -1;
+  other.pid_ = 0;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    pid_ = other.pid_;
+    other.fd_ = -1;
+    other.pid_ = 0;
+  }
+  return *this;
+}
+
+bool ProcessHandle::signal(int sig) const {
+  return fd_ >= 0 && ::syscall(SYS_pidfd_send_signal, fd_, sig, nullptr, 0) == 0;
+}
+
+bool ProcessHandle::hasEnded(int timeoutMs) const {
+  if (fd_ < 0) return true;
+  pollfd p{fd_, POLLIN, 0};
+  for (;;) {
+    const int r = ::poll(&p, 1, timeoutMs);
+    if (r >= 0) return r > 0;
+    if (errno != EINTR) return true;
+  }
+}
+
+bool signalChild(const QProcess& process, int sig) {
+  const qint64 pid = process.processId();
+  return pid > 0 && ::kill(pid_t(pid), sig) == 0;
+}
+
+QByteArray procStatField(qint64 pid, int field) {
+  const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0 || field < 1) return {};
+  if (field == 1) return stat.left(stat.indexOf(' '));
+  if (field == 2) return stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1);
+  return stat.mid(close + 2).trimmed().split(' ').value(field - 3);
+}
+
+}  // namespace testsupport
