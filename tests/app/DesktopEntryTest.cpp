@@ -298,7 +298,9 @@ TEST(DesktopEntry, InstalledPrefixRegistersTheEntryAndRunsFromIt) {
       const QString needed = line.left(arrow);
       const QString found = line.mid(arrow + 4).section(' ', 0, 0);
       EXPECT_FALSE(found.startsWith(build + "/") || found.startsWith(sources + "/")) << shown.toStdString();
-      if (ourLibraries.contains(needed)) EXPECT_TRUE(found.startsWith(d + "/")) << shown.toStdString();
+      if (ourLibraries.contains(needed)) {
+        EXPECT_TRUE(found.startsWith(d + "/")) << shown.toStdString();
+      }
     }
   }
 
