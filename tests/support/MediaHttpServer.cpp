@@ -116,6 +116,7 @@ struct MediaHttpServer::Impl {
   std::function<bool(const MediaRequest&)> bodyFilter;
   std::atomic<int> filtered{0};
   std::atomic<int> maxFiltered{0};
+  int holdUntil = 0;  // filtered bodies wait until this many are being sent
 
   static void raise(std::atomic<int>& max, int now) {
     int seen = max.load();
@@ -200,6 +201,12 @@ struct MediaHttpServer::Impl {
         counted = true;
         raise(maxFiltered, ++filtered);
       }
+    }
+    if (counted) {
+      std::unique_lock<std::mutex> l(lock);
+      wake.notify_all();
+      wake.wait(l, [&] { return stopping || holdUntil <= 0 || filtered >= holdUntil; });
+      holdUntil = 0;  // once reached, every body goes on
     }
     bool ok = true;
     auto start = Clock::now();
@@ -517,6 +524,12 @@ void MediaHttpServer::setBodyFilter(std::function<bool(const MediaRequest&)> fil
 }
 
 int MediaHttpServer::maxFilteredBodies() const { return d->maxFiltered; }
+
+void MediaHttpServer::holdFilteredBodies(int count) {
+  std::lock_guard<std::mutex> l(d->lock);
+  d->holdUntil = count;
+  d->wake.notify_all();
+}
 
 void MediaHttpServer::closeConnections() {
   {

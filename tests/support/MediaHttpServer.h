@@ -85,6 +85,9 @@ class MediaHttpServer {
   // client's requests for one file).
   void setBodyFilter(std::function<bool(const MediaRequest&)> filter);
   int maxFilteredBodies() const;
+  // The bodies `filter` picks wait before their first byte until `count` of
+  // them are being sent at once; then all go on. 0 lets the held ones go.
+  void holdFilteredBodies(int count);
   // Bytes of bodies sent so far (all connections).
   qint64 bytesSent() const;
 

@@ -88,11 +88,14 @@ TEST(Queue, PauseThenResumeContinuesWithARange) {
 TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
   VideoSite site;
   ASSERT_TRUE(site.isReady());
-  // Each download takes about two seconds.
+  // Each download takes about two seconds. How long a task's analysis takes
+  // before its body starts depends on the machine, and one body could end
+  // before the next starts: the bodies wait until two are under way.
   site.server().setThrottle(30 * 1000);
   site.server().setBodyFilter([](const MediaRequest& r) {
     return r.path.startsWith("/media/clip240.mp4?") && isTransfer(r);
   });
+  site.server().holdFilteredBodies(2);
   Engine engine(QStringLiteral("parallel"), true, {{"download-max-tasks", 2}});
   QList<OVMediaDownloadTaskPtr> tasks;
   for (int i = 1; i <= 4; ++i) {
@@ -102,12 +105,22 @@ TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
     tasks << engine.dispatcher->addMediaDownloadTask(page, {{"Contents", 2}});
   }
   int most = 0;
+  const auto countDownloading = [&] {
+    int now = 0;
+    for (const auto& t : tasks) now += t->downloadStatus() == OVMediaDownloadTask::kStateDownloading;
+    most = std::max(most, now);
+  };
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        countDownloading();
+        return site.server().maxFilteredBodies() >= 2;
+      },
+      60000))
+      << "never two bodies at once; " << describe(engine, tasks.last()).toStdString();
+  site.server().holdFilteredBodies(0);
   ASSERT_TRUE(testsupport::waitFor(
       [&] {
-        int now = 0;
-        for (const auto& t : tasks)
-          now += t->downloadStatus() == OVMediaDownloadTask::kStateDownloading;
-        most = std::max(most, now);
+        countDownloading();
         return engine.recorder.finished.size() == 4;
       },
       60000))
