@@ -85,6 +85,10 @@ TEST_F(ConvertingViewCtrlFailureTest, AFailedRowShowsTheEnginesReasonOnItsStatus
     ASSERT_TRUE(testsupport::waitFor([&] { return task->isActive() || task->isStop(); }, 20000));
     c.whileConverting(folder);
     ASSERT_TRUE(testsupport::waitFor([&] { return task->isStop(); }, 120000));
+    // The task's state is set at once; the row hears of the end on a later
+    // turn of the event loop.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return row(0)->converterStatus() != MediaItemViewCtr::kStatusConverting; }, 5000));
     ASSERT_EQ(row(0)->converterStatus(), MediaItemViewCtr::kStatusFailed);
     const QString reason = task->lastErrorString();
     ASSERT_FALSE(reason.isEmpty());
