@@ -501,13 +501,17 @@ TEST_F(ConverteredViewCtrlTest, AKillDuringAWriteLeavesAReadableArchive) {
                  {QStringLiteral("archive-loop"), converterArchive(), QString::number(kEntries)});
     ASSERT_TRUE(writer.waitForStarted(20000));
     ASSERT_TRUE(testsupport::waitFor([&] { return writer.canReadLine(); }, 20000));
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("ready"));
     QElapsedTimer cycle;
     cycle.start();
     if (round > 0) {
       // The writer saves without pause: after its first save, any moment
       // falls inside a write. Each round kills at another point of one.
-      ASSERT_TRUE(testsupport::waitFor(
-          [&] { return QFileInfo(converterArchive()).size() > 100000; }, 20000));
+      // A save of this size takes the sanitized build about 7 s of processor
+      // time, over 30 s on a loaded machine: the writer's own word is waited
+      // for, not a time.
+      ASSERT_TRUE(testsupport::waitFor([&] { return writer.canReadLine(); }, 180000));
+      ASSERT_EQ(writer.readLine().trimmed(), QByteArray("saved 1"));
       QTest::qWait(int(cycle.elapsed() * round / 6));
     }
     testsupport::signalChild(writer, SIGKILL);
