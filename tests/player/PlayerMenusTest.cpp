@@ -145,6 +145,11 @@ TEST_F(PlayerMenusTest, AddSubtitlesAppendsANewFileAndOnlySelectsAKnownOne) {
   auto item = MediaPlayerItem::playItemWithFilePath(testsupport::fixtureMp4());
   ctrl->playItem(item);
   ASSERT_TRUE(waitPlaying());
+  // Paused, the short clip stays loaded through the open panels however long
+  // they take: at its end the window would let the item go and turn the
+  // subtitle button off.
+  QTest::keyClick(ctrl->window(), Qt::Key_Space);
+  ASSERT_TRUE(testsupport::waitFor([&] { return status() == OVUltraPlayer::kStatusPaused; }));
 
   MediaPlayerListView* menu = openSubtitleMenu();
   clickRow(menu, 1);  // "Add Subtitles"
