@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace playertest;
 using testsupport::waitFor;
 
@@ -174,9 +176,19 @@ TEST(IM_Player, SeeksOnTheRealAndTheVirtualTimeLine) {
   EXPECT_TRUE(s.player.isStop());
   EXPECT_NEAR(s.player.virtualProgressTime(), 0.3, 0.05);
   s.rec.events.clear();
+  // The start is reported once its picture is there; the core plays on until
+  // the report is made, at most for the time since play().
+  QElapsedTimer sincePlay;
+  double reportedAfter = -1;
+  s.rec.onEvent = [&](const Recorder::Event& e) {
+    if (e.name == QLatin1String("start") && reportedAfter < 0) reportedAfter = sincePlay.elapsed() / 1000.0;
+  };
+  sincePlay.start();
   s.player.play();
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); })) << s.rec.trace();
-  EXPECT_NEAR(s.rec.events.first().real, 1.3, 0.1);
+  s.rec.onEvent = nullptr;
+  EXPECT_GE(s.rec.events.first().real, 1.3 - 0.05);
+  EXPECT_LE(s.rec.events.first().real, std::min(1.3 + reportedAfter, 1.6) + 0.05) << reportedAfter;
 }
 
 TEST(IM_Player, SilentModeRestsOnAPictureWithoutReports) {
