@@ -11,31 +11,15 @@
 #include <csignal>
 #include <cstring>
 
-#include <linux/sched.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "DVDCopyTestEnv.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace {
 
-// A child under the given process number that waits for signals; -1 (errno
-// set) when that number cannot be had.
-pid_t startWaiterAt(pid_t wanted) {
-  pid_t numbers[1] = {wanted};
-  clone_args args;
-  std::memset(&args, 0, sizeof args);
-  args.exit_signal = SIGCHLD;
-  args.set_tid = reinterpret_cast<uintptr_t>(numbers);
-  args.set_tid_size = 1;
-  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
-  if (rc == 0) {
-    for (;;) ::pause();
-  }
-  return pid_t(rc);
-}
 
 qsizetype listedPrograms(const dvdtest::HangProgram& hang) {
   return testsupport::readFile(hang.markFile()).trimmed().split('\n').size();
@@ -58,7 +42,7 @@ TEST(HangProgram, EndsItsHungProgramsButNotALaterHolderOfTheNumberOfOne) {
       ended.kill();
       ASSERT_TRUE(ended.waitForFinished(10000));
     }
-    taker = startWaiterAt(pid_t(hung));
+    taker = testsupport::startWaiterAt(pid_t(hung));
     if (taker < 0 && errno == EPERM)
       GTEST_SKIP() << "choosing a process number needs CAP_CHECKPOINT_RESTORE";
     ASSERT_EQ(taker, hung) << std::strerror(errno);

@@ -14,9 +14,7 @@
 #include <csignal>
 #include <cstring>
 
-#include <linux/sched.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,22 +43,6 @@ bool waitUntilGone(pid_t pid, int timeoutMs) {
   return processState(pid) == 0;
 }
 
-// Starts a child under the given process number that waits for signals;
-// -1 (errno set) when that number cannot be had.
-pid_t startProcessAt(pid_t wanted) {
-  pid_t numbers[1] = {wanted};
-  clone_args args;
-  std::memset(&args, 0, sizeof args);
-  args.exit_signal = SIGCHLD;
-  args.set_tid = reinterpret_cast<uintptr_t>(numbers);
-  args.set_tid_size = 1;
-  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
-  if (rc == 0) {
-    ::signal(SIGTERM, SIG_DFL);
-    for (;;) ::pause();
-  }
-  return pid_t(rc);
-}
 
 // A helper stand-in: a script that runs for `seconds` and ignores its arguments.
 QString helperScript(const QString& name, const char* seconds) {
@@ -116,7 +98,7 @@ TEST(OVHPHelper, StopAfterTheHelperEndedSignalsNoOtherProcess) {
   ASSERT_TRUE(waitUntilGone(pid, 10000)) << "the helper did not end";
 
   // An unrelated program now has the ended helper's number.
-  const pid_t other = startProcessAt(pid);
+  const pid_t other = testsupport::startWaiterAt(pid);
   if (other < 0 && errno == EPERM)
     GTEST_SKIP() << "choosing a process number needs CAP_CHECKPOINT_RESTORE";
   ASSERT_EQ(other, pid) << std::strerror(errno);

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <linux/sched.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,6 +75,21 @@ QByteArray procStatField(qint64 pid, int field) {
   if (field == 1) return stat.left(stat.indexOf(' '));
   if (field == 2) return stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1);
   return stat.mid(close + 2).trimmed().split(' ').value(field - 3);
+}
+
+pid_t startWaiterAt(pid_t wanted) {
+  pid_t numbers[1] = {wanted};
+  clone_args args;
+  std::memset(&args, 0, sizeof args);
+  args.exit_signal = SIGCHLD;
+  args.set_tid = reinterpret_cast<uintptr_t>(numbers);
+  args.set_tid_size = 1;
+  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
+  if (rc == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    for (;;) ::pause();
+  }
+  return pid_t(rc);
 }
 
 }  // namespace testsupport

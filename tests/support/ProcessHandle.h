@@ -11,6 +11,8 @@
 #include <QtGlobal>
 #include <functional>
 
+#include <sys/types.h>
+
 class QProcess;
 
 namespace testsupport {
@@ -50,5 +52,10 @@ bool signalChild(const QProcess& process, int sig);
 // Field `field` (1-based, as in proc(5): 3 is the state, 4 the parent, 22
 // the start time) of /proc/<pid>/stat; empty when there is no such process.
 QByteArray procStatField(qint64 pid, int field);
+
+// Starts a child of this process under the process number `wanted` that
+// waits for signals (SIGTERM ends it); -1 (errno set) when that number
+// cannot be had (taken, or no right to choose one).
+pid_t startWaiterAt(pid_t wanted);
 
 }  // namespace testsupport
