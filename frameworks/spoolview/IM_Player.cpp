@@ -75,7 +75,7 @@ bool IM_Player::Private::ensureSession() {
   QObject::connect(s, &SpoolMpvSession::fileLoaded, owner, [this] { onFileLoaded(); });
   QObject::connect(s, &SpoolMpvSession::seekStarted, owner, [this] { onSeekStarted(); });
   QObject::connect(s, &SpoolMpvSession::commandReplied, owner,
-                   [this](quint64 id, int) { onCommandReplied(id); });
+                   [this](quint64 id, int error) { onCommandReplied(id, error); });
   QObject::connect(s, &SpoolMpvSession::fileEnded, owner,
                    [this](int reason, int error) { onFileEnded(reason, error); });
   QObject::connect(s, &SpoolMpvSession::playbackRestarted, owner,
@@ -174,7 +174,8 @@ void IM_Player::Private::load(double virtualStart) {
   stepReportDue = false;
   position = virtualStart;
   loadStart = (!direct || virtualStart > 0) ? virtualStart : -1;
-  startSeekAwaited = false;
+  seekCommand = 0;
+  seekEventAwaited = false;
   if (!session->loadFile(url)) {
     IM_Logger::share().error("IM_Player: the core refused to load %s", qPrintable(url));
     loaded = false;
@@ -196,6 +197,8 @@ void IM_Player::Private::unload() {
   fileReady = false;
   seekTarget = -1;
   approxTarget = -1;
+  seekCommand = 0;
+  seekEventAwaited = false;
   stepsAfterSeek = 0;
   stepReportDue = false;
 }
@@ -220,13 +223,21 @@ void IM_Player::Private::onFileLoaded() {
   if (loadStart < 0) return;
   seekTarget = loadStart;
   loadStart = -1;
-  startSeekAwaited = true;
   startSeekRunning = true;
-  session->commandAsync(
-      {QStringLiteral("seek"), seconds(seekTarget), QStringLiteral("absolute+exact")});
+  sendSeek(seekTarget, true);
 }
 
-void IM_Player::Private::onSeekStarted() { startSeekAwaited = false; }
+void IM_Player::Private::sendSeek(double to, bool exact) {
+  seekCommand = session->commandAsync(
+      {QStringLiteral("seek"), seconds(to),
+       exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes")});
+  seekEventAwaited = seekCommand != 0;
+}
+
+void IM_Player::Private::onSeekStarted() {
+  // Only once the last seek was answered is a seek that begins that one.
+  if (seekCommand == 0) seekEventAwaited = false;
+}
 
 void IM_Player::Private::onFileEnded(int reason, int error) {
   if (!fileActive) return;
@@ -248,7 +259,8 @@ void IM_Player::Private::onFileEnded(int reason, int error) {
 
 void IM_Player::Private::onPlaybackRestarted() {
   // Before the start seek: the picture the address began with.
-  if (!loaded || !fileActive || loadStart >= 0 || startSeekAwaited) return;
+  // Nor that of an earlier seek, when the last one has not begun yet.
+  if (!loaded || !fileActive || loadStart >= 0 || seekEventAwaited) return;
   if (effects && filterCommandsAhead) {
     // A seek made a new filter chain from the option: turn it again.
     runningValues = optionValues;
@@ -412,7 +424,17 @@ void IM_Player::Private::sendFilterCommands() {
   filterCommandsAhead = runningValues != optionValues;
 }
 
-void IM_Player::Private::onCommandReplied(quint64 id) {
+void IM_Player::Private::onCommandReplied(quint64 id, int error) {
+  if (id != 0 && id == seekCommand) {
+    seekCommand = 0;
+    if (error < 0) {
+      // Refused (the core takes no seeks in this file): no picture comes.
+      seekEventAwaited = false;
+      seekTarget = -1;
+      startSeekRunning = false;
+    }
+    return;
+  }
   if (!commandsInFlight.remove(id)) return;
   if (commandsInFlight.isEmpty() && filterDirty) updateFilter();
 }
@@ -740,9 +762,7 @@ void IM_Player::Private::seekTo(double seconds, bool exact) {
   startSeekRunning = false;
   askedPosition = seconds;
   if (!exact) approxTarget = seconds;
-  session->commandAsync(
-      {QStringLiteral("seek"), ::seconds(seconds),
-       exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes")});
+  sendSeek(seconds, exact);
 }
 
 double IM_Player::realProgressTime() const {

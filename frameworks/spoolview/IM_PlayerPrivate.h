@@ -78,8 +78,13 @@ struct IM_Player::Private {
   // loaded (an address's own start lands on a key picture); pictures before
   // that seek are not reported.
   double loadStart = -1;                   // the seek to make when the file is loaded; -1 none
-  bool startSeekAwaited = false;           // that seek was asked and has not begun
   bool startSeekRunning = false;           // that seek is the one under way
+  // The last seek sent (a load's start seek or the caller's). The core
+  // answers the command before it begins the seek, so the playback restarts
+  // that come before the first SEEK event after that answer are those of
+  // earlier seeks: their pictures are not the place asked for.
+  quint64 seekCommand = 0;        // sent, not answered yet; 0 none
+  bool seekEventAwaited = false;  // sent, and its SEEK event has not come
   QHash<QString, double> firstTimestamps;  // DVD titles' first time stamps
   quint64 generation = 0;                  // bumped by play(): older queued reports drop
   QElapsedTimer lastProgressReport;
@@ -124,7 +129,7 @@ struct IM_Player::Private {
   void onFileEnded(int reason, int error);
   void onPlaybackRestarted();
   // A seek is asked and its picture not shown yet.
-  bool seekUnderWay() const { return seekTarget >= 0 || loadStart >= 0 || startSeekAwaited; }
+  bool seekUnderWay() const { return seekTarget >= 0 || loadStart >= 0 || seekEventAwaited; }
   void sendFrameStep(bool forward);
   void seekTo(double seconds, bool exact);
   void onPropertyChanged(const QString& name, const QVariant& value);
@@ -141,7 +146,8 @@ struct IM_Player::Private {
   // running one while playing.
   void updateFilter();
   void sendFilterCommands();
-  void onCommandReplied(quint64 id);
+  void onCommandReplied(quint64 id, int error);
+  void sendSeek(double seconds, bool exact);
   // Sets the "vf" option to the current filter. redraw: when the option is
   // already right but the running chain was turned by commands, the picture
   // is drawn again from the option (false when a seek or load follows).
