@@ -997,10 +997,15 @@ void IM_EffectPlayer::paintWatermarkFrame(QPainter* painter) {
 }
 
 bool IM_EffectPlayer::stillWanted() const {
+  // During an exact seek the picture it lands on is known already: the core
+  // may take long to show it (at the very end of a clip the core can rest
+  // seconds without reporting the seek done).
+  const bool placeKnown =
+      !d->seekUnderWay() || (d->seekTarget >= 0 && d->approxTarget < 0 && d->loadStart < 0);
   return sourceView_ && d->item && d->item->hasVideo() && d->decodeVideo && d->loaded &&
          (d->state == Private::State::Paused ||
           (d->state == Private::State::Stopped && d->restLoad)) &&
-         !d->seekUnderWay() && !d->isDVD() && !edit_->layout.isEmpty();
+         placeKnown && !d->isDVD() && !edit_->layout.isEmpty();
 }
 
 void IM_EffectPlayer::requestStill() {
