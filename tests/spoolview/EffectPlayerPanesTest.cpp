@@ -279,8 +279,10 @@ TEST(EffectPlayerPanes, AHandedItemShowsItsStartInBothPanesWithoutPlaying) {
   s.player.setMediaItem(item);
   s.item = item;
   ASSERT_TRUE(waitFor([&] { return s.outputAt(0.5, 0.5) == 'b'; }, 10000)) << s.rec.trace();
+  // The output pane may show its still picture of the place before the core
+  // has finished the seek: the source pane waits for the core as long.
   EXPECT_TRUE(
-      waitFor([&] { return viewColour(s.player.sourcePlayerView(), 0.5, 0.5) == 'b'; }, 5000));
+      waitFor([&] { return viewColour(s.player.sourcePlayerView(), 0.5, 0.5) == 'b'; }, 10000));
   // Resting, not playing: no start, and the place stays.
   QElapsedTimer t;
   t.start();
