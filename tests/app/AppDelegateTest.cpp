@@ -149,7 +149,10 @@ struct SecondStart {
     process.start(testsupport::binDir() + "/razodev", args);
     if (!process.waitForStarted(10000)) return -1;
     // The primary may live in this process: keep its event loop turning.
-    if (!testsupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+    // The copy ends by itself (the hand-over has its own time limit); a
+    // sanitized start alone took more than 15 s on a loaded machine, so the
+    // bound here only stops a hang.
+    if (!testsupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
       process.kill();
       process.waitForFinished();
       return -1;
