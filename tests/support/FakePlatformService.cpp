@@ -89,14 +89,19 @@ QByteArray wrongTypesAnswer(const QString& kind) {
                   "<sid>-1</sid><item data=\"\"/>");
 }
 
-QByteArray hugeAnswer() {
-  const qsizetype size = 50 * 1024 * 1024;
-  QByteArray body = "<?xml version=\"1.0\"?><root><status>1</status><pad>";
-  const QByteArray tail = "</pad></root>";
-  body.reserve(size);
-  body.append(size - body.size() - tail.size(), 'x');
-  body += tail;
-  return body;
+// Made once, when the fault is set: on the server's thread its making
+// would hold up the answer's head.
+const QByteArray& hugeAnswer() {
+  static const QByteArray huge = [] {
+    const qsizetype size = 50 * 1024 * 1024;
+    QByteArray body = "<?xml version=\"1.0\"?><root><status>1</status><pad>";
+    const QByteArray tail = "</pad></root>";
+    body.reserve(size);
+    body.append(size - body.size() - tail.size(), 'x');
+    body += tail;
+    return body;
+  }();
+  return huge;
 }
 
 }  // namespace
@@ -144,10 +149,8 @@ struct FakePlatformService::Impl {
         r.headers.insert("Content-Length", "4096");
         return r;
       }
-      case Fault::HugeAnswer: {
-        static const QByteArray huge = hugeAnswer();
-        return ok(huge);
-      }
+      case Fault::HugeAnswer:
+        return ok(hugeAnswer());
       case Fault::BrokenXml:
         return ok("<?xml version=\"1.0\"?><root><status>1</status><sid>abc</root>");
       case Fault::DoctypeAnswer:
@@ -208,6 +211,7 @@ void FakePlatformService::resetAnswers() {
 }
 
 void FakePlatformService::setFault(const QString& kind, Fault fault) {
+  if (fault == Fault::HugeAnswer) hugeAnswer();
   QMutexLocker l(&d->lock);
   if (fault == Fault::None)
     d->faults.remove(kind);

@@ -57,8 +57,11 @@ struct LoopbackHttpServer::Impl {
           headers.insert("Content-Length", QByteArray::number(resp.body.size()));
         headers.insert("Connection", "close");
         for (auto it = headers.cbegin(); it != headers.cend(); ++it) out += it.key() + ": " + it.value() + "\r\n";
-        out += "\r\n" + resp.body;
+        out += "\r\n";
+        // The body on its own: the socket keeps a large one without copying
+        // it, so even a huge answer's head goes out at once.
         socket->write(out);
+        if (!resp.body.isEmpty()) socket->write(resp.body);
         socket->disconnectFromHost();
       };
       if (resp.delayMs > 0) QTimer::singleShot(resp.delayMs, socket, answer);
