@@ -95,7 +95,11 @@ TEST(EffectPlayer, TurningWhilePlayingSurvivesLoopsPausesAndSeeks) {
   EXPECT_TRUE(waitForColour(s.view(), 'r'));
   EXPECT_TRUE(s.player.isPlay());
 
-  // Over the end of the clip into the next round: still turned.
+  // Over the end of the clip into the next round: still turned. The round's
+  // new filter chain is made from the option and turned again once the core
+  // has restarted, so its first pictures may show the untouched view (for
+  // longer on a loaded machine): the view is looked at a second into the
+  // round, when those pictures are long gone.
   double last = -1;
   bool wrapped = false;
   s.rec.onEvent = [&](const Recorder::Event& e) {
@@ -103,11 +107,9 @@ TEST(EffectPlayer, TurningWhilePlayingSurvivesLoopsPausesAndSeeks) {
     if (e.virt + 1.0 < last) wrapped = true;
     last = e.virt;
   };
-  ASSERT_TRUE(waitFor([&] { return wrapped; }, 20000)) << s.rec.trace();
+  ASSERT_TRUE(waitFor([&] { return wrapped && last >= 1.0; }, 20000)) << s.rec.trace();
+  EXPECT_TRUE(waitForColour(s.view(), 'r')) << viewColour(s.view());
   QElapsedTimer t;
-  t.start();
-  waitFor([&] { return t.elapsed() > 400; });
-  EXPECT_EQ(viewColour(s.view()), 'r');
 
   s.player.setVRRotateAngle4xDegree(0, 180, 0);
   EXPECT_TRUE(waitForColour(s.view(), 'b'));
