@@ -151,7 +151,14 @@ TEST(Crash, KilledWhileWritingTasksTheLibraryStaysWholeAndLosesNoTask) {
         },
         10000));
     EXPECT_EQ(linesOf(out, "loaded").size(), storedBefore);
-    // A random moment among the adds, pauses, resumes and writes.
+    // Two new tasks each round, however slowly a loaded machine adds them;
+    // then a random moment among the adds, pauses, resumes and writes.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          out += p.readAllStandardOutput();
+          return linesOf(out, "added").size() >= 2;
+        },
+        20000));
     const int ms = int(random->bounded(50, 600));
     testsupport::waitFor([&] { return false; }, ms);
     p.kill();
