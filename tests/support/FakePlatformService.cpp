@@ -90,10 +90,12 @@ QByteArray wrongTypesAnswer(const QString& kind) {
 }
 
 // Made once, when the fault is set: on the server's thread its making
-// would hold up the answer's head.
+// would hold up the answer's head. Twice the clients' 4 MB limit: a larger
+// body only keeps the server's one thread (and the client's network
+// thread) pushing bytes nobody reads while the next requests wait.
 const QByteArray& hugeAnswer() {
   static const QByteArray huge = [] {
-    const qsizetype size = 50 * 1024 * 1024;
+    const qsizetype size = 8 * 1024 * 1024;
     QByteArray body = "<?xml version=\"1.0\"?><root><status>1</status><pad>";
     const QByteArray tail = "</pad></root>";
     body.reserve(size);

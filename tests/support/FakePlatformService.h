@@ -33,7 +33,7 @@ class FakePlatformService {
     Hang,            // reads the request, never answers
     CutConnection,   // closes the connection without an answer
     CutMidAnswer,    // announces 4096 bytes, sends a few, closes
-    HugeAnswer,      // a well-formed answer of 50 MB
+    HugeAnswer,      // a well-formed answer of 8 MB, twice what a client takes
     BrokenXml,       // 200 with a document that is not well-formed
     DoctypeAnswer,   // 200 with a document type and entity declarations
     WrongTypes,      // "status" "abc", negative sizes and times
