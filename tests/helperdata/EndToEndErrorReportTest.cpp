@@ -178,7 +178,14 @@ TEST_F(EndToEndReport, TheChannelAnswersAtOnceWhileAnUploadStalls) {
         120000))
         << helperLog().toStdString();
 
-    // A report and a question on one connection, each answered within 100 ms.
+    // A report and a question on one connection, each answered while the
+    // stall goes on. A call held by the stall would wait for all of it: the
+    // API answers after two minutes, the FTP client gives up after a minute
+    // without progress. A free channel still waits for what the helper's
+    // main thread is doing when the call comes (the client's announcement
+    // ends in state files saved with a sync and a failed companion download
+    // put away): some tens of ms on a quiet machine, about a second when
+    // other programs keep the disk and every core busy.
     const qint64 helperPid = helperProcess().processId();
     const QList<qint64> took = offMain([&] {
       QList<qint64> out;
@@ -200,7 +207,7 @@ TEST_F(EndToEndReport, TheChannelAnswersAtOnceWhileAnUploadStalls) {
       return out;
     });
     ASSERT_EQ(took.size(), 3);
-    for (qint64 ms : took) EXPECT_LT(ms, 100);
+    for (qint64 ms : took) EXPECT_LT(ms, 3000);
     endHelper(/*kill=*/true);
   }
 }
