@@ -454,7 +454,12 @@ TEST(EffectWindowController, ACropAtTheEndOfTheClipRedrawsTheOutputPane) {
       ASSERT_FALSE(p->isPlay());
       ASSERT_FALSE(outputShowsOnlyRed(d.engine()));
       d.dragCrop(0, 0, 640, 360);
-      EXPECT_TRUE(waitFor([&] { return outputShowsOnlyRed(d.engine()); }, 5000));
+      // Resting at the end, the core shows no new picture for a new graph:
+      // the pane waits for the still of the end, decoded afresh from the
+      // clip's one key picture through all 90. Under a sanitizer at load
+      // 30 that took up to 5.5 s, after the picture asked before it had
+      // been given up (1.3 s).
+      EXPECT_TRUE(waitFor([&] { return outputShowsOnlyRed(d.engine()); }, 20000));
       // A drag's steps, back to the red quarter.
       for (int k = 1; k <= 3; ++k) {
         d.dragCrop(0, 0, 640 + 100 * k, 360);
