@@ -240,7 +240,10 @@ TEST_F(AudioTab, ExitAsyncPlayReturnsWithinItsBound) {
   QElapsedTimer clock;
   clock.start();
   tab.exitAudioParam(true);
-  EXPECT_LT(clock.elapsed(), AudioViewController::kAsyncWaitMs + 1000);
+  // After the wait the tab clears the sound from the core, asking it for
+  // its tracks and waiting for the answer; a busy core (here still opening
+  // the sound) gave it 1.3 s after the bound in a sanitized run at load 30.
+  EXPECT_LT(clock.elapsed(), AudioViewController::kAsyncWaitMs + 5000);
   EXPECT_GE(clock.elapsed(), AudioViewController::kAsyncWaitMs / 2);  // it did wait
   EXPECT_EQ(item->mediaInfo()->bKeepOriginalAudio, 0);
   EXPECT_TRUE(replacePath(item).isEmpty());
