@@ -20,7 +20,6 @@
 
 namespace {
 
-
 qsizetype listedPrograms(const dvdtest::HangProgram& hang) {
   return testsupport::readFile(hang.markFile()).trimmed().split('\n').size();
 }

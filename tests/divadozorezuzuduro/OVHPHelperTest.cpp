@@ -43,7 +43,6 @@ bool waitUntilGone(pid_t pid, int timeoutMs) {
   return processState(pid) == 0;
 }
 
-
 // A helper stand-in: a script that runs for `seconds` and ignores its arguments.
 QString helperScript(const QString& name, const char* seconds) {
   const QString path = testsupport::homeDir() + QLatin1Char('/') + name;

@@ -109,14 +109,14 @@ TEST(EffectPlayer, TurningWhilePlayingSurvivesLoopsPausesAndSeeks) {
   };
   ASSERT_TRUE(waitFor([&] { return wrapped && last >= 1.0; }, 20000)) << s.rec.trace();
   EXPECT_TRUE(waitForColour(s.view(), 'r')) << viewColour(s.view());
-  QElapsedTimer t;
 
   s.player.setVRRotateAngle4xDegree(0, 180, 0);
   EXPECT_TRUE(waitForColour(s.view(), 'b'));
   s.player.pause();
   s.player.seekRealPlayTime(1.0);
   ASSERT_TRUE(waitFor([&] { return std::abs(s.player.realProgressTime() - 1.0) < 0.05; }));
-  t.restart();
+  QElapsedTimer t;
+  t.start();
   waitFor([&] { return t.elapsed() > 400; });
   EXPECT_EQ(viewColour(s.view()), 'b');
 }
