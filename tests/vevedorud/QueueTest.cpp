@@ -129,9 +129,11 @@ TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
   EXPECT_EQ(site.server().maxFilteredBodies(), 2);
 
   // One at a time; the last one added is moved to the front while the first
-  // (slowly) downloads.
+  // (slowly) downloads. The two added after it are analysed one after the
+  // other, which took more than 30 s in all with two CI runs on the
+  // machine: the first download lasts over three minutes unless let go.
   engine.dispatcher->setObject(1, "download-max-tasks");
-  site.server().setThrottle(100 * 1000);
+  site.server().setThrottle(20 * 1000);
   QList<OVMediaDownloadTaskPtr> order;
   order << engine.dispatcher->addMediaDownloadTask(site.url("/watch/big.html"), {{"Contents", 2}});
   for (const char* name : {"b", "c"}) {
@@ -141,7 +143,9 @@ TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
     order << engine.dispatcher->addMediaDownloadTask(page, {{"Contents", 2}});
   }
   ASSERT_TRUE(engine.waitState(order[0], OVMediaDownloadTask::kStateDownloading));
-  ASSERT_TRUE(engine.waitState(order[2], OVMediaDownloadTask::kStateWaiting));
+  ASSERT_TRUE(engine.waitState(order[2], OVMediaDownloadTask::kStateWaiting, 150000))
+      << describe(engine, order[2]).toStdString();
+  ASSERT_EQ(order[0]->downloadStatus(), OVMediaDownloadTask::kStateDownloading);
   EXPECT_EQ(order[1]->downloadStatus(), OVMediaDownloadTask::kStateWaiting);
   engine.dispatcher->rearrange({order[2]});
   EXPECT_EQ(engine.dispatcher->tasks(),
