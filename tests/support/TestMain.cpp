@@ -16,11 +16,35 @@
 #include <QThread>
 #include <QUrl>
 #include <cstdlib>
+#include <exception>
+
+#include <execinfo.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "TestSupport.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
+
+// A test that ends in std::terminate (an exception nobody caught, a pure
+// virtual call inside a library) shows where it was, not only that it
+// aborted: ctest keeps this output for a test that fails.
+[[noreturn]] void terminateWithStack() {
+  static const char kHead[] = "terminate called from:\n";
+  (void)::write(STDERR_FILENO, kHead, sizeof kHead - 1);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_print_stack_trace();
+#else
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+#endif
+  __gnu_cxx::__verbose_terminate_handler();
+  std::abort();
+}
 
 void setEnv(const char* name, const QString& value) {
   ::setenv(name, QFile::encodeName(value).constData(), 1);
@@ -148,6 +172,7 @@ EnvGuard::~EnvGuard() {
 }  // namespace testsupport
 
 int main(int argc, char** argv) {
+  std::set_terminate(terminateWithStack);
   makeTemporaryHome();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = 0;
