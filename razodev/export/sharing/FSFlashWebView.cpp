@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +11,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 #include <QWebEnginePage>
+#include <memory>
 
 #include "WebEngineSetup.h"
 
@@ -36,14 +39,46 @@ QVariant FSFlashWebView::callWebScriptMethod(const QString& name, const QVariant
   const QVariantMap call{{QStringLiteral("name"), name}, {QStringLiteral("arguments"), arguments}};
   if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
     callMethod(call);
-  } else {
-    QMetaObject::invokeMethod(
-        this, [this, call] { callMethod(call); }, Qt::BlockingQueuedConnection);
+    return lastScriptResult();
   }
-  return lastScriptResult();
+  // From another thread the script is started on the main thread, which then
+  // goes back to its own event loop, where the engine delivers the answer;
+  // this thread waits for it. A local loop on the main thread would be run
+  // from inside the delivery of this very call, and there the engine's
+  // answer can stay undelivered until the limit.
+  struct Answer {
+    QMutex mutex;
+    QWaitCondition arrived;
+    bool done = false;
+    QVariant value;
+  };
+  auto answer = std::make_shared<Answer>();
+  const QString script = scriptFor(call);
+  QMetaObject::invokeMethod(
+      this,
+      [this, script, answer] {
+        page()->runJavaScript(script, [answer](const QVariant& v) {
+          QMutexLocker lock(&answer->mutex);
+          answer->value = v;
+          answer->done = true;
+          answer->arrived.wakeAll();
+        });
+      },
+      Qt::QueuedConnection);
+  QVariant value;
+  {
+    QMutexLocker lock(&answer->mutex);
+    QDeadlineTimer deadline(kScriptAnswerLimitMs);
+    while (!answer->done && answer->arrived.wait(&answer->mutex, deadline)) {
+    }
+    if (answer->done) value = answer->value;
+  }
+  QMutexLocker lock(&g_stateMutex);
+  g_retID = value;
+  return value;
 }
 
-void FSFlashWebView::callMethod(const QVariantMap& call) {
+QString FSFlashWebView::scriptFor(const QVariantMap& call) {
   const QString name = call.value(QStringLiteral("name")).toString();
   const QJsonArray args =
       QJsonArray::fromVariantList(call.value(QStringLiteral("arguments")).toList());
@@ -51,15 +86,18 @@ void FSFlashWebView::callMethod(const QVariantMap& call) {
       QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));
   const QString argsJson = QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
   // The name and the arguments go in as JSON values, never as script text.
-  const QString script = QStringLiteral(
-                             "(function(){var f=window[%1[0]];"
-                             "return (typeof f==='function')?f.apply(window,%2):undefined;})()")
-                             .arg(nameJson, argsJson);
+  return QStringLiteral(
+             "(function(){var f=window[%1[0]];"
+             "return (typeof f==='function')?f.apply(window,%2):undefined;})()")
+      .arg(nameJson, argsJson);
+}
+
+void FSFlashWebView::callMethod(const QVariantMap& call) {
   QEventLoop loop;
   auto result = std::make_shared<QVariant>();
   auto done = std::make_shared<bool>(false);
   QPointer<QEventLoop> loopGuard(&loop);
-  page()->runJavaScript(script, [result, done, loopGuard](const QVariant& v) {
+  page()->runJavaScript(scriptFor(call), [result, done, loopGuard](const QVariant& v) {
     *result = v;
     *done = true;
     if (loopGuard) loopGuard->quit();

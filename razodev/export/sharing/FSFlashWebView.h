@@ -18,7 +18,7 @@ class FSFlashWebView : public QWebEngineView {
 
   // Calls the page's global function `name` with the arguments and answers
   // its result. On the main thread the call waits in a local event loop; from
-  // another thread it is done on the main thread while the caller waits.
+  // another thread it is started on the main thread while the caller waits.
   QVariant callWebScriptMethod(const QString& name, const QVariantList& arguments);
   // Main thread: "name" and "arguments" of the call; stores the answer.
   void callMethod(const QVariantMap& call);
@@ -37,4 +37,7 @@ class FSFlashWebView : public QWebEngineView {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void childEvent(QChildEvent* event) override;
+ private:
+  // The script that calls the function of `call` ("name", "arguments").
+  static QString scriptFor(const QVariantMap& call);
 };
