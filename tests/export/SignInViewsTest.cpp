@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,6 +16,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <atomic>
 #include <thread>
 
 #include "FSFlashWebView.h"
@@ -240,6 +242,41 @@ TEST(FSFlashWebView, CallsPageFunctionsFromAnyThread) {
   ASSERT_TRUE(answered);
   EXPECT_EQ(fromWorker.toString(), QStringLiteral("w|7"));
   EXPECT_EQ(FSFlashWebView::lastScriptResult().toString(), QStringLiteral("w|7"));
+}
+
+// A worker's call that is thrown away before it starts (its view went away
+// with the call still queued) must end the worker's wait at once, not at the
+// 30 s answer limit.
+TEST(FSFlashWebView, AWorkersCallThrownAwayUnrunEndsItsWait) {
+  FSFlashWebView view;
+  ASSERT_TRUE(loadAndWait(&view, pagesServer().url(QStringLiteral("/first"))));
+  evaluate(&view, QStringLiteral("window.join = function(a, b) { return a + '|' + b; }; 0"));
+
+  // Throws the view's queued calls away unrun, as deleting the view does.
+  struct DropQueuedCalls : QObject {
+    std::atomic<int> dropped{0};
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::MetaCall) return false;
+      ++dropped;
+      return true;
+    }
+  } dropper;
+  view.installEventFilter(&dropper);
+
+  QVariant fromWorker;
+  std::atomic<bool> workerDone{false};
+  QElapsedTimer clock;
+  clock.start();
+  std::thread worker([&] {
+    fromWorker = view.callWebScriptMethod(QStringLiteral("join"), {QStringLiteral("w"), 7});
+    workerDone = true;
+  });
+  const bool answered = waitFor([&] { return workerDone.load(); }, 15000);
+  worker.join();
+  view.removeEventFilter(&dropper);
+  EXPECT_TRUE(answered) << "the worker still waited after " << clock.elapsed() << " ms";
+  EXPECT_GE(dropper.dropped.load(), 1);
+  EXPECT_FALSE(fromWorker.isValid()) << fromWorker.toString().toStdString();
 }
 
 TEST(FSFlashWebView, ThinsFramesOutByItsSetting) {

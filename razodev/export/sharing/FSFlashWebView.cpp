@@ -49,14 +49,32 @@ QVariant FSFlashWebView::callWebScriptMethod(const QString& name, const QVariant
   struct Answer {
     QMutex mutex;
     QWaitCondition arrived;
+    bool started = false;
     bool done = false;
     QVariant value;
   };
+  // Dropped with the queued call: if the view goes away before the call
+  // starts, the call is thrown away unrun and the caller stops waiting.
+  struct DropGuard {
+    std::shared_ptr<Answer> answer;
+    ~DropGuard() {
+      QMutexLocker lock(&answer->mutex);
+      if (answer->started) return;
+      answer->done = true;
+      answer->arrived.wakeAll();
+    }
+  };
   auto answer = std::make_shared<Answer>();
+  auto guard = std::make_shared<DropGuard>();
+  guard->answer = answer;
   const QString script = scriptFor(call);
   QMetaObject::invokeMethod(
       this,
-      [this, script, answer] {
+      [this, script, answer, guard = std::move(guard)] {
+        {
+          QMutexLocker lock(&answer->mutex);
+          answer->started = true;
+        }
         page()->runJavaScript(script, [answer](const QVariant& v) {
           QMutexLocker lock(&answer->mutex);
           answer->value = v;

@@ -18,7 +18,8 @@ class FSFlashWebView : public QWebEngineView {
 
   // Calls the page's global function `name` with the arguments and answers
   // its result. On the main thread the call waits in a local event loop; from
-  // another thread it is started on the main thread while the caller waits.
+  // another thread it is started on the main thread while the caller waits;
+  // a call thrown away before it starts (the view deleted) answers nothing.
   QVariant callWebScriptMethod(const QString& name, const QVariantList& arguments);
   // Main thread: "name" and "arguments" of the call; stores the answer.
   void callMethod(const QVariantMap& call);
