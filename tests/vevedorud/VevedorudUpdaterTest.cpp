@@ -487,6 +487,10 @@ TEST(VevedorudToolChoice, AKeptCopyThatNeverAnswersIsPassedOverWithoutHoldingUpT
 
   enginetest::Engine engine(QStringLiteral("tool-choice"), false);
   enginetest::Recorder window;
+  // A call that asked the kept copy would wait its 10 s; one that does not
+  // returns in milliseconds, though a sanitized build under a full machine
+  // has taken 109 ms.
+  constexpr qint64 kNoWaitMs = 1000;
   // The main thread's loop: a timer every 20 ms never waits long for its turn.
   QElapsedTimer sinceTick;
   qint64 longestGap = 0;
@@ -501,7 +505,7 @@ TEST(VevedorudToolChoice, AKeptCopyThatNeverAnswersIsPassedOverWithoutHoldingUpT
     call.start();
     const OVMediaDownloadTaskPtr task =
         engine.dispatcher->addMediaSnifferTask(site.url("/watch/clip.html"), "firefox", {&window});
-    EXPECT_LT(call.elapsed(), 100);
+    EXPECT_LT(call.elapsed(), kNoWaitMs);
     window.seen << task;
     EXPECT_TRUE(testsupport::waitFor(
         [&] {
@@ -521,7 +525,7 @@ TEST(VevedorudToolChoice, AKeptCopyThatNeverAnswersIsPassedOverWithoutHoldingUpT
   QElapsedTimer call;
   call.start();
   engine.dispatcher->snifferTaskStartDownload(second, {{QStringLiteral("Contents"), 2}});
-  EXPECT_LT(call.elapsed(), 100);
+  EXPECT_LT(call.elapsed(), kNoWaitMs);
   EXPECT_TRUE(testsupport::waitFor([&] { return window.heard(second, "Completed"); }, 60000))
       << window.of(second).join(' ').toStdString();
   // (A blocking question waited 10 s for the kept copy.)
