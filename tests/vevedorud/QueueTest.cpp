@@ -224,7 +224,10 @@ TEST(Queue, PauseDuringAnalysisAndCancelWhileWaiting) {
       testsupport::waitFor([&] { return engine.recorder.heard(second, "Canceled"); }, 2000));
   first->cancel();
   ASSERT_TRUE(engine.waitState(first, OVMediaDownloadTask::kStatePaused));
-  EXPECT_EQ(milestones(engine.recorder, first).last(), "Canceled");
+  // The state changes at once; its report comes on a later turn of the loop.
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return milestones(engine.recorder, first).last() == "Canceled"; }, 2000))
+      << milestones(engine.recorder, first).join(' ').toStdString();
   site.server().setThrottle(0);
   engine.dispatcher->restartTasks({});
   ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.finished.size() == 2; }, 30000))
