@@ -6,7 +6,12 @@
 //
 // Working copies live under <temp>/UserAssistant/ErrorLog/{Indexs,Logs,
 // Notices,CrashReports}; every copy of a report is removed once its report
-// is done, sent or refused.
+// is done, sent or refused. They hold the client's logs, its crash report and
+// the user's address, so every folder is the user's own and open to the user
+// alone (0700; a folder another user made or a link planted in the shared
+// temporary folder is never used: the helper's own folder serves instead)
+// and every copy is 0600 from its creation. A log or crash report keeps at
+// most its newest kMaxLogCopyBytes.
 //
 // All operations are synchronous; OVUserAssistantService runs them on its
 // worker thread.
@@ -56,9 +61,13 @@ class OVUserAssistantErrorLogService {
 
   // The plain index document before enciphering.
   static QByteArray indexDocument(const Entries& entries);
-  static QString workFolder(const char* sub);  // <temp>/UserAssistant/ErrorLog/<sub>
+  // <root>/ErrorLog/<sub>; root is <temp>/UserAssistant when that is the
+  // user's own folder, else the helper's own folder's "UserAssistant".
+  static QString workFolder(const char* sub);
   static QString newGuid();
   static QString remoteResourceFolder(int productId, const QString& version, const QString& guid);
+  // The most a log or crash report copy keeps (its newest end).
+  static constexpr qint64 kMaxLogCopyBytes = 8 << 20;
   static constexpr const char* kBoundary =
       "---------------------------14737809831466499882746641449";
 
