@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <QUuid>
 #include <QXmlStreamWriter>
 #include <atomic>
@@ -263,6 +264,31 @@ QString OVUserAssistantErrorLogService::remoteResourceFolder(int productId, cons
       .arg(version, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMM/ddHHmmss")), guid);
 }
 
+QStringList OVUserAssistantErrorLogService::remoteResourceNames(const QStringList& paths) {
+  QSet<QString> taken;
+  for (const QString& path : paths) taken.insert(QFileInfo(path).fileName().toLower());
+  QSet<QString> given;
+  QStringList names;
+  for (const QString& path : paths) {
+    const QString own = QFileInfo(path).fileName();
+    QString name = own;
+    if (given.contains(name.toLower())) {
+      // A dot that starts the name is no suffix (".profile").
+      const qsizetype dot = own.lastIndexOf(QLatin1Char('.'));
+      const QString stem = dot > 0 ? own.left(dot) : own;
+      const QString suffix = dot > 0 ? own.mid(dot) : QString();
+      for (int n = 2;; ++n) {
+        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        // Not one another attached file has as its own name either.
+        if (!given.contains(name.toLower()) && !taken.contains(name.toLower())) break;
+      }
+    }
+    given.insert(name.toLower());
+    names << name;
+  }
+  return names;
+}
+
 QByteArray OVUserAssistantErrorLogService::indexDocument(const Entries& entries) {
   QByteArray out;
   QXmlStreamWriter w(&out);
@@ -423,13 +449,21 @@ bool OVUserAssistantErrorLogService::postLogDataWithProductID(
       QMutexLocker lock(&hookMutex());
       queue = queueHook();
     }
+    QStringList sent;
     for (const QString& path : *resource) {
       const QFileInfo info(path);
-      if (path.isEmpty() || !info.isFile() || info.size() > limit) continue;
+      if (!path.isEmpty() && info.isFile() && info.size() <= limit) sent << path;
+    }
+    const QStringList names = remoteResourceNames(sent);
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+      // The name is given only where it differs from the file's own, so
+      // that a task reads as before where there is no clash.
+      const QString name =
+          names.at(i) == QFileInfo(sent.at(i)).fileName() ? QString() : names.at(i);
       if (queue)
-        queue(path, folder);
+        queue(sent.at(i), folder, name);
       else if (OVUserAssitantResUploadManager* own = ownQueue(true))
-        own->addUploadTaskWith(path, folder);
+        own->addUploadTaskWith(sent.at(i), folder, name);
       else
         IM_Logger::share().info("no upload queue for an attached file");
     }

@@ -66,13 +66,20 @@ class OVUserAssistantErrorLogService {
   static QString workFolder(const char* sub);
   static QString newGuid();
   static QString remoteResourceFolder(int productId, const QString& version, const QString& guid);
+  // The names the attached files get in the report's one remote folder: each
+  // its own name, unless an earlier one took it (names compared without
+  // regard to case, as some servers do): then "<stem> (n)<.suffix>" with the
+  // first free n from 2. Two files never share a remote file.
+  static QStringList remoteResourceNames(const QStringList& paths);
   // The most a log or crash report copy keeps (its newest end).
   static constexpr qint64 kMaxLogCopyBytes = 8 << 20;
   static constexpr const char* kBoundary =
       "---------------------------14737809831466499882746641449";
 
-  // Where attached files go: the FTP upload queue (source file, remote folder).
-  using ResourceQueue = std::function<void(const QString& source, const QString& target)>;
+  // Where attached files go: the FTP upload queue (source file, remote
+  // folder, name in that folder).
+  using ResourceQueue =
+      std::function<void(const QString& source, const QString& target, const QString& name)>;
   static void setResourceQueue(ResourceQueue queue);
   // Resumes the queue's work (called at every client start).
   static void setResumeHook(std::function<void()> hook);

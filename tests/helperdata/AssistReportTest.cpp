@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "AssistTestSupport.h"
+#include "FtpServerFixture.h"
 #include "OVHPUserAssistantHelper.h"
+#include "OVUserAssitantResUploadManager.h"
 
 namespace {
 
@@ -198,6 +201,51 @@ TEST(AssistReportTest, TheIndexNeedsAGuidAndMissingSourcesAreSkipped) {
       OVUserAssistantErrorLogService::backupCrashReport(world.path("none"), "G-1").isEmpty());
   EXPECT_FALSE(
       OVUserAssistantErrorLogService::postFile(world.path("none"), QUrl(world.api->rootUrl())));
+}
+
+TEST(AssistReportTest, AttachedFilesOfOneNameArriveWholeUnderNamesOfTheirOwn) {
+  AssistWorld world;
+  testsupport::FtpServerFixture ftp;
+  ASSERT_TRUE(ftp.isRunning());
+  // The service's own FTP queue, with the account of the access settings.
+  OVUserAssistantErrorLogService::setResourceQueue({});
+  OVUserAssistantService::share().resetForTesting();
+  world.api->setAccess("on", ftp.host(), ftp.user(), ftp.password(),
+                       {{{"product_id", "3571"}, {"version_name", "2.0"}}});
+  OVUserAssistantService::loadACLForProduct(3571, "2.0");
+  // Same name, different folders; the second longer, as a resumed upload
+  // would take it for the rest of the first.
+  const QByteArray first(3000, 'A');
+  const QByteArray second = QByteArray(3000, 'B') + QByteArray(5000, 'C');
+  const QByteArray third(700, 'D');
+  const QString a = writeFile(world, "a/log.txt", first);
+  const QString b = writeFile(world, "b/log.txt", second);
+  const QString c = writeFile(world, "c/LOG.TXT", third);
+  ASSERT_TRUE(OVUserAssistantService::share().postLogDataWithProductID(
+      3571, "2.0", std::nullopt, "", QStringList{a, b, c}, std::nullopt, "E", "", 2));
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  const QString guid = world.api->requests().last().params.value("guid");
+
+  QMap<QString, QByteArray> arrived;
+  const bool done = testsupport::waitFor(
+      [&] {
+        arrived.clear();
+        QDirIterator it(ftp.root(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+          const QString path = it.next();
+          if (QFileInfo(path).dir().dirName() == guid)
+            arrived.insert(QFileInfo(path).fileName(), testsupport::readFile(path));
+        }
+        OVUserAssitantResUploadManager* queue =
+            OVUserAssistantService::share().errorLogService().uploadManager();
+        return arrived.size() == 3 && queue && queue->tasks().isEmpty();
+      },
+      120000);
+  EXPECT_TRUE(done) << qPrintable(QStringList(arrived.keys()).join(" | "));
+  EXPECT_EQ(arrived.value("log.txt"), first);
+  EXPECT_EQ(arrived.value("log (2).txt"), second);
+  EXPECT_EQ(arrived.value("LOG (3).TXT"), third);
+  EXPECT_TRUE(ftp.commandsNamed("APPE").isEmpty()) << qPrintable(ftp.commands().join(" | "));
 }
 
 // The permission bits and owner of path itself (a link is not followed).
