@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "IM_Logger.h"
+#include "OVHPBaseDataRecord.h"
 #include "OVHPCheckUploadStatusResponseParser.h"
 #include "OVHPComm.h"
 #include "OVHPConfig.h"
@@ -90,6 +91,8 @@ void OVHPUploadCollectData::uploadCurrentData(const QString& productId, const QS
 
 void OVHPUploadCollectData::requestStatus(const QString& productId, const QString& version,
                                           bool direct) {
+  // Out of the improvement programme: nothing goes to the service.
+  if (!OVHPBaseDataRecord::isCollecting()) return;
   const QString url = OVHPURLBuilder::Instance().uploadStatusURLString(productId, version);
   if (url.isEmpty()) return;
   auto& front = OVHPWebCommunicate::shareWebCommunicate();
@@ -124,6 +127,8 @@ void OVHPUploadCollectData::checkUploadStatusCallBack(OVHPCheckUploadStatusRespo
   }
   if (status != 1) return;
   OVHPConfig::setProductCollectStatusByServer(productId, version, true);
+  // The user may have left the programme since the question was asked.
+  if (!OVHPBaseDataRecord::isCollecting()) return;
   if (!direct && hasUpload(productId)) return;
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
   if (!zipFileManager_.zipSingleProductFiles(folder, productId, version) ||

@@ -3,7 +3,8 @@
 // version it asks the service whether it may send ("m=uploadstatus"), zips
 // the product folder and posts the archive ("m=upload"). The product folder
 // is deleted only when the service answered "ok"; the archive goes in every
-// case after the answer.
+// case after the answer. Nothing is asked or sent while the user is out of
+// the improvement programme.
 //
 // Two roads: the scheduled check after launch (uploadZipFiles, the last
 // room) and the direct upload of a client (uploadCurrentData, the current

@@ -2,12 +2,17 @@
 // posted, and the product folder kept until the service said "ok".
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
+#include <QTest>
 
 #include "CollectTestEnv.h"
 #include "OVHPCheckUploadStatus.h"
+#include "OVHPCheckUploadStatusResponseParser.h"
 #include "OVHPComm.h"
+#include "OVHPDataAutoSaveQueue.h"
 #include "OVHPFileUploader.h"
+#include "OVHPNewDataRecord.h"
 #include "OVHPUploadCollectData.h"
 #include "OVHPWebCommunicate.h"
 #include "OVHPZipFileManager.h"
@@ -184,6 +189,38 @@ TEST_F(CollectUpload, TheScheduledRoadSkipsAProductUploadedTodayTheDirectOneNot)
   ASSERT_TRUE(waitForRoad(1));
   EXPECT_EQ(service_.requestsOfKind(QStringLiteral("upload")).size(), 1);
   EXPECT_FALSE(QFileInfo::exists(current));
+}
+
+TEST_F(CollectUpload, NothingIsSentWhileTheImprovementProgrammeIsOff) {
+  auto& defaults = platform::UserDefaults::standard();
+  const QString last = folderIn(OVHPConfig::lastDataRoom());
+  const QString current = folderIn(OVHPConfig::currentDataRoom());
+  makeProduct(last, {QStringLiteral("17.03.08")}, 500);
+  makeProduct(current, {QStringLiteral("17.03.09")}, 500);
+  OVHPConfig::setProductCollectStatusByServer(QStringLiteral("1001"), QStringLiteral("2.0"), false);
+  service_.clearRequests();
+
+  // Off before anything is asked: no road reaches the service.
+  defaults.setBool(false, QStringLiteral("OVHPParticipatePlan"));
+  OVHPCheckUploadStatus check;
+  check.startCheckDataCollectStatus();
+  OVHPUploadCollectData::share().handleTimer();
+  OVHPUploadCollectData::share().uploadCurrentData(QStringLiteral("1001"), QStringLiteral("2.0"));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return allIdle() && check.webCommunicate().requestList().isIdle(); }, 60000));
+  QTest::qWait(300);
+  EXPECT_TRUE(service_.requests().isEmpty()) << service_.requests().size();
+
+  // Switched off after the question went out: the answer sends nothing.
+  defaults.setBool(true, QStringLiteral("OVHPParticipatePlan"));
+  OVHPUploadCollectData::share().uploadCurrentData(QStringLiteral("1001"), QStringLiteral("2.0"));
+  defaults.setBool(false, QStringLiteral("OVHPParticipatePlan"));
+  ASSERT_TRUE(waitForRoad(1));
+  EXPECT_TRUE(service_.requestsOfKind(QStringLiteral("upload")).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(last));
+  EXPECT_TRUE(QFileInfo::exists(current));
+  EXPECT_FALSE(QFileInfo::exists(archivePath()));
+  defaults.removeObjectForKey(QStringLiteral("OVHPParticipatePlan"));
 }
 
 TEST_F(CollectUpload, TheLaunchCheckAsksOnlyForSwitchesThatAreOff) {
