@@ -327,12 +327,11 @@ void MainController::autoGetLaunchAds() {
 void MainController::updateLoginLaunch() {
   auto& registry = OVHPProductManager::share();
   // Once the user chose in the settings window, the choice stands (the
-  // window wrote or removed the entry then); only a helper whose client
-  // products are all gone takes its entry away.
+  // window wrote or removed the entry then), whatever the client products.
   const QVariant chosen =
       platform::UserDefaults::standard().objectForKey(QStringLiteral("OVHPAutoRunHelper"));
   if (chosen.isValid()) {
-    if (chosen.toBool() && !registry.isAllClientProductRemoved())
+    if (chosen.toBool())
       installDaemon();
     else
       unInstallDaemon();
