@@ -144,8 +144,7 @@ qint64 FtpFileUploader::remoteFilesizeOf(const QString& url, void* handle) {
 bool FtpFileUploader::uploadTask(const OVUserAssistantResUploadTaskPtr& task) {
   if (!task || ftpAddr_.isEmpty() || task->sourceFile.isEmpty() || task->targetPath.isEmpty())
     return false;
-  if (!remoteFileURL(ftpAddr_, task->targetPath, QFileInfo(task->sourceFile).fileName()))
-    return false;
+  if (!remoteFileURL(ftpAddr_, task->targetPath, task->remoteFileName())) return false;
   const QByteArray path = task->sourceFile.toLocal8Bit();
   struct stat status {};
   if (::stat(path.constData(), &status) != 0) {
@@ -188,8 +187,7 @@ void FtpFileUploader::runTransfer(const OVUserAssistantResUploadTaskPtr& task) {
   }
   if (delegate) delegate->uploadDidStart(task);
 
-  const QString url =
-      *remoteFileURL(ftpAddr_, task->targetPath, QFileInfo(task->sourceFile).fileName());
+  const QString url = *remoteFileURL(ftpAddr_, task->targetPath, task->remoteFileName());
   const QByteArray address = url.toUtf8();
   const QByteArray user = username_.toUtf8();
   const QByteArray pass = password_.toUtf8();

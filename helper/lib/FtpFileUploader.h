@@ -4,7 +4,7 @@
 //
 // uploadTask() returns at once; the transfer runs on the uploader's own
 // worker thread and the delegate's callbacks arrive there. The remote URL is
-// "ftp://<host>/<folder segments>/<file name>", each segment
+// "ftp://<host>/<folder segments>/<task's remote name>", each segment
 // percent-encoded; a folder or name with ".", "..", an empty segment or a
 // control character is refused. Missing remote folders are created. Every
 // transfer has a connect time-out and a low-speed limit.

@@ -11,6 +11,7 @@
 #include "OVHPDataAutoSaveQueue.h"
 #include "OVHPProductInfoManager.h"
 #include "OVHPXMLHelper.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ void OVHPBaseDataRecord::doAutoCreatedIncrease(const QString&, const QString&, c
 
 void OVHPBaseDataRecord::doCustomStringDataCollect(const QString&, const QString&, const QString&,
                                                    const QString&) {}
+
+bool OVHPBaseDataRecord::isCollecting() {
+  // Read at every record, so that switching the programme off acts at once.
+  // Not chosen yet is on: the helper's first start switches it on.
+  const QVariant chosen =
+      platform::UserDefaults::standard().objectForKey(QStringLiteral("OVHPParticipatePlan"));
+  return !chosen.isValid() || chosen.toBool();
+}
 
 bool OVHPBaseDataRecord::acceptProduct(const QString& productId, const QString& version) {
   if (OVHPProductInfoManager::isUsableName(productId) &&
@@ -103,7 +112,7 @@ bool OVHPBaseDataRecord::LoadXmlFile(const QString& filePath) {
 
 QString OVHPBaseDataRecord::openCounterDocument(const QString& productId, const QString& version,
                                                 const QString& xmlVersion) {
-  if (!acceptProduct(productId, version)) return {};
+  if (!isCollecting() || !acceptProduct(productId, version)) return {};
   // While the day file is queued, its folders and "head.xml" were made in
   // this write period and its document is in memory: no disk access.
   const QString folder =
@@ -138,7 +147,7 @@ void OVHPBaseDataRecord::queueCounterDocument(const QString& dayFile) {
 void OVHPBaseDataRecord::recordCustomString(const QString& productId, const QString& version,
                                             const QString& target, const QString& value,
                                             const QString& xmlVersion) {
-  if (!acceptProduct(productId, version)) return;
+  if (!isCollecting() || !acceptProduct(productId, version)) return;
   if (!OVHPProductInfoManager::isUsableName(target)) {
     IM_Logger::share().error("custom string dropped: unusable target");
     return;

@@ -49,6 +49,11 @@ class OVHPBaseDataRecord {
   // from disk; false (and a null document) when neither is there.
   bool LoadXmlFile(const QString& filePath);
 
+  // Whether the user takes part in the improvement programme
+  // ("OVHPParticipatePlan", on until chosen): while not, nothing is recorded
+  // and nothing is sent.
+  static bool isCollecting();
+
   const QDomDocument& xmlDoc() const { return xmlDoc_; }
   const std::shared_ptr<QString>& txtData() const { return txtData_; }
   OVHPDataAutoSaveQueue& dataAutoSaveQueue() const { return dataAutoSaveQueue_; }

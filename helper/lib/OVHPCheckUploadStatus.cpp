@@ -1,5 +1,6 @@
 #include "OVHPCheckUploadStatus.h"
 
+#include "OVHPBaseDataRecord.h"
 #include "OVHPCheckUploadStatusResponseParser.h"
 #include "OVHPConfig.h"
 #include "OVHPURLBuilder.h"
@@ -19,6 +20,8 @@ OVHPCheckUploadStatus::OVHPCheckUploadStatus()
 OVHPCheckUploadStatus::~OVHPCheckUploadStatus() { webCommunicate_->setDelegate(nullptr); }
 
 void OVHPCheckUploadStatus::startCheckDataCollectStatus() {
+  // Out of the improvement programme: the service is not asked either.
+  if (!OVHPBaseDataRecord::isCollecting()) return;
   const QVariantMap switches =
       platform::UserDefaults::standard().dictionaryForKey(QString::fromLatin1(kServerSwitchList));
   for (auto it = switches.cbegin(); it != switches.cend(); ++it) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 #include "FtpFileUploader.h"
@@ -40,6 +41,22 @@ int stopWhenCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }
 
 }  // namespace
+
+qint64 OVHPFTPFileUpload::remoteSize(const QByteArray& url, const QByteArray& user,
+                                     const QByteArray& pass) const {
+  CURL* curl = curl_easy_init();
+  if (!curl) return 0;
+  if (!username.isEmpty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
+  }
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+  const qint64 size = FtpFileUploader::remoteFilesizeOf(QString::fromUtf8(url), curl);
+  curl_easy_cleanup(curl);
+  return size;
+}
 
 OVHPFTPFileUpload::OVHPFTPFileUpload() {
   sink_ = [](const QString& bundleId, const QString& percent) {
@@ -113,10 +130,20 @@ void OVHPFTPFileUpload::start(const QString& bundleId) {
   });
 }
 
-void OVHPFTPFileUpload::sendProgress() {
-  const quint64 local = localFileSize_;
-  const double percent = local > 0 ? double(serverFileSize_) / double(local) * 100.0 : 100.0;
-  const QString text = QString::asprintf("%0.1f", percent);
+QString OVHPFTPFileUpload::percentText(quint64 bytes, quint64 total, bool confirmed) {
+  double percent = total > 0 ? double(bytes) / double(total) * 100.0 : 100.0;
+  // Only the server's answer at the end says that it holds the whole file.
+  if (!confirmed) percent = std::min(percent, kUnconfirmedMaxPercent);
+  return QString::asprintf("%0.1f", percent);
+}
+
+void OVHPFTPFileUpload::sendProgress(bool confirmed) {
+  sendText(percentText(serverFileSize_, localFileSize_, confirmed));
+}
+
+void OVHPFTPFileUpload::sendText(const QString& text) {
+  if (text == lastText_) return;
+  lastText_ = text;
   const QString bundleId = productBundleID_;
   const ProgressSink sink = sink_;
   // In order, on the thread that started the upload.
@@ -162,7 +189,7 @@ void OVHPFTPFileUpload::run() {
   SendState state{this, file, false,
                   [this](qint64 bytes) {
                     serverFileSize_ += static_cast<quint64>(bytes);
-                    sendProgress();
+                    sendProgress(false);
                   },
                   &cancelled_};
   curl_easy_setopt(curl, CURLOPT_URL, address.constData());
@@ -188,6 +215,18 @@ void OVHPFTPFileUpload::run() {
   curl_easy_cleanup(curl);
   curl_slist_free_all(quotes);
   std::fclose(file);
+
+  if (result == CURLE_OK) {
+    // The server answered that the transfer is complete.
+    serverFileSize_ = localFileSize_.load();
+    sendProgress(true);
+  } else {
+    // The bytes handed on are not what the server took: it is asked, and
+    // the client hears that share and then that the upload failed.
+    serverFileSize_ = cancelled_ ? 0 : static_cast<quint64>(remoteSize(address, user, pass));
+    sendProgress(false);
+    sendText(QString::fromLatin1(kFailedPercent));
+  }
   sending_ = false;
 
   QString status;

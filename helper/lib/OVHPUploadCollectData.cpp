@@ -1,13 +1,19 @@
 #include "OVHPUploadCollectData.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 
 #include "IM_Logger.h"
+#include "OVHPBaseDataRecord.h"
 #include "OVHPCheckUploadStatusResponseParser.h"
 #include "OVHPComm.h"
 #include "OVHPConfig.h"
+#include "OVHPDataAutoSaveQueue.h"
 #include "OVHPFileUploader.h"
 #include "OVHPProductInfoManager.h"
 #include "OVHPURLBuilder.h"
@@ -21,10 +27,13 @@ const char kTimeRecordKey[] = "DataCollectTimeRecord";
 QString today() { return OVHPComm::setCurrentDateFormat(QStringLiteral("yy.MM.dd")); }
 
 // The upload answer that always reports, also for an answer that cannot be
-// read (then as not taken), so that the archive never stays behind.
+// read (then as not taken), so that the archive never stays behind. It
+// carries what was zipped.
 class CollectUploadAnswer : public OVHPUploadFileStatusResponseParser {
  public:
   using OVHPUploadFileStatusResponseParser::OVHPUploadFileStatusResponseParser;
+
+  OVHPUploadCollectData::FolderSnapshot sent;
 
   void beginParseWithData(const QByteArray& data, bool hasData) override {
     OVHPUploadFileStatusResponseParser::beginParseWithData(data, hasData);
@@ -90,6 +99,8 @@ void OVHPUploadCollectData::uploadCurrentData(const QString& productId, const QS
 
 void OVHPUploadCollectData::requestStatus(const QString& productId, const QString& version,
                                           bool direct) {
+  // Out of the improvement programme: nothing goes to the service.
+  if (!OVHPBaseDataRecord::isCollecting()) return;
   const QString url = OVHPURLBuilder::Instance().uploadStatusURLString(productId, version);
   if (url.isEmpty()) return;
   auto& front = OVHPWebCommunicate::shareWebCommunicate();
@@ -124,14 +135,19 @@ void OVHPUploadCollectData::checkUploadStatusCallBack(OVHPCheckUploadStatusRespo
   }
   if (status != 1) return;
   OVHPConfig::setProductCollectStatusByServer(productId, version, true);
+  // The user may have left the programme since the question was asked.
+  if (!OVHPBaseDataRecord::isCollecting()) return;
   if (!direct && hasUpload(productId)) return;
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  // What is counted so far is on disk before the folder is zipped.
+  OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
   if (!zipFileManager_.zipSingleProductFiles(folder, productId, version) ||
       !QFileInfo(archive).isFile()) {
     QFile::remove(archive);
     return;
   }
   auto answer = std::make_shared<CollectUploadAnswer>(&share());
+  answer->sent = snapshotOf(folder);
   answer->setProductID(productId);
   answer->setProductVersion(version);
   answer->setIsDirectUpload(direct);
@@ -147,9 +163,15 @@ void OVHPUploadCollectData::uploadFileStatusDidFinish(OVHPUploadFileStatusRespon
   const QString version = parser->productVersion();
   if (productId.isEmpty() || version.isEmpty()) return;
   if (parser->uploadFileStatus()) {
-    // Only now, the service holds the data.
+    // Only now, the service holds the data: what it was sent goes.
     const QString folder = productFolder(productId, version, parser->isDirectUpload());
-    if (!folder.isEmpty()) QDir(folder).removeRecursively();
+    auto* answer = dynamic_cast<CollectUploadAnswer*>(parser);
+    if (!folder.isEmpty() && answer) {
+      // Counts still in memory are on disk first, so that what is left is
+      // worked out on the whole day files.
+      OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
+      removeSent(folder, answer->sent);
+    }
     recordUploadTime(productId);
   } else {
     IM_Logger::share().info(QStringLiteral("usage data of %1 %2 not taken; kept for the next try")
@@ -182,4 +204,150 @@ bool OVHPUploadCollectData::checkVersion(const QStringList& parts) {
     if (ok && value != 0) return true;
   }
   return false;
+}
+
+// ---- what was sent ---------------------------------------------------------------
+
+namespace {
+
+// The leading integer of a count's text (as counting reads it).
+long long countOf(const QString& text) {
+  const QString t = text.trimmed();
+  qsizetype end = 0;
+  if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
+  while (end < t.size() && t[end].isDigit()) ++end;
+  bool ok = false;
+  const long long value = t.left(end).toLongLong(&ok);
+  return ok ? value : 0;
+}
+
+// A target or a count by what names it: its element name and attributes.
+QString identityOf(const QDomElement& e) {
+  QString id = e.tagName();
+  for (const char* attribute : {"name", "type"}) {
+    const QString key = QString::fromLatin1(attribute);
+    if (e.hasAttribute(key)) id += QStringLiteral("\x1f%1=%2").arg(key, e.attribute(key));
+  }
+  return id;
+}
+
+// The counts of a day file: target identity → count identity → count.
+QMap<QString, QMap<QString, long long>> countsOf(const QDomDocument& doc) {
+  QMap<QString, QMap<QString, long long>> counts;
+  for (QDomElement t = doc.documentElement().firstChildElement(); !t.isNull();
+       t = t.nextSiblingElement())
+    for (QDomElement c = t.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+      counts[identityOf(t)][identityOf(c)] += countOf(c.text());
+  return counts;
+}
+
+// The day file less the counts sent; false when nothing is left of it.
+bool subtractCounts(QDomDocument& doc, const QDomDocument& sent) {
+  const auto sentCounts = countsOf(sent);
+  bool anyLeft = false;
+  QDomElement root = doc.documentElement();
+  for (QDomElement t = root.firstChildElement(); !t.isNull();) {
+    const QDomElement nextTarget = t.nextSiblingElement();
+    const auto targetSent = sentCounts.value(identityOf(t));
+    for (QDomElement c = t.firstChildElement(); !c.isNull();) {
+      const QDomElement next = c.nextSiblingElement();
+      const long long left = countOf(c.text()) - targetSent.value(identityOf(c));
+      if (left > 0) {
+        while (c.hasChildNodes()) c.removeChild(c.firstChild());
+        c.appendChild(doc.createTextNode(QString::number(left)));
+      } else {
+        t.removeChild(c);
+      }
+      c = next;
+    }
+    if (t.firstChildElement().isNull())
+      root.removeChild(t);
+    else
+      anyLeft = true;
+    t = nextTarget;
+  }
+  return anyLeft;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+OVHPUploadCollectData::FolderSnapshot OVHPUploadCollectData::snapshotOf(const QString& folder) {
+  FolderSnapshot snapshot;
+  const QDir root(folder);
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+      snapshot.insert(root.relativeFilePath(path), file.readAll());
+  }
+  return snapshot;
+}
+
+void OVHPUploadCollectData::removeSent(const QString& folder, const FolderSnapshot& sent) {
+  const QString head = QStringLiteral("head.xml");
+  const FolderSnapshot now = snapshotOf(folder);
+  bool anyLeft = false;
+  for (auto it = now.cbegin(); it != now.cend(); ++it) {
+    const QString path = folder + QLatin1Char('/') + it.key();
+    if (it.key() == head) continue;  // decided last
+    if (!sent.contains(it.key())) {
+      anyLeft = true;  // recorded after the archive was made
+      continue;
+    }
+    const QByteArray& was = sent[it.key()];
+    if (it.value() == was) {
+      QFile::remove(path);
+      continue;
+    }
+    if (it.key().endsWith(QLatin1String(".txt"))) {
+      // Lines are only ever added after the ones there.
+      if (it.value().startsWith(was)) {
+        QByteArray rest = it.value().mid(was.size());
+        if (rest.startsWith('\n')) rest.remove(0, 1);
+        if (rest.isEmpty()) {
+          QFile::remove(path);
+        } else {
+          anyLeft = true;
+          if (!writeWhole(path, rest))
+            IM_Logger::share().error(QStringLiteral("cannot write %1").arg(path));
+        }
+      } else {
+        anyLeft = true;
+      }
+      continue;
+    }
+    QDomDocument current;
+    QDomDocument before;
+    if (it.key().endsWith(QLatin1String(".xml")) && current.setContent(it.value()) &&
+        before.setContent(was)) {
+      // A day file holds the whole day: the counts sent come off.
+      if (!subtractCounts(current, before)) {
+        QFile::remove(path);
+        continue;
+      }
+      if (!OVHPComm::saveXMLFile(path, current))
+        IM_Logger::share().error(QStringLiteral("cannot write %1").arg(path));
+    }
+    anyLeft = true;
+  }
+  // "head.xml" is written once per folder: it stays with data that stays.
+  if (!anyLeft) {
+    QDir(folder).removeRecursively();
+    return;
+  }
+  QDirIterator dirs(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+  QStringList folders;
+  while (dirs.hasNext()) folders << dirs.next();
+  // The deepest first.
+  std::sort(folders.begin(), folders.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& f : folders) QDir().rmdir(f);
 }

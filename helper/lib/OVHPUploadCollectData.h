@@ -1,14 +1,19 @@
 #pragma once
 // Uploads the collected usage data of the client products. For each product
 // version it asks the service whether it may send ("m=uploadstatus"), zips
-// the product folder and posts the archive ("m=upload"). The product folder
-// is deleted only when the service answered "ok"; the archive goes in every
-// case after the answer.
+// the product folder and posts the archive ("m=upload"). Only when the
+// service answered "ok" does the data go, and only what was zipped: counts
+// and strings recorded while the archive was on its way stay (a day file
+// keeps the counts beyond those sent, a text file the lines after them); the
+// archive goes in every case after the answer. Nothing is asked or sent
+// while the user is out of the improvement programme.
 //
 // Two roads: the scheduled check after launch (uploadZipFiles, the last
 // room) and the direct upload of a client (uploadCurrentData, the current
 // room). Main thread only.
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -47,6 +52,15 @@ class OVHPUploadCollectData : public CheckProductStatusDelegate, public OVHPWebC
   static bool hasUpload(const QString& productId);
   // true when an element reads as a non-zero integer.
   static bool checkVersion(const QStringList& parts);
+
+  // The files of a product folder: path relative to it → bytes.
+  using FolderSnapshot = QMap<QString, QByteArray>;
+  static FolderSnapshot snapshotOf(const QString& folder);
+  // Takes what the snapshot holds out of the folder: files as they were go,
+  // a day file that got more counts keeps only those, a text file that got
+  // more lines keeps only them; anything new stays, and "head.xml" with it.
+  // Folders left empty go.
+  static void removeSent(const QString& folder, const FolderSnapshot& sent);
 
  private:
   void requestStatus(const QString& productId, const QString& version, bool direct);

@@ -1,15 +1,21 @@
 #include "OVUserAssistantErrorLogService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QSet>
 #include <QUuid>
 #include <QXmlStreamWriter>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 
 #include "DataAESEncrypt.h"
 #include "IM_Logger.h"
@@ -76,29 +82,110 @@ class ObserverForwarder : public OVUserAssistantResUploadObserver {
   }
 };
 
-bool writeAtomically(const QString& path, const QByteArray& data) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(data) != data.size()) {
-    f.cancelWriting();
-    return false;
+// A folder of the user's own: made 0700 when missing. One that exists must be
+// a real folder (a link is never followed) owned by the user; it is closed to
+// everyone else. False when the path cannot be such a folder.
+bool ensurePrivateFolder(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
+  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) &&
+                    status.st_uid == ::geteuid() &&
+                    ((status.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+  ::close(fd);
+  return ours;
+}
+
+// The root of the working folders. The logs, crash reports and the user's
+// address in them are private: the root is "UserAssistant" in the temporary
+// folder when that is a folder of the user's own, else (another user made
+// it, or planted a link there) one in the helper's own folder.
+QString errorLogRoot() {
+  const QString shared = QDir::tempPath() + QStringLiteral("/UserAssistant");
+  if (ensurePrivateFolder(shared)) return shared + QStringLiteral("/ErrorLog");
+  const QString own = OVHPConfig::tempDir() + QStringLiteral("UserAssistant");
+  if (!ensurePrivateFolder(own))
+    IM_Logger::share().error(QStringLiteral("no private folder for error reports at %1").arg(own));
+  return own + QStringLiteral("/ErrorLog");
+}
+
+// The working folder sub, made private (with its parent); "" when it cannot be.
+QString preparedFolder(const char* sub) {
+  const QString root = errorLogRoot();
+  const QString folder = root + QLatin1Char('/') + QString::fromLatin1(sub);
+  if (!ensurePrivateFolder(root) || !ensurePrivateFolder(folder)) return QString();
+  return folder;
+}
+
+// Writes a file that only the user may read: fill() writes its bytes to a
+// temporary file beside path, made 0600 at its creation (whatever the
+// umask), which is renamed to path when whole.
+bool writePrivateFile(const QString& path, const std::function<bool(int fd)>& fill) {
+  QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool filled = fill(fd);
+  const bool closed = ::close(fd) == 0;
+  if (filled && closed && ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0)
+    return true;
+  ::unlink(temp.constData());
+  return false;
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= n;
   }
-  return f.commit();
+  return true;
+}
+
+bool writePrivateFile(const QString& path, const QByteArray& data) {
+  return writePrivateFile(path,
+                          [&](int fd) { return writeAll(fd, data.constData(), data.size()); });
+}
+
+// At most limit bytes of the file: all of a small one, the newest end (the
+// last limit bytes, where a program writes its latest lines and its error)
+// of a big one. Null when it cannot be read.
+QByteArray readNewestEnd(const QString& path, qint64 limit) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return QByteArray();
+  const qint64 size = in.size();
+  if (size > limit && !in.seek(size - limit)) return QByteArray();
+  QByteArray bytes = in.read(limit);
+  if (bytes.isNull()) bytes = QByteArray("");
+  return bytes;
 }
 
 // A copy of source at target, enciphered or unchanged; "" when it cannot be made.
 QString copyInto(const QString& source, const QString& target, bool encipher) {
   QFileInfo info(source);
-  if (source.isEmpty() || !info.isFile()) return QString();
+  if (source.isEmpty() || target.isEmpty() || !info.isFile()) return QString();
   if (!encipher) {
-    QFile::remove(target);
-    return QFile::copy(source, target) ? target : QString();
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return QString();
+    const bool copied = writePrivateFile(target, [&](int fd) {
+      QByteArray block(64 * 1024, Qt::Uninitialized);
+      for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(fd, block.constData(), n)) return false;
+      }
+    });
+    return copied ? target : QString();
   }
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return QString();
-  const QByteArray sealed = encryptWithKey(in.readAll(), OVUserAssistantACLEntry::logKey());
+  const QByteArray plain = readNewestEnd(source, OVUserAssistantErrorLogService::kMaxLogCopyBytes);
+  if (plain.isNull()) return QString();
+  const QByteArray sealed = encryptWithKey(plain, OVUserAssistantACLEntry::logKey());
   if (sealed.isEmpty()) return QString();
-  return writeAtomically(target, sealed) ? target : QString();
+  return writePrivateFile(target, sealed) ? target : QString();
 }
 
 void removeAll(const QStringList& paths) {
@@ -109,8 +196,7 @@ void removeAll(const QStringList& paths) {
 }  // namespace
 
 OVUserAssistantErrorLogService::OVUserAssistantErrorLogService() {
-  for (const char* sub : {"Indexs", "Logs", "Notices", "CrashReports"})
-    QDir().mkpath(workFolder(sub));
+  for (const char* sub : {"Indexs", "Logs", "Notices", "CrashReports"}) preparedFolder(sub);
   {
     QMutexLocker lock(&hookMutex());
     ownsQueue_ = !queueHook();
@@ -164,7 +250,7 @@ void OVUserAssistantErrorLogService::continueUploadResouces() {
 }
 
 QString OVUserAssistantErrorLogService::workFolder(const char* sub) {
-  return QDir::tempPath() + QStringLiteral("/UserAssistant/ErrorLog/") + QString::fromLatin1(sub);
+  return errorLogRoot() + QLatin1Char('/') + QString::fromLatin1(sub);
 }
 
 QString OVUserAssistantErrorLogService::newGuid() {
@@ -176,6 +262,31 @@ QString OVUserAssistantErrorLogService::remoteResourceFolder(int productId, cons
   return QStringLiteral("ResourceFile/%1/%2/%3/%4")
       .arg(productId)
       .arg(version, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMM/ddHHmmss")), guid);
+}
+
+QStringList OVUserAssistantErrorLogService::remoteResourceNames(const QStringList& paths) {
+  QSet<QString> taken;
+  for (const QString& path : paths) taken.insert(QFileInfo(path).fileName().toLower());
+  QSet<QString> given;
+  QStringList names;
+  for (const QString& path : paths) {
+    const QString own = QFileInfo(path).fileName();
+    QString name = own;
+    if (given.contains(name.toLower())) {
+      // A dot that starts the name is no suffix (".profile").
+      const qsizetype dot = own.lastIndexOf(QLatin1Char('.'));
+      const QString stem = dot > 0 ? own.left(dot) : own;
+      const QString suffix = dot > 0 ? own.mid(dot) : QString();
+      for (int n = 2;; ++n) {
+        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        // Not one another attached file has as its own name either.
+        if (!given.contains(name.toLower()) && !taken.contains(name.toLower())) break;
+      }
+    }
+    given.insert(name.toLower());
+    names << name;
+  }
+  return names;
 }
 
 QByteArray OVUserAssistantErrorLogService::indexDocument(const Entries& entries) {
@@ -199,18 +310,20 @@ QString OVUserAssistantErrorLogService::buildIndexFileWithDictionary(const Entri
   if (guid.isEmpty() || guid.contains(u'/') || guid.startsWith(u'.')) return QString();
   const QByteArray sealed =
       encryptWithKey(indexDocument(entries), OVUserAssistantACLEntry::logKey());
-  const QString path = workFolder("Indexs") + QStringLiteral("/%1.xml").arg(guid);
-  QDir().mkpath(workFolder("Indexs"));
-  return !sealed.isEmpty() && writeAtomically(path, sealed) ? path : QString();
+  const QString folder = preparedFolder("Indexs");
+  if (folder.isEmpty()) return QString();
+  const QString path = folder + QStringLiteral("/%1.xml").arg(guid);
+  return !sealed.isEmpty() && writePrivateFile(path, sealed) ? path : QString();
 }
 
 QStringList OVUserAssistantErrorLogService::backupLogFiles(const QStringList& paths,
                                                            const QString& guid) {
-  QDir().mkpath(workFolder("Logs"));
+  const QString folder = preparedFolder("Logs");
   QStringList copies;
+  if (folder.isEmpty()) return copies;
   for (int i = 0; i < paths.size(); ++i) {
-    const QString copy = copyInto(
-        paths.at(i), workFolder("Logs") + QStringLiteral("/%1_%2.log").arg(guid).arg(i), true);
+    const QString copy =
+        copyInto(paths.at(i), folder + QStringLiteral("/%1_%2.log").arg(guid).arg(i), true);
     if (!copy.isEmpty()) copies << copy;
   }
   return copies;
@@ -218,18 +331,19 @@ QStringList OVUserAssistantErrorLogService::backupLogFiles(const QStringList& pa
 
 QString OVUserAssistantErrorLogService::backupCrashReport(const QString& path,
                                                           const QString& guid) {
-  QDir().mkpath(workFolder("CrashReports"));
-  return copyInto(path, workFolder("CrashReports") + QStringLiteral("/%1.crash").arg(guid), true);
+  const QString folder = preparedFolder("CrashReports");
+  if (folder.isEmpty()) return QString();
+  return copyInto(path, folder + QStringLiteral("/%1.crash").arg(guid), true);
 }
 
 QStringList OVUserAssistantErrorLogService::backupNoticeFiles(const QStringList& paths,
                                                               const QString& guid) {
-  QDir().mkpath(workFolder("Notices"));
+  const QString folder = preparedFolder("Notices");
   QStringList copies;
+  if (folder.isEmpty()) return copies;
   for (int i = 0; i < paths.size(); ++i) {
     const QString copy =
-        copyInto(paths.at(i),
-                 workFolder("Notices") + QStringLiteral("/%1_%2.feedback").arg(guid).arg(i), false);
+        copyInto(paths.at(i), folder + QStringLiteral("/%1_%2.feedback").arg(guid).arg(i), false);
     if (!copy.isEmpty()) copies << copy;
   }
   return copies;
@@ -335,13 +449,21 @@ bool OVUserAssistantErrorLogService::postLogDataWithProductID(
       QMutexLocker lock(&hookMutex());
       queue = queueHook();
     }
+    QStringList sent;
     for (const QString& path : *resource) {
       const QFileInfo info(path);
-      if (path.isEmpty() || !info.isFile() || info.size() > limit) continue;
+      if (!path.isEmpty() && info.isFile() && info.size() <= limit) sent << path;
+    }
+    const QStringList names = remoteResourceNames(sent);
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+      // The name is given only where it differs from the file's own, so
+      // that a task reads as before where there is no clash.
+      const QString name =
+          names.at(i) == QFileInfo(sent.at(i)).fileName() ? QString() : names.at(i);
       if (queue)
-        queue(path, folder);
+        queue(sent.at(i), folder, name);
       else if (OVUserAssitantResUploadManager* own = ownQueue(true))
-        own->addUploadTaskWith(path, folder);
+        own->addUploadTaskWith(sent.at(i), folder, name);
       else
         IM_Logger::share().info("no upload queue for an attached file");
     }

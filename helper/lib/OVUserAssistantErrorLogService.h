@@ -6,7 +6,12 @@
 //
 // Working copies live under <temp>/UserAssistant/ErrorLog/{Indexs,Logs,
 // Notices,CrashReports}; every copy of a report is removed once its report
-// is done, sent or refused.
+// is done, sent or refused. They hold the client's logs, its crash report and
+// the user's address, so every folder is the user's own and open to the user
+// alone (0700; a folder another user made or a link planted in the shared
+// temporary folder is never used: the helper's own folder serves instead)
+// and every copy is 0600 from its creation. A log or crash report keeps at
+// most its newest kMaxLogCopyBytes.
 //
 // All operations are synchronous; OVUserAssistantService runs them on its
 // worker thread.
@@ -56,14 +61,25 @@ class OVUserAssistantErrorLogService {
 
   // The plain index document before enciphering.
   static QByteArray indexDocument(const Entries& entries);
-  static QString workFolder(const char* sub);  // <temp>/UserAssistant/ErrorLog/<sub>
+  // <root>/ErrorLog/<sub>; root is <temp>/UserAssistant when that is the
+  // user's own folder, else the helper's own folder's "UserAssistant".
+  static QString workFolder(const char* sub);
   static QString newGuid();
   static QString remoteResourceFolder(int productId, const QString& version, const QString& guid);
+  // The names the attached files get in the report's one remote folder: each
+  // its own name, unless an earlier one took it (names compared without
+  // regard to case, as some servers do): then "<stem> (n)<.suffix>" with the
+  // first free n from 2. Two files never share a remote file.
+  static QStringList remoteResourceNames(const QStringList& paths);
+  // The most a log or crash report copy keeps (its newest end).
+  static constexpr qint64 kMaxLogCopyBytes = 8 << 20;
   static constexpr const char* kBoundary =
       "---------------------------14737809831466499882746641449";
 
-  // Where attached files go: the FTP upload queue (source file, remote folder).
-  using ResourceQueue = std::function<void(const QString& source, const QString& target)>;
+  // Where attached files go: the FTP upload queue (source file, remote
+  // folder, name in that folder).
+  using ResourceQueue =
+      std::function<void(const QString& source, const QString& target, const QString& name)>;
   static void setResourceQueue(ResourceQueue queue);
   // Resumes the queue's work (called at every client start).
   static void setResumeHook(std::function<void()> hook);

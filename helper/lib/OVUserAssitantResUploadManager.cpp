@@ -15,6 +15,8 @@ namespace {
 const QString kSourceKey = QStringLiteral("source-file");
 const QString kTargetKey = QStringLiteral("target-path");
 const QString kIdentityKey = QStringLiteral("identify");
+// Only for a task whose remote name is not its file's own name.
+const QString kTargetNameKey = QStringLiteral("target-name");
 
 // The FTP account the access settings name (the built-in host until an
 // answer sets one).
@@ -62,6 +64,7 @@ void OVUserAssitantResUploadManager::loadTasks() {
     task->sourceFile = object.value(kSourceKey).toString();
     task->targetPath = object.value(kTargetKey).toString();
     task->identity = object.value(kIdentityKey).toString();
+    task->targetName = object.value(kTargetNameKey).toString();
     if (!task->sourceFile.isEmpty()) resUploadTasks_.append(task);
   }
 }
@@ -78,9 +81,11 @@ void OVUserAssitantResUploadManager::saveTasksLocked() {
   }
   QJsonArray list;
   for (const auto& task : resUploadTasks_) {
-    list.append(QJsonObject{{kSourceKey, task->sourceFile},
-                            {kTargetKey, task->targetPath},
-                            {kIdentityKey, task->identity}});
+    QJsonObject object{{kSourceKey, task->sourceFile},
+                       {kTargetKey, task->targetPath},
+                       {kIdentityKey, task->identity}};
+    if (!task->targetName.isEmpty()) object.insert(kTargetNameKey, task->targetName);
+    list.append(object);
   }
   QSaveFile file(taskFile_);
   if (!file.open(QIODevice::WriteOnly) ||
@@ -129,8 +134,9 @@ bool OVUserAssitantResUploadManager::isUploading() const {
 }
 
 void OVUserAssitantResUploadManager::addUploadTaskWith(const QString& sourceFile,
-                                                       const QString& targetPath) {
-  auto task = OVUserAssistantResUploadTask::taskWithSourceFile(sourceFile, targetPath);
+                                                       const QString& targetPath,
+                                                       const QString& targetName) {
+  auto task = OVUserAssistantResUploadTask::taskWithSourceFile(sourceFile, targetPath, targetName);
   OVUserAssistantResUploadObserver* observer;
   {
     std::lock_guard lock(mutex_);

@@ -54,8 +54,10 @@ class OVUserAssitantResUploadManager : public FtpFileTransferDelegate {
 
   static QString defaultTaskFilePath();
 
-  // addUploadTaskWith:to:
-  void addUploadTaskWith(const QString& sourceFile, const QString& targetPath);
+  // addUploadTaskWith:to: the file goes into targetPath under targetName
+  // (by default its own name).
+  void addUploadTaskWith(const QString& sourceFile, const QString& targetPath,
+                         const QString& targetName = QString());
   void continueUploadResouces();
   void uploadNextResFile();
   void saveTasks();

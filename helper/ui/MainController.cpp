@@ -326,6 +326,17 @@ void MainController::autoGetLaunchAds() {
 
 void MainController::updateLoginLaunch() {
   auto& registry = OVHPProductManager::share();
+  // Once the user chose in the settings window, the choice stands (the
+  // window wrote or removed the entry then), whatever the client products.
+  const QVariant chosen =
+      platform::UserDefaults::standard().objectForKey(QStringLiteral("OVHPAutoRunHelper"));
+  if (chosen.isValid()) {
+    if (chosen.toBool())
+      installDaemon();
+    else
+      unInstallDaemon();
+    return;
+  }
   if (registry.productClientTipEnable()) {
     installDaemon();
     if (registry.isAllClientProductRemoved()) unInstallDaemon();
@@ -352,8 +363,10 @@ void MainController::autoSynthesizeSetting() {
 
 void MainController::addDefaultsObservers() {
   auto& defaults = platform::UserDefaults::standard();
-  QStringList keys = SettingController::settingKeys();
-  keys << QStringLiteral("Use custom setting");
+  // The helper's settings, also those the window does not offer.
+  const QStringList keys{QStringLiteral("OVHPShowTips"), QStringLiteral("OVHPParticipatePlan"),
+                         QStringLiteral("OVHPInForntOfWindows"),
+                         QStringLiteral("OVHPAutoRunHelper"), QStringLiteral("Use custom setting")};
   for (const QString& key : keys) {
     observerTokens_ << defaults.addObserver(key, [this](const QString&, const QVariant&) {
       // Observers run on the thread that changed the value.

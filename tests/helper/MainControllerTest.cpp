@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <thread>
@@ -184,6 +185,30 @@ TEST_F(MainControllerTest, LogInStartFollowsTheProductsAtEachStart) {
     OVHPProductManager::share().reStartGetProductInfo();
     start();
     ctrl->updateLoginLaunch();
+    EXPECT_EQ(QFileInfo::exists(helperapp::autostartFile()), c.expectEntry);
+    ctrl.reset();
+  }
+}
+
+TEST_F(MainControllerTest, TheUsersChoiceOfLogInStartStandsAtEachStart) {
+  struct Case {
+    const char* name;
+    bool chosen;
+    std::optional<bool> tips;  // a client product, with or without tips
+    bool expectEntry;
+  };
+  for (const Case& c : {Case{"on, no client product", true, std::nullopt, true},
+                        Case{"off, a product with tips", false, true, false},
+                        Case{"on, a product without tips", true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    helperapp::removeFakeProduct("com.zadovizo.tipper");
+    if (c.tips) helperapp::installFakeProduct("com.zadovizo.tipper", "4000", "1.0", c.tips);
+    OVHPProductManager::share().reStartGetProductInfo();
+    QDir(LoginItems::autostartFolder()).removeRecursively();
+    helperapp::useHelperBundle();
+    platform::UserDefaults::standard().setBool(c.chosen, QStringLiteral("OVHPAutoRunHelper"));
+    platform::UserDefaults::standard().synchronize();
+    start();
     EXPECT_EQ(QFileInfo::exists(helperapp::autostartFile()), c.expectEntry);
     ctrl.reset();
   }

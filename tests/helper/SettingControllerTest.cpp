@@ -1,5 +1,6 @@
-// The helper's settings window: changes wait for Apply; Cancel, Escape and
-// the close button leave the defaults as they were.
+// The helper's settings window: it offers the switches that act; changes
+// wait for Apply, which makes them act at once; Cancel, Escape and the close
+// button leave the defaults as they were.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,9 +8,13 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "LoginItems.h"
+#include "OVHPDesktopEntry.h"
+#include "RegistryTestSupport.h"
 #include "SettingController.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -18,10 +23,33 @@ namespace {
 
 using testsupport::waitFor;
 
+const QString kAutoRun = QStringLiteral("OVHPAutoRunHelper");
+
+// The helper's own application folder as the main bundle, and an autostart
+// folder without entries, for the time of one test.
+struct HelperScope {
+  HelperScope() {
+    QDir(LoginItems::autostartFolder()).removeRecursively();
+    bundle.emplace(tmp.path() + QStringLiteral("/Zivezoz Helper"),
+                   registrytest::helperInfo(QStringLiteral("1.0.0.1")));
+  }
+  ~HelperScope() {
+    bundle.reset();
+    QDir(LoginItems::autostartFolder()).removeRecursively();
+  }
+  QTemporaryDir tmp;
+  std::optional<registrytest::MainBundleScope> bundle;
+};
+
+// What the settings are: the stored switches (the programme on until
+// chosen), and start at log-in as the autostart folder has it.
 QMap<QString, bool> storedSettings() {
   QMap<QString, bool> values;
-  for (const QString& key : SettingController::settingKeys())
-    values.insert(key, platform::UserDefaults::standard().boolForKey(key));
+  for (const QString& key : SettingController::settingKeys()) {
+    const QVariant stored = platform::UserDefaults::standard().objectForKey(key);
+    values.insert(key, key == kAutoRun ? LoginItems::sharedLoginItems().isAppInLoginItem()
+                                       : !stored.isValid() || stored.toBool());
+  }
   return values;
 }
 
@@ -35,10 +63,11 @@ void whileShown(SettingController& settings, const std::function<void(QDialog*)>
   });
 }
 
-TEST(SettingControllerTest, OffersTheFourHelperSettings) {
+TEST(SettingControllerTest, OffersOnlyTheSwitchesThatAct) {
+  HelperScope scope;
+  // The helper shows no tips and keeps no window in front: no switch for them.
   EXPECT_EQ(SettingController::settingKeys(),
-            (QStringList{"OVHPShowTips", "OVHPParticipatePlan", "OVHPInForntOfWindows",
-                         "OVHPAutoRunHelper"}));
+            (QStringList{"OVHPParticipatePlan", "OVHPAutoRunHelper"}));
   platform::UserDefaults::standard().setBool(true, QStringLiteral("OVHPParticipatePlan"));
   SettingController settings;
   for (const QString& key : SettingController::settingKeys()) {
@@ -46,11 +75,39 @@ TEST(SettingControllerTest, OffersTheFourHelperSettings) {
     EXPECT_EQ(settings.checkBox(key)->isChecked(), key == QStringLiteral("OVHPParticipatePlan"))
         << qPrintable(key);
   }
+  for (const char* key : {"OVHPShowTips", "OVHPInForntOfWindows"})
+    EXPECT_EQ(settings.checkBox(QString::fromLatin1(key)), nullptr) << key;
+}
+
+TEST(SettingControllerTest, StartAtLogInWritesAndRemovesTheAutostartEntryAtOnce) {
+  HelperScope scope;
+  const QString entry = LoginItems::entryPathForIdentifier(registrytest::kHelperId);
+  SettingController settings;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(waitFor([&] { return settings.window()->isVisible(); }));
+      // The box shows what the autostart folder holds.
+      EXPECT_EQ(settings.checkBox(kAutoRun)->isChecked(), !on);
+      settings.checkBox(kAutoRun)->click();
+      settings.applyButton()->click();
+    });
+    ASSERT_TRUE(settings.showModle(nullptr));
+    EXPECT_EQ(QFileInfo::exists(entry), on);
+    EXPECT_EQ(LoginItems::sharedLoginItems().isAppInLoginItem(), on);
+    EXPECT_EQ(platform::UserDefaults::standard().boolForKey(kAutoRun), on);
+    if (on) {
+      const auto written = OVHPDesktopEntry::read(entry);
+      ASSERT_TRUE(written.has_value());
+      EXPECT_EQ(QFileInfo(written->program()).absolutePath(), LoginItems::mainBundlePath());
+    }
+  }
 }
 
 TEST(SettingControllerTest, ApplyWritesTheChangesAndMarksThemDirty) {
+  HelperScope scope;
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  defaults.setBool(true, QStringLiteral("OVHPShowTips"));
+  defaults.setBool(true, QStringLiteral("OVHPParticipatePlan"));
   defaults.setBool(false, QStringLiteral("OVHPAutoRunHelper"));
   const QMap<QString, bool> before = storedSettings();
   SettingController settings;
@@ -67,11 +124,13 @@ TEST(SettingControllerTest, ApplyWritesTheChangesAndMarksThemDirty) {
   for (const QString& key : SettingController::settingKeys())
     EXPECT_EQ(platform::UserDefaults::standard().boolForKey(key), !before.value(key))
         << qPrintable(key);
+  EXPECT_EQ(storedSettings().value(kAutoRun), !before.value(kAutoRun));
 }
 
 TEST(SettingControllerTest, CancelLeavesTheDefaultsAsTheyWere) {
+  HelperScope scope;
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  defaults.setBool(true, QStringLiteral("OVHPInForntOfWindows"));
+  defaults.setBool(true, QStringLiteral("OVHPParticipatePlan"));
   const QMap<QString, bool> before = storedSettings();
   SettingController settings;
   settings.setDirty(true);
@@ -98,6 +157,7 @@ TEST(SettingControllerTest, CancelLeavesTheDefaultsAsTheyWere) {
 }
 
 TEST(SettingControllerTest, ReturnAppliesAndApplyWithoutChangesIsStillDirty) {
+  HelperScope scope;
   const QMap<QString, bool> before = storedSettings();
   SettingController settings;
   QTimer::singleShot(0, [&] {

@@ -146,6 +146,7 @@ class UsageRecordsTest : public ::testing::Test {
     defaults.setString(dataPath_, QStringLiteral("DataCollectPath"));
     defaults.setString(room_, QStringLiteral("CurrentDataRoom"));
     defaults.setString(lastRoom_, QStringLiteral("DataLastRoom"));
+    defaults.removeObjectForKey(QStringLiteral("OVHPParticipatePlan"));
   }
   void TearDown() override { queue().forceSaveAndRelease(); }
 
@@ -341,6 +342,27 @@ TEST_F(UsageRecordsTest, UnusableProductNamesWriteNothingAnywhere) {
     queue().dataAutoSave();
   }
   EXPECT_EQ(tree(outside), before);
+}
+
+TEST_F(UsageRecordsTest, NothingIsRecordedWhileTheImprovementProgrammeIsOff) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setBool(false, QStringLiteral("OVHPParticipatePlan"));
+  const QStringList before = tree(tmp_.path());
+  fresh().doCommIncrease(kPid, kVersion, "T", "k");
+  fresh().doAutoCreatedIncrease(kPid, kVersion, "T", "k");
+  fresh().doCustomStringDataCollect(kPid, kVersion, "T", "v");
+  old().doCommIncrease(kPid, kVersion, "", "k");
+  old().doAutoCreatedIncrease(kPid, kVersion, "T", "k");
+  old().doCustomStringDataCollect(kPid, kVersion, "T", "v");
+  EXPECT_TRUE(queue().dataSaveList().isEmpty());
+  queue().dataAutoSave();
+  EXPECT_EQ(tree(tmp_.path()), before);
+  // Back in the programme, the next count is recorded at once.
+  defaults.setBool(true, QStringLiteral("OVHPParticipatePlan"));
+  fresh().doCommIncrease(kPid, kVersion, "T", "k");
+  queue().dataAutoSave();
+  EXPECT_EQ(dayOutline(), "Data{type=Number}[Target{name=T,type=predefine}[Param{name=k}=1]]");
+  defaults.removeObjectForKey(QStringLiteral("OVHPParticipatePlan"));
 }
 
 TEST_F(UsageRecordsTest, OldLayoutCountsOnlyKeysThatAreXmlNames) {

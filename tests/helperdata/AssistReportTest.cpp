@@ -2,14 +2,19 @@
 // logs, the crash report and the notices; attached files to the upload queue.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "AssistTestSupport.h"
+#include "FtpServerFixture.h"
 #include "OVHPUserAssistantHelper.h"
+#include "OVUserAssitantResUploadManager.h"
 
 namespace {
 
@@ -162,14 +167,16 @@ TEST(AssistReportTest, TheClientsCallReturnsAtOnceWhileTheServerStalls) {
     QElapsedTimer t;
     t.start();
     OVHPUserAssistantHelper::share().performSelector(
-        "postLogDataWithProductID:productVersion:logs:crashReport:resource:notice:errorType:"
+        "postLogDataWithProductID:productVersion:logs:crashReport:resource:"
+        "notice:errorType:"
         "byUser:ofUserType:",
         {"3571", "2.0", log, crash, "", "", "E", "", "2"}, &known);
     EXPECT_LT(t.elapsed(), 100);
     EXPECT_TRUE(known);
   }
   ASSERT_TRUE(world.api->waitForRequests(1));
-  // The two reports end within their time-outs; the second's index went out too.
+  // The two reports end within their time-outs; the second's index went out
+  // too.
   ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
   const auto requests = world.api->requests();
   ASSERT_EQ(requests.size(), 2);
@@ -196,6 +203,154 @@ TEST(AssistReportTest, TheIndexNeedsAGuidAndMissingSourcesAreSkipped) {
       OVUserAssistantErrorLogService::postFile(world.path("none"), QUrl(world.api->rootUrl())));
 }
 
+TEST(AssistReportTest, AttachedFilesOfOneNameArriveWholeUnderNamesOfTheirOwn) {
+  AssistWorld world;
+  testsupport::FtpServerFixture ftp;
+  ASSERT_TRUE(ftp.isRunning());
+  // The service's own FTP queue, with the account of the access settings.
+  OVUserAssistantErrorLogService::setResourceQueue({});
+  OVUserAssistantService::share().resetForTesting();
+  world.api->setAccess("on", ftp.host(), ftp.user(), ftp.password(),
+                       {{{"product_id", "3571"}, {"version_name", "2.0"}}});
+  OVUserAssistantService::loadACLForProduct(3571, "2.0");
+  // Same name, different folders; the second longer, as a resumed upload
+  // would take it for the rest of the first.
+  const QByteArray first(3000, 'A');
+  const QByteArray second = QByteArray(3000, 'B') + QByteArray(5000, 'C');
+  const QByteArray third(700, 'D');
+  const QString a = writeFile(world, "a/log.txt", first);
+  const QString b = writeFile(world, "b/log.txt", second);
+  const QString c = writeFile(world, "c/LOG.TXT", third);
+  ASSERT_TRUE(OVUserAssistantService::share().postLogDataWithProductID(
+      3571, "2.0", std::nullopt, "", QStringList{a, b, c}, std::nullopt, "E", "", 2));
+  ASSERT_TRUE(OVUserAssistantService::share().waitUntilIdle(60000));
+  const QString guid = world.api->requests().last().params.value("guid");
+
+  QMap<QString, QByteArray> arrived;
+  const bool done = testsupport::waitFor(
+      [&] {
+        arrived.clear();
+        QDirIterator it(ftp.root(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+          const QString path = it.next();
+          if (QFileInfo(path).dir().dirName() == guid)
+            arrived.insert(QFileInfo(path).fileName(), testsupport::readFile(path));
+        }
+        OVUserAssitantResUploadManager* queue =
+            OVUserAssistantService::share().errorLogService().uploadManager();
+        return arrived.size() == 3 && queue && queue->tasks().isEmpty();
+      },
+      120000);
+  EXPECT_TRUE(done) << qPrintable(QStringList(arrived.keys()).join(" | "));
+  EXPECT_EQ(arrived.value("log.txt"), first);
+  EXPECT_EQ(arrived.value("log (2).txt"), second);
+  EXPECT_EQ(arrived.value("LOG (3).TXT"), third);
+  EXPECT_TRUE(ftp.commandsNamed("APPE").isEmpty()) << qPrintable(ftp.commands().join(" | "));
+}
+
+// The permission bits and owner of path itself (a link is not followed).
+struct Mode {
+  bool exists = false;
+  bool link = false;
+  uid_t owner = 0;
+  mode_t bits = 0;
+};
+Mode modeOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {true, S_ISLNK(st.st_mode), st.st_uid, mode_t(st.st_mode & 07777)};
+}
+
+// Restores the process's umask when it goes.
+struct UmaskGuard {
+  explicit UmaskGuard(mode_t mask) : old(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(old); }
+  mode_t old;
+};
+
+TEST(AssistReportTest, WorkingCopiesAreTheUsersAloneWhateverWasPlantedInTheTempFolder) {
+  // The widest umask: what the copies' modes are is the service's own doing.
+  UmaskGuard mask(0);
+  enum class Planted { Nothing, OwnOpenFolder, LinkToAnotherFolder, AnotherUsersFolder };
+  const Planted cases[] = {Planted::Nothing, Planted::OwnOpenFolder, Planted::LinkToAnotherFolder,
+                           Planted::AnotherUsersFolder};
+  bool notRun = false;
+  for (const Planted planted : cases) {
+    SCOPED_TRACE(int(planted));
+    if (planted == Planted::AnotherUsersFolder && ::geteuid() != 0) {
+      notRun = true;  // making another user's folder needs root
+      continue;
+    }
+    AssistWorld world;
+    const QString shared = QDir::tempPath() + "/UserAssistant";
+    const QString elsewhere = world.path("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    if (planted == Planted::OwnOpenFolder) {
+      ASSERT_TRUE(QDir().mkpath(shared + "/ErrorLog/Logs"));
+      for (const QString& p : {shared, shared + "/ErrorLog", shared + "/ErrorLog/Logs"})
+        ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0755), 0);
+    } else if (planted == Planted::LinkToAnotherFolder) {
+      ASSERT_TRUE(QFile::link(elsewhere, shared));
+    } else if (planted == Planted::AnotherUsersFolder) {
+      ASSERT_TRUE(QDir().mkdir(shared));
+      ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+      ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+    }
+    const QString log = writeFile(world, "app.log", "log with user@example.test\n");
+    const QString crash = writeFile(world, "app.crash", "crash\n");
+    const QString notice = writeFile(world, "notice.txt", "notice");
+    QStringList copies = OVUserAssistantErrorLogService::backupLogFiles({log}, "G-5");
+    copies << OVUserAssistantErrorLogService::backupCrashReport(crash, "G-5");
+    copies << OVUserAssistantErrorLogService::backupNoticeFiles({notice}, "G-5");
+    copies << OVUserAssistantErrorLogService::buildIndexFileWithDictionary(
+        {{"Guid", "G-5"}, {"UserEmail", "user@example.test"}});
+    ASSERT_EQ(copies.size(), 4);
+    for (const QString& copy : copies) {
+      SCOPED_TRACE(copy.toStdString());
+      ASSERT_FALSE(copy.isEmpty());
+      const Mode file = modeOf(copy);
+      EXPECT_TRUE(file.exists);
+      EXPECT_EQ(file.owner, ::geteuid());
+      EXPECT_EQ(file.bits, mode_t(0600));
+      // Every folder from the copy's own up to the root of the working
+      // folders: the user's, closed to others, none of them a link.
+      QDir dir = QFileInfo(copy).dir();
+      for (int level = 0; level < 3; ++level, dir.cdUp()) {
+        const Mode folder = modeOf(dir.path());
+        EXPECT_FALSE(folder.link) << dir.path().toStdString();
+        EXPECT_EQ(folder.owner, ::geteuid()) << dir.path().toStdString();
+        EXPECT_EQ(folder.bits, mode_t(0700)) << dir.path().toStdString();
+      }
+      EXPECT_EQ(QFileInfo(copy).canonicalFilePath(), copy);
+    }
+    // Nothing went through the planted link or into the other user's folder.
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    if (planted == Planted::AnotherUsersFolder) {
+      EXPECT_TRUE(QDir(shared).isEmpty());
+    }
+    const bool sharedIsUsable = planted == Planted::Nothing || planted == Planted::OwnOpenFolder;
+    EXPECT_EQ(copies.first().startsWith(shared + "/ErrorLog/Logs/"), sharedIsUsable);
+    EXPECT_EQ(copies.first().startsWith(shared + "/"), sharedIsUsable);
+  }
+  if (notRun) GTEST_SKIP() << "another user's folder was not tried: not run as root";
+}
+
+TEST(AssistReportTest, ABigLogIsCopiedAsItsNewestEnd) {
+  AssistWorld world;
+  const qint64 limit = OVUserAssistantErrorLogService::kMaxLogCopyBytes;
+  QByteArray bytes(limit + 4096, 'o');
+  for (qint64 i = 0; i < limit; i += 997) bytes[4096 + i] = char('a' + (i / 997) % 26);
+  bytes.replace(0, 7, "OLDEST\n");
+  bytes.replace(bytes.size() - 7, 7, "NEWEST\n");
+  const QString log = writeFile(world, "big.log", bytes);
+  const QStringList copies = OVUserAssistantErrorLogService::backupLogFiles({log}, "G-9");
+  ASSERT_EQ(copies.size(), 1);
+  const QByteArray plain = openSealed(testsupport::readFile(copies.first()));
+  ASSERT_EQ(plain.size(), limit);
+  EXPECT_TRUE(plain == bytes.right(limit));
+  EXPECT_TRUE(plain.endsWith("NEWEST\n"));
+}
+
 TEST(AssistReportTest, TheClientsSelectorSplitsItsListsAndNumbersTheCopies) {
   AssistWorld world;
   const QString a = writeFile(world, "a.log", "A");
@@ -203,7 +358,8 @@ TEST(AssistReportTest, TheClientsSelectorSplitsItsListsAndNumbersTheCopies) {
   const QString n = writeFile(world, "n.txt", "N");
   bool known = false;
   OVHPUserAssistantHelper::share().performSelector(
-      "postLogDataWithProductID:productVersion:logs:crashReport:resource:notice:errorType:"
+      "postLogDataWithProductID:productVersion:logs:crashReport:resource:"
+      "notice:errorType:"
       "byUser:ofUserType:",
       {"3571", "2.0", a + OVHPUserAssistantHelper::kPathSeparator + b, "", "", n, "E", "u", "2"},
       &known);

@@ -39,6 +39,7 @@ inline QByteArray openSealed(const QByteArray& sealed) {
 struct Queued {
   QString source;
   QString target;
+  QString name;  // the remote name when it is not the file's own
 };
 
 class AssistWorld {
@@ -67,9 +68,9 @@ class AssistWorld {
     OVUserAssistantService::share().resetForTesting();
     OVUserAssistantErrorLogService::setRequestTimeoutMsForTesting(10000);
     OVUserAssistantErrorLogService::setResourceQueue(
-        [this](const QString& source, const QString& target) {
+        [this](const QString& source, const QString& target, const QString& name) {
           QMutexLocker lock(&mutex_);
-          queued_.append({source, target});
+          queued_.append({source, target, name});
         });
   }
   ~AssistWorld() {

@@ -30,8 +30,9 @@ class CollectTestEnv : public ::testing::Test {
     ASSERT_TRUE(resources_.isValid());
     setInfo({});
     auto& d = platform::UserDefaults::standard();
-    for (const char* key : {"CurrentDataRoom", "DataLastRoom", "RoomLanuch",
-                            "DataCollectTimeRecord", "ServerAutoSetProductCollect"})
+    for (const char* key :
+         {"CurrentDataRoom", "DataLastRoom", "RoomLanuch", "DataCollectTimeRecord",
+          "ServerAutoSetProductCollect", "OVHPParticipatePlan"})
       d.removeObjectForKey(QString::fromLatin1(key));
     QDir(OVHPConfig::dataCollectPath()).removeRecursively();
     OVHPConfig::setDataCollectPath();

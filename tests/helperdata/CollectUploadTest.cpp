@@ -2,12 +2,17 @@
 // posted, and the product folder kept until the service said "ok".
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
+#include <QTest>
 
 #include "CollectTestEnv.h"
 #include "OVHPCheckUploadStatus.h"
+#include "OVHPCheckUploadStatusResponseParser.h"
 #include "OVHPComm.h"
+#include "OVHPDataAutoSaveQueue.h"
 #include "OVHPFileUploader.h"
+#include "OVHPNewDataRecord.h"
 #include "OVHPUploadCollectData.h"
 #include "OVHPWebCommunicate.h"
 #include "OVHPZipFileManager.h"
@@ -184,6 +189,88 @@ TEST_F(CollectUpload, TheScheduledRoadSkipsAProductUploadedTodayTheDirectOneNot)
   ASSERT_TRUE(waitForRoad(1));
   EXPECT_EQ(service_.requestsOfKind(QStringLiteral("upload")).size(), 1);
   EXPECT_FALSE(QFileInfo::exists(current));
+}
+
+TEST_F(CollectUpload, WhatIsRecordedWhileTheArchiveIsOnItsWayStays) {
+  const QString folder = folderIn(OVHPConfig::currentDataRoom());
+  const QString pid = QStringLiteral("1001");
+  const QString version = QStringLiteral("2.0");
+  auto& records = OVHPNewDataRecord::share();
+  auto& queue = OVHPDataAutoSaveQueue::share();
+  records.doCommIncrease(pid, version, "T", "k");
+  records.doCommIncrease(pid, version, "T", "k");
+  records.doCustomStringDataCollect(pid, version, "t1", "first");
+  queue.dataAutoSave();
+  const QString dayFile = folder + QStringLiteral("/data/") + today() + QStringLiteral(".xml");
+  const QString textFile =
+      folder + QStringLiteral("/custom/t1/") + today() + QStringLiteral(".txt");
+  ASSERT_TRUE(QFileInfo::exists(dayFile));
+  service_.setAnswer(QStringLiteral("upload"),
+                     FakePlatformService::statusAnswer(QStringLiteral("ok")));
+  service_.clearRequests();
+
+  // The service said "open": the folder is zipped and the archive posted.
+  auto& front = OVHPWebCommunicate::shareWebCommunicate();
+  auto status = std::make_shared<OVHPCheckUploadStatusResponseParser>(&front);
+  status->setProductID(pid);
+  status->setProductVersion(version);
+  status->setIsDirectUpload(true);
+  OVHPUploadCollectData::share().checkUploadStatusCallBack(status.get(), 1);
+  // Before the service's answer: more counts (one written, one still in
+  // memory) and another string.
+  records.doCommIncrease(pid, version, "T", "k");
+  records.doCommIncrease(pid, version, "T", "n");
+  queue.dataAutoSave();
+  records.doCommIncrease(pid, version, "T", "n");
+  records.doCustomStringDataCollect(pid, version, "t1", "second");
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return !service_.requestsOfKind(QStringLiteral("upload")).isEmpty() && allIdle(); },
+      60000));
+  queue.dataAutoSave();
+
+  // Only what the archive held is gone.
+  QMap<QString, QString> counts;
+  QDomDocument doc;
+  ASSERT_TRUE(doc.setContent(testsupport::readFile(dayFile)));
+  for (QDomElement p = doc.documentElement().firstChildElement("Target").firstChildElement("Param");
+       !p.isNull(); p = p.nextSiblingElement("Param"))
+    counts.insert(p.attribute("name"), p.text());
+  EXPECT_EQ(counts, (QMap<QString, QString>{{"k", "1"}, {"n", "2"}}));
+  EXPECT_EQ(testsupport::readFile(textFile), "second");
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/head.xml")));
+  EXPECT_FALSE(QFileInfo::exists(archivePath()));
+}
+
+TEST_F(CollectUpload, NothingIsSentWhileTheImprovementProgrammeIsOff) {
+  auto& defaults = platform::UserDefaults::standard();
+  const QString last = folderIn(OVHPConfig::lastDataRoom());
+  const QString current = folderIn(OVHPConfig::currentDataRoom());
+  makeProduct(last, {QStringLiteral("17.03.08")}, 500);
+  makeProduct(current, {QStringLiteral("17.03.09")}, 500);
+  OVHPConfig::setProductCollectStatusByServer(QStringLiteral("1001"), QStringLiteral("2.0"), false);
+  service_.clearRequests();
+
+  // Off before anything is asked: no road reaches the service.
+  defaults.setBool(false, QStringLiteral("OVHPParticipatePlan"));
+  OVHPCheckUploadStatus check;
+  check.startCheckDataCollectStatus();
+  OVHPUploadCollectData::share().handleTimer();
+  OVHPUploadCollectData::share().uploadCurrentData(QStringLiteral("1001"), QStringLiteral("2.0"));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return allIdle() && check.webCommunicate().requestList().isIdle(); }, 60000));
+  QTest::qWait(300);
+  EXPECT_TRUE(service_.requests().isEmpty()) << service_.requests().size();
+
+  // Switched off after the question went out: the answer sends nothing.
+  defaults.setBool(true, QStringLiteral("OVHPParticipatePlan"));
+  OVHPUploadCollectData::share().uploadCurrentData(QStringLiteral("1001"), QStringLiteral("2.0"));
+  defaults.setBool(false, QStringLiteral("OVHPParticipatePlan"));
+  ASSERT_TRUE(waitForRoad(1));
+  EXPECT_TRUE(service_.requestsOfKind(QStringLiteral("upload")).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(last));
+  EXPECT_TRUE(QFileInfo::exists(current));
+  EXPECT_FALSE(QFileInfo::exists(archivePath()));
+  defaults.removeObjectForKey(QStringLiteral("OVHPParticipatePlan"));
 }
 
 TEST_F(CollectUpload, TheLaunchCheckAsksOnlyForSwitchesThatAreOff) {

@@ -93,6 +93,44 @@ TEST(FtpClientFileUpload, CreatesEachFolderLevelThenSendsTheFileWithProgress) {
   EXPECT_EQ(progress.bundles, QStringList{QStringLiteral("com.example.client")});
 }
 
+TEST(FtpClientFileUpload, ADroppedUploadTellsTheClientWhatTheServerHoldsAndTheFailure) {
+  FtpServerFixture server;
+  ASSERT_TRUE(server.isRunning());
+  // The server takes 64 KiB of 160 KiB and closes its connections.
+  server.dropNextUploadAfter(64 * 1024);
+  QTemporaryDir dir;
+  const QByteArray bytes = randomBytes(160 * 1024, 21);
+  const QString local = dir.filePath(QStringLiteral("report.bin"));
+  {
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QStringList texts;
+  OVHPFTPFileUpload upload;
+  upload.ftpurl = server.host();
+  upload.username = server.user();
+  upload.password = server.password();
+  upload.filepath = local;
+  upload.ftpdir = QStringLiteral("in");
+  upload.setProgressSink([&](const QString&, const QString& text) { texts << text; });
+  upload.start(QStringLiteral("com.example.client"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload.hasEnded(); }, 120000));
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+
+  const QByteArray held = server.bytesOf(QStringLiteral("in/report.bin"));
+  ASSERT_LT(held.size(), bytes.size());
+  EXPECT_NE(upload.lastStatus(), QStringLiteral("upload finish!"));
+  EXPECT_EQ(upload.serverFileSize(), quint64(held.size()));
+  EXPECT_FALSE(texts.contains(QStringLiteral("100.0"))) << qPrintable(texts.join(' '));
+  // The share the server holds, then the failure.
+  ASSERT_GE(texts.size(), 2) << qPrintable(texts.join(' '));
+  EXPECT_EQ(texts.last(), QStringLiteral("-1"));
+  EXPECT_EQ(texts.at(texts.size() - 2),
+            QString::asprintf("%0.1f", double(held.size()) * 100.0 / double(bytes.size())));
+}
+
 TEST(FtpClientFileUpload, RefusedServerOrFolderSendsNothing) {
   FtpServerFixture server;
   ASSERT_TRUE(server.isRunning());
