@@ -37,6 +37,15 @@ bool isHttpScheme(const QUrl& url) {
          !url.host().isEmpty();
 }
 
+// Whether an answer is of the version the validator names: the same strong
+// entity tag, or (a validator that is a date) the same modification date.
+// An answer that names no such thing is not known to be that version.
+bool isSameVersion(const QNetworkReply* reply, const QString& validator) {
+  if (validator.isEmpty()) return false;
+  const QByteArray header = validator.startsWith(u'"') ? "ETag" : "Last-Modified";
+  return QString::fromUtf8(reply->rawHeader(header).trimmed()) == validator;
+}
+
 // A file name that may stand in the download folder as it is.
 bool isUsableFileName(const QString& name) {
   if (name.isEmpty() || name.startsWith(u'.')) return false;
@@ -222,6 +231,16 @@ struct OVHPURLDownloadWorker : QObject {
              QStringLiteral("the server answered the range with \"%1\"")
                  .arg(QString::fromLatin1(range)),
              true);
+        return false;
+      }
+      // The rest of another version (a server or a cache that honours the
+      // range but not If-Range) would make a file of two: start again.
+      if (!isSameVersion(reply, validator)) {
+        IM_Logger::share().info(
+            QStringLiteral("the rest of %1 is of another version than its partial file; "
+                           "starting again")
+                .arg(urlText));
+        restart();
         return false;
       }
       bodyExpected = last - first + 1;

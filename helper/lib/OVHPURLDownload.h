@@ -12,8 +12,10 @@
 // length when there is one, and never 0 bytes. Only http and https are
 // fetched, redirects included. A resumed download asks for the rest by
 // Range with If-Range (the entity tag, else the modification date); a
-// server that answers with the whole file restarts it from byte 0. A body
-// past its announced length or past maxBytes fails.
+// server that answers with the whole file restarts it from byte 0, and so
+// does a partial answer that does not name that same entity tag (or date),
+// so that the file is never the start of one version and the rest of
+// another. A body past its announced length or past maxBytes fails.
 //
 // The resume data is a property list (XML) with the URL, the validator and
 // the offset (the size of the partial file).

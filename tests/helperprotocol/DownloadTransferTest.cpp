@@ -204,6 +204,68 @@ TEST_F(DownloadTransfer, StartsFromZeroWhenTheRangeIsNotHonoured) {
   }
 }
 
+// A resumed transfer takes the rest of the file only when the answer names
+// the version the partial file was fetched under; a server that honours the
+// range but not If-Range, with another version by now, would give the new
+// version's rest behind the old version's start. Then it starts again.
+TEST_F(DownloadTransfer, AResumeOfAnotherVersionStartsFromZero) {
+  const QByteArray date1 = "Mon, 14 Dec 2026 10:00:00 GMT";
+  const QByteArray date2 = "Mon, 14 Dec 2026 11:00:00 GMT";
+  struct Case {
+    const char* name;
+    ChangingFileServer::Version first, second;
+    bool restarts;
+  } cases[] = {
+      {"another entity tag",
+       {payload(256 << 10, 131), "\"v1\"", date1},
+       {payload(256 << 10, 132), "\"v2\"", date1},
+       true},
+      {"no entity tag, another modification date",
+       {payload(256 << 10, 133), {}, date1},
+       {payload(256 << 10, 134), {}, date2},
+       true},
+      {"the same version", {payload(256 << 10, 135), "\"v1\"", date1}, {}, false},
+  };
+  int n = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.restarts) c.second = c.first;
+    ChangingFileServer files;
+    files.setVersion(c.first);
+    files.stallNextAnswerAfter(100000);
+    const QString url = files.url(QStringLiteral("/download.php?pid=1001"));
+    const QString dest = dir + QStringLiteral("/changing%1.dmg").arg(++n);
+    // The first transfer stops part of the way, as the user's stop does.
+    UrlRun stalled;
+    OVHPURLDownload first(url, dest, &stalled);
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return stalled.received > 0; }, 30000));
+    first.cancel();
+    const QByteArray resume = first.resumeData();
+    const auto info = OVHPURLDownload::parseResumeData(resume);
+    ASSERT_TRUE(info);
+    ASSERT_GT(info->offset, 0);
+    ASSERT_LE(info->offset, 100000);
+    EXPECT_EQ(testsupport::readFile(dest + QStringLiteral(".part")),
+              c.first.body.left(info->offset));
+
+    files.setVersion(c.second);
+    UrlRun rest;
+    OVHPURLDownload resumed(resume, dest, &rest);
+    resumed.setDeletesFileUponFailure(false);
+    ASSERT_TRUE(resumed.start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return rest.ended(); }, 30000));
+    ASSERT_TRUE(rest.finished) << (rest.failure ? rest.failure->description.toStdString() : "");
+    EXPECT_EQ(sha256(testsupport::readFile(dest)), sha256(c.second.body))
+        << "the file is the version now served, whole";
+    EXPECT_FALSE(QFile::exists(dest + QStringLiteral(".part")));
+    const QList<QByteArray> ranges = files.ranges();
+    EXPECT_EQ(ranges.size(), c.restarts ? 3 : 2);
+    EXPECT_EQ(ranges.value(1), "bytes=" + QByteArray::number(info->offset) + '-');
+    if (c.restarts && ranges.size() > 2) EXPECT_EQ(ranges[2], "") << "asked again from byte 0";
+  }
+}
+
 TEST_F(DownloadTransfer, ACutConnectionFailsAndKeepsThePartialForResume) {
   const QByteArray bytes = payload(3 << 20, 31);
   const QString path = served + QStringLiteral("/cut.iso");
