@@ -430,6 +430,57 @@ TEST_F(DownloadTransfer, TheServersFileNameStaysInTheDownloadFolder) {
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/.bashrc")));
 }
 
+// Servers of two products that suggest the same file name: each task gets a
+// file of its own, so the second finished download never replaces the first
+// while that waits to be installed; each keeps its file across a restart.
+TEST_F(DownloadTransfer, TwoProductsNamingTheSameFileKeepAFileEach) {
+  const QString folder = OVHPConfig::productUpdateDownloadPath();
+  const QByteArray one = payload(200 << 10, 141), two = payload(150 << 10, 142);
+  const auto head = [](const QByteArray& body) {
+    return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(body.size()) +
+           "\r\nContent-Disposition: attachment; filename=\"update.dmg\"\r\n"
+           "Connection: close\r\n";
+  };
+  RawHttpServer first(head(one), one), second(head(two), two);
+  const QString pid1 = QStringLiteral("1001"), pid2 = QStringLiteral("1002");
+  queue(pid1, first.url(QStringLiteral("/download.php?pid=1001")), QString());
+  queue(pid2, second.url(QStringLiteral("/download.php?pid=1002")), QString());
+  ASSERT_TRUE(recorder.waitForFinishes(1));
+  ASSERT_FALSE(recorder.finishes[0].error);
+  // Put off: the second one comes while the first waits to be installed.
+  task(pid1)->installedNextTime();
+  ASSERT_TRUE(recorder.waitForFinishes(2));
+  ASSERT_FALSE(recorder.finishes[1].error);
+  const QString dest1 = task(pid1)->destination(), dest2 = task(pid2)->destination();
+  EXPECT_NE(dest1, dest2);
+  for (const QString& d : {dest1, dest2}) {
+    EXPECT_EQ(QFileInfo(d).absolutePath(), folder);
+    EXPECT_TRUE(d.endsWith(QLatin1String(".dmg"))) << "the unpacker goes by the ending";
+  }
+  EXPECT_EQ(sha256(testsupport::readFile(dest1)), sha256(one));
+  EXPECT_EQ(sha256(testsupport::readFile(dest2)), sha256(two));
+
+  // A failed install removes its own file only.
+  manager->handleErrorDownloadTask(pid2);
+  EXPECT_FALSE(QFile::exists(dest2));
+  EXPECT_EQ(sha256(testsupport::readFile(dest1)), sha256(one));
+
+  // Read back after a restart, each task still names its own file, and the
+  // second one lands in its own again.
+  makeManager();
+  manager->loadDownloadInfo(stateFile);
+  ASSERT_NE(task(pid1), nullptr);
+  ASSERT_NE(task(pid2), nullptr);
+  EXPECT_EQ(task(pid1)->destination(), dest1);
+  EXPECT_EQ(task(pid2)->destination(), dest2);
+  queue(pid2, second.url(QStringLiteral("/download.php?pid=1002")), QString());
+  ASSERT_TRUE(recorder.waitForFinishes(3));
+  ASSERT_FALSE(recorder.finishes[2].error);
+  EXPECT_EQ(task(pid2)->destination(), dest2);
+  EXPECT_EQ(sha256(testsupport::readFile(dest2)), sha256(two));
+  EXPECT_EQ(sha256(testsupport::readFile(dest1)), sha256(one));
+}
+
 TEST_F(DownloadTransfer, RunsOneTaskAtATimeInQueueOrder) {
   const QByteArray one = payload(1 << 20, 81), two = payload(1 << 20, 82);
   const QString url1 = serve(QStringLiteral("one.iso"), one);
