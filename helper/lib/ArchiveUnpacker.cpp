@@ -15,8 +15,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -118,19 +120,53 @@ std::optional<QStringList> splitEntryName(const QString& name) {
   return out;
 }
 
+// How many links one target may pass through (as the kernel allows).
+constexpr int kMaxLinkHops = 40;
+
 // Whether a link target, seen from the folder of the link (its components
-// below the staging folder), stays inside the staging folder.
-bool linkStaysInside(const QStringList& linkFolder, const QString& target) {
-  if (target.isEmpty() || target.startsWith(QLatin1Char('/')) || hasControlCharacter(target))
-    return false;
-  qsizetype depth = linkFolder.size();
-  for (const QString& part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+// below the staging folder, real folders all), stays inside the staging
+// folder when it is followed the way the kernel follows it: through the
+// links already unpacked there, each replaced by its own target where it
+// stands, so that ".." after a link goes up from where the link leads, not
+// from where it is. A name not there (yet) counts as a folder. An absolute
+// target, one that climbs above the staging folder, or a chain of more than
+// kMaxLinkHops links (a loop) does not stay inside.
+bool linkStaysInside(int rootFd, const QStringList& linkFolder, const QString& target) {
+  int hops = 0;
+  QStringList at = linkFolder;
+  std::deque<QString> pending;
+  const auto push = [&](const QString& text) {
+    if (text.isEmpty() || text.startsWith(QLatin1Char('/')) || hasControlCharacter(text))
+      return false;
+    const QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it) pending.push_front(*it);
+    return true;
+  };
+  if (!push(target)) return false;
+  while (!pending.empty()) {
+    const QString part = pending.front();
+    pending.pop_front();
     if (part == QLatin1String(".")) continue;
     if (part == QLatin1String("..")) {
-      if (--depth < 0) return false;
-    } else {
-      ++depth;
+      if (at.isEmpty()) return false;
+      at.removeLast();
+      continue;
     }
+    at.append(part);
+    // Every component before this one is a real folder (or not there), so
+    // only this one can be a link.
+    const QByteArray relative = native(at.join(QLatin1Char('/')));
+    struct stat st {};
+    if (::fstatat(rootFd, relative.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode))
+      continue;
+    if (++hops > kMaxLinkHops) return false;
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlinkat(rootFd, relative.constData(), text.data(), size_t(text.size()));
+    if (n <= 0 || n >= text.size()) return false;
+    text.truncate(n);
+    at.removeLast();
+    if (!push(QFile::decodeName(text))) return false;
   }
   return true;
 }
@@ -162,6 +198,8 @@ struct Unpack {
     QStringList path;
     mode_t mode;
   };
+  // Every symbolic link made, judged again once all entries are there.
+  std::vector<QStringList> links;
   std::vector<FolderMode> folderModes;
 
   bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
@@ -338,15 +376,40 @@ struct Unpack {
       const char* su = archive_entry_symlink_utf8(entry);
       const char* sr = archive_entry_symlink(entry);
       const QString target = su ? QString::fromUtf8(su) : QFile::decodeName(sr ? sr : "");
-      if (!linkStaysInside(folder, target))
+      if (!linkStaysInside(rootFd, folder, target))
         return fail(
             QStringLiteral("the symbolic link %1 leads outside (to %2)").arg(shown, target));
       if (!clearName(dirfd, leaf, shown)) return false;
       if (::symlinkat(native(target).constData(), dirfd, leaf.constData()) != 0)
         return fail(QStringLiteral("cannot make the link %1: %2").arg(shown, errnoText(errno)));
+      links.push_back(*parts);
       return true;
     }
     return writeFile(a, entry, dirfd, leaf, shown, mode);
+  }
+
+  // Every link once more, now that all entries are there: a name that was
+  // missing when a link was made may have come later as another link.
+  bool linksStayInside() {
+    for (const QStringList& link : links) {
+      const QByteArray relative = native(link.join(QLatin1Char('/')));
+      struct stat st {};
+      if (::fstatat(rootFd, relative.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(st.st_mode))
+        continue;  // replaced by a later entry
+      QByteArray text(PATH_MAX, Qt::Uninitialized);
+      const ssize_t n =
+          ::readlinkat(rootFd, relative.constData(), text.data(), size_t(text.size()));
+      const QString shown = link.join(QLatin1Char('/'));
+      if (n <= 0 || n >= text.size())
+        return fail(QStringLiteral("the symbolic link %1 cannot be read").arg(shown));
+      text.truncate(n);
+      const QString target = QFile::decodeName(text);
+      if (!linkStaysInside(rootFd, link.mid(0, link.size() - 1), target))
+        return fail(
+            QStringLiteral("the symbolic link %1 leads outside (to %2)").arg(shown, target));
+    }
+    return true;
   }
 
   // The folders' own permissions, deepest first (they were writable while filled).
@@ -415,6 +478,7 @@ struct Unpack {
     }
     archive_read_free(a);
     if (ok && entries == 0) ok = fail(QStringLiteral("it holds nothing"));
+    if (ok) ok = linksStayInside();
     if (ok) applyFolderModes();
     lastFolderValid = false;
     lastFolderFd.reset();

@@ -12,7 +12,12 @@
 // are skipped), hard links to anything but a file already unpacked, a total
 // size past the bound, more entries than the bound, any read error of
 // libarchive (warnings included), an empty download, an archive with no
-// entries.
+// entries. A link's target is followed as the kernel would follow it,
+// through the links unpacked before it (".." after a link climbs from where
+// the link leads), once when the link is made and once more when every
+// entry is there; an absolute target, one that climbs out, and a chain of
+// more than 40 links are refused. A name that is a link cannot later become
+// a folder (nothing is ever written through a link).
 //
 // Bounds: the total unpacked size is at most the least of the free space of
 // the disk, 20 times the download's size and the Info.plist value

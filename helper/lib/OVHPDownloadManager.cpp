@@ -174,6 +174,11 @@ OVHPDownloadManager::TaskPtr OVHPDownloadManager::checkStartNextTask() {
   }
   currentTask_ = next;
   if (next) {
+    // A file of its own: one the server names is none of the other tasks'.
+    QStringList others;
+    for (const TaskPtr& task : downloadList_.downloadList())
+      if (task != next && !task->destination().isEmpty()) others << task->destination();
+    next->setReservedPaths(others);
     next->setDelegate(this);
     next->start();
     downloadInfoDirty_ = true;

@@ -177,9 +177,11 @@ void OVHPDownloadTask::startFresh() {
   download->setDeletesFileUponFailure(false);
   download->setMaxBytes(OVHPURLDownload::defaultMaxBytes());
   download->setStallTimeout(std::max(60, OVHPConfig::webConnectTimeoutInterval()));
-  if (destination_.isEmpty())
+  if (destination_.isEmpty()) {
     download->setSuggestedFolder(
         platform::Paths::expandTilde(OVHPConfig::productUpdateDownloadPath()));
+    download->setReservedPaths(reservedPaths_);
+  }
   urlDownload_ = std::move(download);
   state_ = Downloading;
   urlDownload_->start();

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "OVHPDownloadTaskDelegate.h"
@@ -92,6 +93,11 @@ class OVHPDownloadTask : public std::enable_shared_from_this<OVHPDownloadTask>,
   QString bindAppName() const { return bindAppName_; }
   void setBindAppName(const QString& v) { bindAppName_ = v; }
 
+  // The files of the other tasks: a file named by the server is none of
+  // them (set by the manager before it starts the task).
+  void setReservedPaths(const QStringList& paths) { reservedPaths_ = paths; }
+  QStringList reservedPaths() const { return reservedPaths_; }
+
   // The running transfer (none while not downloading).
   OVHPURLDownload* urlDownload() const { return urlDownload_.get(); }
   // Whether the partial file and the resume data belong together (same URL,
@@ -136,4 +142,5 @@ class OVHPDownloadTask : public std::enable_shared_from_this<OVHPDownloadTask>,
   QString bindAppPID_;
   QString bindAppVersion_;
   QString bindAppName_;
+  QStringList reservedPaths_;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -350,6 +351,16 @@ OVHPInstaller::CopyOutcome OVHPInstaller::runProductCopy(const CopyJob& job,
   if (bundleId.isEmpty()) bundleId = newId;
   if (bundleId.isEmpty() || newId != bundleId)
     return fail(QStringLiteral("the downloaded application is %1, not %2").arg(newId, bundleId));
+
+  // Only an installed copy of this very application is ever replaced: what
+  // else has its path (another application, a folder or a file of the
+  // user's, a link) stays as it is, and the install fails.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(out.appPath).constData(), &st) == 0 &&
+      (S_ISLNK(st.st_mode) || !isApplicationFolder(out.appPath) ||
+       OVHPComm::getBundleIDByBundlePath(out.appPath) != bundleId))
+    return fail(QStringLiteral("%1 is not an installed copy of %2; it is left as it is")
+                    .arg(out.appPath, bundleId));
 
   if (job.bindDmg) rewriteJumpAfterInstallURL(newApp);
 

@@ -17,7 +17,10 @@
 //
 // Checked before the tool is started: the unpack was clean, the unpacked
 // application carries the expected bundle id (the product's, the helper's
-// own for its update) and is newer than the installed one. A product or
+// own for its update), whatever is at the installed path is an installed
+// copy of that same bundle id (an application folder, not a link; anything
+// else there is never replaced: the install fails and names it), and the
+// unpacked application is newer than the installed one. A product or
 // companion install succeeds only when the tool exits with 0 (installed) or
 // 3 (installed, not started again); any other status, a crash, a failed
 // unpack or a missing application is a failure. Same version or older: the

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,15 @@ bool isHttpScheme(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
          !url.host().isEmpty();
+}
+
+// Whether an answer is of the version the validator names: the same strong
+// entity tag, or (a validator that is a date) the same modification date.
+// An answer that names no such thing is not known to be that version.
+bool isSameVersion(const QNetworkReply* reply, const QString& validator) {
+  if (validator.isEmpty()) return false;
+  const QByteArray header = validator.startsWith(u'"') ? "ETag" : "Last-Modified";
+  return QString::fromUtf8(reply->rawHeader(header).trimmed()) == validator;
 }
 
 // A file name that may stand in the download folder as it is.
@@ -98,6 +108,7 @@ struct OVHPURLDownloadWorker : QObject {
   QString urlText;  // as given: the resume data names the task's own address
   QString destination;
   QString folder;
+  QStringList reserved;
   bool resuming = false;
   OVHPURLDownload::ResumeInfo resumeInfo;
   qint64 maxBytes = kDefaultMaxBytes;
@@ -224,6 +235,16 @@ struct OVHPURLDownloadWorker : QObject {
              true);
         return false;
       }
+      // The rest of another version (a server or a cache that honours the
+      // range but not If-Range) would make a file of two: start again.
+      if (!isSameVersion(reply, validator)) {
+        IM_Logger::share().info(
+            QStringLiteral("the rest of %1 is of another version than its partial file; "
+                           "starting again")
+                .arg(urlText));
+        restart();
+        return false;
+      }
       bodyExpected = last - first + 1;
       total = whole >= 0 ? whole : -1;
     } else {
@@ -245,7 +266,7 @@ struct OVHPURLDownloadWorker : QObject {
     if (destination.isEmpty()) {
       const QString name =
           OVHPURLDownload::suggestedFileName(reply->rawHeader("Content-Disposition"), url);
-      destination = folder + u'/' + name;
+      destination = OVHPURLDownload::unreservedPath(folder, name, reserved);
       post(KindDestination, 0, destination);
     }
     // Resumed: append to the partial file (cut to the offset); else a new one.
@@ -485,6 +506,7 @@ struct OVHPURLDownload::Impl {
   QString url;
   QString destination;
   QString folder;
+  QStringList reserved;
   bool resuming = false;
   ResumeInfo resumeInfo;
   bool deletesOnFailure = true;
@@ -534,6 +556,38 @@ QString OVHPURLDownload::suggestedFileName(const QByteArray& contentDisposition,
   return QStringLiteral("download");
 }
 
+QString OVHPURLDownload::unreservedPath(const QString& folder, const QString& name,
+                                        const QStringList& reserved) {
+  // A download is its file and its partial file: neither may be another's.
+  QStringList taken;
+  for (const QString& path : reserved)
+    taken << QDir::cleanPath(path) << QDir::cleanPath(path) + QStringLiteral(".part");
+  const auto free = [&](const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    return !taken.contains(clean) && !taken.contains(clean + QStringLiteral(".part"));
+  };
+  const QString plain = folder + u'/' + name;
+  if (free(plain)) return plain;
+  // The number goes before the ending, which the unpacker goes by
+  // ("update-2.dmg", "update-2.tar.gz").
+  qsizetype dot = name.lastIndexOf(u'.');
+  if (dot > 0) {
+    const qsizetype tar = name.lastIndexOf(QLatin1String(".tar."), -1, Qt::CaseInsensitive);
+    if (tar > 0 && tar + 4 == dot) dot = tar;
+  } else {
+    dot = name.size();
+  }
+  const QString ending = name.mid(dot);
+  for (int n = 2;; ++n) {
+    const QString number = QStringLiteral("-%1").arg(n);
+    QString stem = name.left(dot);
+    // Within the longest name a folder takes.
+    while (!stem.isEmpty() && (stem + number + ending).toUtf8().size() > 255) stem.chop(1);
+    const QString path = folder + u'/' + stem + number + ending;
+    if (free(path)) return path;
+  }
+}
+
 qint64 OVHPURLDownload::defaultMaxBytes() {
   bool ok = false;
   const qint64 value = platform::Bundle::main()
@@ -569,6 +623,7 @@ OVHPURLDownload::~OVHPURLDownload() { cancel(); }
 
 bool OVHPURLDownload::isValid() const { return d->valid; }
 void OVHPURLDownload::setSuggestedFolder(const QString& folder) { d->folder = folder; }
+void OVHPURLDownload::setReservedPaths(const QStringList& paths) { d->reserved = paths; }
 void OVHPURLDownload::setDeletesFileUponFailure(bool deletes) { d->deletesOnFailure = deletes; }
 void OVHPURLDownload::setMaxBytes(qint64 bytes) {
   d->maxBytes = bytes > 0 ? bytes : kDefaultMaxBytes;
@@ -614,6 +669,7 @@ bool OVHPURLDownload::start() {
   worker->urlText = d->url;
   worker->destination = d->destination;
   worker->folder = d->folder;
+  worker->reserved = d->reserved;
   worker->resuming = d->resuming;
   worker->resumeInfo = d->resumeInfo;
   worker->maxBytes = d->maxBytes;

@@ -12,8 +12,10 @@
 // length when there is one, and never 0 bytes. Only http and https are
 // fetched, redirects included. A resumed download asks for the rest by
 // Range with If-Range (the entity tag, else the modification date); a
-// server that answers with the whole file restarts it from byte 0. A body
-// past its announced length or past maxBytes fails.
+// server that answers with the whole file restarts it from byte 0, and so
+// does a partial answer that does not name that same entity tag (or date),
+// so that the file is never the start of one version and the rest of
+// another. A body past its announced length or past maxBytes fails.
 //
 // The resume data is a property list (XML) with the URL, the validator and
 // the offset (the size of the partial file).
@@ -21,6 +23,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -93,6 +96,13 @@ class OVHPURLDownload : public QObject {
   // characters or "/".
   static QString suggestedFileName(const QByteArray& contentDisposition, const QUrl& url);
 
+  // The path for a file named name in folder that is none of the reserved
+  // paths, nor their partial files, nor has its own partial file among
+  // them: folder/name, else a number before its ending ("update-2.dmg",
+  // "update-3.tar.gz", ...).
+  static QString unreservedPath(const QString& folder, const QString& name,
+                                const QStringList& reserved);
+
   // The largest body taken (Info.plist "Download Max Bytes", default 4 GiB).
   static qint64 defaultMaxBytes();
 
@@ -108,6 +118,10 @@ class OVHPURLDownload : public QObject {
 
   bool isValid() const;
   void setSuggestedFolder(const QString& folder);
+  // The paths of other downloads' files: a destination decided from the
+  // answer is none of them (unreservedPath), so two downloads whose servers
+  // suggest the same name never share a file.
+  void setReservedPaths(const QStringList& paths);
   // Whether a failure removes the partial file (true by default).
   void setDeletesFileUponFailure(bool deletes);
   void setMaxBytes(qint64 bytes);

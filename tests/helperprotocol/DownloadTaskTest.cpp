@@ -514,3 +514,30 @@ TEST(DownloadFileName, TakesOnlyASafeBaseName) {
                 ("attachment; filename=\"" + longName + "\"").toUtf8(), QUrl("http://h/x/f")),
             "f");
 }
+
+TEST(DownloadFileName, ANameTakenByAnotherDownloadGetsANumberBeforeItsEnding) {
+  const QString f = QStringLiteral("/d");
+  const QString longStem(250, u'a');
+  struct Case {
+    const char* name;
+    QString file;
+    QStringList reserved;
+    QString expected;
+  } cases[] = {
+      {"free", "update.dmg", {"/d/other.dmg"}, "/d/update.dmg"},
+      {"taken", "update.dmg", {"/d/update.dmg"}, "/d/update-2.dmg"},
+      {"taken twice", "update.dmg", {"/d/update.dmg", "/d//update-2.dmg"}, "/d/update-3.dmg"},
+      {"a tar archive", "update.tar.gz", {"/d/update.tar.gz"}, "/d/update-2.tar.gz"},
+      {"no ending", "download", {"/d/download"}, "/d/download-2"},
+      {"another's partial file", "x.dmg.part", {"/d/x.dmg"}, "/d/x.dmg-2.part"},
+      {"its partial file another's", "y", {"/d/y.part"}, "/d/y-2"},
+      {"within the longest name",
+       longStem + ".iso",
+       {"/d/" + longStem + ".iso"},
+       "/d/" + longStem.left(249) + "-2.iso"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OVHPURLDownload::unreservedPath(f, c.file, c.reserved), c.expected);
+  }
+}

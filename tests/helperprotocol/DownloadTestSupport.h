@@ -104,6 +104,93 @@ class RawHttpServer {
   QList<QByteArray> requests_;
 };
 
+// A file server whose file can change between two requests and that
+// honours a range without looking at If-Range (as some servers and caches
+// do): a range always gets the bytes of the file as it is now. Each answer
+// names the file's entity tag and modification date when set. The next
+// answer can stall after a number of body bytes (the connection stays open
+// until the server goes). Runs on the main thread's event loop.
+class ChangingFileServer {
+ public:
+  struct Version {
+    QByteArray body;
+    QByteArray etag;          // sent as ETag when not empty
+    QByteArray lastModified;  // sent as Last-Modified when not empty
+  };
+
+  ChangingFileServer() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+          request->append(socket->readAll());
+          if (!request->contains("\r\n\r\n") || socket->property("answered").toBool()) return;
+          socket->setProperty("answered", true);
+          requests_.append(*request);
+          answer(socket, *request);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  void setVersion(const Version& v) { version_ = v; }
+  void stallNextAnswerAfter(qint64 bytes) { stallAfter_ = bytes; }
+  QString url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+  }
+  // The Range header of each request ("" when none).
+  QList<QByteArray> ranges() const {
+    QList<QByteArray> out;
+    for (const QByteArray& r : requests_) out << header(r, "range");
+    return out;
+  }
+
+ private:
+  static QByteArray header(const QByteArray& request, const QByteArray& name) {
+    for (const QByteArray& line : request.split('\n')) {
+      const qsizetype colon = line.indexOf(':');
+      if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+        return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+  }
+  void answer(QTcpSocket* socket, const QByteArray& request) {
+    const QByteArray& body = version_.body;
+    qint64 first = 0;
+    const QByteArray range = header(request, "range");
+    if (range.startsWith("bytes=") && range.endsWith('-'))
+      first = range.mid(6, range.size() - 7).toLongLong();
+    QByteArray head;
+    if (first > 0 && first < body.size()) {
+      head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(first) +
+             '-' + QByteArray::number(body.size() - 1) + '/' + QByteArray::number(body.size()) +
+             "\r\n";
+    } else {
+      first = 0;
+      head = "HTTP/1.1 200 OK\r\n";
+    }
+    head += "Content-Length: " + QByteArray::number(body.size() - first) + "\r\n";
+    head += "Accept-Ranges: bytes\r\n";
+    if (!version_.etag.isEmpty()) head += "ETag: " + version_.etag + "\r\n";
+    if (!version_.lastModified.isEmpty())
+      head += "Last-Modified: " + version_.lastModified + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    QByteArray rest = body.mid(first);
+    const bool stall = stallAfter_ >= 0;
+    if (stall) rest.truncate(stallAfter_);
+    stallAfter_ = -1;
+    socket->write(head);
+    socket->write(rest);
+    if (!stall) socket->disconnectFromHost();
+  }
+
+  Version version_;
+  qint64 stallAfter_ = -1;
+  QTcpServer server_;
+  QList<QByteArray> requests_;
+};
+
 }  // namespace downloadtest
 
 // Readable texts in failure messages.

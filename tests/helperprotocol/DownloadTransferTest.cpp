@@ -204,6 +204,68 @@ TEST_F(DownloadTransfer, StartsFromZeroWhenTheRangeIsNotHonoured) {
   }
 }
 
+// A resumed transfer takes the rest of the file only when the answer names
+// the version the partial file was fetched under; a server that honours the
+// range but not If-Range, with another version by now, would give the new
+// version's rest behind the old version's start. Then it starts again.
+TEST_F(DownloadTransfer, AResumeOfAnotherVersionStartsFromZero) {
+  const QByteArray date1 = "Mon, 14 Dec 2026 10:00:00 GMT";
+  const QByteArray date2 = "Mon, 14 Dec 2026 11:00:00 GMT";
+  struct Case {
+    const char* name;
+    ChangingFileServer::Version first, second;
+    bool restarts;
+  } cases[] = {
+      {"another entity tag",
+       {payload(256 << 10, 131), "\"v1\"", date1},
+       {payload(256 << 10, 132), "\"v2\"", date1},
+       true},
+      {"no entity tag, another modification date",
+       {payload(256 << 10, 133), {}, date1},
+       {payload(256 << 10, 134), {}, date2},
+       true},
+      {"the same version", {payload(256 << 10, 135), "\"v1\"", date1}, {}, false},
+  };
+  int n = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.restarts) c.second = c.first;
+    ChangingFileServer files;
+    files.setVersion(c.first);
+    files.stallNextAnswerAfter(100000);
+    const QString url = files.url(QStringLiteral("/download.php?pid=1001"));
+    const QString dest = dir + QStringLiteral("/changing%1.dmg").arg(++n);
+    // The first transfer stops part of the way, as the user's stop does.
+    UrlRun stalled;
+    OVHPURLDownload first(url, dest, &stalled);
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return stalled.received > 0; }, 30000));
+    first.cancel();
+    const QByteArray resume = first.resumeData();
+    const auto info = OVHPURLDownload::parseResumeData(resume);
+    ASSERT_TRUE(info);
+    ASSERT_GT(info->offset, 0);
+    ASSERT_LE(info->offset, 100000);
+    EXPECT_EQ(testsupport::readFile(dest + QStringLiteral(".part")),
+              c.first.body.left(info->offset));
+
+    files.setVersion(c.second);
+    UrlRun rest;
+    OVHPURLDownload resumed(resume, dest, &rest);
+    resumed.setDeletesFileUponFailure(false);
+    ASSERT_TRUE(resumed.start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return rest.ended(); }, 30000));
+    ASSERT_TRUE(rest.finished) << (rest.failure ? rest.failure->description.toStdString() : "");
+    EXPECT_EQ(sha256(testsupport::readFile(dest)), sha256(c.second.body))
+        << "the file is the version now served, whole";
+    EXPECT_FALSE(QFile::exists(dest + QStringLiteral(".part")));
+    const QList<QByteArray> ranges = files.ranges();
+    EXPECT_EQ(ranges.size(), c.restarts ? 3 : 2);
+    EXPECT_EQ(ranges.value(1), "bytes=" + QByteArray::number(info->offset) + '-');
+    if (c.restarts && ranges.size() > 2) EXPECT_EQ(ranges[2], "") << "asked again from byte 0";
+  }
+}
+
 TEST_F(DownloadTransfer, ACutConnectionFailsAndKeepsThePartialForResume) {
   const QByteArray bytes = payload(3 << 20, 31);
   const QString path = served + QStringLiteral("/cut.iso");
@@ -366,6 +428,57 @@ TEST_F(DownloadTransfer, TheServersFileNameStaysInTheDownloadFolder) {
   EXPECT_FALSE(QFile::exists(parent + QStringLiteral("/outside.bin")));
   EXPECT_FALSE(QFile::exists(testsupport::homeDir() + QStringLiteral("/outside.bin")));
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/.bashrc")));
+}
+
+// Servers of two products that suggest the same file name: each task gets a
+// file of its own, so the second finished download never replaces the first
+// while that waits to be installed; each keeps its file across a restart.
+TEST_F(DownloadTransfer, TwoProductsNamingTheSameFileKeepAFileEach) {
+  const QString folder = OVHPConfig::productUpdateDownloadPath();
+  const QByteArray one = payload(200 << 10, 141), two = payload(150 << 10, 142);
+  const auto head = [](const QByteArray& body) {
+    return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(body.size()) +
+           "\r\nContent-Disposition: attachment; filename=\"update.dmg\"\r\n"
+           "Connection: close\r\n";
+  };
+  RawHttpServer first(head(one), one), second(head(two), two);
+  const QString pid1 = QStringLiteral("1001"), pid2 = QStringLiteral("1002");
+  queue(pid1, first.url(QStringLiteral("/download.php?pid=1001")), QString());
+  queue(pid2, second.url(QStringLiteral("/download.php?pid=1002")), QString());
+  ASSERT_TRUE(recorder.waitForFinishes(1));
+  ASSERT_FALSE(recorder.finishes[0].error);
+  // Put off: the second one comes while the first waits to be installed.
+  task(pid1)->installedNextTime();
+  ASSERT_TRUE(recorder.waitForFinishes(2));
+  ASSERT_FALSE(recorder.finishes[1].error);
+  const QString dest1 = task(pid1)->destination(), dest2 = task(pid2)->destination();
+  EXPECT_NE(dest1, dest2);
+  for (const QString& d : {dest1, dest2}) {
+    EXPECT_EQ(QFileInfo(d).absolutePath(), folder);
+    EXPECT_TRUE(d.endsWith(QLatin1String(".dmg"))) << "the unpacker goes by the ending";
+  }
+  EXPECT_EQ(sha256(testsupport::readFile(dest1)), sha256(one));
+  EXPECT_EQ(sha256(testsupport::readFile(dest2)), sha256(two));
+
+  // A failed install removes its own file only.
+  manager->handleErrorDownloadTask(pid2);
+  EXPECT_FALSE(QFile::exists(dest2));
+  EXPECT_EQ(sha256(testsupport::readFile(dest1)), sha256(one));
+
+  // Read back after a restart, each task still names its own file, and the
+  // second one lands in its own again.
+  makeManager();
+  manager->loadDownloadInfo(stateFile);
+  ASSERT_NE(task(pid1), nullptr);
+  ASSERT_NE(task(pid2), nullptr);
+  EXPECT_EQ(task(pid1)->destination(), dest1);
+  EXPECT_EQ(task(pid2)->destination(), dest2);
+  queue(pid2, second.url(QStringLiteral("/download.php?pid=1002")), QString());
+  ASSERT_TRUE(recorder.waitForFinishes(3));
+  ASSERT_FALSE(recorder.finishes[2].error);
+  EXPECT_EQ(task(pid2)->destination(), dest2);
+  EXPECT_EQ(sha256(testsupport::readFile(dest2)), sha256(two));
+  EXPECT_EQ(sha256(testsupport::readFile(dest1)), sha256(one));
 }
 
 TEST_F(DownloadTransfer, RunsOneTaskAtATimeInQueueOrder) {

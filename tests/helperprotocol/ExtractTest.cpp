@@ -219,6 +219,49 @@ TEST_F(ExtractTest, HostilePayloadsFailWithoutATrace) {
       {"empty download", "v.tar.gz", Format::TarGzip, {}, QByteArray(), true},
       {"empty image", "w.dmg", Format::Iso, {}, QByteArray(), true},
       {"control character in a name", "x.tar.gz", Format::TarGzip, {{"a\nb", Entry::File, "x"}}},
+      // Links judged as the kernel follows them: ".." after a link climbs
+      // from where the link leads.
+      {"a link through a link that climbs",
+       "la.tar.gz",
+       Format::TarGzip,
+       {{"a/b", Entry::Folder},
+        {"a/b/up", Entry::Symlink, {}, ".."},
+        {"esc", Entry::Symlink, {}, "a/b/up/../.."}}},
+      {"the same in a zip",
+       "lb.zip",
+       Format::Zip,
+       {{"a/b/", Entry::Folder},
+        {"a/b/up", Entry::Symlink, {}, ".."},
+        {"esc", Entry::Symlink, {}, "a/b/up/../.."}}},
+      {"climbing 32 folders to the root",
+       "lc.tar",
+       Format::Tar,
+       {{"a/b", Entry::Folder},
+        {"a/b/up", Entry::Symlink, {}, ".."},
+        {"root",
+         Entry::Symlink,
+         {},
+         QStringLiteral("a/b/up/../").repeated(16) + QStringLiteral("../").repeated(32)}}},
+      {"a name that was missing when the link came, a link later",
+       "ld.tar.gz",
+       Format::TarGzip,
+       {{"x", Entry::Symlink, {}, "e/d/../.."},
+        {"e", Entry::Folder},
+        {"e/d", Entry::Symlink, {}, "."}}},
+      {"a loop of links",
+       "le.tar.gz",
+       Format::TarGzip,
+       {{"l1", Entry::Symlink, {}, "l2"}, {"l2", Entry::Symlink, {}, "l1"}}},
+      {"a link, later a folder of its name",
+       "lf.tar.gz",
+       Format::TarGzip,
+       {{"d", Entry::Folder}, {"l", Entry::Symlink, {}, "d"}, {"l", Entry::Folder}}},
+      {"a hard link through a link",
+       "lg.tar.gz",
+       Format::TarGzip,
+       {{"d/f", Entry::File, "x"},
+        {"l", Entry::Symlink, {}, "d"},
+        {"h", Entry::Hardlink, {}, "l/f"}}},
   };
   // A truncated archive of a real application.
   const QString payload = makePayload(work_ + QStringLiteral("/payload"));
@@ -256,6 +299,27 @@ TEST_F(ExtractTest, HostilePayloadsFailWithoutATrace) {
                                         QDir::System),
               QStringList());
   }
+}
+
+TEST_F(ExtractTest, LinksThatStayInsideThroughOtherLinksAreKept) {
+  const QString downloads = work_ + QStringLiteral("/downloads");
+  const QString archive = downloads + QStringLiteral("/links.tar.gz");
+  ASSERT_TRUE(writeArchive(archive, Format::TarGzip,
+                           {{"Kit/Versions/A/libkit.so", Entry::File, "kit"},
+                            {"Kit/Versions/Current", Entry::Symlink, {}, "A"},
+                            {"Kit/libkit.so", Entry::Symlink, {}, "Versions/Current/libkit.so"},
+                            {"a/b/data.txt", Entry::File, "data"},
+                            {"a/b/up", Entry::Symlink, {}, ".."},
+                            {"a/again", Entry::Symlink, {}, "b/up/b/data.txt"},
+                            {"early", Entry::Symlink, {}, "later/x.txt"},
+                            {"later/x.txt", Entry::File, "late"}}));
+  const Report r = unpack(archive);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(testsupport::readFile(r.target + QStringLiteral("/Kit/libkit.so")), "kit");
+  EXPECT_EQ(testsupport::readFile(r.target + QStringLiteral("/a/again")), "data");
+  EXPECT_EQ(testsupport::readFile(r.target + QStringLiteral("/early")), "late");
+  EXPECT_TRUE(QFileInfo(r.target + QStringLiteral("/a/b/up")).isSymLink());
+  EXPECT_EQ(stagingLeft(downloads), "");
 }
 
 TEST_F(ExtractTest, ErrorsSayWhatIsWrong) {

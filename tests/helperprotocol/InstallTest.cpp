@@ -250,6 +250,97 @@ TEST_F(InstallTest, TheDownloadMustHoldTheExpectedApplication) {
   }
 }
 
+// The installed path is replaced only when it holds an installed copy of
+// the same application (the same bundle id, whatever its version);
+// another application, a folder of the user's, a file or a link there stays
+// as it is, and the install fails with the reason.
+TEST_F(InstallTest, OnlyAnInstalledCopyOfTheSameApplicationIsReplaced) {
+  enum class What { Notes, OtherApp, File, LinkToNotes, SameAppNoVersion, SameAppOlder };
+  struct Case {
+    const char* name;
+    bool companion;  // a companion install, else a product update
+    What what;
+    bool replaced;
+  } cases[] = {
+      {"a folder of notes", false, What::Notes, false},
+      {"another application", false, What::OtherApp, false},
+      {"a file", false, What::File, false},
+      {"a link to a folder of notes", false, What::LinkToNotes, false},
+      {"the product without a version", false, What::SameAppNoVersion, true},
+      {"a folder of notes named as the companion", true, What::Notes, false},
+      {"another application named as the companion", true, What::OtherApp, false},
+      {"the companion, older", true, What::SameAppOlder, true},
+  };
+  const QString notes = work_ + QStringLiteral("/notes");
+  // What a path holds, links and files included.
+  const auto look = [](const QString& path) {
+    const QFileInfo f(path);
+    if (f.isSymLink()) return "link -> " + f.symLinkTarget().toStdString() + "\n" + tree(path);
+    if (f.isFile()) return "file " + testsupport::readFile(path).toStdString();
+    return tree(path);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(apps_).removeRecursively();
+    QDir(notes).removeRecursively();
+    QDir().mkpath(apps_);
+    testsupport::writeFile(notes + QStringLiteral("/todo.txt"), "buy milk");
+    testsupport::writeFile(notes + QStringLiteral("/ideas/one.txt"), "an idea");
+    const QString name = c.companion ? QStringLiteral("Companion") : QStringLiteral("player");
+    const QString bundleId = c.companion ? QStringLiteral("com.zadovizo.companion")
+                                         : QStringLiteral("com.zadovizo.player");
+    const QString path = apps_ + QLatin1Char('/') + name;
+    switch (c.what) {
+      case What::Notes:
+        testsupport::writeFile(path + QStringLiteral("/diary.txt"), "dear diary");
+        break;
+      case What::OtherApp:
+        makeApplication(path, QStringLiteral("com.other.") + name.toLower(), QStringLiteral("0.1"));
+        break;
+      case What::File:
+        testsupport::writeFile(path, "a file of the user's");
+        break;
+      case What::LinkToNotes:
+        ASSERT_TRUE(QFile::link(notes, path));
+        break;
+      case What::SameAppNoVersion:
+        makeApplication(path, bundleId, QString());
+        break;
+      case What::SameAppOlder:
+        makeApplication(path, bundleId, QStringLiteral("0.5"));
+        break;
+    }
+    const std::string before = look(path);
+    const std::string notesBefore = tree(notes);
+    const QString file =
+        c.companion ? QStringLiteral("companion.tar.gz") : QStringLiteral("update.tar.gz");
+    const QString download = makeDownload(file, name, bundleId, QStringLiteral("2.0"));
+    const std::string offered = tree(work_ + QStringLiteral("/payload-") + file + u'/' + name);
+    Outcome o;
+    OVHPInstaller installer(download, recordInto(&o));
+    ASSERT_TRUE(c.companion ? installer.runInstanllBindApp(QStringLiteral("4001"), false)
+                            : installer.runInstanllOther(bundleId, false));
+    ASSERT_TRUE(wait(o));
+    ASSERT_TRUE(o.withInstaller);
+    EXPECT_EQ(o.success, c.replaced) << o.error.toStdString();
+    if (c.replaced) {
+      EXPECT_EQ(o.toolStatus, 0);
+      EXPECT_EQ(tree(path), offered);
+    } else {
+      EXPECT_EQ(o.toolStatus, -1) << "the install tool never ran";
+      EXPECT_EQ(look(path), before);
+      EXPECT_TRUE(o.error.contains(path)) << o.error.toStdString();
+      EXPECT_EQ(QDir(apps_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System),
+                QStringList{name})
+          << "nothing beside it either";
+    }
+    EXPECT_EQ(tree(notes), notesBefore);
+    EXPECT_EQ(leftInDownloads(), file.toStdString());
+    QFile::remove(download);
+  }
+}
+
 TEST_F(InstallTest, OnlyTheToolsSuccessCountsAsInstalled) {
   struct Case {
     const char* name;
