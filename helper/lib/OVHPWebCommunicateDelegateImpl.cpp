@@ -335,8 +335,14 @@ void OVHPWebCommunicateDelegateImpl::bindAppParserDidFinish(
 
   auto& downloads = OVHPDownloadManager::shareDownloadManager();
   if (downloads.hasHigherVersionBindApp(appPID, appVersion) == -1 && safeName) {
+    // Downloads whose servers suggest the same name get names of their own,
+    // so a file of this name may be another task's, waiting to be installed:
+    // that one stays.
+    bool ownedByAnother = false;
+    for (const auto& task : downloads.downloadList().downloadList())
+      if (QFileInfo(task->destination()) == QFileInfo(localFile)) ownedByAnother = true;
     const QFileInfo existing(localFile);
-    if (existing.isFile() || existing.isSymLink()) QFile::remove(localFile);
+    if (!ownedByAnother && (existing.isFile() || existing.isSymLink())) QFile::remove(localFile);
   }
 
   const QString recorded = platform::UserDefaults::standard()

@@ -290,6 +290,24 @@ TEST_F(ResponseAnswers, ANewerCompanionReplacesTheQueuedOlderOneAndItsFile) {
   EXPECT_EQ(task->downloadURLString(), closedAddress() + "new/Mixer.zip");
 }
 
+TEST_F(ResponseAnswers, ANewerCompanionLeavesAFileOfThatNameThatAnotherDownloadOwns) {
+  auto& downloads = OVHPDownloadManager::shareDownloadManager();
+  // A product's update, downloaded under the same name and waiting to be
+  // installed, and an older companion still queued.
+  const QString localFile = OVHPConfig::productUpdateDownloadPath() + "/Mixer.zip";
+  downloads.addDownloadTaskWithProductInfo("3571", "3.0", closedAddress() + "p/Mixer.zip",
+                                           localFile, QString(), QString(), QString());
+  ASSERT_TRUE(testsupport::writeFile(localFile, "the product's update"));
+  downloads.addDownloadTaskWithProductInfo("5006", "1.0", closedAddress() + "old/Mixer.zip",
+                                           QString(), "Mixer", "3571", "1");
+
+  answer<OVHPDownloadBindAppResponseParser>(
+      bindXml({"3571", "5006", "Mixer", "2.0", closedAddress() + "new/Mixer.zip", "1"}));
+  ASSERT_NE(queued("5006"), nullptr);
+  EXPECT_EQ(queued("5006")->productVersion(), "2.0");
+  EXPECT_EQ(testsupport::readFile(localFile), "the product's update");
+}
+
 class RecordingClient : public OVHPHelperEventDelegate {
  public:
   std::optional<QString> helperEvent(const QString& className, const QString& selector,
