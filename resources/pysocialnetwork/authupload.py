@@ -565,10 +565,19 @@ class _Service(_Base):
     def _verify(self, url):
         if not isinstance(url, str) or not self._redirect or not self._same_page(url, self._redirect):
             return 1
-        with self._lock:
-            pending, self._pending = self._pending, None
-        self._last_error = ""
         query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(url).query, keep_blank_values=True))
+        with self._lock:
+            pending = self._pending
+            if pending is not None:
+                # Anyone can send the redirect address a request: one without
+                # this sign-in's state is not its answer, and the sign-in goes
+                # on waiting for the real one.
+                import secrets  # (not needed before: see _token_urlsafe)
+                given = query.get("state", "").encode("utf-8", "replace")
+                if not secrets.compare_digest(given, pending[0].encode("utf-8")):
+                    return 1
+                self._pending = None
+        self._last_error = ""
         if pending is None:
             self._fail("No sign-in to %s is in progress; please start signing in again." % self.title)
             return 2
@@ -577,9 +586,6 @@ class _Service(_Base):
             reason = _clean(query.get("error_description") or query.get("error_reason") or "")
             self._fail("Signing in to %s was refused: %s%s" % (self.title, _clean(query["error"], 80),
                                                               (" (" + reason + ")") if reason else ""))
-            return 2
-        if not secrets.compare_digest(query.get("state", ""), state):
-            self._fail("The %s sign-in answer does not belong to this sign-in; please try again." % self.title)
             return 2
         code = query.get("code", "")
         if not code:
