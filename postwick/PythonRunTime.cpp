@@ -108,6 +108,10 @@ int CPythonRunTime::InitPython() {
     PyConfig_InitIsolatedConfig(&config);
     config.install_signal_handlers = 0;
     config.parse_argv = 0;
+    // No site module: the sharing script uses the standard library and its
+    // own folder only, and site would read every .pth file of the system's
+    // package folders (importing what they name) at each start.
+    config.site_import = 0;
     status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
   }

@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -500,6 +501,23 @@ class ConvertingViewCtrl : public QObject,
   IM_ConvertTaskPtr _mergerTask;
   int _mergerIndex = -1;
   int defaultFormatID = 47;
+  // The user's formats while the export window is there: the services'
+  // formats are the list's for the export only, never stored, and the
+  // user's come back when the window goes (Cancel or the end of a run).
+  struct RowFormatBeforeExport {
+    std::weak_ptr<MediaItemViewCtr> row;
+    int formatID = 0;
+    std::optional<tagEncodeParamEx> param;
+    QString dstName;
+    bool smart = false;
+  };
+  struct FormatsBeforeExport {
+    int defaultFormatID = 0;
+    std::vector<RowFormatBeforeExport> rows;
+  };
+  std::optional<FormatsBeforeExport> _formatsBeforeExport;
+  void applyExportFormat(int formatID);
+  void restoreFormatsAfterExport();
   bool _blMegerVideo = false;
   bool _isConvertAllRuning = false;
   bool _bAutoTest = false;

@@ -5,6 +5,7 @@
 // window is attached to the main window (upload mode) the engine's reports
 // reach it as notifications instead of changing the rows.
 #include <QDateTime>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "EncFormatMgr.h"
 #include "EncFormatMgrSocialNetworks.h"
 #include "ExportProgressWndCtl.h"
+#include "FormatItemFormatSelector.h"
 #include "HttpMP4Format.h"
 #include "IM_Logger.h"
 #include "MGMessageBox.h"
@@ -42,6 +44,14 @@ int knownSocialFormat(int service, int quality = -1) {
   const int id = quality < 0 ? socialNetworksFormat(*catalogue, service)
                              : socialNetworksFormat(*catalogue, service, quality);
   return id >= 0 && catalogue->formatItemForID(id) ? id : -1;
+}
+
+// Tells the page which format the list converts to now.
+void postDefaultFormatChanged(int formatID) {
+  EncFormatMgr* catalogue = EncFormatMgr::sharedManager();
+  const FormatItemPtr item = catalogue ? catalogue->formatItemForID(formatID) : nullptr;
+  platform::NotificationCenter::defaultCenter().postNotificationName(
+      QStringLiteral("ConvertAllFormatChanged"), item ? displayName(*item) : QString());
 }
 
 // A child window of `parent`: a window of its own kept above it.
@@ -80,11 +90,14 @@ void ConvertingViewCtrl::clickUploadingToSocial(int service) {
     return;
   }
   const int formatID = knownSocialFormat(service);
-  if (formatID >= 0) setDefaultFormatID(formatID);
+  if (formatID >= 0) applyExportFormat(formatID);
   // The format change redraws the rows first; the window comes a moment later.
   QTimer::singleShot(500, this, [this, service] {
     try {
-      if (!initExportWndCtrl()) return;
+      if (!initExportWndCtrl()) {
+        restoreFormatsAfterExport();
+        return;
+      }
       exportWndCtl_->setExportDelegate(&_exportDelegateBridge);
       beginExportWndModalSession();
       switch (service) {
@@ -102,6 +115,7 @@ void ConvertingViewCtrl::clickUploadingToSocial(int service) {
           break;
       }
     } catch (const std::exception& e) {
+      restoreFormatsAfterExport();
       IM_Logger::share().error("%s: %s", "clickUploadingToSocial", e.what());
     }
   });
@@ -173,7 +187,7 @@ void ConvertingViewCtrl::releaseExportWndLater() {
 
 void ConvertingViewCtrl::exportDidChangedExportType(const QString& exportType) {
   const int formatID = knownSocialFormat(ExportDelegate::serviceForExportType(exportType));
-  if (formatID >= 0) setDefaultFormatID(formatID);
+  if (formatID >= 0) applyExportFormat(formatID);
 }
 
 void ConvertingViewCtrl::exportDidSelectedQuality(const platform::Notification& note) {
@@ -187,7 +201,60 @@ void ConvertingViewCtrl::exportDidSelectedQuality(const platform::Notification& 
 
 void ConvertingViewCtrl::resetMediaItemParamForQuality(int quality, const QString& exportType) {
   const int formatID = knownSocialFormat(ExportDelegate::serviceForExportType(exportType), quality);
-  if (formatID >= 0) setDefaultFormatID(formatID);
+  if (formatID >= 0) applyExportFormat(formatID);
+}
+
+void ConvertingViewCtrl::applyExportFormat(int formatID) {
+  if (!_formatsBeforeExport) {
+    FormatsBeforeExport before;
+    before.defaultFormatID = defaultFormatID;
+    for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
+      const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
+      if (!item) continue;
+      RowFormatBeforeExport kept;
+      kept.row = row;
+      kept.formatID = item->formatId();
+      if (const tagEncodeParamEx* param = item->encodeParam()) kept.param = *param;
+      kept.dstName = item->dstName();
+      kept.smart = row->isSmartCovert();
+      before.rows.push_back(std::move(kept));
+    }
+    _formatsBeforeExport = std::move(before);
+  }
+  // Not stored: the user's last choice stays the one a restart finds.
+  defaultFormatID = formatID;
+  setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(true);
+  postDefaultFormatChanged(formatID);
+}
+
+void ConvertingViewCtrl::restoreFormatsAfterExport() {
+  if (!_formatsBeforeExport) return;
+  const FormatsBeforeExport before = std::move(*_formatsBeforeExport);
+  _formatsBeforeExport.reset();
+  defaultFormatID = before.defaultFormatID;
+  for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
+    const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
+    if (!item) continue;
+    const auto kept = std::find_if(before.rows.begin(), before.rows.end(),
+                                   [&](const RowFormatBeforeExport& r) {
+                                     return r.row.lock() == row;
+                                   });
+    if (kept == before.rows.end()) {
+      // Added while the window was there: the user's default format.
+      applyFormatToRow(row.get(), defaultFormatID, true);
+      continue;
+    }
+    item->setFormatId(kept->formatID);
+    item->setEncodeParam(kept->param ? &*kept->param : nullptr);
+    item->setDstName(kept->dstName);
+    EncFormatMgr* catalogue = EncFormatMgr::sharedManager();
+    if (const FormatItemPtr format = catalogue ? catalogue->formatItemForID(kept->formatID) : nullptr)
+      row->setSeleteFormatTitle(format->title());
+    row->setIsSmartCovert(kept->smart);
+    if (item->encodeParam()) row->setEncodeParam(*item->encodeParam());
+  }
+  postDefaultFormatChanged(defaultFormatID);
+  refreshConvertingTableview();
 }
 
 void ConvertingViewCtrl::exportWilStart() {
@@ -212,6 +279,8 @@ void ConvertingViewCtrl::exportDidStart() {
 
 void ConvertingViewCtrl::exportDidAllFinished() {
   IM_LogScope scope(__func__);
+  // The run (or the look at the services) is over: the user's formats again.
+  restoreFormatsAfterExport();
   endExportWndModalSession();
   if (QWidget* main = applicationMainWindow()) {
     main->raise();

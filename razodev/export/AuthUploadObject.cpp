@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <cstring>
 #include <mutex>
@@ -66,10 +67,11 @@ const char* scriptName(int type) {
 
 QString localized(const char* key) { return platform::LocalizedString(QString::fromUtf8(key)); }
 
-// Said when the build carries no application key ("UploadAccount") for a service.
+// Said when the build carries no application key ("UploadAccount") for a
+// service; the README tells packagers what to fill in.
 constexpr char kNotSetUpText[] =
-    "Signing in to this service is not set up in this build: it has no application key for "
-    "the service (\"UploadAccount\" in Info.plist).";
+    "Signing in to this service is not set up in this build of Razodev, so videos cannot be "
+    "shared there from it. Please ask whoever provided this copy of Razodev for one that can.";
 
 // Said when the sharing module cannot be loaded.
 constexpr char kModuleMissingText[] =
@@ -102,6 +104,11 @@ bool sameEndpoint(const QUrl& a, const QUrl& b) {
   return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b) &&
          path(a) == path(b);
+}
+
+// The "state" of a sign-in address or of an answer to it; empty when none.
+QString stateOf(const QUrl& url) {
+  return QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
 }
 
 // Copies UTF-8 into a field of `width` bytes: at most width - 1 bytes and
@@ -215,6 +222,8 @@ struct VerifyAnswer {
   QString error;
   bool haveInfo = false;
   QVariantMap account;
+  // The address was a redirect of the sign-in, not a page of it.
+  bool redirect = false;
 };
 
 struct AuthUploadObject::Impl {
@@ -243,9 +252,13 @@ struct AuthUploadObject::Impl {
   LoopbackRedirectListener* listener = nullptr;
   QUrl signInRedirect;  // the address that ends the sign-in
   bool isNetWorkError = false;
-  // The redirect of this sign-in has been handed to a worker.
+  // A redirect with this sign-in's state has been handed to a worker.
   bool redirectTaken = false;
   QString strAuthURL;
+  // The state of the sign-in page's address: a redirect without it is not
+  // this sign-in's answer (anyone can send one). Empty when the address has
+  // none.
+  QString expectedState;
   quint64 loginGeneration = 0;
 
   UploadAccountStore& store() const { return UploadAccountStore::shared(); }
@@ -471,6 +484,7 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
   char url[kPostwickLoginURLSize] = {};
   upload->GetLoginURL(url);
   d->strAuthURL = fieldText(url, sizeof url);
+  d->expectedState = stateOf(QUrl(d->strAuthURL));
   if (!d->strAuthURL.isEmpty()) {
     IM_Logger::share().info(QStringLiteral("Sign-in page %1").arg(logAddress(QUrl(d->strAuthURL))));
     web->setStrUrlRequest(d->strAuthURL);
@@ -552,6 +566,8 @@ void AuthUploadObject::Impl::beginBrowserSignIn(QWidget* host) {
   obj->GetLoginURL(url);
   strAuthURL = fieldText(url, sizeof url);
   const QUrl login(strAuthURL, QUrl::StrictMode);
+  expectedState = stateOf(login);
+  listener->setExpectedState(expectedState);
   if (strAuthURL.isEmpty() || !login.isValid()) {
     label->setText(appId.isEmpty()
                        ? localized(kNotSetUpText)
@@ -578,6 +594,7 @@ void AuthUploadObject::Impl::endLoginSession() {
   }
   ++loginGeneration;
   redirectTaken = false;
+  expectedState.clear();
 }
 
 void AuthUploadObject::Impl::onLoadStarted() {
@@ -610,6 +627,12 @@ void AuthUploadObject::Impl::onLoadFailed(const QUrl& url) {
 
 void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect) {
   if (!uploadObject() || store().hasAccount(authInfoKey)) return;
+  if (isRedirect && !expectedState.isEmpty() && stateOf(url) != expectedState) {
+    // Not this sign-in's answer: the sign-in goes on waiting for it.
+    IM_Logger::share().info(
+        QStringLiteral("A sign-in redirect without the sign-in's state was ignored"));
+    return;
+  }
   // One answer per sign-in: a redirect offered again (or a page after it)
   // would only be refused as a sign-in no longer under way.
   if (redirectTaken) return;
@@ -629,8 +652,10 @@ void AuthUploadObject::Impl::verifyRedirectURL(const QUrl& url, bool isRedirect)
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
   if (isRedirect) redirectTaken = true;
   // The code exchange talks to the service: never on the main thread.
-  QThreadPool::globalInstance()->start([obj, serial, address, generation, bridgeId, url] {
+  QThreadPool::globalInstance()->start([obj, serial, address, generation, bridgeId, url,
+                                        isRedirect] {
     VerifyAnswer answer;
+    answer.redirect = isRedirect;
     {
       std::lock_guard<std::mutex> lock(*serial);
       char error[kPostwickErrorSize + 1] = {};
@@ -694,7 +719,8 @@ void AuthUploadObject::Impl::handleVerifyAnswer(quint64 generation, const QUrl& 
     authFinished();
     return;
   }
-  // Not the redirect page: the sign-in goes on.
+  // Not the redirect page, or not this sign-in's answer: the sign-in goes on.
+  if (answer.redirect) redirectTaken = false;
   if (url.toString() == strAuthURL)
     QTimer::singleShot(100, q, [this] { webViewDidFinishLoadForFrame(); });
 }

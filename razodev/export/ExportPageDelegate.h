@@ -22,6 +22,9 @@ class ExportPageDelegate {
   virtual void setPageEnable(bool enable) { (void)enable; }
   // The YouTube page's category list is empty: fetch it.
   virtual void requestYoutubeVideoCategory() {}
+  // The user asked for the YouTube page's category list again (its list is
+  // not empty): refill it and say what it now shows.
+  virtual void refreshYoutubeVideoCategory() {}
   // A still of the video at `position` for the YouTube page's thumbnail; a
   // null image leaves the thumbnail as it is.
   virtual QImage thumbnailImageAtPos(int position) {

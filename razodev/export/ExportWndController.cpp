@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMutexLocker>
@@ -101,7 +102,8 @@ class ServiceRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-// The window itself: its close button is the controller's to answer.
+// The window itself: its close button, and Escape as the close button, are
+// the controller's to answer.
 class ExportWndController::Window : public QWidget {
  public:
   explicit Window(ExportWndController* owner) : owner_(owner) {}
@@ -113,6 +115,13 @@ class ExportWndController::Window : public QWidget {
     else
       event->ignore();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      close();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
 
  private:
   ExportWndController* owner_;
@@ -120,9 +129,19 @@ class ExportWndController::Window : public QWidget {
 
 // ---- creation ----------------------------------------------------------------------
 
-ExportWndController::ExportWndController(QObject* parent) : QObject(parent) {}
+ExportWndController::ExportWndController(QObject* parent) : QObject(parent) {
+  pageSwitchTimer_.setSingleShot(true);
+  pageSwitchTimer_.setInterval(kPageSwitchDelayMs);
+  connect(&pageSwitchTimer_, &QTimer::timeout, this, [this] {
+    const std::function<void()> step = std::move(pageSwitchStep_);
+    pageSwitchStep_ = nullptr;
+    if (step && window_) step();
+  });
+}
 
 ExportWndController::~ExportWndController() {
+  pageSwitchTimer_.stop();
+  pageSwitchStep_ = nullptr;
   waitForCancelStep();
   qApp->removeEventFilter(this);
   platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -133,6 +152,9 @@ ExportWndController::~ExportWndController() {
   delete youtubePageCtl_;
   delete facebookPageCtl_;
   delete _vimeoPageCtl;
+  // The shared sign-in sheet lies in this window while it is shown: it
+  // outlives the window.
+  ShareViewController::releaseSheetFrom(window_);
   delete window_;
 }
 
@@ -265,7 +287,8 @@ void ExportWndController::awakeFromNib() {
   _lblTitle->setText(localized("Export"));
   btnSignIn_->setTitle(localized("UnAuthorizedButtonTitle"));
   btnCancel_->setTitle(localized("Cancel"));
-  btnOK_->setTitle(localized("OK"));
+  // The same title whichever page comes first.
+  btnOK_->setTitle(localized("Upload"));
 
   // 4. The pages.
   youtubePageCtl_ = new YoutubePageViewController;
@@ -396,7 +419,7 @@ void ExportWndController::showServicePage(int row) {
                                       : _vimeoPageCtl->view();
   showPage(view);
   AuthUploadObject* uploader = uploaderForExportType(type);
-  QTimer::singleShot(kPageSwitchDelayMs, this, [this, youtube, uploader] {
+  pageSwitchStep_ = [this, youtube, uploader] {
     const bool authed = uploader->isAuthed();
     if (youtube) {
       btnOK_->setEnabled(!youtubePageCtl_->isVideoCategoryEmpty() && authed);
@@ -410,7 +433,8 @@ void ExportWndController::showServicePage(int row) {
     }
     flushSignInTitle();
     btnSignIn_->show();
-  });
+  };
+  pageSwitchTimer_.start();
 }
 
 void ExportWndController::showPage(QWidget* view) {
@@ -524,14 +548,34 @@ void ExportWndController::freshCanStartExport() {
 
 void ExportWndController::authUploadObjectPopUpCategory(const QStringList& categories,
                                                         const QStringList& terms) {
-  if (youtubePageCtl_->isVideoCategoryEmpty())
+  if (youtubePageCtl_->isVideoCategoryEmpty() || replaceCategories_)
     youtubePageCtl_->setYoutubeVideoCategory(categories, terms);
+  replaceCategories_ = false;
   if (exportType() == kYoutube)
     btnOK_->setEnabled(_youtubeCtl->isAuthed() && !youtubePageCtl_->isVideoCategoryEmpty());
 }
 
 void ExportWndController::requestYoutubeVideoCategory() {
   if (youtubePageCtl_->isVideoCategoryEmpty()) _youtubeCtl->getYouTubeCategories();
+}
+
+void ExportWndController::refreshYoutubeVideoCategory() {
+  // The list came before the user signed in (YouTube's standard one) or
+  // from an account since signed out: the account's list now.
+  replaceCategories_ = true;
+  _youtubeCtl->getYouTubeCategories();
+  replaceCategories_ = false;
+  const bool own = _youtubeCtl->isAuthed() && !_youtubeCtl->userInfo()
+                                                   .value(QStringLiteral("Api_category_key"))
+                                                   .toList()
+                                                   .isEmpty();
+  youtubePageCtl_->setCategoryStatus(
+      !_youtubeCtl->isAuthed()
+          ? localized("Sign in to YouTube to get the categories of your account.")
+      : own ? localized("The categories of your YouTube account are shown.")
+            : localized("YouTube's standard categories are shown."));
+  if (exportType() == kYoutube)
+    btnOK_->setEnabled(_youtubeCtl->isAuthed() && !youtubePageCtl_->isVideoCategoryEmpty());
 }
 
 void ExportWndController::setPageEnable(bool enable) {
@@ -880,6 +924,10 @@ void ExportWndController::exportFinished() {
 }
 
 void ExportWndController::closeWindow() {
+  // A page switch of a window that closes starts no sign-in.
+  pageSwitchTimer_.stop();
+  pageSwitchStep_ = nullptr;
+  ShareViewController::releaseSheetFrom(window_);
   // Inside the window's own close the window goes with that event.
   if (!window_ || closingFromCode_) return;
   closingFromCode_ = true;

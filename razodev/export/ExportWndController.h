@@ -23,7 +23,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -112,6 +114,7 @@ class ExportWndController : public QObject,
   // ---- ExportPageDelegate ----
   void setPageEnable(bool enable) override;
   void requestYoutubeVideoCategory() override;
+  void refreshYoutubeVideoCategory() override;
 
   // ---- AuthUploadObjectDelegate ----
   void authUploadObjectLoginDidFinished(AuthUploadObject* object) override;
@@ -225,5 +228,11 @@ class ExportWndController : public QObject,
   QPointer<Window> window_;
   bool closeButtonEnabled_ = true;
   bool closingFromCode_ = false;
+  // The sign-in part of the last page switch, kPageSwitchDelayMs after it;
+  // stopped when the window closes, and it goes with the window.
+  QTimer pageSwitchTimer_;
+  // The next category list replaces the YouTube page's (a refresh).
+  bool replaceCategories_ = false;
+  std::function<void()> pageSwitchStep_;
   std::thread cancelThread_;
 };

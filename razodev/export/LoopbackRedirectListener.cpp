@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -15,6 +16,7 @@ LoopbackRedirectListener::~LoopbackRedirectListener() { close(); }
 bool LoopbackRedirectListener::listen(const QString& path) {
   close();
   path_ = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+  expectedState_.clear();
   delivered_ = false;
   server_ = new QTcpServer(this);
   server_->setMaxPendingConnections(8);
@@ -42,6 +44,10 @@ void LoopbackRedirectListener::close() {
     delete server_;
     server_ = nullptr;
   }
+}
+
+void LoopbackRedirectListener::setExpectedState(const QString& state) {
+  expectedState_ = state;
 }
 
 bool LoopbackRedirectListener::isListening() const { return server_ && server_->isListening(); }
@@ -103,19 +109,34 @@ void LoopbackRedirectListener::onReadyRead(QTcpSocket* socket) {
   if (QUrl::fromPercentEncoding(path) != path_) return answer(socket, 404, "Not Found", {});
   if (q >= 0) url.setQuery(QString::fromLatin1(target.mid(q + 1)));
 
-  const QString title = platform::LocalizedString(QStringLiteral("Signing in is done"));
-  const QString text = platform::LocalizedString(
-      QStringLiteral("You can close this browser window and go back to Razodev."));
-  const QByteArray body =
-      QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") +
-      title.toHtmlEscaped().toUtf8() +
-      QByteArrayLiteral(
-          "</title></head><body style=\"font-family:sans-serif;text-align:center;"
-          "margin-top:80px;color:#3d393a\"><p>") +
-      text.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</p></body></html>");
-  answer(socket, 200, "OK", body);
-  if (delivered_) return;
-  delivered_ = true;
+  auto page = [](const char* titleText, const char* lineText) -> QByteArray {
+    const QString title = platform::LocalizedString(QString::fromUtf8(titleText));
+    const QString text = platform::LocalizedString(QString::fromUtf8(lineText));
+    return QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") +
+           title.toHtmlEscaped().toUtf8() +
+           QByteArrayLiteral(
+               "</title></head><body style=\"font-family:sans-serif;text-align:center;"
+               "margin-top:80px;color:#3d393a\"><p>") +
+           text.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</p></body></html>");
+  };
+  if (!expectedState_.isEmpty()) {
+    const QString state =
+        QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    if (state != expectedState_) {
+      IM_Logger::share().info(
+          QStringLiteral("A request for the sign-in redirect without the sign-in's state was "
+                         "refused"));
+      return answer(socket, 400, "Bad Request",
+                    page("Not signed in",
+                         "This page does not belong to the sign-in under way in Razodev."));
+    }
+  }
+  answer(socket, 200, "OK",
+         page("Signing in is done", "You can close this browser window and go back to Razodev."));
+  if (!expectedState_.isEmpty()) {
+    if (delivered_) return;
+    delivered_ = true;
+  }
   emit redirectReceived(url);
 }
 

@@ -15,12 +15,43 @@ constexpr int kPageHeight = 420;
 constexpr int kButtonStripHeight = 44;
 }  // namespace
 
+ShareViewController* ShareViewController::existing = nullptr;
+
 ShareViewController* ShareViewController::sharedShareViewController() {
   static ShareViewController* shared = new ShareViewController;
+  existing = shared;
   return shared;
 }
 
-ShareViewController::ShareViewController() {
+ShareViewController::ShareViewController() { buildSheet(); }
+
+QDialog* ShareViewController::authWindow() {
+  if (!authorWnd_) buildSheet();
+  return authorWnd_;
+}
+
+QWidget* ShareViewController::authWebView() {
+  if (!authorWnd_) buildSheet();
+  return authorbkView_;
+}
+
+MGHoverButton* ShareViewController::quitButton() {
+  if (!authorWnd_) buildSheet();
+  return quitShareViewBtn_;
+}
+
+void ShareViewController::releaseSheetFrom(QWidget* window) {
+  if (!existing || !window || !existing->authorWnd_) return;
+  QDialog* sheet = existing->authorWnd_;
+  // (isAncestorOf stops at the sheet, a window of its own.)
+  QWidget* parent = sheet->parentWidget();
+  while (parent && parent != window) parent = parent->parentWidget();
+  if (!parent) return;
+  if (sheet->isVisible()) existing->closeShareViewWindow();
+  sheet->setParent(nullptr, Qt::Dialog);
+}
+
+void ShareViewController::buildSheet() {
   authorWnd_ = new QDialog(nullptr, Qt::Sheet);
   authorWnd_->setObjectName(QStringLiteral("ShareViewController"));
   authorWnd_->setWindowModality(Qt::WindowModal);
@@ -62,6 +93,7 @@ void ShareViewController::awakeFromNib() {
 }
 
 void ShareViewController::closeShareViewWindow() {
+  if (!authorWnd_) return;
   authorWnd_->done(0);
   authorWnd_->hide();
 }

@@ -3,8 +3,13 @@
 // window, with a host widget into which the upload bridge puts the sign-in
 // page and a Quit button that ends the sheet. One per process, made on first
 // use and never freed.
+//
+// While it is shown the sheet is a child of the window it covers. A window
+// that goes hands it back first (releaseSheetFrom); should a sheet go with
+// its window all the same, the next call makes a new one.
 
 #include <QObject>
+#include <QPointer>
 
 class MGHoverButton;
 class QDialog;
@@ -16,19 +21,26 @@ class ShareViewController : public QObject {
   static ShareViewController* sharedShareViewController();
 
   // The sheet window.
-  QDialog* authWindow() const { return authorWnd_; }
+  QDialog* authWindow();
   // The host widget into which the sign-in page is put.
-  QWidget* authWebView() const { return authorbkView_; }
-  MGHoverButton* quitButton() const { return quitShareViewBtn_; }
+  QWidget* authWebView();
+  MGHoverButton* quitButton();
 
   // Ends the sheet with code 0 and hides it.
   void closeShareViewWindow();
 
+  // `window` is going: when the sheet lies in it, the sheet is ended and
+  // becomes a window of its own again, so that it outlives `window`.
+  static void releaseSheetFrom(QWidget* window);
+
  private:
   ShareViewController();
+  void buildSheet();
   void awakeFromNib();
 
-  QDialog* authorWnd_ = nullptr;
-  QWidget* authorbkView_ = nullptr;
-  MGHoverButton* quitShareViewBtn_ = nullptr;
+  static ShareViewController* existing;
+
+  QPointer<QDialog> authorWnd_;
+  QPointer<QWidget> authorbkView_;
+  QPointer<MGHoverButton> quitShareViewBtn_;
 };

@@ -83,6 +83,10 @@ void YoutubePageViewController::buildView() {
   lblVerifyingInternetConnectionTip_ = new QLabel(view_);
   lblVerifyingInternetConnectionTip_->setGeometry(fieldX, y, fieldW, 20);
   lblVerifyingInternetConnectionTip_->hide();
+  lblCategoryStatus_ = new QLabel(view_);
+  lblCategoryStatus_->setObjectName(QStringLiteral("lblCategoryStatus"));
+  lblCategoryStatus_->setGeometry(fieldX, y, fieldW, 20);
+  lblCategoryStatus_->hide();
   // The still and its seek slider appear only once there is a picture.
   _thumbImage = new QLabel(view_);
   _thumbImage->setGeometry(fieldX + 216 + 40, kHeaderHeight + 10 + 4 * 32, 96, 54);
@@ -173,8 +177,17 @@ void YoutubePageViewController::setYoutubeVideoCategory(const QStringList& names
 void YoutubePageViewController::flushVideoCategory(QObject* sender) {
   (void)sender;
   QTimer::singleShot(0, this, [this] {
-    if (isVideoCategoryEmpty() && delegate_) delegate_->requestYoutubeVideoCategory();
+    if (!delegate_) return;
+    if (isVideoCategoryEmpty())
+      delegate_->requestYoutubeVideoCategory();
+    else
+      delegate_->refreshYoutubeVideoCategory();
   });
+}
+
+void YoutubePageViewController::setCategoryStatus(const QString& text) {
+  lblCategoryStatus_->setText(text);
+  lblCategoryStatus_->setHidden(text.isEmpty() || !lblVerifyingInternetConnectionTip_->isHidden());
 }
 
 int YoutubePageViewController::isUploadVideoQuality() const { return sliderQuality_->value(); }
@@ -206,6 +219,8 @@ void YoutubePageViewController::enablePage(bool enable) {
            chkSendFacebookMsg_, _pdbVideoPrivate})
     if (control) control->setEnabled(enable);
   lblVerifyingInternetConnectionTip_->setHidden(enable);
+  // The two lines share their place.
+  lblCategoryStatus_->setHidden(!enable || lblCategoryStatus_->text().isEmpty());
 }
 
 void YoutubePageViewController::setPageEnable(bool enable) {

@@ -74,6 +74,10 @@ class YoutubePageViewController : public QObject {
   QPushButton* refreshCategoryButton() const { return btnRefreshCategory_; }
   QSlider* qualitySlider() const { return sliderQuality_; }
   QLabel* verifyingTip() const { return lblVerifyingInternetConnectionTip_; }
+  // A line under the controls that says what the category list shows after
+  // the refresh button; hidden with an empty text.
+  void setCategoryStatus(const QString& text);
+  QLabel* categoryStatus() const { return lblCategoryStatus_; }
   QLabel* thumbnailView() const { return _thumbImage; }
 
  private:
@@ -95,6 +99,7 @@ class YoutubePageViewController : public QObject {
   QLabel* lblTagsTip_ = nullptr;
   QLabel* lblCategoryTip_ = nullptr;
   QLabel* lblVerifyingInternetConnectionTip_ = nullptr;
+  QLabel* lblCategoryStatus_ = nullptr;
   QLabel* _videoPrivateLabel = nullptr;
   MGPullDownButton* _pdbVideoPrivate = nullptr;
   QLabel* _thumbImage = nullptr;

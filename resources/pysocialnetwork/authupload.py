@@ -22,10 +22,8 @@ printed and never part of an error text.
 """
 
 import base64
-import hashlib
 import json
 import os
-import secrets
 import threading
 import time
 import urllib.parse
@@ -213,6 +211,21 @@ def _tags(text):
     is no comma."""
     separator = "," if "," in text else None
     return [t.strip() for t in text.split(separator) if t.strip()][:100]
+
+
+try:
+    # The interpreter's own SHA-256: hashlib would first load OpenSSL's
+    # library, which the sign-in address does not need.
+    from _sha256 import sha256 as _sha256
+except ImportError:
+    from hashlib import sha256 as _sha256
+
+
+def _token_urlsafe(nbytes):
+    """What secrets.token_urlsafe gives (nbytes from os.urandom, URL-safe
+    Base64 without padding), without importing secrets, hmac and random
+    before the sign-in address is given."""
+    return base64.urlsafe_b64encode(os.urandom(nbytes)).rstrip(b"=").decode("ascii")
 
 
 def _b64url(data):
@@ -529,9 +542,9 @@ class _Service(_Base):
         except HttpError as e:
             self._fail("The %s sign-in address cannot be used: %s" % (self.title, e))
             return ""
-        state = secrets.token_urlsafe(24)
-        verifier = secrets.token_urlsafe(64)
-        challenge = _b64url(hashlib.sha256(verifier.encode("ascii")).digest())
+        state = _token_urlsafe(24)
+        verifier = _token_urlsafe(64)
+        challenge = _b64url(_sha256(verifier.encode("ascii")).digest())
         params = [
             ("client_id", self._app_key),
             ("redirect_uri", self._redirect),
@@ -565,10 +578,19 @@ class _Service(_Base):
     def _verify(self, url):
         if not isinstance(url, str) or not self._redirect or not self._same_page(url, self._redirect):
             return 1
-        with self._lock:
-            pending, self._pending = self._pending, None
-        self._last_error = ""
         query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(url).query, keep_blank_values=True))
+        with self._lock:
+            pending = self._pending
+            if pending is not None:
+                # Anyone can send the redirect address a request: one without
+                # this sign-in's state is not its answer, and the sign-in goes
+                # on waiting for the real one.
+                import secrets  # (not needed before: see _token_urlsafe)
+                given = query.get("state", "").encode("utf-8", "replace")
+                if not secrets.compare_digest(given, pending[0].encode("utf-8")):
+                    return 1
+                self._pending = None
+        self._last_error = ""
         if pending is None:
             self._fail("No sign-in to %s is in progress; please start signing in again." % self.title)
             return 2
@@ -577,9 +599,6 @@ class _Service(_Base):
             reason = _clean(query.get("error_description") or query.get("error_reason") or "")
             self._fail("Signing in to %s was refused: %s%s" % (self.title, _clean(query["error"], 80),
                                                               (" (" + reason + ")") if reason else ""))
-            return 2
-        if not secrets.compare_digest(query.get("state", ""), state):
-            self._fail("The %s sign-in answer does not belong to this sign-in; please try again." % self.title)
             return 2
         code = query.get("code", "")
         if not code:
@@ -1219,7 +1238,7 @@ class _Facebook(_Service):
             session["start"], session["end"] = self._offsets(what, data, total)
 
         self._until_done(job, begin)
-        boundary = "----pysocialnetwork" + secrets.token_hex(12)
+        boundary = "----pysocialnetwork" + os.urandom(12).hex()
 
         def transfer():
             what = "Uploading to Facebook"

@@ -12,11 +12,23 @@ Error texts never carry a query string (codes and tokens travel there).
 
 import errno
 import os
-import select
-import socket
-import ssl
 import time
 import urllib.parse
+
+# The network modules come with the first exchange: the script's start-up
+# (the sign-in address, a stored token) needs none of them, and ssl is the
+# largest import of all.
+select = socket = ssl = None
+
+
+def _load_network_modules():
+    global select, socket, ssl
+    if ssl is None:
+        import select as select_module
+        import socket as socket_module
+        import ssl as ssl_module
+        select, socket = select_module, socket_module
+        ssl = ssl_module  # last: the others are there once it is
 
 MAX_HEADER_LINES = 100
 MAX_HEADER_LINE = 16 * 1024
@@ -122,6 +134,7 @@ class Connection(object):
 
     def __init__(self, url, timeout, cancel=None):
         self.scheme, self.host, self.port, self.target = check_url(url)
+        _load_network_modules()
         self.url = url
         self.timeout = float(timeout)
         self.cancel = cancel

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 
 #include "ApplicationMainWindow.h"
 #include "ConvertingViewCtrl.h"
@@ -51,6 +52,13 @@ struct ExportLog {
   // In a merge: 100 per source done, when each progress report came.
   std::function<int()> mergeProgress;
   QList<int> sourcesDone;
+  // The rows' formats, and those the run's conversions got.
+  std::function<QList<int>()> rowFormats;
+  QList<int> formatsOfTheRun;
+  // Instead of a run: the user looks at these pages (export types) and
+  // presses Cancel.
+  QStringList lookThenCancel;
+  QList<QList<int>> formatsWhileLooking;
 };
 
 ExportLog* g_log = nullptr;
@@ -120,6 +128,16 @@ class RecordingExportWnd : public ExportWnd {
   }
 
   void beginExport() {
+    if (!g_log->lookThenCancel.isEmpty()) {
+      for (const QString& type : g_log->lookThenCancel) {
+        delegate_->exportDidChangedExportType(type);
+        if (g_log->rowFormats) g_log->formatsWhileLooking << g_log->rowFormats();
+      }
+      delegate_->exportDidCanceled(this);
+      g_log->allFinished = true;
+      delegate_->exportDidAllFinished(this);
+      return;
+    }
     platform::Notification quality;
     quality.name = QLatin1String(ExportDelegate::kExportWillStartNotification);
     quality.userInfo = {{ExportDelegate::kConverterQualityKey, g_log->quality},
@@ -137,6 +155,7 @@ class RecordingExportWnd : public ExportWnd {
     progress_.window_ = new QWidget(g_main, Qt::Window);
     progress_.window_->show();
     delegate_->exportWilStart(this);
+    if (g_log->rowFormats) g_log->formatsOfTheRun = g_log->rowFormats();
     delegate_->exportDidStart(this);
     g_log->started = true;
     delegate_->exportDidShowWndProgressModalSession(this);
@@ -186,6 +205,12 @@ class ConvertingViewCtrlUploadTest : public ::testing::Test {
     ExportWnd::setFactory([] { return std::make_unique<RecordingExportWnd>(); });
     list_ = std::make_unique<ConvertingViewCtrl>();
     list_->setDelegate(&page_);
+    log_.rowFormats = [this] {
+      QList<int> ids;
+      for (const MediaItemViewCtrPtr& r : list_->getMediaNodeArray())
+        ids << r->mediaItem()->formatId();
+      return ids;
+    };
     log_.runningTasks = [this] {
       int n = 0;
       for (const IM_ConvertTaskPtr& t : list_->taskManager()->tasks()) n += t->isActive() ? 1 : 0;
@@ -280,19 +305,23 @@ TEST_F(ConvertingViewCtrlUploadTest, UploadCommandsAreEnabledOnlyForAnIdleNonEmp
 TEST_F(ConvertingViewCtrlUploadTest, ConvertsOneFileAtATimeAndHandsEachFinishedFileToTheWindow) {
   addClips({1.5, 1.0});
   const QList<int> statusesBefore = rowStatuses();
+  const QList<int> formatsBefore = log_.rowFormats();
+  const int userFormat = list_->getDefaultFormatID();
   log_.quality = 0;  // standard: "SD 480P"
   list_->mainMenuTarget()->performAction(MainMenuTarget::kClickUploadingToYouTube);
-  // The service's format is the list's at once; the window comes later.
-  EXPECT_EQ(list_->getDefaultFormatID(), socialNetworksFormat(shippedCatalogue(), 0));
+  // The service's format is the rows' at once; the window comes later.
+  EXPECT_EQ(log_.rowFormats(), QList<int>(2, socialNetworksFormat(shippedCatalogue(), 0)));
   EXPECT_TRUE(log_.pages.isEmpty());
   ASSERT_TRUE(waitForExportEnd());
 
   EXPECT_EQ(log_.pages, QStringList{"YouTube"});
   EXPECT_TRUE(log_.childOfMainWhileShown);
+  // The run converted to the service's format of the quality chosen ...
   const int qualityFormat = socialNetworksFormat(shippedCatalogue(), 0, 0);
-  EXPECT_EQ(list_->getDefaultFormatID(), qualityFormat);
-  for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
-    EXPECT_EQ(row->mediaItem()->formatId(), qualityFormat);
+  EXPECT_EQ(log_.formatsOfTheRun, QList<int>(2, qualityFormat));
+  // ... and the user's format is the list's again, stored as it was.
+  EXPECT_EQ(log_.rowFormats(), formatsBefore);
+  EXPECT_EQ(list_->getDefaultFormatID(), userFormat);
   EXPECT_EQ(log_.filesCount, 2);
   EXPECT_NEAR(log_.maxLength, 1.5, 0.1);
   EXPECT_GT(log_.maxSize, 0);
@@ -328,6 +357,43 @@ TEST_F(ConvertingViewCtrlUploadTest, ConvertsOneFileAtATimeAndHandsEachFinishedF
   }
 }
 
+// The pages of the export window switch the rows to each service's format
+// while the user looks; Cancel puts back what the user had chosen, and a
+// restart finds it too.
+TEST_F(ConvertingViewCtrlUploadTest, CancelLeavesTheUsersFormatsAsTheyWere) {
+  addClips({1.0, 1.0});
+  MediaItemViewCtr* second = list_->getMediaNodeArray().last().get();
+  list_->setConverterFormat(second, EncFormatMgr::kDefaultAudioFormatID);
+  const int userFormat = list_->getDefaultFormatID();
+  const QList<int> formatsBefore = log_.rowFormats();
+  ASSERT_EQ(formatsBefore, (QList<int>{userFormat, EncFormatMgr::kDefaultAudioFormatID}));
+  const tagEncodeParamEx paramBefore = *second->mediaItem()->encodeParam();
+  const QString nameBefore = second->mediaItem()->dstName();
+
+  log_.lookThenCancel = {QStringLiteral("facb"), QStringLiteral("vmeo")};
+  list_->clickUploadingToYouTube();
+  ASSERT_TRUE(waitForExportEnd());
+  const int vimeo = socialNetworksFormat(shippedCatalogue(), 2);
+  ASSERT_EQ(log_.formatsWhileLooking.size(), 2);
+  EXPECT_EQ(log_.formatsWhileLooking[0], QList<int>(2, socialNetworksFormat(shippedCatalogue(), 1)));
+  EXPECT_EQ(log_.formatsWhileLooking[1], QList<int>(2, vimeo));
+
+  EXPECT_EQ(log_.rowFormats(), formatsBefore);
+  EXPECT_EQ(std::memcmp(second->mediaItem()->encodeParam(), &paramBefore, sizeof paramBefore), 0);
+  EXPECT_EQ(second->mediaItem()->dstName(), nameBefore);
+  EXPECT_FALSE(log_.started);
+  // A row added now gets the user's default, not a service's.
+  const QString later = clip(QStringLiteral("upload-later-1s.mp4"), 1.0, 600);
+  ASSERT_FALSE(later.isEmpty());
+  list_->addMediaFiles({itemForFile(later)});
+  ASSERT_EQ(list_->getMediaNodeArray().size(), 3);
+  EXPECT_EQ(list_->getMediaNodeArray().last()->mediaItem()->formatId(), userFormat);
+  // After a restart.
+  EXPECT_EQ(list_->getDefaultFormatID(), userFormat);
+  ConvertingViewCtrl restarted;
+  EXPECT_EQ(restarted.getDefaultFormatID(), userFormat);
+}
+
 TEST_F(ConvertingViewCtrlUploadTest, MergeUploadIsOneFileWithProgressAcrossAllSources) {
   addClips({2.0, 3.0, 2.0});
   list_->setMergerAll(true);
@@ -337,7 +403,7 @@ TEST_F(ConvertingViewCtrlUploadTest, MergeUploadIsOneFileWithProgressAcrossAllSo
   ASSERT_TRUE(waitForExportEnd());
 
   EXPECT_EQ(log_.pages, QStringList{"Vimeo"});
-  EXPECT_EQ(list_->getDefaultFormatID(), socialNetworksFormat(shippedCatalogue(), 2, 1));
+  EXPECT_EQ(log_.formatsOfTheRun, QList<int>(3, socialNetworksFormat(shippedCatalogue(), 2, 1)));
   EXPECT_EQ(log_.filesCount, 1);
   EXPECT_NEAR(log_.maxLength, 7.0, 0.15);
   EXPECT_NEAR(log_.maxSize, log_.allSize, 1e-9);

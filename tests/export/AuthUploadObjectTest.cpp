@@ -348,6 +348,37 @@ TEST_P(EmbeddedSignIn, DenyShowsTheRefusedAlertAndStoresNothing) {
   EXPECT_EQ(delegate_.enableOperation, 1);
 }
 
+// A page in the sheet (or anything it loads) sends the view to the redirect
+// address with a state of its own: not the sign-in's answer.
+TEST_F(AuthUploadObjectTest, ARedirectWithoutTheSignInsStateLeavesTheSheetWaiting) {
+  ASSERT_NO_FATAL_FAILURE(startService(Service::Facebook, QStringLiteral("embedded")));
+  AuthUploadObject* bridge = makeBridge();
+  auto refusal = std::make_shared<QString>();
+  testsupport::whenModalShows<MGMessageBox>([refusal](MGMessageBox* box) {
+    *refusal = box->noteTextField()->text();
+    box->clickButton(box->defaultButtion());
+  });
+  login();
+  ASSERT_TRUE(waitFor([&] { return sheet()->isVisible(); }));
+  FSWebView* view = webView();
+  ASSERT_NE(view, nullptr);
+  int refused = 0;
+  QObject::connect(view, &FSWebView::navigationRefused, view, [&refused] { ++refused; });
+  ASSERT_TRUE(centreOf(view, QStringLiteral("allow")).has_value());
+  for (const char* query : {"?code=evil&state=not-the-state", "?error=access_denied"}) {
+    const int before = refused;
+    evaluate(view, QStringLiteral("location.href='%1%2'").arg(kRedirect, QLatin1String(query)));
+    ASSERT_TRUE(waitFor([&] { return refused == before + 1; }, kLongMs)) << query;
+  }
+  QTest::qWait(500);  // an answer to them would have come by now
+  EXPECT_TRUE(sheet()->isVisible());
+  EXPECT_EQ(delegate_.loginFinished, 0);
+  evaluate(view, QStringLiteral("document.getElementById('allow').click()"));
+  ASSERT_TRUE(waitFor([&] { return delegate_.loginFinished > 0; }, kLongMs));
+  EXPECT_TRUE(bridge->isAuthed());
+  EXPECT_TRUE(refusal->isEmpty()) << refusal->toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, EmbeddedSignIn,
                          ::testing::Values(Service::Facebook, Service::YouTube, Service::Vimeo),
                          [](const auto& info) {
@@ -508,6 +539,19 @@ class BrowserOpener : public platform::Workspace::Opener {
   bool showItems(const QList<QUrl>&) override { return false; }
 
   void browse(const QUrl& url) {
+    if (!forgeFirst.isEmpty()) {
+      // Another program reaches the redirect address first.
+      const QUrl redirect(QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"),
+                                                        QUrl::FullyDecoded));
+      const QString query = forgeFirst.takeFirst();
+      QNetworkReply* forged = nam_.get(QNetworkRequest(QUrl(redirect.toString() + query)));
+      QObject::connect(forged, &QNetworkReply::finished, [this, forged, url] {
+        forgedStatuses << forged->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        forged->deleteLater();
+        browse(url);
+      });
+      return;
+    }
     QNetworkReply* page = nam_.get(QNetworkRequest(url));
     QObject::connect(page, &QNetworkReply::finished, [this, page, url] {
       const QByteArray html = page->readAll();
@@ -527,6 +571,10 @@ class BrowserOpener : public platform::Workspace::Opener {
 
   QList<QUrl> opened;
   QByteArray listenerPage;
+  // Queries sent to the redirect address, one after the other, before the
+  // sign-in page is visited; and what they were answered.
+  QStringList forgeFirst;
+  QList<int> forgedStatuses;
 
  private:
   bool act_;
@@ -563,6 +611,34 @@ TEST_F(AuthUploadObjectTest, YouTubeSignsInThroughTheBrowserAndTheLoopbackRedire
   QTcpSocket probe;
   probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
   EXPECT_FALSE(probe.waitForConnected(5000));
+}
+
+TEST_F(AuthUploadObjectTest, RequestsToTheLoopbackRedirectBeforeTheServicesAnswerAreIgnored) {
+  ASSERT_NO_FATAL_FAILURE(startService(Service::YouTube));
+  auto browser = std::make_shared<BrowserOpener>(true);
+  browser->forgeFirst = {QStringLiteral("?code=evil&state=not-the-state"),
+                         QStringLiteral("?code=evil"), QStringLiteral("?error=access_denied"),
+                         QStringLiteral("?error=access_denied&state=not-the-state")};
+  const qsizetype forged = browser->forgeFirst.size();
+  platform::Workspace::setOpener(browser);
+  // A refusal would be said in a message box.
+  auto refusal = std::make_shared<QString>();
+  testsupport::whenModalShows<MGMessageBox>([refusal](MGMessageBox* box) {
+    *refusal = box->noteTextField()->text();
+    box->clickButton(box->defaultButtion());
+  });
+  AuthUploadObject* bridge = makeBridge();
+  login();
+  ASSERT_EQ(browser->opened.size(), 1);
+  ASSERT_TRUE(waitFor([&] { return delegate_.loginFinished > 0; }, kLongMs));
+  EXPECT_TRUE(bridge->isAuthed());
+  EXPECT_TRUE(refusal->isEmpty()) << refusal->toStdString();
+  EXPECT_EQ(delegate_.loginFinished, 1);
+  EXPECT_EQ(browser->forgedStatuses, QList<int>(forged, 400));
+  EXPECT_TRUE(waitFor([&] { return !browser->listenerPage.isEmpty(); }));
+  EXPECT_TRUE(browser->listenerPage.contains("close this browser window"));
+  EXPECT_EQ(bridge->userInfo().value(QStringLiteral("name")).toString(),
+            QString::fromUtf8(FakeSharingService::kUserName));
 }
 
 TEST_F(AuthUploadObjectTest, CancellingTheBrowserSignInStoresNothing) {
@@ -603,6 +679,9 @@ TEST_P(WithoutAnApplicationKey, TheSheetSaysSoInsteadOfBlamingTheNetwork) {
     auto* text = host()->findChild<QLabel*>(QStringLiteral("browserSignInText"));
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().contains(notSetUp)) << text->text().toStdString();
+    // Said in a user's words: no file or key names of the build.
+    EXPECT_FALSE(text->text().contains(QStringLiteral("Info.plist")));
+    EXPECT_FALSE(text->text().contains(QStringLiteral("UploadAccount")));
   } else {
     ASSERT_NE(webView(), nullptr);
     EXPECT_TRUE(waitFor(

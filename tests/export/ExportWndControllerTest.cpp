@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "FakeSharingService.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
+#include "MGPullDownButton.h"
 #include "ModalWatch.h"
 #include "NamedRecursiveLock.h"
 #include "NotificationCenter.h"
@@ -550,6 +552,121 @@ TEST_F(ExportWndControllerTest, TheCloseButtonCancelsWhenNoRunIsInProgress) {
   ASSERT_TRUE(waitFor([&] { return list_.called("exportDidAllFinished"); }));
   EXPECT_TRUE(list_.called("exportDidCanceled"));
   EXPECT_FALSE(w->window()->isVisible());
+}
+
+// The window opened and closed again and again in one run, each service's
+// page shown, the sign-in sheet closed by the user or Cancel pressed before
+// the page switch's sign-in part has come. The list lets a window go a moment
+// after it has said it is done, or keeps it for a while.
+TEST_F(ExportWndControllerTest, OpensAndClosesTenTimesWhateverTheSignInWasDoing) {
+  ShareViewController* share = ShareViewController::sharedShareViewController();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ExportWndController* w = makeWindow();
+    const qsizetype opened = opener_->openedUrls().size();
+    switch (round % 3) {
+      case 0:
+        w->showYoutubePage(nullptr);
+        break;
+      case 1:
+        w->showFacebookPage(nullptr);
+        break;
+      default:
+        w->showVimeoPage(nullptr);
+        break;
+    }
+    const bool sheetFirst = round % 2 == 0;
+    if (sheetFirst) {
+      // The sign-in sheet comes up over the window; the user quits it.
+      ASSERT_TRUE(waitFor([&] { return share->authWindow()->isVisible(); }));
+      EXPECT_EQ(share->authWindow()->parentWidget(), w->window());
+      QTest::mouseClick(share->quitButton(), Qt::LeftButton);
+      ASSERT_FALSE(share->authWindow()->isVisible());
+    }
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(w->window()->isVisible());
+    EXPECT_EQ(list_.calls().count(QStringLiteral("exportDidAllFinished")), round + 1);
+    if (sheetFirst) {
+      // Let go as the conversion list does: once the window's call returned.
+      std::shared_ptr<ExportWndController> retired(wnd_.release());
+      QTimer::singleShot(0, [retired] { (void)retired; });
+    }
+    // Whatever was to come after the page switch comes to nothing.
+    QTest::qWait(2 * ExportWndController::kPageSwitchDelayMs);
+    EXPECT_FALSE(share->authWindow()->isVisible());
+    if (!sheetFirst) EXPECT_EQ(opener_->openedUrls().size(), opened);
+  }
+  // And the sheet still serves a window.
+  ExportWndController* w = makeWindow();
+  w->showFacebookPage(nullptr);
+  ASSERT_TRUE(waitFor([&] { return share->authWindow()->isVisible(); }));
+  EXPECT_EQ(share->authWindow()->parentWidget(), w->window());
+}
+
+TEST_F(ExportWndControllerTest, EscapeIsTheCloseButton) {
+  storeSignedInAccount("FacebookAuthorInfoKey", QStringLiteral("Fenna"));
+  ExportWndController* w = makeWindow();
+  w->showFacebookPage(nullptr);
+  ASSERT_TRUE(waitFor([&] { return w->okButton()->isEnabled(); }));
+  // From the field being typed in.
+  QTest::keyClick(w->facebookPage()->titleField(), Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([&] { return list_.called("exportDidAllFinished"); }));
+  EXPECT_TRUE(list_.called("exportDidCanceled"));
+  EXPECT_FALSE(w->window()->isVisible());
+}
+
+TEST_F(ExportWndControllerTest, EscapeDoesNotCloseTheWindowWhileItsCloseButtonIsDisabled) {
+  ExportWndController* w = makeWindow();
+  w->showYoutubePage(nullptr);
+  w->setPageEnable(false);
+  QTest::keyClick(w->window(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->window()->isVisible());
+  EXPECT_FALSE(list_.called("exportDidCanceled"));
+}
+
+TEST_F(ExportWndControllerTest, TheStartButtonReadsUploadWhicheverPageComesFirst) {
+  using Show = void (ExportWndController::*)(QObject*);
+  const Show pages[] = {&ExportWndController::showFacebookPage,
+                        &ExportWndController::showVimeoPage,
+                        &ExportWndController::showYoutubePage};
+  for (const Show first : pages) {
+    ExportWndController* w = makeWindow();
+    (w->*first)(nullptr);
+    EXPECT_EQ(w->okButton()->title(), QStringLiteral("Upload")) << w->exportType().toStdString();
+    for (const Show next : pages) {
+      (w->*next)(nullptr);
+      EXPECT_EQ(w->okButton()->title(), QStringLiteral("Upload")) << w->exportType().toStdString();
+    }
+  }
+}
+
+// The category list comes with the YouTube page, before the user has signed
+// in; the refresh button brings the account's list and says what is shown.
+TEST_F(ExportWndControllerTest, TheCategoryRefreshBringsTheAccountsListAndSaysSo) {
+  ExportWndController* w = makeWindow();
+  YoutubePageViewController* page = w->youtubePage();
+  w->showYoutubePage(nullptr);
+  ShareViewController* share = ShareViewController::sharedShareViewController();
+  ASSERT_TRUE(waitFor([&] { return share->authWindow()->isVisible(); }));
+  QTest::mouseClick(share->quitButton(), Qt::LeftButton);
+  const int standard = page->pdbCategory()->numberOfItems();
+  ASSERT_GT(standard, 2) << "YouTube's standard list";
+
+  QTest::mouseClick(page->refreshCategoryButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return page->categoryStatus()->isVisible(); }));
+  EXPECT_EQ(page->categoryStatus()->text(),
+            QStringLiteral("Sign in to YouTube to get the categories of your account."));
+  EXPECT_EQ(page->pdbCategory()->numberOfItems(), standard);
+
+  // Signed in meanwhile: the account's own list.
+  storeSignedInAccount("YoutubeAuthorInfoKey", QStringLiteral("Fenna"));
+  QTest::mouseClick(page->refreshCategoryButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return page->pdbCategory()->numberOfItems() == 2; }));
+  EXPECT_EQ(page->pdbCategory()->itemTitles(), (QStringList{"Music", "Gaming"}));
+  EXPECT_EQ(page->categoryStatus()->text(),
+            QStringLiteral("The categories of your YouTube account are shown."));
+  EXPECT_TRUE(w->okButton()->isEnabled());
 }
 
 TEST_F(ExportWndControllerTest, TheMainWindowsCornerAndCloseButtonDoNothingWhileTheWindowExists) {

@@ -17,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 #include "FSFlashWebView.h"
@@ -350,6 +351,7 @@ TEST(LoopbackRedirectListener, TakesTheRedirectOnceAndAnswersTheBrowser) {
   ASSERT_NE(listener.port(), 0);
   EXPECT_EQ(listener.redirectURL(),
             QUrl(QStringLiteral("http://127.0.0.1:%1/oauth2callback").arg(listener.port())));
+  listener.setExpectedState(QStringLiteral("xyz"));
   QSignalSpy received(&listener, &LoopbackRedirectListener::redirectReceived);
 
   const Fetched other =
@@ -373,6 +375,37 @@ TEST(LoopbackRedirectListener, TakesTheRedirectOnceAndAnswersTheBrowser) {
   // A second visit (a reload in the browser) is answered but not reported again.
   EXPECT_EQ(fetch(redirect).status, 200);
   EXPECT_EQ(received.size(), 1);
+}
+
+// Any program on the machine, or a page through the user's browser, may send
+// the redirect address requests before the service's own answer comes.
+TEST(LoopbackRedirectListener, RequestsBeforeTheSignInsAnswerDoNotStopItFromArriving) {
+  const char* const forged[] = {"?code=evil&state=not-the-state", "?code=evil", "",
+                                "?error=access_denied", "?error=access_denied&state=zz"};
+  for (const bool stateKnown : {false, true}) {
+    SCOPED_TRACE(stateKnown ? "the sign-in's state known" : "no state known");
+    LoopbackRedirectListener listener;
+    ASSERT_TRUE(listener.listen(QStringLiteral("/oauth2callback")));
+    if (stateKnown) listener.setExpectedState(QStringLiteral("s-3cr3t_1"));
+    QSignalSpy received(&listener, &LoopbackRedirectListener::redirectReceived);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/oauth2callback").arg(listener.port());
+    for (const char* query : forged) {
+      const Fetched f = fetch(QUrl(base + QLatin1String(query)));
+      // With the state known they are refused; otherwise the receiver judges them.
+      EXPECT_EQ(f.status, stateKnown ? 400 : 200) << query;
+      if (stateKnown) EXPECT_FALSE(f.body.contains("close this browser window")) << query;
+    }
+    EXPECT_EQ(received.size(), stateKnown ? 0 : int(std::size(forged)));
+    const Fetched real = fetch(QUrl(base + QStringLiteral("?code=4%2F0Ab&state=s-3cr3t_1")));
+    EXPECT_EQ(real.status, 200);
+    EXPECT_TRUE(real.body.contains("close this browser window"));
+    ASSERT_FALSE(received.isEmpty());
+    const QUrl got = received.last().at(0).toUrl();
+    EXPECT_EQ(QUrlQuery(got).queryItemValue(QStringLiteral("state")), QStringLiteral("s-3cr3t_1"));
+    EXPECT_EQ(QUrlQuery(got).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded),
+              QStringLiteral("4/0Ab"));
+    EXPECT_TRUE(listener.isListening());
+  }
 }
 
 TEST(LoopbackRedirectListener, DropsRequestsThatAreTooBigOrNotHttp) {

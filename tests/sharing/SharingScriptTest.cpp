@@ -149,18 +149,51 @@ TEST_P(PerService, SignInWithDenyIsRefusedWithTheReason) {
 TEST_P(PerService, ARedirectThatDoesNotBelongToTheSignInIsRefused) {
   auto [fake, driver] = startFake(GetParam());
   const QString forged = driver->redirect() + QStringLiteral("?code=abc&state=not-the-state");
-  // Without a sign-in in progress, and with one whose state differs.
-  const DriverRun run =
-      driver->run({QStringLiteral("--verify-first"), forged, QStringLiteral("--login-only"),
-                   QStringLiteral("--verify"), forged, QStringLiteral("--account")});
+  // Without a sign-in in progress it is refused; with one whose state
+  // differs it is not the sign-in's answer (1): the sign-in goes on waiting.
+  const DriverRun run = driver->run({QStringLiteral("--verify-first"), forged,
+                                     QStringLiteral("--login-only"),
+                                     QStringLiteral("--verify-during"), forged,
+                                     QStringLiteral("--account")});
   const QList<QJsonObject> verify = run.all(QStringLiteral("verify"));
   ASSERT_EQ(verify.size(), 2) << run.transcript().toStdString();
-  for (const QJsonObject& v : verify) {
-    EXPECT_EQ(v.value(QStringLiteral("result")).toInt(), 2) << run.transcript().toStdString();
-    EXPECT_FALSE(v.value(QStringLiteral("error")).toString().isEmpty());
-  }
+  EXPECT_EQ(verify[0].value(QStringLiteral("result")).toInt(), 2) << run.transcript().toStdString();
+  EXPECT_FALSE(verify[0].value(QStringLiteral("error")).toString().isEmpty());
+  EXPECT_EQ(verify[1].value(QStringLiteral("result")).toInt(), 1) << run.transcript().toStdString();
   EXPECT_EQ(countSteps(*fake, Step::Token), 0) << "no code exchange for a forged redirect";
   EXPECT_EQ(text(run.first(QStringLiteral("account")), "token"), QStringLiteral("error"));
+}
+
+// Any program on the machine (or a web page through the user's browser) can
+// send the redirect address a request. Those without the sign-in's state,
+// sent before the service's own answer, leave the sign-in waiting for it.
+TEST_P(PerService, ForgedRedirectsBeforeTheRealOneDoNotCancelTheSignIn) {
+  auto [fake, driver] = startFake(GetParam());
+  const QString r = driver->redirect();
+  const QStringList forged{
+      r + QStringLiteral("?code=abc&state=not-the-state"),
+      r + QStringLiteral("?code=abc"),
+      r,
+      r + QStringLiteral("?error=access_denied&error_description=Forged"),
+      r + QStringLiteral("?error=access_denied&state=not-the-state"),
+      r + QStringLiteral("?code=abc&state=%C3%A9t%C3%A9"),
+  };
+  QStringList args{QStringLiteral("--signin"), QStringLiteral("allow")};
+  for (const QString& f : forged) args << QStringLiteral("--verify-during") << f;
+  args << QStringLiteral("--account");
+  const DriverRun run = driver->run(args);
+  ASSERT_EQ(run.exitCode, 0) << run.transcript().toStdString();
+  const QList<QJsonObject> verify = run.all(QStringLiteral("verify"));
+  // The login page, the forged ones, then the service's own answer.
+  ASSERT_EQ(verify.size(), forged.size() + 2) << run.transcript().toStdString();
+  for (qsizetype i = 0; i < forged.size(); ++i)
+    EXPECT_EQ(verify[i + 1].value(QStringLiteral("result")).toInt(), 1)
+        << forged[i].toStdString() << "\n" << run.transcript().toStdString();
+  EXPECT_EQ(verify.last().value(QStringLiteral("result")).toInt(), 0)
+      << run.transcript().toStdString();
+  EXPECT_EQ(text(run.first(QStringLiteral("account")), "name"),
+            QString::fromUtf8(FakeSharingService::kUserName));
+  EXPECT_EQ(countSteps(*fake, Step::Token), 1);
 }
 
 // -- uploads -------------------------------------------------------------------------

@@ -7,6 +7,7 @@ standard output:
 
   {"event": "login_url", "url": ...}
   {"event": "verify", "url_kind": "login"|"allow"|"deny"|"given", "result": n, "error": ...}
+    ("given": an address of --verify-first, --verify-during or --verify)
   {"event": "account", "token": ..., "name": ..., "categories": ..., "hd": n, "sd": n, "limit": n, "error": ...}
   {"event": "set_token", "result": n, "error": ...}
   {"event": "callback", "user": n, "code": n, "text": ..., "t": seconds since the upload started}
@@ -88,6 +89,8 @@ def main():
     p.add_argument("--verify-first", action="append", default=[],
                    help="an address for VerifyRedirectURL before any sign-in")
     p.add_argument("--login-only", action="store_true", help="ask for the login address, follow nothing")
+    p.add_argument("--verify-during", action="append", default=[],
+                   help="an address for VerifyRedirectURL while the sign-in waits for its answer")
     p.add_argument("--verify", action="append", default=[], help="an address for VerifyRedirectURL after the sign-in")
     p.add_argument("--token", help="a token record for SetAccessToken")
     p.add_argument("--account", action="store_true", help="print the account details")
@@ -123,12 +126,17 @@ def main():
         emit(event="verify", url_kind="given", result=service.VerifyRedirectURL(url), error=service.GetLastError())
     if args.login_only:
         emit(event="login_url", url=service.GetLoginURL(), error=service.GetLastError())
+        for url in args.verify_during:
+            emit(event="verify", url_kind="given", result=service.VerifyRedirectURL(url), error=service.GetLastError())
     elif args.signin != "none":
         login = service.GetLoginURL()
         emit(event="login_url", url=login, error=service.GetLastError())
         if login:
             emit(event="verify", url_kind="login", result=service.VerifyRedirectURL(login),
                  error=service.GetLastError())
+            for url in args.verify_during:
+                emit(event="verify", url_kind="given", result=service.VerifyRedirectURL(url),
+                     error=service.GetLastError())
             target = follow(login, args.signin)
             emit(event="verify", url_kind=args.signin, result=service.VerifyRedirectURL(target),
                  error=service.GetLastError())

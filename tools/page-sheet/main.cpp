@@ -1389,6 +1389,10 @@ std::vector<Shot> exportStates(const QString& clips) {
     w.youtubePage()->tagsField()->setText(QStringLiteral("lake, summer"));
     shots.push_back(
         {QStringLiteral("Export window: YouTube, signed in"), w.window()->grab().toImage()});
+    w.youtubePage()->refreshCategoryButton()->click();
+    wait(300);
+    shots.push_back({QStringLiteral("Export window: YouTube, categories refreshed"),
+                     w.window()->grab().toImage()});
     w.showFacebookPage(nullptr);
     wait(600);
     w.facebookPage()->titleField()->setText(QStringLiteral("Holiday at the lake"));
