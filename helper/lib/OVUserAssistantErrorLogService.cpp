@@ -14,6 +14,7 @@
 #include "DataAESEncrypt.h"
 #include "IM_Logger.h"
 #include "OVHPConfig.h"
+#include "OVHPXMLHelper.h"
 #include "OVUserAssistantACLEntry.h"
 #include "OVUserAssistantHttp.h"
 #include "OVUserAssistantService.h"
@@ -246,7 +247,7 @@ bool OVUserAssistantErrorLogService::postFile(const QString& path, const QUrl& u
       url, "multipart/form-data; boundary=" + boundary, prefix, path, suffix, requestTimeoutMs());
   if (answer.isEmpty()) return false;
   QDomDocument doc;
-  if (!doc.setContent(answer)) return false;
+  if (!OVHPXMLHelper::setBoundedContent(doc, answer)) return false;
   const QString status =
       doc.documentElement().firstChildElement(QStringLiteral("status")).text().trimmed();
   bool ok = false;
