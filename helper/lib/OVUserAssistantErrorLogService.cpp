@@ -13,6 +13,7 @@
 
 #include "DataAESEncrypt.h"
 #include "IM_Logger.h"
+#include "MultipartFileBody.h"
 #include "OVHPConfig.h"
 #include "OVHPXMLHelper.h"
 #include "OVUserAssistantACLEntry.h"
@@ -239,9 +240,9 @@ QStringList OVUserAssistantErrorLogService::backupNoticeFiles(const QStringList&
 bool OVUserAssistantErrorLogService::postFile(const QString& path, const QUrl& url) {
   if (url.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) return false;
   const QByteArray boundary(kBoundary);
-  const QByteArray prefix =
-      "\r\n--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"log\"; filename=\"" +
-      path.toUtf8() + "\"\r\n" + "Content-Type: application/octet-stream\r\n\r\n";
+  const QByteArray prefix = "\r\n--" + boundary + "\r\n" +
+                            MultipartFileBody::contentDisposition(QStringLiteral("log"), path) +
+                            "\r\n" + "Content-Type: application/octet-stream\r\n\r\n";
   const QByteArray suffix = "\r\n--" + boundary + "--\r\n";
   const QByteArray answer = OVUserAssistantHttp::postFileBody(
       url, "multipart/form-data; boundary=" + boundary, prefix, path, suffix, requestTimeoutMs());
