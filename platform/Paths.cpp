@@ -1,13 +1,16 @@
 #include "Paths.h"
 
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
-
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -51,6 +54,54 @@ QString userDir(const char* key, const QString& fallback) {
   return QDir::cleanPath(Paths::home() + QLatin1Char('/') + fallback);
 }
 
+// Whether the path is a folder (not a link to one) that belongs to this
+// user and that no one else may enter; a folder of ours with looser rights
+// is made private first.
+bool makePrivateFolder(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    return false;
+  if ((st.st_mode & 07777) != 0700 && ::chmod(name.constData(), 0700) != 0) return false;
+  if (::lstat(name.constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
+}
+
+// The folder a record file names, when it is still a private folder of ours
+// in the temporary folder; empty otherwise.
+QString readRecordedFolder(const QString& record) {
+  QFile file(record);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QString folder = QFile::decodeName(file.read(4096).trimmed());
+  const QString prefix =
+      Paths::temporary() + QStringLiteral("/razodev-runtime-%1-").arg(::getuid());
+  if (!folder.startsWith(prefix) || folder.size() == prefix.size() ||
+      folder.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
+    return {};
+  return makePrivateFolder(folder) ? folder : QString();
+}
+
+// Records the folder unless a record is there already (or, with replace,
+// over a stale one); true when the record names the folder afterwards.
+bool recordFolder(const QString& record, const QString& folder, bool replace) {
+  QDir().mkpath(QFileInfo(record).path());
+  const QString temp = record + QStringLiteral(".%1").arg(::getpid());
+  QFile file(temp);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const QByteArray text = QFile::encodeName(folder) + '\n';
+  const bool written = file.write(text) == text.size() && file.flush();
+  file.close();
+  const QByteArray from = QFile::encodeName(temp);
+  const QByteArray to = QFile::encodeName(record);
+  // link() never replaces: of two processes that record at once, one wins
+  // and the other takes the winner's folder.
+  bool placed = written && ::link(from.constData(), to.constData()) == 0;
+  if (!placed && written && replace && readRecordedFolder(record).isEmpty())
+    placed = ::rename(from.constData(), to.constData()) == 0;
+  ::unlink(from.constData());
+  return placed && readRecordedFolder(record) == folder;
+}
+
 }  // namespace
 
 QString Paths::home() {
@@ -78,10 +129,32 @@ QString Paths::temporary() {
 QString Paths::runtime() {
   const QString r = envPath("XDG_RUNTIME_DIR");
   if (!r.isEmpty()) return r;
-  const QString dir = temporary() + QStringLiteral("/razodev-runtime-%1").arg(::getuid());
-  QDir().mkpath(dir);
-  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  return dir;
+  // The shared temporary folder is open to every user: the folder is only
+  // taken when it is a real folder of this user's, private to it. Whoever
+  // came first under the fixed name (another user, a link, a file) makes us
+  // use a fresh private folder instead, recorded in the user's own state
+  // folder so that the helper and its clients all find the same one.
+  const QString fixed = temporary() + QStringLiteral("/razodev-runtime-%1").arg(::getuid());
+  QDir().mkpath(temporary());
+  if (::mkdir(QFile::encodeName(fixed).constData(), 0700) == 0 || errno == EEXIST) {
+    if (makePrivateFolder(fixed)) return fixed;
+  }
+  const QString record = state() + QStringLiteral("/razodev/runtime-folder");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const QString recorded = readRecordedFolder(record);
+    if (!recorded.isEmpty()) return recorded;
+    QByteArray made = QFile::encodeName(fixed + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(made.data())) break;
+    const QString fresh = QFile::decodeName(made);
+    if (recordFolder(record, fresh, attempt > 0)) return fresh;
+    // Another process recorded its own folder meanwhile: use that one.
+    ::rmdir(made.constData());
+  }
+  // No private folder in the temporary folder: one in the user's home.
+  const QString own = state() + QStringLiteral("/razodev/runtime");
+  QDir().mkpath(own);
+  ::chmod(QFile::encodeName(own).constData(), 0700);
+  return own;
 }
 
 QString Paths::expandTilde(const QString& path) {

@@ -34,8 +34,13 @@ class Paths {
   static QString documents();
   // The temporary folder ($TMPDIR or /tmp), without a trailing slash.
   static QString temporary();
-  // Per-user runtime folder for sockets and locks ($XDG_RUNTIME_DIR, or a
-  // private folder in the temporary folder when that is unset).
+  // Per-user runtime folder for sockets and locks: $XDG_RUNTIME_DIR, or else
+  // "razodev-runtime-<uid>" in the temporary folder when that is a folder of
+  // this user's (not a link) with rights 0700 (looser rights of our own
+  // folder are narrowed). When another user, a link or a file has taken that
+  // name, a fresh private folder beside it ("razodev-runtime-<uid>-XXXXXX"),
+  // recorded in the state folder ("razodev/runtime-folder") so that every
+  // process of the user answers the same one.
   static QString runtime();
 
   // "~" and "~/x" become the home folder; other paths are returned as given.

@@ -12,6 +12,7 @@
 
 #include "IM_Logger.h"
 #include "OVHPConfig.h"
+#include "OVHPXMLHelper.h"
 #include "PropertyList.h"
 
 namespace {
@@ -136,7 +137,8 @@ std::optional<QDomDocument> OVHPComm::loadXMLDocument(const QString& path) {
   QDomDocument doc;
   QString message;
   int line = 0;
-  if (!doc.setContent(data, &message, &line) || doc.documentElement().isNull()) {
+  if (!OVHPXMLHelper::setBoundedContent(doc, data, &message, &line) ||
+      doc.documentElement().isNull()) {
     IM_Logger::share().error(
         QStringLiteral("cannot read XML %1 (line %2): %3").arg(path).arg(line).arg(message));
     return std::nullopt;

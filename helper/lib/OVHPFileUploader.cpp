@@ -21,6 +21,12 @@
 struct OVHPFileUploader::Transfer {
   QByteArray url;
   bool https = false;
+  // The address of the request under way (it changes with each redirect),
+  // the status of the answer whose header lines arrive, and whether a
+  // redirect has turned the request into a GET that carries no body.
+  QUrl currentUrl;
+  int answerStatus = 0;
+  bool bodyLeftBehind = false;
   std::unique_ptr<MultipartFileBody> body;
   int inactivityTimeoutMs = 0;
   std::atomic<bool> stopping{false};
@@ -55,6 +61,31 @@ int seekBody(void* user, curl_off_t offset, int origin) {
   auto* t = static_cast<OVHPFileUploader::Transfer*>(user);
   if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
   return t->body->seek(qint64(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+// Watches the answers' header lines for redirects: one that would send the
+// body again to another origin ends the transfer before curl follows it.
+size_t watchHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<OVHPFileUploader::Transfer*>(user);
+  const size_t n = size * count;
+  const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+  if (line.startsWith("HTTP/")) {
+    t->answerStatus = line.split(' ').value(1).toInt();
+  } else if (t->answerStatus >= 300 && t->answerStatus < 400 && t->answerStatus != 304 &&
+             line.left(9).toLower() == "location:") {
+    const QUrl next = t->currentUrl.resolved(QUrl::fromEncoded(line.mid(9).trimmed()));
+    if (!t->bodyLeftBehind &&
+        !MultipartFileBody::mayFollowRedirect(t->answerStatus, t->currentUrl, next)) {
+      t->ownFailure = OVHPWebError::network(
+          OVHPWebErrorCode::RedirectToNonExistentLocation,
+          QStringLiteral("refused redirect to %1").arg(next.toDisplayString(QUrl::RemoveUserInfo)));
+      return 0;  // ends the transfer
+    }
+    if (t->answerStatus == 301 || t->answerStatus == 302 || t->answerStatus == 303)
+      t->bodyLeftBehind = true;
+    t->currentUrl = next;
+  }
+  return n;
 }
 
 size_t keepAnswer(char* data, size_t size, size_t count, void* user) {
@@ -121,12 +152,15 @@ void runTransfer(OVHPFileUploader::Transfer* t) {
   curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, long(OVHPFileUploader::kUploadBlockBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepAnswer);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, t);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watchHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, t);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t->inactivityTimeoutMs));
-  // Redirects are followed, never to a less safe scheme.
+  // Redirects are followed, never to a less safe scheme, and one that sends
+  // the body again only within its origin (watchHeader).
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, t->https ? "https" : "http,https");
@@ -176,9 +210,7 @@ OVHPFileUploader::~OVHPFileUploader() {
 QByteArray OVHPFileUploader::multipartHead(const QByteArray& boundary, const QString& fileName) {
   QByteArray head;
   head += "--" + boundary + "\r\n";
-  head += QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"\r\n\r\n")
-              .arg(QStringLiteral("log"), fileName)
-              .toUtf8();
+  head += MultipartFileBody::contentDisposition(QStringLiteral("log"), fileName) + "\r\n\r\n";
   return head;
 }
 
@@ -230,6 +262,7 @@ void OVHPFileUploader::startNext() {
   transfer_ = std::make_unique<Transfer>();
   transfer_->url = url.toEncoded();
   transfer_->https = url.scheme() == QLatin1String("https");
+  transfer_->currentUrl = url;
   transfer_->body = std::move(body);
   transfer_->inactivityTimeoutMs = inactivityTimeoutMs_ > 0
                                        ? inactivityTimeoutMs_

@@ -9,6 +9,7 @@
 #include "OVHPConfig.h"
 #include "OVHPProductManager.h"
 #include "OVHPRemindManager.h"
+#include "OVHPXMLHelper.h"
 #include "WebBrowser.h"
 
 namespace {
@@ -184,7 +185,8 @@ bool OVHPTipManager::saveromFile(const QString& path) {
     QDomDocument doc;
     QFile file(path);
     if (file.exists()) {
-      if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) return false;
+      if (!file.open(QIODevice::ReadOnly) || !OVHPXMLHelper::setBoundedContent(doc, file.readAll()))
+        return false;
     } else {
       doc.appendChild(doc.createElement(QStringLiteral("tipsInfo")));
     }
@@ -212,7 +214,8 @@ bool OVHPTipManager::loadFromFile(const QString& path) {
   docHeld_ = false;
   QFile file(path);
   QDomDocument doc;
-  if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) return false;
+  if (!file.open(QIODevice::ReadOnly) || !OVHPXMLHelper::setBoundedContent(doc, file.readAll()))
+    return false;
   tipInfoXmlDoc_ = doc;
   docHeld_ = true;
   OVHPTipList read;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "IM_Logger.h"
 #include "OVCrypto.h"
@@ -177,6 +178,15 @@ void OVHPWebCommunicateDelegateImpl::stopNetworkWatch() {
 }
 
 void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
+  // The first re-check follows after "Check Network Interval"; each one that
+  // fails again waits twice as long as the one before, up to
+  // kMaxNetworkRecheckMs. The checks go on without end, but a helper left
+  // without network wakes a few times an hour, not twenty times a minute.
+  const int first = OVHPConfig::checkNextworkInterval() * 1000;
+  const int interval = isCheckingNetwork()
+                           ? std::max(first, std::min(checkNetworkIntervalMs() * 2,
+                                                      std::max(first, kMaxNetworkRecheckMs)))
+                           : first;
   stopNetworkWatch();
   if (!checkNetConnectTimer_) {
     // Made on the main thread, where the answers arrive; it lives as long as
@@ -185,10 +195,9 @@ void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
     QObject::connect(checkNetConnectTimer_, &QTimer::timeout, checkNetConnectTimer_,
                      [this] { checkNetConnect(); });
   }
-  checkNetConnectTimer_->setInterval(OVHPConfig::checkNextworkInterval() * 1000);
+  checkNetConnectTimer_->setInterval(interval);
   checkNetConnectTimer_->start();
-  log(QStringLiteral("the network failed; checking again every %1 s")
-          .arg(OVHPConfig::checkNextworkInterval()));
+  log(QStringLiteral("the network failed; checking again in %1 s").arg(interval / 1000.0));
 }
 
 void OVHPWebCommunicateDelegateImpl::checkNetConnect() {

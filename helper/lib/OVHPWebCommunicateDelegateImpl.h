@@ -79,6 +79,8 @@ class OVHPWebCommunicateDelegateImpl : public OVHPWebCommunicateDelegate {
   // The page address waiting for the session id (null: none).
   QString lastNavigateURLString() const { return lastNavigateURLString_; }
   void setLastNavigateURLString(const QString& url) { lastNavigateURLString_ = url; }
+  // The longest wait between two re-checks of a network that keeps failing.
+  static constexpr int kMaxNetworkRecheckMs = 5 * 60 * 1000;
   // Whether the network re-check runs, and its period in milliseconds.
   bool isCheckingNetwork() const;
   int checkNetworkIntervalMs() const;

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "IM_Logger.h"
+#include "MultipartFileBody.h"
 #include "OVHPWebResponseParser.h"
 
 namespace {
@@ -153,18 +154,25 @@ void OVHPWebRequestQueue::startPair(const std::shared_ptr<OVHPWebRequestPair>& p
                                    .arg(length)
                                    .arg(maximumAnswerBytes_)));
   });
-  connect(reply, &QNetworkReply::redirected, this, [this, reply, currentUrl](const QUrl& target) {
+  // Whether the request still carries its body: a redirect that keeps the
+  // method (307, 308) sends it again, only ever within its origin.
+  auto carriesBody = std::make_shared<bool>(pair->body().has_value() && !pair->body()->isEmpty());
+  connect(reply, &QNetworkReply::redirected, this, [=, this](const QUrl& target) {
     if (reply != connection_) return;
     const QUrl next = currentUrl->resolved(target);
     const bool downgrade =
         currentUrl->scheme().toLower() == u"https" && next.scheme().toLower() != u"https";
-    if (!isWebScheme(next) || downgrade) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool resendsBodyElsewhere =
+        *carriesBody && !MultipartFileBody::mayFollowRedirect(status, *currentUrl, next);
+    if (!isWebScheme(next) || downgrade || resendsBodyElsewhere) {
       failCurrent(networkError(OVHPWebErrorCode::RedirectToNonExistentLocation,
                                QStringLiteral("refused redirect to %1")
                                    .arg(next.toDisplayString(QUrl::RemoveUserInfo))));
       return;
     }
     *currentUrl = next;
+    if (status == 301 || status == 302 || status == 303) *carriesBody = false;
     touch();
     emit reply->redirectAllowed();
   });

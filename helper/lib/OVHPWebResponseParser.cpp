@@ -17,6 +17,7 @@
 #include "OVHPUploadFileResponseParser.h"
 #include "OVHPUploadFileStatusResponseParser.h"
 #include "OVHPWebCommunicateDelegate.h"
+#include "OVHPXMLHelper.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ bool readAnswer(const QByteArray& data, Start&& start, End&& end, OVHPWebError* 
                                          QStringLiteral("the answer uses an undeclared entity"));
         return false;
       case QXmlStreamReader::StartElement: {
+        // No answer nests deeply; a deep one would only cost time and stack.
+        if (open.size() >= OVHPXMLHelper::kMaxElementDepth) {
+          if (error)
+            *error = OVHPWebError::service(kUnreadableAnswerCode,
+                                           QStringLiteral("the answer nests %1 (line %2)")
+                                               .arg(OVHPXMLHelper::tooDeepMessage())
+                                               .arg(reader.lineNumber()));
+          return false;
+        }
         const int parent = open.isEmpty() ? 0 : open.constLast().serial;
         open.append(OpenElement{++serial, QString()});
         start(reader.name().toString(), reader.attributes(), parent);

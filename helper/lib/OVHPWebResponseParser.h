@@ -6,7 +6,8 @@
 // by beginParseWithNoData.
 //
 // Reading: the answer is read with QXmlStreamReader; an answer with a
-// document type declaration (and so any entity declaration) is refused like
+// document type declaration (and so any entity declaration), or one whose
+// elements nest deeper than OVHPXMLHelper::kMaxElementDepth, is refused like
 // one that is not well-formed. The text of an element is all of its
 // character data, however many runs it arrives in; subclasses see it when
 // the element ends.

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <climits>
 
 #include "IM_Logger.h"
 #include "OVCrypto.h"
@@ -86,6 +88,48 @@ bool allCodePoints(const QString& text, Accept accept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line of the first element deeper than maxDepth; 0 when there is none.
+qint64 firstTooDeepLine(const QByteArray& data, int maxDepth) {
+  QXmlStreamReader reader(data);
+  int depth = 0;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        if (++depth > maxDepth) return std::max<qint64>(1, reader.lineNumber());
+        break;
+      case QXmlStreamReader::EndElement:
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+QString OVHPXMLHelper::tooDeepMessage() {
+  return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxElementDepth);
+}
+
+bool OVHPXMLHelper::isWithinElementDepth(const QByteArray& data, int maxDepth) {
+  return firstTooDeepLine(data, maxDepth) == 0;
+}
+
+bool OVHPXMLHelper::setBoundedContent(QDomDocument& document, const QByteArray& data,
+                                      QString* errorMessage, int* errorLine) {
+  if (const qint64 line = firstTooDeepLine(data, kMaxElementDepth)) {
+    document.clear();
+    if (errorMessage) *errorMessage = tooDeepMessage();
+    if (errorLine) *errorLine = int(std::min<qint64>(line, INT_MAX));
+    return false;
+  }
+  return document.setContent(data, errorMessage, errorLine);
+}
 
 bool OVHPXMLHelper::isXmlText(const QString& text) {
   return allCodePoints(text, [](char32_t c, bool) { return isXmlChar(c); });

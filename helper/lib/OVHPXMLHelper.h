@@ -3,10 +3,32 @@
 // product folder and the daily counter files, plus the four lines that
 // describe the machine.
 
+#include <QByteArray>
 #include <QString>
+
+class QDomDocument;
 
 class OVHPXMLHelper {
  public:
+  // The deepest nesting of elements the helper reads, far above that of any
+  // answer or file it deals with. A deeper document is refused unread: its
+  // tree would take time that grows with the square of the depth to build
+  // and a stack that grows with the depth to free.
+  static constexpr int kMaxElementDepth = 256;
+
+  // Whether no element of the data lies deeper than maxDepth (the root lies
+  // at depth 1). Reading stops at the first element too deep; data that is
+  // not well-formed counts as within the bound up to its first fault, which
+  // is the document reader's to report.
+  static bool isWithinElementDepth(const QByteArray& data, int maxDepth = kMaxElementDepth);
+  // QDomDocument::setContent for data within that depth; deeper data is
+  // refused like data that is not well-formed (false, the message and the
+  // line of the element that goes too deep), and the document is left empty.
+  static bool setBoundedContent(QDomDocument& document, const QByteArray& data,
+                                QString* errorMessage = nullptr, int* errorLine = nullptr);
+  // The message of such a refusal.
+  static QString tooDeepMessage();
+
   // "yy.MM.dd": the day stamp that names the daily files (17.03.08.xml).
   static QString dayStampFormat();
   // Today's stamp in that format.

@@ -7,6 +7,7 @@
 #include "Bundle.h"
 #include "DataAESEncrypt.h"
 #include "IM_Logger.h"
+#include "OVHPXMLHelper.h"
 #include "OVUserAssistantErrorLogService.h"
 #include "OVUserAssistantHttp.h"
 #include "StringBoolValue.h"
@@ -86,7 +87,7 @@ bool OVUserAssistantACLEntry::loadProdctAclFrom(const QUrl& url) {
 void OVUserAssistantACLEntry::loadProdctAclFromData(const QByteArray& xml) {
   if (xml.isEmpty()) return;
   QDomDocument doc;
-  if (!doc.setContent(xml)) {
+  if (!OVHPXMLHelper::setBoundedContent(doc, xml)) {
     IM_Logger::share().info("the user-assistant service's access settings cannot be read");
     return;
   }

@@ -19,7 +19,9 @@
 
 #include "DataAESEncrypt.h"
 #include "IM_Logger.h"
+#include "MultipartFileBody.h"
 #include "OVHPConfig.h"
+#include "OVHPXMLHelper.h"
 #include "OVUserAssistantACLEntry.h"
 #include "OVUserAssistantHttp.h"
 #include "OVUserAssistantService.h"
@@ -352,15 +354,15 @@ QStringList OVUserAssistantErrorLogService::backupNoticeFiles(const QStringList&
 bool OVUserAssistantErrorLogService::postFile(const QString& path, const QUrl& url) {
   if (url.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) return false;
   const QByteArray boundary(kBoundary);
-  const QByteArray prefix =
-      "\r\n--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"log\"; filename=\"" +
-      path.toUtf8() + "\"\r\n" + "Content-Type: application/octet-stream\r\n\r\n";
+  const QByteArray prefix = "\r\n--" + boundary + "\r\n" +
+                            MultipartFileBody::contentDisposition(QStringLiteral("log"), path) +
+                            "\r\n" + "Content-Type: application/octet-stream\r\n\r\n";
   const QByteArray suffix = "\r\n--" + boundary + "--\r\n";
   const QByteArray answer = OVUserAssistantHttp::postFileBody(
       url, "multipart/form-data; boundary=" + boundary, prefix, path, suffix, requestTimeoutMs());
   if (answer.isEmpty()) return false;
   QDomDocument doc;
-  if (!doc.setContent(answer)) return false;
+  if (!OVHPXMLHelper::setBoundedContent(doc, answer)) return false;
   const QString status =
       doc.documentElement().firstChildElement(QStringLiteral("status")).text().trimmed();
   bool ok = false;

@@ -69,6 +69,33 @@ TEST_F(ResponseService, TheWatchRechecksWhileTheServiceIsGoneAndInitsOnceWhenItI
   EXPECT_EQ(reports.last().args.value(1), "1");
 }
 
+// A service that stays away is asked again and again, each time after twice
+// the wait before (an idle helper without network must not wake every few
+// seconds for ever); once it answers, a later failure starts over.
+TEST_F(ResponseService, EachFailedRecheckWaitsTwiceAsLongAsTheOneBefore) {
+  service.setFault("status", Fault::CutConnection);
+  ASSERT_TRUE(handler().checkServerStatus());
+  ASSERT_TRUE(testsupport::waitFor([] { return handler().isCheckingNetwork(); }, 60000));
+  QList<int> waits{handler().checkNetworkIntervalMs()};
+  for (int asked = 2; asked <= 3; ++asked) {
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return service.requestsOfKind("status").size() >= asked; }, 60000));
+    testsupport::waitFor([&] { return handler().checkNetworkIntervalMs() != waits.last(); }, 5000);
+    waits << handler().checkNetworkIntervalMs();
+  }
+  EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000}));
+  EXPECT_GE(OVHPWebCommunicateDelegateImpl::kMaxNetworkRecheckMs, 60 * 1000);
+
+  service.setAnswer("status", FakePlatformService::statusAnswer("0"));
+  service.clearFaults();
+  ASSERT_TRUE(testsupport::waitFor([] { return !handler().isCheckingNetwork(); }, 60000));
+  service.setFault("status", Fault::CutConnection);
+  ASSERT_TRUE(handler().checkServerStatus());
+  ASSERT_TRUE(testsupport::waitFor([] { return handler().isCheckingNetwork(); }, 60000));
+  EXPECT_EQ(handler().checkNetworkIntervalMs(), 1000);
+  service.clearFaults();
+}
+
 TEST_F(ResponseService, AClosedServiceStopsTheWatchWithoutAnInit) {
   service.setFault("status", Fault::CutConnection);
   ASSERT_TRUE(handler().checkServerStatus());

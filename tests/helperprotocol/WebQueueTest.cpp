@@ -339,6 +339,13 @@ struct QueueProbe : OVHPWebRequestResponseDelegate {
         QNetworkRequest(url), "GET", std::nullopt, inactivityMs,
         std::make_shared<OVHPDownloadResponseParser>(none)));
   }
+  void post(const QUrl& url, const QByteArray& body, int inactivityMs) {
+    RecordingDelegate* none = nullptr;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    queue.addNewRequestParserPair(OVHPWebRequestPair::parirWidthRequest(
+        request, "POST", body, inactivityMs, std::make_shared<OVHPDownloadResponseParser>(none)));
+  }
   bool wait(int timeoutMs = 60000) {
     return testsupport::waitFor([&] { return queue.isIdle(); }, timeoutMs);
   }
@@ -513,6 +520,70 @@ TEST_F(WebQueueTest, RedirectsStayOnTheWeb) {
       ASSERT_TRUE(answer.error) << c.location.constData();
       EXPECT_TRUE(answer.error->isNetwork());
       EXPECT_NE(answer.data, body);
+    }
+  }
+}
+
+// A request with a body (the ads list's form) is redirected: one that keeps
+// the method sends the body again, so it goes only to the same origin; one
+// that turns into a GET leaves the body behind and may go anywhere.
+TEST_F(WebQueueTest, ABodyIsSentAgainOnlyWithinItsOrigin) {
+  const QByteArray answer = FakePlatformService::statusAnswer(QStringLiteral("1"));
+  const QByteArray form = "product_ids=3571&client_sign=%7BC1D2-E3F4%7D";
+  LoopbackHttpServer elsewhere([&](const HttpRequest&) {
+    HttpResponse response;
+    response.body = answer;
+    return response;
+  });
+  const struct {
+    const char* what;
+    int status;
+    bool sameOrigin;
+    bool followed;
+  } cases[] = {
+      {"307 to another origin", 307, false, false},
+      {"308 to another origin", 308, false, false},
+      {"307 within the origin", 307, true, true},
+      {"308 within the origin", 308, true, true},
+      {"303 to another origin, as a GET", 303, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = elsewhere.requestCount();
+    const QByteArray target = c.sameOrigin ? QByteArray("/rest/v2/message/getlist/?moved=1")
+                                           : elsewhere.url(QStringLiteral("/collect")).toEncoded();
+    LoopbackHttpServer origin([&](const HttpRequest& r) {
+      HttpResponse response;
+      if (r.path.contains("moved=1")) {
+        response.body = answer;
+      } else {
+        response.status = c.status;
+        response.reason = "Moved";
+        response.headers.insert("Location", target);
+      }
+      return response;
+    });
+    QueueProbe probe;
+    probe.post(origin.url(QStringLiteral("/rest/v2/message/getlist/")), form, 20000);
+    ASSERT_TRUE(probe.wait());
+    ASSERT_EQ(probe.answers.size(), 1);
+    const auto& got = probe.answers[0];
+    const QList<HttpRequest> away = elsewhere.requests().mid(before);
+    if (!c.followed) {
+      EXPECT_TRUE(got.error && got.error->isNetwork());
+      EXPECT_TRUE(away.isEmpty()) << "the body went to " << away.value(0).path.constData();
+      continue;
+    }
+    EXPECT_FALSE(got.error) << got.error->description.toStdString();
+    EXPECT_EQ(got.data, answer);
+    if (c.sameOrigin) {
+      ASSERT_EQ(origin.requestCount(), 2);
+      EXPECT_EQ(origin.requests().at(1).method, QByteArray("POST"));
+      EXPECT_EQ(origin.requests().at(1).body, form);
+    } else {
+      ASSERT_EQ(away.size(), 1);
+      EXPECT_EQ(away.at(0).method, QByteArray("GET"));
+      EXPECT_TRUE(away.at(0).body.isEmpty());
     }
   }
 }
