@@ -5,35 +5,10 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "OVHPPopupPage.h"
 #include "WebBrowser.h"
-#include "WebEngineSetup.h"
-
-namespace {
-
-class RemindPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    (void)isMainFrame;
-    if (type != NavigationTypeLinkClicked) return true;
-    openInBrowser(url);
-    return false;
-  }
-
- public:
-  // Only web addresses leave for the browser.
-  static void openInBrowser(const QUrl& url) {
-    WebBrowser::openWebAddress(url, QStringLiteral("reminder window"));
-  }
-};
-
-}  // namespace
 
 RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind& remind)
     : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus), delegate_(delegate) {
@@ -43,12 +18,13 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
   view_ = new QWebEngineView(this);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  auto* page = new RemindPage(platform::WebEngineSetup::offTheRecordProfile(), view_);
+  // A clicked link, also one meant for a new window, goes to the browser (web
+  // addresses only); no window is ever opened.
+  auto* page =
+      new OVHPPopupPage(QStringLiteral("reminder window"), OVHPPopupPage::LinksLeave, view_);
   view_->setPage(page);
-  // A link meant for a new window that the user clicked goes to the browser
-  // too; no window is ever opened.
-  connect(page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
-    if (request.isUserInitiated()) RemindPage::openInBrowser(request.requestedUrl());
+  connect(page, &OVHPPopupPage::linkFollowed, this, [](const QUrl& url) {
+    WebBrowser::openWebAddress(url, QStringLiteral("reminder window"));
   });
   layout->addWidget(view_);
   setRemind(remind);
