@@ -1,9 +1,6 @@
 #include "RemindController.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QPropertyAnimation>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -11,8 +8,7 @@
 #include "WebBrowser.h"
 
 RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind& remind)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus), delegate_(delegate) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
+    : delegate_(delegate) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
@@ -30,7 +26,6 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
   setRemind(remind);
   resize(std::max(1, remind.width()), std::max(1, remind.height()));
   placeAtCorner();
-  setWindowOpacity(0);
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     // Only the reminder's own page failing gives the window up; a link the
     // user clicked later went to the browser, and the engine reports that
@@ -41,11 +36,7 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
       return;
     }
     loaded_ = true;
-    fade_ = new QPropertyAnimation(this, "windowOpacity", this);
-    fade_->setDuration(800);
-    fade_->setStartValue(0.0);
-    fade_->setEndValue(1.0);
-    fade_->start();
+    fadeTo(1.0, kFadeInMs);
   });
 }
 
@@ -73,10 +64,8 @@ void RemindController::showRemind() {
 }
 
 void RemindController::placeAtCorner() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QSize outer = frameGeometry().size();
-  move(area.x() + area.width() - outer.width(), area.y() + area.height() - outer.height());
+  // The frame, title bar included, in the corner.
+  move(cornerPosition(availableArea(), frameGeometry().size(), Qt::BottomRightCorner));
 }
 
 void RemindController::closeRemind() {
@@ -86,7 +75,7 @@ void RemindController::closeRemind() {
 }
 
 void RemindController::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
+  OVHPPopupWindow::closeEvent(event);
   tellClosed();
 }
 
