@@ -19,7 +19,6 @@
 #include "LoginItems.h"
 #include "MainThread.h"
 #include "OVHPAdsManager.h"
-#include "OVHPAdsWindowMaker.h"
 #include "OVHPAppleEventProcesser.h"
 #include "OVHPAppleEventSender.h"
 #include "OVHPCheckUploadStatus.h"
@@ -38,6 +37,7 @@
 #include "OVHPUploadCollectData.h"
 #include "OVHPWebCommunicate.h"
 #include "OVHPWebCommunicateDelegateImpl.h"
+#include "OVHPWebModule.h"
 #include "SettingController.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
@@ -185,7 +185,7 @@ void MainController::applicationDidFinishLaunching() {
 
   auto& ads = OVHPAdsManager::defaultManager();
   // Ad windows come from the web module, loaded with the first one.
-  if (!OVHPAdsManager::windowMaker()) OVHPAdsWindowMaker::install();
+  if (!OVHPAdsManager::windowMaker()) OVHPWebModule::installAdsWindowMaker();
   if (ads.isShouldAds()) {
     launchTimeMs_ = QDateTime::currentMSecsSinceEpoch();
     launchAdsTimer_.start(kLaunchAdsCheckMs);

@@ -17,11 +17,11 @@ void OVHPNoCacheInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   info.setHttpHeader("Pragma", "no-cache");
 }
 
-OVHPWebPage::OVHPWebPage(QWebEngineProfile* profile, OVHPWebMainWindow* window, QObject* parent)
-    : QWebEnginePage(profile, parent), window_(window) {}
+OVHPWebPage::OVHPWebPage(OVHPWebMainWindow* window, QObject* parent)
+    : OVHPPopupPage(QStringLiteral("main window"), LinksLoad, parent), window_(window) {}
 
 bool OVHPWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-  (void)type;
+  if (!OVHPPopupPage::acceptNavigationRequest(url, type, isMainFrame)) return false;
   const QString scheme = url.scheme();
   // The service's pages, the helper's own local pages and the engine's blank
   // page; anything else (other protocols) is not loaded.

@@ -1,11 +1,13 @@
 #pragma once
 // The main window's page and view: the window's policies applied where the
-// engine asks (navigations, new windows, script boxes, the file chooser, the
-// context menu). See OVHPWebMainWindow.
+// engine asks (navigations, script boxes, the file chooser, the context
+// menu). New windows and downloads are the pop-up page's (OVHPPopupPage),
+// whose clicked links load here. See OVHPWebMainWindow.
 
-#include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+#include "OVHPPopupPage.h"
 
 class OVHPWebMainWindow;
 
@@ -16,9 +18,9 @@ class OVHPNoCacheInterceptor : public QWebEngineUrlRequestInterceptor {
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 };
 
-class OVHPWebPage : public QWebEnginePage {
+class OVHPWebPage : public OVHPPopupPage {
  public:
-  OVHPWebPage(QWebEngineProfile* profile, OVHPWebMainWindow* window, QObject* parent);
+  OVHPWebPage(OVHPWebMainWindow* window, QObject* parent);
 
   // The chooser of a file input; public for the window's tests.
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,

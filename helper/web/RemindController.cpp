@@ -1,60 +1,31 @@
 #include "RemindController.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QPropertyAnimation>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "OVHPPopupPage.h"
 #include "WebBrowser.h"
-#include "WebEngineSetup.h"
-
-namespace {
-
-class RemindPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    (void)isMainFrame;
-    if (type != NavigationTypeLinkClicked) return true;
-    openInBrowser(url);
-    return false;
-  }
-
- public:
-  // Only web addresses leave for the browser.
-  static void openInBrowser(const QUrl& url) {
-    WebBrowser::openWebAddress(url, QStringLiteral("reminder window"));
-  }
-};
-
-}  // namespace
 
 RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind& remind)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus), delegate_(delegate) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
+    : delegate_(delegate) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  auto* page = new RemindPage(platform::WebEngineSetup::offTheRecordProfile(), view_);
+  // A clicked link, also one meant for a new window, goes to the browser (web
+  // addresses only); no window is ever opened.
+  auto* page =
+      new OVHPPopupPage(QStringLiteral("reminder window"), OVHPPopupPage::LinksLeave, view_);
   view_->setPage(page);
-  // A link meant for a new window that the user clicked goes to the browser
-  // too; no window is ever opened.
-  connect(page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
-    if (request.isUserInitiated()) RemindPage::openInBrowser(request.requestedUrl());
+  connect(page, &OVHPPopupPage::linkFollowed, this, [](const QUrl& url) {
+    WebBrowser::openWebAddress(url, QStringLiteral("reminder window"));
   });
   layout->addWidget(view_);
   setRemind(remind);
   resize(std::max(1, remind.width()), std::max(1, remind.height()));
   placeAtCorner();
-  setWindowOpacity(0);
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     // Only the reminder's own page failing gives the window up; a link the
     // user clicked later went to the browser, and the engine reports that
@@ -65,11 +36,7 @@ RemindController::RemindController(OVHPRemindManager* delegate, const OVHPRemind
       return;
     }
     loaded_ = true;
-    fade_ = new QPropertyAnimation(this, "windowOpacity", this);
-    fade_->setDuration(800);
-    fade_->setStartValue(0.0);
-    fade_->setEndValue(1.0);
-    fade_->start();
+    fadeTo(1.0, kFadeInMs);
   });
 }
 
@@ -97,10 +64,8 @@ void RemindController::showRemind() {
 }
 
 void RemindController::placeAtCorner() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QSize outer = frameGeometry().size();
-  move(area.x() + area.width() - outer.width(), area.y() + area.height() - outer.height());
+  // The frame, title bar included, in the corner.
+  move(cornerPosition(availableArea(), frameGeometry().size(), Qt::BottomRightCorner));
 }
 
 void RemindController::closeRemind() {
@@ -110,7 +75,7 @@ void RemindController::closeRemind() {
 }
 
 void RemindController::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
+  OVHPPopupWindow::closeEvent(event);
   tellClosed();
 }
 

@@ -5,17 +5,17 @@
 // and the window never shows). No context menu, no script bridge, never the
 // focus; a clicked http or https link opens in the web browser.
 
-#include <QWidget>
-
+#include "OVHPPopupWindow.h"
 #include "OVHPRemind.h"
 #include "OVHPRemindManager.h"
 
 class QWebEngineView;
-class QPropertyAnimation;
 
-class RemindController : public QWidget, public OVHPRemindWindowControl {
+class RemindController : public OVHPPopupWindow, public OVHPRemindWindowControl {
   Q_OBJECT
  public:
+  static constexpr int kFadeInMs = 800;
+
   RemindController(OVHPRemindManager* delegate, const OVHPRemind& remind);
   ~RemindController() override;
 
@@ -43,7 +43,6 @@ class RemindController : public QWidget, public OVHPRemindWindowControl {
   OVHPRemindManager* delegate_;
   OVHPRemind remind_;
   QWebEngineView* view_;
-  QPropertyAnimation* fade_ = nullptr;
   bool loaded_ = false;
   bool told_ = false;
 };

@@ -1,33 +1,14 @@
 #include "TipsController.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "OVHPPopupPage.h"
 #include "OVPProtocolString.h"
 #include "TipsWindow.h"
 #include "WebBrowser.h"
-#include "WebEngineSetup.h"
 
 namespace {
-
-class TipsPage : public QWebEnginePage {
- public:
-  TipsPage(QWebEngineProfile* profile, TipsController* controller, QObject* parent)
-      : QWebEnginePage(profile, parent), controller_(controller) {}
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    (void)isMainFrame;
-    if (type != NavigationTypeLinkClicked) return true;
-    controller_->linkClicked(url);
-    return false;
-  }
-
- private:
-  TipsController* controller_;
-};
 
 // Tells the scheduler that owns the window what the user chose.
 class SchedulerLink : public TipsControllerDelegate {
@@ -64,14 +45,11 @@ TipsController::TipsController(const QSize& size, QObject* parent)
   view_ = new QWebEngineView(window_);
   view_->setFocusPolicy(Qt::NoFocus);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  auto* page = new TipsPage(platform::WebEngineSetup::offTheRecordProfile(), this, view_);
-  view_->setPage(page);
-  // A link meant for a new window is a clicked link like any other; no
+  // A clicked link, also one meant for a new window, is handled here; no
   // window is ever opened.
-  connect(page, &QWebEnginePage::newWindowRequested, this,
-          [this](QWebEngineNewWindowRequest& request) {
-            if (request.isUserInitiated()) linkClicked(request.requestedUrl());
-          });
+  auto* page = new OVHPPopupPage(QStringLiteral("tip window"), OVHPPopupPage::LinksLeave, view_);
+  view_->setPage(page);
+  connect(page, &OVHPPopupPage::linkFollowed, this, &TipsController::linkClicked);
   layout->addWidget(view_);
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     if (ok) loaded_ = true;  // a refused link later reports a failed load

@@ -1,18 +1,8 @@
 #include "TipsWindow.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QToolButton>
-
-namespace {
-
-QRect visibleArea() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-}  // namespace
+#include <cmath>
 
 std::array<TipsWindow*, TipsWindow::kSlotCount>& TipsWindow::slotTable() {
   static std::array<TipsWindow*, kSlotCount> table{};
@@ -25,10 +15,7 @@ TipsWindow* TipsWindow::windowInSlot(int slot) {
 }
 
 TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::WindowStaysOnTopHint) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setFocusPolicy(Qt::NoFocus);
+    : OVHPPopupWindow(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint, parent) {
   btn_ = new QToolButton(this);
   btn_->setObjectName(QStringLiteral("tipsCloseButton"));
   btn_->setText(QStringLiteral("\u00d7"));
@@ -43,7 +30,6 @@ TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
       "QToolButton:pressed { background: rgba(0, 0, 0, 220); }"));
   connect(btn_, &QToolButton::clicked, this, &TipsWindow::closeTips);
   resize(size);
-  setAlpha(0);
   auto& table = slotTable();
   for (int i = 0; i < kSlotCount; ++i) {
     if (table[size_t(i)] == nullptr) {
@@ -52,11 +38,10 @@ TipsWindow::TipsWindow(const QSize& size, QWidget* parent)
       break;
     }
   }
-  fadeIn_.setInterval(100);
-  connect(&fadeIn_, &QTimer::timeout, this, &TipsWindow::fadeEffect);
-  fadeIn_.start();
-  fadeOut_.setInterval(100);
-  connect(&fadeOut_, &QTimer::timeout, this, &TipsWindow::fadingEffect);
+  connect(this, &OVHPPopupWindow::fadeFinished, this, [this] {
+    if (closing_ && !closed_) finishClose();
+  });
+  fadeBy(1);
 }
 
 TipsWindow::~TipsWindow() {
@@ -87,49 +72,35 @@ void TipsWindow::paintEvent(QPaintEvent* event) {
 }
 
 void TipsWindow::placeInSlot(int slot) {
-  const QRect area = visibleArea();
   tipsIndex_ = slot;
-  move(area.x() + area.width() - width(), area.y() + area.height() - (slot + 1) * height());
+  // Slot 0 at the bottom right corner, each next one a window's height above.
+  move(cornerPosition(availableArea(), size(), Qt::BottomRightCorner) -
+       QPoint(0, slot * height()));
 }
 
-void TipsWindow::setAlpha(double alpha) {
-  alpha_ = std::clamp(alpha, 0.0, 1.0);
-  setWindowOpacity(alpha_);
-}
-
-void TipsWindow::fadeEffect() {
-  if (closing_) return;
-  setAlpha(alpha_ + 0.1);
-  if (alpha_ >= 0.999) {
-    setAlpha(1);
-    fadeIn_.stop();
-  }
+void TipsWindow::fadeBy(double target) {
+  // One step a tick, as many ticks as steps lie between here and the target.
+  const int ticks = int(std::lround(std::abs(target - alpha()) / kFadeStep));
+  fadeTo(target, ticks * kFadeTickMs, QEasingCurve::Linear, kFadeStep);
 }
 
 void TipsWindow::closeTips() {
   if (closed_) return;
-  closing_ = true;
-  fadeIn_.stop();
-  if (alpha_ > 0.001) {
-    if (!fadeOut_.isActive()) fadeOut_.start();
+  if (alpha() > 0.001) {
+    if (!closing_) {
+      closing_ = true;
+      fadeBy(0);
+    }
     return;
   }
+  closing_ = true;
   finishClose();
-}
-
-void TipsWindow::fadingEffect() {
-  setAlpha(alpha_ - 0.1);
-  if (alpha_ <= 0.001) {
-    setAlpha(0);
-    fadeOut_.stop();
-    finishClose();
-  }
 }
 
 void TipsWindow::finishClose() {
   closed_ = true;
-  fadeIn_.stop();
-  fadeOut_.stop();
+  stopFade();
+  setAlpha(0);
   const int slot = tipsIndex_;
   auto& table = slotTable();
   // Only the window that holds a slot frees it.

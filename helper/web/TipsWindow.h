@@ -7,18 +7,21 @@
 // read as windows of their own; its close button sits at the top right, over
 // the page. It never takes the focus.
 
-#include <QTimer>
-#include <QWidget>
 #include <array>
+
+#include "OVHPPopupWindow.h"
 
 class QToolButton;
 
-class TipsWindow : public QWidget {
+class TipsWindow : public OVHPPopupWindow {
   Q_OBJECT
  public:
   static constexpr int kSlotCount = 10;
   // The width of the edge around the content.
   static constexpr int kEdge = 1;
+  // The fades move the opacity by one step a tick.
+  static constexpr double kFadeStep = 0.1;
+  static constexpr int kFadeTickMs = 100;
 
   explicit TipsWindow(const QSize& size, QWidget* parent = nullptr);
   ~TipsWindow() override;
@@ -27,7 +30,6 @@ class TipsWindow : public QWidget {
   void closeTips();
   // The slot held, or -1.
   int tipsIndex() const { return tipsIndex_; }
-  double alpha() const { return alpha_; }
   // Moves every window in the slots above the slot down by one.
   static void assertTips(int slot);
   static TipsWindow* windowInSlot(int slot);
@@ -43,19 +45,14 @@ class TipsWindow : public QWidget {
 
  private:
   void placeButton();
-  void fadeEffect();
-  void fadingEffect();
+  void fadeBy(double target);
   void finishClose();
-  void setAlpha(double alpha);
   void placeInSlot(int slot);
 
   static std::array<TipsWindow*, kSlotCount>& slotTable();
 
   QToolButton* btn_;
   int tipsIndex_ = -1;
-  double alpha_ = 0;
   bool closing_ = false;
   bool closed_ = false;
-  QTimer fadeIn_;
-  QTimer fadeOut_;
 };

@@ -1,26 +1,17 @@
-// The helper's main web window as a module of its own
-// (libzivezoz-helper-web.so): the controller loads it when it first needs
-// the window (OVHPMainWindow::create()), so Qt WebEngine's libraries come
-// into the helper only then.
-#include "OVHPWebMainWindow.h"
-
-extern "C" Q_DECL_EXPORT OVHPMainWindow* zivezozHelperWebWindow() { return new OVHPWebMainWindow; }
-
-// The advertisement window (OVHPAdsWindowMaker).
+// The helper's windows that show web pages, as a module of their own
+// (libzivezoz-helper-web.so): the main web window, the ad window, the tip and
+// reminder windows. The helper loads it when it first needs one of them
+// (OVHPWebModule), so Qt WebEngine's libraries come into the helper only
+// then. Its one entry hands over the makers of all its windows.
 #include "OVHPAdsWindowCtr.h"
-
-extern "C" Q_DECL_EXPORT OVHPAdsWindow* zivezozHelperAdsWindow(const OVHPAdsInfo* ad,
-                                                               OVHPAdsWindowCtrDelegate* delegate) {
-  return ad ? new OVHPAdsWindowCtr(*ad, delegate) : nullptr;
-}
-
-#include "OVHPFeatureWindows.h"
+#include "OVHPWebMainWindow.h"
+#include "OVHPWebModule.h"
 #include "RemindController.h"
 #include "TipsController.h"
 
-// The makers of the tip and reminder windows, for the schedulers
-// (OVHPFeatureWindows::install() hands them over).
-extern "C" Q_DECL_EXPORT void zivezozHelperFeatureWindows(OVHPFeatureWindowMakers* makers) {
+extern "C" Q_DECL_EXPORT void zivezozHelperWebWindows(OVHPWebWindowMakers* makers) {
+  makers->mainWindow = []() -> OVHPMainWindow* { return new OVHPWebMainWindow; };
+  makers->adsWindow = &OVHPAdsWindowCtr::make;
   makers->tipWindow = TipsController::windowMaker();
   makers->remindWindow = RemindController::windowMaker();
 }

@@ -11,6 +11,7 @@
 #include "HelperAppTestEnv.h"
 #include "OVHPMainWindow.h"
 #include "OVHPWebMainWindow.h"
+#include "OVHPWebModule.h"
 #include "TestSupport.h"
 
 namespace {
@@ -86,6 +87,17 @@ TEST(HelperWebModule, WithoutTheModuleTheWindowSaysSoAndTheCloseButtonStillRepor
   std::unique_ptr<OVHPMainWindow> web(OVHPMainWindow::create());
   EXPECT_NE(qobject_cast<OVHPWebMainWindow*>(web.get()), nullptr);
   EXPECT_TRUE(OVHPMainWindow::lastError().isEmpty());
+}
+
+TEST(HelperWebModule, WithoutTheModuleNoOtherWebWindowIsMadeEither) {
+  // The ad, tip and reminder windows come through the same loader: without
+  // the module there is none of them, and the reason names the module.
+  EXPECT_EQ(OVHPWebModule::makers(), nullptr);
+  EXPECT_TRUE(OVHPWebModule::lastError().contains(OVHPWebModule::kModuleName))
+      << OVHPWebModule::lastError().toStdString();
+  const OVHPAdsInfo ad;
+  EXPECT_EQ(OVHPWebModule::makeAdsWindow(ad, nullptr), nullptr);
+  EXPECT_FALSE(OVHPWebModule::installFeatureWindows());
 }
 
 }  // namespace
