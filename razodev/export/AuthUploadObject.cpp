@@ -408,14 +408,17 @@ void AuthUploadObject::login(QWidget* sheet, QWidget* modalWindow, QWidget* auth
   const quint64 generation = ++d->loginGeneration;
   (void)generation;
 
+  // The sheet is shared by the bridges of every service, and each keeps its
+  // spinner in it: another bridge's spinner is only hidden, never deleted.
   const auto previous = authWebView->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* child : previous) {
-    if (child == d->progress) continue;
     child->hide();
-    child->deleteLater();
+    if (!dynamic_cast<SignInSpinner*>(child)) child->deleteLater();
   }
   delete d->webWidget.data();
   delete d->waitPanel.data();
+  // Gone with a sheet that was destroyed: a new one.
+  if (!d->progress) d->progress = new SignInSpinner;
   d->progress->setParent(authWebView);
   d->progress->hide();
 

@@ -705,6 +705,32 @@ INSTANTIATE_TEST_SUITE_P(Roads, WithoutAnApplicationKey,
                            return testsupport::toString(info.param).toStdString();
                          });
 
+// The export window keeps a bridge per service, and all of them sign in
+// through the one shared sheet: moving between the pages hands the sheet from
+// one to the other and back.
+TEST_F(AuthUploadObjectTest, BridgesOfTwoServicesTakeTurnsInTheSharedSheet) {
+  ASSERT_NO_FATAL_FAILURE(startService(Service::Vimeo));
+  auto browser = std::make_shared<BrowserOpener>(false);
+  platform::Workspace::setOpener(browser);
+  makeBridge();
+  const ServiceRow other = rowOf(Service::Facebook);
+  AuthUploadObject second(other.type, QString::fromLatin1(other.key), QString(), QString(),
+                          kRedirect);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    login();
+    ASSERT_TRUE(waitFor([&] { return sheet()->isVisible(); }));
+    second.login(sheet(), &parent_, host());
+    ASSERT_TRUE(waitFor([&] { return sheet()->isVisible(); }));
+    // What a sign-in put aside goes now, as it would on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  login();
+  EXPECT_TRUE(waitFor([&] { return sheet()->isVisible(); }));
+  QTest::mouseClick(ShareViewController::sharedShareViewController()->quitButton(), Qt::LeftButton);
+  EXPECT_FALSE(sheet()->isVisible());
+}
+
 // ---- Without the sharing module ----------------------------------------------
 
 class WithoutTheSharingModule : public AuthUploadObjectTest,
