@@ -1,6 +1,7 @@
 #include "Paths.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,10 +41,10 @@ QString userDir(const char* key, const QString& fallback) {
       QString line = in.readLine().trimmed();
       if (!line.startsWith(prefix)) continue;
       QString value = line.mid(prefix.size()).trimmed();
-      if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+      if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+          value.endsWith(QLatin1Char('"')))
         value = value.mid(1, value.size() - 2);
-      if (value.startsWith(QStringLiteral("$HOME")))
-        value = Paths::home() + value.mid(5);
+      if (value.startsWith(QStringLiteral("$HOME"))) value = Paths::home() + value.mid(5);
       if (QDir::isAbsolutePath(value)) {
         // A user-dirs entry equal to $HOME means "disabled"; fall back then.
         if (QDir::cleanPath(value) != Paths::home()) return QDir::cleanPath(value);
@@ -52,19 +53,6 @@ QString userDir(const char* key, const QString& fallback) {
     }
   }
   return QDir::cleanPath(Paths::home() + QLatin1Char('/') + fallback);
-}
-
-// Whether the path is a folder (not a link to one) that belongs to this
-// user and that no one else may enter; a folder of ours with looser rights
-// is made private first.
-bool makePrivateFolder(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat st {};
-  if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    return false;
-  if ((st.st_mode & 07777) != 0700 && ::chmod(name.constData(), 0700) != 0) return false;
-  if (::lstat(name.constData(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
 }
 
 // The folder a record file names, when it is still a private folder of ours
@@ -78,7 +66,7 @@ QString readRecordedFolder(const QString& record) {
   if (!folder.startsWith(prefix) || folder.size() == prefix.size() ||
       folder.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
     return {};
-  return makePrivateFolder(folder) ? folder : QString();
+  return Paths::makePrivateFolder(folder, false) ? folder : QString();
 }
 
 // Records the folder unless a record is there already (or, with replace,
@@ -109,7 +97,9 @@ QString Paths::home() {
   return h.isEmpty() ? QDir::homePath() : h;
 }
 
-QString Paths::applicationSupport() { return xdgOr("XDG_DATA_HOME", QStringLiteral(".local/share")); }
+QString Paths::applicationSupport() {
+  return xdgOr("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
 QString Paths::logs() { return xdgOr("XDG_STATE_HOME", QStringLiteral(".local/state")); }
 QString Paths::state() { return xdgOr("XDG_STATE_HOME", QStringLiteral(".local/state")); }
 QString Paths::preferences() { return xdgOr("XDG_CONFIG_HOME", QStringLiteral(".config")); }
@@ -136,9 +126,7 @@ QString Paths::runtime() {
   // folder so that the helper and its clients all find the same one.
   const QString fixed = temporary() + QStringLiteral("/razodev-runtime-%1").arg(::getuid());
   QDir().mkpath(temporary());
-  if (::mkdir(QFile::encodeName(fixed).constData(), 0700) == 0 || errno == EEXIST) {
-    if (makePrivateFolder(fixed)) return fixed;
-  }
+  if (makePrivateFolder(fixed, true)) return fixed;
   const QString record = state() + QStringLiteral("/razodev/runtime-folder");
   for (int attempt = 0; attempt < 3; ++attempt) {
     const QString recorded = readRecordedFolder(record);
@@ -152,9 +140,21 @@ QString Paths::runtime() {
   }
   // No private folder in the temporary folder: one in the user's home.
   const QString own = state() + QStringLiteral("/razodev/runtime");
-  QDir().mkpath(own);
-  ::chmod(QFile::encodeName(own).constData(), 0700);
+  QDir().mkpath(QFileInfo(own).path());
+  makePrivateFolder(own, true);
   return own;
+}
+
+bool Paths::makePrivateFolder(const QString& path, bool create) {
+  const QByteArray name = QFile::encodeName(path);
+  if (create && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
+  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                    ((st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+  ::close(fd);
+  return ours;
 }
 
 QString Paths::expandTilde(const QString& path) {

@@ -43,6 +43,13 @@ class Paths {
   // process of the user answers the same one.
   static QString runtime();
 
+  // Whether path is a folder of this user's own (not a link to one) that no
+  // one else may enter; a folder of ours with looser rights is narrowed to
+  // 0700 first. With create, a missing folder is made (0700); its parent
+  // must exist. The checks are made on the opened folder, so a name swapped
+  // for a link meanwhile is not followed.
+  static bool makePrivateFolder(const QString& path, bool create);
+
   // "~" and "~/x" become the home folder; other paths are returned as given.
   static QString expandTilde(const QString& path);
 

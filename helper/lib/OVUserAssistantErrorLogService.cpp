@@ -1,7 +1,6 @@
 #include "OVUserAssistantErrorLogService.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -27,6 +26,7 @@
 #include "OVUserAssistantService.h"
 #include "OVUserAssistantUtility.h"
 #include "OVUserAssitantResUploadManager.h"
+#include "Paths.h"
 
 namespace {
 
@@ -84,31 +84,15 @@ class ObserverForwarder : public OVUserAssistantResUploadObserver {
   }
 };
 
-// A folder of the user's own: made 0700 when missing. One that exists must be
-// a real folder (a link is never followed) owned by the user; it is closed to
-// everyone else. False when the path cannot be such a folder.
-bool ensurePrivateFolder(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
-  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) &&
-                    status.st_uid == ::geteuid() &&
-                    ((status.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
-  ::close(fd);
-  return ours;
-}
-
 // The root of the working folders. The logs, crash reports and the user's
 // address in them are private: the root is "UserAssistant" in the temporary
 // folder when that is a folder of the user's own, else (another user made
 // it, or planted a link there) one in the helper's own folder.
 QString errorLogRoot() {
   const QString shared = QDir::tempPath() + QStringLiteral("/UserAssistant");
-  if (ensurePrivateFolder(shared)) return shared + QStringLiteral("/ErrorLog");
+  if (platform::Paths::makePrivateFolder(shared, true)) return shared + QStringLiteral("/ErrorLog");
   const QString own = OVHPConfig::tempDir() + QStringLiteral("UserAssistant");
-  if (!ensurePrivateFolder(own))
+  if (!platform::Paths::makePrivateFolder(own, true))
     IM_Logger::share().error(QStringLiteral("no private folder for error reports at %1").arg(own));
   return own + QStringLiteral("/ErrorLog");
 }
@@ -117,7 +101,9 @@ QString errorLogRoot() {
 QString preparedFolder(const char* sub) {
   const QString root = errorLogRoot();
   const QString folder = root + QLatin1Char('/') + QString::fromLatin1(sub);
-  if (!ensurePrivateFolder(root) || !ensurePrivateFolder(folder)) return QString();
+  if (!platform::Paths::makePrivateFolder(root, true) ||
+      !platform::Paths::makePrivateFolder(folder, true))
+    return QString();
   return folder;
 }
 
