@@ -123,6 +123,15 @@ std::optional<QStringList> splitEntryName(const QString& name) {
 // How many links one target may pass through (as the kernel allows).
 constexpr int kMaxLinkHops = 40;
 
+// The target of the link at relative (below rootFd); null when it cannot be read.
+QString readLinkAt(int rootFd, const QByteArray& relative) {
+  QByteArray text(PATH_MAX, Qt::Uninitialized);
+  const ssize_t n = ::readlinkat(rootFd, relative.constData(), text.data(), size_t(text.size()));
+  if (n <= 0 || n >= text.size()) return QString();
+  text.truncate(n);
+  return QFile::decodeName(text);
+}
+
 // Whether a link target, seen from the folder of the link (its components
 // below the staging folder, real folders all), stays inside the staging
 // folder when it is followed the way the kernel follows it: through the
@@ -161,12 +170,8 @@ bool linkStaysInside(int rootFd, const QStringList& linkFolder, const QString& t
         !S_ISLNK(st.st_mode))
       continue;
     if (++hops > kMaxLinkHops) return false;
-    QByteArray text(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlinkat(rootFd, relative.constData(), text.data(), size_t(text.size()));
-    if (n <= 0 || n >= text.size()) return false;
-    text.truncate(n);
     at.removeLast();
-    if (!push(QFile::decodeName(text))) return false;
+    if (!push(readLinkAt(rootFd, relative))) return false;
   }
   return true;
 }
@@ -397,14 +402,10 @@ struct Unpack {
       if (::fstatat(rootFd, relative.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISLNK(st.st_mode))
         continue;  // replaced by a later entry
-      QByteArray text(PATH_MAX, Qt::Uninitialized);
-      const ssize_t n =
-          ::readlinkat(rootFd, relative.constData(), text.data(), size_t(text.size()));
       const QString shown = link.join(QLatin1Char('/'));
-      if (n <= 0 || n >= text.size())
+      const QString target = readLinkAt(rootFd, relative);
+      if (target.isNull())
         return fail(QStringLiteral("the symbolic link %1 cannot be read").arg(shown));
-      text.truncate(n);
-      const QString target = QFile::decodeName(text);
       if (!linkStaysInside(rootFd, link.mid(0, link.size() - 1), target))
         return fail(
             QStringLiteral("the symbolic link %1 leads outside (to %2)").arg(shown, target));

@@ -40,18 +40,24 @@ int stopWhenCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
   return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
+// The account and the connection's limits, the same for the upload and
+// for the question of what the server holds.
+void setConnection(CURL* curl, const QByteArray& user, const QByteArray& pass) {
+  if (!user.isEmpty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
+  }
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+}
+
 }  // namespace
 
 qint64 OVHPFTPFileUpload::remoteSize(const QByteArray& url, const QByteArray& user,
                                      const QByteArray& pass) const {
   CURL* curl = curl_easy_init();
   if (!curl) return 0;
-  if (!username.isEmpty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
-  }
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+  setConnection(curl, user, pass);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
   const qint64 size = FtpFileUploader::remoteFilesizeOf(QString::fromUtf8(url), curl);
   curl_easy_cleanup(curl);
@@ -193,12 +199,7 @@ void OVHPFTPFileUpload::run() {
                   },
                   &cancelled_};
   curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-  if (!username.isEmpty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
-  }
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+  setConnection(curl, user, pass);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);

@@ -19,6 +19,7 @@
 #include "OVHPURLBuilder.h"
 #include "OVHPUploadFileStatusResponseParser.h"
 #include "OVHPWebCommunicate.h"
+#include "OVHPXMLHelper.h"
 #include "UserDefaults.h"
 
 namespace {
@@ -325,8 +326,9 @@ void OVHPUploadCollectData::removeSent(const QString& folder, const FolderSnapsh
     }
     QDomDocument current;
     QDomDocument before;
-    if (it.key().endsWith(QLatin1String(".xml")) && current.setContent(it.value()) &&
-        before.setContent(was)) {
+    if (it.key().endsWith(QLatin1String(".xml")) &&
+        OVHPXMLHelper::setBoundedContent(current, it.value()) &&
+        OVHPXMLHelper::setBoundedContent(before, was)) {
       // A day file holds the whole day: the counts sent come off.
       if (!subtractCounts(current, before)) {
         QFile::remove(path);

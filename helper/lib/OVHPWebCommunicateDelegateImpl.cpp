@@ -183,10 +183,9 @@ void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
   // kMaxNetworkRecheckMs. The checks go on without end, but a helper left
   // without network wakes a few times an hour, not twenty times a minute.
   const int first = OVHPConfig::checkNextworkInterval() * 1000;
-  const int interval = isCheckingNetwork()
-                           ? std::max(first, std::min(checkNetworkIntervalMs() * 2,
-                                                      std::max(first, kMaxNetworkRecheckMs)))
-                           : first;
+  const int interval = isCheckingNetwork() ? std::clamp(checkNetworkIntervalMs() * 2, first,
+                                                        std::max(first, kMaxNetworkRecheckMs))
+                                           : first;
   stopNetworkWatch();
   if (!checkNetConnectTimer_) {
     // Made on the main thread, where the answers arrive; it lives as long as
@@ -347,9 +346,10 @@ void OVHPWebCommunicateDelegateImpl::bindAppParserDidFinish(
     // Downloads whose servers suggest the same name get names of their own,
     // so a file of this name may be another task's, waiting to be installed:
     // that one stays.
-    bool ownedByAnother = false;
-    for (const auto& task : downloads.downloadList().downloadList())
-      if (QFileInfo(task->destination()) == QFileInfo(localFile)) ownedByAnother = true;
+    const auto& tasks = downloads.downloadList().downloadList();
+    const bool ownedByAnother = std::any_of(tasks.cbegin(), tasks.cend(), [&](const auto& task) {
+      return QFileInfo(task->destination()) == QFileInfo(localFile);
+    });
     const QFileInfo existing(localFile);
     if (!ownedByAnother && (existing.isFile() || existing.isSymLink())) QFile::remove(localFile);
   }

@@ -87,10 +87,6 @@ bool allCodePoints(const QString& text, Accept accept) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The line of the first element deeper than maxDepth; 0 when there is none.
 qint64 firstTooDeepLine(const QByteArray& data, int maxDepth) {
   QXmlStreamReader reader(data);
@@ -114,10 +110,6 @@ qint64 firstTooDeepLine(const QByteArray& data, int maxDepth) {
 
 QString OVHPXMLHelper::tooDeepMessage() {
   return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxElementDepth);
-}
-
-bool OVHPXMLHelper::isWithinElementDepth(const QByteArray& data, int maxDepth) {
-  return firstTooDeepLine(data, maxDepth) == 0;
 }
 
 bool OVHPXMLHelper::setBoundedContent(QDomDocument& document, const QByteArray& data,

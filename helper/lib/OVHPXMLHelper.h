@@ -16,14 +16,11 @@ class OVHPXMLHelper {
   // and a stack that grows with the depth to free.
   static constexpr int kMaxElementDepth = 256;
 
-  // Whether no element of the data lies deeper than maxDepth (the root lies
-  // at depth 1). Reading stops at the first element too deep; data that is
-  // not well-formed counts as within the bound up to its first fault, which
-  // is the document reader's to report.
-  static bool isWithinElementDepth(const QByteArray& data, int maxDepth = kMaxElementDepth);
-  // QDomDocument::setContent for data within that depth; deeper data is
-  // refused like data that is not well-formed (false, the message and the
-  // line of the element that goes too deep), and the document is left empty.
+  // QDomDocument::setContent for data whose elements lie no deeper than that
+  // (the root lies at depth 1); deeper data is refused like data that is not
+  // well-formed (false, the message and the line of the element that goes
+  // too deep), and the document is left empty. The depth is measured by a
+  // stream reader first, which stops at the first element too deep.
   static bool setBoundedContent(QDomDocument& document, const QByteArray& data,
                                 QString* errorMessage = nullptr, int* errorLine = nullptr);
   // The message of such a refusal.

@@ -221,15 +221,15 @@ except ImportError:
     from hashlib import sha256 as _sha256
 
 
+def _b64url(data):
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode("ascii")
+
+
 def _token_urlsafe(nbytes):
     """What secrets.token_urlsafe gives (nbytes from os.urandom, URL-safe
     Base64 without padding), without importing secrets, hmac and random
     before the sign-in address is given."""
-    return base64.urlsafe_b64encode(os.urandom(nbytes)).rstrip(b"=").decode("ascii")
-
-
-def _b64url(data):
-    return base64.urlsafe_b64encode(data).rstrip(b"=").decode("ascii")
+    return _b64url(os.urandom(nbytes))
 
 
 def _token_text(what, value, limit):

@@ -44,18 +44,23 @@ QByteArray nested(int depth) {
   return xml;
 }
 
+// At the bound, one past it, and the two depths that took half a minute and
+// crashed before there was a bound.
+struct DepthCase {
+  int depth;
+  bool read;
+};
+const DepthCase kDepthCases[] = {{OVHPXMLHelper::kMaxElementDepth, true},
+                                 {OVHPXMLHelper::kMaxElementDepth + 1, false},
+                                 {100000, false},
+                                 {200000, false}};
+
 bool isUnreadable(const OVHPWebErrorOpt& e) {
   return e && e->domain == OVHPWebError::serviceDomain() && e->code == 1;
 }
 
 TEST_F(XmlDepthTest, ServiceAnswersDeeperThanTheBoundAreRefusedQuickly) {
-  const int bound = OVHPXMLHelper::kMaxElementDepth;
-  struct Case {
-    int depth;
-    bool read;
-  };
-  const Case cases[] = {{bound, true}, {bound + 1, false}, {100000, false}, {200000, false}};
-  for (const Case& c : cases) {
+  for (const DepthCase& c : kDepthCases) {
     SCOPED_TRACE(c.depth);
     const QByteArray answer = nested(c.depth);
     RecordingDelegate delegate;
@@ -100,15 +105,9 @@ TEST_F(XmlDepthTest, ServiceAnswersDeeperThanTheBoundAreRefusedQuickly) {
 // The user-assistant service's access settings, the helper's own XML files
 // and any document read through the bounded reader.
 TEST_F(XmlDepthTest, AssistantAnswersAndOwnFilesDeeperThanTheBoundAreRefused) {
-  const int bound = OVHPXMLHelper::kMaxElementDepth;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  struct Case {
-    int depth;
-    bool read;
-  };
-  const Case cases[] = {{bound, true}, {bound + 1, false}, {100000, false}, {200000, false}};
-  for (const Case& c : cases) {
+  for (const DepthCase& c : kDepthCases) {
     SCOPED_TRACE(c.depth);
     const QByteArray xml = nested(c.depth);
     const QString path = dir.filePath(QStringLiteral("deep-%1.xml").arg(c.depth));
@@ -128,7 +127,6 @@ TEST_F(XmlDepthTest, AssistantAnswersAndOwnFilesDeeperThanTheBoundAreRefused) {
     QString message;
     int line = 0;
     EXPECT_EQ(OVHPXMLHelper::setBoundedContent(document, xml, &message, &line), c.read);
-    EXPECT_EQ(OVHPXMLHelper::isWithinElementDepth(xml), c.read);
     if (!c.read) {
       EXPECT_LT(clock.elapsed(), 1000);
       EXPECT_TRUE(document.documentElement().isNull());
