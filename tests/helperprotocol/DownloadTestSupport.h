@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -69,12 +70,13 @@ struct Recorder : OVHPDownloadManagerDelegate {
   }
 };
 
-// Answers every request with one fixed head and body, then closes the
-// connection (a body that ends with the connection, when the head names no
-// length). Runs on the main thread's event loop.
-class RawHttpServer {
+// A loopback HTTP server that hands the head of each connection's request,
+// once it is all there, to answer() (once per connection). Runs on the main
+// thread's event loop.
+class RequestHeadServer {
  public:
-  RawHttpServer(QByteArray head, QByteArray body) : head_(std::move(head)), body_(std::move(body)) {
+  using Answer = std::function<void(QTcpSocket* socket, const QByteArray& request)>;
+  explicit RequestHeadServer(Answer answer) : answer_(std::move(answer)) {
     server_.listen(QHostAddress::LocalHost);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -84,9 +86,7 @@ class RawHttpServer {
           if (!request->contains("\r\n\r\n") || socket->property("answered").toBool()) return;
           socket->setProperty("answered", true);
           requests_.append(*request);
-          socket->write(head_ + "\r\n");
-          socket->write(body_);
-          socket->disconnectFromHost();
+          answer_(socket, *request);
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
       }
@@ -98,10 +98,28 @@ class RawHttpServer {
   const QList<QByteArray>& requests() const { return requests_; }
 
  private:
-  QByteArray head_;
-  QByteArray body_;
+  Answer answer_;
   QTcpServer server_;
   QList<QByteArray> requests_;
+};
+
+// Answers every request with one fixed head and body, then closes the
+// connection (a body that ends with the connection, when the head names no
+// length). Runs on the main thread's event loop.
+class RawHttpServer {
+ public:
+  RawHttpServer(QByteArray head, QByteArray body)
+      : server_([head = std::move(head), body = std::move(body)](QTcpSocket* socket,
+                                                                 const QByteArray&) {
+          socket->write(head + "\r\n");
+          socket->write(body);
+          socket->disconnectFromHost();
+        }) {}
+  QString url(const QString& path) const { return server_.url(path); }
+  const QList<QByteArray>& requests() const { return server_.requests(); }
+
+ private:
+  RequestHeadServer server_;
 };
 
 // A file server whose file can change between two requests and that
@@ -118,31 +136,16 @@ class ChangingFileServer {
     QByteArray lastModified;  // sent as Last-Modified when not empty
   };
 
-  ChangingFileServer() {
-    server_.listen(QHostAddress::LocalHost);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto request = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-          request->append(socket->readAll());
-          if (!request->contains("\r\n\r\n") || socket->property("answered").toBool()) return;
-          socket->setProperty("answered", true);
-          requests_.append(*request);
-          answer(socket, *request);
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
+  ChangingFileServer()
+      : server_(
+            [this](QTcpSocket* socket, const QByteArray& request) { answer(socket, request); }) {}
   void setVersion(const Version& v) { version_ = v; }
   void stallNextAnswerAfter(qint64 bytes) { stallAfter_ = bytes; }
-  QString url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-  }
+  QString url(const QString& path) const { return server_.url(path); }
   // The Range header of each request ("" when none).
   QList<QByteArray> ranges() const {
     QList<QByteArray> out;
-    for (const QByteArray& r : requests_) out << header(r, "range");
+    for (const QByteArray& r : server_.requests()) out << header(r, "range");
     return out;
   }
 
@@ -187,8 +190,7 @@ class ChangingFileServer {
 
   Version version_;
   qint64 stallAfter_ = -1;
-  QTcpServer server_;
-  QList<QByteArray> requests_;
+  RequestHeadServer server_;  // last: it calls answer()
 };
 
 }  // namespace downloadtest
