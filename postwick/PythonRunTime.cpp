@@ -112,6 +112,9 @@ int CPythonRunTime::InitPython() {
     // own folder only, and site would read every .pth file of the system's
     // package folders (importing what they name) at each start.
     config.site_import = 0;
+    // The compiled copies of the script's modules are made when the program
+    // is built; nothing is written into the program's folders at run time.
+    config.write_bytecode = 0;
     status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
   }
@@ -144,10 +147,31 @@ int CPythonRunTime::InitPythonCode(const std::string& path) {
   return 0;
 }
 
+// The script's code from the compiled copy the build put beside it (a copy
+// checked against the script's bytes, so an edited script is compiled anew),
+// or null. Compiling the script takes longer than starting the interpreter.
+PyObject* CPythonRunTime::CompiledScript() const {
+  PyObject* external = PyImport_ImportModule("_frozen_importlib_external");
+  PyObject* path = PyUnicode_DecodeFSDefault(scriptPath_.c_str());
+  PyObject* loader = external && path
+                         ? PyObject_CallMethod(external, "SourceFileLoader", "sO", "pythonrt", path)
+                         : nullptr;
+  PyObject* code = loader ? PyObject_CallMethod(loader, "get_code", "s", "pythonrt") : nullptr;
+  Py_XDECREF(loader);
+  Py_XDECREF(path);
+  Py_XDECREF(external);
+  if (code && !PyCode_Check(code)) Py_CLEAR(code);
+  // Whatever went wrong, the script's text is compiled as it was read.
+  PyErr_Clear();
+  return code;
+}
+
 int CPythonRunTime::InitRTFunc() {
   PyThreadStateLock lock;
-  PyObject* code =
-      Py_CompileStringExFlags(scriptText_.c_str(), scriptPath_.c_str(), Py_file_input, nullptr, -1);
+  PyObject* code = CompiledScript();
+  if (!code)
+    code = Py_CompileStringExFlags(scriptText_.c_str(), scriptPath_.c_str(), Py_file_input, nullptr,
+                                   -1);
   if (!code) {
     ReportError("compiling the sharing script");
     return -1;

@@ -51,6 +51,7 @@ class CPythonRunTime {
  private:
   CPythonRunTime() = default;
   void setEndpoints(PyObject* moduleDict);
+  PyObject* CompiledScript() const;
 
   bool initialized_ = false;
   PyObject* createFunction_ = nullptr;  // "CreateAuInstance", null when absent

@@ -2,9 +2,11 @@
 // failures come back, what the script sees of the program.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <climits>
 #include <csignal>
@@ -275,6 +277,70 @@ def CreateAuInstance(name):
   struct sigaction after {};
   ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// The script and its modules run from compiled copies beside them while
+// those copies are current; a copy made of another text is passed over, and
+// nothing is written into the script's folder.
+TEST_F(ScriptRuntimeTest, CompiledCopiesRunOnlyWhileCurrentAndNoneIsWritten) {
+#ifndef POSTWICK_TEST_PYTHON
+  GTEST_SKIP() << "no interpreter to compile with";
+#else
+  const char* script = R"PY(
+import current_mod
+import stale_mod
+
+class Service:
+    def GetLoginURL(self):
+        return json.dumps({"script": TEXT, "current": current_mod.TEXT, "stale": stale_mod.TEXT})
+    def SetCallback(self, cb): pass
+    def SetUserObj(self, user): pass
+    def StopUpload(self): pass
+
+def CreateAuInstance(name):
+    return Service()
+TEXT = "the script's text"
+)PY";
+  LOAD_SCRIPT({.script = script,
+               .moduleFiles = {{"current_mod.py", "TEXT = 'current module'\n"},
+                               {"stale_mod.py", "TEXT = 'stale text'\n"}}});
+  const QString folder = resourcesPath() + QStringLiteral("/pysocialnetwork");
+  const auto compile = [&](const QString& name, const QByteArray& text, const char* mode) {
+    ASSERT_TRUE(testsupport::writeFile(folder + QLatin1Char('/') + name, text));
+    QProcess python;
+    python.start(QStringLiteral(POSTWICK_TEST_PYTHON),
+                 {"-I", "-c",
+                  "import py_compile, sys; py_compile.compile(sys.argv[1], doraise=True, "
+                  "invalidation_mode=py_compile.PycInvalidationMode[sys.argv[2]])",
+                  folder + QLatin1Char('/') + name, QString::fromLatin1(mode)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+  };
+  // The script's copy is taken without a look at the text (it says so in
+  // its head): what runs shows which was used.
+  const QByteArray scriptText = postwicktest::kScriptPrelude + QByteArray(script);
+  QByteArray copied = scriptText;
+  copied.replace("the script's text", "the compiled copy");
+  ASSERT_NO_FATAL_FAILURE(compile("authupload.py", copied, "UNCHECKED_HASH"));
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/authupload.py"), scriptText));
+  // A module edited after its copy was made.
+  ASSERT_NO_FATAL_FAILURE(compile("stale_mod.py", "TEXT = 'old copy'\n", "CHECKED_HASH"));
+  ASSERT_TRUE(
+      testsupport::writeFile(folder + QStringLiteral("/stale_mod.py"), "TEXT = 'edited text'\n"));
+  const QStringList copiesBefore =
+      QDir(folder + QStringLiteral("/__pycache__")).entryList(QDir::Files);
+
+  CAuthNUploadObj object;
+  object.Initialize(kAuthNUploadYouTube);
+  const QJsonObject answer =
+      QJsonDocument::fromJson(QByteArray::fromStdString(loginURL(object))).object();
+  EXPECT_EQ(answer.value("script").toString().toStdString(), "the compiled copy");
+  EXPECT_EQ(answer.value("current").toString().toStdString(), "current module");
+  EXPECT_EQ(answer.value("stale").toString().toStdString(), "edited text");
+  EXPECT_EQ(
+      QDir(folder + QStringLiteral("/__pycache__")).entryList(QDir::Files).join(' ').toStdString(),
+      copiesBefore.join(' ').toStdString());
+#endif
 }
 
 // Scripts that leave the framework without a script object.
