@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "IM_Logger.h"
+#include "NetworkChangeWatcher.h"
 #include "OVCrypto.h"
 #include "OVHPAdsManager.h"
 #include "OVHPCheckAdsResponseParser.h"
@@ -175,17 +176,23 @@ void OVHPWebCommunicateDelegateImpl::stopNetworkWatch() {
   if (checkNetConnectTimer_) checkNetConnectTimer_->stop();
   watchCheck_.reset();
   watchCheckAnswered_ = true;
+  // The watch of the machine's network runs only with the re-check.
+  networkChanges_.reset();
 }
 
 void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
-  // The first re-check follows after "Check Network Interval"; each one that
-  // fails again waits twice as long as the one before, up to
-  // kMaxNetworkRecheckMs. The checks go on without end, but a helper left
-  // without network wakes a few times an hour, not twenty times a minute.
+  // The first re-check follows after "Check Network Interval". A helper left
+  // without network must not wake every few seconds for ever, so the wait
+  // grows after that: while the machine's network is watched, the next
+  // re-check waits kMaxNetworkRecheckMs, and a change of the network (a link,
+  // address or route that comes or goes: the usual way back) brings it
+  // forward to "Check Network Interval" after the change. Where the network
+  // cannot be watched, each re-check that fails again waits twice as long as
+  // the one before, up to kMaxNetworkRecheckMs.
   const int first = OVHPConfig::checkNextworkInterval() * 1000;
-  const int interval = isCheckingNetwork() ? std::clamp(checkNetworkIntervalMs() * 2, first,
-                                                        std::max(first, kMaxNetworkRecheckMs))
-                                           : first;
+  const int longest = std::max(first, kMaxNetworkRecheckMs);
+  const bool again = isCheckingNetwork();
+  const int before = checkNetworkIntervalMs();
   stopNetworkWatch();
   if (!checkNetConnectTimer_) {
     // Made on the main thread, where the answers arrive; it lives as long as
@@ -194,9 +201,27 @@ void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
     QObject::connect(checkNetConnectTimer_, &QTimer::timeout, checkNetConnectTimer_,
                      [this] { checkNetConnect(); });
   }
+  networkChanges_ = std::make_unique<platform::NetworkChangeWatcher>();
+  if (networkChanges_->isWatching())
+    QObject::connect(networkChanges_.get(), &platform::NetworkChangeWatcher::changed,
+                     checkNetConnectTimer_, [this] { networkChanged(); });
+  else
+    networkChanges_.reset();
+  int interval = first;
+  if (again) interval = networkChanges_ ? longest : std::clamp(before * 2, first, longest);
   checkNetConnectTimer_->setInterval(interval);
   checkNetConnectTimer_->start();
   log(QStringLiteral("the network failed; checking again in %1 s").arg(interval / 1000.0));
+}
+
+void OVHPWebCommunicateDelegateImpl::networkChanged() {
+  if (!isCheckingNetwork()) return;
+  const int first = OVHPConfig::checkNextworkInterval() * 1000;
+  // A burst of changes (an interface with its addresses and routes) gives
+  // one re-check, "Check Network Interval" after the last of them.
+  checkNetConnectTimer_->setInterval(first);
+  checkNetConnectTimer_->start();
+  log(QStringLiteral("the network changed; checking again in %1 s").arg(first / 1000.0));
 }
 
 void OVHPWebCommunicateDelegateImpl::checkNetConnect() {

@@ -1,11 +1,12 @@
 #pragma once
 // The helper's standing receiver of the platform service's answers. It sends
 // the init request and the server-status check, watches the network after a
-// failed check (a repeating re-check on the main thread every "Check Network
-// Interval" seconds until an answer comes through), gives the session id to
-// the URL builder, queues the helper's own update and companion-application
-// downloads, hands FTP account information to the registry and passes
-// advertisement and suite answers to their managers.
+// failed check (a re-check on the main thread "Check Network Interval"
+// seconds after the failure, then after longer waits or soon after the
+// machine's network changed, until an answer comes through), gives the
+// session id to the URL builder, queues the helper's own update and
+// companion-application downloads, hands FTP account information to the
+// registry and passes advertisement and suite answers to their managers.
 //
 // One shared instance (share(), also spelled shareWebCommDelegateImpl()),
 // made on first use and never freed; main thread only.
@@ -36,6 +37,9 @@
 
 class MainController;
 class QTimer;
+namespace platform {
+class NetworkChangeWatcher;
+}
 
 class OVHPWebCommunicateDelegateImpl : public OVHPWebCommunicateDelegate {
  public:
@@ -87,6 +91,11 @@ class OVHPWebCommunicateDelegateImpl : public OVHPWebCommunicateDelegate {
   // The re-check's work: a new status check, unless the last one the watch
   // sent is still waiting for its answer.
   void checkNetConnect();
+  // The machine's network changed: while the re-check runs, its next check
+  // comes "Check Network Interval" from now.
+  void networkChanged();
+  // Whether the re-check watches the machine's network for changes.
+  bool isWatchingNetworkChanges() const { return networkChanges_ != nullptr; }
 
   // ---- answers --------------------------------------------------------------
   void webConnectFail(OVHPWebResponseParser* parser, const OVHPWebErrorOpt& error) override;
@@ -123,6 +132,7 @@ class OVHPWebCommunicateDelegateImpl : public OVHPWebCommunicateDelegate {
   ReadyToUpgradeHandler readyToUpgrade_;
   std::function<void(const QString&)> navigateHook_;
   QTimer* checkNetConnectTimer_ = nullptr;
+  std::unique_ptr<platform::NetworkChangeWatcher> networkChanges_;
   bool initServerFinished_ = false;
   QString lastNavigateURLString_;
   // The last status check the network watch sent, and whether its answer came.

@@ -46,7 +46,14 @@ TEST_F(ResponseService, TheWatchRechecksWhileTheServiceIsGoneAndInitsOnceWhenItI
   ASSERT_TRUE(testsupport::waitFor([] { return handler().isCheckingNetwork(); }, 60000));
   EXPECT_FALSE(OVHPConfig::settingServerOpen()) << "recorded closed while the network fails";
   EXPECT_EQ(handler().checkNetworkIntervalMs(), 1000);
-  // The re-check goes on by itself while the service stays away.
+  // The re-check goes on while the service stays away (brought forward by a
+  // change of the network where the wait after a second failure is long).
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return service.requestsOfKind("status").size() >= 2; }, 60000));
+  if (handler().isWatchingNetworkChanges()) {
+    testsupport::waitFor([] { return handler().checkNetworkIntervalMs() > 1000; }, 5000);
+    handler().networkChanged();
+  }
   ASSERT_TRUE(
       testsupport::waitFor([&] { return service.requestsOfKind("status").size() >= 3; }, 60000));
   EXPECT_TRUE(handler().isCheckingNetwork());
@@ -69,26 +76,41 @@ TEST_F(ResponseService, TheWatchRechecksWhileTheServiceIsGoneAndInitsOnceWhenItI
   EXPECT_EQ(reports.last().args.value(1), "1");
 }
 
-// A service that stays away is asked again and again, each time after twice
-// the wait before (an idle helper without network must not wake every few
-// seconds for ever); once it answers, a later failure starts over.
-TEST_F(ResponseService, EachFailedRecheckWaitsTwiceAsLongAsTheOneBefore) {
+// A service that stays away is asked again after "Check Network Interval",
+// then after the longest wait: an idle helper without network must not wake
+// every few seconds for ever. A change of the machine's network brings the
+// next check forward; where the network cannot be watched, each wait is
+// twice the one before. Once the service answers, a later failure starts
+// over.
+TEST_F(ResponseService, AFailedRecheckWaitsLongUnlessTheNetworkChanges) {
   service.setFault("status", Fault::CutConnection);
   ASSERT_TRUE(handler().checkServerStatus());
   ASSERT_TRUE(testsupport::waitFor([] { return handler().isCheckingNetwork(); }, 60000));
   QList<int> waits{handler().checkNetworkIntervalMs()};
-  for (int asked = 2; asked <= 3; ++asked) {
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] { return service.requestsOfKind("status").size() >= asked; }, 60000));
-    testsupport::waitFor([&] { return handler().checkNetworkIntervalMs() != waits.last(); }, 5000);
-    waits << handler().checkNetworkIntervalMs();
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return service.requestsOfKind("status").size() >= 2; }, 60000));
+  testsupport::waitFor([&] { return handler().checkNetworkIntervalMs() != waits.last(); }, 5000);
+  waits << handler().checkNetworkIntervalMs();
+  const int longest = OVHPWebCommunicateDelegateImpl::kMaxNetworkRecheckMs;
+  EXPECT_GE(longest, 60 * 1000);
+  if (handler().isWatchingNetworkChanges()) {
+    EXPECT_EQ(waits, (QList<int>{1000, longest}));
+    // The network changes: the next check comes after the first wait.
+    handler().networkChanged();
+    EXPECT_EQ(handler().checkNetworkIntervalMs(), 1000);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return service.requestsOfKind("status").size() >= 3; }, 60000));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return handler().checkNetworkIntervalMs() == longest; }, 5000));
+  } else {
+    EXPECT_EQ(waits, (QList<int>{1000, 2000}));
   }
-  EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000}));
-  EXPECT_GE(OVHPWebCommunicateDelegateImpl::kMaxNetworkRecheckMs, 60 * 1000);
 
   service.setAnswer("status", FakePlatformService::statusAnswer("0"));
   service.clearFaults();
+  handler().networkChanged();
   ASSERT_TRUE(testsupport::waitFor([] { return !handler().isCheckingNetwork(); }, 60000));
+  EXPECT_FALSE(handler().isWatchingNetworkChanges()) << "the network is watched without a re-check";
   service.setFault("status", Fault::CutConnection);
   ASSERT_TRUE(handler().checkServerStatus());
   ASSERT_TRUE(testsupport::waitFor([] { return handler().isCheckingNetwork(); }, 60000));
@@ -118,11 +140,19 @@ TEST_F(ResponseService, AHangingServiceIsAskedAgainOnlyOnceItsLastCheckEnded) {
   ASSERT_TRUE(service.waitForRequests(1, 60000));
   for (int i = 0; i < 5; ++i) handler().checkNetConnect();
   EXPECT_LE(queue().pendingCount(), 1);
-  // Its time-out is a network failure: the watch goes on and asks again.
+  // Its time-out is a network failure: the watch goes on and asks again
+  // (brought forward by a change of the network, as the wait is long now).
+  ASSERT_TRUE(
+      testsupport::waitFor([] { return handler().checkNetworkIntervalMs() > 1000; }, 60000));
+  handler().networkChanged();
   ASSERT_TRUE(service.waitForRequests(2, 60000));
   EXPECT_TRUE(handler().isCheckingNetwork());
   service.setAnswer("status", FakePlatformService::statusAnswer("0"));
   service.clearFaults();
+  // That check hangs to its time-out too; the one after it is answered.
+  ASSERT_TRUE(
+      testsupport::waitFor([] { return handler().checkNetworkIntervalMs() > 1000; }, 60000));
+  handler().networkChanged();
   ASSERT_TRUE(testsupport::waitFor([] { return !handler().isCheckingNetwork(); }, 60000));
 }
 
