@@ -205,7 +205,12 @@ bool OVHPProcessList::applicationIsRunning(const QString& bundleId, const QStrin
 }
 
 bool OVHPProcessList::applicationIsRunningWithBundleID(const QString& fragment) const {
-  if (fragment.isEmpty()) return false;
+  return runningApplicationWithBundleID(fragment).pid > 0;
+}
+
+OVHPProcessList::Running OVHPProcessList::runningApplicationWithBundleID(
+    const QString& fragment) const {
+  if (fragment.isEmpty()) return {};
   const QString ownId = platform::Bundle::main().bundleIdentifier();
   QStringList candidates = OVHPProductManager::productFamilyDomainNames();
   for (const QString& id : identifiersOfProcesses(allPids()))
@@ -217,7 +222,7 @@ bool OVHPProcessList::applicationIsRunningWithBundleID(const QString& fragment) 
     bool excluded = false;
     for (const QString& f : excludedFragments()) excluded = excluded || lower.contains(f);
     if (excluded) continue;
-    if (processIdentifier(id) > 0) return true;
+    if (const qint64 pid = processIdentifier(id); pid > 0) return {id, pid};
   }
-  return false;
+  return {};
 }

@@ -49,6 +49,13 @@ class OVHPProcessList {
   // applications asked about: the products the registry knows and those of
   // the processes in the table. NO for an empty fragment.
   bool applicationIsRunningWithBundleID(const QString& fragment) const;
+  // The same question, answered with the application found: its bundle id
+  // and process number (an empty id and 0 when none runs).
+  struct Running {
+    QString bundleId;
+    qint64 pid = 0;
+  };
+  Running runningApplicationWithBundleID(const QString& fragment) const;
 
   // Lower-case bundle-id fragments of background helpers that do not count
   // as a running client.

@@ -288,12 +288,15 @@ QByteArray OVHPProductManager::initServiceProductInfoWithCliendID(const QString&
 
 // --- Running and installed products ---------------------------------------------------
 
-bool OVHPProductManager::isAllClientProductTerminated() {
+bool OVHPProductManager::isAllClientProductTerminated() { return runningClientProduct().pid <= 0; }
+
+OVHPProcessList::Running OVHPProductManager::runningClientProduct() {
   QString fragment = helperBundleID_;
   fragment.remove(QStringLiteral("helper_compact"));
-  if (OVHPProcessList::share().applicationIsRunningWithBundleID(fragment)) return false;
-  OVHPConnectedCount::share().noneProductConnect();
-  return true;
+  const OVHPProcessList::Running running =
+      OVHPProcessList::share().runningApplicationWithBundleID(fragment);
+  if (running.pid <= 0) OVHPConnectedCount::share().noneProductConnect();
+  return running;
 }
 
 QStringList OVHPProductManager::distinctIdentifiersLocked() const {

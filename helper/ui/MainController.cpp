@@ -1,5 +1,9 @@
 #include "MainController.h"
 
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -7,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 #include <utility>
@@ -39,10 +44,15 @@
 #include "OVHPWebCommunicateDelegateImpl.h"
 #include "OVHPWebModule.h"
 #include "SettingController.h"
+#include "SingleInstance.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
 
-// The auto-quit check's timer, on a thread of its own.
+// The auto-quit check's timer, on a thread of its own. While a client
+// application found by the check runs, the timer stops and the thread waits
+// for that application to let go of its one-copy lock (the lock file goes) or
+// for its process to end, then checks at once: an idle helper beside a
+// running client does not wake every few seconds to find it still there.
 class MainController::AutoQuitThread : public QThread {
  public:
   AutoQuitThread(MainController* owner, int intervalMs) : owner_(owner), intervalMs_(intervalMs) {
@@ -57,15 +67,69 @@ class MainController::AutoQuitThread : public QThread {
   void run() override {
     QTimer timer;
     timer.setTimerType(Qt::CoarseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &timer,
-                     [this] { owner_->autoAppTerminateIntervaTimerMethod(); });
+    timer_ = &timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [this] { check(); });
     timer.start(intervalMs_);
     exec();
+    delete waiter_;
+    waiter_ = nullptr;
+    timer_ = nullptr;
   }
 
  private:
+  void check() {
+    const OVHPProcessList::Running running = owner_->autoAppTerminateIntervaTimerMethod();
+    if (running.pid > 0) waitForEnd(running);
+  }
+
+  // Without a descriptor for the process or a watch of its lock file, the
+  // timer goes on as before.
+  void waitForEnd(const OVHPProcessList::Running& running) {
+    const QString lockFile =
+        platform::SingleInstance(platform::SingleInstance::keyForIdentifier(running.bundleId))
+            .lockFilePath();
+    const int process = int(::syscall(SYS_pidfd_open, pid_t(running.pid), 0));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const bool watched =
+        process >= 0 && watch >= 0 &&
+        ::inotify_add_watch(watch, QFile::encodeName(lockFile).constData(),
+                            IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_MODIFY) >= 0;
+    if (process >= 0 || watch >= 0) {
+      waiter_ = new QObject;
+      QObject::connect(waiter_, &QObject::destroyed, [process, watch] {
+        if (process >= 0) ::close(process);
+        if (watch >= 0) ::close(watch);
+      });
+    }
+    // The lock may have gone, or the number passed to another process, since
+    // the check looked.
+    if (!watched || OVHPProcessList::share().processIdentifier(running.bundleId) != running.pid) {
+      endWait();
+      return;
+    }
+    timer_->stop();
+    for (const int fd : {process, watch}) {
+      auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, waiter_);
+      QObject::connect(notifier, &QSocketNotifier::activated, waiter_, [this] {
+        endWait();
+        timer_->start(intervalMs_);
+        check();
+      });
+    }
+  }
+
+  void endWait() {
+    if (!waiter_) return;
+    for (QSocketNotifier* n : waiter_->findChildren<QSocketNotifier*>()) n->setEnabled(false);
+    waiter_->deleteLater();
+    waiter_ = nullptr;
+  }
+
   MainController* owner_;
   int intervalMs_;
+  // This thread's own objects, used on it only.
+  QTimer* timer_ = nullptr;
+  QObject* waiter_ = nullptr;
 };
 
 namespace {
@@ -275,27 +339,29 @@ void MainController::finishTermination() {
 
 // ---- timers -----------------------------------------------------------------
 
-void MainController::autoAppTerminateIntervaTimerMethod() {
-  if (terminated_) return;
+OVHPProcessList::Running MainController::autoAppTerminateIntervaTimerMethod() {
+  if (terminated_) return {};
   // The helper stays for the tips, unless its own update waits for the quit.
-  if (!helperNeedToUpdate_ && OVHPProductManager::share().productClientTipEnable()) return;
+  if (!helperNeedToUpdate_ && OVHPProductManager::share().productClientTipEnable()) return {};
   if (OVHPHelperControl::productConnectedCount() <= 0) {
     QMetaObject::invokeMethod(this, &MainController::terminate, Qt::QueuedConnection);
-    return;
+    return {};
   }
   // One question at a time: it reads the process table.
-  if (checkingClients_.exchange(true)) return;
-  if (platform::MainThread::isMainThread())
+  if (checkingClients_.exchange(true)) return {};
+  if (platform::MainThread::isMainThread()) {
     worker_.start([this] { askWhetherClientsEnded(); });
-  else
-    askWhetherClientsEnded();
+    return {};
+  }
+  return askWhetherClientsEnded();
 }
 
-void MainController::askWhetherClientsEnded() {
-  if (!OVHPProductManager::share().isAllClientProductTerminated()) {
+OVHPProcessList::Running MainController::askWhetherClientsEnded() {
+  const OVHPProcessList::Running running = OVHPProductManager::share().runningClientProduct();
+  if (running.pid > 0) {
     // The usual answer of an idle helper: nothing for the main thread to do.
     checkingClients_ = false;
-    return;
+    return running;
   }
   QMetaObject::invokeMethod(
       this,
@@ -304,6 +370,7 @@ void MainController::askWhetherClientsEnded() {
         QTimer::singleShot(kTerminateDelayMs, this, &MainController::terminate);
       },
       Qt::QueuedConnection);
+  return {};
 }
 
 bool MainController::isAutoAppTerminateTimerActive() const {

@@ -186,6 +186,48 @@ TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) 
     EXPECT_TRUE(after.contains(it.key())) << "removed: " << it.key().toStdString();
 }
 
+// The context switches of the helper's thread of that name so far (-1: no
+// such thread).
+qint64 threadSwitches(qint64 pid, const QString& name) {
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (testsupport::readFile(tasks + "/" + tid + "/comm").trimmed() != name.toUtf8()) continue;
+    qint64 total = 0;
+    for (const QByteArray& line : testsupport::readFile(tasks + "/" + tid + "/status").split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:") ||
+          line.startsWith("nonvoluntary_ctxt_switches:"))
+        total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return total;
+  }
+  return -1;
+}
+
+TEST_F(HelperProgramTest, TheAutoQuitCheckSleepsWhileItsClientRunsAndQuitsWhenItGoes) {
+  makeApp({{"Check Auto App Terminate Interval", 1}});
+  helperapp::installFakeProduct(kClientId, "3571", "2.0", false);
+  auto client = helperapp::runClient(kClientId);
+  ASSERT_TRUE(client);
+  startHelper();
+  ASSERT_EQ(call({"OVHPHelperControl", "start:prodeuctVersion:processId:", "3571", "2.0",
+                  QString::number(QCoreApplication::applicationPid())}),
+            0);
+  const qint64 pid = helper.processId();
+  // The first checks find the client; then the check's thread sleeps.
+  testsupport::waitFor([] { return false; }, 2500);
+  const qint64 before = threadSwitches(pid, "auto-quit check");
+  ASSERT_GE(before, 0);
+  testsupport::waitFor([] { return false; }, 5000);
+  EXPECT_LE(threadSwitches(pid, "auto-quit check") - before, 1)
+      << "the check woke every second while the client ran";
+  EXPECT_EQ(helper.state(), QProcess::Running);
+
+  // The client lets go of its lock: the check runs at once, and the helper
+  // quits after its usual delay.
+  client.reset();
+  ASSERT_TRUE(waitForEnd(30000)) << "still running after its client ended";
+  EXPECT_EQ(helper.exitCode(), 0);
+}
+
 TEST_F(HelperProgramTest, ATipEnablingProductKeepsItAndStartsItAtLogIn) {
   makeApp({{"Check Auto App Terminate Interval", 1}});
   helperapp::installFakeProduct("com.zadovizo.tipper", "4000", "1.0", true);
