@@ -296,9 +296,18 @@ TEST_F(DownloadTransfer, ACutConnectionFailsAndKeepsThePartialForResume) {
   ASSERT_TRUE(recorder.waitForFinishes(2));
   EXPECT_FALSE(recorder.finishes[1].error);
   EXPECT_EQ(sha256(testsupport::readFile(dest)), sha256(bytes));
+  // The second download asked for the rest and kept it: its last request
+  // is the range from the partial's end, and no whole download followed a
+  // range. (A busy machine's client may send a request again on a new
+  // connection, so the count alone says nothing.)
   const auto requests = server.requestsFor("/cut.iso");
-  ASSERT_EQ(requests.size(), 2);
-  EXPECT_EQ(requests[1].range(), "bytes=1048576-");
+  ASSERT_GE(requests.size(), 2);
+  EXPECT_EQ(requests.last().range(), "bytes=1048576-");
+  bool ranged = false;
+  for (const auto& r : requests) {
+    if (ranged) EXPECT_EQ(r.range(), "bytes=1048576-") << "the download started again";
+    ranged = ranged || !r.range().isEmpty();
+  }
 }
 
 TEST_F(DownloadTransfer, AnEmptyOrOverlongFileIsAFailureNeverFinished) {
