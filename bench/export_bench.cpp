@@ -521,10 +521,16 @@ bool makeResources(const QString& folder, const QVariantMap& endpoints) {
   if (!platform::PropertyList::writeFile(folder + QStringLiteral("/Info.plist"), plist,
                                          platform::PropertyList::Format::Xml))
     return false;
-  const QDir scripts(original + QStringLiteral("/pysocialnetwork"));
-  for (const QString& name : scripts.entryList({QStringLiteral("*.py")}, QDir::Files))
-    if (!QFile::copy(scripts.filePath(name), folder + QStringLiteral("/pysocialnetwork/") + name))
-      return false;
+  // The script and its compiled copies, as the program's resources hold them.
+  for (const QString& sub :
+       {QStringLiteral("/pysocialnetwork/"), QStringLiteral("/pysocialnetwork/__pycache__/")}) {
+    const QDir scripts(original + sub);
+    if (!scripts.exists()) continue;
+    if (!QDir().mkpath(folder + sub)) return false;
+    for (const QString& name :
+         scripts.entryList({QStringLiteral("*.py"), QStringLiteral("*.pyc")}, QDir::Files))
+      if (!QFile::copy(scripts.filePath(name), folder + sub + name)) return false;
+  }
   return QFileInfo::exists(folder + QStringLiteral("/pysocialnetwork/authupload.py"));
 }
 
