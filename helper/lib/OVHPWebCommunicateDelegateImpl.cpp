@@ -193,7 +193,11 @@ void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
   const int longest = std::max(first, kMaxNetworkRecheckMs);
   const bool again = isCheckingNetwork();
   const int before = checkNetworkIntervalMs();
-  stopNetworkWatch();
+  // A new wait; the watch of the network stays open between them (a change
+  // in between is not lost).
+  if (checkNetConnectTimer_) checkNetConnectTimer_->stop();
+  watchCheck_.reset();
+  watchCheckAnswered_ = true;
   if (!checkNetConnectTimer_) {
     // Made on the main thread, where the answers arrive; it lives as long as
     // the handler.
@@ -201,12 +205,14 @@ void OVHPWebCommunicateDelegateImpl::startNetworkWatch() {
     QObject::connect(checkNetConnectTimer_, &QTimer::timeout, checkNetConnectTimer_,
                      [this] { checkNetConnect(); });
   }
-  networkChanges_ = std::make_unique<platform::NetworkChangeWatcher>();
-  if (networkChanges_->isWatching())
-    QObject::connect(networkChanges_.get(), &platform::NetworkChangeWatcher::changed,
-                     checkNetConnectTimer_, [this] { networkChanged(); });
-  else
-    networkChanges_.reset();
+  if (!networkChanges_) {
+    networkChanges_ = std::make_unique<platform::NetworkChangeWatcher>();
+    if (networkChanges_->isWatching())
+      QObject::connect(networkChanges_.get(), &platform::NetworkChangeWatcher::changed,
+                       checkNetConnectTimer_, [this] { networkChanged(); });
+    else
+      networkChanges_.reset();
+  }
   int interval = first;
   if (again) interval = networkChanges_ ? longest : std::clamp(before * 2, first, longest);
   checkNetConnectTimer_->setInterval(interval);

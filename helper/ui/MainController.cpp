@@ -94,20 +94,19 @@ class MainController::AutoQuitThread : public QThread {
         process >= 0 && watch >= 0 &&
         ::inotify_add_watch(watch, QFile::encodeName(lockFile).constData(),
                             IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_MODIFY) >= 0;
-    if (process >= 0 || watch >= 0) {
-      waiter_ = new QObject;
-      QObject::connect(waiter_, &QObject::destroyed, [process, watch] {
-        if (process >= 0) ::close(process);
-        if (watch >= 0) ::close(watch);
-      });
-    }
     // The lock may have gone, or the number passed to another process, since
     // the check looked.
     if (!watched || OVHPProcessList::share().processIdentifier(running.bundleId) != running.pid) {
-      endWait();
+      if (process >= 0) ::close(process);
+      if (watch >= 0) ::close(watch);
       return;
     }
     timer_->stop();
+    waiter_ = new QObject;
+    QObject::connect(waiter_, &QObject::destroyed, [process, watch] {
+      ::close(process);
+      ::close(watch);
+    });
     for (const int fd : {process, watch}) {
       auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, waiter_);
       QObject::connect(notifier, &QSocketNotifier::activated, waiter_, [this] {
