@@ -43,8 +43,8 @@ QByteArray readSmallFile(const char* path) {
 QString thisMachine() {
   static const QString id = [] {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-      const QByteArray id = readSmallFile(file);
-      if (!id.isEmpty()) return QString::fromLatin1(id);
+      const QByteArray text = readSmallFile(file);
+      if (!text.isEmpty()) return QString::fromLatin1(text);
     }
     return QStringLiteral("host:") + QSysInfo::machineHostName();
   }();
