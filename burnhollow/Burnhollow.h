@@ -14,9 +14,12 @@ class Burnhollow {
 
   // Removes what copy jobs of runs that have ended (killed, crashed) left:
   // their temporary folders and hidden partial targets, as listed in the
-  // copy journal. The application calls it once at launch; the first
-  // controller of a process does it too. Answers how many were removed.
+  // copy journal. Runs in the caller's thread and answers how many were
+  // removed; the application and the controllers use removeLeftoversOnce().
   static int removeLeftoversOfEarlierRuns();
-  // removeLeftoversOfEarlierRuns() the first time it is called in a process.
+  // The first time it is called in a process: queues
+  // removeLeftoversOfEarlierRuns() on the copy queue (mediaCopyQueue()) and
+  // returns at once, so the removal of a large partial copy holds up no
+  // window; copy jobs queued later run after it. Later calls do nothing.
   static void removeLeftoversOnce();
 };

@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QStringList>
+#include <QSysInfo>
 #include <QVariantList>
 #include <QVariantMap>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "DVDWorkFiles.h"
 #include "IM_Logger.h"
@@ -27,6 +30,50 @@ namespace {
 constexpr qint64 kKeepUnreachableDays = 30;
 
 QMutex g_lock;  // this process's side of the journal's lock
+
+QByteArray readSmallFile(const char* path) {
+  QFile f(QString::fromLatin1(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(256).trimmed();
+}
+
+// Which machine this is: the journal may sit in a home folder that several
+// machines share (a network home), and a process of another machine can
+// be neither seen nor judged from here.
+QString thisMachine() {
+  static const QString id = [] {
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+      const QByteArray text = readSmallFile(file);
+      if (!text.isEmpty()) return QString::fromLatin1(text);
+    }
+    return QStringLiteral("host:") + QSysInfo::machineHostName();
+  }();
+  return id;
+}
+
+const QString kMachineKey = QStringLiteral("machine");
+
+// An entry of this machine: one that names it, or one written before
+// entries named their machine.
+bool isThisMachines(const QVariantMap& e) {
+  const QString machine = e.value(kMachineKey).toString();
+  return machine.isEmpty() || machine == thisMachine();
+}
+
+// An entry of this very process.
+bool isThisProcess(const QVariantMap& e) {
+  return e.value(QStringLiteral("pid")).toLongLong() == ::getpid() && isThisMachines(e);
+}
+
+// What tells one entry from every other.
+QString identity(const QVariantMap& e) {
+  return QStringList{e.value(QStringLiteral("path")).toString(),
+                     e.value(QStringLiteral("pid")).toString(),
+                     e.value(QStringLiteral("started")).toString(),
+                     e.value(QStringLiteral("boot")).toString(), e.value(kMachineKey).toString(),
+                     e.value(QStringLiteral("listed")).toDateTime().toString(Qt::ISODateWithMs)}
+      .join(QChar(0));
+}
 
 QVariantList readEntries(const QString& file) {
   if (!QFileInfo::exists(file)) return {};
@@ -116,6 +163,7 @@ bool DVDCopyJournal::add(const QString& path, Kind kind) {
     e.insert(QStringLiteral("kind"), kind == Kind::TemporaryFolder ? QStringLiteral("temporary")
                                                                    : QStringLiteral("target"));
     me.writeTo(e);
+    e.insert(kMachineKey, thisMachine());
     e.insert(QStringLiteral("listed"), now);
     entries.append(e);
     return true;
@@ -125,13 +173,11 @@ bool DVDCopyJournal::add(const QString& path, Kind kind) {
 bool DVDCopyJournal::remove(const QStringList& paths) {
   if (paths.isEmpty()) return true;
   const QSet<QString> gone(paths.cbegin(), paths.cend());
-  const qint64 me = ::getpid();
   return update([&](QVariantList& entries) {
     const qsizetype before = entries.size();
     entries.removeIf([&](const QVariant& v) {
       const QVariantMap e = v.toMap();
-      return e.value(QStringLiteral("pid")).toLongLong() == me &&
-             gone.contains(e.value(QStringLiteral("path")).toString());
+      return isThisProcess(e) && gone.contains(e.value(QStringLiteral("path")).toString());
     });
     return entries.size() != before;
   });
@@ -139,11 +185,10 @@ bool DVDCopyJournal::remove(const QStringList& paths) {
 
 QStringList DVDCopyJournal::listedByThisProcess() {
   QStringList out;
-  const qint64 me = ::getpid();
   update([&](QVariantList& entries) {
     for (const QVariant& v : std::as_const(entries)) {
       const QVariantMap e = v.toMap();
-      if (e.value(QStringLiteral("pid")).toLongLong() == me)
+      if (isThisProcess(e))
         out << e.value(QStringLiteral("path")).toString();
     }
     return false;
@@ -152,43 +197,63 @@ QStringList DVDCopyJournal::listedByThisProcess() {
 }
 
 int DVDCopyJournal::removeLeftovers() {
-  int removed = 0;
+  // The entries of owners that have gone are picked under the lock; their
+  // paths are removed without it (a large partial copy takes a while, and
+  // other processes list and unlist meanwhile), and the entries dealt with
+  // are then taken off. Only this machine's owners are judged: an entry of
+  // another machine sharing this home is that machine's to remove.
+  struct Dead {
+    QString identity;
+    QString path;
+    Kind kind;
+    bool old;
+  };
+  std::vector<Dead> dead;
   const QDateTime now = QDateTime::currentDateTimeUtc();
   update([&](QVariantList& entries) {
-    QVariantList kept;
     for (const QVariant& v : std::as_const(entries)) {
       const QVariantMap e = v.toMap();
-      if (isAlive(Owner::readFrom(e))) {
-        kept.append(v);
-        continue;
-      }
-      const QString p = e.value(QStringLiteral("path")).toString();
-      const Kind kind = e.value(QStringLiteral("kind")).toString() == QLatin1String("temporary")
-                            ? Kind::TemporaryFolder
-                            : Kind::HiddenTarget;
+      if (!isThisMachines(e) || isAlive(Owner::readFrom(e))) continue;
       const QDateTime listed = e.value(QStringLiteral("listed")).toDateTime();
-      const bool old = !listed.isValid() || listed.daysTo(now) > kKeepUnreachableDays;
-      switch (removeListed(p, kind)) {
-        case Outcome::kRemoved:
-          ++removed;
-          IM_Logger::share().info(
-              QStringLiteral("DVDCopyJournal: removed %1, left by an earlier run").arg(p));
-          break;
-        case Outcome::kGone:
-          break;
-        case Outcome::kRefused:
-          IM_Logger::share().error(
-              QStringLiteral("DVDCopyJournal: %1 is not what was listed; it is left alone").arg(p));
-          break;
-        case Outcome::kFailed:
-        case Outcome::kUnreachable:
-          if (!old) kept.append(v);  // tried again at a later start
-          break;
-      }
+      dead.push_back({identity(e), e.value(QStringLiteral("path")).toString(),
+                      e.value(QStringLiteral("kind")).toString() == QLatin1String("temporary")
+                          ? Kind::TemporaryFolder
+                          : Kind::HiddenTarget,
+                      !listed.isValid() || listed.daysTo(now) > kKeepUnreachableDays});
     }
-    const bool changed = kept.size() != entries.size();
-    entries = kept;
-    return changed;
+    return false;
+  });
+  if (dead.empty()) return 0;
+
+  int removed = 0;
+  QSet<QString> done;
+  for (const Dead& d : dead) {
+    switch (removeListed(d.path, d.kind)) {
+      case Outcome::kRemoved:
+        ++removed;
+        IM_Logger::share().info(
+            QStringLiteral("DVDCopyJournal: removed %1, left by an earlier run").arg(d.path));
+        done.insert(d.identity);
+        break;
+      case Outcome::kGone:
+        done.insert(d.identity);
+        break;
+      case Outcome::kRefused:
+        IM_Logger::share().error(
+            QStringLiteral("DVDCopyJournal: %1 is not what was listed; it is left alone")
+                .arg(d.path));
+        done.insert(d.identity);
+        break;
+      case Outcome::kFailed:
+      case Outcome::kUnreachable:
+        if (d.old) done.insert(d.identity);  // else tried again at a later start
+        break;
+    }
+  }
+  update([&](QVariantList& entries) {
+    const qsizetype before = entries.size();
+    entries.removeIf([&](const QVariant& v) { return done.contains(identity(v.toMap())); });
+    return entries.size() != before;
   });
   return removed;
 }

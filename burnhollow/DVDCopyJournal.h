@@ -4,9 +4,13 @@
 // the state folder, so that a later start removes what a run that ended
 // abruptly (killed, crashed, power lost) left.
 //
-// Every entry names its owner: the process id, the process's start time
+// Every entry names its owner: the machine (/etc/machine-id, or the host
+// name where there is none), the process id, the process's start time
 // (clock ticks after boot, from /proc/<pid>/stat) and the boot id, so a
-// process id used again by another program never passes for the owner.
+// process id used again by another program never passes for the owner, and
+// a copy running on another machine that shares the home folder is never
+// taken for one of an earlier boot here. Entries written before the machine
+// was named count as this machine's.
 // Paths are listed before they are created and taken off once they are gone
 // (or renamed to their final names). At start-up only what the list names is
 // removed, and only for owners that have gone; nothing is searched for. The
@@ -36,8 +40,10 @@ class DVDCopyJournal {
   // The paths this process has listed (for tests and logs).
   static QStringList listedByThisProcess();
 
-  // Removes the paths listed for owners that have gone and takes them off
-  // the list; entries of living owners stay. A path is removed only when it
+  // Removes the paths listed for owners of this machine that have gone (an
+  // ended process of this boot, any process of an earlier boot) and takes
+  // them off the list; entries of living owners and of other machines stay.
+  // The paths are removed without holding the list's lock. A path is removed only when it
   // is still what was listed (its name pattern, owned by this user, a real
   // folder or file, never through a link). A path whose folder is not there
   // now (a drive not connected) stays listed for a later start, for at most

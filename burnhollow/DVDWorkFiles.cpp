@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -23,7 +24,13 @@ namespace {
 
 const QString kTempPrefix = QStringLiteral("OVCopyTempDir-");
 const QString kPartMark = QStringLiteral(".part-");
-constexpr int kMaxNameBytes = 255;
+constexpr int kDefaultNameMax = 255;
+constexpr long kDefaultPathMax = 4096;
+// Room for the longest path a DVD folder target holds below its own name
+// ("/DVD/VIDEO_TS/VTS_01_1.VOB" of an authored folder, the builder's work
+// files beside it), with a margin.
+constexpr int kInsideFolderBytes = 64;
+constexpr int kTokenLength = 6;
 constexpr int kMaxDepth = 64;  // a DVD is two levels deep; this is far beyond any real tree
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
@@ -33,7 +40,7 @@ QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 QString randomToken() {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   QString token;
-  for (int i = 0; i < 6; ++i)
+  for (int i = 0; i < kTokenLength; ++i)
     token += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof(kChars) - 1))]);
   return token;
 }
@@ -111,16 +118,33 @@ QString resolved(const QString& path) {
                                       : parent + QLatin1Char('/') + fi.fileName();
 }
 
-// "." + name + ".part-XXXXXX", with the name shortened (never inside a
-// character) until the whole fits a file name.
-QString hiddenName(const QString& finalName, const QString& token) {
-  QString base = finalName;
-  auto whole = [&] { return QLatin1Char('.') + base + kPartMark + token; };
-  while (!base.isEmpty() && whole().toUtf8().size() > kMaxNameBytes) {
+// The nearest folder of path that exists (path itself when it does).
+QString nearestExisting(const QString& path) {
+  QString p = QDir::cleanPath(QDir(path).absolutePath());
+  while (!QFileInfo(p).isDir() && p != QLatin1String("/")) p = QFileInfo(p).absolutePath();
+  return p;
+}
+
+long pathMaxOf(const QString& folder) {
+  const long max = ::pathconf(native(nearestExisting(folder)).constData(), _PC_PATH_MAX);
+  return max > 0 ? max : kDefaultPathMax;
+}
+
+// prefix + base + suffix, with base shortened (never inside a character)
+// until the whole takes at most maxBytes as a file name.
+QString fitName(const QString& prefix, QString base, const QString& suffix, int maxBytes) {
+  auto whole = [&] { return prefix + base + suffix; };
+  while (!base.isEmpty() && native(whole()).size() > maxBytes) {
     base.chop(1);
     if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
   }
   return whole();
+}
+
+// "." + name + ".part-XXXXXX", with the name shortened until the whole fits
+// a file name of the folder's file system.
+QString hiddenName(const QString& finalName, const QString& token, int nameMax) {
+  return fitName(QStringLiteral("."), finalName, kPartMark + token, nameMax);
 }
 
 // rename() that never replaces anything (EEXIST or ENOTEMPTY instead).
@@ -214,11 +238,56 @@ bool DVDWorkFiles::discard(const QString& path) {
   return true;
 }
 
+int DVDWorkFiles::nameMaxOf(const QString& folder) {
+  const long max = ::pathconf(native(nearestExisting(folder)).constData(), _PC_NAME_MAX);
+  return max > 0 && max < 65536 ? int(max) : kDefaultNameMax;
+}
+
+bool DVDWorkFiles::checkTargetName(const QString& finalPath, TargetKind kind, QString* error) {
+  const QFileInfo fi(finalPath);
+  const QString folder = fi.absolutePath();
+  const QString name = fi.fileName();
+  const int nameMax = nameMaxOf(folder);
+  const qsizetype nameBytes = native(name).size();
+  if (nameBytes > nameMax) {
+    if (error)
+      *error = QStringLiteral(
+                   "The name \"%1\" is too long for the disk of the folder \"%2\": it takes %3 "
+                   "bytes there and a name can take at most %4 (a letter beyond ASCII takes two "
+                   "to four bytes). Please choose a shorter name.")
+                   .arg(name, folder)
+                   .arg(nameBytes)
+                   .arg(nameMax);
+    return false;
+  }
+  // The hidden name it is written under first is at most this long, and a
+  // folder holds the DVD's files below it.
+  const qsizetype hiddenBytes =
+      std::min<qsizetype>(nameMax, nameBytes + 1 + kPartMark.size() + kTokenLength);
+  const qsizetype longest = native(folder).size() + 1 + hiddenBytes +
+                            (kind == TargetKind::Folder ? kInsideFolderBytes : 0);
+  const long pathMax = pathMaxOf(folder);
+  if (longest >= pathMax) {
+    if (error)
+      *error = QStringLiteral(
+                   "The path \"%1\" is too long for the disk: the copy would write paths of "
+                   "up to %2 bytes there, and a path can take at most %3. Please choose a "
+                   "shorter name or a folder with a shorter path.")
+                   .arg(finalPath)
+                   .arg(longest)
+                   .arg(pathMax - 1);
+    return false;
+  }
+  return true;
+}
+
 QString DVDWorkFiles::claimHiddenTarget(const QString& finalPath, TargetKind kind, QString* error) {
   const QFileInfo fi(finalPath);
   const QString folder = fi.absolutePath();
+  const int nameMax = nameMaxOf(folder);
   for (int attempt = 0; attempt < 32; ++attempt) {
-    const QString hidden = folder + QLatin1Char('/') + hiddenName(fi.fileName(), randomToken());
+    const QString hidden =
+        folder + QLatin1Char('/') + hiddenName(fi.fileName(), randomToken(), nameMax);
     DVDCopyJournal::add(hidden, DVDCopyJournal::Kind::HiddenTarget);
     int made = -1;
     if (kind == TargetKind::Folder) {
@@ -288,9 +357,11 @@ QString DVDWorkFiles::keepUnderFreeName(const QString& builtPath, const QString&
   const QString base = folder ? fi.fileName() : fi.completeBaseName();
   const QString suffix =
       folder || fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+  const int nameMax = nameMaxOf(fi.absolutePath());
   for (int n = 2; n < 100; ++n) {
-    const QString candidate = fi.absolutePath() + QLatin1Char('/') + base + QLatin1Char(' ') +
-                              QString::number(n) + suffix;
+    const QString candidate =
+        fi.absolutePath() + QLatin1Char('/') +
+        fitName(QString(), base, QLatin1Char(' ') + QString::number(n) + suffix, nameMax);
     if (renameWithoutReplacing(builtPath, candidate, folder)) {
       if (journalEntry != builtPath) removeTree(journalEntry);
       DVDCopyJournal::remove({journalEntry});

@@ -34,8 +34,20 @@ class DVDWorkFiles {
   static bool discard(const QString& path);
 
   enum class TargetKind { Folder, File };
-  // Claims a hidden name beside finalPath (same folder) and makes an empty
-  // folder or file there, listed in the journal first. Empty, with a message
+  // The longest file name, in bytes, that the file system holding folder
+  // takes (asked of its nearest folder that exists); 255 when it cannot be
+  // asked.
+  static int nameMaxOf(const QString& folder);
+  // Whether finalPath can be written: its name (in bytes, as the file
+  // system counts it) fits the limit of its folder's file system, and the
+  // path of the hidden name it is written under first, with room for what
+  // a DVD holds inside it, fits the longest path. A name that passes can be
+  // claimed hidden (claimHiddenTarget() shortens the hidden name to the same
+  // limit) and committed. False, with a message for the user, when not.
+  static bool checkTargetName(const QString& finalPath, TargetKind kind, QString* error);
+  // Claims a hidden name beside finalPath (same folder), shortened to the
+  // name limit of that folder's file system, and makes an empty folder or
+  // file there, listed in the journal first. Empty, with a message
   // for the user, when the folder cannot be written.
   static QString claimHiddenTarget(const QString& finalPath, TargetKind kind, QString* error);
   // Renames the finished hidden target to finalPath without replacing
@@ -44,11 +56,12 @@ class DVDWorkFiles {
   // taken (or the rename fails) the hidden target stays where it is and the answer is false with a
   // message for the user.
   static bool commitTarget(const QString& hiddenPath, const QString& finalPath, QString* error);
-  // A finished result (builtPath) whose final name was taken: renamed,
-  // without replacing anything, to the first free name of "<name> 2",
-  // "<name> 3", ... beside finalPath ("<name> 2.iso" for a file), and the
-  // journal entry that listed it (the hidden target, or a folder holding
-  // it) is discarded. When no such name can be taken it stays where it is
+  // A finished result (builtPath) that could not take its final name (taken
+  // meanwhile, or refused): renamed, without replacing anything, to the
+  // first free name of "<name> 2", "<name> 3", ... beside finalPath
+  // ("<name> 2.iso" for a file; the name shortened when the number would
+  // not fit), and the journal entry that listed it (the hidden target, or a
+  // folder holding it) is discarded. When no such name can be taken it stays where it is
   // and only leaves the journal, so no later start removes it. Answers where
   // it is now.
   static QString keepUnderFreeName(const QString& builtPath, const QString& finalPath,

@@ -60,6 +60,12 @@ QString safeFileName(const QString& name) {
   QString out = name;
   out.replace(QLatin1Char('/'), QLatin1Char('_'));
   out.remove(QChar(0));
+  // A long disc name (in bytes: letters beyond ASCII take more than one)
+  // is cut so that "<name>.iso" fits a file name.
+  while (!out.isEmpty() && QFile::encodeName(out).size() > 251) {
+    out.chop(1);
+    if (!out.isEmpty() && out.back().isHighSurrogate()) out.chop(1);
+  }
   if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
     out = QStringLiteral("DVD");
   return out;
@@ -570,6 +576,11 @@ bool MediaDVDController::Core::prepareJob(CopyJob& job) {
             .arg(QFileInfo(job.finalTarget).fileName(), QFileInfo(job.finalTarget).absolutePath()));
     return false;
   }
+  // A name the disk cannot take is refused now, not after the whole copy.
+  if (!DVDWorkFiles::checkTargetName(job.finalTarget, job.targetKind, &error)) {
+    reportJobFailure(error);
+    return false;
+  }
   job.hiddenTarget = DVDWorkFiles::claimHiddenTarget(job.finalTarget, job.targetKind, &error);
   if (job.hiddenTarget.isEmpty()) {
     reportJobFailure(error);
@@ -615,24 +626,27 @@ void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
     if (DVDWorkFiles::commitTarget(built, job.finalTarget, &error)) {
       if (built != job.hiddenTarget) DVDWorkFiles::discard(job.hiddenTarget);
     } else {
-      if (job.keepWhenNameTaken) {
-        // What took long to make is kept, under a name that is free.
-        const QString where =
-            DVDWorkFiles::keepUnderFreeName(built, job.finalTarget, job.hiddenTarget);
-        const QFileInfo fi(job.finalTarget);
-        struct stat st {};
-        error = ::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0
-                    ? QStringLiteral(
-                          "An item named \"%1\" appeared in \"%2\" while the DVD was being made, "
-                          "so the DVD was not put in its place. It is kept as \"%3\". Please "
-                          "rename it or move it where you want it.")
-                          .arg(fi.fileName(), fi.absolutePath(), where)
-                    : QStringLiteral(
-                          "The DVD could not be given the name \"%1\" (%2). It is kept as "
-                          "\"%3\". Please rename it or move it where you want it.")
-                          .arg(job.finalTarget, error, where);
-        kept = true;
-      }
+      // What is finished is never thrown away: it is kept under a name
+      // that is free, and the user is told where.
+      const QString where =
+          DVDWorkFiles::keepUnderFreeName(built, job.finalTarget, job.hiddenTarget);
+      const QFileInfo fi(job.finalTarget);
+      const QString what = author ? QStringLiteral("the DVD") : QStringLiteral("the copy");
+      const QString made = author ? QStringLiteral("the DVD was being made")
+                                  : QStringLiteral("the DVD was being copied");
+      struct stat st {};
+      error = ::lstat(QFile::encodeName(job.finalTarget).constData(), &st) == 0
+                  ? QStringLiteral(
+                        "An item named \"%1\" appeared in \"%2\" while %3, so %4 was not put "
+                        "in its place. It is kept as \"%5\". Please rename it or move it where "
+                        "you want it.")
+                        .arg(fi.fileName(), fi.absolutePath(), made, what, where)
+                  : QStringLiteral(
+                        "%1 could not be given the name \"%2\" (%3). It is kept as \"%4\". "
+                        "Please rename it or move it where you want it.")
+                        .arg(author ? QStringLiteral("The DVD") : QStringLiteral("The copy"),
+                             job.finalTarget, error, where);
+      kept = true;
       reportJobFailure(error);
       ok = false;
     }

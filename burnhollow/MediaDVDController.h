@@ -19,9 +19,13 @@
 // folder (see DVDWorkFiles). A target the user named (a folder, a
 // ".dvdmedia" folder, an ISO image) is written under a hidden name beside
 // it and renamed in, never replacing anything, only when the whole job has
-// ended well; a failed or stopped job removes it. What a killed run left is
-// removed at the next start (Burnhollow::removeLeftoversOfEarlierRuns(),
-// also run when the first controller is made).
+// ended well; a failed or stopped job removes it. A name the target's disk
+// cannot take is refused before anything is copied; a finished target that
+// still cannot take its name (taken meanwhile) is kept under a free name
+// ("<name> 2"), and the reported error says where. What a killed run left
+// is removed at the next start, on the copy queue after the first
+// controller is made (Burnhollow::removeLeftoversOnce()), so no jobs wait
+// on the main thread for it.
 //
 // Authoring (MediaDVDControllerCreater.cpp): a client hands over media items,
 // menu pages and options with prepareDVDCreateParam() and asks for a

@@ -49,9 +49,6 @@ struct CopyJob {
   // target). The number of steps: 1 folder, 2 image, 3 disc.
   QString buildFolder;
   int authoringSteps = 0;
-  // A finished result whose name was taken meanwhile is kept under a free
-  // name instead of being removed.
-  bool keepWhenNameTaken = false;
 };
 
 struct MediaDVDController::Core : MediaISOMakeDelegate,

@@ -472,7 +472,6 @@ void MediaDVDController::createTSFolder(const QString& folder, const QString& is
     job.authoringSteps = 1;
     job.finalTarget = folder;
     job.targetKind = DVDWorkFiles::TargetKind::Folder;
-    job.keepWhenNameTaken = true;
   } else if (discName.isEmpty()) {
     // An image: the folder in the temporary folder, the image under a
     // hidden name beside the chosen one.
@@ -480,7 +479,6 @@ void MediaDVDController::createTSFolder(const QString& folder, const QString& is
     job.buildFolder = folder;
     job.finalTarget = isoPath;
     job.targetKind = DVDWorkFiles::TargetKind::File;
-    job.keepWhenNameTaken = true;
   } else {
     // A disc: the image to burn stays for further copies.
     job.authoringSteps = 3;

@@ -206,11 +206,10 @@ void AppDelegate::applicationWillFinishLaunching() {
   const int leftovers = Vododeveda::removeLeftoversOfEarlierRuns();
   if (leftovers > 0)
     IM_Logger::share().info(QStringLiteral("removed %1 work files left by an earlier run").arg(leftovers));
-  // The same for DVD copies: temporary folders and hidden partial targets.
-  const int copyLeftovers = Burnhollow::removeLeftoversOfEarlierRuns();
-  if (copyLeftovers > 0)
-    IM_Logger::share().info(
-        QStringLiteral("removed %1 partial DVD copies left by an earlier run").arg(copyLeftovers));
+  // The same for DVD copies (temporary folders and hidden partial targets),
+  // on the copy queue: a partial copy of gigabytes takes a while to remove,
+  // and the launch does not wait for it.
+  Burnhollow::removeLeftoversOnce();
   initOTComponentManager();
   DefaultValueConfiger::initDefaultProductFolder();
   logAppVersion();

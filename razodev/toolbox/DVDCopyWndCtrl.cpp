@@ -25,6 +25,7 @@
 #include "CMMenuItem.h"
 #include "CommonFunUI.h"
 #include "CopyAnimationView.h"
+#include "DVDWorkFiles.h"
 #include "IM_Logger.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
@@ -550,6 +551,17 @@ bool DVDCopyWndCtrl::readyToCopy() {
   const QFileInfo targetInfo(target);
   if (!isValidFilePath(QDir(targetInfo.absolutePath()).filePath(targetInfo.completeBaseName()))) {
     showSheet(localized("Invalid filename or directory!"));
+    return false;
+  }
+  // The disk counts a name in bytes, not letters: a name of 90 Chinese
+  // letters is 270 bytes, more than most disks take. Found now, not when
+  // the finished copy is to take its name.
+  QString tooLong;
+  if (!DVDWorkFiles::checkTargetName(target,
+                                     copyDestType_ == kTargetISO ? DVDWorkFiles::TargetKind::File
+                                                                 : DVDWorkFiles::TargetKind::Folder,
+                                     &tooLong)) {
+    showSheet(tooLong);
     return false;
   }
   if (targetInfo.exists() || targetInfo.isSymLink()) {

@@ -190,3 +190,61 @@ TEST(CopyJournal, LeftoversOfEndedRunsAreRemoved) {
   EXPECT_TRUE(QFileInfo::exists(mine + QStringLiteral("/precious.txt")));
   EXPECT_TRUE(DVDCopyJournal::listedByThisProcess().isEmpty());
 }
+
+// The journal may sit in a home folder that several machines share. An
+// entry of another machine is never judged here, whatever its boot id says;
+// an entry of this machine from an earlier boot goes, and so does one
+// written before entries named their machine.
+TEST(CopyJournal, EntriesOfOtherMachinesStay) {
+  const QString dir = testsupport::homeDir() + QStringLiteral("/shared-home");
+  QDir().mkpath(dir);
+  struct Case {
+    const char* owner;
+    bool otherMachine;
+    bool withoutMachine;
+    bool removed;
+  } const cases[] = {
+      {"another machine, another boot", true, false, false},
+      {"this machine, an earlier boot", false, false, true},
+      {"an entry without a machine, an earlier boot", false, true, true},
+  };
+  QStringList hidden;
+  QString error;
+  for (const Case& c : cases) {
+    const QString path = DVDWorkFiles::claimHiddenTarget(
+        dir + QLatin1Char('/') + QString::fromUtf8(c.owner), DVDWorkFiles::TargetKind::Folder,
+        &error);
+    ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(testsupport::writeFile(path + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"), "x"));
+    hidden << path;
+  }
+  std::optional<QVariant> list = platform::PropertyList::readFile(DVDCopyJournal::path());
+  ASSERT_TRUE(list.has_value());
+  QVariantList entries = list->toList();
+  ASSERT_EQ(entries.size(), 3);
+  for (QVariant& v : entries) {
+    QVariantMap e = v.toMap();
+    const Case& c = cases[hidden.indexOf(e.value(QStringLiteral("path")).toString())];
+    // This very process id, so that only the machine and the boot tell.
+    e.insert(QStringLiteral("boot"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    if (c.otherMachine) e.insert(QStringLiteral("machine"), QStringLiteral("another-machine"));
+    if (c.withoutMachine) e.remove(QStringLiteral("machine"));
+    v = e;
+  }
+  ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), entries,
+                                                platform::PropertyList::Format::Xml));
+
+  EXPECT_EQ(DVDCopyJournal::removeLeftovers(), 2);
+  for (int i = 0; i < hidden.size(); ++i) {
+    SCOPED_TRACE(cases[i].owner);
+    EXPECT_EQ(QFileInfo::exists(hidden[i] + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")),
+              !cases[i].removed);
+  }
+  // The other machine's entry stays listed for that machine to deal with.
+  list = platform::PropertyList::readFile(DVDCopyJournal::path());
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->toList().size(), 1);
+  EXPECT_EQ(list->toList().first().toMap().value(QStringLiteral("path")).toString(), hidden[0]);
+  EXPECT_EQ(DVDCopyJournal::removeLeftovers(), 0);
+  EXPECT_TRUE(QFileInfo::exists(hidden[0]));
+}

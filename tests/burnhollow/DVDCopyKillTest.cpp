@@ -9,12 +9,17 @@
 #include <QFile>
 #include <QProcess>
 #include <csignal>
+#include <memory>
+#include <optional>
 
 #include "CopyJobRecorder.h"
 #include "BurnhollowToolRun.h"
+#include "DVDCopyJournal.h"
 #include "DVDCopyTestEnv.h"
 #include "DVDWorkFiles.h"
 #include "MediaFixtures.h"
+#include "ProcessOwner.h"
+#include "PropertyList.h"
 #include "TestSupport.h"
 
 namespace {
@@ -93,4 +98,41 @@ TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
        {QStringLiteral("genisoimage"), QStringLiteral("xorriso"), QStringLiteral("mkisofs")})
     EXPECT_TRUE(dvdtest::processesNamed(name, testsupport::homeDir().toUtf8()).empty())
         << name.toStdString();
+}
+
+// What a killed run left is removed after the start, not during it: the
+// first controller of a program is made at once even while the removal
+// cannot go on (another program holds the copy journal, as a removal of a
+// partial copy of gigabytes would hold the start up), and the leftover is
+// gone once it can.
+TEST(CopyKilled, LeftoversGoWithoutHoldingUpTheStart) {
+  const QString tmp = DVDWorkFiles::makeTemporaryFolder();
+  ASSERT_FALSE(tmp.isEmpty());
+  ASSERT_TRUE(
+      testsupport::writeFile(tmp + QStringLiteral("/DVDTempFolder/VIDEO_TS/VTS_01_1.VOB"), "x"));
+  // Listed as a run that has ended.
+  std::optional<QVariant> list = platform::PropertyList::readFile(DVDCopyJournal::path());
+  ASSERT_TRUE(list.has_value());
+  QVariantList listed = list->toList();
+  bool found = false;
+  for (QVariant& v : listed) {
+    QVariantMap e = v.toMap();
+    if (e.value(QStringLiteral("path")).toString() != tmp) continue;
+    e.insert(QStringLiteral("pid"), qint64(999999999));
+    v = e;
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), listed,
+                                                platform::PropertyList::Format::Xml));
+
+  auto held = std::make_unique<platform::FileLock>(DVDCopyJournal::path() +
+                                                   QStringLiteral(".lock"));
+  ToolRun next({QStringLiteral("start")});
+  EXPECT_TRUE(next.waitForLine("constructed", 30000))
+      << "making the controller waited for the removal: " << next.output().constData();
+  held.reset();
+  ASSERT_TRUE(next.waitForLine("started")) << next.output().constData();
+  EXPECT_FALSE(QFileInfo::exists(tmp));
+  EXPECT_EQ(entries(DVDWorkFiles::temporaryRoot()), QStringList());
 }

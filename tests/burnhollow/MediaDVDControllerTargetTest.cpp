@@ -11,6 +11,7 @@
 
 #include "CopyJobRecorder.h"
 #include "DVDCopyTestEnv.h"
+#include "DVDWorkFiles.h"
 #include "MediaDVDController.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -42,6 +43,7 @@ void scramble(const QString& file) {
 struct Outcome {
   bool finished = false;  // all-finish (else stopped)
   QString message;        // the first error's description
+  int progressReports = 0;
 };
 
 Outcome runCopy(const std::function<void(MediaDVDController&)>& start,
@@ -58,6 +60,7 @@ Outcome runCopy(const std::function<void(MediaDVDController&)>& start,
   }
   o.finished = rec.allFinished();
   o.message = rec.firstErrorText();
+  o.progressReports = rec.count(CopyJobRecorder::Event::Progress);
   EXPECT_NE(rec.stopped(), o.finished);
   return o;
 }
@@ -202,19 +205,81 @@ TEST(ControllerTargets, NothingUnderTheNameUnlessComplete) {
   EXPECT_FALSE(o.finished);
   EXPECT_EQ(entries(out), QStringList());
 
-  const QString taken = out + QStringLiteral("/taken");
-  o = runCopy(
-      [&](MediaDVDController& ctrl) {
-        ctrl.copyFolderToFolder(testsupport::fixtureDvdFolder(), taken);
-      },
-      [&](MediaDVDController&, int) {
-        if (!QFileInfo::exists(taken))
-          testsupport::writeFile(taken + QStringLiteral("/mine.txt"), "the user's");
-      });
   EXPECT_FALSE(o.finished);
-  EXPECT_TRUE(o.message.contains(QStringLiteral("different name"))) << o.message.toStdString();
-  EXPECT_EQ(entries(out), QStringList{QStringLiteral("taken")});
-  EXPECT_EQ(entries(taken), QStringList{QStringLiteral("mine.txt")});
+  EXPECT_EQ(entries(out), QStringList());
+}
+
+// A finished copy whose name another program takes while the copy runs is
+// neither put in its place nor thrown away: it is kept under a free name,
+// and the job says where.
+TEST(ControllerTargets, AFinishedCopyIsKeptWhenItsNameIsTaken) {
+  const QString out = dvdtest::freshFolder(QStringLiteral("taken"));
+  struct Case {
+    QString name;
+    bool iso;
+    QString keptAs;
+  } const cases[] = {
+      {QStringLiteral("taken"), false, QStringLiteral("taken 2")},
+      {QStringLiteral("taken.iso"), true, QStringLiteral("taken 2.iso")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const QString taken = out + QLatin1Char('/') + c.name;
+    const Outcome o = runCopy(
+        [&](MediaDVDController& ctrl) {
+          if (c.iso)
+            ctrl.copyFolderToISO(testsupport::fixtureDvdFolder(), taken);
+          else
+            ctrl.copyFolderToFolder(testsupport::fixtureDvdFolder(), taken);
+        },
+        [&](MediaDVDController&, int) {
+          if (!QFileInfo::exists(taken)) testsupport::writeFile(taken, "the user's");
+        });
+    EXPECT_FALSE(o.finished);
+    const QString kept = out + QLatin1Char('/') + c.keptAs;
+    EXPECT_TRUE(o.message.contains(QStringLiteral("kept as \"%1\"").arg(kept)))
+        << o.message.toStdString();
+    EXPECT_EQ(testsupport::readFile(taken), QByteArray("the user's"));
+    EXPECT_EQ(dvdtest::lsdvdTitles(kept), dvdtest::lsdvdTitles(testsupport::fixtureDvdFolder()));
+  }
+  EXPECT_EQ(entries(out), (QStringList{QStringLiteral("taken"), QStringLiteral("taken 2"),
+                                       QStringLiteral("taken 2.iso"), QStringLiteral("taken.iso")}));
+}
+
+// The disk counts a name in bytes: a name of 90 Chinese letters (270 bytes
+// of UTF-8) is refused before anything is copied, for a folder and for an
+// image; nothing is left beside it.
+TEST(ControllerTargets, ANameTooLongForTheDiskIsRefusedFirst) {
+  const QString out = dvdtest::freshFolder(QStringLiteral("long names"));
+  const QString name = QString(90, QChar(0x6F22));  // 漢
+  ASSERT_GT(QFile::encodeName(name).size(), DVDWorkFiles::nameMaxOf(out));
+  for (const QString& target : {out + QLatin1Char('/') + name,
+                                out + QLatin1Char('/') + name + QStringLiteral(".iso")}) {
+    const bool iso = target.endsWith(QLatin1String(".iso"));
+    SCOPED_TRACE(iso ? "image" : "folder");
+    const Outcome o = runCopy([&](MediaDVDController& ctrl) {
+      if (iso)
+        ctrl.copyFolderToISO(testsupport::fixtureDvdFolder(), target);
+      else
+        ctrl.copyFolderToFolder(testsupport::fixtureDvdFolder(), target);
+    });
+    EXPECT_FALSE(o.finished);
+    EXPECT_EQ(o.progressReports, 0) << "the copy ran";
+    EXPECT_TRUE(o.message.contains(QStringLiteral("too long")) &&
+                o.message.contains(QStringLiteral("shorter name")))
+        << o.message.toStdString();
+    EXPECT_EQ(entries(out), QStringList());
+  }
+  // A name of as many bytes as the disk takes is copied (its hidden name
+  // while it is written is shortened to fit too).
+  const int nameMax = DVDWorkFiles::nameMaxOf(out);
+  const QString fits = QString(nameMax / 3, QChar(0x6F22)) + QString(nameMax % 3, QLatin1Char('a'));
+  ASSERT_EQ(QFile::encodeName(fits).size(), nameMax);
+  const Outcome o = runCopy([&](MediaDVDController& ctrl) {
+    ctrl.copyFolderToFolder(testsupport::fixtureDvdFolder(), out + QLatin1Char('/') + fits);
+  });
+  EXPECT_TRUE(o.finished) << o.message.toStdString();
+  EXPECT_EQ(entries(out), QStringList{fits});
 }
 
 // Names with quotes, "$(...)", "&" and letters beyond ASCII are names like

@@ -305,6 +305,21 @@ TEST_F(DVDCopyWindow, ChecksBeforeTheCopy) {
     w.lblCopySaveName()->setText(QStringLiteral("a/b"));
     EXPECT_EQ(refusal(w), QStringLiteral("Invalid filename!"));
     EXPECT_EQ(w.lblCopySaveName()->text(), QString());
+    // Fewer than 128 letters, but more bytes than the disk takes in a name
+    // (90 Chinese letters are 270 bytes): refused before anything is
+    // copied, for a folder and for an image.
+    const QString longName(90, QChar(0x6F22));
+    for (const char* target : {"DVD Folder", "ISO File"}) {
+      SCOPED_TRACE(target);
+      chooseTarget(w, target);
+      w.lblCopySaveName()->setText(longName);
+      const QString text = refusal(w);
+      EXPECT_TRUE(text.contains(QStringLiteral("too long")) &&
+                  text.contains(QStringLiteral("shorter name")))
+          << text.toStdString();
+      EXPECT_EQ(w.lblCopySaveName()->text(), longName);
+    }
+    chooseTarget(w, "DVD Folder");
     w.lblCopySaveName()->setText(QStringLiteral("Taken"));
     EXPECT_EQ(
         refusal(w),

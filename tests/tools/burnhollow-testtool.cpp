@@ -2,8 +2,9 @@
 // that runs one copy job and is killed in the middle of it.
 //
 //   burnhollow-testtool start
-//       Makes a copy controller (which removes what earlier runs left),
-//       prints "started" and exits 0.
+//       Makes a copy controller (which has what earlier runs left removed
+//       on the copy queue), prints "constructed", waits until the queue has
+//       done that, prints "started" and exits 0.
 //   burnhollow-testtool <job> <arguments> [--halt-at <state>]
 //       Runs one job: folder-to-folder SRC DST, folder-to-iso SRC ISO,
 //       iso-to-iso SRC ISO, iso-to-disc ISO DRIVE-INDEX NAME. Prints
@@ -35,6 +36,7 @@
 #include "DriveList.h"
 #include "FakeDiscDrives.h"
 #include "FakeOpticalMonitor.h"
+#include "MediaCopyQueue.h"
 #include "MediaDVDController.h"
 #include "MenuPage.h"
 #include "OVMediaLoader.h"
@@ -161,6 +163,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<MediaDVDController> ctrl = Burnhollow::createMediaDVDCtrl();
   if (job == QLatin1String("start")) {
+    say("constructed");
+    // What earlier runs left goes on the copy queue; wait for it.
+    if (!mediaCopyQueue().waitUntilIdle(120000)) return 1;
     say("started");
     return 0;
   }
