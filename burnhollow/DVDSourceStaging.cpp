@@ -86,16 +86,20 @@ QStringList DVDSourceStaging::soundDVDFiles(const QString& source, QString* why)
       return refuse(QStringLiteral("%1 or %2 is missing").arg(ifoName, bupName));
     bool ifoRead = false;
     bool bupRead = false;
-    const QByteArray ifo = readSmallFile(folder + QLatin1Char('/') + files.value(ifoName), &ifoRead);
-    const QByteArray bup = readSmallFile(folder + QLatin1Char('/') + files.value(bupName), &bupRead);
+    const QByteArray ifo =
+        readSmallFile(folder + QLatin1Char('/') + files.value(ifoName), &ifoRead);
+    const QByteArray bup =
+        readSmallFile(folder + QLatin1Char('/') + files.value(bupName), &bupRead);
     if (!ifoRead || !bupRead)
       return refuse(QStringLiteral("%1 or %2 cannot be read").arg(ifoName, bupName));
     if (ifo != bup) return refuse(QStringLiteral("%1 differs from %2").arg(ifoName, bupName));
-    const QByteArray mark = n == 0 ? QByteArrayLiteral("DVDVIDEO-VMG") : QByteArrayLiteral("DVDVIDEO-VTS");
+    const QByteArray mark =
+        n == 0 ? QByteArrayLiteral("DVDVIDEO-VMG") : QByteArrayLiteral("DVDVIDEO-VTS");
     if (!ifo.startsWith(mark) || ifo.size() <= kTitleSetCountOffset + 1)
       return refuse(QStringLiteral("%1 is no information file").arg(ifoName));
     if (n == 0) {
-      titleSets = (uchar(ifo.at(kTitleSetCountOffset)) << 8) | uchar(ifo.at(kTitleSetCountOffset + 1));
+      titleSets =
+          (uchar(ifo.at(kTitleSetCountOffset)) << 8) | uchar(ifo.at(kTitleSetCountOffset + 1));
       if (titleSets < 1 || titleSets > kMaxTitleSets)
         return refuse(QStringLiteral("VIDEO_TS.IFO names %1 title sets").arg(titleSets));
     }
@@ -104,7 +108,8 @@ QStringList DVDSourceStaging::soundDVDFiles(const QString& source, QString* why)
     if (files.contains(menu)) names << files.value(menu);
     if (n > 0) {
       for (int part = 1; part <= kMaxTitleParts; ++part) {
-        const QString vob = QStringLiteral("VTS_%1_%2.VOB").arg(n, 2, 10, QLatin1Char('0')).arg(part);
+        const QString vob =
+            QStringLiteral("VTS_%1_%2.VOB").arg(n, 2, 10, QLatin1Char('0')).arg(part);
         if (files.contains(vob))
           names << files.value(vob);
         else if (part == 1)
@@ -122,14 +127,19 @@ bool DVDSourceStaging::linkDVDFiles(const QString& source, const QString& stagin
   const QString from = dvdFilesFolder(source);
   const QString folder = staging + QStringLiteral("/VIDEO_TS");
   if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
-    if (why) *why = QStringLiteral("cannot make %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (why)
+      *why = QStringLiteral("cannot make %1: %2")
+                 .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
   }
   for (const QString& name : names) {
     const QString link = folder + QLatin1Char('/') + name.toUpper();
     const QString target = from + QLatin1Char('/') + name;
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
-      if (why) *why = QStringLiteral("cannot link %1: %2").arg(link, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) !=
+        0) {
+      if (why)
+        *why = QStringLiteral("cannot link %1: %2")
+                   .arg(link, QString::fromLocal8Bit(std::strerror(errno)));
       DVDWorkFiles::removeTree(folder);
       return false;
     }

@@ -129,10 +129,8 @@ void MediaISOMaker::setMkisoPath(const QString& path) {
 QStringList MediaISOMaker::argumentsFor(const QString& srcFolder, const QString& destPath,
                                         const QString& isoName, const QString& volName,
                                         bool followLinks) {
-  QStringList arguments{QStringLiteral("-volid"),
-                        volName.isEmpty() ? kNoName : volName,
-                        QStringLiteral("-dvd-video"),
-                        QStringLiteral("-output"),
+  QStringList arguments{QStringLiteral("-volid"), volName.isEmpty() ? kNoName : volName,
+                        QStringLiteral("-dvd-video"), QStringLiteral("-output"),
                         joinPath(destPath, isoName.isEmpty() ? kNoName : isoName)};
   if (followLinks) arguments << QStringLiteral("-follow-links");
   arguments << srcFolder;
@@ -194,8 +192,7 @@ void MediaISOMaker::sendFinishWithError(const std::optional<BurnhollowError>& er
 }
 
 void MediaISOMaker::makeDVDToISO(const QString& srcFolder, const QString& destPath,
-                                 const QString& isoName, const QString& volName,
-                                 bool followLinks) {
+                                 const QString& isoName, const QString& volName, bool followLinks) {
   if (srcFolder.isEmpty() || destPath.isEmpty()) {
     sendFinishWithError(BurnhollowError{
         QStringLiteral("MediaISOMaker"), -1, {{ISOMakeErrorKey, QStringLiteral("Invid param")}}});

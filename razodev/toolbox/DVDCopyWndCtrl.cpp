@@ -898,9 +898,9 @@ void DVDCopyWndCtrl::showResult(bool success) {
                                          : localized("The DVD folder is saved as \"%1\"."))
             .arg(jobTarget_);
     const int answer = MGMessageBox::question(
-        copied + QLatin1Char('\n') + saved, localized("Congratulations!"),
-        localized("OK"), localized("Open Output"),
-        UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-942_")), frameGeometry());
+        copied + QLatin1Char('\n') + saved, localized("Congratulations!"), localized("OK"),
+        localized("Open Output"), UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-942_")),
+        frameGeometry());
     if (answer == 2 && QFileInfo::exists(jobTarget_)) CommonFunUI::showFileInFinder(jobTarget_);
     return;
   }

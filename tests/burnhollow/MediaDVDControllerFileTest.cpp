@@ -20,7 +20,9 @@
 using burnhollowtest::FakeDrives;
 
 // Texts in failure messages as text.
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+static void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -206,7 +208,8 @@ TEST_F(ControllerFiles, ImagesOfFoldersHoldOnlyTheDVD) {
   for (const QString& source : {sound, damaged}) {
     for (const bool disc : {false, true}) {
       ++n;
-      SCOPED_TRACE(QStringLiteral("%1 to %2").arg(source, disc ? "a disc" : "an image").toStdString());
+      SCOPED_TRACE(
+          QStringLiteral("%1 to %2").arg(source, disc ? "a disc" : "an image").toStdString());
       MediaDVDController ctrl;
       CopyJobRecorder rec(&ctrl);
       ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
