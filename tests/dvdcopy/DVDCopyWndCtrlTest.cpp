@@ -247,9 +247,10 @@ TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
 
 // Every source shape the window takes, to every kind of target: a folder
 // holding VIDEO_TS, the VIDEO_TS folder itself, a folder holding the DVD's
-// files directly, a ".dvdmedia" bundle, and images whose ".iso" is written
-// in lower, upper and mixed case; to a DVD folder, an ISO image and a blank
-// disc in a drive. Each result reads like the source.
+// files directly, a ".dvdmedia" bundle, a folder named like an image, and
+// images whose ".iso" is written in lower, upper and mixed case; to a DVD
+// folder, an ISO image and a blank disc in a drive. Each result reads like
+// the source.
 TEST_F(DVDCopyWindow, EverySourceShapeToEveryTarget) {
   FakeDrives fake;
   fake.drives->addDrive(QStringLiteral("fake0"));
@@ -257,9 +258,11 @@ TEST_F(DVDCopyWindow, EverySourceShapeToEveryTarget) {
   const QString holder = home + QStringLiteral("/Holder");
   const QString flat = home + QStringLiteral("/Flat DVD");
   const QString bundle = home + QStringLiteral("/Bundle.dvdmedia");
+  const QString namedLikeAnImage = home + QStringLiteral("/Folder.iso");
   ASSERT_TRUE(copyTree(dvdFolder_, holder));
   ASSERT_TRUE(copyTree(dvdFolder_ + QStringLiteral("/VIDEO_TS"), flat));
   ASSERT_TRUE(copyTree(dvdFolder_, bundle));
+  ASSERT_TRUE(copyTree(dvdFolder_, namedLikeAnImage));
   struct Source {
     const char* label;
     QString path;
@@ -270,6 +273,7 @@ TEST_F(DVDCopyWindow, EverySourceShapeToEveryTarget) {
       {"VIDEO_TS folder", holder + QStringLiteral("/VIDEO_TS"), DVDCopyWndCtrl::kSourceFolder},
       {"folder of DVD files", flat, DVDCopyWndCtrl::kSourceFolder},
       {"dvdmedia bundle", bundle, DVDCopyWndCtrl::kSourceFolder},
+      {"folder named .iso", namedLikeAnImage, DVDCopyWndCtrl::kSourceFolder},
   };
   for (const char* name : {"movie.iso", "MOVIE.ISO", "Movie.Iso"}) {
     const QString image = home + QStringLiteral("/") + QString::fromLatin1(name);
