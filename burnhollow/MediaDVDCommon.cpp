@@ -123,7 +123,12 @@ int MediaDVDCommon::digMediaTypeWithSourcePath(const QString& path, int* deviceI
     }
   }
   if (deviceIndex) *deviceIndex = 0;
-  return QFileInfo(path).suffix() == QLatin1String("iso") ? kSourceISO : kSourceFolder;
+  // An image is named "….iso" in any case, as the import sheet takes it; a
+  // folder is a folder whatever its name.
+  const QFileInfo info(path);
+  return !info.isDir() && info.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0
+             ? kSourceISO
+             : kSourceFolder;
 }
 
 QStringList MediaDVDCommon::drDeviceNames() {

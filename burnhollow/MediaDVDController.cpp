@@ -14,6 +14,7 @@
 
 #include "Burnhollow.h"
 #include "BurnhollowConstants.h"
+#include "DVDSourceStaging.h"
 #include "DVDWorkFiles.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
@@ -472,25 +473,41 @@ bool MediaDVDController::Core::runCopyStep(int driveIndex, const QString& source
 
 void MediaDVDController::Core::translateFolderPathToISO(const QString& folder,
                                                         const QString& isoPath,
-                                                        const QString& volumeSource) {
+                                                        const QString& volumeSource,
+                                                        bool followLinks) {
   IM_Logger::share().info(QStringLiteral("translateFolderPathToISO %1 -> %2").arg(folder, isoPath));
   const QFileInfo fi(isoPath);
   QDir().mkpath(fi.absolutePath());
-  isoMaker()->makeDVDToISO(folder, fi.absolutePath(), fi.fileName(), volumeNameFor(volumeSource));
+  isoMaker()->makeDVDToISO(folder, fi.absolutePath(), fi.fileName(), volumeNameFor(volumeSource),
+                           followLinks);
 }
 
 bool MediaDVDController::Core::runISOStep(const QString& folder, const QString& isoPath,
-                                          const QString& volumeSource) {
+                                          const QString& volumeSource, bool followLinks) {
   isTranslateISOFinished = false;
   {
     // Started under the lock, so that a stop sees the run it must end.
     std::lock_guard<std::mutex> l(stepMutex);
     if (!mayStart(Step::ISO)) return false;
-    translateFolderPathToISO(folder, isoPath, volumeSource);
+    translateFolderPathToISO(folder, isoPath, volumeSource, followLinks);
   }
   const bool ok = waitTaskDone(isTranslateISOFinished);
   stepEnded();
   return ok;
+}
+
+bool MediaDVDController::Core::stageFolderSource(CopyJob& job, quint32 copyLocation,
+                                                 quint32 copyLength) {
+  QString why;
+  if (DVDSourceStaging::linkDVDFiles(job.source, job.copyFolder, &why)) {
+    job.followLinks = true;
+    return true;
+  }
+  IM_Logger::share().info(
+      QStringLiteral("%1 is copied before its image is made: %2").arg(job.source, why));
+  job.followLinks = false;
+  setShare(copyLocation, copyLength);
+  return runCopyStep(-1, job.source, job.copyFolder);
 }
 
 void MediaDVDController::Core::burnISOToDisc(int burner, const QString& isoPath,
@@ -678,18 +695,37 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
   bool ok = false;
   switch (job.kind) {
     case CopyJob::Kind::FolderToISO:
-      setShare(0, 100);
-      ok = runISOStep(job.source, job.isoPath, job.finalTarget);
+      // The image is made of the DVD's own files only, never of the
+      // source folder as it is: other files of the folder stay out, and a
+      // damaged information file is mended by a copy first.
+      ok = stageFolderSource(job, 0, 50);
+      if (ok) {
+        if (job.followLinks)
+          setShare(0, 100);
+        else
+          setShare(50, 50);
+        ok = runISOStep(job.copyFolder, job.isoPath, job.finalTarget, job.followLinks);
+      }
       break;
     case CopyJob::Kind::FolderToFolder:
       setShare(0, 100);
       ok = runCopyStep(-1, job.source, job.copyFolder);
       break;
     case CopyJob::Kind::FolderToDisc:
-      setShare(0, 50);
-      ok = runISOStep(job.source, job.isoPath, job.isoPath);
+      // Made like a folder's image (above), then burned.
+      ok = stageFolderSource(job, 0, 40);
       if (ok) {
-        setShare(50, 50);
+        if (job.followLinks)
+          setShare(0, 50);
+        else
+          setShare(40, 20);
+        ok = runISOStep(job.copyFolder, job.isoPath, job.isoPath, job.followLinks);
+      }
+      if (ok) {
+        if (job.followLinks)
+          setShare(50, 50);
+        else
+          setShare(60, 40);
         ok = runBurnStep(job.burner, job.isoPath, job.discName);
       }
       break;
@@ -972,8 +1008,10 @@ void MediaDVDController::copyFolderToISO(const QString& folderPath, const QStrin
   CopyJob job;
   job.kind = CopyJob::Kind::FolderToISO;
   job.source = folderPath;
+  job.copyFolder = strDVDTempPath();
   job.finalTarget = isoPath;
   job.targetKind = DVDWorkFiles::TargetKind::File;
+  job.usesTemporaryFolder = true;
   d->setShare(0, 100);
   d->queue(job);
 }
@@ -1002,6 +1040,7 @@ void MediaDVDController::copyFolderToDisc(const QString& folderPath, int discInd
   CopyJob job;
   job.kind = CopyJob::Kind::FolderToDisc;
   job.source = folderPath;
+  job.copyFolder = strDVDTempPath();
   job.isoPath = isoTempPath(discName);
   job.burner = discIndex;
   job.discName = discName;

@@ -43,6 +43,8 @@ struct CopyJob {
   DVDWorkFiles::TargetKind targetKind = DVDWorkFiles::TargetKind::Folder;
   QString hiddenTarget;
   bool usesTemporaryFolder = false;
+  // The ISO step reads copyFolder through its links to the source's files.
+  bool followLinks = false;
   // Authoring: the folder the builder writes VIDEO_TS into; for a folder
   // job a folder inside the hidden target, renamed to the final name at the
   // end (the builder's own work folder beside it stays inside the hidden
@@ -180,9 +182,17 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // Queue thread: starts the ISO maker. The image's volume name comes from
   // the name the user sees (volumeSource), not from the hidden name.
   void translateFolderPathToISO(const QString& folder, const QString& isoPath,
-                                const QString& volumeSource);
+                                const QString& volumeSource, bool followLinks = false);
 
-  bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource);
+  bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource,
+                  bool followLinks = false);
+
+  // Queue thread: fills job.copyFolder with what an image of the folder
+  // source is made from: links to the source's DVD files when they are
+  // sound as they are (job.followLinks set), else the copy engine's copy
+  // of them, which writes a damaged information file from its backup; that
+  // copy step covers the given share of the scale.
+  bool stageFolderSource(CopyJob& job, quint32 copyLocation, quint32 copyLength);
 
   // Main thread: starts a burn.
   void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed);

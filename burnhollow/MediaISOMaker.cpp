@@ -127,13 +127,14 @@ void MediaISOMaker::setMkisoPath(const QString& path) {
 }
 
 QStringList MediaISOMaker::argumentsFor(const QString& srcFolder, const QString& destPath,
-                                        const QString& isoName, const QString& volName) {
-  return {QStringLiteral("-volid"),
-          volName.isEmpty() ? kNoName : volName,
-          QStringLiteral("-dvd-video"),
-          QStringLiteral("-output"),
-          joinPath(destPath, isoName.isEmpty() ? kNoName : isoName),
-          srcFolder};
+                                        const QString& isoName, const QString& volName,
+                                        bool followLinks) {
+  QStringList arguments{QStringLiteral("-volid"), volName.isEmpty() ? kNoName : volName,
+                        QStringLiteral("-dvd-video"), QStringLiteral("-output"),
+                        joinPath(destPath, isoName.isEmpty() ? kNoName : isoName)};
+  if (followLinks) arguments << QStringLiteral("-follow-links");
+  arguments << srcFolder;
+  return arguments;
 }
 
 std::optional<float> MediaISOMaker::progressInChunk(const QByteArray& chunk) {
@@ -191,7 +192,7 @@ void MediaISOMaker::sendFinishWithError(const std::optional<BurnhollowError>& er
 }
 
 void MediaISOMaker::makeDVDToISO(const QString& srcFolder, const QString& destPath,
-                                 const QString& isoName, const QString& volName) {
+                                 const QString& isoName, const QString& volName, bool followLinks) {
   if (srcFolder.isEmpty() || destPath.isEmpty()) {
     sendFinishWithError(BurnhollowError{
         QStringLiteral("MediaISOMaker"), -1, {{ISOMakeErrorKey, QStringLiteral("Invid param")}}});
@@ -200,7 +201,7 @@ void MediaISOMaker::makeDVDToISO(const QString& srcFolder, const QString& destPa
   joinThread();
   auto run = std::make_shared<Run>();
   run->program = mkisoPath();
-  run->arguments = argumentsFor(srcFolder, destPath, isoName, volName);
+  run->arguments = argumentsFor(srcFolder, destPath, isoName, volName, followLinks);
   run->outputPath = run->arguments.at(4);
   run->outputExisted = QFileInfo::exists(run->outputPath);
   std::lock_guard lock(d->mutex);

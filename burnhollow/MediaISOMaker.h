@@ -47,9 +47,11 @@ class MediaISOMaker {
 
   // Starts a run: srcFolder holds VIDEO_TS; the image is destPath/isoName
   // ("NO Name" when isoName is empty) with the volume name volName ("NO Name"
-  // when empty). Waits for the previous run's thread first.
+  // when empty). With followLinks the tool takes the files that symbolic
+  // links in srcFolder point to (a staging folder of links). Waits for the
+  // previous run's thread first.
   void makeDVDToISO(const QString& srcFolder, const QString& destPath, const QString& isoName,
-                    const QString& volName);
+                    const QString& volName, bool followLinks = false);
   // Ends a running tool (SIGTERM, SIGKILL if it lingers). Returns at once;
   // the reading thread reads the tool's output to its end and reports the
   // run's end once (an error: the tool did not succeed).
@@ -65,9 +67,11 @@ class MediaISOMaker {
   void setMkisoPath(const QString& path);
 
   // The tool's arguments, exactly: "-volid" V, "-dvd-video", "-output"
-  // D/N, F ("NO Name" for an empty V or N).
+  // D/N, F ("NO Name" for an empty V or N); with followLinks
+  // "-follow-links" comes before F.
   static QStringList argumentsFor(const QString& srcFolder, const QString& destPath,
-                                  const QString& isoName, const QString& volName);
+                                  const QString& isoName, const QString& volName,
+                                  bool followLinks = false);
   // The progress a chunk of the tool's error output reports: the number at
   // the start of the text before the first "% done, estimate finish",
   // when 0 < number <= 100.

@@ -593,6 +593,7 @@ void DVDCopyWndCtrl::beginCopying() {
   closeWhenStopped_ = false;
   lastErrorText_.clear();
   jobDestType_ = copyDestType_;
+  jobSourceType_ = copySourceType_;
   jobName_ = lblCopySaveName_->text();
   jobTarget_ = copyDestType_ == kTargetDisc ? QString() : targetPath();
   setState(State::Copying);
@@ -899,10 +900,19 @@ void DVDCopyWndCtrl::showResult(bool success) {
                             frameGeometry());
       return;
     }
+    // Said of a disc only where a disc was copied; then what was made, and where.
+    const QString copied = jobSourceType_ == kSourceDisc
+                               ? localized("The disc has been successfully copied.")
+                               : localized("The DVD has been successfully copied.");
+    const QString saved =
+        (jobDestType_ == kTargetISO      ? localized("The ISO image is saved as \"%1\".")
+         : jobDestType_ == kTargetBundle ? localized("The DVD media bundle is saved as \"%1\".")
+                                         : localized("The DVD folder is saved as \"%1\"."))
+            .arg(jobTarget_);
     const int answer = MGMessageBox::question(
-        localized("The disc has been successfully copied."), localized("Congratulations!"),
-        localized("OK"), localized("Open Output"),
-        UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-942_")), frameGeometry());
+        copied + QLatin1Char('\n') + saved, localized("Congratulations!"), localized("OK"),
+        localized("Open Output"), UIManager::sliceNamedInMain(QStringLiteral("Slice-picture-942_")),
+        frameGeometry());
     if (answer == 2 && QFileInfo::exists(jobTarget_)) CommonFunUI::showFileInFinder(jobTarget_);
     return;
   }

@@ -195,6 +195,7 @@ class DVDCopyWndCtrl : public QDialog,
   QString jobTarget_;
   QString jobName_;
   int jobDestType_ = kTargetFolder;
+  int jobSourceType_ = kSourceNone;
 
   std::mutex questionMutex_;
   std::shared_ptr<BurnQuestion> pendingQuestion_;

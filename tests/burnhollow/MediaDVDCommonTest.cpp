@@ -64,8 +64,8 @@ TEST(MediaDVDCommon, RectangleFromBottomLeftToTopLeft) {
 }
 
 // A disc is a path that is a drive's mount point (by the same folder or
-// file, however written); other paths are folders or, ending exactly in
-// ".iso", images.
+// file, however written); other paths are folders or, ending in ".iso" in
+// any case and not being a folder, images.
 TEST(MediaDVDCommon, SourceKinds) {
   FakeDrives fake;
   const QString dvd = testsupport::fixtureDvdFolder();
@@ -81,6 +81,9 @@ TEST(MediaDVDCommon, SourceKinds) {
   ASSERT_TRUE(QFile::link(dvd, home + QStringLiteral("/link to disc")));
   const QString isoCopy = home + QStringLiteral("/copy.iso");
   ASSERT_TRUE(QFile::copy(iso, isoCopy));
+  ASSERT_TRUE(QFile::copy(iso, home + QStringLiteral("/COPY.ISO")));
+  ASSERT_TRUE(QFile::copy(iso, home + QStringLiteral("/Copy.Iso")));
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Folder.iso/VIDEO_TS")));
   struct Case {
     QString path;
     int kind;
@@ -93,7 +96,9 @@ TEST(MediaDVDCommon, SourceKinds) {
       {home + QStringLiteral("/link to disc"), MediaDVDCommon::kSourceDisc, 1},
       {iso, MediaDVDCommon::kSourceDisc, 2},
       {isoCopy, MediaDVDCommon::kSourceISO, 0},
-      {home + QStringLiteral("/Copy.ISO"), MediaDVDCommon::kSourceFolder, 0},
+      {home + QStringLiteral("/COPY.ISO"), MediaDVDCommon::kSourceISO, 0},
+      {home + QStringLiteral("/Copy.Iso"), MediaDVDCommon::kSourceISO, 0},
+      {home + QStringLiteral("/Folder.iso"), MediaDVDCommon::kSourceFolder, 0},
       {home, MediaDVDCommon::kSourceFolder, 0},
   };
   for (const Case& c : cases) {

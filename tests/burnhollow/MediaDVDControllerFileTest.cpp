@@ -3,16 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <ostream>
 
+#include "BurnhollowTestSupport.h"
 #include "CopyJobRecorder.h"
 #include "DVDCopyJournal.h"
 #include "DriveList.h"
 #include "MediaDVDController.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+
+using burnhollowtest::FakeDrives;
+
+// Texts in failure messages as text.
+static void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -27,6 +37,28 @@ void expectProgressWithin(const CopyJobRecorder& rec, int status, double low, do
     EXPECT_LE(e.progress, high + 1e-9) << "state " << status;
   }
   EXPECT_GT(seen, 0) << "no progress in state " << status;
+}
+
+// The files (not folders) under folder, as paths relative to it.
+QStringList filesUnder(const QString& folder) {
+  QStringList list;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) list << it.next().mid(folder.size() + 1);
+  list.sort();
+  return list;
+}
+
+// A copy of the files under src (folders included) at dst.
+bool copyTree(const QString& src, const QString& dst) {
+  if (!QDir().mkpath(dst)) return false;
+  QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = dst + from.mid(src.size());
+    if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) return false;
+  }
+  return true;
 }
 
 class ControllerFiles : public ::testing::Test {
@@ -143,4 +175,69 @@ TEST_F(ControllerFiles, VolumeNameIsCutAtWholeCharacters) {
   // The volume descriptor holds the name's UTF-8 bytes (read back one byte a character).
   EXPECT_EQ(platform::DriveList::isoVolumeName(iso).toLatin1(),
             (QStringLiteral("a") + QString(15, QChar(0x00FC))).toUtf8());
+}
+
+// An image made of a DVD folder, for an image target or for a burn, holds
+// the DVD's own files and nothing else of the folder. A sound folder is
+// read where it is (no copy step); an IFO that is damaged while its backup
+// is sound is written from the backup, as the other roads do. The source
+// is left as it was.
+TEST_F(ControllerFiles, ImagesOfFoldersHoldOnlyTheDVD) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString home = testsupport::homeDir();
+  const QString sound = home + QStringLiteral("/sound");
+  const QString damaged = home + QStringLiteral("/damaged");
+  for (const QString& source : {sound, damaged}) {
+    ASSERT_TRUE(copyTree(dvdFolder_, source));
+    ASSERT_TRUE(testsupport::writeFile(source + QStringLiteral("/notes.txt"), "my notes"));
+    ASSERT_TRUE(testsupport::writeFile(source + QStringLiteral("/VIDEO_TS/Thumbs.db"), "x"));
+  }
+  const QString damagedIfo = damaged + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO");
+  const QByteArray scrambled(int(QFileInfo(damagedIfo).size()), char(0x5a));
+  ASSERT_TRUE(testsupport::writeFile(damagedIfo, scrambled));
+  const QByteArray soundIfo =
+      testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO"));
+  ASSERT_FALSE(soundIfo.isEmpty());
+  QStringList dvdFiles;
+  for (const QString& f : filesUnder(dvdFolder_ + QStringLiteral("/VIDEO_TS")))
+    dvdFiles << QStringLiteral("VIDEO_TS/") + f;
+  const QStringList soundBefore = filesUnder(sound);
+  const QStringList titles = dvdtest::lsdvdTitles(dvdFolder_);
+  int n = 0;
+  for (const QString& source : {sound, damaged}) {
+    for (const bool disc : {false, true}) {
+      ++n;
+      SCOPED_TRACE(
+          QStringLiteral("%1 to %2").arg(source, disc ? "a disc" : "an image").toStdString());
+      MediaDVDController ctrl;
+      CopyJobRecorder rec(&ctrl);
+      ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+      QString result;
+      if (disc) {
+        result = home + QStringLiteral("/disc-%1.img").arg(n);
+        fake.drives->ejectDisc(QStringLiteral("fake0"));
+        ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), result));
+        ctrl.copyFolderToDisc(source, 0, QStringLiteral("Disc %1").arg(n));
+      } else {
+        result = out_ + QStringLiteral("/image %1.iso").arg(n);
+        ctrl.copyFolderToISO(source, result);
+      }
+      ASSERT_TRUE(rec.waitForEnd());
+      ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+      EXPECT_EQ(dvdtest::lsdvdTitles(result), titles);
+      const QString unpacked = home + QStringLiteral("/unpacked-%1").arg(n);
+      ASSERT_TRUE(dvdtest::extractIso(result, unpacked));
+      EXPECT_EQ(filesUnder(unpacked), dvdFiles);
+      EXPECT_EQ(testsupport::readFile(unpacked + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO")),
+                soundIfo);
+      bool copied = false;
+      for (const CopyJobRecorder::Event& e : rec.events())
+        copied = copied || (e.kind == CopyJobRecorder::Event::Progress && e.status == 3);
+      EXPECT_EQ(copied, source == damaged);
+    }
+  }
+  EXPECT_EQ(filesUnder(sound), soundBefore);
+  EXPECT_EQ(testsupport::readFile(damagedIfo), scrambled);
+  EXPECT_TRUE(dvdtest::hiddenTargetsIn(out_).isEmpty());
 }

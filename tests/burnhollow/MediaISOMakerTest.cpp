@@ -72,6 +72,10 @@ TEST(MediaISOMaker, ArgumentsAreTheToolsExactly) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(MediaISOMaker::argumentsFor(c.src, c.dest, c.name, c.volume), c.expected);
+  // A folder of links is read through them.
+  EXPECT_EQ(
+      MediaISOMaker::argumentsFor("/s/F", "/d/D", "N.iso", "V", true),
+      (QStringList{"-volid", "V", "-dvd-video", "-output", "/d/D/N.iso", "-follow-links", "/s/F"}));
 
   // Each reaches the tool as one argument, shell syntax and all.
   const QString args = testsupport::homeDir() + QStringLiteral("/args");

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -68,6 +69,19 @@ std::shared_ptr<BoxAnswer> answerNextBox(int button, std::function<void()> befor
     QTest::mouseClick(button == 2 ? box->otherButton() : box->defaultButtion(), Qt::LeftButton);
   });
   return answer;
+}
+
+// A copy of the files under src (folders included) at dst.
+bool copyTree(const QString& src, const QString& dst) {
+  if (!QDir().mkpath(dst)) return false;
+  QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = dst + from.mid(src.size());
+    if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) return false;
+  }
+  return true;
 }
 
 class DVDCopyWindow : public ::testing::Test {
@@ -191,13 +205,14 @@ TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
     const char* target;
     const char* name;
     const char* made;
+    const char* what;  // what the success message says was made
   };
   const Case cases[] = {
-      {"folder", "DVD Folder", "From folder", "From folder"},
-      {"folder", "DVDMedia", "Bundle", "Bundle.dvdmedia"},
-      {"folder", "ISO File", "Image", "Image.iso"},
-      {"iso", "DVD Folder", "From image", "From image"},
-      {"iso", "ISO File", "Image again", "Image again.iso"},
+      {"folder", "DVD Folder", "From folder", "From folder", "DVD folder"},
+      {"folder", "DVDMedia", "Bundle", "Bundle.dvdmedia", "DVD media bundle"},
+      {"folder", "ISO File", "Image", "Image.iso", "ISO image"},
+      {"iso", "DVD Folder", "From image", "From image", "DVD folder"},
+      {"iso", "ISO File", "Image again", "Image again.iso", "ISO image"},
   };
   runWindow([&](DVDCopyWndCtrl& w) {
     EXPECT_EQ(w.txtDestPath()->text(), out_);
@@ -213,9 +228,13 @@ TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
       EXPECT_TRUE(w.txtDestPath()->isVisible());
       w.lblCopySaveName()->setText(QString::fromUtf8(c.name));
       const auto result = copyAndWait(w);
-      EXPECT_EQ(result->text, QStringLiteral("The disc has been successfully copied."));
+      // No disc was involved: the message says what was made, and where.
+      const QString made = out_ + QLatin1Char('/') + QString::fromUtf8(c.made);
+      EXPECT_EQ(result->text, QStringLiteral("The DVD has been successfully copied.\nThe %1 is "
+                                             "saved as \"%2\".")
+                                  .arg(QString::fromLatin1(c.what), made));
       EXPECT_EQ(result->title, QStringLiteral("Congratulations!"));
-      EXPECT_EQ(dvdtest::lsdvdTitles(out_ + QLatin1Char('/') + QString::fromUtf8(c.made)), titles_);
+      EXPECT_EQ(dvdtest::lsdvdTitles(made), titles_);
       EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
       EXPECT_FALSE(w.progressIndicator()->isVisible());
     }
@@ -224,6 +243,75 @@ TEST_F(DVDCopyWindow, FileSourcesToFileTargets) {
   EXPECT_EQ(entries(out_), (QStringList{"Bundle.dvdmedia", "From folder", "From image",
                                         "Image again.iso", "Image.iso"}));
   EXPECT_EQ(chimes, QStringList(std::size(cases), QStringLiteral("Finished.wav")));
+}
+
+// Every source shape the window takes, to every kind of target: a folder
+// holding VIDEO_TS, the VIDEO_TS folder itself, a folder holding the DVD's
+// files directly, a ".dvdmedia" bundle, a folder named like an image, and
+// images whose ".iso" is written in lower, upper and mixed case; to a DVD
+// folder, an ISO image and a blank disc in a drive. Each result reads like
+// the source.
+TEST_F(DVDCopyWindow, EverySourceShapeToEveryTarget) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString home = testsupport::homeDir();
+  const QString holder = home + QStringLiteral("/Holder");
+  const QString flat = home + QStringLiteral("/Flat DVD");
+  const QString bundle = home + QStringLiteral("/Bundle.dvdmedia");
+  const QString namedLikeAnImage = home + QStringLiteral("/Folder.iso");
+  ASSERT_TRUE(copyTree(dvdFolder_, holder));
+  ASSERT_TRUE(copyTree(dvdFolder_ + QStringLiteral("/VIDEO_TS"), flat));
+  ASSERT_TRUE(copyTree(dvdFolder_, bundle));
+  ASSERT_TRUE(copyTree(dvdFolder_, namedLikeAnImage));
+  struct Source {
+    const char* label;
+    QString path;
+    int kind;
+  };
+  std::vector<Source> sources = {
+      {"folder holding VIDEO_TS", holder, DVDCopyWndCtrl::kSourceFolder},
+      {"VIDEO_TS folder", holder + QStringLiteral("/VIDEO_TS"), DVDCopyWndCtrl::kSourceFolder},
+      {"folder of DVD files", flat, DVDCopyWndCtrl::kSourceFolder},
+      {"dvdmedia bundle", bundle, DVDCopyWndCtrl::kSourceFolder},
+      {"folder named .iso", namedLikeAnImage, DVDCopyWndCtrl::kSourceFolder},
+  };
+  for (const char* name : {"movie.iso", "MOVIE.ISO", "Movie.Iso"}) {
+    const QString image = home + QStringLiteral("/") + QString::fromLatin1(name);
+    ASSERT_TRUE(QFile::copy(dvdIso_, image));
+    sources.push_back({name, image, DVDCopyWndCtrl::kSourceISO});
+  }
+  const char* const targets[] = {"DVD Folder", "ISO File", "disc"};
+  int row = 0;
+  QStringList made;
+  runWindow([&](DVDCopyWndCtrl& w) {
+    for (const Source& s : sources) {
+      ++row;
+      for (const char* target : targets) {
+        SCOPED_TRACE(std::string(s.label) + " to " + target);
+        ASSERT_TRUE(load(w, s.path));
+        EXPECT_EQ(w.copySourceType(), s.kind);
+        const QString name = QStringLiteral("Copy %1").arg(row);
+        QString result;
+        if (QByteArray(target) == "disc") {
+          result = home + QStringLiteral("/blank-%1.img").arg(row);
+          fake.drives->ejectDisc(QStringLiteral("fake0"));
+          ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), result));
+          chooseTarget(w, 0);
+        } else {
+          chooseTarget(w, target);
+          result = out_ + QLatin1Char('/') + name;
+          if (QByteArray(target) == "ISO File") result += QStringLiteral(".iso");
+          made << QFileInfo(result).fileName();
+        }
+        w.lblCopySaveName()->setText(name);
+        const auto box = copyAndWait(w);
+        EXPECT_EQ(box->title, QStringLiteral("Congratulations!")) << box->text.toStdString();
+        EXPECT_EQ(dvdtest::lsdvdTitles(result), titles_);
+      }
+    }
+  });
+  made.sort();
+  EXPECT_EQ(entries(out_), made);
 }
 
 // A disc in a drive to a folder and to an image.
@@ -237,10 +325,16 @@ TEST_F(DVDCopyWindow, DiscToFolderAndImage) {
     EXPECT_EQ(w.sourceDeviceIdx(), 0);
     chooseTarget(w, "DVD Folder");
     w.lblCopySaveName()->setText(QStringLiteral("Disc folder"));
-    copyAndWait(w);
+    EXPECT_EQ(copyAndWait(w)->text,
+              QStringLiteral("The disc has been successfully copied.\nThe DVD folder is saved as "
+                             "\"%1/Disc folder\".")
+                  .arg(out_));
     chooseTarget(w, "ISO File");
     w.lblCopySaveName()->setText(QStringLiteral("Disc image"));
-    copyAndWait(w);
+    EXPECT_EQ(copyAndWait(w)->text,
+              QStringLiteral("The disc has been successfully copied.\nThe ISO image is saved as "
+                             "\"%1/Disc image.iso\".")
+                  .arg(out_));
   });
   EXPECT_EQ(dvdtest::lsdvdTitles(out_ + QStringLiteral("/Disc folder")), titles_);
   EXPECT_EQ(dvdtest::lsdvdTitles(out_ + QStringLiteral("/Disc image.iso")), titles_);
