@@ -307,8 +307,14 @@ Loomreel::Impl::Outcome Loomreel::Impl::mergeMusic(const QString& output, const 
             .arg(output));
     return {true, QString()};
   }
+  // Only the menu's own pictures and the music's sound: a video file given
+  // as the music must not lend the movie its pictures (ffmpeg would take the
+  // larger picture of the two on its own). Music without sound makes ffmpeg
+  // fail, and the menu stays silent.
   const QStringList arguments{QStringLiteral("-i"),      music,
                               QStringLiteral("-i"),      output,
+                              QStringLiteral("-map"),    QStringLiteral("1:v:0"),
+                              QStringLiteral("-map"),    QStringLiteral("0:a:0"),
                               QStringLiteral("-t"),      QString::fromLatin1(kMusicSeconds),
                               QStringLiteral("-strict"), QStringLiteral("-2"),
                               QStringLiteral("-y"),      merged};
