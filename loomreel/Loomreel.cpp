@@ -313,7 +313,8 @@ Loomreel::Impl::Outcome Loomreel::Impl::mergeMusic(const QString& output, const 
   }
   if (ffmpeg.isEmpty()) {
     IM_Logger::share().error(
-        QStringLiteral("Loomreel: the ffmpeg program %1 is not there; the menu %2 goes without music")
+        QStringLiteral(
+            "Loomreel: the ffmpeg program %1 is not there; the menu %2 goes without music")
             .arg(program, output));
     return {true, QString()};
   }

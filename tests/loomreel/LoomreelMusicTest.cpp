@@ -69,8 +69,8 @@ TEST(LoomreelMusic, AVideoFileAsTheMusicGivesOnlyItsSound) {
   const QString withTone = testsupport::ffmpegFixture(
       QStringLiteral("loomreel-red-720p-tone.mp4"),
       {"-f", "lavfi", "-i", "color=c=red:size=1280x720:rate=24:duration=4", "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "libx264", "-preset",
-       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest"});
+       "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "libx264", "-preset", "ultrafast",
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest"});
   const QString silent = testsupport::ffmpegFixture(
       QStringLiteral("loomreel-red-720p-silent.mp4"),
       {"-f", "lavfi", "-i", "color=c=red:size=1280x720:rate=24:duration=4", "-c:v", "libx264",
@@ -82,7 +82,8 @@ TEST(LoomreelMusic, AVideoFileAsTheMusicGivesOnlyItsSound) {
     QString music;
     bool sound;
   };
-  for (const Case& c : {Case{"clip with a tone", withTone, true}, Case{"clip without sound", silent, false}}) {
+  for (const Case& c :
+       {Case{"clip with a tone", withTone, true}, Case{"clip without sound", silent, false}}) {
     SCOPED_TRACE(c.name);
     MusicRun run(c.music);
     ASSERT_TRUE(run.run());
@@ -94,8 +95,8 @@ TEST(LoomreelMusic, AVideoFileAsTheMusicGivesOnlyItsSound) {
     EXPECT_EQ(facts.audio.isEmpty(), !c.sound);
     const QList<QImage> frames = framesOf(run.output, {2});
     ASSERT_EQ(frames.size(), 1);
-    EXPECT_TRUE(near(frames[0].pixelColor(60, 170), Qt::red));        // the clip element
-    EXPECT_TRUE(near(frames[0].pixelColor(280, 40), Qt::darkBlue));   // the background
+    EXPECT_TRUE(near(frames[0].pixelColor(60, 170), Qt::red));       // the clip element
+    EXPECT_TRUE(near(frames[0].pixelColor(280, 40), Qt::darkBlue));  // the background
     EXPECT_EQ(run.files(), QStringList({"back.png", "menu0.mov"}));
   }
 }
