@@ -713,6 +713,8 @@ bool MediaDVDCreater::renderMenuMovie(const QString& background, const QString& 
     return false;
   }
   renderer->setBackgroundAudio(music, QVariantMap());
+  // The music goes in with the same ffmpeg the conversions of the titles use.
+  renderer->setFFmpegProgram(Vododeveda::ffmpegProgram());
   for (const auto& [path, rect] : elements.videos)
     renderer->addVideoElement(path, rectExchangeWithSrcRect(rect, QSizeF(), QSizeF()), 1.0f, 0.0);
   for (const auto& [path, rect] : elements.images) renderer->addImageElement(path, rect, 1.0f, 0.0);

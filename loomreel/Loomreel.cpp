@@ -58,6 +58,7 @@ struct Loomreel::Impl {
   struct Job {
     QString output;
     QString music;
+    QString ffmpeg;
     float frameRate = 24.0f;
     std::vector<std::shared_ptr<MenuVideoElement>> elements;
   };
@@ -73,6 +74,7 @@ struct Loomreel::Impl {
 
   mutable std::mutex lock;  // the settings, elements and results below
   QString musicPath;
+  QString ffmpegProgram = QStringLiteral("ffmpeg");
   QString outputPath;
   float frameRate = 24.0f;
   std::vector<std::shared_ptr<MenuVideoElement>> elements;
@@ -117,7 +119,7 @@ struct Loomreel::Impl {
 
   static void run(std::shared_ptr<Impl> self, Job job);
   Outcome renderMovie(const Job& job);
-  Outcome mergeMusic(const QString& output, const QString& music);
+  Outcome mergeMusic(const QString& output, const QString& music, const QString& program);
   QString createTempFile(const QString& output, QString* error);
 };
 
@@ -131,7 +133,7 @@ void Loomreel::Impl::run(std::shared_ptr<Impl> self, Job job) {
       outcome = self->renderMovie(job);
       if (outcome.ok && !job.music.isEmpty() && FileUtils::pathExists(job.music) &&
           !self->cancelled && !isOSOfMountainLion())
-        outcome = self->mergeMusic(job.output, job.music);
+        outcome = self->mergeMusic(job.output, job.music, job.ffmpeg);
     } catch (const std::exception& e) {
       outcome = {
           false,
@@ -296,19 +298,34 @@ Loomreel::Impl::Outcome Loomreel::Impl::renderMovie(const Job& job) {
 // The silent movie at `output` gets the music with the ffmpeg program. The
 // movie is replaced only by a complete result; when ffmpeg fails (or is not
 // there) the menu keeps its silent movie.
-Loomreel::Impl::Outcome Loomreel::Impl::mergeMusic(const QString& output, const QString& music) {
+Loomreel::Impl::Outcome Loomreel::Impl::mergeMusic(const QString& output, const QString& music,
+                                                   const QString& program) {
   IM_LogScope scope("Loomreel ffmpeMergeAudio");
   const QString merged = output + QStringLiteral(".mp4");
-  // The conversion engine's program: "ffmpeg" from PATH.
-  const QString ffmpeg = platform::Process::findExecutable(QStringLiteral("ffmpeg"));
+  // The program the caller chose (the conversion engine's), by path or by
+  // name in PATH.
+  QString ffmpeg;
+  if (program.contains(QLatin1Char('/'))) {
+    const QFileInfo file(program);
+    if (file.isFile() && file.isExecutable()) ffmpeg = program;
+  } else if (!program.isEmpty()) {
+    ffmpeg = platform::Process::findExecutable(program);
+  }
   if (ffmpeg.isEmpty()) {
     IM_Logger::share().error(
-        QStringLiteral("Loomreel: ffmpeg is not there; the menu %1 goes without music")
-            .arg(output));
+        QStringLiteral(
+            "Loomreel: the ffmpeg program %1 is not there; the menu %2 goes without music")
+            .arg(program, output));
     return {true, QString()};
   }
+  // Only the menu's own pictures and the music's sound: a video file given
+  // as the music must not lend the movie its pictures (ffmpeg would take the
+  // larger picture of the two on its own). Music without sound makes ffmpeg
+  // fail, and the menu stays silent.
   const QStringList arguments{QStringLiteral("-i"),      music,
                               QStringLiteral("-i"),      output,
+                              QStringLiteral("-map"),    QStringLiteral("1:v:0"),
+                              QStringLiteral("-map"),    QStringLiteral("0:a:0"),
                               QStringLiteral("-t"),      QString::fromLatin1(kMusicSeconds),
                               QStringLiteral("-strict"), QStringLiteral("-2"),
                               QStringLiteral("-y"),      merged};
@@ -446,6 +463,11 @@ void Loomreel::setBackgroundAudio(const QString& musicPath, const QVariantMap& e
   d->musicPath = musicPath;
 }
 
+void Loomreel::setFFmpegProgram(const QString& program) {
+  std::lock_guard<std::mutex> l(d->lock);
+  d->ffmpegProgram = program;
+}
+
 void Loomreel::setOutputPath(const QString& path) {
   std::lock_guard<std::mutex> l(d->lock);
   d->outputPath = path;
@@ -483,6 +505,7 @@ void Loomreel::start() {
     if (d->running) throw std::logic_error("the menu movie is already being rendered");
     job.output = d->outputPath;
     job.music = d->musicPath;
+    job.ffmpeg = d->ffmpegProgram;
     job.frameRate = d->frameRate;
     job.elements = d->elements;
     d->running = true;

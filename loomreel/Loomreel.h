@@ -58,6 +58,9 @@ class Loomreel {
                       const QVariantMap& attributes);
   // The extra information is not kept.
   void setBackgroundAudio(const QString& musicPath, const QVariantMap& extraInfo);
+  // The ffmpeg program the music is merged with: a path, or a name looked up
+  // in PATH when the merge begins. "ffmpeg" when never set.
+  void setFFmpegProgram(const QString& program);
   void setOutputPath(const QString& path);
   void setFramerate(float fps);
   // Not owned. Once setDelegate() has returned, no report reaches the

@@ -26,6 +26,12 @@ constexpr size_t kChunkBlocks = 512;  // 1 MiB
 // Written data is handed to the disk every so often, so that the final sync
 // of a large file does not wait for all of it at once.
 constexpr uint64_t kWritebackBytes = 32ull << 20;
+// The largest IFO or BUP a copy reads. Such a file holds the tables of a
+// title set (program chains, at most 999 of some KiB each; cell and VOBU
+// address maps of a few bytes per entry): real ones measure some KiB up to
+// a few MiB. A file claiming far more is damaged, and reading it whole (as
+// the copy and libdvdread do) would cost several times its size in memory.
+constexpr int64_t kMaxInfoBytes = 32ll << 20;
 
 void logFromDvdread(void*, dvd_logger_level_t level, const char* format, va_list args) {
   if (level != DVD_LOGGER_LEVEL_ERROR && level != DVD_LOGGER_LEVEL_WARN) return;
@@ -151,6 +157,8 @@ bool DVDMirror::readStructure() {
     return fail(NotDVD);
   }
   control_.send(ReadingInfo, 0, 0);
+  std::optional<uint64_t> vmgInfoBytes = infoFileBytes(0);
+  if (!vmgInfoBytes) return fail(InfoUnreadable, 0);
   ifo_handle_t* vmg = ifoOpen(dvd_, 0);
   if (!vmg) return fail(InfoUnreadable, 0);
   const int count = vmg->vmgi_mat->vmg_nr_of_title_sets;
@@ -169,9 +177,12 @@ bool DVDMirror::readStructure() {
 
   for (int n = 0; n <= count; ++n) {
     ifo_handle_t* ifo = vmg;
+    std::optional<uint64_t> infoBytes = vmgInfoBytes;
     if (n > 0) {
       if (!control_.proceed()) return stopped();
       control_.send(ReadingInfo, uint32_t(n), 0);
+      infoBytes = infoFileBytes(n);
+      if (!infoBytes) return fail(InfoUnreadable, uint32_t(n));
       ifo = ifoOpen(dvd_, n);
       if (!ifo) return fail(InfoUnreadable, uint32_t(n));
     }
@@ -183,11 +194,8 @@ bool DVDMirror::readStructure() {
     TitleSet set;
     set.number = n;
     set.firstTitle = firstTitle[size_t(n)];
+    set.infoBytes = *infoBytes;
     dvd_stat_t st{};
-    if (DVDFileStat(dvd_, n, DVD_READ_INFO_FILE, &st) == 0 || DVDFileStat(dvd_, n, DVD_READ_INFO_BACKUP_FILE, &st) == 0)
-      set.infoBytes = uint64_t(st.size);
-    else
-      return fail(InfoUnreadable, uint32_t(n));
     if (DVDFileStat(dvd_, n, DVD_READ_MENU_VOBS, &st) == 0) {
       set.hasMenu = true;
       set.menuBytes = uint64_t(st.size);
@@ -252,13 +260,35 @@ bool DVDMirror::prepareOutput() {
   return true;
 }
 
+std::optional<uint64_t> DVDMirror::infoFileSize(int titleSet, bool backup) {
+  dvd_stat_t st{};
+  if (DVDFileStat(dvd_, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE, &st) != 0 || st.size <= 0)
+    return std::nullopt;
+  if (st.size > kMaxInfoBytes) {
+    std::fprintf(stderr, "Harrowfield: %s claims %lld bytes, more than any DVD has; it counts as unreadable\n",
+                 setFileName(titleSet, backup ? "BUP" : "IFO").c_str(), static_cast<long long>(st.size));
+    return std::nullopt;
+  }
+  return uint64_t(st.size);
+}
+
+std::optional<uint64_t> DVDMirror::infoFileBytes(int titleSet) {
+  // Asked before libdvdread opens the IFO: it may read the file whole.
+  const std::optional<uint64_t> info = infoFileSize(titleSet, false);
+  const std::optional<uint64_t> backup = infoFileSize(titleSet, true);
+  if (!info && !backup)
+    std::fprintf(stderr, "Harrowfield: %s and its backup are both missing or of no DVD's size\n",
+                 setFileName(titleSet, "IFO").c_str());
+  return info ? info : backup;
+}
+
 std::optional<std::vector<uint8_t>> DVDMirror::readInfoFile(int titleSet, bool backup) {
   const dvd_read_domain_t domain = backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE;
-  dvd_stat_t st{};
-  if (DVDFileStat(dvd_, titleSet, domain, &st) != 0 || st.size <= 0) return std::nullopt;
+  const std::optional<uint64_t> size = infoFileSize(titleSet, backup);
+  if (!size) return std::nullopt;
   dvd_file_t* file = DVDOpenFile(dvd_, titleSet, domain);
   if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes(size_t(st.size));
+  std::vector<uint8_t> bytes(static_cast<size_t>(*size));
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = DVDReadBytes(file, bytes.data() + done, bytes.size() - done);

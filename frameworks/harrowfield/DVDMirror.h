@@ -81,6 +81,11 @@ class DVDMirror {
   bool readStructure();
   bool prepareOutput();
   bool copyTitleSet(const TitleSet& set);
+  // The size of the IFO (or BUP) when it is there and of a size DVDs have.
+  std::optional<uint64_t> infoFileSize(int titleSet, bool backup);
+  // The bytes a title set's IFO copy will take: the IFO's size, else the
+  // BUP's; none when neither is usable.
+  std::optional<uint64_t> infoFileBytes(int titleSet);
   std::optional<std::vector<uint8_t>> readInfoFile(int titleSet, bool backup);
   bool copyVobs(int titleSet, bool menu, const std::vector<uint64_t>& parts, const std::string& firstName);
   bool writeFile(const std::string& name, const uint8_t* data, size_t size);

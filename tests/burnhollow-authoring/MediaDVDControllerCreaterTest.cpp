@@ -16,6 +16,7 @@
 #include "MediaDVDController.h"
 #include "MediaDVDCreater.h"
 #include "TestSupport.h"
+#include "Vododeveda.h"
 
 using namespace authoringjob;
 
@@ -399,6 +400,48 @@ TEST_F(CreaterJobs, BrokenMusicLeavesTheMenuSilent) {
   EXPECT_EQ(menu.videoCodec, QStringLiteral("mpeg2video"));
   EXPECT_EQ(menu.audioRate, 0);
   EXPECT_EQ(lsdvdTitles(target).size(), 1u);
+}
+
+// The music is merged by the ffmpeg program the conversion engine is set to
+// use, not by whichever one PATH names.
+TEST_F(CreaterJobs, TheMusicIsMergedByTheEnginesFfmpeg) {
+  const IM_MediaItemList items = load({shortClip()});
+  ASSERT_EQ(items.size(), 1);
+  const QString music = testsupport::ffmpegFixture(
+      QStringLiteral("job-music.m4a"),
+      {"-f", "lavfi", "-i", "sine=frequency=550:duration=20", "-c:a", "aac"});
+  ASSERT_FALSE(music.isEmpty());
+  QByteArray real;
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("sh"), {"-c", "command -v ffmpeg"}, &real), 0);
+  // The engine's program: it notes each run's arguments, then is ffmpeg.
+  const QString tools = testsupport::homeDir() + QStringLiteral("/engine-tools");
+  const QString log = tools + QStringLiteral("/runs.log");
+  const QString program = tools + QStringLiteral("/engine-ffmpeg");
+  ASSERT_TRUE(testsupport::writeFile(
+      program, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
+                   .arg(log, QString::fromUtf8(real.trimmed()))
+                   .toUtf8()));
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Vododeveda::setFFmpegProgram(program);
+  struct Reset {
+    ~Reset() { Vododeveda::setFFmpegProgram(QString()); }
+  } reset;
+
+  auto page = authoringtest::makePage(testsupport::homeDir() + QStringLiteral("/menu"), 1, 1,
+                                      MenuPage::kPageOnly);
+  page->setBkgMusicPath(music);
+  MediaDVDController ctrl;
+  AuthoringRecorder rec(&ctrl);
+  ASSERT_TRUE(ctrl.prepareDVDCreateParam(items, {page}, kNtscWide, 10, 0));
+  const QString target = out_ + QStringLiteral("/Engine ffmpeg");
+  ctrl.createDVDFolder(target);
+  ASSERT_TRUE(rec.waitForEnd(300000));
+  ASSERT_TRUE(rec.allFinished()) << str(rec.firstErrorText());
+  bool merged = false;
+  for (const QString& line : QString::fromUtf8(testsupport::readFile(log)).split(QLatin1Char('\n')))
+    merged = merged || line.startsWith(QStringLiteral("-i ") + music);
+  EXPECT_TRUE(merged) << testsupport::readFile(log).constData();
+  EXPECT_GT(probeVob(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.VOB")).audioRate, 0);
 }
 
 // A target disk that fills up: the folder's builder and the ISO tool fail

@@ -12,12 +12,18 @@
 
 #include <dlfcn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <map>
@@ -422,6 +428,143 @@ TEST_F(HarrowfieldTest, DamagedInformationFiles) {
       expectSameFiles(intact, destination + QStringLiteral("/VIDEO_TS"));
     }
     EXPECT_TRUE(filesUnder(source) == before) << "the source was changed";
+  }
+}
+
+// A field of /proc/self/status in KiB ("VmHWM:"), or -1.
+long statusKiB(const char* field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long value = -1;
+  const size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, field, length) == 0) value = std::strtol(line + length, nullptr, 10);
+  std::fclose(status);
+  return value;
+}
+
+// One whole run in a child process: its messages and how far the child's
+// peak resident memory rose during it.
+struct MeasuredRun {
+  bool ran = false;
+  long peakGrowthKiB = -1;
+  std::vector<Message> messages;
+};
+
+MeasuredRun copyInChild(const QString& source, const QString& destination) {
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(channel[0]);
+    // The peak counts from here where the kernel lets it be reset; else the
+    // peak so far is the base.
+    const int clear = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (clear >= 0) {
+      (void)!::write(clear, "5", 1);
+      ::close(clear);
+    }
+    const long before = statusKiB("VmHWM:");
+    std::vector<Message> messages;
+    {
+      Engine engine;
+      if (engine.setTask(source, destination) && engine.start()) engine.waitForEnd(240s);
+      messages = engine.messages();
+    }
+    const long after = statusKiB("VmHWM:");
+    std::vector<long> words{before < 0 || after < 0 ? -1 : after - before, long(messages.size())};
+    for (const Message& m : messages) words.insert(words.end(), {long(m.message), long(m.first), long(m.second)});
+    const char* bytes = reinterpret_cast<const char*>(words.data());
+    size_t left = words.size() * sizeof(long);
+    while (left > 0) {
+      const ssize_t put = ::write(channel[1], bytes, left);
+      if (put <= 0) break;
+      bytes += put;
+      left -= size_t(put);
+    }
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    bytes.append(chunk, size_t(got));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  MeasuredRun run;
+  std::vector<long> words(bytes.size() / sizeof(long));
+  std::memcpy(words.data(), bytes.data(), words.size() * sizeof(long));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || words.size() < 2 ||
+      words.size() != 2 + size_t(words[1]) * 3)
+    return run;
+  run.ran = true;
+  run.peakGrowthKiB = words[0];
+  for (size_t i = 2; i + 2 < words.size(); i += 3)
+    run.messages.push_back({uint32_t(words[i]), uint32_t(words[i + 1]), uint32_t(words[i + 2])});
+  return run;
+}
+
+// An information file that claims a size no DVD has (a damaged source, here
+// a sparse file) is not read into memory: it counts as unreadable, so it is
+// written from its twin, and both so is an IFO read failure. The copy's
+// peak memory stays far below the size claimed, from a folder or an image.
+TEST_F(HarrowfieldTest, HugeInformationFilesAreNotReadIntoMemory) {
+  const QString intact = dvdbackupMirror(fixtureDvdFolder(), work_.path());
+  constexpr qint64 kHuge = 96ll << 20;
+  struct Case {
+    const char* name;
+    QStringList huge;
+    std::optional<Message> error;  // none: copied whole
+    bool image = false;            // the source as an ISO image
+  };
+  const std::vector<Case> cases = {
+      {"title set IFO", {"VTS_01_0.IFO"}, std::nullopt},
+      {"title set BUP", {"VTS_01_0.BUP"}, std::nullopt},
+      {"video manager IFO", {"VIDEO_TS.IFO"}, std::nullopt},
+      {"title set IFO and BUP", {"VTS_01_0.IFO", "VTS_01_0.BUP"}, Message{6, 2, 1}},
+      {"title set IFO in an image", {"VTS_01_0.IFO"}, std::nullopt, true},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = work(QStringLiteral("huge%1").arg(i));
+    const QString destination = work(QStringLiteral("hugeCopy%1").arg(i++));
+    ASSERT_TRUE(copyFolder(fixtureDvdFolder(), source));
+    std::map<QString, QByteArray> before;
+    for (const QString& name : QDir(source + QStringLiteral("/VIDEO_TS")).entryList(QDir::Files))
+      if (!c.huge.contains(name)) before[name] = testsupport::readFile(source + QStringLiteral("/VIDEO_TS/") + name);
+    for (const QString& name : c.huge) ASSERT_TRUE(QFile::resize(source + QStringLiteral("/VIDEO_TS/") + name, kHuge));
+
+    // genisoimage's DVD-Video mode refuses such an IFO; a plain UDF image
+    // reads the same for libdvdread.
+    const QString image = source + QStringLiteral(".iso");
+    if (c.image)
+      ASSERT_EQ(testsupport::runProgram(QStringLiteral("genisoimage"), {"-quiet", "-udf", "-V", "COPYTEST", "-o", image, source}), 0);
+    const MeasuredRun run = copyInChild(c.image ? image : source, destination);
+    ASSERT_TRUE(run.ran);
+    SCOPED_TRACE(describe(run.messages));
+    ASSERT_FALSE(run.messages.empty());
+    if (c.error) {
+      EXPECT_EQ(run.messages.back(), *c.error);
+      EXPECT_EQ(std::count_if(run.messages.begin(), run.messages.end(), [](const Message& m) { return m.message == 6; }),
+                1);
+    } else {
+      expectFinishedRun(run.messages, 1);
+      expectSameFiles(intact, destination + QStringLiteral("/VIDEO_TS"));
+    }
+    ASSERT_GE(run.peakGrowthKiB, 0);
+    EXPECT_LT(run.peakGrowthKiB, kHuge / 1024 / 4) << "KiB";
+    // Nothing of the source changed.
+    for (const auto& [name, bytes] : before)
+      EXPECT_TRUE(testsupport::readFile(source + QStringLiteral("/VIDEO_TS/") + name) == bytes) << name.toStdString();
+    for (const QString& name : c.huge) EXPECT_EQ(QFileInfo(source + QStringLiteral("/VIDEO_TS/") + name).size(), kHuge);
   }
 }
 

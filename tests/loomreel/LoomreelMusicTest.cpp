@@ -11,6 +11,7 @@
 
 #include "Loomreel.h"
 #include "LoomreelTestSupport.h"
+#include "MediaFixtures.h"
 #include "TestSupport.h"
 
 using namespace loomreeltest;
@@ -58,6 +59,46 @@ TEST(LoomreelMusic, IsMergedAndCutAtFifteenSeconds) {
   ASSERT_EQ(frames.size(), 1);
   EXPECT_TRUE(near(frames[0].pixelColor(60, 170), Qt::red));
   EXPECT_EQ(run.files(), QStringList({"back.png", "menu0.mov"}));
+}
+
+// A video file given as the music lends the menu its sound only: the
+// menu's own pictures stay, whatever the size and content of the clip's;
+// a clip without sound leaves the menu silent.
+TEST(LoomreelMusic, AVideoFileAsTheMusicGivesOnlyItsSound) {
+  ASSERT_FALSE(clipRedThenBlue().isEmpty());
+  const QString withTone = testsupport::ffmpegFixture(
+      QStringLiteral("loomreel-red-720p-tone.mp4"),
+      {"-f", "lavfi", "-i", "color=c=red:size=1280x720:rate=24:duration=4", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "libx264", "-preset", "ultrafast",
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest"});
+  const QString silent = testsupport::ffmpegFixture(
+      QStringLiteral("loomreel-red-720p-silent.mp4"),
+      {"-f", "lavfi", "-i", "color=c=red:size=1280x720:rate=24:duration=4", "-c:v", "libx264",
+       "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  ASSERT_FALSE(withTone.isEmpty());
+  ASSERT_FALSE(silent.isEmpty());
+  struct Case {
+    const char* name;
+    QString music;
+    bool sound;
+  };
+  for (const Case& c :
+       {Case{"clip with a tone", withTone, true}, Case{"clip without sound", silent, false}}) {
+    SCOPED_TRACE(c.name);
+    MusicRun run(c.music);
+    ASSERT_TRUE(run.run());
+    EXPECT_TRUE(run.renderer->succeeded()) << run.renderer->errorText().toStdString();
+    const MovieFacts facts = probe(run.output);
+    ASSERT_TRUE(facts.ok);
+    EXPECT_EQ(facts.video.value("width").toInt(), 320);
+    EXPECT_EQ(facts.video.value("height").toInt(), 240);
+    EXPECT_EQ(facts.audio.isEmpty(), !c.sound);
+    const QList<QImage> frames = framesOf(run.output, {2});
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_TRUE(near(frames[0].pixelColor(60, 170), Qt::red));       // the clip element
+    EXPECT_TRUE(near(frames[0].pixelColor(280, 40), Qt::darkBlue));  // the background
+    EXPECT_EQ(run.files(), QStringList({"back.png", "menu0.mov"}));
+  }
 }
 
 TEST(LoomreelMusic, AMergeThatFailsKeepsTheSilentMovie) {
