@@ -65,6 +65,10 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   mutable std::mutex delegateMutex;
   MediaDVDController* owner = nullptr;
   MediaDVDControlDelegate* delegate = nullptr;
+  // Held by the queue's thread while the delegate answers the same-drive
+  // question; replacing or dropping the delegate waits for the answer (a
+  // delegate that goes answers its pending question first).
+  std::mutex askMutex;
 
   std::mutex isoMakerLock;
   std::unique_ptr<MediaISOMaker> isoMakerObject;
@@ -173,10 +177,11 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // so nothing of it runs on once the job has reported its end.
   bool waitTaskDone(std::atomic<bool>& flag);
 
-  // Main thread: the copy step from a disc.
-  void internalCopyDiscToFolder(int driveIndex, const QString& folder);
-  // Main thread: the copy step from a folder or an image.
-  void internalCopyFolderToFolder(const QString& source, const QString& folder);
+  // Queue thread: start the copy step from a disc, or from a folder or an
+  // image. True when the engine runs; false when it was refused (reported)
+  // or the job was stopped meanwhile.
+  bool internalCopyDiscToFolder(int driveIndex, const QString& folder);
+  bool internalCopyFolderToFolder(const QString& source, const QString& folder);
 
   bool runCopyStep(int driveIndex, const QString& source, const QString& folder);
 
@@ -188,7 +193,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource);
 
   // Main thread: starts a burn.
-  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed);
+  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName,
+                     float speedKBps);
 
   bool runBurnStep(int burner, const QString& isoPath, const QString& discName);
 
