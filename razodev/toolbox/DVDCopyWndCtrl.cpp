@@ -272,13 +272,16 @@ void DVDCopyWndCtrl::runModal(QWidget* mainWindow) {
 }
 
 void DVDCopyWndCtrl::stopForQuit() {
-  ++discCheck_;
+  endDiscCheck();
   if (state_ == State::Idle) return;
   IM_Logger::share().info("DVDCopyWndCtrl: the application quits, the copy stops");
   // The job is stopped but not waited for (a read of a damaged disc can
   // take minutes); what it wrote is removed when it ends, or at the next
-  // start when the process is gone first.
+  // start when the process is gone first. Its controller goes with it: a
+  // copy started in this window later has a controller of its own, whose
+  // job waits on the copy queue until the stopped one has ended.
   letJobGo();
+  dvdcopyer_ = std::make_unique<MediaDVDController>();
   closeWhenStopped_ = true;
   doSomethingAfterAllDown(false);
 }
