@@ -11,8 +11,12 @@
 //
 // Cancel: the button reads "Cancelling…" until the job has stopped; a
 // running burn is stopped only after the user confirmed (a stopped burn can
-// leave the disc unusable). Closing the window (or quitting) during a copy
-// asks first, stops the job and waits for its end before the window goes.
+// leave the disc unusable). Closing the window during a copy asks first,
+// stops the job and closes once it has ended; a copy that ends while that
+// question is open takes the question away. Quitting stops the job without
+// asking or waiting. Nothing that waits for a drive or a disc runs on the
+// main thread: the blank-disc check before a burn runs on a thread of its
+// own ("Cancel" and closing work meanwhile), the copy on the controller's.
 //
 // Same-drive disc copy: once the image of the disc is made, the controller
 // asks on its queue's thread whether to burn; the window asks the user on
@@ -75,7 +79,9 @@ class DVDCopyWndCtrl : public QDialog,
   // runs it modally until it is closed.
   void runModal(QWidget* mainWindow) override;
   bool isCopying() const override { return state_ != State::Idle; }
-  // Stops a running copy without asking and returns once it has ended.
+  // Stops a running copy without asking and returns at once; the window
+  // closes and the job ends by itself when the read under way comes back
+  // (it then removes what it wrote).
   void stopForQuit() override;
 
   // ---- actions ----
