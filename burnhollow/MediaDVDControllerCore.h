@@ -193,8 +193,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   bool runISOStep(const QString& folder, const QString& isoPath, const QString& volumeSource);
 
   // Main thread: starts a burn.
-  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName,
-                     float speedKBps);
+  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, float speedKBps);
 
   bool runBurnStep(int burner, const QString& isoPath, const QString& discName);
 

@@ -181,7 +181,8 @@ int MediaDVDCopyer::callback(void* user, uint32_t message, uint32_t first, uint3
   std::weak_ptr<Relay> weak = relay->weak_from_this();
   platform::MainThread::post([weak, message, first, second] {
     if (const std::shared_ptr<Relay> r = weak.lock())
-      if (MediaDVDCopyer* copier = r->copier.load()) copier->handleEngineMessage(message, first, second);
+      if (MediaDVDCopyer* copier = r->copier.load())
+        copier->handleEngineMessage(message, first, second);
   });
   return 1;
 }

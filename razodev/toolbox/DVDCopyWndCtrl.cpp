@@ -55,7 +55,6 @@ constexpr int kAnimationShift = (CopyAnimationView::kStageWidth -
                                   CopyAnimationView::kGap + 120)) /
                                 2;
 
-
 QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& frame,
                   Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter) {
   auto* label = new QLabel(text, parent);
@@ -847,8 +846,8 @@ void DVDCopyWndCtrl::askForBlankDiscAgain(const std::shared_ptr<BurnQuestion>& q
       if (question->answer) return;  // cancelled or closed while the drive was asked
     }
     if (!valid) {
-      askForBlankDiscAgain(question,
-                           tip + QLatin1Char('\n') + localized("Insert a blank disc and press Burn."));
+      askForBlankDiscAgain(
+          question, tip + QLatin1Char('\n') + localized("Insert a blank disc and press Burn."));
       return;
     }
     setState(State::Copying);

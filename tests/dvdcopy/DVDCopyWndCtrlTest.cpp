@@ -700,7 +700,9 @@ TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
   // The tools end; their late answers start nothing and show nothing.
   endAll = true;
   EXPECT_TRUE(testsupport::waitFor(
-      [&] { return dvdtest::processesNamed(QStringLiteral("xorriso"), stdioDisc.toUtf8()).empty(); },
+      [&] {
+        return dvdtest::processesNamed(QStringLiteral("xorriso"), stdioDisc.toUtf8()).empty();
+      },
       30000));
   done = true;
   ender.join();

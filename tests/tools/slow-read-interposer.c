@@ -7,14 +7,14 @@
  * reads are sleeping right now, so a test can act while one is under way. */
 
 #define _GNU_SOURCE
+#include "slow-read-interposer.h"
+
 #include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-
-#include "slow-read-interposer.h"
 
 static char gFolder[4096];
 static atomic_int gDelayMs;
