@@ -16,15 +16,9 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <functional>
-#include <map>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "AlertSoundPlayer.h"
 #include "BurnhollowTestSupport.h"
@@ -79,55 +73,8 @@ std::shared_ptr<BoxAnswer> answerNextBox(int button, std::function<void()> befor
   return answer;
 }
 
-// The longest the main thread's event loop stood still while watched: a
-// timer ticks every 2 ms, and a call that holds the main thread shows as a
-// gap between two ticks (the watched call itself included).
-class StallWatch {
- public:
-  StallWatch() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    clock_.start();
-    last_ = 0;
-    longest_ = 0;
-    timer_.start();
-  }
-  qint64 stop() {
-    tick();
-    timer_.stop();
-    return longest_;
-  }
-
- private:
-  void tick() {
-    const qint64 now = clock_.elapsed();
-    longest_ = std::max(longest_, now - last_);
-    last_ = now;
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
-};
-
-// How long the code under test may hold the event loop: 20 ms beyond what
-// the loop stands still anyway on this machine right now (measured while
-// idle), and under the address sanitizer, which slows the window's own
-// drawing (hiding a window repaints the page under it) several times,
-// 250 ms more. A slowed read holds it for a second, the drive tool for 8 s.
-qint64 stallBound() {
-  StallWatch idle;
-  idle.start();
-  QTest::qWait(300);
-  qint64 bound = 20 + idle.stop();
-#if defined(__SANITIZE_ADDRESS__)
-  bound += 250;
-#endif
-  return bound;
-}
+using dvdtest::stallBound;
+using dvdtest::StallWatch;
 
 // Reads of the files under a folder take a second each while it lives.
 class SlowReads {
@@ -652,18 +599,7 @@ TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
   dvdtest::HangProgram hang(QStringLiteral("xorriso"), stdioDisc);
   // Ends each hanging drive tool after 8 s (at once when told), so that a
   // window that waits for the tool on its main thread comes back as well.
-  std::atomic<bool> endAll{false}, done{false};
-  std::thread ender([&] {
-    std::map<qint64, std::chrono::steady_clock::time_point> seen;
-    while (!done) {
-      for (qint64 pid : dvdtest::processesNamed(QStringLiteral("xorriso"), stdioDisc.toUtf8())) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto first = seen.emplace(pid, now).first->second;
-        if (endAll || now - first > std::chrono::seconds(8)) ::kill(pid_t(pid), SIGKILL);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
+  dvdtest::HangEnder ender(QStringLiteral("xorriso"), stdioDisc.toUtf8(), 8);
   StallWatch watch;
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
@@ -698,14 +634,8 @@ TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
     EXPECT_FALSE(w.isVisible());
   });
   // The tools end; their late answers start nothing and show nothing.
-  endAll = true;
-  EXPECT_TRUE(testsupport::waitFor(
-      [&] {
-        return dvdtest::processesNamed(QStringLiteral("xorriso"), stdioDisc.toUtf8()).empty();
-      },
-      30000));
-  done = true;
-  ender.join();
+  ender.endAll();
+  EXPECT_TRUE(ender.waitUntilNoneRuns());
   testsupport::waitFor([] { return false; }, 500);
   EXPECT_FALSE(QApplication::activeModalWidget());
   EXPECT_EQ(entries(out_), QStringList());
