@@ -333,7 +333,11 @@ void DVDCopyWndCtrl::closeEvent(QCloseEvent* event) {
   const int answer = box->runModal();
   if (closeQuestion_) closeQuestion_->deleteLater();
   closeQuestion_ = nullptr;
-  if (answer != 1 || state_ == State::Idle) return;  // kept, or it ended meanwhile
+  if (answer != 1) return;  // kept, or taken away by the copy's end
+  if (state_ == State::Idle) {  // "Stop" as the copy ended: nothing left to stop
+    QDialog::reject();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(questionMutex_);
     closing_ = true;
