@@ -136,6 +136,11 @@ float MediaDVDBurner::burnSpeedLevel(const platform::OpticalDrive& device, int l
 
 bool MediaDVDBurner::beginBurn(const QString& imagePath, const QString& discName, int speedLevel) {
   (void)discName;
+  const auto device = currentDevice();
+  return beginBurnAtSpeed(imagePath, device ? burnSpeedLevel(*device, speedLevel) : 0.0f);
+}
+
+bool MediaDVDBurner::beginBurnAtSpeed(const QString& imagePath, float speed) {
   if (imagePath.isEmpty() || !QFileInfo(imagePath).isFile()) {
     IM_Logger::share().error(
         QStringLiteral("beginBurn File not  exist! filePath:%1").arg(imagePath));
@@ -151,7 +156,6 @@ bool MediaDVDBurner::beginBurn(const QString& imagePath, const QString& discName
     IM_Logger::share().error("beginBurn: a burn is already running");
     return false;
   }
-  const float speed = burnSpeedLevel(*device, speedLevel);
   // Reports come on the burn's worker thread. The burn, and with it the
   // worker, ends before the context object goes (see the destructor); calls
   // still queued then are dropped with it.

@@ -53,6 +53,10 @@ class MediaDVDBurner {
   // False when the file is missing or no image, no drive is selected or the
   // drive refuses: nothing is posted then.
   bool beginBurn(const QString& imagePath, const QString& discName, int speedLevel);
+  // beginBurn() at a speed (kB/s, 0: the drive chooses) found beforehand
+  // with burnSpeedLevel(), which asks the drive and may take as long as the
+  // drive's answer: a caller on the main thread asks it elsewhere.
+  bool beginBurnAtSpeed(const QString& imagePath, float speedKBps);
   // Stops a running burn: the tool is ended and one
   // DVDCopyBurnDidFaildNotification ("The burn was stopped.") follows.
   // Nothing happens when no burn runs.

@@ -241,7 +241,6 @@ void MediaDVDController::Core::dvdCopyFinish() {
   raise(isCopyFinished);
   curDVDStatus = 9;
   curProPercent = shareLocation() + shareLength();
-  copyer->destoryCopy();
   controlDidFinish(nullptr);
 }
 
@@ -249,7 +248,6 @@ void MediaDVDController::Core::dvdCopyFailed(const QVariantMap& notificationInfo
   // The stop is seen before the end, so the job does not go on.
   raise(isOperateCanceled);
   raise(isCopyFinished);
-  copyer->destoryCopy();
   QVariantMap info = notificationInfo;
   const int code = info.contains(QStringLiteral("progress"))
                        ? info.value(QStringLiteral("progress")).toInt()
@@ -261,11 +259,10 @@ void MediaDVDController::Core::dvdCopyFailed(const QVariantMap& notificationInfo
 
 void MediaDVDController::Core::copyStartFailed(const QString& source) {
   QVariantMap info{{QStringLiteral("info"), kCopyStartFailed}};
+  info.insert(MediaDVDErrorDescriptionKey, refusedSourceText(source));
   raise(isOperateCanceled);
   raise(isCopyFinished);
-  copyer->destoryCopy();
-  info.insert(MediaDVDErrorDescriptionKey, refusedSourceText(source));
-  controlDidFinish(&info);
+  post([info](Core& c) { c.controlDidFinish(&info); });
 }
 
 QString MediaDVDController::Core::refusedSourceText(const QString& source) {
@@ -428,45 +425,69 @@ bool MediaDVDController::Core::waitTaskDone(std::atomic<bool>& flag) {
   return false;
 }
 
-void MediaDVDController::Core::internalCopyDiscToFolder(int driveIndex, const QString& folder) {
+bool MediaDVDController::Core::internalCopyDiscToFolder(int driveIndex, const QString& folder) {
   QDir().mkpath(folder);
-  copyer->initCDRom(driveIndex);
+  // The drive watch lives on the main thread; the disc tool and the engine,
+  // which read the disc, run here.
+  runOnMain([&] { copyer->initCDRom(driveIndex); });
   copyer->recordDVDVersion();
+  if (isOperateCanceled.load()) return false;
   copyer->initHDVDCOPY();
   if (copyer->setCopyTask(QString(), folder)) {
     IM_Logger::share().debug("setCopyTask finished");
-    if (copyer->beginCopy()) return;
+    if (isOperateCanceled.load()) return false;
+    if (copyer->beginCopy()) return true;
   }
-  copyStartFailed(MediaDVDCommon::getDVDPath(driveIndex));
+  if (!isOperateCanceled.load()) copyStartFailed(MediaDVDCommon::getDVDPath(driveIndex));
+  return false;
 }
 
-void MediaDVDController::Core::internalCopyFolderToFolder(const QString& source,
+bool MediaDVDController::Core::internalCopyFolderToFolder(const QString& source,
                                                           const QString& folder) {
   copyer->initHDVDCOPY();
   if (copyer->setCopyTask(source, folder)) {
-    if (copyer->beginCopy()) return;
+    if (isOperateCanceled.load()) return false;
+    if (copyer->beginCopy()) return true;
     copyer->stopCopy();
   }
-  copyStartFailed(source);
+  if (!isOperateCanceled.load()) copyStartFailed(source);
+  return false;
 }
 
 bool MediaDVDController::Core::runCopyStep(int driveIndex, const QString& source,
                                            const QString& folder) {
   isCopyFinished = false;
-  bool started = false;
-  runOnMain([&] {
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    if (!mayStart(Step::Copy)) return false;
+  }
+  // Everything that reads the source (the disc tool, the engine opening the
+  // disc, its copy thread's end) is done on this thread, never on the main
+  // thread; a stop only wakes this wait.
+  copyer->setOwnerStopsEngine(true);
+  const bool running = driveIndex >= 0 ? internalCopyDiscToFolder(driveIndex, folder)
+                                       : internalCopyFolderToFolder(source, folder);
+  bool ok = false;
+  if (running) {
     {
-      std::lock_guard<std::mutex> l(stepMutex);
-      started = mayStart(Step::Copy);
+      std::unique_lock<std::mutex> l(waitMutex);
+      wake.wait(l, [&] { return isCopyFinished.load() || isOperateCanceled.load(); });
     }
-    if (!started) return;
-    if (driveIndex >= 0)
-      internalCopyDiscToFolder(driveIndex, folder);
-    else
-      internalCopyFolderToFolder(source, folder);
-  });
-  if (!started) return false;
-  const bool ok = waitTaskDone(isCopyFinished);
+    ok = !isOperateCanceled.load();
+    if (!ok) {
+      // Waits for the read under way; the engine reports its stop before
+      // this returns, and that report ends the step on the main thread.
+      copyer->stopCopy();
+      std::unique_lock<std::mutex> l(waitMutex);
+      if (!wake.wait_for(l, kStepEndGrace, [&] { return isCopyFinished.load(); }))
+        IM_Logger::share().error("MediaDVDController: a stopped copy did not report its end");
+    }
+  } else {
+    raise(isOperateCanceled);
+  }
+  // The copy thread is at its end (or never ran): the engine goes before
+  // the job removes or renames what it wrote.
+  copyer->destoryCopy();
   stepEnded();
   return ok;
 }
@@ -511,10 +532,11 @@ bool MediaDVDController::Core::stageFolderSource(CopyJob& job, quint32 copyLocat
 }
 
 void MediaDVDController::Core::burnISOToDisc(int burner, const QString& isoPath,
-                                             const QString& discName, int speed) {
+                                             const QString& discName, float speedKBps) {
+  (void)discName;
   copyer->initCDRom(burner);
   burning = true;
-  if (copyer->beginBurn(isoPath, discName, speed)) return;
+  if (copyer->beginBurnAtSpeed(isoPath, speedKBps)) return;
   burning = false;
   raise(isOperateCanceled);
   raise(isBurnToDiscFinished);
@@ -526,13 +548,16 @@ void MediaDVDController::Core::burnISOToDisc(int burner, const QString& isoPath,
 bool MediaDVDController::Core::runBurnStep(int burner, const QString& isoPath,
                                            const QString& discName) {
   isBurnToDiscFinished = false;
+  // The drive is asked for its speeds here, not on the main thread.
+  const std::optional<platform::OpticalDrive> device = MediaDVDBurner::deviceAtIndex(burner);
+  const float speed = device ? MediaDVDBurner::burnSpeedLevel(*device, iBurnSpeed.load()) : 0.0f;
   bool started = false;
   runOnMain([&] {
     {
       std::lock_guard<std::mutex> l(stepMutex);
       started = mayStart(Step::Burn);
     }
-    if (started) burnISOToDisc(burner, isoPath, discName, iBurnSpeed.load());
+    if (started) burnISOToDisc(burner, isoPath, discName, speed);
   });
   if (!started) return false;
   const bool ok = waitTaskDone(isBurnToDiscFinished);
@@ -546,10 +571,15 @@ bool MediaDVDController::Core::askReadyToBurn() {
     std::lock_guard<std::mutex> l(stepMutex);
     if (!mayStart(Step::Ask)) return false;
   }
-  MediaDVDController* ctrl = nullptr;
-  MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
   std::optional<bool> answer;
-  if (dg) answer = dg->dvdControlAllReadyToBurn(ctrl);
+  {
+    // Held while the delegate answers, so that a delegate is not let go
+    // (setDeleate, the controller's end) in the middle of its answer.
+    std::lock_guard<std::mutex> asking(askMutex);
+    MediaDVDController* ctrl = nullptr;
+    MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
+    if (dg) answer = dg->dvdControlAllReadyToBurn(ctrl);
+  }
   stepEnded();
   IM_Logger::share().info(QStringLiteral("dvdControlAllReadyToBurn: %1")
                               .arg(answer ? (*answer ? QStringLiteral("YES") : QStringLiteral("NO"))
@@ -804,9 +834,9 @@ bool MediaDVDController::Core::stop() {
   IM_Logger::share().info("MediaDVDController: stopping the job");
   switch (running) {
     case Step::Copy:
-      // The engine has handed over its stop report before this returns,
-      // so the copy's own end reaches the delegate before the job's stop.
-      copyer->stopCopy();
+      // The job's thread stops the engine (waiting for the read under way)
+      // once the raised flag wakes it; the engine's stop report reaches the
+      // delegate before the job's stop.
       break;
     case Step::ISO:
       isoMaker()->cancel();
@@ -915,6 +945,7 @@ MediaDVDController::MediaDVDController() : d(std::make_shared<Core>()) {
 
 MediaDVDController::~MediaDVDController() {
   {
+    std::lock_guard<std::mutex> asking(d->askMutex);
     std::lock_guard<std::mutex> l(d->delegateMutex);
     d->owner = nullptr;
     d->delegate = nullptr;
@@ -923,6 +954,7 @@ MediaDVDController::~MediaDVDController() {
 }
 
 void MediaDVDController::setDeleate(MediaDVDControlDelegate* delegate) {
+  std::lock_guard<std::mutex> asking(d->askMutex);
   std::lock_guard<std::mutex> l(d->delegateMutex);
   d->delegate = delegate;
 }

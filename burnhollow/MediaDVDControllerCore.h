@@ -64,6 +64,10 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   mutable std::mutex delegateMutex;
   MediaDVDController* owner = nullptr;
   MediaDVDControlDelegate* delegate = nullptr;
+  // Held by the queue's thread while the delegate answers the same-drive
+  // question; replacing or dropping the delegate waits for the answer (a
+  // delegate that goes answers its pending question first).
+  std::mutex askMutex;
 
   std::mutex isoMakerLock;
   std::unique_ptr<MediaISOMaker> isoMakerObject;
@@ -172,10 +176,11 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // so nothing of it runs on once the job has reported its end.
   bool waitTaskDone(std::atomic<bool>& flag);
 
-  // Main thread: the copy step from a disc.
-  void internalCopyDiscToFolder(int driveIndex, const QString& folder);
-  // Main thread: the copy step from a folder or an image.
-  void internalCopyFolderToFolder(const QString& source, const QString& folder);
+  // Queue thread: start the copy step from a disc, or from a folder or an
+  // image. True when the engine runs; false when it was refused (reported)
+  // or the job was stopped meanwhile.
+  bool internalCopyDiscToFolder(int driveIndex, const QString& folder);
+  bool internalCopyFolderToFolder(const QString& source, const QString& folder);
 
   bool runCopyStep(int driveIndex, const QString& source, const QString& folder);
 
@@ -195,7 +200,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   bool stageFolderSource(CopyJob& job, quint32 copyLocation, quint32 copyLength);
 
   // Main thread: starts a burn.
-  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, int speed);
+  void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, float speedKBps);
 
   bool runBurnStep(int burner, const QString& isoPath, const QString& discName);
 

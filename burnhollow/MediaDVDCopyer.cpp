@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <utility>
 #include <vector>
 
 #include "BurnhollowConstants.h"
@@ -15,7 +16,7 @@
 // only hands the message to the main thread; there it reaches the copier as
 // long as this engine is still the copier's.
 struct MediaDVDCopyer::Relay : std::enable_shared_from_this<MediaDVDCopyer::Relay> {
-  MediaDVDCopyer* copier = nullptr;  // read and cleared on the main thread only
+  std::atomic<MediaDVDCopyer*> copier{nullptr};  // read on the main thread
 };
 
 namespace {
@@ -64,8 +65,14 @@ MediaDVDCopyer::~MediaDVDCopyer() {
 
 bool MediaDVDCopyer::isEngineLoaded() const { return library_->isLoaded(); }
 
+void* MediaDVDCopyer::engine() const {
+  std::lock_guard<std::mutex> l(engineMutex_);
+  return hDVDCopyControl_;
+}
+
 void MediaDVDCopyer::initHDVDCOPY() {
   isOperateFailed_ = false;
+  std::lock_guard<std::mutex> l(engineMutex_);
   if (hDVDCopyControl_ || !library_->isLoaded()) return;
   hDVDCopyControl_ = library_->create();
   if (!hDVDCopyControl_) {
@@ -80,7 +87,8 @@ void MediaDVDCopyer::initHDVDCOPY() {
 
 bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolder) {
   IM_Logger::share().debug(QStringLiteral("setCopyTask begin:%1,%2").arg(srcPath, dstFolder));
-  if (!library_->isLoaded() || !hDVDCopyControl_) {
+  void* const handle = engine();
+  if (!library_->isLoaded() || !handle) {
     IM_Logger::share().error(
         QStringLiteral("setCopyTask: no copy engine (%1)").arg(library_->errorString()));
     isOperateFailed_ = true;
@@ -105,57 +113,65 @@ bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolde
   const std::vector<char32_t> dst = utf32(dstFolder);
   const std::vector<char32_t> app = utf32(appFolder);
   IM_Logger::share().debug(QStringLiteral("macos path:%1").arg(appFolder));
-  library_->stop(hDVDCopyControl_);
-  library_->setAppPath(hDVDCopyControl_, app.data());
+  library_->stop(handle);
+  library_->setAppPath(handle, app.data());
   IM_Logger::share().debug(
       QStringLiteral("Set Copy coreTask by srcFolder: %1 DesFold:%2").arg(source, dstFolder));
-  const bool accepted = (library_->setTask(hDVDCopyControl_, src.data(), dst.data()) & 0xff) != 0;
-  library_->setMode(hDVDCopyControl_, 0);
+  const bool accepted = (library_->setTask(handle, src.data(), dst.data()) & 0xff) != 0;
+  library_->setMode(handle, 0);
   if (!accepted) isOperateFailed_ = true;
   return accepted;
 }
 
 bool MediaDVDCopyer::beginCopy() {
-  if (!hDVDCopyControl_) {
+  void* const handle = engine();
+  if (!handle) {
     isOperateFailed_ = true;
     return false;
   }
-  library_->stop(hDVDCopyControl_);
-  const bool started = (library_->start(hDVDCopyControl_) & 0xff) != 0;
+  library_->stop(handle);
+  const bool started = (library_->start(handle) & 0xff) != 0;
   if (!started) isOperateFailed_ = true;
   return started;
 }
 
 bool MediaDVDCopyer::stopCopy() {
-  if (!hDVDCopyControl_) return false;
-  return (library_->stop(hDVDCopyControl_) & 0xff) != 0;
+  void* const handle = engine();
+  if (!handle) return false;
+  return (library_->stop(handle) & 0xff) != 0;
 }
 
 bool MediaDVDCopyer::pauseCopy() {
-  if (!hDVDCopyControl_) return false;
-  return (library_->pause(hDVDCopyControl_) & 0xff) != 0;
+  void* const handle = engine();
+  if (!handle) return false;
+  return (library_->pause(handle) & 0xff) != 0;
 }
 
 bool MediaDVDCopyer::resumeCopy() {
-  if (!hDVDCopyControl_) return false;
-  return (library_->resume(hDVDCopyControl_) & 0xff) != 0;
+  void* const handle = engine();
+  if (!handle) return false;
+  return (library_->resume(handle) & 0xff) != 0;
 }
 
 void MediaDVDCopyer::destoryCopy() {
-  if (hDVDCopyControl_) {
-    library_->destroy(hDVDCopyControl_);
-    hDVDCopyControl_ = nullptr;
+  void* handle = nullptr;
+  std::shared_ptr<Relay> relay;
+  {
+    std::lock_guard<std::mutex> l(engineMutex_);
+    handle = std::exchange(hDVDCopyControl_, nullptr);
+    relay = std::move(relay_);
   }
-  if (relay_) {
-    relay_->copier = nullptr;
-    relay_.reset();
-  }
+  // The engine joins its copy thread here: no callback runs afterwards,
+  // so the relay it was given may go.
+  if (handle) library_->destroy(handle);
+  if (relay) relay->copier = nullptr;
 }
 
 bool MediaDVDCopyer::setAppCopyPath(const QString& path) {
-  if (!hDVDCopyControl_) return false;
+  void* const handle = engine();
+  if (!handle) return false;
   const std::vector<char32_t> p = utf32(path);
-  return (library_->setAppPath(hDVDCopyControl_, p.data()) & 0xff) != 0;
+  return (library_->setAppPath(handle, p.data()) & 0xff) != 0;
 }
 
 int MediaDVDCopyer::callback(void* user, uint32_t message, uint32_t first, uint32_t second) {
@@ -164,8 +180,9 @@ int MediaDVDCopyer::callback(void* user, uint32_t message, uint32_t first, uint3
   // Queued calls to the main thread run in the order they were queued.
   std::weak_ptr<Relay> weak = relay->weak_from_this();
   platform::MainThread::post([weak, message, first, second] {
-    if (const std::shared_ptr<Relay> r = weak.lock(); r && r->copier)
-      r->copier->handleEngineMessage(message, first, second);
+    if (const std::shared_ptr<Relay> r = weak.lock())
+      if (MediaDVDCopyer* copier = r->copier.load())
+        copier->handleEngineMessage(message, first, second);
   });
   return 1;
 }
@@ -202,7 +219,8 @@ void MediaDVDCopyer::handleEngineMessage(uint32_t message, uint32_t first, uint3
                                   {{QStringLiteral("progress"), int(first)}});
       break;
     case 6: {
-      if (first >= 1 && first <= 6 && !stopCopy()) IM_Logger::share().debug("stop failed");
+      if (first >= 1 && first <= 6 && !ownerStopsEngine_.load() && !stopCopy())
+        IM_Logger::share().debug("stop failed");
       const QVariantMap info{{QStringLiteral("progress"), int(first)},
                              {QStringLiteral("info"), errorText(first, second)}};
       if (!isOperateFailed_) center.postNotificationName(DVDCopyDidFaildNotification, sender, info);

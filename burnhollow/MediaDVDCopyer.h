@@ -4,8 +4,11 @@
 // and answers questions about the media in the selected drive. A burner
 // too, so one object serves a job for copying and for burning.
 //
-// Create, use and destroy it on the main thread. The engine reports on
-// threads of its own; every report is handed to the main thread in the
+// Create and destroy it on the main thread. The engine's task, start, stop
+// and destruction may be called on one other thread (a copy job's), so that
+// opening a disc or waiting for the copy thread never holds the main
+// thread; the copier's engine state is guarded for that. The engine reports
+// on threads of its own; every report is handed to the main thread in the
 // order the engine sent it, and there turned into the notifications
 // (default center, sender: the copier):
 //   DVDCopyProgressNotification   {"progress": integer percent}
@@ -21,8 +24,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "MediaDVDBurner.h"
 
@@ -45,8 +50,12 @@ class MediaDVDCopyer : public MediaDVDBurner {
 
   // Set when the engine refused a task or a start; while set, the engine's
   // error reports post no failure. Cleared by initHDVDCOPY().
-  bool isOperateFailed() const { return isOperateFailed_; }
+  bool isOperateFailed() const { return isOperateFailed_.load(); }
   void setIsOperateFailed(bool failed) { isOperateFailed_ = failed; }
+  // When set, an engine error report does not stop the engine on the main
+  // thread (which would wait for its copy thread): the owner of the copy
+  // step stops and destroys the engine on its own thread.
+  void setOwnerStopsEngine(bool owner) { ownerStopsEngine_ = owner; }
 
   // Makes the engine for a copy step when there is none.
   void initHDVDCOPY();
@@ -83,6 +92,11 @@ class MediaDVDCopyer : public MediaDVDBurner {
   struct Relay;
   std::unique_ptr<HarrowfieldLibrary> library_;
   std::shared_ptr<Relay> relay_;
+  // The engine handle and its relay: set and cleared under engineMutex_;
+  // the engine calls themselves are made outside it.
+  mutable std::mutex engineMutex_;
   void* hDVDCopyControl_ = nullptr;
-  bool isOperateFailed_ = false;
+  void* engine() const;
+  std::atomic<bool> isOperateFailed_{false};
+  std::atomic<bool> ownerStopsEngine_{false};
 };

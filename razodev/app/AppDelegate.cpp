@@ -3,6 +3,7 @@
 #include "AboutWindowCtrl.h"
 #include "AppIcon.h"
 #include "Burnhollow.h"
+#include "MediaCopyQueue.h"
 #include "Bundle.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
@@ -36,10 +37,16 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// How long a DVD job stopped at the quit may take to end before the process
+// ends without it.
+constexpr qint64 kJobEndAtQuitMs = 10000;
 
 AppDelegate* g_delegate = nullptr;
 int g_signalPipe[2] = {-1, -1};
@@ -429,5 +436,19 @@ int AppDelegate::applicationMain(int argc, char** argv) {
   GaCollectManager& analytics = GaCollectManager::shareGaCollectManager();
   analytics.finishPosts(5000);
   analytics.cacheData();
+  // A DVD job stopped at the quit may still wait for a read of a damaged
+  // disc or a stalled share; its windows are gone. It is given a while to
+  // end (and remove what it wrote), its reports still served; past that
+  // the process ends without running its objects' destructors under the
+  // job's threads, and the next start removes what the job left.
+  QElapsedTimer jobsEnd;
+  jobsEnd.start();
+  while (!mediaCopyQueue().waitUntilIdle(20) && jobsEnd.elapsed() < kJobEndAtQuitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (!mediaCopyQueue().waitUntilIdle(0)) {
+    IM_Logger::share().error("a DVD job did not end after the quit; the process ends without it");
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
   return rc;
 }

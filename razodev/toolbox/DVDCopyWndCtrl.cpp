@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <thread>
 
 #include "AlertSoundPlayer.h"
 #include "BackgroundView.h"
@@ -54,9 +55,6 @@ constexpr int kAnimationShift = (CopyAnimationView::kStageWidth -
                                  (100 + CopyAnimationView::kGap + CopyAnimationView::kLightsWidth +
                                   CopyAnimationView::kGap + 120)) /
                                 2;
-
-// How long a stopped job may take to end before the window gives up waiting.
-constexpr int kStopWaitMs = 60000;
 
 QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& frame,
                   Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter) {
@@ -104,17 +102,10 @@ DVDCopyWndCtrl::DVDCopyWndCtrl(QWidget* parent) : QDialog(parent) {
 }
 
 DVDCopyWndCtrl::~DVDCopyWndCtrl() {
-  // The window goes only after its job has ended (see closeEvent); should a
-  // job still run, it is stopped and waited for, so that the copy queue's
-  // thread never calls into a window that is gone.
-  dropPendingQuestion();
-  if (state_ != State::Idle && dvdcopyer_) {
-    userCancelled_ = true;
-    dvdcopyer_->stopCopy();
-    if (!waitForJobEnd(kStopWaitMs))
-      IM_Logger::share().error("DVDCopyWndCtrl: the copy did not end in time");
-  }
-  if (dvdcopyer_) dvdcopyer_->setDeleate(nullptr);
+  // A job still running (after a quit) is stopped and let go: it ends on
+  // its own thread when the read under way comes back, and reports to
+  // nobody, since the window is detached from the controller first.
+  letJobGo();
   if (mediaLoaderCtr_) mediaLoaderCtr_->setDelegate(nullptr);
   if (pbtnCopyTo_) pbtnCopyTo_->setCmmenu(nullptr);
 }
@@ -281,34 +272,76 @@ void DVDCopyWndCtrl::runModal(QWidget* mainWindow) {
 }
 
 void DVDCopyWndCtrl::stopForQuit() {
+  endDiscCheck();
   if (state_ == State::Idle) return;
   IM_Logger::share().info("DVDCopyWndCtrl: the application quits, the copy stops");
+  // The job is stopped but not waited for (a read of a damaged disc can
+  // take minutes); what it wrote is removed when it ends, or at the next
+  // start when the process is gone first. Its controller goes with it: a
+  // copy started in this window later has a controller of its own, whose
+  // job waits on the copy queue until the stopped one has ended.
+  letJobGo();
+  dvdcopyer_ = std::make_unique<MediaDVDController>();
   closeWhenStopped_ = true;
-  cancelCopy(false);
-  if (!waitForJobEnd(kStopWaitMs))
-    IM_Logger::share().error("DVDCopyWndCtrl: the copy did not end in time");
+  doSomethingAfterAllDown(false);
+}
+
+void DVDCopyWndCtrl::letJobGo() {
+  {
+    std::lock_guard<std::mutex> lock(questionMutex_);
+    closing_ = true;
+  }
+  dropPendingQuestion();
+  if (!dvdcopyer_) return;
+  if (state_ != State::Idle) {
+    userCancelled_ = true;
+    dvdcopyer_->stopCopy();
+  }
+  // Waits for a same-drive question still being asked on the queue's
+  // thread, which the close has just answered.
+  dvdcopyer_->setDeleate(nullptr);
 }
 
 // ============================================================== closing
 
 void DVDCopyWndCtrl::closeEvent(QCloseEvent* event) {
   if (state_ == State::Idle) {
+    endDiscCheck();  // a check still running is dropped
+    {
+      std::lock_guard<std::mutex> lock(questionMutex_);
+      closing_ = true;
+    }
     QDialog::closeEvent(event);
     return;
   }
   event->ignore();
-  if (state_ == State::AskingForDisc || closeWhenStopped_) return;
+  if (blankDiscBoxOpen_ || closeWhenStopped_ || closeQuestion_) return;
   const QString message =
       isBurning() ? localized(
                         "A disc is being burned. Stopping now can leave the disc unusable. "
                         "Stop the copy and close the window?")
                   : localized("A DVD copy is running. Stop it and close the window?");
-  const int answer = MGMessageBox::question(message, localized("DVD Copy"), localized("Stop"),
-                                            localized("Continue"), QImage(), frameGeometry());
-  if (answer != 1) return;
-  if (state_ == State::Idle) {  // it ended while the question was open
+  // Kept, so that the end of the copy can take the question away.
+  MGMessageBox* box = new MGMessageBox;
+  closeQuestion_ = box;
+  box->setFrameOriginWithParentRect(frameGeometry());
+  box->setTitle(localized("DVD Copy"));
+  box->setMessage(message);
+  box->setDefaultButton(localized("Stop"));
+  box->setOtherButton(localized("Continue"));
+  box->setNote(QStringLiteral(""));
+  box->setImage(UIManager::sliceNamedInMain(QStringLiteral("MessageBox_Qustion")));
+  const int answer = box->runModal();
+  if (closeQuestion_) closeQuestion_->deleteLater();
+  closeQuestion_ = nullptr;
+  if (answer != 1) return;  // kept, or taken away by the copy's end
+  if (state_ == State::Idle) {  // "Stop" as the copy ended: nothing left to stop
     QDialog::reject();
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(questionMutex_);
+    closing_ = true;
   }
   closeWhenStopped_ = true;
   cancelCopy(false);
@@ -494,19 +527,24 @@ bool DVDCopyWndCtrl::isAllowSaveToLocal() {
 
 bool DVDCopyWndCtrl::isValidDiscToBurn(QString* tip) const {
   // The drive the user chose, not the first one.
-  const int state = MediaDVDCommon::getDiskStateWithDevice(cdIndex_);
+  return discCheck(cdIndex_, fTotalMediaVolume_, tip);
+}
+
+bool DVDCopyWndCtrl::discCheck(int driveIndex, double totalMB, QString* tip) {
+  const int state = MediaDVDCommon::getDiskStateWithDevice(driveIndex);
   QString message;
   if (state == MediaDVDCommon::kDiskStateNone)
     message = localized("There is no disc in the drive, please insert a blank disc.");
   else if (state == MediaDVDCommon::kDiskStateNotBlank)
     message = localized("The target disc is not blank, please insert a new one.");
-  else if (MediaDVDCommon::getFreeSpaceOfDevice(cdIndex_) / 1048576.0 < fTotalMediaVolume_)
+  else if (MediaDVDCommon::getFreeSpaceOfDevice(driveIndex) / 1048576.0 < totalMB)
     message = localized("File size exceeds DVD capacity,try again with another blank disc.");
   if (tip) *tip = message;
   return message.isEmpty();
 }
 
-bool DVDCopyWndCtrl::readyToCopy() {
+bool DVDCopyWndCtrl::readyToCopy(bool* checkDisc) {
+  if (checkDisc) *checkDisc = false;
   if (!checkTextString()) return false;
   if (lblCopySaveName_->text().trimmed().isEmpty()) {
     showSheet(
@@ -527,11 +565,9 @@ bool DVDCopyWndCtrl::readyToCopy() {
     } else if (cdIndex_ == sourceDeviceIdx_) {
       return true;  // the same drive: a blank disc is asked for once the image is made
     }
-    QString tip;
-    if (!isValidDiscToBurn(&tip)) {
-      showSheet(tip);
-      return false;
-    }
+    // The drive is asked off the main thread; the copy starts with the
+    // answer (see startCopy).
+    if (checkDisc) *checkDisc = true;
     return true;
   }
   const QString source = QDir::cleanPath(lblSourcePath_->text());
@@ -583,12 +619,60 @@ void DVDCopyWndCtrl::startCopy() {
     return;
   }
   if (state_ != State::Idle) return;
-  if (!readyToCopy()) return;
-  beginCopying();
-  runOperation();
+  if (checkingDisc_) {  // "Cancel" while the blank disc is checked
+    endDiscCheck();
+    return;
+  }
+  bool checkDisc = false;
+  if (!readyToCopy(&checkDisc)) return;
+  if (!checkDisc) {
+    beginCopying();
+    runOperation();
+    return;
+  }
+  checkingDisc_ = true;
+  setControlsEnabled(false);
+  btnStartCopy_->setTitle(localized("Cancel"));
+  checkDiscLater([this](bool valid, const QString& tip) {
+    endDiscCheck();
+    if (!valid) {
+      showSheet(tip);
+      return;
+    }
+    beginCopying();
+    runOperation();
+  });
+}
+
+void DVDCopyWndCtrl::endDiscCheck() {
+  ++discCheck_;
+  if (!checkingDisc_) return;
+  checkingDisc_ = false;
+  setState(state_);
+}
+
+void DVDCopyWndCtrl::checkDiscLater(std::function<void(bool, const QString&)> then) {
+  const int generation = ++discCheck_;
+  const int drive = cdIndex_;
+  const double total = fTotalMediaVolume_;
+  QPointer<DVDCopyWndCtrl> self(this);
+  // The drive's answer can take up to the tool's time limit: it is waited
+  // for on a thread of its own, and a window that was closed or cancelled
+  // meanwhile (a newer generation) ignores it.
+  std::thread([self, generation, drive, total, then = std::move(then)]() mutable {
+    QString tip;
+    const bool valid = discCheck(drive, total, &tip);
+    platform::MainThread::post([self, generation, valid, tip, then = std::move(then)] {
+      if (self && self->discCheck_ == generation) then(valid, tip);
+    });
+  }).detach();
 }
 
 void DVDCopyWndCtrl::beginCopying() {
+  {
+    std::lock_guard<std::mutex> lock(questionMutex_);
+    closing_ = false;  // a window opened again
+  }
   userCancelled_ = false;
   closeWhenStopped_ = false;
   lastErrorText_.clear();
@@ -750,31 +834,42 @@ void DVDCopyWndCtrl::askForBlankDisc(const std::shared_ptr<BurnQuestion>& questi
     std::lock_guard<std::mutex> lock(question->mutex);
     if (question->answer) return;  // answered no already (cancel, close)
   }
-  const State before = state_;
   setState(State::AskingForDisc);
-  QString message = localized(
-      "The disc has been copied. Take it out of the drive, insert a blank "
-      "disc and press Burn.");
-  for (;;) {
-    const int answer =
-        MGMessageBox::question(message, localized("Insert a Blank Disc"), localized("Burn"),
-                               localized("Cancel"), QImage(), frameGeometry());
+  askForBlankDiscAgain(question,
+                       localized("The disc has been copied. Take it out of the drive, insert a "
+                                 "blank disc and press Burn."));
+}
+
+void DVDCopyWndCtrl::askForBlankDiscAgain(const std::shared_ptr<BurnQuestion>& question,
+                                          const QString& message) {
+  blankDiscBoxOpen_ = true;
+  const int answer =
+      MGMessageBox::question(message, localized("Insert a Blank Disc"), localized("Burn"),
+                             localized("Cancel"), QImage(), frameGeometry());
+  blankDiscBoxOpen_ = false;
+  {
+    std::lock_guard<std::mutex> lock(question->mutex);
+    if (question->answer) return;  // answered meanwhile
+  }
+  if (answer != 1) {
+    userCancelled_ = true;
+    setState(State::Cancelling);
+    answerQuestion(question, false);
+    return;
+  }
+  checkDiscLater([this, question](bool valid, const QString& tip) {
     {
       std::lock_guard<std::mutex> lock(question->mutex);
-      if (question->answer) return;  // answered meanwhile
+      if (question->answer) return;  // cancelled or closed while the drive was asked
     }
-    if (answer != 1) {
-      userCancelled_ = true;
-      setState(State::Cancelling);
-      answerQuestion(question, false);
+    if (!valid) {
+      askForBlankDiscAgain(
+          question, tip + QLatin1Char('\n') + localized("Insert a blank disc and press Burn."));
       return;
     }
-    QString tip;
-    if (isValidDiscToBurn(&tip)) break;
-    message = tip + QLatin1Char('\n') + localized("Insert a blank disc and press Burn.");
-  }
-  setState(before == State::AskingForDisc ? State::Copying : before);
-  answerQuestion(question, true);
+    setState(State::Copying);
+    answerQuestion(question, true);
+  });
 }
 
 void DVDCopyWndCtrl::answerQuestion(const std::shared_ptr<BurnQuestion>& question, bool burn) {
@@ -806,14 +901,6 @@ void DVDCopyWndCtrl::dvdControlDidStop(MediaDVDController*) {
 void DVDCopyWndCtrl::dvdControlAllFinish(MediaDVDController*) {
   IM_Logger::share().info("dvdControlAllFinish");
   doSomethingAfterAllDown(true);
-}
-
-bool DVDCopyWndCtrl::waitForJobEnd(int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (state_ != State::Idle && clock.elapsed() < timeoutMs)
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return state_ == State::Idle;
 }
 
 // ============================================================== end
@@ -871,6 +958,8 @@ void DVDCopyWndCtrl::placeTargetPicture(bool copying) {
 void DVDCopyWndCtrl::doSomethingAfterAllDown(bool success) {
   if (state_ == State::Idle) return;
   dropPendingQuestion();
+  // "Stop it and close the window?" has no object any more.
+  if (closeQuestion_) closeQuestion_->orderOutAndStopModal();
   const bool cancelled = userCancelled_;
   setState(State::Idle);
   copyAimView_->hide();
@@ -883,6 +972,10 @@ void DVDCopyWndCtrl::doSomethingAfterAllDown(bool success) {
     return;
   }
   if (cancelled && !success) return;  // the user's own cancel: nothing to report
+  {
+    std::lock_guard<std::mutex> lock(questionMutex_);
+    if (closing_) return;  // a window that is closing reports nothing more
+  }
   QPointer<DVDCopyWndCtrl> self(this);
   QTimer::singleShot(0, this, [self, success] {
     if (self) self->showResult(success);

@@ -11,8 +11,12 @@
 //
 // Cancel: the button reads "Cancelling…" until the job has stopped; a
 // running burn is stopped only after the user confirmed (a stopped burn can
-// leave the disc unusable). Closing the window (or quitting) during a copy
-// asks first, stops the job and waits for its end before the window goes.
+// leave the disc unusable). Closing the window during a copy asks first,
+// stops the job and closes once it has ended; a copy that ends while that
+// question is open takes the question away. Quitting stops the job without
+// asking or waiting. Nothing that waits for a drive or a disc runs on the
+// main thread: the blank-disc check before a burn runs on a thread of its
+// own ("Cancel" and closing work meanwhile), the copy on the controller's.
 //
 // Same-drive disc copy: once the image of the disc is made, the controller
 // asks on its queue's thread whether to burn; the window asks the user on
@@ -26,6 +30,7 @@
 #include <QPointer>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +43,7 @@
 class BackgroundView;
 class CopyAnimationView;
 class MGHoverButton;
+class MGMessageBox;
 class MGProgressIndicator;
 class MGPullDownButton;
 class MediaDVDController;
@@ -73,7 +79,9 @@ class DVDCopyWndCtrl : public QDialog,
   // runs it modally until it is closed.
   void runModal(QWidget* mainWindow) override;
   bool isCopying() const override { return state_ != State::Idle; }
-  // Stops a running copy without asking and returns once it has ended.
+  // Stops a running copy without asking and returns at once; the window
+  // closes and the job ends by itself when the read under way comes back
+  // (it then removes what it wrote).
   void stopForQuit() override;
 
   // ---- actions ----
@@ -99,7 +107,12 @@ class DVDCopyWndCtrl : public QDialog,
   // The chosen burner holds a blank disc with room for the source; *tip
   // says why not.
   bool isValidDiscToBurn(QString* tip) const;
-  bool readyToCopy();
+  static bool discCheck(int driveIndex, double totalMB, QString* tip);
+  // The checks before a copy. *checkDisc: the blank disc of a burn is still
+  // to be checked (off the main thread; see startCopy()).
+  bool readyToCopy(bool* checkDisc = nullptr);
+  // The blank disc is being checked before a burn starts.
+  bool isCheckingDisc() const { return checkingDisc_; }
   // Size of a source in MB.
   static double getDvdSize(const QString& path);
   // The path the job writes: folder/name (+ ".dvdmedia" or ".iso").
@@ -170,11 +183,18 @@ class DVDCopyWndCtrl : public QDialog,
   void doSomethingAfterAllDown(bool success);
   void showResult(bool success);
   void askForBlankDisc(const std::shared_ptr<BurnQuestion>& question);
+  void askForBlankDiscAgain(const std::shared_ptr<BurnQuestion>& question, const QString& message);
+  // Asks the chosen drive whether it holds a fitting blank disc on a thread
+  // of its own; `then` runs on the main thread unless the check was ended
+  // (endDiscCheck(), a close) meanwhile.
+  void checkDiscLater(std::function<void(bool valid, const QString& tip)> then);
+  void endDiscCheck();
+  // Stops the job without waiting for it, answers a pending question and
+  // detaches the window from the controller.
+  void letJobGo();
   void answerQuestion(const std::shared_ptr<BurnQuestion>& question, bool burn);
   // Answers a pending same-drive question with no.
   void dropPendingQuestion();
-  // Runs the event loop until the job has ended; false after timeoutMs.
-  bool waitForJobEnd(int timeoutMs);
   void setState(State state);
   void placeTargetPicture(bool copying);
 
@@ -199,7 +219,16 @@ class DVDCopyWndCtrl : public QDialog,
 
   std::mutex questionMutex_;
   std::shared_ptr<BurnQuestion> pendingQuestion_;
+  // The window is closing (the close confirmed, a quit, the window going):
+  // a same-drive question is answered no, and the end reports nothing.
   bool closing_ = false;  // under questionMutex_
+  // The open "Stop it and close the window?" question, and the blank-disc one.
+  QPointer<MGMessageBox> closeQuestion_;
+  bool blankDiscBoxOpen_ = false;
+  // The blank-disc check before a burn: running, and its generation (a
+  // newer one drops an older answer).
+  bool checkingDisc_ = false;
+  int discCheck_ = 0;
 
   BackgroundView* titleBarView_ = nullptr;
   QLabel* titleBarText_ = nullptr;

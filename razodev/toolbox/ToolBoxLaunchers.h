@@ -20,8 +20,8 @@ class DVDCopyLauncher {
   virtual void runModal(QWidget* mainWindow) = 0;
   // A copy runs in the window.
   virtual bool isCopying() const { return false; }
-  // The application quits: the running copy is stopped without a question;
-  // returns once it has ended and the window has closed.
+  // The application quits: the running copy is stopped without a question
+  // and without waiting for it (it ends by itself); the window closes.
   virtual void stopForQuit() {}
 };
 

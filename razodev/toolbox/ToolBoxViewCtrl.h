@@ -87,7 +87,7 @@ class ToolBoxViewCtrl : public QObject, public ModulePage, public ScreenRecordCt
   bool isRecording() const override;
   // A DVD copy runs in the DVD copy window opened from this page.
   bool isHasTask() const override;
-  // Stops that copy and waits for its end.
+  // Stops that copy (without waiting for the read under way).
   void stopAllTasksForQuit() override;
 
   // ---- tiles ----

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 
 namespace dvdtest {
 
@@ -140,6 +143,68 @@ SmallDisk::SmallDisk(const QString& name, const QString& options, bool readOnly)
 
 SmallDisk::~SmallDisk() {
   if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+}
+
+StallWatch::StallWatch() {
+  timer_.setTimerType(Qt::PreciseTimer);
+  timer_.setInterval(2);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+}
+
+void StallWatch::start() {
+  clock_.start();
+  last_ = 0;
+  longest_ = 0;
+  timer_.start();
+}
+
+qint64 StallWatch::stop() {
+  tick();
+  timer_.stop();
+  return longest_;
+}
+
+void StallWatch::tick() {
+  const qint64 now = clock_.elapsed();
+  longest_ = std::max(longest_, now - last_);
+  last_ = now;
+}
+
+qint64 stallBound() {
+  StallWatch idle;
+  idle.start();
+  testsupport::waitFor([] { return false; }, 300);
+  qint64 bound = 20 + idle.stop();
+#if defined(__SANITIZE_ADDRESS__)
+  bound += 250;
+#endif
+  return bound;
+}
+
+HangEnder::HangEnder(const QString& name, const QByteArray& text, int seconds)
+    : name_(name), text_(text) {
+  thread_ = std::thread([this, seconds] {
+    std::map<qint64, std::chrono::steady_clock::time_point> seen;
+    while (!done_) {
+      for (qint64 pid : processesNamed(name_, text_)) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto first = seen.emplace(pid, now).first->second;
+        if (endAll_ || now - first > std::chrono::seconds(seconds)) ::kill(pid_t(pid), SIGKILL);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
+HangEnder::~HangEnder() {
+  endAll_ = true;
+  waitUntilNoneRuns();
+  done_ = true;
+  thread_.join();
+}
+
+bool HangEnder::waitUntilNoneRuns(int timeoutMs) const {
+  return testsupport::waitFor([this] { return processesNamed(name_, text_).empty(); }, timeoutMs);
 }
 
 }  // namespace dvdtest

@@ -2,8 +2,12 @@
 // Test surroundings for the copy jobs: programs made to hang at their
 // start (a preload library), small mounted file systems, process checks.
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -55,6 +59,52 @@ class SmallDisk {
  private:
   QString path_;
   bool mounted_ = false;
+};
+
+// The longest the main thread's event loop stood still while watched: a
+// timer ticks every 2 ms, and a call that holds the main thread shows as a
+// gap between two ticks (the watched call itself included).
+class StallWatch {
+ public:
+  StallWatch();
+  void start();
+  // The longest gap in ms.
+  qint64 stop();
+
+ private:
+  void tick();
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// How long the code under test may hold the event loop: 20 ms beyond what
+// the loop stands still anyway on this machine right now (measured while
+// idle for 300 ms), and under the address sanitizer, which slows widget
+// drawing (hiding a window repaints what is under it) several times, 250 ms
+// more. The stalls looked for last a second or more.
+qint64 stallBound();
+
+// Kills the processes named `name` whose command line holds `text` once
+// they have run `seconds` (a tool made to hang), or all at once after
+// endAll(); the destructor ends them all and waits until they are gone.
+class HangEnder {
+ public:
+  HangEnder(const QString& name, const QByteArray& text, int seconds);
+  ~HangEnder();
+  HangEnder(const HangEnder&) = delete;
+  HangEnder& operator=(const HangEnder&) = delete;
+  void endAll() { endAll_ = true; }
+  // None of them runs any more (false after timeoutMs).
+  bool waitUntilNoneRuns(int timeoutMs = 30000) const;
+
+ private:
+  QString name_;
+  QByteArray text_;
+  std::atomic<bool> endAll_{false};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 }  // namespace dvdtest

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "MGMessageBox.h"
 #include "MGProgressIndicator.h"
 #include "MGPullDownButton.h"
+#include "MediaCopyQueue.h"
 #include "MediaDVDCommon.h"
 #include "MediaDVDController.h"
 #include "MediaFixtures.h"
@@ -40,6 +42,7 @@
 #include "ToolBoxViewCtrl.h"
 #include "UserDefaults.h"
 #include "UserDefaultsKeys.h"
+#include "slow-read-interposer.h"
 
 using burnhollowtest::FakeDrives;
 
@@ -84,6 +87,29 @@ bool copyTree(const QString& src, const QString& dst) {
   return true;
 }
 
+using dvdtest::stallBound;
+using dvdtest::StallWatch;
+
+// Reads of the files under a folder take a second each while it lives.
+class SlowReads {
+ public:
+  explicit SlowReads(const QString& folder, int delayMs = 1000) {
+    slowReadsStart(QFileInfo(folder).canonicalFilePath().toUtf8().constData(), delayMs);
+  }
+  ~SlowReads() { slowReadsStop(); }
+  SlowReads(const SlowReads&) = delete;
+  SlowReads& operator=(const SlowReads&) = delete;
+  // Waits until a slowed read is under way.
+  static bool readUnderWay() {
+    return testsupport::waitFor([] { return slowReadsWaiting() > 0; }, kJobMs);
+  }
+};
+
+// The copy queue has no job left.
+bool jobsEnded() {
+  return testsupport::waitFor([] { return mediaCopyQueue().waitUntilIdle(0); }, kJobMs);
+}
+
 class DVDCopyWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,6 +150,8 @@ class DVDCopyWindow : public ::testing::Test {
     unexpectedBoxGuard_.start();
   }
   void TearDown() override {
+    // A job stopped without waiting (a quit) ends by itself.
+    EXPECT_TRUE(jobsEnded());
     unexpectedBoxGuard_.stop();
     page_.reset();
     ToolBoxLaunchers::removeAll();
@@ -597,5 +625,175 @@ TEST_F(DVDCopyWindow, ClosingOrQuittingStopsTheCopyFirst) {
     EXPECT_FALSE(page_->isHasTask());
     EXPECT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, 10000));
   });
+  // The stopped job ends by itself, and what it wrote goes with it.
+  EXPECT_TRUE(jobsEnded());
   EXPECT_EQ(entries(out_), QStringList());
+}
+
+// Reads of the source slowed to a second each, as from a damaged disc or a
+// stalled share: starting the copy, Cancel, closing the window and quitting
+// during a read never hold the window's event loop. A stop returns at once;
+// the job ends, and says so, when the read comes back, and leaves nothing.
+TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
+  StallWatch watch;
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("Slow"));
+    SlowReads slow(dvdFolder_);
+    const qint64 bound = stallBound();
+
+    watch.start();
+    pressCopy(w);
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    QTest::qWait(300);
+    EXPECT_LT(watch.stop(), bound) << "starting the copy";
+
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    watch.start();
+    pressCopy(w);  // Cancel
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancelling…"));
+    EXPECT_TRUE(w.isCopying());  // until the read has come back
+    QTest::qWait(100);
+    EXPECT_LT(watch.stop(), bound) << "Cancel during a read";
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+    EXPECT_EQ(entries(out_), QStringList());
+
+    pressCopy(w);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    auto stop = answerNextBox(1);
+    watch.start();
+    w.close();
+    ASSERT_TRUE(stop->seen);
+    QTest::qWait(100);
+    EXPECT_LT(watch.stop(), bound) << "closing the window during a read";
+    EXPECT_TRUE(w.isVisible());  // until the job has ended
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, kJobMs));
+  });
+  EXPECT_EQ(entries(out_), QStringList());
+
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("SlowQuit"));
+    SlowReads slow(dvdFolder_);
+    pressCopy(w);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    const qint64 bound = stallBound();
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    QElapsedTimer quit;
+    quit.start();
+    watch.start();
+    page_->stopAllTasksForQuit();
+    const qint64 quitMs = quit.elapsed();
+    EXPECT_LT(watch.stop(), bound) << "quitting during a read";
+    EXPECT_LT(quitMs, bound) << "quitting waited for the read";
+    EXPECT_FALSE(w.isCopying());
+    EXPECT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, 10000));
+  });
+  EXPECT_TRUE(jobsEnded());
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// The blank-disc check before a burn asks the drive off the main thread: a
+// drive tool that does not answer leaves the window usable, and Cancel and
+// closing the window work while it waits.
+TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
+  FakeDrives fake;
+  const QString stdioDisc = testsupport::homeDir() + QStringLiteral("/unanswering-drive.iso");
+  ASSERT_TRUE(fake.drives->addPseudoDrive(QStringLiteral("pseudo"), stdioDisc));
+  dvdtest::HangProgram hang(QStringLiteral("xorriso"), stdioDisc);
+  // Ends each hanging drive tool after 8 s (at once when told), so that a
+  // window that waits for the tool on its main thread comes back as well.
+  dvdtest::HangEnder ender(QStringLiteral("xorriso"), stdioDisc.toUtf8(), 8);
+  StallWatch watch;
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, 0);
+    w.lblCopySaveName()->setText(QStringLiteral("Unanswered"));
+    const qint64 bound = stallBound();
+
+    watch.start();
+    pressCopy(w);
+    QTest::qWait(500);
+    EXPECT_LT(watch.stop(), bound) << "the check before a burn";
+    ASSERT_GT(hang.waitForHangingProcess(), 0);
+    EXPECT_TRUE(w.isCheckingDisc());
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.lblCopySaveName()->isEnabled());
+
+    watch.start();
+    pressCopy(w);  // Cancel
+    QTest::qWait(100);
+    EXPECT_LT(watch.stop(), bound) << "Cancel during the check";
+    EXPECT_FALSE(w.isCheckingDisc());
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Idle);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    EXPECT_TRUE(w.lblCopySaveName()->isEnabled());
+
+    pressCopy(w);
+    EXPECT_TRUE(w.isCheckingDisc());
+    watch.start();
+    w.close();
+    QTest::qWait(100);
+    EXPECT_LT(watch.stop(), bound) << "closing the window during the check";
+    EXPECT_FALSE(w.isVisible());
+  });
+  // The tools end; their late answers start nothing and show nothing.
+  ender.endAll();
+  EXPECT_TRUE(ender.waitUntilNoneRuns());
+  testsupport::waitFor([] { return false; }, 500);
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// A copy that ends while "Stop it and close the window?" is open takes the
+// question away: the end shows as usual and the window stays open.
+TEST_F(DVDCopyWindow, TheEndTakesTheCloseQuestionAway) {
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("EndedWhileAsked"));
+    auto slow = std::make_unique<SlowReads>(dvdFolder_, 300);
+    pressCopy(w);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    QPointer<MGMessageBox> question;
+    QString asked;
+    auto result = std::make_shared<BoxAnswer>();
+    bool questionStillShown = false;
+    // The result box, whenever it comes, is read and answered with OK.
+    QTimer resultWatch;
+    resultWatch.setInterval(10);
+    QObject::connect(&resultWatch, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<MGMessageBox*>(top);
+        if (!box || box == question || !box->isVisible() || result->seen) continue;
+        result->title = box->titleTextField()->text();
+        result->text = box->messageTextField()->text();
+        questionStillShown = question && question->isVisible();
+        result->seen = true;
+        QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+      }
+    });
+    testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+      question = box;
+      asked = box->messageTextField()->text();
+      resultWatch.start();
+      slow.reset();  // the copy now runs to its end while the question is open
+    });
+    w.close();
+    ASSERT_TRUE(testsupport::waitFor([&] { return result->seen; }, kJobMs));
+    EXPECT_EQ(asked, QStringLiteral("A DVD copy is running. Stop it and close the window?"));
+    EXPECT_EQ(result->title, QStringLiteral("Congratulations!"));
+    EXPECT_EQ(result->text, QStringLiteral("The disc has been successfully copied."));
+    EXPECT_FALSE(questionStillShown) << "the question was still there under the result";
+    testsupport::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(question && question->isVisible()) << "the question is still there";
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Idle);
+  });
+  EXPECT_EQ(entries(out_), QStringList{QStringLiteral("EndedWhileAsked")});
 }

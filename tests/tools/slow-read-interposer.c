@@ -1,0 +1,67 @@
+/* Linked into a test program: its read(), pread() and pread64() take the
+ * place of the C library's for the whole process (the copy engine loaded
+ * with dlopen and libdvdread included). While slowReadsStart() is in
+ * force, every read of a file whose path begins with the given folder
+ * first sleeps the given time, like a damaged disc or a stalled share; all
+ * other reads go straight to the system. slowReadsWaiting() tells how many
+ * reads are sleeping right now, so a test can act while one is under way. */
+
+#define _GNU_SOURCE
+#include "slow-read-interposer.h"
+
+#include <stdatomic.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+static char gFolder[4096];
+static atomic_int gDelayMs;
+static atomic_int gWaiting;
+static atomic_long gSlowed;
+
+void slowReadsStart(const char* folder, int delayMs) {
+  atomic_store(&gDelayMs, 0);
+  snprintf(gFolder, sizeof gFolder, "%s/", folder);
+  atomic_store(&gDelayMs, delayMs);
+}
+
+void slowReadsStop(void) { atomic_store(&gDelayMs, 0); }
+
+int slowReadsWaiting(void) { return atomic_load(&gWaiting); }
+
+long slowReadsCount(void) { return atomic_load(&gSlowed); }
+
+static void slowDown(int fd) {
+  const int delay = atomic_load(&gDelayMs);
+  if (delay <= 0) return;
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = 0;
+  if (strncmp(path, gFolder, strlen(gFolder)) != 0) return;
+  atomic_fetch_add(&gWaiting, 1);
+  atomic_fetch_add(&gSlowed, 1);
+  struct timespec t = {delay / 1000, (long)(delay % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {
+  }
+  atomic_fetch_sub(&gWaiting, 1);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  slowDown(fd);
+  return syscall(SYS_read, fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  slowDown(fd);
+  return syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  slowDown(fd);
+  return syscall(SYS_pread64, fd, buffer, count, offset);
+}
