@@ -447,6 +447,9 @@ int AppDelegate::applicationMain(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (!mediaCopyQueue().waitUntilIdle(0)) {
     IM_Logger::share().error("a DVD job did not end after the quit; the process ends without it");
+    // Settings changed while quitting are otherwise written as the
+    // application object goes, which this exit skips.
+    platform::UserDefaults::standard().synchronizeIfChanged();
     std::fflush(nullptr);
     std::_Exit(rc);
   }
