@@ -788,7 +788,9 @@ TEST_F(DVDCopyWindow, TheEndTakesTheCloseQuestionAway) {
     ASSERT_TRUE(testsupport::waitFor([&] { return result->seen; }, kJobMs));
     EXPECT_EQ(asked, QStringLiteral("A DVD copy is running. Stop it and close the window?"));
     EXPECT_EQ(result->title, QStringLiteral("Congratulations!"));
-    EXPECT_EQ(result->text, QStringLiteral("The disc has been successfully copied."));
+    EXPECT_EQ(result->text, QStringLiteral("The DVD has been successfully copied.\nThe DVD folder "
+                                           "is saved as \"%1\".")
+                                .arg(out_ + QStringLiteral("/EndedWhileAsked")));
     EXPECT_FALSE(questionStillShown) << "the question was still there under the result";
     testsupport::waitFor([] { return false; }, 300);
     EXPECT_FALSE(question && question->isVisible()) << "the question is still there";
