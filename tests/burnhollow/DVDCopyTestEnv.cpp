@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QThread>
 #include <cerrno>
@@ -205,6 +206,19 @@ HangEnder::~HangEnder() {
 
 bool HangEnder::waitUntilNoneRuns(int timeoutMs) const {
   return testsupport::waitFor([this] { return processesNamed(name_, text_).empty(); }, timeoutMs);
+}
+
+// A copy of the files under src (folders included) at dst.
+bool copyTree(const QString& src, const QString& dst) {
+  if (!QDir().mkpath(dst)) return false;
+  QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = dst + from.mid(src.size());
+    if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) return false;
+  }
+  return true;
 }
 
 }  // namespace dvdtest

@@ -107,4 +107,7 @@ class HangEnder {
   std::thread thread_;
 };
 
+// A copy of the files under src (folders included) at dst.
+bool copyTree(const QString& src, const QString& dst);
+
 }  // namespace dvdtest

@@ -11,6 +11,7 @@
 
 #include "BurnhollowTestSupport.h"
 #include "CopyJobRecorder.h"
+#include "DVDCopyTestEnv.h"
 #include "DVDCopyJournal.h"
 #include "DriveList.h"
 #include "MediaDVDController.h"
@@ -46,19 +47,6 @@ QStringList filesUnder(const QString& folder) {
   while (it.hasNext()) list << it.next().mid(folder.size() + 1);
   list.sort();
   return list;
-}
-
-// A copy of the files under src (folders included) at dst.
-bool copyTree(const QString& src, const QString& dst) {
-  if (!QDir().mkpath(dst)) return false;
-  QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString from = it.next();
-    const QString to = dst + from.mid(src.size());
-    if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) return false;
-  }
-  return true;
 }
 
 class ControllerFiles : public ::testing::Test {
@@ -189,7 +177,7 @@ TEST_F(ControllerFiles, ImagesOfFoldersHoldOnlyTheDVD) {
   const QString sound = home + QStringLiteral("/sound");
   const QString damaged = home + QStringLiteral("/damaged");
   for (const QString& source : {sound, damaged}) {
-    ASSERT_TRUE(copyTree(dvdFolder_, source));
+    ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, source));
     ASSERT_TRUE(testsupport::writeFile(source + QStringLiteral("/notes.txt"), "my notes"));
     ASSERT_TRUE(testsupport::writeFile(source + QStringLiteral("/VIDEO_TS/Thumbs.db"), "x"));
   }

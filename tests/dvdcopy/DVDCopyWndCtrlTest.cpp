@@ -74,19 +74,6 @@ std::shared_ptr<BoxAnswer> answerNextBox(int button, std::function<void()> befor
   return answer;
 }
 
-// A copy of the files under src (folders included) at dst.
-bool copyTree(const QString& src, const QString& dst) {
-  if (!QDir().mkpath(dst)) return false;
-  QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString from = it.next();
-    const QString to = dst + from.mid(src.size());
-    if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) return false;
-  }
-  return true;
-}
-
 using dvdtest::stallBound;
 using dvdtest::StallWatch;
 
@@ -287,10 +274,10 @@ TEST_F(DVDCopyWindow, EverySourceShapeToEveryTarget) {
   const QString flat = home + QStringLiteral("/Flat DVD");
   const QString bundle = home + QStringLiteral("/Bundle.dvdmedia");
   const QString namedLikeAnImage = home + QStringLiteral("/Folder.iso");
-  ASSERT_TRUE(copyTree(dvdFolder_, holder));
-  ASSERT_TRUE(copyTree(dvdFolder_ + QStringLiteral("/VIDEO_TS"), flat));
-  ASSERT_TRUE(copyTree(dvdFolder_, bundle));
-  ASSERT_TRUE(copyTree(dvdFolder_, namedLikeAnImage));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, holder));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_ + QStringLiteral("/VIDEO_TS"), flat));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, bundle));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, namedLikeAnImage));
   struct Source {
     const char* label;
     QString path;
