@@ -304,13 +304,7 @@ Loomreel::Impl::Outcome Loomreel::Impl::mergeMusic(const QString& output, const 
   const QString merged = output + QStringLiteral(".mp4");
   // The program the caller chose (the conversion engine's), by path or by
   // name in PATH.
-  QString ffmpeg;
-  if (program.contains(QLatin1Char('/'))) {
-    const QFileInfo file(program);
-    if (file.isFile() && file.isExecutable()) ffmpeg = program;
-  } else if (!program.isEmpty()) {
-    ffmpeg = platform::Process::findExecutable(program);
-  }
+  const QString ffmpeg = platform::Process::findExecutable(program);
   if (ffmpeg.isEmpty()) {
     IM_Logger::share().error(
         QStringLiteral(
