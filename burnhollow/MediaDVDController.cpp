@@ -810,6 +810,16 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
 }
 
 bool MediaDVDController::Core::runDiscJob(CopyJob& job) {
+  // A copy that an image is made of: the copy engine reads the disc's
+  // mounted files through their links, so none may lead off the disc.
+  if (iCreatorSteps.load() >= 2) {
+    const QString outside =
+        DVDSourceStaging::linkOutOfFolder(MediaDVDCommon::getDVDPath(job.sourceDrive));
+    if (!outside.isEmpty()) {
+      reportJobFailure(outside);
+      return false;
+    }
+  }
   if (isCopyingSameDisc)
     setShare(0, 50);
   else
