@@ -140,9 +140,10 @@ TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterAnImage) {
     EXPECT_TRUE(text.contains(
         QStringLiteral("\"VIDEO_TS/VTS_01_1.VOB\", a link to \"%1\"").arg(secretPath)))
         << text.toStdString();
+    int copyReports = 0;
     for (const CopyJobRecorder::Event& e : rec.events())
-      EXPECT_FALSE(e.kind == CopyJobRecorder::Event::Progress && e.status == 3)
-          << "a copy step ran";
+      copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+    EXPECT_EQ(copyReports, 0) << "a copy step ran";
   }
   EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/disc image.iso")));
 

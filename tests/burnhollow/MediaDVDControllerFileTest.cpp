@@ -405,9 +405,10 @@ TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterAnImage) {
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("outside the folder"))) << text.toStdString();
         // No copy step either: the copy engine would have read the link.
+        int copyReports = 0;
         for (const CopyJobRecorder::Event& e : rec.events())
-          EXPECT_FALSE(e.kind == CopyJobRecorder::Event::Progress && e.status == 3)
-              << "a copy step ran";
+          copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+        EXPECT_EQ(copyReports, 0) << "a copy step ran";
         if (!disc) {
           EXPECT_FALSE(QFileInfo::exists(result));
         }
