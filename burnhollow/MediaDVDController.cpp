@@ -520,15 +520,40 @@ bool MediaDVDController::Core::runISOStep(const QString& folder, const QString& 
 bool MediaDVDController::Core::stageFolderSource(CopyJob& job, quint32 copyLocation,
                                                  quint32 copyLength) {
   QString why;
-  if (DVDSourceStaging::linkDVDFiles(job.source, job.copyFolder, &why)) {
-    job.followLinks = true;
-    return true;
+  job.heldFiles = std::make_shared<DVDSourceStaging::HeldFiles>();
+  switch (DVDSourceStaging::linkDVDFiles(job.source, job.copyFolder, job.heldFiles.get(), &why)) {
+    case DVDSourceStaging::Staging::Linked:
+      job.followLinks = true;
+      return true;
+    case DVDSourceStaging::Staging::Refused:
+      // Neither linked nor copied: the copy engine would read through the
+      // link as well.
+      reportJobFailure(why);
+      return false;
+    case DVDSourceStaging::Staging::LeftToCopy:
+      break;
   }
   IM_Logger::share().info(
       QStringLiteral("%1 is copied before its image is made: %2").arg(job.source, why));
   job.followLinks = false;
+  job.heldFiles.reset();
   setShare(copyLocation, copyLength);
   return runCopyStep(-1, job.source, job.copyFolder);
+}
+
+void MediaDVDController::Core::releaseStaging(CopyJob& job) {
+  if (!job.heldFiles) return;
+  // A number let go may name another file of this program next: the tool
+  // must no longer find it, by the links or at all.
+  DVDWorkFiles::removeTree(job.copyFolder + QStringLiteral("/VIDEO_TS"));
+  MediaISOMaker* maker = isoMaker();
+  if (maker->isRunning() &&
+      !maker->waitUntilDone(int(std::chrono::milliseconds(kStepEndGrace).count()))) {
+    IM_Logger::share().error(
+        "MediaDVDController: the ISO tool still runs; the DVD's files stay open");
+    job.heldFiles->keepOpen();
+  }
+  job.heldFiles.reset();
 }
 
 void MediaDVDController::Core::burnISOToDisc(int burner, const QString& isoPath,
@@ -735,6 +760,7 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
         else
           setShare(50, 50);
         ok = runISOStep(job.copyFolder, job.isoPath, job.finalTarget, job.followLinks);
+        releaseStaging(job);
       }
       break;
     case CopyJob::Kind::FolderToFolder:
@@ -750,6 +776,7 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
         else
           setShare(40, 20);
         ok = runISOStep(job.copyFolder, job.isoPath, job.isoPath, job.followLinks);
+        releaseStaging(job);
       }
       if (ok) {
         if (job.followLinks)
@@ -783,6 +810,16 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
 }
 
 bool MediaDVDController::Core::runDiscJob(CopyJob& job) {
+  // A copy that an image is made of: the copy engine reads the disc's
+  // mounted files through their links, so none may lead off the disc.
+  if (iCreatorSteps.load() >= 2) {
+    const QString outside =
+        DVDSourceStaging::linkOutOfFolder(MediaDVDCommon::getDVDPath(job.sourceDrive));
+    if (!outside.isEmpty()) {
+      reportJobFailure(outside);
+      return false;
+    }
+  }
   if (isCopyingSameDisc)
     setShare(0, 50);
   else

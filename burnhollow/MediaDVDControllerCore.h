@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "DVDSourceStaging.h"
 #include "DVDWorkFiles.h"
 #include "IM_MediaItem.h"
 #include "MediaDVDControlDelegate.h"
@@ -43,8 +44,10 @@ struct CopyJob {
   DVDWorkFiles::TargetKind targetKind = DVDWorkFiles::TargetKind::Folder;
   QString hiddenTarget;
   bool usesTemporaryFolder = false;
-  // The ISO step reads copyFolder through its links to the source's files.
+  // The ISO step reads copyFolder through its links to the source's files,
+  // which heldFiles holds open until the step has ended.
   bool followLinks = false;
+  std::shared_ptr<DVDSourceStaging::HeldFiles> heldFiles;
   // Authoring: the folder the builder writes VIDEO_TS into; for a folder
   // job a folder inside the hidden target, renamed to the final name at the
   // end (the builder's own work folder beside it stays inside the hidden
@@ -196,8 +199,12 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // source is made from: links to the source's DVD files when they are
   // sound as they are (job.followLinks set), else the copy engine's copy
   // of them, which writes a damaged information file from its backup; that
-  // copy step covers the given share of the scale.
+  // copy step covers the given share of the scale. A source with a DVD file
+  // that is a link out of it is refused (reported): nothing of it is read.
   bool stageFolderSource(CopyJob& job, quint32 copyLocation, quint32 copyLength);
+  // The ISO step of a staged source is over: the links go, then the files
+  // they led to are let go (once the tool has ended).
+  void releaseStaging(CopyJob& job);
 
   // Main thread: starts a burn.
   void burnISOToDisc(int burner, const QString& isoPath, const QString& discName, float speedKBps);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "DVDSourceStaging.h"
 #include "FerrowindLibrary.h"
 #include "IM_Logger.h"
 #include "Loomreel.h"
@@ -336,6 +337,20 @@ void MediaDVDCreater::prepareDVDVideos() {
                 .arg(totalFrameCount())
                 .arg(n));
     return;
+  }
+  // A title of a DVD folder is read through the folder's files: none may
+  // lead out of the folder (its path is "<folder>:<title>").
+  for (int i = 0; i < n; ++i) {
+    const IM_MediaItemPtr& item = arrCreatorVideos_[i];
+    if (!item || !item->isDVDTitle()) continue;
+    const QString path = item->mediaPath();
+    const int colon = path.lastIndexOf(QLatin1Char(':'));
+    const QString outside = DVDSourceStaging::linkOutOfFolder(colon > 0 ? path.left(colon) : path);
+    if (!outside.isEmpty()) {
+      failRun(QStringLiteral("The title \"%1\" is not put on the DVD. %2")
+                  .arg(item->displayName(), outside));
+      return;
+    }
   }
   if (eumMenuType_ != kMenuTypeBlank) prepareMenuFrameVideoToConvertTasks();
   paramEncode_->bAudioDisable = 0;

@@ -3,6 +3,7 @@
 // name the title or step, and what is left on the disk afterwards.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "DVDCopyTestEnv.h"
 #include "MediaDVDController.h"
 #include "MediaDVDCreater.h"
+#include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "Vododeveda.h"
 
@@ -331,6 +333,20 @@ TEST_F(CreaterJobs, EngineFailuresNameTheItemAndEndTheJob) {
   auto badBackground = authoringtest::makePage(testsupport::homeDir() + QStringLiteral("/bg"), 1, 1,
                                                MenuPage::kPageOnly);
   badBackground->setBkgImagePath(noPicture);
+  // A DVD folder whose title's VOB is a link to another DVD's, outside it:
+  // the title is read through the folder's files, so it is not put on the
+  // DVD.
+  const QString elsewhere = testsupport::homeDir() + QStringLiteral("/elsewhere");
+  const QString linkedDvd = testsupport::homeDir() + QStringLiteral("/linked dvd");
+  ASSERT_TRUE(dvdtest::copyTree(testsupport::fixtureDvdFolder(), elsewhere));
+  ASSERT_TRUE(dvdtest::copyTree(testsupport::fixtureDvdFolder(), linkedDvd));
+  const QString linkedVob = linkedDvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+  ASSERT_TRUE(QFile::remove(linkedVob));
+  ASSERT_EQ(
+      ::symlink("../../elsewhere/VIDEO_TS/VTS_01_1.VOB", QFile::encodeName(linkedVob).constData()),
+      0);
+  const IM_MediaItemList dvdTitle = load({linkedDvd});
+  ASSERT_EQ(dvdTitle.size(), 1);
 
   struct Case {
     const char* what;
@@ -347,6 +363,12 @@ TEST_F(CreaterJobs, EngineFailuresNameTheItemAndEndTheJob) {
        {badBackground},
        false,
        "no picture.png",
+       0},
+      {"a DVD title read through a link out of its folder",
+       dvdTitle,
+       {},
+       false,
+       "\"VIDEO_TS/VTS_01_1.VOB\", a link to \"" + elsewhere + "/VIDEO_TS/VTS_01_1.VOB\"",
        0},
       {"the builder library is missing", longTitle.mid(0, 1), {}, true, "Ferrowind.so", 1},
   };

@@ -2,6 +2,7 @@
 // disc a file that the fake drive burns into (and then reads as a disc).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include "BurnhollowTestSupport.h"
 #include "CopyJobRecorder.h"
+#include "DVDCopyTestEnv.h"
 #include "MediaDVDController.h"
 #include "MediaDVDCopyer.h"
 #include "MediaFixtures.h"
@@ -93,6 +95,66 @@ TEST_F(ControllerDiscs, DiscToFolderAndImage) {
   }
   EXPECT_EQ(QDir(out_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{QStringLiteral("disc copy"), QStringLiteral("disc image.iso")}));
+}
+
+// A disc from someone else whose VOB is a link off the disc (followed by
+// the system where the disc's files are read as they are mounted) puts
+// nothing of what it leads to into an image or onto another disc: the job
+// is refused, naming the link. A copy of the disc to a folder is the copy
+// engine's alone and stays as it was: it reads through the link.
+TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterAnImage) {
+  const QString home = testsupport::homeDir();
+  const QByteArray vobBytes =
+      testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+  const QByteArray marker("PRIVATE-KEY-OFF-THE-DISC-51e2f0");
+  QByteArray secret;
+  while (secret.size() < vobBytes.size()) secret += marker;
+  secret.truncate(vobBytes.size());
+  const QString secretPath = home + QStringLiteral("/private-disc/secret.vob");
+  ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
+  const QString disc = home + QStringLiteral("/mounted disc");
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, disc));
+  const QString vob = disc + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+  ASSERT_TRUE(QFile::remove(vob));
+  ASSERT_EQ(
+      ::symlink(QFile::encodeName(secretPath).constData(), QFile::encodeName(vob).constData()), 0);
+  fake_.drives->ejectDisc(QStringLiteral("fake0"));
+  ASSERT_TRUE(fake_.drives->insertDisc(QStringLiteral("fake0"), disc));
+
+  for (const bool toDisc : {false, true}) {
+    SCOPED_TRACE(toDisc ? "disc to disc" : "disc to image");
+    MediaDVDController ctrl;
+    CopyJobRecorder rec(&ctrl);
+    ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
+    const QString result = toDisc ? blank_ : out_ + QStringLiteral("/disc image.iso");
+    if (toDisc)
+      ctrl.copyDiscToDisc(0, 1, QStringLiteral("Copy"));
+    else
+      ctrl.copyDiscToISO(0, result);
+    ASSERT_TRUE(rec.waitForEnd());
+    EXPECT_FALSE(testsupport::readFile(result).contains(marker));
+    EXPECT_FALSE(testsupport::readFile(ctrl.getTempISOFilePath()).contains(marker));
+    EXPECT_FALSE(rec.allFinished());
+    EXPECT_TRUE(rec.stopped());
+    const QString text = rec.firstErrorText();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\"VIDEO_TS/VTS_01_1.VOB\", a link to \"%1\"").arg(secretPath)))
+        << text.toStdString();
+    int copyReports = 0;
+    for (const CopyJobRecorder::Event& e : rec.events())
+      copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+    EXPECT_EQ(copyReports, 0) << "a copy step ran";
+  }
+  EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/disc image.iso")));
+
+  MediaDVDController ctrl;
+  CopyJobRecorder rec(&ctrl);
+  ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
+  ctrl.copyDiscToFolder(0, out_ + QStringLiteral("/disc copy"));
+  ASSERT_TRUE(rec.waitForEnd());
+  ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+  EXPECT_TRUE(testsupport::readFile(out_ + QStringLiteral("/disc copy/VIDEO_TS/VTS_01_1.VOB")) ==
+              secret);
 }
 
 // Burns: folder to disc (image 0-50, burn 50-100), image to disc (burn

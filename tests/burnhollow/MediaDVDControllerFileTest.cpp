@@ -1,18 +1,21 @@
 // Copy jobs between DVD folders and ISO images, on real files and tools.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <ostream>
+#include <vector>
 
 #include "BurnhollowTestSupport.h"
 #include "CopyJobRecorder.h"
-#include "DVDCopyTestEnv.h"
 #include "DVDCopyJournal.h"
+#include "DVDCopyTestEnv.h"
 #include "DriveList.h"
 #include "MediaDVDController.h"
 #include "MediaFixtures.h"
@@ -228,4 +231,235 @@ TEST_F(ControllerFiles, ImagesOfFoldersHoldOnlyTheDVD) {
   EXPECT_EQ(filesUnder(sound), soundBefore);
   EXPECT_EQ(testsupport::readFile(damagedIfo), scrambled);
   EXPECT_TRUE(dvdtest::hiddenTargetsIn(out_).isEmpty());
+}
+
+// A DVD folder comes from anywhere: a DVD file of it (or its VIDEO_TS
+// folder) that is a link leading out of the folder, by whatever road, never
+// puts a byte of what it leads to into an image or on a disc. The job is
+// refused with a message that names the link, before anything is read (the
+// copy engine, which mends a damaged source first, reads through links). A
+// link that stays inside the folder, or comes back into it, is the file it
+// leads to; a folder chosen through a link is the folder it leads to.
+TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterAnImage) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString home = testsupport::homeDir();
+  const QByteArray vobBytes =
+      testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+  ASSERT_FALSE(vobBytes.isEmpty());
+  const QStringList titles = dvdtest::lsdvdTitles(dvdFolder_);
+  // Outside every source: a file of the VOB's size (the ISO tool takes it
+  // as that VOB) of bytes no DVD holds, and a whole DVD whose VOB it is.
+  const QByteArray marker("PRIVATE-KEY-OUTSIDE-THE-DVD-4b1d9e");
+  QByteArray secret;
+  while (secret.size() < vobBytes.size()) secret += marker;
+  secret.truncate(vobBytes.size());
+  const QString outside = home + QStringLiteral("/private");
+  ASSERT_TRUE(testsupport::writeFile(outside + QStringLiteral("/secret.vob"), secret));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, outside + QStringLiteral("/dvd")));
+  ASSERT_TRUE(
+      testsupport::writeFile(outside + QStringLiteral("/dvd/VIDEO_TS/VTS_01_1.VOB"), secret));
+
+  const auto link = [](const QString& text, const QString& at) {
+    QFile::remove(at);
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+  };
+  // Moves the source's VOB into <source>/store, where links may lead.
+  const auto store = [](const QString& dvd) {
+    return QDir().mkpath(dvd + QStringLiteral("/store")) &&
+           QFile::rename(dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"),
+                         dvd + QStringLiteral("/store/title.vob"));
+  };
+  struct Shape {
+    const char* name;
+    std::function<bool(const QString& dvd, const QString& vob)> make;
+    QString refusedLink;             // empty: the job succeeds
+    QString leadsTo;                 // the real path the message names
+    bool chosenThroughLink = false;  // the user picks a link to the folder
+  };
+  const QString secretPath = outside + QStringLiteral("/secret.vob");
+  const QString vobName = QStringLiteral("VIDEO_TS/VTS_01_1.VOB");
+  const std::vector<Shape> shapes = {
+      {"relative link out of the folder",
+       [&](const QString&, const QString& vob) {
+         return link(QStringLiteral("../../private/secret.vob"), vob);
+       },
+       vobName, secretPath},
+      {"absolute link", [&](const QString&, const QString& vob) { return link(secretPath, vob); },
+       vobName, secretPath},
+      {"through a link to a folder outside",
+       [&](const QString& dvd, const QString& vob) {
+         return link(QStringLiteral("../../private"), dvd + QStringLiteral("/VIDEO_TS/more")) &&
+                link(QStringLiteral("more/secret.vob"), vob);
+       },
+       vobName, secretPath},
+      {"chain through a second link",
+       [&](const QString& dvd, const QString& vob) {
+         return link(QStringLiteral("../../private/secret.vob"),
+                     dvd + QStringLiteral("/VIDEO_TS/hop.vob")) &&
+                link(QStringLiteral("hop.vob"), vob);
+       },
+       vobName, secretPath},
+      {"VIDEO_TS itself a link out of the folder",
+       [&](const QString& dvd, const QString&) {
+         const QString videoTs = dvd + QStringLiteral("/VIDEO_TS");
+         return QDir(videoTs).removeRecursively() &&
+                link(QStringLiteral("../private/dvd/VIDEO_TS"), videoTs);
+       },
+       QStringLiteral("VIDEO_TS"), outside + QStringLiteral("/dvd/VIDEO_TS")},
+      {"link that stays inside",
+       [&](const QString& dvd, const QString& vob) {
+         return store(dvd) && link(QStringLiteral("../store/title.vob"), vob);
+       },
+       QString(), QString()},
+      {"link out of the folder and back in",
+       [&](const QString& dvd, const QString& vob) {
+         return store(dvd) &&
+                link(QStringLiteral("../../%1/store/title.vob").arg(QFileInfo(dvd).fileName()),
+                     vob);
+       },
+       QString(), QString()},
+      {"backups that are links to their IFOs",
+       [&](const QString& dvd, const QString&) {
+         return link(QStringLiteral("VIDEO_TS.IFO"),
+                     dvd + QStringLiteral("/VIDEO_TS/VIDEO_TS.BUP")) &&
+                link(QStringLiteral("VTS_01_0.IFO"),
+                     dvd + QStringLiteral("/VIDEO_TS/VTS_01_0.BUP"));
+       },
+       QString(), QString()},
+      {"the folder chosen through a link", [](const QString&, const QString&) { return true; },
+       QString(), QString(), true},
+  };
+
+  int n = 0;
+  for (const Shape& shape : shapes) {
+    {
+      // Folder to folder is the copy engine's alone, and stays as it was:
+      // it reads each DVD file through its links, so its copy holds the
+      // bytes the links lead to, outside the folder or not.
+      ++n;
+      SCOPED_TRACE(QStringLiteral("%1 (to a folder)").arg(QLatin1String(shape.name)).toStdString());
+      const QString dvd = home + QStringLiteral("/dvd-%1").arg(n);
+      const QString vob = dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+      ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, dvd));
+      ASSERT_TRUE(shape.make(dvd, vob));
+      const QByteArray readThrough = testsupport::readFile(vob);
+      MediaDVDController ctrl;
+      CopyJobRecorder rec(&ctrl);
+      ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+      const QString copy = out_ + QStringLiteral("/copy %1").arg(n);
+      ctrl.copyFolderToFolder(dvd, copy);
+      ASSERT_TRUE(rec.waitForEnd());
+      ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+      EXPECT_EQ(filesUnder(copy + QStringLiteral("/VIDEO_TS")),
+                filesUnder(dvdFolder_ + QStringLiteral("/VIDEO_TS")));
+      EXPECT_TRUE(testsupport::readFile(copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) ==
+                  readThrough);
+    }
+    for (const bool disc : {false, true}) {
+      ++n;
+      SCOPED_TRACE(QStringLiteral("%1 (%2)")
+                       .arg(QLatin1String(shape.name), disc ? "to a disc" : "to an image")
+                       .toStdString());
+      const QString dvd = home + QStringLiteral("/dvd-%1").arg(n);
+      const QString vob = dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+      ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, dvd));
+      ASSERT_TRUE(shape.make(dvd, vob));
+      QString source = dvd;
+      if (shape.chosenThroughLink) {
+        source = home + QStringLiteral("/chosen-%1").arg(n);
+        ASSERT_TRUE(link(dvd, source));
+      }
+      MediaDVDController ctrl;
+      CopyJobRecorder rec(&ctrl);
+      ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+      QString result;
+      if (disc) {
+        result = home + QStringLiteral("/disc-%1.img").arg(n);
+        fake.drives->ejectDisc(QStringLiteral("fake0"));
+        ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), result));
+        ctrl.copyFolderToDisc(source, 0, QStringLiteral("Disc %1").arg(n));
+      } else {
+        result = out_ + QStringLiteral("/image %1.iso").arg(n);
+        ctrl.copyFolderToISO(source, result);
+      }
+      ASSERT_TRUE(rec.waitForEnd());
+      // The whole image or disc, not only its files.
+      EXPECT_FALSE(testsupport::readFile(result).contains(marker));
+      if (shape.refusedLink.isEmpty()) {
+        ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+        EXPECT_EQ(dvdtest::lsdvdTitles(result), titles);
+        const QString unpacked = home + QStringLiteral("/unpacked-%1").arg(n);
+        ASSERT_TRUE(dvdtest::extractIso(result, unpacked));
+        EXPECT_TRUE(testsupport::readFile(unpacked + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) ==
+                    vobBytes);
+        EXPECT_TRUE(testsupport::readFile(unpacked + QStringLiteral("/VIDEO_TS/VTS_01_0.BUP")) ==
+                    testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_0.BUP")));
+      } else {
+        EXPECT_FALSE(rec.allFinished());
+        EXPECT_TRUE(rec.stopped());
+        const QString text = rec.firstErrorText();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(shape.refusedLink)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(shape.leadsTo)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("outside the folder"))) << text.toStdString();
+        // No copy step either: the copy engine would have read the link.
+        int copyReports = 0;
+        for (const CopyJobRecorder::Event& e : rec.events())
+          copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+        EXPECT_EQ(copyReports, 0) << "a copy step ran";
+        if (!disc) {
+          EXPECT_FALSE(QFileInfo::exists(result));
+        }
+      }
+      EXPECT_TRUE(dvdtest::hiddenTargetsIn(out_).isEmpty());
+    }
+  }
+  // The source and what lies outside it are as they were.
+  EXPECT_TRUE(testsupport::readFile(secretPath) == secret);
+  EXPECT_EQ(QFile::symLinkTarget(home + QStringLiteral("/dvd-1/VIDEO_TS/VTS_01_1.VOB")),
+            secretPath);
+}
+
+// What the image is made of is what was checked: a source whose VIDEO_TS is
+// swapped for a link out of it after the check, right before the ISO tool
+// reads it, still gives an image of the DVD as it was checked.
+TEST_F(ControllerFiles, ASourceChangedBeforeTheToolReadsItStaysOut) {
+  const QString home = testsupport::homeDir();
+  const QByteArray marker("PRIVATE-KEY-OUTSIDE-THE-DVD-93c0a7");
+  const QString outside = home + QStringLiteral("/private-swap");
+  const QString dvd = home + QStringLiteral("/dvd-swapped");
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, dvd));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, outside + QStringLiteral("/dvd")));
+  const QString secretVob = outside + QStringLiteral("/dvd/VIDEO_TS/VTS_01_1.VOB");
+  QByteArray secret;
+  while (secret.size() < QFileInfo(secretVob).size()) secret += marker;
+  secret.truncate(int(QFileInfo(secretVob).size()));
+  ASSERT_TRUE(testsupport::writeFile(secretVob, secret));
+  // The ISO tool's genisoimage, started after the check: first the swap.
+  const QString geniso = home + QStringLiteral("/swapping-genisoimage");
+  ASSERT_TRUE(testsupport::writeFile(
+      geniso, "#!/bin/sh\nmv \"" + QFile::encodeName(dvd) + "/VIDEO_TS\" \"" +
+                  QFile::encodeName(dvd) + "/VIDEO_TS.checked\" && ln -s \"" +
+                  QFile::encodeName(outside) + "/dvd/VIDEO_TS\" \"" + QFile::encodeName(dvd) +
+                  "/VIDEO_TS\" || exit 99\nexec genisoimage \"$@\"\n"));
+  ASSERT_TRUE(
+      QFile::setPermissions(geniso, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  testsupport::EnvGuard guard("RAZODEV_GENISOIMAGE");
+  ::setenv("RAZODEV_GENISOIMAGE", QFile::encodeName(geniso).constData(), 1);
+
+  MediaDVDController ctrl;
+  CopyJobRecorder rec(&ctrl);
+  ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+  const QString iso = out_ + QStringLiteral("/swapped.iso");
+  ctrl.copyFolderToISO(dvd, iso);
+  ASSERT_TRUE(rec.waitForEnd());
+  ASSERT_TRUE(QFileInfo(dvd + QStringLiteral("/VIDEO_TS")).isSymLink()) << "no swap was made";
+  EXPECT_FALSE(testsupport::readFile(iso).contains(marker));
+  ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+  const QString unpacked = home + QStringLiteral("/unpacked-swapped");
+  ASSERT_TRUE(dvdtest::extractIso(iso, unpacked));
+  EXPECT_TRUE(testsupport::readFile(unpacked + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) ==
+              testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")));
 }
