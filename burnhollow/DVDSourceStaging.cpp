@@ -96,9 +96,8 @@ QString linkOutText(const QString& source, const QString& name, const QString& l
                            .arg(linkText(link))
                      : QStringLiteral("a link to \"%1\", outside the folder").arg(real);
   return QStringLiteral(
-             "The DVD folder \"%1\" holds \"%2\", %3. Nothing outside a DVD folder is put "
-             "into its image or on a disc: put what the link leads to in the folder in its "
-             "place, and try again.")
+             "The DVD folder \"%1\" holds \"%2\", %3. Nothing outside a DVD folder is copied "
+             "with it: put what the link leads to in the folder in its place, and try again.")
       .arg(QDir::toNativeSeparators(source), name, where);
 }
 

@@ -763,10 +763,18 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
         releaseStaging(job);
       }
       break;
-    case CopyJob::Kind::FolderToFolder:
+    case CopyJob::Kind::FolderToFolder: {
+      // The copy engine reads each DVD file through its links: a copy of a
+      // folder whose files lead out of it would hold what they lead to.
+      const QString outside = DVDSourceStaging::linkOutOfFolder(job.source);
+      if (!outside.isEmpty()) {
+        reportJobFailure(outside);
+        break;
+      }
       setShare(0, 100);
       ok = runCopyStep(-1, job.source, job.copyFolder);
       break;
+    }
     case CopyJob::Kind::FolderToDisc:
       // Made like a folder's image (above), then burned.
       ok = stageFolderSource(job, 0, 40);
@@ -810,9 +818,9 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
 }
 
 bool MediaDVDController::Core::runDiscJob(CopyJob& job) {
-  // A copy that an image is made of: the copy engine reads the disc's
-  // mounted files through their links, so none may lead off the disc.
-  if (iCreatorSteps.load() >= 2) {
+  // The copy engine reads the disc's mounted files through their links, so
+  // none may lead off the disc.
+  {
     const QString outside =
         DVDSourceStaging::linkOutOfFolder(MediaDVDCommon::getDVDPath(job.sourceDrive));
     if (!outside.isEmpty()) {

@@ -99,10 +99,9 @@ TEST_F(ControllerDiscs, DiscToFolderAndImage) {
 
 // A disc from someone else whose VOB is a link off the disc (followed by
 // the system where the disc's files are read as they are mounted) puts
-// nothing of what it leads to into an image or onto another disc: the job
-// is refused, naming the link. A copy of the disc to a folder is the copy
-// engine's alone and stays as it was: it reads through the link.
-TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterAnImage) {
+// nothing of what it leads to into a copy, an image or onto another disc:
+// the job is refused, naming the link.
+TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterACopy) {
   const QString home = testsupport::homeDir();
   const QByteArray vobBytes =
       testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
@@ -147,14 +146,16 @@ TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterAnImage) {
   }
   EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/disc image.iso")));
 
+  // A folder copy of the disc as well.
   MediaDVDController ctrl;
   CopyJobRecorder rec(&ctrl);
   ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
   ctrl.copyDiscToFolder(0, out_ + QStringLiteral("/disc copy"));
   ASSERT_TRUE(rec.waitForEnd());
-  ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
-  EXPECT_TRUE(testsupport::readFile(out_ + QStringLiteral("/disc copy/VIDEO_TS/VTS_01_1.VOB")) ==
-              secret);
+  EXPECT_FALSE(rec.allFinished());
+  EXPECT_TRUE(rec.firstErrorText().contains(QStringLiteral("outside the folder")))
+      << rec.firstErrorText().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/disc copy")));
 }
 
 // Burns: folder to disc (image 0-50, burn 50-100), image to disc (burn

@@ -235,12 +235,12 @@ TEST_F(ControllerFiles, ImagesOfFoldersHoldOnlyTheDVD) {
 
 // A DVD folder comes from anywhere: a DVD file of it (or its VIDEO_TS
 // folder) that is a link leading out of the folder, by whatever road, never
-// puts a byte of what it leads to into an image or on a disc. The job is
-// refused with a message that names the link, before anything is read (the
-// copy engine, which mends a damaged source first, reads through links). A
+// puts a byte of what it leads to into a copy, an image or on a disc. The
+// job is refused with a message that names the link, before anything is read
+// (the copy engine, which mends a damaged source first, reads through links). A
 // link that stays inside the folder, or comes back into it, is the file it
 // leads to; a folder chosen through a link is the folder it leads to.
-TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterAnImage) {
+TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterACopy) {
   FakeDrives fake;
   fake.drives->addDrive(QStringLiteral("fake0"));
   const QString home = testsupport::homeDir();
@@ -334,27 +334,47 @@ TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterAnImage) {
   int n = 0;
   for (const Shape& shape : shapes) {
     {
-      // Folder to folder is the copy engine's alone, and stays as it was:
-      // it reads each DVD file through its links, so its copy holds the
-      // bytes the links lead to, outside the folder or not.
+      // Folder to folder: the copy engine reads each DVD file through its
+      // links, so a folder that leads out of itself is refused as well.
       ++n;
       SCOPED_TRACE(QStringLiteral("%1 (to a folder)").arg(QLatin1String(shape.name)).toStdString());
       const QString dvd = home + QStringLiteral("/dvd-%1").arg(n);
       const QString vob = dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
       ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, dvd));
       ASSERT_TRUE(shape.make(dvd, vob));
-      const QByteArray readThrough = testsupport::readFile(vob);
+      QString source = dvd;
+      if (shape.chosenThroughLink) {
+        source = home + QStringLiteral("/chosen-%1").arg(n);
+        ASSERT_TRUE(link(dvd, source));
+      }
       MediaDVDController ctrl;
       CopyJobRecorder rec(&ctrl);
       ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
       const QString copy = out_ + QStringLiteral("/copy %1").arg(n);
-      ctrl.copyFolderToFolder(dvd, copy);
+      ctrl.copyFolderToFolder(source, copy);
       ASSERT_TRUE(rec.waitForEnd());
-      ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
-      EXPECT_EQ(filesUnder(copy + QStringLiteral("/VIDEO_TS")),
-                filesUnder(dvdFolder_ + QStringLiteral("/VIDEO_TS")));
-      EXPECT_TRUE(testsupport::readFile(copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) ==
-                  readThrough);
+      for (const QString& f : filesUnder(copy))
+        EXPECT_FALSE(testsupport::readFile(copy + QLatin1Char('/') + f).contains(marker))
+            << f.toStdString();
+      if (shape.refusedLink.isEmpty()) {
+        ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+        EXPECT_EQ(filesUnder(copy + QStringLiteral("/VIDEO_TS")),
+                  filesUnder(dvdFolder_ + QStringLiteral("/VIDEO_TS")));
+        EXPECT_TRUE(testsupport::readFile(copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) ==
+                    vobBytes);
+      } else {
+        EXPECT_FALSE(rec.allFinished());
+        EXPECT_TRUE(rec.stopped());
+        const QString text = rec.firstErrorText();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(shape.refusedLink)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("outside the folder"))) << text.toStdString();
+        int copyReports = 0;
+        for (const CopyJobRecorder::Event& e : rec.events())
+          copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+        EXPECT_EQ(copyReports, 0) << "a copy step ran";
+        EXPECT_FALSE(QFileInfo::exists(copy));
+      }
     }
     for (const bool disc : {false, true}) {
       ++n;
