@@ -95,8 +95,7 @@ TEST(XmlBounds, EachBoundAndUnreadableMarkupIsRefused) {
        "<a" + withAttributes(40, "xmlns:p").mid(2).chopped(2) + "><b" +
            withAttributes(25, "xmlns:q").mid(2).chopped(2) + "/></a>",
        "namespace declarations"},
-      {"default namespace declarations count", "<a" + withAttributes(65, "xmlns").mid(2),
-       "namespace"},
+      {"default namespace declarations count", nested(65, "<a xmlns=\"u\">", "</a>"), "namespace"},
       {"a small document type", "<!DOCTYPE r><r/>", "document type"},
       {"a document type after a comment", "<!-- x --><!DOCTYPE r [<!ENTITY e \"e\">]><r>&e;</r>",
        "document type"},
