@@ -5,7 +5,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -47,6 +49,10 @@ Registry& registry() {
   static Registry r;
   return r;
 }
+
+// The fewest values an archive may expand to, whatever its size (see
+// KeyedUnarchiver::Impl).
+constexpr quint64 kMinExpandedValues = quint64(1) << 19;
 
 }  // namespace
 
@@ -175,8 +181,12 @@ struct KeyedArchiver::Impl {
         const quint64 index = reserve();
         QVariantMap m;
         if (kind == Kind::Array) {
+          // Walked as a const list: a temporary one would be copied whole
+          // before the first element is looked at.
+          const QVariantList elements = arrayOf(v);
           QVariantList refs;
-          for (const QVariant& e : arrayOf(v)) refs.append(uid(value(e)));
+          refs.reserve(elements.size());
+          for (const QVariant& e : elements) refs.append(uid(value(e)));
           m.insert(kObjectsKey, refs);
           m.insert(kClassKey, uid(classUid({QStringLiteral("NSArray"), QStringLiteral("NSObject")})));
         } else {
@@ -278,16 +288,42 @@ bool KeyedArchiver::archiveRootObject(const QVariant& root, const QString& path,
 
 // ==================================================================== unarchiver
 
+// An archive is a graph: an object may be referenced from many places, and is
+// decoded once and shared. Whoever walks the result (archiving it again,
+// showing a list) meets the tree with every shared object written out in
+// full, and a few hundred bytes of arrays that each hold the next one twice
+// describe 2^64 values. The unarchiver therefore counts that tree as it
+// decodes: its values and its height, each bounded.
 struct KeyedUnarchiver::Impl {
   KeyedUnarchiver* owner = nullptr;
   QVariantList objects;
-  QHash<quint64, QVariant> decoded;
+  // The tree of a decoded value with shared objects written out in full.
+  struct Size {
+    quint64 values = 1;
+    int height = 0;  // containers and objects on the longest way down; 0 for a leaf
+  };
+  struct Decoded {
+    QVariant value;
+    Size size;
+  };
+  QHash<quint64, Decoded> decoded;
   std::vector<uchar> inProgress;
+  // What a class record decodes as: the class with a factory, or the built-in
+  // class, that its "$classname" and "$classes" come to first.
+  struct ClassInfo {
+    QString className;  // the record's "$classname"
+    QString decodeAs;   // empty: nothing here decodes it
+    Factory factory;    // empty for a built-in class
+  };
+  QHash<quint64, ClassInfo> classes;
   struct Frame {
     QVariantMap fields;
     QString className;
   };
   std::vector<Frame> frames;
+  // The size of each container or object being decoded, innermost last.
+  std::vector<Size> sizes;
+  quint64 maxValues = 0;
   int depth = 0;
   QString error;
 
@@ -295,6 +331,25 @@ struct KeyedUnarchiver::Impl {
     if (error.isEmpty()) error = text;
   }
   bool failed() const { return !error.isEmpty(); }
+
+  // Counts a decoded value into the container or object being decoded; false
+  // (with the error set) past the bounds. Each part is within the bound, so
+  // the sum cannot overflow.
+  bool grow(const Size& part) {
+    if (sizes.empty()) return true;
+    Size& whole = sizes.back();
+    whole.values += part.values;
+    whole.height = std::max(whole.height, part.height + 1);
+    if (whole.values > maxValues) {
+      fail(QStringLiteral("shared objects expand to more than %1 values").arg(maxValues));
+      return false;
+    }
+    if (whole.height > kMaxDepth) {
+      fail(QStringLiteral("objects nested too deeply"));
+      return false;
+    }
+    return true;
+  }
 
   // The UIDs of an "NS.objects"/"NS.keys" list.
   std::optional<QVariantList> uidList(const QVariantMap& m, const QString& key) {
@@ -304,15 +359,17 @@ struct KeyedUnarchiver::Impl {
       fail(QStringLiteral("%1 is not an array").arg(key));
       return std::nullopt;
     }
+    const QVariantList refs = v.toList();
     QVariantList out;
-    for (const QVariant& e : v.toList()) {
+    out.reserve(refs.size());
+    for (const QVariant& e : refs) {
       if (!isUid(e)) {
         fail(QStringLiteral("%1 holds something other than a reference").arg(key));
         return std::nullopt;
       }
       std::optional<QVariant> o = object(e.value<PlistUID>().value);
       if (!o) return std::nullopt;
-      out.append(*o);
+      out.append(std::move(*o));
     }
     return out;
   }
@@ -377,13 +434,21 @@ struct KeyedUnarchiver::Impl {
     return std::nullopt;
   }
 
-  std::optional<QVariant> classObject(const QVariantMap& m) {
-    const QVariant classRef = m.value(kClassKey);
-    if (!isUid(classRef)) {
-      fail(QStringLiteral("object without a class"));
-      return std::nullopt;
-    }
-    const quint64 ci = classRef.value<PlistUID>().value;
+  static bool isBuiltIn(const QString& name) {
+    static const QStringList kNames = {"NSArray",         "NSMutableArray",
+                                       "NSSet",           "NSMutableSet",
+                                       "NSOrderedSet",    "NSMutableOrderedSet",
+                                       "NSDictionary",    "NSMutableDictionary",
+                                       "NSDate",          "NSString",
+                                       "NSMutableString", "NSData",
+                                       "NSMutableData",   "NSNull"};
+    return kNames.contains(name);
+  }
+
+  // The class record at `ci`, looked at once however many objects use it.
+  std::optional<ClassInfo> classInfo(quint64 ci) {
+    auto known = classes.constFind(ci);
+    if (known != classes.cend()) return *known;
     if (ci == 0 || ci >= quint64(objects.size()) || kindOf(objects[qsizetype(ci)]) != Kind::Dictionary) {
       fail(QStringLiteral("bad class reference %1").arg(ci));
       return std::nullopt;
@@ -394,46 +459,75 @@ struct KeyedUnarchiver::Impl {
       fail(QStringLiteral("class record without a name"));
       return std::nullopt;
     }
-    QStringList chain{className.toString()};
-    for (const QVariant& c : record.value(kClassesKey).toList())
-      if (kindOf(c) == Kind::String && !chain.contains(c.toString())) chain << c.toString();
-
+    ClassInfo info;
+    info.className = className.toString();
+    QStringList chain{info.className};
+    QSet<QString> seen{info.className};
+    const QVariantList classNames = record.value(kClassesKey).toList();
+    for (const QVariant& c : classNames)
+      if (kindOf(c) == Kind::String && !seen.contains(c.toString())) {
+        seen.insert(c.toString());
+        chain << c.toString();
+      }
+    QMutexLocker lock(&registry().mutex);
     for (const QString& name : chain) {
-      Factory factory;
-      {
-        QMutexLocker lock(&registry().mutex);
-        factory = registry().factories.value(name);
+      Factory factory = registry().factories.value(name);
+      if (factory || isBuiltIn(name)) {
+        info.decodeAs = name;
+        info.factory = std::move(factory);
+        break;
       }
-      if (factory) {
-        frames.push_back({m, className.toString()});
-        CodingPtr made;
-        try {
-          made = factory(*owner);
-        } catch (const std::exception& e) {
-          fail(QStringLiteral("decoding %1 failed: %2")
-                   .arg(className.toString(), QString::fromLocal8Bit(e.what())));
-        }
-        frames.pop_back();
-        if (failed()) return std::nullopt;
-        return made ? QVariant::fromValue(made) : QVariant();
+    }
+    classes.insert(ci, info);
+    return info;
+  }
+
+  std::optional<QVariant> classObject(const QVariantMap& m) {
+    const QVariant classRef = m.value(kClassKey);
+    if (!isUid(classRef)) {
+      fail(QStringLiteral("object without a class"));
+      return std::nullopt;
+    }
+    const std::optional<ClassInfo> info = classInfo(classRef.value<PlistUID>().value);
+    if (!info) return std::nullopt;
+    if (info->factory) {
+      frames.push_back({m, info->className});
+      CodingPtr made;
+      try {
+        made = info->factory(*owner);
+      } catch (const std::exception& e) {
+        fail(QStringLiteral("decoding %1 failed: %2")
+                 .arg(info->className, QString::fromLocal8Bit(e.what())));
       }
+      frames.pop_back();
+      if (failed()) return std::nullopt;
+      return made ? QVariant::fromValue(made) : QVariant();
+    }
+    if (!info->decodeAs.isEmpty()) {
       bool known = false;
-      std::optional<QVariant> v = builtIn(name, m, &known);
+      std::optional<QVariant> v = builtIn(info->decodeAs, m, &known);
       if (known) return v;
     }
-    fail(QStringLiteral("cannot decode an object of class %1").arg(className.toString()));
+    fail(QStringLiteral("cannot decode an object of class %1").arg(info->className));
     return std::nullopt;
   }
 
+  // The object at `index`, counted into the container or object being decoded.
   std::optional<QVariant> object(quint64 index) {
     if (failed()) return std::nullopt;
-    if (index == 0) return QVariant();
+    if (index == 0) {
+      if (!grow(Size())) return std::nullopt;
+      return QVariant();
+    }
     if (index >= quint64(objects.size())) {
       fail(QStringLiteral("reference %1 outside the object table").arg(index));
       return std::nullopt;
     }
     auto cached = decoded.constFind(index);
-    if (cached != decoded.cend()) return *cached;
+    if (cached != decoded.cend()) {
+      if (!grow(cached->size)) return std::nullopt;
+      return cached->value;
+    }
     if (inProgress[size_t(index)]) {
       fail(QStringLiteral("object %1 contains itself").arg(index));
       return std::nullopt;
@@ -444,6 +538,7 @@ struct KeyedUnarchiver::Impl {
     }
     const QVariant& raw = objects[qsizetype(index)];
     std::optional<QVariant> result;
+    Size size;
     switch (kindOf(raw)) {
       case Kind::String:
       case Kind::Data:
@@ -457,16 +552,24 @@ struct KeyedUnarchiver::Impl {
       case Kind::Dictionary:
         inProgress[size_t(index)] = 1;
         ++depth;
+        sizes.push_back(Size{1, 1});
         result = classObject(raw.toMap());
+        size = sizes.back();
+        sizes.pop_back();
         --depth;
         inProgress[size_t(index)] = 0;
+        // Strings, data and dates archived as objects are leaves.
+        if (result && kindOf(*result) != Kind::Array && kindOf(*result) != Kind::Dictionary &&
+            result->metaType() != QMetaType::fromType<CodingPtr>())
+          size.height = 0;
         break;
       default:
         fail(QStringLiteral("object %1 has an unexpected type").arg(index));
         return std::nullopt;
     }
     if (!result || failed()) return std::nullopt;
-    decoded.insert(index, *result);
+    decoded.insert(index, Decoded{*result, size});
+    if (!grow(size)) return std::nullopt;
     return result;
   }
 
@@ -595,6 +698,23 @@ std::optional<QVariant> KeyedUnarchiver::decodeRoot(const QVariantList& objects,
   KeyedUnarchiver u;
   u.d->objects = objects;
   u.d->inProgress.assign(size_t(objects.size()), 0);
+  // An archive that shares only strings, numbers and other leaves has one
+  // value per reference; the floor leaves room for the occasional shared
+  // array or object.
+  quint64 references = 0;
+  for (const QVariant& o : objects) {
+    if (kindOf(o) != Kind::Dictionary) continue;
+    const QVariantMap m = o.toMap();
+    for (auto it = m.cbegin(); it != m.cend(); ++it) {
+      if (isUid(it.value())) {
+        ++references;
+      } else if (kindOf(it.value()) == Kind::Array) {
+        const QVariantList list = it.value().toList();
+        for (const QVariant& e : list) references += isUid(e) ? 1 : 0;
+      }
+    }
+  }
+  u.d->maxValues = std::max(kMinExpandedValues, 2 * references + 1);
   std::optional<QVariant> result = u.d->object(root);
   if (!result || u.d->failed()) {
     setError(error, QStringLiteral("bad keyed archive: %1").arg(u.d->error));

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -76,6 +77,7 @@ class BinaryReader {
   struct Expanded {
     quint64 values = 0;
     quint64 bytes = 0;
+    int height = 0;  // levels below the object (0 for a leaf or an empty container)
   };
   struct Cached {
     QVariant value;
@@ -124,14 +126,20 @@ class BinaryReader {
 
   // Adds a child's size to its container's; false (with the error set) once
   // the tree passes the bounds. Each part is at most the bound, so the sum
-  // cannot overflow.
+  // cannot overflow. The height is bounded as the nesting of the file is: a
+  // shared object read once near the top may still hang deep in the tree.
   bool grow(Expanded& total, const Expanded& part) {
     total.values += part.values;
     total.bytes += part.bytes;
+    total.height = std::max(total.height, part.height + 1);
     if (total.values > maxValues_ || total.bytes > maxBytes_) {
       fail(QStringLiteral("shared objects expand to more than %1 values or %2 bytes")
                .arg(maxValues_)
                .arg(maxBytes_));
+      return false;
+    }
+    if (total.height > kMaxDepth) {
+      fail(QStringLiteral("nested too deeply"));
       return false;
     }
     return true;
@@ -285,7 +293,7 @@ class BinaryReader {
           Expanded part;
           std::optional<QVariant> e = object(readBE(p_ + pos + i * refSize_, refSize_), depth + 1, part);
           if (!e || !grow(size, part)) return std::nullopt;
-          list.append(*e);
+          list.append(std::move(*e));
         }
         return QVariant(list);
       }

@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -287,22 +288,31 @@ QList<QJsonObject> objects(const QJsonValue& v) {
   return out;
 }
 
+// Appends the names not in `out` yet, each once: a set keeps the check
+// linear, as an answer may list many thousands.
+void appendNew(QStringList& out, const QStringList& names) {
+  QSet<QString> seen(out.cbegin(), out.cend());
+  for (const QString& name : names)
+    if (!name.isEmpty() && !seen.contains(name)) {
+      seen.insert(name);
+      out << name;
+    }
+}
+
 QStringList namesOf(const QJsonValue& list, const QString& key = QStringLiteral("name")) {
+  QStringList names;
+  for (const QJsonObject& o : objects(list)) names << text(o, key);
   QStringList out;
-  for (const QJsonObject& o : objects(list)) {
-    const QString name = text(o, key);
-    if (!name.isEmpty() && !out.contains(name)) out << name;
-  }
+  appendNew(out, names);
   return out;
 }
 
 QStringList crewWithJobs(const QJsonValue& crew, const QStringList& jobs) {
+  QStringList names;
+  for (const QJsonObject& o : objects(crew))
+    if (jobs.contains(text(o, QStringLiteral("job")))) names << text(o, QStringLiteral("name"));
   QStringList out;
-  for (const QJsonObject& o : objects(crew)) {
-    const QString name = text(o, QStringLiteral("name"));
-    if (!name.isEmpty() && jobs.contains(text(o, QStringLiteral("job"))) && !out.contains(name))
-      out << name;
-  }
+  appendNew(out, names);
   return out;
 }
 
@@ -661,8 +671,7 @@ bool MediaMetaSearcher::requestTVShowDetailsMetaDataWithAndFill(VideoMediaMetaDa
     QJsonValue guests = credits.value(QStringLiteral("guest_stars"));
     if (!guests.isArray()) guests = episodeObject.value(QStringLiteral("guest_stars"));
     QStringList actors = namesOf(credits.value(QStringLiteral("cast")));
-    for (const QString& guest : namesOf(guests))
-      if (!actors.contains(guest)) actors << guest;
+    appendNew(actors, namesOf(guests));
     record.season = QString::number(s.toInt());
     record.episode = QString::number(e.toInt());
     assignIfAny(record.title, text(episodeObject, QStringLiteral("name")));

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -26,106 +27,160 @@ qint64 wholeNumber(const QJsonValue& v) {
 }
 
 // yt-dlp writes the subtitle languages in the page's order; QJsonObject sorts
-// its keys. This walks the JSON text and notes the key order of every object
-// named "subtitles" or "automatic_captions", by its path ("/subtitles",
-// "/entries/2/subtitles").
+// its keys. This reads the key order of "subtitles" and "automatic_captions"
+// from the JSON text, of the page's object and of each object of its
+// "entries" (a key given twice counts where it came last, as in QJsonObject).
+// Only those few objects are entered and only their keys decoded: every other
+// value is stepped over in one pass, with no path kept, so the walk is linear
+// in the text whatever its nesting, its keys or its arrays. The text is a
+// document QJsonDocument has read, which bounds its nesting.
 class KeyOrder {
  public:
+  struct Orders {
+    QStringList subtitles;
+    QStringList captions;
+  };
+
   explicit KeyOrder(const QByteArray& json) : s_(json) {
     skipSpace();
-    value(QString());
+    if (more() && s_[i_] == '{') page(top_, true);
   }
-  QStringList keysAt(const QString& path) const { return orders_.value(path); }
+  const Orders& top() const { return top_; }
+  Orders entry(int index) const { return entries_.value(index); }
 
  private:
   const QByteArray& s_;
   qsizetype i_ = 0;
-  QHash<QString, QStringList> orders_;
-  int depth_ = 0;
+  Orders top_;
+  QList<Orders> entries_;
 
   bool more() const { return i_ < s_.size(); }
   void skipSpace() {
     while (more() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
   }
+  // At the opening quote: steps past the closing one.
+  void skipString() {
+    ++i_;
+    while (more() && s_[i_] != '"') i_ += s_[i_] == '\\' ? 2 : 1;
+    ++i_;
+  }
+  // At the opening quote. Keys are compared as decoded text.
   QString string() {
-    // At the opening quote. Keys are compared as decoded text.
-    QByteArray raw;
-    ++i_;
+    const qsizetype start = ++i_;
+    bool escaped = false;
     while (more() && s_[i_] != '"') {
-      if (s_[i_] == '\\' && i_ + 1 < s_.size()) {
-        raw += s_[i_];
-        ++i_;
-      }
-      raw += s_[i_];
-      ++i_;
+      escaped = escaped || s_[i_] == '\\';
+      i_ += s_[i_] == '\\' ? 2 : 1;
     }
+    const QByteArrayView raw = QByteArrayView(s_).sliced(start, std::min(i_, s_.size()) - start);
     ++i_;
-    const QJsonDocument d = QJsonDocument::fromJson("[\"" + raw + "\"]");
+    if (!escaped) return QString::fromUtf8(raw);
+    const QJsonDocument d = QJsonDocument::fromJson("[\"" + raw.toByteArray() + "\"]");
     return d.array().at(0).toString();
   }
-  void value(const QString& path) {
-    if (!more() || ++depth_ > 200) {
-      i_ = s_.size();
-      return;
+  // Steps over one value of any size and nesting, without recursion.
+  void skipValue() {
+    skipSpace();
+    int open = 0;
+    while (more()) {
+      const char c = s_[i_];
+      if (c == '"') {
+        skipString();
+      } else if (c == '{' || c == '[') {
+        ++open;
+        ++i_;
+      } else if (c == '}' || c == ']') {
+        if (open == 0) return;  // the end of the enclosing container
+        --open;
+        ++i_;
+      } else if (c == ',' && open == 0) {
+        return;
+      } else {
+        ++i_;
+      }
+      if (open == 0 && (c == '"' || c == '}' || c == ']')) return;
     }
-    const char c = s_[i_];
-    if (c == '{') {
-      ++i_;
-      QStringList keys;
-      const bool note = path.endsWith(QLatin1String("/subtitles")) ||
-                        path.endsWith(QLatin1String("/automatic_captions"));
-      for (;;) {
-        skipSpace();
-        if (!more()) break;
-        if (s_[i_] == '}') {
-          ++i_;
-          break;
-        }
-        if (s_[i_] == ',') {
-          ++i_;
-          continue;
-        }
-        if (s_[i_] != '"') {
-          i_ = s_.size();
-          break;
-        }
+  }
+  // At '{' or '[': calls f(key) (arrays: f with the element's index) for each
+  // member, with i_ at its value; f steps over the value.
+  template <typename F>
+  void members(F&& f) {
+    const char close = s_[i_] == '{' ? '}' : ']';
+    ++i_;
+    int index = 0;
+    for (;;) {
+      skipSpace();
+      if (!more()) return;
+      const char c = s_[i_];
+      if (c == close) {
+        ++i_;
+        return;
+      }
+      if (c == ',') {
+        ++i_;
+        continue;
+      }
+      const qsizetype before = i_;
+      if (close == ']') {
+        f(QString(), index++);
+      } else if (c == '"') {
         const QString key = string();
-        if (note) keys << key;
         skipSpace();
         if (more() && s_[i_] == ':') ++i_;
         skipSpace();
-        value(path + QLatin1Char('/') + key);
+        f(key, 0);
       }
-      if (note) orders_.insert(path, keys);
-    } else if (c == '[') {
-      ++i_;
-      int index = 0;
-      for (;;) {
-        skipSpace();
-        if (!more()) break;
-        if (s_[i_] == ']') {
-          ++i_;
-          break;
-        }
-        if (s_[i_] == ',') {
-          ++i_;
-          continue;
-        }
-        value(path + QLatin1Char('/') + QString::number(index++));
+      if (i_ == before) {  // not JSON after all: nothing more to learn
+        i_ = s_.size();
+        return;
       }
-    } else if (c == '"') {
-      string();
-    } else {
-      while (more() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']') ++i_;
     }
-    --depth_;
+  }
+  bool atObject() const { return more() && s_[i_] == '{'; }
+  bool atArray() const { return more() && s_[i_] == '['; }
+  QStringList keys() {
+    QStringList out;
+    members([&](const QString& key, int) {
+      out << key;
+      skipValue();
+    });
+    return out;
+  }
+  // The page's object, or (top == false) an object of its entries.
+  void page(Orders& orders, bool top) {
+    members([&](const QString& key, int) {
+      if (key == QLatin1String("subtitles") && atObject()) {
+        orders.subtitles = keys();
+      } else if (key == QLatin1String("automatic_captions") && atObject()) {
+        orders.captions = keys();
+      } else if (top && key == QLatin1String("entries") && atArray()) {
+        entries_.clear();
+        members([&](const QString&, int) {
+          entries_.append(Orders());
+          if (atObject())
+            page(entries_.last(), false);
+          else
+            skipValue();
+        });
+      } else {
+        skipValue();
+      }
+    });
   }
 };
 
 QList<VDSubtitle> readSubtitles(const QJsonObject& map, const QStringList& order) {
-  QStringList langs = order;
+  // The page's order, then any language the walk of the text did not see;
+  // each language once.
+  QStringList langs;
+  QSet<QString> seen;
+  for (const QString& k : order)
+    if (map.contains(k) && !seen.contains(k)) {
+      seen.insert(k);
+      langs << k;
+    }
   for (const QString& k : map.keys())
-    if (!langs.contains(k)) langs << k;
+    if (!seen.contains(k)) langs << k;
   QList<VDSubtitle> out;
   static const QStringList kPreferred = {"vtt", "srt", "ttml", "srv3", "srv2", "srv1", "json3"};
   for (const QString& lang : langs) {
@@ -203,7 +258,7 @@ VDFormat readFormat(const QJsonObject& f) {
   return fmt;
 }
 
-VDAnalysis readSingle(const QJsonObject& top, const KeyOrder& order, const QString& path) {
+VDAnalysis readSingle(const QJsonObject& top, const KeyOrder::Orders& order) {
   VDAnalysis a;
   a.title = text(top.value(QStringLiteral("title"))).trimmed();
   a.duration = wholeNumber(top.value(QStringLiteral("duration")));
@@ -227,10 +282,9 @@ VDAnalysis readSingle(const QJsonObject& top, const KeyOrder& order, const QStri
     if (f.formatId.isEmpty()) f.formatId = QString::number(a.formats.size());
     a.formats << f;
   }
-  a.subtitles = readSubtitles(top.value(QStringLiteral("subtitles")).toObject(),
-                              order.keysAt(path + QStringLiteral("/subtitles")));
-  a.automaticCaptions = readSubtitles(top.value(QStringLiteral("automatic_captions")).toObject(),
-                                      order.keysAt(path + QStringLiteral("/automatic_captions")));
+  a.subtitles = readSubtitles(top.value(QStringLiteral("subtitles")).toObject(), order.subtitles);
+  a.automaticCaptions =
+      readSubtitles(top.value(QStringLiteral("automatic_captions")).toObject(), order.captions);
   return a;
 }
 
@@ -359,8 +413,7 @@ std::optional<VDAnalysis> VDAnalysis::fromYtDlpJson(const QByteArray& json, QStr
       if (e.contains(QStringLiteral("formats")) ||
           (type2 != QLatin1String("url") && type2 != QLatin1String("url_transparent") &&
            e.contains(QStringLiteral("url")) && e.contains(QStringLiteral("protocol")))) {
-        entry.resolved = std::make_shared<VDAnalysis>(
-            readSingle(e, order, QStringLiteral("/entries/%1").arg(i)));
+        entry.resolved = std::make_shared<VDAnalysis>(readSingle(e, order.entry(i)));
         entry.url = text(e.value(QStringLiteral("webpage_url")));
         if (entry.resolved->formats.isEmpty()) entry.resolved.reset();
       } else {
@@ -375,7 +428,7 @@ std::optional<VDAnalysis> VDAnalysis::fromYtDlpJson(const QByteArray& json, QStr
     }
     return a;
   }
-  VDAnalysis single = readSingle(top, order, QString());
+  VDAnalysis single = readSingle(top, order.top());
   // yt-dlp numbers the media of a page ("Title (1)") even when there is one.
   if (text(top.value(QStringLiteral("extractor_key"))) == QLatin1String("HTML5MediaEmbed") &&
       text(top.value(QStringLiteral("id"))).endsWith(QLatin1String("-1")) &&
@@ -408,6 +461,8 @@ OVMediaSniffingResultPtr VDAnalysis::sniffingResult() const {
     auto it = byHeight.find(f.height);
     if (it == byHeight.end() || better(f, *it, QStringLiteral("mp4"))) byHeight.insert(f.height, f);
   }
+  // The sound to join, by container: a few containers, any number of qualities.
+  QHash<QString, std::optional<VDFormat>> partners;
   QList<OVMediaCandidatePtr> candidates;
   for (auto it = byHeight.cend(); it != byHeight.cbegin();) {
     --it;
@@ -415,7 +470,10 @@ OVMediaSniffingResultPtr VDAnalysis::sniffingResult() const {
     auto c = std::make_shared<OVMediaCandidate>();
     c->setMediaQuality(unsigned(std::max(0, v.height)));
     if (!v.hasAudio && audio) {
-      const std::optional<VDFormat> partner = bestAudio(formats, audioPartner(v.ext));
+      const QString partnerExt = audioPartner(v.ext);
+      if (!partners.contains(partnerExt))
+        partners.insert(partnerExt, bestAudio(formats, partnerExt));
+      const std::optional<VDFormat>& partner = partners[partnerExt];
       c->setFormatID(v.formatId + QLatin1Char('+') + partner->formatId);
       c->setFileSize(v.fileSize > 0 && partner->fileSize > 0 ? v.fileSize + partner->fileSize : 0);
       c->setMediaFormat(fourCC(joinedExt(v, *partner)));
@@ -486,9 +544,10 @@ VDChoice VDAnalysis::choose(int contents, unsigned wantedQuality,
   }
 
   // Video: the best quality at or below the wanted one, else the lowest above it.
-  QList<int> heights;
+  QSet<int> heightSet;
   for (const VDFormat& f : formats)
-    if (f.hasVideo && !heights.contains(f.height)) heights << f.height;
+    if (f.hasVideo) heightSet.insert(f.height);
+  QList<int> heights(heightSet.cbegin(), heightSet.cend());
   if (heights.isEmpty()) {
     // Nothing with a picture: a page of sound only still gives its sound.
     if (bestAudio(formats, QString()))

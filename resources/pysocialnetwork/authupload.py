@@ -122,11 +122,26 @@ def _clean(text, limit=300):
     return text[:limit] + ("..." if len(text) > limit else "")
 
 
+def _loads(text):
+    """JSON text (bytes as UTF-8) as Python values; ValueError for text that
+    is not UTF-8 or not JSON. The parser descends once per level of nesting
+    and stops at the interpreter's recursion limit (about 1,000 levels, the
+    bound of what is read); a deeper answer is unreadable like any other that
+    is not JSON, rather than an internal error. Answers are at most
+    sharehttp.MAX_JSON_BODY long and parsed in one pass."""
+    if isinstance(text, (bytes, bytearray)):
+        text = text.decode("utf-8")
+    try:
+        return json.loads(text)
+    except RecursionError:
+        raise ValueError("the JSON text is nested too deeply") from None
+
+
 def _service_message(body):
     """The error text of a service's JSON answer, or ""."""
     try:
-        data = json.loads(body.decode("utf-8"))
-    except (ValueError, UnicodeDecodeError):
+        data = _loads(body)
+    except ValueError:
         return ""
     if not isinstance(data, dict):
         return ""
@@ -148,8 +163,8 @@ def _service_message(body):
 
 def _json(what, response):
     try:
-        return json.loads(response.body.decode("utf-8"))
-    except (ValueError, UnicodeDecodeError):
+        return _loads(response.body)
+    except ValueError:
         raise Failed("%s: the service's answer is not JSON" % what)
 
 
@@ -670,7 +685,7 @@ class _Service(_Base):
     def _set_token(self, text):
         self._last_error = ""
         try:
-            record = json.loads(text) if isinstance(text, str) else None
+            record = _loads(text) if isinstance(text, str) else None
         except ValueError:
             record = None
         ok = isinstance(record, dict)
@@ -1189,9 +1204,9 @@ class _Facebook(_Service):
     def _graph_error(response):
         """(code, error_data) of a Graph error answer."""
         try:
-            data = json.loads(response.body.decode("utf-8"))
+            data = _loads(response.body)
             error = data.get("error") if isinstance(data, dict) else None
-        except (ValueError, UnicodeDecodeError):
+        except ValueError:
             error = None
         if not isinstance(error, dict):
             return None, None

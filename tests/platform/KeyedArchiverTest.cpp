@@ -10,8 +10,12 @@
 #include <QPoint>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <string>
 
 using platform::Coding;
 using platform::CodingPtr;
@@ -393,4 +397,225 @@ print(json.dumps({'tree': dec(top), 'refs': [u.data for u in objs[top.data]['NS.
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(QFile::exists(bad));
   EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithFile(dir.filePath("missing.plist")).has_value());
+}
+
+namespace {
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+QVariant ref(quint64 n) { return QVariant::fromValue(PlistUID{n}); }
+
+// An archive assembled object by object, for graphs our archiver never makes.
+struct Graph {
+  QVariantList objects{"$null"};
+  quint64 arrayClass = add(
+      QVariantMap{{"$classname", "NSArray"}, {"$classes", QVariantList{"NSArray", "NSObject"}}});
+  quint64 itemClass = add(QVariantMap{{"$classname", "FileInfoItem"},
+                                      {"$classes", QVariantList{"FileInfoItem", "NSObject"}}});
+
+  quint64 add(const QVariant& object) {
+    objects << object;
+    return quint64(objects.size() - 1);
+  }
+  quint64 array(const QVariantList& refs) {
+    return add(QVariantMap{{"NS.objects", refs}, {"$class", ref(arrayClass)}});
+  }
+  QByteArray data(quint64 root, PropertyList::Format format) const {
+    const QVariantMap archive{{"$archiver", "NSKeyedArchiver"},
+                              {"$version", qint64(100000)},
+                              {"$objects", objects},
+                              {"$top", QVariantMap{{"root", ref(root)}}}};
+    return PropertyList::toData(archive, format);
+  }
+};
+
+}  // namespace
+
+TEST_F(KeyedArchiverTest, HostileGraphsAreReadOrRefusedWithinBounds) {
+  struct Case {
+    const char* name = "";
+    Graph graph;
+    quint64 root = 0;
+    const char* refusal = nullptr;  // part of the reason; nullptr: read
+    std::function<void(const QVariant&)> check;
+    bool xmlToo = true;
+    // Values an archive that is read makes, when far more than its bytes:
+    // each takes memory from the system, about a microsecond's work.
+    int values = 0;
+  };
+  QList<Case> cases;
+  {
+    // 64 arrays, each holding the next twice: 2^64 values written out.
+    Case c;
+    c.name = "64 arrays each holding the next twice";
+    const quint64 first = quint64(c.graph.objects.size());
+    for (int i = 0; i < 64; ++i) c.graph.array({ref(first + i + 1), ref(first + i + 1)});
+    c.graph.add("leaf");
+    c.root = first;
+    c.refusal = "expand";
+    cases << c;
+  }
+  {
+    // The same through objects of ours: each holds the next as two fields.
+    Case c;
+    c.name = "64 objects each holding the next twice";
+    const quint64 first = quint64(c.graph.objects.size());
+    for (int i = 0; i < 64; ++i)
+      c.graph.add(QVariantMap{{"$class", ref(c.graph.itemClass)},
+                              {"extra", ref(first + i + 1)},
+                              {"child", ref(first + i + 1)}});
+    c.graph.add(QVariantMap{{"$class", ref(c.graph.itemClass)}, {"Identity", qint64(9)}});
+    c.root = first;
+    c.refusal = "expand";
+    cases << c;
+  }
+  {
+    Case c;
+    c.name = "two arrays holding each other";
+    const quint64 a = quint64(c.graph.objects.size());
+    c.graph.array({ref(a + 1)});
+    c.graph.array({ref(a)});
+    c.root = a;
+    c.refusal = "contains itself";
+    cases << c;
+  }
+  {
+    Case c;
+    c.name = "arrays nested 10,000 deep";
+    const quint64 first = quint64(c.graph.objects.size());
+    for (int i = 0; i < 10000; ++i) c.graph.array({ref(first + i + 1)});
+    c.graph.add("leaf");
+    c.root = first;
+    c.refusal = "nested too deeply";
+    cases << c;
+  }
+  {
+    // A1..A1600, each holding the one before, and a root holding every
+    // 400th: decoded 400 levels at a time, shared, hung 1,600 deep.
+    Case c;
+    c.name = "shared arrays hung 1,600 deep";
+    const quint64 leaf = c.graph.add("leaf");
+    const quint64 first = quint64(c.graph.objects.size());
+    for (int i = 0; i < 1600; ++i) c.graph.array({ref(i == 0 ? leaf : first + i - 1)});
+    c.root =
+        c.graph.array({ref(first + 399), ref(first + 799), ref(first + 1199), ref(first + 1599)});
+    c.refusal = "nested too deeply";
+    cases << c;
+  }
+  {
+    // Nothing else that deep is refused: 500 levels, shared as above.
+    Case c;
+    c.name = "shared arrays hung 500 deep";
+    const quint64 leaf = c.graph.add("leaf");
+    const quint64 first = quint64(c.graph.objects.size());
+    for (int i = 0; i < 500; ++i) c.graph.array({ref(i == 0 ? leaf : first + i - 1)});
+    c.root = c.graph.array({ref(first + 249), ref(first + 499)});
+    c.check = [](const QVariant& v) {
+      int depth = 0;
+      for (QVariant x = v; x.metaType().id() == QMetaType::QVariantList; x = x.toList().last())
+        ++depth;
+      EXPECT_EQ(depth, 501);
+    };
+    cases << c;
+  }
+  {
+    // One class record naming 5,000 classes before the one registered, used
+    // by 200 objects: the record is looked at once, not once per object.
+    Case c;
+    c.name = "a class of 5,000 names used by 200 objects";
+    QVariantList names;
+    for (int i = 0; i < 5000; ++i) names << QStringLiteral("Unknown%1").arg(i);
+    names << "FileInfoItem"
+          << "NSObject";
+    const quint64 cls = c.graph.add(QVariantMap{{"$classname", "Mystery"}, {"$classes", names}});
+    QVariantList items;
+    for (int i = 0; i < 200; ++i)
+      items << ref(c.graph.add(QVariantMap{{"$class", ref(cls)}, {"Identity", qint64(i)}}));
+    c.root = c.graph.array(items);
+    c.check = [](const QVariant& v) {
+      const QVariantList list = v.toList();
+      ASSERT_EQ(list.size(), 200);
+      ASSERT_TRUE(asItem(list.last()));
+      EXPECT_EQ(asItem(list.last())->identity, 199);
+      EXPECT_EQ(asItem(list.last())->decodedAs, "Mystery");
+    };
+    cases << c;
+  }
+  {
+    // Shared leaves cost one value per reference, however many.
+    Case c;
+    c.name = "one string from 600,000 places";
+    const quint64 s = c.graph.add("same");
+    c.root = c.graph.array(QVariantList(600000, ref(s)));
+    c.check = [](const QVariant& v) {
+      const QVariantList list = v.toList();
+      ASSERT_EQ(list.size(), 600000);
+      EXPECT_EQ(list.last(), QVariant("same"));
+    };
+    c.xmlToo = false;  // 30 MB of XML
+    c.values = 600000;
+    cases << c;
+  }
+  {
+    // An object of ours shared by 1,000 places is one object.
+    Case c;
+    c.name = "one object from 1,000 places";
+    const quint64 path = c.graph.add("/a.mp4");
+    const quint64 item = c.graph.add(QVariantMap{
+        {"$class", ref(c.graph.itemClass)}, {"Identity", qint64(5)}, {"strFilePath", ref(path)}});
+    c.root = c.graph.array(QVariantList(1000, ref(item)));
+    c.check = [](const QVariant& v) {
+      const QVariantList list = v.toList();
+      ASSERT_EQ(list.size(), 1000);
+      EXPECT_EQ(list.first().value<CodingPtr>(), list.last().value<CodingPtr>());
+      EXPECT_EQ(asItem(list.last())->path, "/a.mp4");
+    };
+    cases << c;
+  }
+
+  for (const Case& c : cases) {
+    for (auto format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
+      if (format == PropertyList::Format::Xml && !c.xmlToo) continue;
+      SCOPED_TRACE(std::string(c.name) + (format == PropertyList::Format::Xml ? " (XML)" : ""));
+      const QByteArray data = c.graph.data(c.root, format);
+      ASSERT_FALSE(data.isEmpty());
+      // The least of three runs: the first ones also pay for the memory the
+      // process gets from the system.
+      QString error;
+      std::optional<QVariant> back;
+      double spent = 0;
+      for (int run = 0; run < 3; ++run) {
+        back.reset();
+        const double start = threadCpuMs();
+        back = KeyedUnarchiver::unarchiveObjectWithData(data, &error);
+        const double ms = threadCpuMs() - start;
+        spent = run == 0 ? ms : std::min(spent, ms);
+      }
+      // What is read can be archived again.
+      const bool again = back && !c.refusal && !KeyedArchiver::archivedData(*back).isEmpty();
+      std::printf("%-44s %-6s %9lld bytes %9.1f ms of processor time\n", c.name,
+                  format == PropertyList::Format::Xml ? "XML" : "binary",
+                  static_cast<long long>(data.size()), spent);
+      // 100 ms for each 300 KB of archive (at least 100 ms), or 1 ms for
+      // each 1,000 values made; far more with the sanitizers.
+      double bound = std::max(100.0 * std::max(1.0, double(data.size()) / (300.0 * 1024)),
+                              c.values / 1000.0);
+#if defined(__SANITIZE_ADDRESS__)
+      bound *= 20;
+#endif
+      EXPECT_LE(spent, bound);
+      if (c.refusal) {
+        EXPECT_FALSE(back.has_value());
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+        continue;
+      }
+      ASSERT_TRUE(back.has_value()) << error.toStdString();
+      EXPECT_TRUE(again);
+      c.check(*back);
+    }
+  }
 }

@@ -15,10 +15,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include <sys/resource.h>
@@ -481,6 +483,92 @@ TEST(PropertyList, SharedLeavesAndModestlySharedContainersAreRead) {
   const std::optional<QVariant> shallow = PropertyList::fromData(sharedChain(10).build());
   ASSERT_TRUE(shallow.has_value());
   EXPECT_EQ(PropertyList::toData(*shallow, Format::Xml).count("<string>z</string>"), 1024);
+}
+
+namespace {
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Arrays A1..An where each holds the one before (A1 holds a string), and a
+// top array holding every `step`-th of them. Each is read once and shared, so
+// the reader never goes deeper than `step` levels at a time, but the tree
+// hangs n levels deep.
+RawBplist staircase(int n, int step) {
+  RawBplist plist;
+  QByteArray top = bytes({0xAF, 0x11});
+  RawBplist::append(top, quint64(n / step), 2);
+  for (int i = step; i <= n; i += step) RawBplist::append(top, quint64(i), 2);
+  plist.objects << top;
+  for (int i = 1; i <= n; ++i) plist.objects << ref2(0xA1, i == 1 ? n + 1 : i - 1);
+  plist.objects << bytes({0x51, 'z'});
+  return plist.withSizes(2, 4);
+}
+
+}  // namespace
+
+TEST(PropertyList, HostileBinaryGraphsAreReadOrRefusedInTime) {
+  QList<QByteArray> deepChain;
+  for (int i = 0; i < 10000; ++i) deepChain << ref2(0xA1, i + 1);
+  deepChain << bytes({0xA0});
+  struct Case {
+    const char* name;
+    QByteArray data;
+    int depth;          // of the tree read; 0: refused
+    const char* error;  // part of the reason for a refusal
+  };
+  const Case cases[] = {
+      {"64 arrays each holding the next twice", sharedChain(64).build(), 0, "expand"},
+      {"arrays nested 10,000 deep", RawBplist(deepChain).withSizes(2, 4).build(), 0, "deeply"},
+      {"shared arrays hung 1,600 deep", staircase(1600, 400).build(), 0, "deeply"},
+      {"shared arrays hung 510 deep", staircase(510, 170).build(), 511, nullptr},
+      {"every offset pointing back at the top",
+       RawBplist({bytes({0xA2, 0x01, 0x02}), bytes({0x10, 0x05}), bytes({0x10, 0x06})})
+           .withOffset(1, 8)
+           .withOffset(2, 8)
+           .build(),
+       0, "itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The least of three runs: the first ones also pay for the memory the
+    // process gets from the system.
+    QString error;
+    std::optional<QVariant> v;
+    double spent = 0;
+    for (int run = 0; run < 3; ++run) {
+      v.reset();
+      const double start = threadCpuMs();
+      v = PropertyList::fromData(c.data, nullptr, &error);
+      const double ms = threadCpuMs() - start;
+      spent = run == 0 ? ms : std::min(spent, ms);
+    }
+    // Whatever is read can be written again.
+    const QByteArray again = v ? PropertyList::toData(*v, Format::Binary) : QByteArray();
+    std::printf("%-40s %7lld bytes %8.2f ms of processor time\n", c.name,
+                static_cast<long long>(c.data.size()), spent);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(spent, 2000.0);
+#else
+    EXPECT_LT(spent, 100.0);
+#endif
+    if (c.depth == 0) {
+      EXPECT_FALSE(v.has_value());
+      EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(v.has_value()) << error.toStdString();
+    EXPECT_FALSE(again.isEmpty());
+    // Down the last element of each array: the longest way.
+    int depth = 0;
+    for (QVariant x = *v; x.metaType().id() == QMetaType::QVariantList;
+         x = x.toList().isEmpty() ? QVariant() : x.toList().last())
+      ++depth;
+    EXPECT_EQ(depth, c.depth);
+  }
 }
 
 TEST(PropertyList, TruncatedOrMutatedDataNeverCrashes) {

@@ -77,6 +77,7 @@ QStringList reasons(const Case& c) {
     case Fault::TokenExpired:
       return {atSignIn(c.step) ? QStringLiteral("HTTP 401") : QStringLiteral("expired")};
     case Fault::None:
+    case Fault::Given:
       break;
   }
   return {};

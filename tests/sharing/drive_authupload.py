@@ -12,7 +12,7 @@ standard output:
   {"event": "set_token", "result": n, "error": ...}
   {"event": "callback", "user": n, "code": n, "text": ..., "t": seconds since the upload started}
   {"event": "stopped", "stop_seconds": ..., "thread_alive": bool}
-  {"event": "end"}
+  {"event": "end", "cpu": processor seconds the harness took so far}
 
 The sign-in page is fetched as a browser would and its "Allow" or "Deny"
 link followed (handed to VerifyRedirectURL).
@@ -149,7 +149,7 @@ def main():
         account(service)
 
     if not args.upload:
-        emit(event="end")
+        emit(event="end", cpu=round(time.process_time(), 3))
         return
 
     outcome = threading.Event()
@@ -209,7 +209,7 @@ def main():
         emit(event="timeout")
     if args.account:
         account(service)
-    emit(event="end")
+    emit(event="end", cpu=round(time.process_time(), 3))
 
 
 if __name__ == "__main__":

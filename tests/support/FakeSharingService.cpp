@@ -224,6 +224,10 @@ struct FakeSharingService::Impl {
     int remaining = 0;
   };
   QHash<int, FaultSlot> faults;
+  // Apart from `lock`: some answers are made while it is held.
+  mutable std::mutex givenLock;
+  int givenStatus = 200;
+  QByteArray givenBody;
   qint64 dropAfter = 256 * 1024;
   qint64 quotaFree = 10LL * 1024 * 1024 * 1024;
   bool quotaHd = true, quotaSd = true;
@@ -362,6 +366,10 @@ struct FakeSharingService::Impl {
       }
       case Fault::TokenExpired:
         return unauthorized();
+      case Fault::Given: {
+        std::lock_guard<std::mutex> l(givenLock);
+        return Answer::make(givenStatus, givenBody);
+      }
       default:
         return normal;
     }
@@ -1510,6 +1518,12 @@ void FakeSharingService::clearFaults() {
   d->faults.clear();
 }
 
+void FakeSharingService::setGivenAnswer(int status, const QByteArray& body) {
+  std::lock_guard<std::mutex> l(d->givenLock);
+  d->givenStatus = status;
+  d->givenBody = body;
+}
+
 void FakeSharingService::setDropAfterBytes(qint64 bytes) {
   std::lock_guard<std::mutex> l(d->lock);
   d->dropAfter = bytes;
@@ -1617,6 +1631,8 @@ QString toString(FakeSharingService::Fault fault) {
       return QStringLiteral("DropMidBody");
     case Fault::TokenExpired:
       return QStringLiteral("TokenExpired");
+    case Fault::Given:
+      return QStringLiteral("Given");
   }
   return {};
 }

@@ -69,6 +69,7 @@ class FakeSharingService {
     DropMidBody,   // the connection is cut after dropAfterBytes() of the request's
                    // body (uploads) or half-way through the answer (other steps)
     TokenExpired,  // every access token issued so far expires; 401
+    Given,         // the answer set by setGivenAnswer(), whatever the step
   };
 
   struct Video {
@@ -115,6 +116,8 @@ class FakeSharingService {
 
   void setFault(Step step, Fault fault, int count = 1);
   void clearFaults();
+  // The answer of the Given fault: this status and this body (JSON).
+  void setGivenAnswer(int status, const QByteArray& body);
   void setDropAfterBytes(qint64 bytes);  // DropMidBody / TokenExpired on uploads; 256 KiB
   qint64 dropAfterBytes() const;
   void setQuota(qint64 freeBytes, bool hd, bool sd);  // Vimeo; 10 GiB, true, true

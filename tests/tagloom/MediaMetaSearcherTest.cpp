@@ -15,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 
 using testsupport::FakeMetadataService;
@@ -385,3 +388,89 @@ TEST_F(MediaMetaSearcherTest, CallsWorkFromWorkerThreadsAndNeverRunTheCallersEve
 }
 
 }  // namespace
+
+namespace {
+
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// `count` people named prefix0, prefix1, ... (with a job when one is given).
+QByteArray people(const QByteArray& prefix, int count, const QByteArray& job = {}) {
+  QByteArray out = "[";
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ',';
+    out += "{\"name\":\"" + prefix + QByteArray::number(i) + "\"";
+    if (!job.isEmpty()) out += ",\"job\":\"" + job + "\"";
+    out += '}';
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+TEST_F(MediaMetaSearcherTest, LongCastsAndCrewsAreReadInTimeLinearInTheAnswer) {
+  // Details whose cast, crew and guest stars name 30,000 people each: the
+  // names are taken once each, in order, in a bounded amount of processor
+  // time for the size of the answers.
+  const int many = 30000;
+  const QByteArray movie = "{\"id\":101,\"title\":\"Crowd\",\"credits\":{\"cast\":" +
+                           people("actor", many) + ",\"crew\":" +
+                           people("director", many, "Director") + "}}";
+  const QByteArray show = "{\"id\":201,\"name\":\"Crowds\",\"credits\":{\"cast\":" +
+                          people("regular", many) + "}}";
+  const QByteArray episode = "{\"id\":7,\"name\":\"Crowded\",\"credits\":{\"cast\":" +
+                             people("actor", many) + ",\"guest_stars\":" + people("guest", many) +
+                             ",\"crew\":" + people("writer", many, "Writer") + "}}";
+  fake.server().setHandler([=](const HttpRequest& request) {
+    testsupport::HttpResponse r;
+    r.headers.insert("Content-Type", "application/json");
+    const QByteArray path = request.path.left(request.path.indexOf('?'));
+    if (path == "/3/movie/101")
+      r.body = movie;
+    else if (path == "/3/tv/201")
+      r.body = show;
+    else if (path == "/3/tv/201/season/1/episode/2")
+      r.body = episode;
+    else
+      r.status = 404;
+    return r;
+  });
+  const qsizetype bytes = movie.size() + show.size() + episode.size();
+
+  // The least of three runs: the first ones also pay for the memory the
+  // process gets from the system.
+  VideoMediaMetaData film, series;
+  double spent = 0;
+  for (int run = 0; run < 3; ++run) {
+    const double start = processCpuMs();
+    film = VideoMediaMetaData();
+    film.serviceId = s(FakeMetadataService::kMovieId);
+    ASSERT_TRUE(searcher.requestMovieDetailsMetaDataWithAndFill(film))
+        << searcher.lastError().toStdString();
+    series = VideoMediaMetaData();
+    series.serviceId = s(FakeMetadataService::kShowId);
+    ASSERT_TRUE(searcher.requestTVShowDetailsMetaDataWithAndFill(series, "1", "2"))
+        << searcher.lastError().toStdString();
+    const double ms = processCpuMs() - start;
+    spent = run == 0 ? ms : std::min(spent, ms);
+  }
+  double bound = 100.0 * std::max(1.0, double(bytes) / (300.0 * 1024));
+#if defined(__SANITIZE_ADDRESS__)
+  bound *= 20;
+#endif
+  std::printf("%lld bytes of answers read in %.1f ms of processor time\n",
+              static_cast<long long>(bytes), spent);
+  EXPECT_LE(spent, bound);
+
+  EXPECT_EQ(film.actors.size(), 20);
+  EXPECT_EQ(film.actors.first(), "actor0");
+  EXPECT_EQ(film.directors.size(), many);
+  EXPECT_EQ(film.directors.last(), QStringLiteral("director%1").arg(many - 1));
+  EXPECT_EQ(series.actors.size(), 20);
+  EXPECT_EQ(series.actors.first(), "actor0");
+  EXPECT_EQ(series.screenWriters.size(), many);
+  EXPECT_EQ(series.screenWriters.first(), "writer0");
+}
