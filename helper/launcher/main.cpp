@@ -20,6 +20,7 @@
 #include "OVHPAppleEventSender.h"
 #include "OVHPEventAddress.h"
 #include "OVHPEventCallSocket.h"
+#include "XmlBounds.h"
 
 namespace {
 
@@ -39,7 +40,12 @@ QByteArray programFolder() {
 QString plistString(const QString& path, const QString& wanted, const QString& fallback) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();
-  QXmlStreamReader xml(&file);
+  // Read whole and checked first: the stream reader's time grows faster than
+  // the file for some shapes (attributes by the thousand on one element,
+  // entities declared in a document type).
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError || !platform::XmlBounds::check(data)) return QString();
+  QXmlStreamReader xml(data);
   QString key, found, fallbackValue;
   int depth = 0;  // plist = 1, its dictionary = 2, the dictionary's entries = 3
   while (!xml.atEnd() && !xml.hasError()) {

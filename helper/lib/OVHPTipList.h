@@ -1,10 +1,14 @@
 #pragma once
 // An ordered list of tips with its XML form: a parent element with one "tip"
-// child per tip (other children are ignored when reading).
+// child per tip (other children are ignored when reading). The ids present
+// are kept in a set beside the list, so that a look-up or a merge costs time
+// linear in the tips it takes, however long the list has grown.
 
 #include <QDomElement>
 #include <QList>
 #include <QMutex>
+#include <QSet>
+#include <QString>
 #include <memory>
 
 #include "OVHPTip.h"
@@ -29,6 +33,10 @@ class OVHPTipList {
   QString description() const;
 
  private:
+  // Under the lock: appends the tip unless its id is present.
+  void addLocked(const OVHPTip& tip);
+
   mutable QMutex mutex_;
   QList<OVHPTip> list_;
+  QSet<QString> ids_;  // the ids of list_
 };

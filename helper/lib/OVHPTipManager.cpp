@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 #include "OVHPConfig.h"
 #include "OVHPProductManager.h"
@@ -111,10 +112,22 @@ bool OVHPTipManager::checkTipIsReaded(const OVHPTip& tip) const {
 }
 
 bool OVHPTipManager::checkTipEnable(const QStringList& productIds) const {
+  return checkTipEnable(productIds, nullptr);
+}
+
+bool OVHPTipManager::checkTipEnable(const QStringList& productIds,
+                                    QHash<QString, bool>* known) const {
   for (const QString& id : productIds) {
-    const bool on =
-        tipsEnableCheck_ ? tipsEnableCheck_(id) : OVHPProductManager::share().checkTipsEnable(id);
-    if (on) return true;
+    std::optional<bool> on;
+    if (known) {
+      if (const auto it = known->constFind(id); it != known->cend()) on = *it;
+    }
+    if (!on) {
+      on =
+          tipsEnableCheck_ ? tipsEnableCheck_(id) : OVHPProductManager::share().checkTipsEnable(id);
+      if (known) known->insert(id, *on);
+    }
+    if (*on) return true;
   }
   return false;
 }
@@ -135,10 +148,14 @@ void OVHPTipManager::doShowTip() {
     currentShowIndex_ = 0;
     return;
   }
+  // A tick passes over every tip read before, each asking for its products'
+  // switch: the registry is asked once per product and tick (it reads the
+  // products' files each time).
+  QHash<QString, bool> enabled;
   while (currentShowIndex_ < quint64(tips.size())) {
     const OVHPTip tip = tips.at(qsizetype(currentShowIndex_));
     ++currentShowIndex_;
-    if (!checkTipEnable(tip.productIDList())) return;
+    if (!checkTipEnable(tip.productIDList(), &enabled)) return;
     if (checkTipIsReaded(tip)) continue;
     const int answer = delegate_ ? delegate_->showTip(*this, tip) : showTipWindow(tip);
     if (answer == 2) {

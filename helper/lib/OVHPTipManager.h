@@ -6,6 +6,7 @@
 // tip of a product with tips enabled. Main thread; list changes take a lock.
 
 #include <QDomDocument>
+#include <QHash>
 #include <QMap>
 #include <QRecursiveMutex>
 #include <QString>
@@ -131,6 +132,9 @@ class OVHPTipManager {
 
  private:
   void startShowTimer();
+  // checkTipEnable with the answers already known for product ids (filled
+  // in as the registry answers); none when known is null.
+  bool checkTipEnable(const QStringList& productIds, QHash<QString, bool>* known) const;
 
   mutable QRecursiveMutex mutex_;
   quint64 startShowTipInterval_;

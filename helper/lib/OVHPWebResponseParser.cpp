@@ -41,6 +41,21 @@ struct OpenElement {
 // reason) when the answer is not well-formed or declares a document type.
 template <typename Start, typename End>
 bool readAnswer(const QByteArray& data, Start&& start, End&& end, OVHPWebError* error) {
+  // The stream reader's own time grows faster than the answer for some
+  // shapes (attributes or namespace declarations by the thousand, nesting
+  // whose prefixes it cannot resolve): the bounds are checked before it
+  // sees a byte.
+  QString why;
+  qint64 line = 0;
+  if (!OVHPXMLHelper::checkBounds(data, &why, &line)) {
+    if (error)
+      *error = OVHPWebError::service(
+          kUnreadableAnswerCode,
+          QStringLiteral("the answer is not a plain XML document (line %1: %2)")
+              .arg(line)
+              .arg(why));
+    return false;
+  }
   QXmlStreamReader reader(data);
   QList<OpenElement> open;
   int serial = 0;

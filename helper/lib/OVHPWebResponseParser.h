@@ -5,10 +5,11 @@
 // (beginParseWithData) or, when the exchange failed, webConnectFail followed
 // by beginParseWithNoData.
 //
-// Reading: the answer is read with QXmlStreamReader; an answer with a
-// document type declaration (and so any entity declaration), or one whose
-// elements nest deeper than OVHPXMLHelper::kMaxElementDepth, is refused like
-// one that is not well-formed. The text of an element is all of its
+// Reading: an answer outside the helper's XML bounds
+// (OVHPXMLHelper::checkBounds: among others a document type declaration, and
+// so any entity declaration, or elements nested deeper than
+// OVHPXMLHelper::kMaxElementDepth) is refused unread like one that is not
+// well-formed; the rest is read with QXmlStreamReader. The text of an element is all of its
 // character data, however many runs it arrives in; subclasses see it when
 // the element ends.
 //

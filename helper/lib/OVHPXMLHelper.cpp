@@ -19,6 +19,7 @@
 #include "OVHPComm.h"
 #include "OVHPConfig.h"
 #include "SystemInfo.h"
+#include "XmlBounds.h"
 
 namespace {
 
@@ -87,37 +88,30 @@ bool allCodePoints(const QString& text, Accept accept) {
   return true;
 }
 
-// The line of the first element deeper than maxDepth; 0 when there is none.
-qint64 firstTooDeepLine(const QByteArray& data, int maxDepth) {
-  QXmlStreamReader reader(data);
-  int depth = 0;
-  while (!reader.atEnd()) {
-    switch (reader.readNext()) {
-      case QXmlStreamReader::StartElement:
-        if (++depth > maxDepth) return std::max<qint64>(1, reader.lineNumber());
-        break;
-      case QXmlStreamReader::EndElement:
-        --depth;
-        break;
-      default:
-        break;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 QString OVHPXMLHelper::tooDeepMessage() {
-  return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxElementDepth);
+  // The bounds' own words for a document nested too deep.
+  return QStringLiteral("Elements are nested deeper than %1 levels.").arg(kMaxElementDepth);
+}
+
+bool OVHPXMLHelper::checkBounds(const QByteArray& data, QString* why, qint64* line) {
+  // The walk sees the markup as the document's reader will, with or without
+  // namespace processing, and whatever it cannot follow is refused: an error
+  // of the check is never a pass.
+  platform::XmlBounds::Limits limits;
+  limits.maxDepth = kMaxElementDepth;
+  return platform::XmlBounds::check(data, limits, why, line);
 }
 
 bool OVHPXMLHelper::setBoundedContent(QDomDocument& document, const QByteArray& data,
                                       QString* errorMessage, int* errorLine) {
-  if (const qint64 line = firstTooDeepLine(data, kMaxElementDepth)) {
+  QString why;
+  qint64 line = 0;
+  if (!checkBounds(data, &why, &line)) {
     document.clear();
-    if (errorMessage) *errorMessage = tooDeepMessage();
-    if (errorLine) *errorLine = int(std::min<qint64>(line, INT_MAX));
+    if (errorMessage) *errorMessage = why;
+    if (errorLine) *errorLine = int(std::clamp<qint64>(line, 1, INT_MAX));
     return false;
   }
   return document.setContent(data, errorMessage, errorLine);

@@ -16,14 +16,22 @@ class OVHPXMLHelper {
   // and a stack that grows with the depth to free.
   static constexpr int kMaxElementDepth = 256;
 
-  // QDomDocument::setContent for data whose elements lie no deeper than that
-  // (the root lies at depth 1); deeper data is refused like data that is not
-  // well-formed (false, the message and the line of the element that goes
-  // too deep), and the document is left empty. The depth is measured by a
-  // stream reader first, which stops at the first element too deep.
+  // Whether data lies within the bounds every XML reader of the helper
+  // holds a document to before it reads it (platform::XmlBounds, with
+  // elements no deeper than kMaxElementDepth; the root lies at depth 1): no
+  // document type or entity declarations, no element with attributes or
+  // namespace declarations by the hundred, an encoding that keeps ASCII.
+  // The walk takes time linear in the size and, for data it lets through,
+  // so does the reader that follows. When not, *why says what is wrong and
+  // *line where.
+  static bool checkBounds(const QByteArray& data, QString* why = nullptr, qint64* line = nullptr);
+
+  // QDomDocument::setContent (without namespace processing) for data within
+  // those bounds; other data is refused like data that is not well-formed
+  // (false, the reason and its line), and the document is left empty.
   static bool setBoundedContent(QDomDocument& document, const QByteArray& data,
                                 QString* errorMessage = nullptr, int* errorLine = nullptr);
-  // The message of such a refusal.
+  // The reason given for a document nested deeper than kMaxElementDepth.
   static QString tooDeepMessage();
 
   // "yy.MM.dd": the day stamp that names the daily files (17.03.08.xml).
