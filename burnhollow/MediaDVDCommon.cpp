@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "DVDSourcePathKind.h"
 #include "DiscRecorder.h"
 #include "DriveList.h"
 #include "IM_Logger.h"
@@ -123,12 +124,9 @@ int MediaDVDCommon::digMediaTypeWithSourcePath(const QString& path, int* deviceI
     }
   }
   if (deviceIndex) *deviceIndex = 0;
-  // An image is named "….iso" in any case, as the import sheet takes it; a
-  // folder is a folder whatever its name.
-  const QFileInfo info(path);
-  return !info.isDir() && info.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0
-             ? kSourceISO
-             : kSourceFolder;
+  // The copy window sizes the source by the same rule, so that its room
+  // checks measure what is copied.
+  return DVDSourcePathKindOf(path) == DVDSourcePathKind::Image ? kSourceISO : kSourceFolder;
 }
 
 QStringList MediaDVDCommon::drDeviceNames() {

@@ -64,9 +64,10 @@ class MediaDVDCommon {
   static float getDiscSize(const QString& path);
   // kSourceDisc (the path, cleaned and with its links resolved, is the
   // mount point of a drive's disc: the same folder or file by device and
-  // inode; *deviceIndex set to that drive), kSourceISO (not a folder, extension "iso" in any
-  // case), kSourceFolder, or kSourceNone for an empty path (the index left alone). For the file
-  // and folder kinds *deviceIndex becomes 0.
+  // inode; *deviceIndex set to that drive), kSourceISO (an image by DVDSourcePathKindOf(): not
+  // a folder, extension "iso" in any case), kSourceFolder for anything else (a ".dvdmedia"
+  // bundle too), or kSourceNone for an empty path (the index left alone). For the file and
+  // folder kinds *deviceIndex becomes 0.
   static int digMediaTypeWithSourcePath(const QString& path, int* deviceIndex);
   // "Vendor Model" of every drive, in drive order.
   static QStringList drDeviceNames();

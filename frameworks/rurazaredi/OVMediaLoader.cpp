@@ -1,6 +1,7 @@
 #include "OVMediaLoader.h"
 
 #include "DVDFunctions.h"
+#include "DVDSourcePathKind.h"
 #include "IM_Logger.h"
 #include "MainThread.h"
 #include "MediaProbe.h"
@@ -231,7 +232,8 @@ bool isVideoTSFolderName(const QString& name) { return name.compare(QLatin1Strin
 // VIDEO_TS.IFO), a VIDEO_TS folder, an IFO file, an ISO image, a block device.
 bool isDVDSource(const QString& path) {
   const QFileInfo fi(path);
-  if (fi.isDir()) {
+  const DVDSourcePathKind kind = DVDSourcePathKindOf(path);
+  if (DVDSourcePathKindIsFolder(kind)) {
     if (isVideoTSFolderName(fi.fileName())) return true;
     const QStringList entries =
         QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -239,8 +241,8 @@ bool isDVDSource(const QString& path) {
       if (isVideoTSFolderName(e) || e.compare(QLatin1String("VIDEO_TS.IFO"), Qt::CaseInsensitive) == 0) return true;
     return false;
   }
-  const QString ext = fi.suffix().toLower();
-  if (ext == QLatin1String("iso") || ext == QLatin1String("ifo")) return true;
+  if (kind == DVDSourcePathKind::Image) return true;
+  if (fi.suffix().compare(QLatin1String("ifo"), Qt::CaseInsensitive) == 0) return true;
   struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }

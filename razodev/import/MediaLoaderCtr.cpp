@@ -17,6 +17,7 @@
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "DVDFunctions.h"
+#include "DVDSourcePathKind.h"
 #include "IM_Logger.h"
 #include "LoadDVDPreferencesWndCtrl.h"
 #include "MGHoverButton.h"
@@ -79,11 +80,15 @@ const MediaTypeLists& mediaTypeLists() {
 
 QString lowerSuffix(const QString& path) { return QFileInfo(path).suffix().toLower(); }
 bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
+// Images by the rule the DVD copy and its sizing use: never a folder.
 bool isISOImage(const QString& path) {
-  return !isFolder(path) && lowerSuffix(path) == QLatin1String("iso");
+  return DVDSourcePathKindOf(path) == DVDSourcePathKind::Image;
 }
+// A disc package named as such that is not a folder (a ".dvdmedia" folder is
+// judged as a DVD folder, like any folder).
 bool isDiscPackage(const QString& path) {
-  return !isFolder(path) && lowerSuffix(path) == QLatin1String("dvdmedia");
+  return DVDSourcePathKindOf(path) == DVDSourcePathKind::Other &&
+         lowerSuffix(path) == QLatin1String("dvdmedia");
 }
 
 // A plain listing, hidden entries included.
@@ -294,8 +299,7 @@ bool MediaLoaderCtr::isShouldAcceptDragWithType(int type, const QStringList& fil
     if (isFolder(path)) return isDVDFolder(path);
     if (!QFileInfo::exists(path)) return false;
     if (type == 6) return isMediaFile(path, mediaTypeArray());
-    const QString ext = lowerSuffix(path);
-    return ext == QLatin1String("iso") || ext == QLatin1String("dvdmedia");
+    return isISOImage(path) || isDiscPackage(path);
   }
   if (type != 0 && type != 11) return false;
   const QStringList& filter = type == 11 ? videoTypeArray() : mediaTypeArray();

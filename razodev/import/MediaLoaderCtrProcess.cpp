@@ -15,6 +15,7 @@
 #include "Bundle.h"
 #include "DAZGaCollectManager.h"
 #include "DVDFunctions.h"
+#include "DVDSourcePathKind.h"
 #include "IM_Logger.h"
 #include "LoadDVDPreferencesWndCtrl.h"
 #include "MGHoverButton.h"
@@ -175,8 +176,7 @@ void MediaLoaderCtr::loadISO(const QString& path) {
   IM_LogScope scope("loadISO");
   if (importType_ != 8 && importType_ != 9) return refuse("an ISO image outside DVD copy");
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists() || info.isDir() ||
-      info.suffix().toLower() != QLatin1String("iso"))
+  if (!info.exists() || DVDSourcePathKindOf(path) != DVDSourcePathKind::Image)
     return refuse("not an ISO image");
   // The copy reads the image without probing it: make sure it is one.
   if (!hasVolumeDescriptor(path)) return refuse("the file holds no ISO 9660 or UDF volume");

@@ -26,6 +26,7 @@
 #include "CMMenuItem.h"
 #include "CommonFunUI.h"
 #include "CopyAnimationView.h"
+#include "DVDSourcePathKind.h"
 #include "DVDWorkFiles.h"
 #include "IM_Logger.h"
 #include "MGHoverButton.h"
@@ -416,7 +417,10 @@ void DVDCopyWndCtrl::importFileDidEnd(MediaLoaderCtr*,
 }
 
 double DVDCopyWndCtrl::getDvdSize(const QString& path) {
-  if (QFileInfo(path).suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) != 0)
+  // By the kind the copy takes it for: a DVD folder named "Movie.iso" is
+  // copied as a folder, and its folder entry's few bytes would let the room
+  // checks pass a DVD that cannot fit.
+  if (DVDSourcePathKindOf(path) != DVDSourcePathKind::Image)
     return MediaDVDCommon::getDiscSize(path);
   return double(QFileInfo(path).size()) / 1024.0 / 1024.0;
 }
@@ -577,7 +581,7 @@ bool DVDCopyWndCtrl::readyToCopy(bool* checkDisc) {
   }
   // A target inside the source folder (or the source inside the target's
   // name) would copy the DVD into itself.
-  if (QFileInfo(source).isDir() &&
+  if (DVDSourcePathKindIsFolder(DVDSourcePathKindOf(source)) &&
       (target + QLatin1Char('/')).startsWith(source + QLatin1Char('/'))) {
     showSheet(
         localized("The destination is inside the source folder, please choose another "

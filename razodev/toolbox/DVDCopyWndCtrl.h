@@ -113,7 +113,8 @@ class DVDCopyWndCtrl : public QDialog,
   bool readyToCopy(bool* checkDisc = nullptr);
   // The blank disc is being checked before a burn starts.
   bool isCheckingDisc() const { return checkingDisc_; }
-  // Size of a source in MB.
+  // Size of a source in MB: an image's file size; for a folder (whatever its
+  // name), a bundle or a disc, its DVD files (MediaDVDCommon::getDiscSize).
   static double getDvdSize(const QString& path);
   // The path the job writes: folder/name (+ ".dvdmedia" or ".iso").
   QString targetPath() const;

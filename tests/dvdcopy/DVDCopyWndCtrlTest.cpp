@@ -450,6 +450,48 @@ TEST_F(DVDCopyWindow, ChecksBeforeTheCopy) {
   EXPECT_EQ(entries(dvdFolder_), sourceEntries);
 }
 
+// A DVD folder named like an image is copied as a folder, and so it is
+// sized as one: the same size, kind and name as the same folder under a
+// plain name, and a blank disc too small for it is refused before anything
+// is burned (a folder entry's few bytes fit any disc, and the burn would
+// fail only at its end).
+TEST_F(DVDCopyWindow, AFolderNamedLikeAnImageIsSizedAsAFolder) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString home = testsupport::homeDir();
+  const QString blank = home + QStringLiteral("/small blank.img");
+  // 64 KiB: more than a folder entry, less than the DVD.
+  ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), blank, 32));
+  const QString plain = home + QStringLiteral("/Movie");
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, plain));
+  const QStringList named = {home + QStringLiteral("/Movie.iso"),
+                             home + QStringLiteral("/Movie.ISO"),
+                             home + QStringLiteral("/Movie.Iso")};
+  for (const QString& folder : named) ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, folder));
+  const QString tooBig =
+      QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.");
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, plain));
+    const double size = w.totalMediaVolume();
+    EXPECT_EQ(size, double(MediaDVDCommon::getDiscSize(plain)));
+    EXPECT_GT(size * 1048576.0, 32 * 2048.0);
+    EXPECT_EQ(w.copySourceType(), DVDCopyWndCtrl::kSourceFolder);
+    chooseTarget(w, 0);
+    EXPECT_EQ(refusal(w), tooBig);
+    for (const QString& folder : named) {
+      SCOPED_TRACE(QFileInfo(folder).fileName().toStdString());
+      ASSERT_TRUE(load(w, folder));
+      EXPECT_EQ(w.totalMediaVolume(), size);
+      EXPECT_EQ(w.copySourceType(), DVDCopyWndCtrl::kSourceFolder);
+      EXPECT_EQ(w.lblCopySaveName()->text(), QStringLiteral("Movie"));
+      chooseTarget(w, 0);
+      EXPECT_EQ(refusal(w), tooBig);
+    }
+  });
+  // No burn was tried on the disc that cannot take the DVD: it is still blank.
+  EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(0), MediaDVDCommon::kDiskStateBlank);
+}
+
 // Cancel while the image is made: the button reads "Cancelling…" until the
 // job has stopped, then the window is idle, says nothing (no chime either),
 // and nothing is left under the target's name.
