@@ -189,11 +189,14 @@ QStringList XorrisoDiscRecorder::burnArguments(const QString& address, const QSt
 }
 
 DiscMediaFacts XorrisoDiscRecorder::parseFacts(const QByteArray& output) {
-  static const QRegularExpression status(QStringLiteral(R"(^Media status\s*:\s*(.*)$)"),
-                                         QRegularExpression::MultilineOption);
-  static const QRegularExpression blocks(QStringLiteral(R"(^Media blocks\s*:.*?(\d+)\s+writable)"),
-                                         QRegularExpression::MultilineOption);
-  static const QRegularExpression speed(
+  // Not static: a drive can answer on a thread that outlives the
+  // application's static objects (a quit does not wait for a slow drive),
+  // and the facts are parsed after that answer.
+  const QRegularExpression status(QStringLiteral(R"(^Media status\s*:\s*(.*)$)"),
+                                  QRegularExpression::MultilineOption);
+  const QRegularExpression blocks(QStringLiteral(R"(^Media blocks\s*:.*?(\d+)\s+writable)"),
+                                  QRegularExpression::MultilineOption);
+  const QRegularExpression speed(
       QStringLiteral(R"(^Write speed\s*([A-Za-z0-9]?)\s*:\s*([0-9.]+)k)"),
       QRegularExpression::MultilineOption);
   const QString text = QString::fromUtf8(output);

@@ -82,6 +82,54 @@ std::string parentFolder(const std::string& path) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The size of a title set's IFO (or BUP) when it is there and of a size
+// DVDs have.
+std::optional<uint64_t> infoSizeOf(dvd_reader_t* dvd, int titleSet, bool backup) {
+  dvd_stat_t st{};
+  if (DVDFileStat(dvd, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE, &st) !=
+          0 ||
+      st.size <= 0)
+    return std::nullopt;
+  if (st.size > kMaxInfoBytes) {
+    std::fprintf(
+        stderr,
+        "Harrowfield: %s claims %lld bytes, more than any DVD has; it counts as unreadable\n",
+        setFileName(titleSet, backup ? "BUP" : "IFO").c_str(), static_cast<long long>(st.size));
+    return std::nullopt;
+  }
+  return uint64_t(st.size);
+}
+
+// The whole IFO (or BUP), when it is of a size DVDs have and reads whole.
+std::optional<std::vector<uint8_t>> readInfoBytes(dvd_reader_t* dvd, int titleSet, bool backup) {
+  const std::optional<uint64_t> size = infoSizeOf(dvd, titleSet, backup);
+  if (!size) return std::nullopt;
+  dvd_file_t* file =
+      DVDOpenFile(dvd, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE);
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(*size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = DVDReadBytes(file, bytes.data() + done, bytes.size() - done);
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  DVDCloseFile(file);
+  if (done != bytes.size()) return std::nullopt;
+  return bytes;
+}
+
+bool writeWhole(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += size_t(put);
+  }
+  return true;
+}
+
 bool isVideoTsName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -94,13 +142,80 @@ bool isVideoTsName(const std::string& path) {
 
 void DVDMirror::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
 
+// libdvdread's tables of a title set's information file. ifoOpen reads the
+// IFO and, when that fails, the BUP, each as far as its tables claim: it is
+// handed the source only when both files are of a size DVDs have. When just
+// one of them is (the other missing, unreadable or oversized), the tables
+// come from that one's bytes, read within the bound and given to libdvdread
+// alone, as the IFO of a scratch folder in the temporary folder that is
+// gone again once the file is read. Null when neither gives the tables.
+class DVDMirror::InfoTables {
+ public:
+  InfoTables(dvd_reader_t* dvd, int titleSet, bool infoUsable, bool backupUsable) {
+    if (infoUsable && backupUsable)
+      ifo_ = ifoOpen(dvd, titleSet);
+    else if (infoUsable || backupUsable)
+      openFromBytes(dvd, titleSet, backupUsable);
+  }
+  ~InfoTables() {
+    if (ifo_) ifoClose(ifo_);
+    if (scratch_) DVDClose(scratch_);
+  }
+  InfoTables(const InfoTables&) = delete;
+  InfoTables& operator=(const InfoTables&) = delete;
+
+  ifo_handle_t* get() const { return ifo_; }
+
+ private:
+  void openFromBytes(dvd_reader_t* dvd, int titleSet, bool backup) {
+    const std::optional<std::vector<uint8_t>> bytes = readInfoBytes(dvd, titleSet, backup);
+    if (!bytes) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/harrowfield-XXXXXX";
+    if (!::mkdtemp(root.data())) {
+      std::fprintf(stderr, "Harrowfield: cannot make a scratch folder in %s: %s\n",
+                   tmp && *tmp ? tmp : "/tmp", std::strerror(errno));
+      return;
+    }
+    const std::string folder = root + "/VIDEO_TS";
+    const std::string file = folder + "/" + setFileName(titleSet, "IFO");
+    bool written = false;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      const int fd =
+          ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        written = writeWhole(fd, *bytes);
+        ::close(fd);
+      }
+    }
+    if (written) {
+      scratch_ = DVDOpen2(nullptr, &kLogger, folder.c_str());
+      if (scratch_) ifo_ = ifoOpen(scratch_, titleSet);
+    } else {
+      std::fprintf(stderr, "Harrowfield: cannot write a scratch copy of %s into %s\n",
+                   setFileName(titleSet, backup ? "BUP" : "IFO").c_str(), root.c_str());
+    }
+    // ifoOpen has read the tables it keeps: the scratch copy goes at once.
+    ::unlink(file.c_str());
+    ::rmdir(folder.c_str());
+    ::rmdir(root.c_str());
+  }
+
+  ifo_handle_t* ifo_ = nullptr;
+  dvd_reader_t* scratch_ = nullptr;
+};
+
 bool DVDMirror::isReadableDVD(const std::string& source) {
   if (source.empty()) return false;
   dvd_reader_t* dvd = openDVD(source);
   if (!dvd) return false;
-  ifo_handle_t* vmg = ifoOpen(dvd, 0);
-  const bool ok = vmg != nullptr;
-  if (vmg) ifoClose(vmg);
+  bool ok = false;
+  {
+    const bool info = infoSizeOf(dvd, 0, false).has_value();
+    const bool backup = infoSizeOf(dvd, 0, true).has_value();
+    const InfoTables vmg(dvd, 0, info, backup);
+    ok = vmg.get() != nullptr;
+  }
   DVDClose(dvd);
   return ok;
 }
@@ -157,13 +272,12 @@ bool DVDMirror::readStructure() {
     return fail(NotDVD);
   }
   control_.send(ReadingInfo, 0, 0);
-  std::optional<uint64_t> vmgInfoBytes = infoFileBytes(0);
-  if (!vmgInfoBytes) return fail(InfoUnreadable, 0);
-  ifo_handle_t* vmg = ifoOpen(dvd_, 0);
-  if (!vmg) return fail(InfoUnreadable, 0);
+  std::optional<uint64_t> vmgInfoBytes;
+  auto vmgTables = infoTables(0, &vmgInfoBytes);
+  if (!vmgTables) return fail(InfoUnreadable, 0);
+  const ifo_handle_t* vmg = vmgTables->get();
   const int count = vmg->vmgi_mat->vmg_nr_of_title_sets;
   if (count < 1 || count > 99) {
-    ifoClose(vmg);
     std::fprintf(stderr, "Harrowfield: the video manager names %d title sets\n", count);
     return fail(NotDVD);
   }
@@ -176,20 +290,19 @@ bool DVDMirror::readStructure() {
   }
 
   for (int n = 0; n <= count; ++n) {
-    ifo_handle_t* ifo = vmg;
+    std::unique_ptr<InfoTables> tables = n == 0 ? std::move(vmgTables) : nullptr;
     std::optional<uint64_t> infoBytes = vmgInfoBytes;
     if (n > 0) {
       if (!control_.proceed()) return stopped();
       control_.send(ReadingInfo, uint32_t(n), 0);
-      infoBytes = infoFileBytes(n);
-      if (!infoBytes) return fail(InfoUnreadable, uint32_t(n));
-      ifo = ifoOpen(dvd_, n);
-      if (!ifo) return fail(InfoUnreadable, uint32_t(n));
+      tables = infoTables(n, &infoBytes);
+      if (!tables) return fail(InfoUnreadable, uint32_t(n));
     }
     // The blocks the cells of the menus and titles lie in.
+    const ifo_handle_t* ifo = tables->get();
     const uint64_t menuBlocksNeeded = blocksOfCells(ifo->menu_c_adt);
     const uint64_t titleBlocksNeeded = n > 0 ? blocksOfCells(ifo->vts_c_adt) : 0;
-    ifoClose(ifo);
+    tables.reset();
 
     TitleSet set;
     set.number = n;
@@ -260,44 +373,30 @@ bool DVDMirror::prepareOutput() {
   return true;
 }
 
-std::optional<uint64_t> DVDMirror::infoFileSize(int titleSet, bool backup) {
-  dvd_stat_t st{};
-  if (DVDFileStat(dvd_, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE, &st) != 0 || st.size <= 0)
-    return std::nullopt;
-  if (st.size > kMaxInfoBytes) {
-    std::fprintf(stderr, "Harrowfield: %s claims %lld bytes, more than any DVD has; it counts as unreadable\n",
-                 setFileName(titleSet, backup ? "BUP" : "IFO").c_str(), static_cast<long long>(st.size));
-    return std::nullopt;
-  }
-  return uint64_t(st.size);
-}
-
-std::optional<uint64_t> DVDMirror::infoFileBytes(int titleSet) {
-  // Asked before libdvdread opens the IFO: it may read the file whole.
-  const std::optional<uint64_t> info = infoFileSize(titleSet, false);
-  const std::optional<uint64_t> backup = infoFileSize(titleSet, true);
-  if (!info && !backup)
+std::unique_ptr<DVDMirror::InfoTables> DVDMirror::infoTables(int titleSet,
+                                                             std::optional<uint64_t>* bytes) {
+  // The sizes are asked before libdvdread opens a file: it may read one
+  // whole, and a damaged one may claim any size.
+  const std::optional<uint64_t> info = infoSizeOf(dvd_, titleSet, false);
+  const std::optional<uint64_t> backup = infoSizeOf(dvd_, titleSet, true);
+  if (!info && !backup) {
     std::fprintf(stderr, "Harrowfield: %s and its backup are both missing or of no DVD's size\n",
                  setFileName(titleSet, "IFO").c_str());
-  return info ? info : backup;
+    return nullptr;
+  }
+  auto tables = std::make_unique<InfoTables>(dvd_, titleSet, info.has_value(), backup.has_value());
+  if (!tables->get()) {
+    std::fprintf(stderr, "Harrowfield: %s reads as no information file, nor does its backup\n",
+                 setFileName(titleSet, "IFO").c_str());
+    return nullptr;
+  }
+  // What the copy's IFO will take: the IFO's size, else the BUP's.
+  *bytes = info ? info : backup;
+  return tables;
 }
 
 std::optional<std::vector<uint8_t>> DVDMirror::readInfoFile(int titleSet, bool backup) {
-  const dvd_read_domain_t domain = backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE;
-  const std::optional<uint64_t> size = infoFileSize(titleSet, backup);
-  if (!size) return std::nullopt;
-  dvd_file_t* file = DVDOpenFile(dvd_, titleSet, domain);
-  if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(*size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = DVDReadBytes(file, bytes.data() + done, bytes.size() - done);
-    if (got <= 0) break;
-    done += size_t(got);
-  }
-  DVDCloseFile(file);
-  if (done != bytes.size()) return std::nullopt;
-  return bytes;
+  return readInfoBytes(dvd_, titleSet, backup);
 }
 
 bool DVDMirror::copyTitleSet(const TitleSet& set) {
@@ -311,16 +410,26 @@ bool DVDMirror::copyTitleSet(const TitleSet& set) {
     std::fprintf(stderr, "Harrowfield: %s and its backup are both unreadable\n", infoName.c_str());
     return fail(InfoUnreadable, uint32_t(n));
   }
-  if (!info) {
+  if (!info)
     std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its backup\n", infoName.c_str());
-    info = backup;
-  } else if (!backup) {
+  else if (!backup)
     std::fprintf(stderr, "Harrowfield: %s is unreadable, written from its IFO\n", setFileName(n, "BUP").c_str());
-    backup = info;
-  }
+  const bool twins = info && backup;
   const int fd = createFile(infoName);
   if (fd < 0) return false;
-  if (*info != *backup) {
+  if (!twins) {
+    // One of the two is all there is: it is written only when it reads as
+    // an information file, as the players' library reads it.
+    if (!info) info = backup;
+    if (!rewrite(fd, *info)) return closeAfterFailure(fd);
+    if (!readsAsInfoFile(n)) {
+      std::fprintf(stderr, "Harrowfield: %s and its backup are both unreadable or damaged\n",
+                   infoName.c_str());
+      ::close(fd);
+      return fail(InfoUnreadable, uint32_t(n));
+    }
+    backup = info;
+  } else if (*info != *backup) {
     // The two copies differ: each in turn becomes the copy's IFO and is read
     // back as the players' library reads it; a damaged one is replaced by
     // the sound one.

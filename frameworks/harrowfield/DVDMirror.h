@@ -5,12 +5,15 @@
 // the menu VOB, the title VOBs split into the source's parts, and the BUP.
 // An information file that cannot be read or is damaged is written from its
 // backup copy, and the other way round; libdvdread, which the players use,
-// judges which of the two is damaged.
+// judges which of the two is damaged, and a run whose IFO and BUP are both
+// unusable fails. An IFO or BUP of a size no DVD has (over 32 MiB) counts
+// as unreadable and is never read, by the copy or by libdvdread.
 //
 // Never replaces a file: every output file is created anew (a file already
 // there under its name fails the run with code 4), and nothing is written
-// outside the destination. Files and folders are synced before the run
-// reports that it has finished.
+// outside the destination but, while it is read, a scratch copy of a sound
+// information file whose twin is unusable (in the temporary folder). Files
+// and folders are synced before the run reports that it has finished.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,11 +84,12 @@ class DVDMirror {
   bool readStructure();
   bool prepareOutput();
   bool copyTitleSet(const TitleSet& set);
-  // The size of the IFO (or BUP) when it is there and of a size DVDs have.
-  std::optional<uint64_t> infoFileSize(int titleSet, bool backup);
-  // The bytes a title set's IFO copy will take: the IFO's size, else the
-  // BUP's; none when neither is usable.
-  std::optional<uint64_t> infoFileBytes(int titleSet);
+  class InfoTables;
+
+  // libdvdread's tables of a title set's information file, never read from
+  // a file of a size no DVD has; *bytes is what the copy's IFO will take
+  // (the IFO's size, else the BUP's). Null when neither file gives them.
+  std::unique_ptr<InfoTables> infoTables(int titleSet, std::optional<uint64_t>* bytes);
   std::optional<std::vector<uint8_t>> readInfoFile(int titleSet, bool backup);
   bool copyVobs(int titleSet, bool menu, const std::vector<uint64_t>& parts, const std::string& firstName);
   bool writeFile(const std::string& name, const uint8_t* data, size_t size);

@@ -90,11 +90,57 @@ QPixmap illustration(const QString& name) {
 
 bool isFileTarget(int kind) { return kind >= DVDCopyWndCtrl::kTargetFolder; }
 
+// One question to a drive about its medium. The drive and the recorder that
+// answers for it are taken when the question is made and held here: the
+// drive list and the recorder themselves are the application's, and a quit
+// destroys them even while an answer is still awaited.
+struct DiscQuery {
+  std::optional<platform::OpticalDrive> drive;  // none: no such drive
+  std::shared_ptr<platform::DiscRecorderBackend> recorder;
+
+  static DiscQuery of(int driveIndex) {
+    DiscQuery query;
+    const QList<platform::OpticalDrive> drives = platform::DriveList::share().opticalDrives();
+    if (driveIndex >= 0 && driveIndex < drives.size()) query.drive = drives.at(driveIndex);
+    query.recorder = platform::DiscRecorder::share().backend();
+    return query;
+  }
+  // The drive's answer; none when there is no such drive.
+  std::optional<platform::DiscMediaFacts> ask() const {
+    if (!drive || !recorder) return std::nullopt;
+    return recorder->mediaFacts(*drive);
+  }
+};
+
+// True for a blank disc with room for totalMB; *tip says why not.
+bool judgeDisc(const std::optional<platform::DiscMediaFacts>& facts, double totalMB, QString* tip) {
+  QString message;
+  if (!facts || !facts->mediaPresent())
+    message = localized("There is no disc in the drive, please insert a blank disc.");
+  else if (!facts->isBlank())
+    message = localized("The target disc is not blank, please insert a new one.");
+  else if (double(facts->freeBlocks) * 2048.0 / 1048576.0 < totalMB)
+    message = localized("File size exceeds DVD capacity,try again with another blank disc.");
+  if (tip) *tip = message;
+  return message.isEmpty();
+}
+
 }  // namespace
+
+// The way back from a drive check's thread to the window. The window closes
+// it when it goes; the thread posts only while it is open, under its lock,
+// so the window it posts to is there (and Qt drops what a window that goes
+// later has not yet run).
+struct DVDCopyWndCtrl::DiscCheckReply {
+  std::mutex mutex;
+  DVDCopyWndCtrl* window = nullptr;
+};
 
 // ============================================================== construction
 
-DVDCopyWndCtrl::DVDCopyWndCtrl(QWidget* parent) : QDialog(parent) {
+DVDCopyWndCtrl::DVDCopyWndCtrl(QWidget* parent)
+    : QDialog(parent), discCheckReply_(std::make_shared<DiscCheckReply>()) {
+  discCheckReply_->window = this;
   setObjectName(QStringLiteral("DVDCopyWnd"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAcceptDrops(true);
@@ -103,6 +149,11 @@ DVDCopyWndCtrl::DVDCopyWndCtrl(QWidget* parent) : QDialog(parent) {
 }
 
 DVDCopyWndCtrl::~DVDCopyWndCtrl() {
+  {
+    // A drive check still waiting for its answer drops it.
+    std::lock_guard<std::mutex> lock(discCheckReply_->mutex);
+    discCheckReply_->window = nullptr;
+  }
   // A job still running (after a quit) is stopped and let go: it ends on
   // its own thread when the read under way comes back, and reports to
   // nobody, since the window is detached from the controller first.
@@ -535,16 +586,7 @@ bool DVDCopyWndCtrl::isValidDiscToBurn(QString* tip) const {
 }
 
 bool DVDCopyWndCtrl::discCheck(int driveIndex, double totalMB, QString* tip) {
-  const int state = MediaDVDCommon::getDiskStateWithDevice(driveIndex);
-  QString message;
-  if (state == MediaDVDCommon::kDiskStateNone)
-    message = localized("There is no disc in the drive, please insert a blank disc.");
-  else if (state == MediaDVDCommon::kDiskStateNotBlank)
-    message = localized("The target disc is not blank, please insert a new one.");
-  else if (MediaDVDCommon::getFreeSpaceOfDevice(driveIndex) / 1048576.0 < totalMB)
-    message = localized("File size exceeds DVD capacity,try again with another blank disc.");
-  if (tip) *tip = message;
-  return message.isEmpty();
+  return judgeDisc(DiscQuery::of(driveIndex).ask(), totalMB, tip);
 }
 
 bool DVDCopyWndCtrl::readyToCopy(bool* checkDisc) {
@@ -650,6 +692,7 @@ void DVDCopyWndCtrl::startCopy() {
 
 void DVDCopyWndCtrl::endDiscCheck() {
   ++discCheck_;
+  discCheckThen_ = nullptr;
   if (!checkingDisc_) return;
   checkingDisc_ = false;
   setState(state_);
@@ -657,19 +700,34 @@ void DVDCopyWndCtrl::endDiscCheck() {
 
 void DVDCopyWndCtrl::checkDiscLater(std::function<void(bool, const QString&)> then) {
   const int generation = ++discCheck_;
-  const int drive = cdIndex_;
-  const double total = fTotalMediaVolume_;
-  QPointer<DVDCopyWndCtrl> self(this);
+  discCheckThen_ = std::move(then);
+  discCheckTotal_ = fTotalMediaVolume_;
   // The drive's answer can take up to the tool's time limit: it is waited
-  // for on a thread of its own, and a window that was closed or cancelled
-  // meanwhile (a newer generation) ignores it.
-  std::thread([self, generation, drive, total, then = std::move(then)]() mutable {
-    QString tip;
-    const bool valid = discCheck(drive, total, &tip);
-    platform::MainThread::post([self, generation, valid, tip, then = std::move(then)] {
-      if (self && self->discCheck_ == generation) then(valid, tip);
-    });
+  // for on a thread of its own, which may outlive the window and the
+  // application's own objects (a quit does not wait for it). It asks once,
+  // with the drive and recorder it holds, and hands the bare answer back;
+  // a window that was closed or cancelled meanwhile (a newer generation)
+  // ignores it.
+  std::thread([reply = discCheckReply_, generation, query = DiscQuery::of(cdIndex_)] {
+    const std::optional<platform::DiscMediaFacts> facts = query.ask();
+    std::lock_guard<std::mutex> lock(reply->mutex);
+    DVDCopyWndCtrl* window = reply->window;
+    if (!window) return;
+    QMetaObject::invokeMethod(
+        window, [window, generation, facts] { window->discCheckAnswered(generation, facts); },
+        Qt::QueuedConnection);
   }).detach();
+}
+
+void DVDCopyWndCtrl::discCheckAnswered(int generation,
+                                       const std::optional<platform::DiscMediaFacts>& facts) {
+  if (generation != discCheck_ || !discCheckThen_) return;
+  QString tip;
+  const bool valid = judgeDisc(facts, discCheckTotal_, &tip);
+  // Taken first: `then` may start the next check.
+  const std::function<void(bool, const QString&)> then = std::move(discCheckThen_);
+  discCheckThen_ = nullptr;
+  then(valid, tip);
 }
 
 void DVDCopyWndCtrl::beginCopying() {

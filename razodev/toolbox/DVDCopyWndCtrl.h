@@ -35,6 +35,7 @@
 #include <mutex>
 #include <optional>
 
+#include "DiscRecorder.h"
 #include "IM_MediaItem.h"
 #include "MediaDVDControlDelegate.h"
 #include "MediaLoaderCtrDelegate.h"
@@ -165,6 +166,7 @@ class DVDCopyWndCtrl : public QDialog,
   void dropEvent(QDropEvent* event) override;
 
  private:
+  struct DiscCheckReply;
   struct BurnQuestion {
     std::mutex mutex;
     std::condition_variable answered;
@@ -187,8 +189,12 @@ class DVDCopyWndCtrl : public QDialog,
   void askForBlankDiscAgain(const std::shared_ptr<BurnQuestion>& question, const QString& message);
   // Asks the chosen drive whether it holds a fitting blank disc on a thread
   // of its own; `then` runs on the main thread unless the check was ended
-  // (endDiscCheck(), a close) meanwhile.
+  // (endDiscCheck(), a close) meanwhile. The thread holds the drive and its
+  // recorder itself and only asks: the answer is judged here, so that a
+  // quit during a slow answer (which destroys the drive list, the recorder
+  // and the texts) leaves the thread nothing of them to touch.
   void checkDiscLater(std::function<void(bool valid, const QString& tip)> then);
+  void discCheckAnswered(int generation, const std::optional<platform::DiscMediaFacts>& facts);
   void endDiscCheck();
   // Stops the job without waiting for it, answers a pending question and
   // detaches the window from the controller.
@@ -230,6 +236,12 @@ class DVDCopyWndCtrl : public QDialog,
   // newer one drops an older answer).
   bool checkingDisc_ = false;
   int discCheck_ = 0;
+  // What runs with the answer of the newest check, and the source size it
+  // is judged against.
+  std::function<void(bool, const QString&)> discCheckThen_;
+  double discCheckTotal_ = 0;
+  // The way back from the checks' threads; closed when the window goes.
+  std::shared_ptr<DiscCheckReply> discCheckReply_;
 
   BackgroundView* titleBarView_ = nullptr;
   QLabel* titleBarText_ = nullptr;

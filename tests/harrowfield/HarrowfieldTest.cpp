@@ -444,11 +444,27 @@ long statusKiB(const char* field) {
   return value;
 }
 
-// One whole run in a child process: its messages and how far the child's
-// peak resident memory rose during it.
+// Bytes this process has read with read() and its kin so far ("rchar" of
+// /proc/self/io), or -1.
+long bytesReadSoFar() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  char line[256];
+  long value = -1;
+  while (std::fgets(line, sizeof line, io))
+    if (std::strncmp(line, "rchar:", 6) == 0) value = std::strtol(line + 6, nullptr, 10);
+  std::fclose(io);
+  return value;
+}
+
+// One whole run in a child process: whether the task was taken, its
+// messages, and how far the child's peak resident memory and the bytes it
+// read rose during it.
 struct MeasuredRun {
   bool ran = false;
+  bool taken = false;
   long peakGrowthKiB = -1;
+  long bytesRead = -1;
   std::vector<Message> messages;
 };
 
@@ -467,14 +483,20 @@ MeasuredRun copyInChild(const QString& source, const QString& destination) {
       ::close(clear);
     }
     const long before = statusKiB("VmHWM:");
+    const long readBefore = bytesReadSoFar();
     std::vector<Message> messages;
+    bool taken = false;
     {
       Engine engine;
-      if (engine.setTask(source, destination) && engine.start()) engine.waitForEnd(240s);
+      taken = engine.setTask(source, destination) && engine.start();
+      if (taken) engine.waitForEnd(240s);
       messages = engine.messages();
     }
     const long after = statusKiB("VmHWM:");
-    std::vector<long> words{before < 0 || after < 0 ? -1 : after - before, long(messages.size())};
+    const long readAfter = bytesReadSoFar();
+    std::vector<long> words{before < 0 || after < 0 ? -1 : after - before,
+                            readBefore < 0 || readAfter < 0 ? -1 : readAfter - readBefore,
+                            long(taken), long(messages.size())};
     for (const Message& m : messages) words.insert(words.end(), {long(m.message), long(m.first), long(m.second)});
     const char* bytes = reinterpret_cast<const char*>(words.data());
     size_t left = words.size() * sizeof(long);
@@ -501,12 +523,14 @@ MeasuredRun copyInChild(const QString& source, const QString& destination) {
   MeasuredRun run;
   std::vector<long> words(bytes.size() / sizeof(long));
   std::memcpy(words.data(), bytes.data(), words.size() * sizeof(long));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || words.size() < 2 ||
-      words.size() != 2 + size_t(words[1]) * 3)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || words.size() < 4 ||
+      words.size() != 4 + size_t(words[3]) * 3)
     return run;
   run.ran = true;
   run.peakGrowthKiB = words[0];
-  for (size_t i = 2; i + 2 < words.size(); i += 3)
+  run.bytesRead = words[1];
+  run.taken = words[2] != 0;
+  for (size_t i = 4; i + 2 < words.size(); i += 3)
     run.messages.push_back({uint32_t(words[i]), uint32_t(words[i + 1]), uint32_t(words[i + 2])});
   return run;
 }
@@ -565,6 +589,120 @@ TEST_F(HarrowfieldTest, HugeInformationFilesAreNotReadIntoMemory) {
     for (const auto& [name, bytes] : before)
       EXPECT_TRUE(testsupport::readFile(source + QStringLiteral("/VIDEO_TS/") + name) == bytes) << name.toStdString();
     for (const QString& name : c.huge) EXPECT_EQ(QFileInfo(source + QStringLiteral("/VIDEO_TS/") + name).size(), kHuge);
+  }
+}
+
+// A big-endian 32-bit field of a file.
+std::optional<uint32_t> fieldAt(const QString& path, qint64 offset) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return std::nullopt;
+  const QByteArray b = file.read(4);
+  if (b.size() != 4) return std::nullopt;
+  return uint32_t(uint8_t(b[0])) << 24 | uint32_t(uint8_t(b[1])) << 16 |
+         uint32_t(uint8_t(b[2])) << 8 | uint32_t(uint8_t(b[3]));
+}
+
+bool setFieldAt(const QString& path, qint64 offset, uint32_t value) {
+  QFile file(path);
+  const char b[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(b, 4) == 4;
+}
+
+// A title set's IFO or BUP made to claim `size` bytes: a sparse tail, and
+// the table of VOBU addresses (whose start sector the header holds at
+// 0xE4) claiming to run to the end, as a damaged file might. libdvdread
+// reads such a table whole.
+bool claimWholeSize(const QString& path, qint64 size) {
+  const std::optional<uint32_t> sector = fieldAt(path, 0xE4);
+  if (!sector || *sector == 0 || !QFile::resize(path, size)) return false;
+  const qint64 table = qint64(*sector) * 2048;
+  // The table's first field is its last byte: the entries after it fill
+  // the file up to its end in whole 4-byte entries.
+  const qint64 last = (size - table - 1) / 4 * 4 - 1;
+  return last > 0 && setFieldAt(path, table, uint32_t(last));
+}
+
+// An information file over the bound is never handed to libdvdread: the
+// tables come from its twin, read within the bound, so a damaged file
+// claiming 160 MiB costs no such read. A sound twin gives the undamaged
+// copy; a damaged twin fails the copy (the title set's IFO read failure, or
+// a refused task for the video manager) rather than writing it as the IFO
+// and reporting the copy finished.
+TEST_F(HarrowfieldTest, OversizedInformationFilesAreReadFromTheirTwin) {
+  const QString intact = dvdbackupMirror(fixtureDvdFolder(), work_.path());
+  constexpr qint64 kHuge = 160ll << 20;
+  enum class Oversized { Sparse, Claimed };  // a sparse tail; its tables claim it all
+  struct Case {
+    const char* name;
+    const char* oversizedFile;
+    Oversized how;
+    const char* damagedFile;       // sector 0 zeroed; null: none
+    std::optional<Message> error;  // none: copied whole
+    bool refused = false;
+  };
+  const std::vector<Case> cases = {
+      {"IFO claiming its whole size, sound BUP", "VTS_01_0.IFO", Oversized::Claimed, nullptr,
+       std::nullopt},
+      {"BUP claiming its whole size, sound IFO", "VTS_01_0.BUP", Oversized::Claimed, nullptr,
+       std::nullopt},
+      {"oversized IFO, damaged BUP", "VTS_01_0.IFO", Oversized::Sparse, "VTS_01_0.BUP",
+       Message{6, 2, 1}},
+      {"oversized BUP, damaged IFO", "VTS_01_0.BUP", Oversized::Sparse, "VTS_01_0.IFO",
+       Message{6, 2, 1}},
+      {"IFO claiming its whole size, damaged BUP", "VTS_01_0.IFO", Oversized::Claimed,
+       "VTS_01_0.BUP", Message{6, 2, 1}},
+      {"oversized video manager IFO, damaged BUP", "VIDEO_TS.IFO", Oversized::Sparse,
+       "VIDEO_TS.BUP", std::nullopt, true},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = work(QStringLiteral("oversized%1").arg(i));
+    const QString destination = work(QStringLiteral("oversizedCopy%1").arg(i++));
+    const QString folder = source + QStringLiteral("/VIDEO_TS/");
+    ASSERT_TRUE(copyFolder(fixtureDvdFolder(), source));
+    const QString oversized = folder + QLatin1String(c.oversizedFile);
+    if (c.how == Oversized::Claimed) {
+      ASSERT_TRUE(claimWholeSize(oversized, kHuge));
+    } else {
+      ASSERT_TRUE(QFile::resize(oversized, kHuge));
+    }
+    if (c.damagedFile) {
+      ASSERT_TRUE(zeroSector(folder + QLatin1String(c.damagedFile), 0));
+    }
+    std::map<QString, QByteArray> sourceBefore;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+      if (name != QLatin1String(c.oversizedFile))
+        sourceBefore[name] = testsupport::readFile(folder + name);
+
+    const MeasuredRun run = copyInChild(source, destination);
+    ASSERT_TRUE(run.ran);
+    SCOPED_TRACE(describe(run.messages));
+    // Neither the task's check nor the run read the oversized file.
+    ASSERT_GE(run.bytesRead, 0);
+    EXPECT_LT(run.bytesRead, kHuge / 8) << "bytes read";
+    ASSERT_GE(run.peakGrowthKiB, 0);
+    EXPECT_LT(run.peakGrowthKiB, kHuge / 1024 / 8) << "KiB";
+    if (c.refused) {
+      EXPECT_FALSE(run.taken);
+      EXPECT_TRUE(run.messages.empty());
+      EXPECT_FALSE(QFileInfo::exists(destination));
+    } else if (c.error) {
+      EXPECT_TRUE(run.taken);
+      ASSERT_FALSE(run.messages.empty());
+      EXPECT_EQ(run.messages.back(), *c.error);
+      EXPECT_EQ(std::count_if(run.messages.begin(), run.messages.end(),
+                              [](const Message& m) { return m.message == 8; }),
+                0);
+    } else {
+      EXPECT_TRUE(run.taken);
+      expectFinishedRun(run.messages, 1);
+      expectSameFiles(intact, destination + QStringLiteral("/VIDEO_TS"));
+    }
+    // Nothing of the source changed.
+    for (const auto& [name, bytes] : sourceBefore)
+      EXPECT_TRUE(testsupport::readFile(folder + name) == bytes) << name.toStdString();
+    EXPECT_EQ(QFileInfo(oversized).size(), kHuge);
   }
 }
 
