@@ -3,6 +3,7 @@
 
 #include "PlistCodec.h"
 #include "PropertyList.h"
+#include "XmlBounds.h"
 
 #include <QXmlStreamReader>
 
@@ -357,6 +358,11 @@ class XmlReader {
   }
 };
 
+std::optional<QVariant> refused(const QString& why, qint64 line, QString* error) {
+  setError(error, QStringLiteral("XML property list, line %1: %2").arg(line).arg(why));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QByteArray> writeXml(const QVariant& root, QString* error) {
@@ -371,13 +377,22 @@ std::optional<QByteArray> writeXml(const QVariant& root, QString* error) {
 }
 
 std::optional<QVariant> readXml(const QByteArray& data, QString* error) {
+  // Property lists come from anywhere (a download, a tag inside a media
+  // file): held to the bounds first, the reader's time stays linear. The
+  // plist element adds one level to the values' nesting.
+  XmlBounds::Limits limits;
+  limits.maxDepth = kMaxDepth + 1;
+  QString why;
+  qint64 line = 0;
   // A UTF-16 byte-order mark decides the encoding, whatever the declaration says.
   if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
     std::optional<QString> text = decodeText(data, error);
     if (!text) return std::nullopt;
+    if (!XmlBounds::checkText(*text, limits, &why, &line)) return refused(why, line, error);
     XmlReader r(*text);
     return r.read(error);
   }
+  if (!XmlBounds::check(data, limits, &why, &line)) return refused(why, line, error);
   XmlReader r(data);
   return r.read(error);
 }

@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "UserDefaults.h"
+#include "XmlBounds.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
@@ -46,6 +47,14 @@ QStringView localName(QStringView qualified) {
 
 Feed parseFeed(const QByteArray& data) {
   Feed feed;
+  // The feed comes from the network: a document shaped to make the reader
+  // slow is refused before it is read.
+  QString why;
+  qint64 line = 0;
+  if (!XmlBounds::check(data, &why, &line)) {
+    feed.error = QStringLiteral("The update feed is refused (line %1): %2").arg(line).arg(why);
+    return feed;
+  }
   QXmlStreamReader xml(data);
   // Feeds are often careless with namespace declarations; prefixes are
   // matched by hand instead.

@@ -30,8 +30,8 @@ bool keepsAscii(QByteArray name) {
 
 class Walk {
  public:
-  Walk(const QByteArray& data, const XmlBounds::Limits& limits)
-      : d_(data.constData()), n_(data.size()), limits_(limits) {}
+  Walk(const QByteArray& data, const XmlBounds::Limits& limits, bool decoded)
+      : d_(data.constData()), n_(data.size()), limits_(limits), decoded_(decoded) {}
 
   bool run();
   QString why() const { return why_; }
@@ -57,11 +57,15 @@ class Walk {
     return from + at;
   }
   bool encoding();
+  bool documentType(qsizetype& i);
   bool startTag(qsizetype& i);
 
   const char* d_;
   qsizetype n_;
   XmlBounds::Limits limits_;
+  bool decoded_;  // text the reader takes decoded: its declared encoding does not count
+  bool sawElement_ = false;
+  bool sawDocumentType_ = false;
   QString why_;
   qint64 line_ = 1;
   QList<int> declarations_;  // namespace declarations of each open element
@@ -74,6 +78,7 @@ bool Walk::encoding() {
     return fail(QStringLiteral("The document is in UTF-16 or UTF-32, which is not read."));
   if (std::memchr(d_, 0, size_t(n_)))
     return fail(QStringLiteral("The document holds NUL bytes (it may be in UTF-16 or UTF-32)."));
+  if (decoded_) return true;
   qsizetype at = startsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
   if (!startsWith(at, "<?xml") || at + 5 >= n_ || !isSpace(d_[at + 5])) return true;
   const qsizetype end = QByteArrayView(d_ + at, n_ - at).indexOf("?>");
@@ -98,8 +103,41 @@ bool Walk::encoding() {
   return true;
 }
 
+// i is at the '<' of "<!DOCTYPE"; it ends past the declaration's '>'. A
+// document type that only names a definition kept elsewhere (a plist's
+// <!DOCTYPE plist PUBLIC "..." "...">) declares nothing the readers read:
+// none of them fetches an outside definition. An internal subset ('[') can
+// declare entities, and is refused.
+bool Walk::documentType(qsizetype& i) {
+  if (sawElement_ || sawDocumentType_)
+    return fail(QStringLiteral("A document type declaration is out of place."));
+  for (qsizetype j = i + 9;; ++j) {
+    if (j >= n_) return fail(QStringLiteral("The document type declaration is not closed."));
+    const char c = d_[j];
+    if (c == '"' || c == '\'') {
+      const void* close = std::memchr(d_ + j + 1, c, size_t(n_ - j - 1));
+      if (!close) return fail(QStringLiteral("The document type declaration is not closed."));
+      const qsizetype k = static_cast<const char*>(close) - d_;
+      countLines(j + 1, k);
+      j = k;
+    } else if (c == '\n') {
+      ++line_;
+    } else if (c == '[') {
+      return fail(
+          QStringLiteral("The document declares a document type or entities, which are not read."));
+    } else if (c == '<') {
+      return fail(QStringLiteral("The document type declaration holds a '<'."));
+    } else if (c == '>') {
+      sawDocumentType_ = true;
+      i = j + 1;
+      return true;
+    }
+  }
+}
+
 // i is at the '<' of a start tag; it ends past the tag's '>'.
 bool Walk::startTag(qsizetype& i) {
+  sawElement_ = true;
   int attributes = 0;
   int declarations = 0;
   qsizetype j = i + 1;
@@ -168,6 +206,8 @@ bool Walk::run() {
       const qsizetype end = find(i + 9, "]]>");
       if (end < 0) return fail(QStringLiteral("A CDATA section is not closed."));
       i = end + 3;
+    } else if (startsWith(i, "<!DOCTYPE") && i + 9 < n_ && isSpace(d_[i + 9])) {
+      if (!documentType(i)) return false;
     } else if (startsWith(i, "<!")) {
       return fail(
           QStringLiteral("The document declares a document type or entities, which are not read."));
@@ -188,6 +228,15 @@ bool Walk::run() {
   return true;
 }
 
+bool walk(const QByteArray& data, const XmlBounds::Limits& limits, bool decoded, QString* why,
+          qint64* line) {
+  Walk w(data, limits, decoded);
+  if (w.run()) return true;
+  if (why) *why = w.why();
+  if (line) *line = w.line();
+  return false;
+}
+
 }  // namespace
 
 bool XmlBounds::check(const QByteArray& data, QString* why, qint64* line) {
@@ -195,11 +244,16 @@ bool XmlBounds::check(const QByteArray& data, QString* why, qint64* line) {
 }
 
 bool XmlBounds::check(const QByteArray& data, const Limits& limits, QString* why, qint64* line) {
-  Walk walk(data, limits);
-  if (walk.run()) return true;
-  if (why) *why = walk.why();
-  if (line) *line = walk.line();
-  return false;
+  return walk(data, limits, false, why, line);
+}
+
+bool XmlBounds::checkText(QStringView text, QString* why, qint64* line) {
+  return checkText(text, Limits{}, why, line);
+}
+
+bool XmlBounds::checkText(QStringView text, const Limits& limits, QString* why, qint64* line) {
+  // The markup of the UTF-8 form is the markup of the text.
+  return walk(text.toUtf8(), limits, true, why, line);
 }
 
 }  // namespace platform

@@ -12,7 +12,10 @@
 // those shapes keeps a reader busy for seconds or minutes.
 //
 // check() walks the bytes once, in time linear in their size, and refuses:
-//   - a document type declaration (and with it every declared entity);
+//   - a document type declaration with an internal subset (and with it
+//     every declared entity); one that only names an outside definition,
+//     as every property list does, declares nothing and passes, since no
+//     reader here fetches outside definitions;
 //   - elements nested deeper than maxDepth (the root lies at depth 1);
 //   - more than maxAttributes attributes on one element;
 //   - more than maxNamespaceDeclarations namespace declarations in scope;
@@ -30,6 +33,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -46,6 +50,13 @@ class XmlBounds {
   static bool check(const QByteArray& data, QString* why = nullptr, qint64* line = nullptr);
   static bool check(const QByteArray& data, const Limits& limits, QString* why = nullptr,
                     qint64* line = nullptr);
+
+  // The same for text a reader takes already decoded (a QString): the
+  // encoding its declaration names is not looked at, as the reader does not
+  // look at it either.
+  static bool checkText(QStringView text, QString* why = nullptr, qint64* line = nullptr);
+  static bool checkText(QStringView text, const Limits& limits, QString* why = nullptr,
+                        qint64* line = nullptr);
 };
 
 }  // namespace platform

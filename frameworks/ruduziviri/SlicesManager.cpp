@@ -1,6 +1,7 @@
 #include "SlicesManager.h"
 
 #include "IM_Logger.h"
+#include "XmlBounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,6 +145,16 @@ bool SlicesManager::addConfigFile(const QString& path) {
     return false;
   }
   const QDir folder = info.absoluteDir();
+
+  // A description may come with a skin someone handed us: a document shaped
+  // to make the reader slow is refused before it is read.
+  QString why;
+  qint64 badLine = 0;
+  if (!platform::XmlBounds::check(data, &why, &badLine)) {
+    log.error(
+        QStringLiteral("Slices: %1 is refused (line %2): %3").arg(path).arg(badLine).arg(why));
+    return false;
+  }
 
   QXmlStreamReader xml(data);
   bool sawRoot = false;

@@ -1,5 +1,8 @@
 #include "TagFiles.h"
 
+#include "IM_Logger.h"
+#include "XmlBounds.h"
+
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
@@ -623,6 +626,19 @@ QString peoplePlist(const VideoMediaMetaData& v) {
 }
 
 void readPeople(const QString& xml, VideoMediaMetaData& v) {
+  if (xml.isEmpty()) return;
+  // The list comes inside a file from anywhere: a document shaped to make
+  // the reader slow (or to expand entities into names of millions of
+  // characters) is refused before it is read, and gives no people.
+  QString why;
+  qint64 line = 0;
+  if (!platform::XmlBounds::checkText(xml, &why, &line)) {
+    IM_Logger::share().error(
+        QStringLiteral("Tags: the people list of the movie is refused (line %1): %2")
+            .arg(line)
+            .arg(why));
+    return;
+  }
   QXmlStreamReader reader(xml);
   QString group, lastKey;
   int depth = 0;

@@ -7,6 +7,7 @@
 
 #include "Bundle.h"
 #include "IM_Logger.h"
+#include "XmlBounds.h"
 
 NewEffectObject::NewEffectObject(QString caption, QString guid, QString imageName)
     : caption_(std::move(caption)), guid_(std::move(guid)), imageName_(std::move(imageName)) {}
@@ -82,6 +83,8 @@ PlugInfo readPlugInfo(QXmlStreamReader& xml) {
 
 NewEffectList g_presets;
 
+constexpr qint64 kMaxPresetFileBytes = 16 * 1024 * 1024;
+
 }  // namespace
 
 QString presetFilePath() {
@@ -102,8 +105,25 @@ NewEffectLoadResult loadVideoEffectElement(const QString& xmlPath, const QString
   }
   QFile file(xmlPath);
   if (!file.open(QIODevice::ReadOnly)) return result;
+  // The list is a few kilobytes; a file far larger is not one.
+  if (file.size() > kMaxPresetFileBytes) {
+    IM_Logger::share().error("%s %s is too large to be the effect list", "loadVideoEffectElement",
+                             qPrintable(xmlPath));
+    return result;
+  }
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return result;
+  // Held to the bounds first, whoever put the file there: a document shaped
+  // to make the reader slow is refused before it is read.
+  QString why;
+  qint64 line = 0;
+  if (!platform::XmlBounds::check(data, &why, &line)) {
+    IM_Logger::share().error("%s %s is refused (line %lld): %s", "loadVideoEffectElement",
+                             qPrintable(xmlPath), static_cast<long long>(line), qPrintable(why));
+    return result;
+  }
 
-  QXmlStreamReader xml(&file);
+  QXmlStreamReader xml(data);
   if (!xml.readNextStartElement()) return result;  // no root element
   const QString folder = QDir::cleanPath(imageFolder);
   NewEffectList presets;

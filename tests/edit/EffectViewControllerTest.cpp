@@ -24,6 +24,7 @@
 #include "CustomSlider.h"
 #include "EffectViewController.h"
 #include "FFmpegCommand.h"
+#include "HostileXml.h"
 #include "IM_EffectPlayer.h"
 #include "ImageBrowserBackgroundLayer.h"
 #include "ImageBrowserCell.h"
@@ -161,6 +162,50 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ParseCase{"NoPlugInfo", 0, QStringLiteral("<Root><Other/></Root>"), false, {}, false}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+// Whoever put the preset file there, one shaped to make the reader slow
+// (nesting, attributes or namespace declarations by the thousand, entities
+// that swell a caption) is refused in time and logged; a good one is still
+// read as before.
+TEST(PresetFileHostileTest, HostileFilesAreRefusedInTime) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("VideoEffect.xml"));
+  const QString images = dir.filePath(QStringLiteral("NewEffectImage"));
+  const QByteArray warm =
+      plugInfo(QStringLiteral("Warm"), kGuidA, QStringLiteral("Warm.png")).toUtf8();
+
+  QList<testsupport::HostileXml> docs = testsupport::hostileXmlDocuments("VideoEffect", warm);
+  QByteArray swell = "<?xml version=\"1.0\"?>\n<!DOCTYPE VideoEffect [<!ENTITY e \"" +
+                     QByteArray(1000, 'x') + "\">]>\n<VideoEffect><PlugInfo><Caption>";
+  while (swell.size() < 300 * 1024) swell += "&e;";
+  docs.append({QStringLiteral("entities into one caption"),
+               swell + "</Caption><GUID>{B}</GUID><ThumbFileName>x.png</ThumbFileName></PlugInfo>" +
+                   warm + "</VideoEffect>"});
+  for (const auto& doc : docs) {
+    SCOPED_TRACE(doc.label.toStdString());
+    ASSERT_TRUE(testsupport::writeFile(path, doc.data));
+    ViewsLogCapture log;
+    NewEffectLoadResult result;
+    const qint64 ms =
+        testsupport::processorMs([&] { result = neweffect::loadVideoEffectElement(path, images); });
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.presets.isEmpty());
+    EXPECT_EQ(log.count("is refused (line "), 1) << log.text().toStdString();
+    EXPECT_LE(ms, testsupport::hostileXmlBudgetMs());
+  }
+
+  ASSERT_TRUE(testsupport::writeFile(
+      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- presets -->\n<VideoEffect>" + warm +
+                plugInfo(QStringLiteral("Cool"), kGuidB, QStringLiteral("Cool.png")).toUtf8() +
+                "</VideoEffect>\n"));
+  const NewEffectLoadResult result = neweffect::loadVideoEffectElement(path, images);
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.presets.size(), 3);
+  EXPECT_EQ(result.presets[1]->caption(), QStringLiteral("Warm"));
+  EXPECT_EQ(result.presets[1]->guid(), kGuidA);
+  EXPECT_EQ(result.presets[2]->imageName(), images + QStringLiteral("/Cool.png"));
+}
 
 TEST(NewEffectObjectTest, TitleIsTheExistingThumbnailsNameWithoutExtension) {
   QTemporaryDir dir;

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
 
@@ -661,6 +662,50 @@ TEST(PropertyList, XmlInputCases) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_LT(t.elapsed(), 5000) << b.left(120).constData();
   }
+}
+
+// Property lists come from anywhere (a download, a tag in a media file):
+// every shape that makes an XML reader slow is refused in time, and the
+// lists the standard tools write are read as before, to the codec's own
+// nesting bound.
+TEST(PropertyList, HostileXmlIsRefusedInTime) {
+  QList<testsupport::HostileXml> docs = testsupport::hostileXmlDocuments("plist", "<dict>");
+  // Entities that swell one string: a thousand-character one referenced
+  // by the ten thousand.
+  QByteArray swell = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY e \"" +
+                     QByteArray(1000, 'x') + "\">]>\n<plist><string>";
+  while (swell.size() < 300 * 1024) swell += "&e;";
+  docs.append({QStringLiteral("entities into one string"), swell + "</string></plist>"});
+  for (const auto& doc : docs) {
+    SCOPED_TRACE(doc.label.toStdString());
+    std::optional<QVariant> v;
+    QString error;
+    const qint64 ms =
+        testsupport::processorMs([&] { v = PropertyList::fromData(doc.data, nullptr, &error); });
+    EXPECT_FALSE(v.has_value());
+    EXPECT_TRUE(error.startsWith(QLatin1String("XML property list, line "))) << error.toStdString();
+    EXPECT_LE(ms, testsupport::hostileXmlBudgetMs());
+  }
+
+  // What the standard tools write (with the document type naming Apple's
+  // definition), in UTF-8 and in UTF-16, and a list nested to the bound.
+  const QVariantMap good{{"a", QVariantList{true, QStringLiteral("x & <y>")}}, {"n", qint64(7)}};
+  const QByteArray xml = PropertyList::toData(good, Format::Xml);
+  ASSERT_TRUE(xml.contains("<!DOCTYPE plist PUBLIC"));
+  EXPECT_EQ(PropertyList::fromData(xml).value_or(QVariant()), QVariant(good));
+  QStringEncoder toUtf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+  const QByteArray utf16 = toUtf16.encode(
+      QString::fromUtf8(xml).replace(QLatin1String("UTF-8"), QLatin1String("UTF-16")));
+  EXPECT_EQ(PropertyList::fromData(utf16).value_or(QVariant()), QVariant(good));
+
+  QVariant nested = QStringLiteral("deepest");
+  for (int i = 1; i < 512; ++i) nested = QVariantList{nested};
+  const QByteArray deepest = PropertyList::toData(nested, Format::Xml);
+  ASSERT_FALSE(deepest.isEmpty());
+  QString error;
+  const std::optional<QVariant> read = PropertyList::fromData(deepest, nullptr, &error);
+  ASSERT_TRUE(read.has_value()) << error.toStdString();
+  EXPECT_EQ(diff(nested, *read), QString());
 }
 
 TEST(PropertyList, StringsFiles) {

@@ -1,4 +1,5 @@
 #include "Bundle.h"
+#include "HostileXml.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "Updater.h"
@@ -185,6 +186,40 @@ TEST_F(UpdaterTest, FailureMessagesNameTheCause) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->status, Status::Failed);
   EXPECT_TRUE(r->error.startsWith("The update feed could not be loaded")) << r->error.toStdString();
+}
+
+// The feed comes from the network: a feed shaped to make the reader slow
+// (nesting, attributes or namespace declarations by the thousand, entities)
+// is refused in time with a message that says why, and a good feed is read
+// as before.
+TEST_F(UpdaterTest, HostileFeedsAreRefusedInTime) {
+  const QString current = currentVersion();
+  const QByteArray good =
+      feed(item(current + QStringLiteral(".1"), "9.9", "https://www.zadovizo.example/new/"));
+  QByteArray body;
+  LoopbackHttpServer server([&](const HttpRequest&) { return ok(body); });
+  Updater updater;
+  updater.setFeedURL(server.url(QStringLiteral("/appcast.xml")));
+
+  // The good feed first (which also sets the network up before anything is timed).
+  body = good;
+  auto r = check(updater);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->status, Status::UpdateAvailable) << r->error.toStdString();
+  EXPECT_EQ(r->displayVersion, QStringLiteral("9.9"));
+  EXPECT_EQ(r->pageUrl.toString(), QStringLiteral("https://www.zadovizo.example/new/"));
+
+  for (const auto& doc : testsupport::hostileXmlDocuments("rss", "<channel>")) {
+    SCOPED_TRACE(doc.label.toStdString());
+    body = doc.data;
+    std::optional<UpdateCheckResult> result;
+    const qint64 ms = testsupport::processorMs([&] { result = check(updater); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, Status::Failed);
+    EXPECT_TRUE(result->error.startsWith(QLatin1String("The update feed is refused (line ")))
+        << result->error.toStdString();
+    EXPECT_LE(ms, testsupport::hostileXmlBudgetMs());
+  }
 }
 
 TEST_F(UpdaterTest, ComparesVersionsNumerically) {

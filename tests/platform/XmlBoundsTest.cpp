@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include "HostileXml.h"
@@ -72,6 +73,12 @@ TEST(XmlBounds, DocumentsWithinTheBoundsPass) {
       {"at the namespace bound", "<a" + withAttributes(40, "xmlns:p").mid(2).chopped(2) + "><b" +
                                      withAttributes(24, "xmlns:q").mid(2).chopped(2) + "/></a>"},
       {"spaces around the equals sign", "<r a = \"1\"\n b\t=\t'2'/>"},
+      {"a property list's document type",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST "
+       "1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"/>"},
+      {"a bare document type", "<!DOCTYPE r><r/>"},
+      {"a document type naming its definition with '[' and '>'",
+       "<!DOCTYPE r SYSTEM 'a[>b'\n><r/>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -95,8 +102,14 @@ TEST(XmlBounds, EachBoundAndUnreadableMarkupIsRefused) {
        "<a" + withAttributes(40, "xmlns:p").mid(2).chopped(2) + "><b" +
            withAttributes(25, "xmlns:q").mid(2).chopped(2) + "/></a>",
        "namespace declarations"},
-      {"default namespace declarations count", nested(65, "<a xmlns=\"u\">", "</a>"), "namespace"},
-      {"a small document type", "<!DOCTYPE r><r/>", "document type"},
+      {"default namespace declarations count", nested(65, "<a xmlns=\"u\">"), "namespace"},
+      {"an empty internal subset", "<!DOCTYPE r []><r/>", "document type"},
+      {"an internal subset after a definition's name holding '>'",
+       "<!DOCTYPE r SYSTEM \"x>\" [<!ENTITY e \"e\">]><r>&e;</r>", "document type"},
+      {"a lower-case document type", "<!doctype r><r/>", "document type"},
+      {"a document type after the root", "<r/><!DOCTYPE r>", "out of place"},
+      {"a second document type", "<!DOCTYPE r><!DOCTYPE r><r/>", "out of place"},
+      {"an unterminated document type", "<!DOCTYPE r SYSTEM \"x><r/>", "not closed"},
       {"a document type after a comment", "<!-- x --><!DOCTYPE r [<!ENTITY e \"e\">]><r>&e;</r>",
        "document type"},
       {"declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "UTF-16"},
@@ -132,4 +145,65 @@ TEST(XmlBounds, TheRefusalNamesTheLine) {
   tight.maxDepth = 2;
   EXPECT_TRUE(XmlBounds::check("<r><a/></r>", tight));
   EXPECT_FALSE(XmlBounds::check("<r><a><b/></a></r>", tight));
+}
+
+// A document type that only names an outside definition declares no
+// entity: the reader expands none of the references an attacker writes, and
+// takes them in linear time.
+TEST(XmlBounds, AnOutsideDefinitionOpensNoRoad) {
+  QByteArray xml =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist><string a=\"&e;\">";
+  while (xml.size() < 300 * 1024) xml += "&e;&e;&e;&e;";
+  xml += "</string></plist>";
+  QString why;
+  ASSERT_TRUE(XmlBounds::check(xml, &why)) << why.toStdString();
+
+  qint64 textLength = 0, attributeLength = 0, references = 0;
+  bool error = true;
+  const qint64 ms = testsupport::processorMs([&] {
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+      const auto token = reader.readNext();
+      if (token == QXmlStreamReader::Characters) textLength += reader.text().size();
+      if (token == QXmlStreamReader::EntityReference) ++references;
+      if (token == QXmlStreamReader::StartElement)
+        attributeLength += reader.attributes().value(QLatin1String("a")).size();
+    }
+    error = reader.hasError();
+  });
+  EXPECT_FALSE(error);
+  EXPECT_EQ(textLength, 0);
+  EXPECT_LE(attributeLength, 3);  // at most "&e;" as written
+  EXPECT_GT(references, 70000);
+  EXPECT_LE(ms, testsupport::hostileXmlBudgetMs());
+}
+
+// Text a reader takes decoded is held to the same bounds, whatever encoding
+// its declaration names.
+TEST(XmlBounds, DecodedTextIsHeldToTheSameBounds) {
+  for (const auto& doc : testsupport::hostileXmlDocuments("plist", "<dict/>")) {
+    SCOPED_TRACE(doc.label.toStdString());
+    QStringDecoder decode(doc.data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16
+                                                          : QStringDecoder::Utf8);
+    const QString text = decode(doc.data);
+    ASSERT_FALSE(decode.hasError());
+    bool passed = true;
+    QString why;
+    const qint64 ms = testsupport::processorMs([&] { passed = XmlBounds::checkText(text, &why); });
+    EXPECT_FALSE(passed);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_LE(ms, testsupport::hostileXmlBudgetMs() / 4);
+  }
+
+  const QString declaredUtf16 =
+      QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\u00e9</r>");
+  EXPECT_TRUE(XmlBounds::checkText(declaredUtf16));
+  EXPECT_FALSE(XmlBounds::check(declaredUtf16.toUtf8()));
+  QString why;
+  qint64 line = 0;
+  EXPECT_FALSE(XmlBounds::checkText(
+      QString::fromUtf8("<r>\n\u00e9\n<a" + withAttributes(129).mid(2) + "</r>"), &why, &line));
+  EXPECT_TRUE(why.contains(QLatin1String("more than 128 attributes"))) << why.toStdString();
+  EXPECT_EQ(line, 3);
 }

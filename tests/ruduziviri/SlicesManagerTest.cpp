@@ -1,10 +1,13 @@
 #include "SlicesManager.h"
 
+#include "HostileXml.h"
 #include "SliceTestAtlas.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -254,6 +257,44 @@ TEST_F(SlicesManagerTest, HostileDescriptionsNeverCrashAndSkipBadSlices) {
                          "<slice name=\"d\" x=\"8\" y=\"8\" width=\"4\" height=\"4\"/></atlas>");
   ASSERT_TRUE(sm()->addConfigFile(dir.path() + "/A.xml"));
   EXPECT_EQ(sm()->sliceInfo("d", "A")->rect, QRect(0, 0, 3, 3));
+}
+
+// The root element with the bitmap named, so that the reader gets past its
+// first look at each hostile description (in UTF-16 for the one in UTF-16).
+QByteArray withBitmap(const QByteArray& data) {
+  const bool utf16 = data.startsWith("\xFF\xFE");
+  QString text =
+      utf16 ? QStringDecoder(QStringDecoder::Utf16LE)(data.mid(2)) : QString::fromUtf8(data);
+  const qsizetype at = text.indexOf(QLatin1String("atlas>"));
+  if (at >= 0) text.insert(at + 5, QLatin1String(" image=\"A.png\""));
+  if (!utf16) return text.toUtf8();
+  return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(text);
+}
+
+// A description may come with a skin someone handed us: one shaped to make
+// the reader slow is refused in time, and a good one is still read.
+TEST_F(SlicesManagerTest, HostileDescriptionsAreRefusedInTime) {
+  paintAtlas(1, false).save(dir.path() + "/A.png");
+  const QString path = dir.path() + "/A.xml";
+  const QString slice = "<slice name=\"s\" x=\"0\" y=\"0\" width=\"4\" height=\"4\"/>";
+  for (const auto& doc : testsupport::hostileXmlDocuments("atlas", slice.toUtf8())) {
+    SCOPED_TRACE(doc.label.toStdString());
+    sm()->removeAllAtlases();
+    ASSERT_TRUE(testsupport::writeFile(path, withBitmap(doc.data)));
+    bool added = true;
+    const qint64 ms = testsupport::processorMs([&] { added = sm()->addConfigFile(path); });
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(sm()->hasAtlas("A"));
+    EXPECT_LE(ms, testsupport::hostileXmlBudgetMs());
+  }
+
+  ASSERT_TRUE(testsupport::writeFile(
+      path,
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE atlas SYSTEM \"atlas.dtd\">\n<atlas image=\"A.png\">" +
+          slice.toUtf8() + "</atlas>"));
+  ASSERT_TRUE(sm()->addConfigFile(path));
+  EXPECT_EQ(sm()->sliceNames("A"), QStringList{"s"});
+  EXPECT_EQ(sm()->sliceInfo("s", "A")->rect, QRect(0, 0, 4, 4));
 }
 
 TEST_F(SlicesManagerTest, ConcurrentLookupsAndRegistrations) {

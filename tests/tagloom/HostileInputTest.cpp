@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <taglib/mp4file.h>
 
 #include <functional>
 
+#include <QStringDecoder>
+
+#include "HostileXml.h"
 #include "TagloomTestSupport.h"
 
 using namespace tagloomtest;
@@ -198,4 +202,73 @@ TEST(HostileInput, ErrorCodeAndNoCrash) {
     }
     MediaMetaManager::share().removeMediaItem(item);
   }
+}
+
+namespace {
+
+// Copies the M4V fixture to `path` with `people` as its people list (the
+// iTunes item a movie's cast, directors and screenwriters are kept in).
+bool m4vWithPeople(const QString& path, const QString& people) {
+  QFile::remove(path);
+  if (!QFile::copy(fixtureOf(formats()[3]), path)) return false;
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  TagLib::MP4::File file(QFile::encodeName(path).constData());
+  if (!file.isValid() || !file.tag()) return false;
+  const QByteArray utf8 = people.toUtf8();
+  file.tag()->setItem("----:com.apple.iTunes:iTunMOVI",
+                      TagLib::StringList(TagLib::String(utf8.constData(), TagLib::String::UTF8)));
+  return file.save();
+}
+
+}  // namespace
+
+// The people list inside a movie comes from whoever made the file: one
+// shaped to make the reader slow, or to swell a name with entities into
+// millions of characters, gives no people, in time; the list as the
+// standard tools write it is read as before.
+TEST(HostileInput, PeopleListsAreRefusedInTime) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("people.m4v"));
+  const QByteArray ann =
+      "<dict><key>cast</key><array><dict><key>name</key><string>Ann</string></dict>";
+
+  QList<testsupport::HostileXml> docs = testsupport::hostileXmlDocuments("plist", ann);
+  // Ten thousand references to a 4,000-character entity: 34 KB that make
+  // one name of 40 million characters.
+  QByteArray swell = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY e \"" +
+                     QByteArray(4000, 'x') + "\">]>\n<plist>" + ann +
+                     "<dict><key>name</key><string>";
+  for (int i = 0; i < 10000; ++i) swell += "&e;";
+  docs.append({QStringLiteral("entities into one name"),
+               swell + "</string></dict></array></dict></plist>"});
+  for (const auto& doc : docs) {
+    SCOPED_TRACE(doc.label.toStdString());
+    QStringDecoder decode(doc.data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16
+                                                          : QStringDecoder::Utf8);
+    ASSERT_TRUE(m4vWithPeople(path, decode(doc.data)));
+    MediaMetaDataPtr record;
+    const qint64 ms =
+        testsupport::processorMs([&] { record = MediaMetaManager::readFileMetaData(path); });
+    const auto video = std::dynamic_pointer_cast<VideoMediaMetaData>(record);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->actors, QStringList());
+    EXPECT_EQ(video->directors, QStringList());
+    EXPECT_LE(ms, testsupport::hostileXmlBudgetMs());
+  }
+
+  ASSERT_TRUE(m4vWithPeople(
+      path, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                           "\"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist "
+                           "version=\"1.0\">\n") +
+                QString::fromUtf8(ann) +
+                QStringLiteral("<dict><key>name</key><string>Bo &amp; Chlo\u00e9</string></dict>"
+                               "</array><key>directors</key><array><dict><key>name</key>"
+                               "<string>Dee</string></dict></array></dict></plist>\n")));
+  const auto video =
+      std::dynamic_pointer_cast<VideoMediaMetaData>(MediaMetaManager::readFileMetaData(path));
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video->actors,
+            (QStringList{QStringLiteral("Ann"), QString::fromUtf8("Bo & Chlo\u00e9")}));
+  EXPECT_EQ(video->directors, QStringList{QStringLiteral("Dee")});
 }
