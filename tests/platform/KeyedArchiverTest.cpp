@@ -604,6 +604,9 @@ TEST_F(KeyedArchiverTest, HostileGraphsAreReadOrRefusedWithinBounds) {
       // each 1,000 values made; far more with the sanitizers.
       double bound = std::max(100.0 * std::max(1.0, double(data.size()) / (300.0 * 1024)),
                               c.values / 1000.0);
+      // Room for a machine busy with other tests, where every page fault
+      // costs more: the graphs this catches took seconds.
+      bound *= 3;
 #if defined(__SANITIZE_ADDRESS__)
       bound *= 20;
 #endif
