@@ -58,6 +58,7 @@ class Walk {
   }
   bool encoding();
   bool documentType(qsizetype& i);
+  bool skipQuoted(qsizetype& j);
   bool startTag(qsizetype& i);
 
   const char* d_;
@@ -115,11 +116,8 @@ bool Walk::documentType(qsizetype& i) {
     if (j >= n_) return fail(QStringLiteral("The document type declaration is not closed."));
     const char c = d_[j];
     if (c == '"' || c == '\'') {
-      const void* close = std::memchr(d_ + j + 1, c, size_t(n_ - j - 1));
-      if (!close) return fail(QStringLiteral("The document type declaration is not closed."));
-      const qsizetype k = static_cast<const char*>(close) - d_;
-      countLines(j + 1, k);
-      j = k;
+      if (!skipQuoted(j))
+        return fail(QStringLiteral("The document type declaration is not closed."));
     } else if (c == '\n') {
       ++line_;
     } else if (c == '[') {
@@ -135,6 +133,16 @@ bool Walk::documentType(qsizetype& i) {
   }
 }
 
+// j is at an opening quote; it ends at the closing one. False when there is none.
+bool Walk::skipQuoted(qsizetype& j) {
+  const void* close = std::memchr(d_ + j + 1, d_[j], size_t(n_ - j - 1));
+  if (!close) return false;
+  const qsizetype k = static_cast<const char*>(close) - d_;
+  countLines(j + 1, k);
+  j = k;
+  return true;
+}
+
 // i is at the '<' of a start tag; it ends past the tag's '>'.
 bool Walk::startTag(qsizetype& i) {
   sawElement_ = true;
@@ -145,11 +153,7 @@ bool Walk::startTag(qsizetype& i) {
     if (j >= n_) return fail(QStringLiteral("A tag is not closed."));
     const char c = d_[j];
     if (c == '"' || c == '\'') {
-      const void* close = std::memchr(d_ + j + 1, c, size_t(n_ - j - 1));
-      if (!close) return fail(QStringLiteral("An attribute's value is not closed."));
-      const qsizetype k = static_cast<const char*>(close) - d_;
-      countLines(j + 1, k);
-      j = k;
+      if (!skipQuoted(j)) return fail(QStringLiteral("An attribute's value is not closed."));
     } else if (c == '=') {
       if (++attributes > limits_.maxAttributes)
         return fail(
