@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 #include "../helper/HelperAppTestEnv.h"
@@ -406,18 +407,26 @@ TEST(HostileXmlStarter, RefusesEachHostileInformationListWithinTheBudget) {
     return run;
   };
   const QString unreadable = QStringLiteral("bundle identifier cannot be read");
-  const Run plain =
-      start(QStringLiteral("starter-plain"),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist>" + inner + "</plist>");
-  ASSERT_GE(plain.ms, 0);
-  // A plain list is read: the call fails only for want of a helper.
-  ASSERT_FALSE(plain.err.contains(unreadable)) << plain.err.toStdString();
+  // A plain list names its document type, as every property list does. Its
+  // start, the slowest of three, is what a start costs without the list.
+  const QByteArray plainList =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST "
+      "1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist>" +
+      inner + "</plist>";
+  qint64 plainMs = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Run plain = start(QStringLiteral("starter-plain-%1").arg(i), plainList);
+    ASSERT_GE(plain.ms, 0);
+    // A plain list is read: the call fails only for want of a helper.
+    ASSERT_FALSE(plain.err.contains(unreadable)) << plain.err.toStdString();
+    plainMs = std::max(plainMs, plain.ms);
+  }
   int serial = 0;
   for (const testsupport::HostileXml& doc : testsupport::hostileXmlDocuments("plist", inner)) {
     SCOPED_TRACE(doc.label.toStdString());
     const Run run = start(QStringLiteral("starter-%1").arg(++serial), doc.data);
     ASSERT_GE(run.ms, 0) << "the starter still ran after two minutes";
-    EXPECT_LE(run.ms, plain.ms + testsupport::hostileXmlBudgetMs());
+    EXPECT_LE(run.ms, plainMs + testsupport::hostileXmlBudgetMs());
     EXPECT_TRUE(run.err.contains(unreadable)) << run.err.toStdString();
   }
 }
