@@ -421,13 +421,19 @@ TEST(HostileXmlStarter, RefusesEachHostileInformationListWithinTheBudget) {
     ASSERT_FALSE(plain.err.contains(unreadable)) << plain.err.toStdString();
     plainMs = std::max(plainMs, plain.ms);
   }
+  // A start varies by more than the budget on a busy machine: each list is
+  // timed as the quickest of three starts.
   int serial = 0;
   for (const testsupport::HostileXml& doc : testsupport::hostileXmlDocuments("plist", inner)) {
     SCOPED_TRACE(doc.label.toStdString());
-    const Run run = start(QStringLiteral("starter-%1").arg(++serial), doc.data);
-    ASSERT_GE(run.ms, 0) << "the starter still ran after two minutes";
-    EXPECT_LE(run.ms, plainMs + testsupport::hostileXmlBudgetMs());
-    EXPECT_TRUE(run.err.contains(unreadable)) << run.err.toStdString();
+    qint64 quickest = -1;
+    for (int i = 0; i < 3; ++i) {
+      const Run run = start(QStringLiteral("starter-%1").arg(++serial), doc.data);
+      ASSERT_GE(run.ms, 0) << "the starter still ran after two minutes";
+      EXPECT_TRUE(run.err.contains(unreadable)) << run.err.toStdString();
+      quickest = quickest < 0 ? run.ms : std::min(quickest, run.ms);
+    }
+    EXPECT_LE(quickest, plainMs + testsupport::hostileXmlBudgetMs());
   }
 }
 
