@@ -96,7 +96,9 @@ TEST_F(XmlDepthTest, ServiceAnswersDeeperThanTheBoundAreRefusedQuickly) {
 
     // Five parsers and a document over a few hundred kilobytes: a refusal
     // stops at the first element too deep.
-    if (!c.read) EXPECT_LT(clock.elapsed(), 1000);
+    if (!c.read) {
+      EXPECT_LT(clock.elapsed(), 1000);
+    }
     EXPECT_EQ(documentRead, c.read);
     EXPECT_EQ(status.isServerOpen(), c.read);
     EXPECT_EQ(bool(tips.tipsList()), c.read);
