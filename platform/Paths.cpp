@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,32 @@ bool recordFolder(const QString& record, const QString& folder, bool replace) {
   return placed && readRecordedFolder(record) == folder;
 }
 
+// An exclusive lock on a file for as long as it lives; none when the file
+// cannot be opened (the caller goes on without it).
+class FileLock {
+ public:
+  explicit FileLock(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600);
+    if (fd_ < 0) return;
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 QString Paths::home() {
@@ -128,15 +155,23 @@ QString Paths::runtime() {
   QDir().mkpath(temporary());
   if (makePrivateFolder(fixed, true)) return fixed;
   const QString record = state() + QStringLiteral("/razodev/runtime-folder");
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const QString recorded = readRecordedFolder(record);
-    if (!recorded.isEmpty()) return recorded;
-    QByteArray made = QFile::encodeName(fixed + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(made.data())) break;
-    const QString fresh = QFile::decodeName(made);
-    if (recordFolder(record, fresh, attempt > 0)) return fresh;
-    // Another process recorded its own folder meanwhile: use that one.
-    ::rmdir(made.constData());
+  if (const QString recorded = readRecordedFolder(record); !recorded.isEmpty()) return recorded;
+  QDir().mkpath(QFileInfo(record).path());
+  {
+    // A missing or stale record is replaced by one process at a time. Two
+    // that found it stale together would otherwise each put their own folder
+    // in its place, one after the other, and keep using different folders.
+    const FileLock lock(record + QStringLiteral(".lock"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const QString recorded = readRecordedFolder(record);
+      if (!recorded.isEmpty()) return recorded;
+      QByteArray made = QFile::encodeName(fixed + QStringLiteral("-XXXXXX"));
+      if (!::mkdtemp(made.data())) break;
+      const QString fresh = QFile::decodeName(made);
+      if (recordFolder(record, fresh, attempt > 0)) return fresh;
+      // Another process recorded its own folder meanwhile: use that one.
+      ::rmdir(made.constData());
+    }
   }
   // No private folder in the temporary folder: one in the user's home.
   const QString own = state() + QStringLiteral("/razodev/runtime");

@@ -40,7 +40,8 @@ class Paths {
   // folder are narrowed). When another user, a link or a file has taken that
   // name, a fresh private folder beside it ("razodev-runtime-<uid>-XXXXXX"),
   // recorded in the state folder ("razodev/runtime-folder") so that every
-  // process of the user answers the same one.
+  // process of the user answers the same one. A missing or stale record is
+  // replaced under a lock on "razodev/runtime-folder.lock" beside it.
   static QString runtime();
 
   // Whether path is a folder of this user's own (not a link to one) that no

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 
 #include "IM_Logger.h"
@@ -29,12 +30,15 @@ QString today() { return OVHPComm::setCurrentDateFormat(QStringLiteral("yy.MM.dd
 
 // The upload answer that always reports, also for an answer that cannot be
 // read (then as not taken), so that the archive never stays behind. It
-// carries what was zipped.
+// carries what was zipped, from which folder, and the archive posted: the
+// rooms may swap and the day may change before the answer comes.
 class CollectUploadAnswer : public OVHPUploadFileStatusResponseParser {
  public:
   using OVHPUploadFileStatusResponseParser::OVHPUploadFileStatusResponseParser;
 
   OVHPUploadCollectData::FolderSnapshot sent;
+  QString folder;
+  QString archive;
 
   void beginParseWithData(const QByteArray& data, bool hasData) override {
     OVHPUploadFileStatusResponseParser::beginParseWithData(data, hasData);
@@ -54,6 +58,26 @@ class CollectUploadAnswer : public OVHPUploadFileStatusResponseParser {
  private:
   bool reported_ = false;
 };
+
+// An upload that waits until the archive of its product version on its way
+// is answered.
+struct WaitingUpload {
+  QString productId;
+  QString version;
+  QString folder;
+  bool direct = false;
+  bool operator==(const WaitingUpload&) const = default;
+};
+
+// Shared by every instance: all upload answers reach the kept one.
+QSet<QString>& archivesOnTheirWay() {
+  static QSet<QString> archives;
+  return archives;
+}
+QList<WaitingUpload>& uploadsWaiting() {
+  static QList<WaitingUpload> waiting;
+  return waiting;
+}
 }  // namespace
 
 OVHPUploadCollectData::OVHPUploadCollectData() {
@@ -140,21 +164,45 @@ void OVHPUploadCollectData::checkUploadStatusCallBack(OVHPCheckUploadStatusRespo
   if (!OVHPBaseDataRecord::isCollecting()) return;
   if (!direct && hasUpload(productId)) return;
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  zipAndPost(productId, version, direct, folder);
+}
+
+bool OVHPUploadCollectData::zipAndPost(const QString& productId, const QString& version,
+                                       bool direct, const QString& folder) {
+  const QString archive = OVHPZipFileManager::zipFilePath(productId, version);
+  if (archivesOnTheirWay().contains(archive)) {
+    // Made over now, the archive that waits in the uploader's queue would
+    // carry these files in place of those its answer takes away.
+    const WaitingUpload next{productId, version, folder, direct};
+    if (!uploadsWaiting().contains(next)) uploadsWaiting().append(next);
+    return true;
+  }
   // What is counted so far is on disk before the folder is zipped.
   OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
-  if (!zipFileManager_.zipSingleProductFiles(folder, productId, version) ||
+  QStringList added;
+  if (!zipFileManager_.zipSingleProductFiles(folder, productId, version, &added) ||
       !QFileInfo(archive).isFile()) {
     QFile::remove(archive);
-    return;
+    return false;
   }
   auto answer = std::make_shared<CollectUploadAnswer>(&share());
-  answer->sent = snapshotOf(folder);
+  // Only what the archive holds counts as sent: a file it leaves out stays.
+  answer->sent = snapshotOf(folder, added);
+  answer->folder = folder;
+  answer->archive = archive;
   answer->setProductID(productId);
   answer->setProductVersion(version);
   answer->setIsDirectUpload(direct);
   const QString url = OVHPURLBuilder::Instance().uploadZipDataURLString(productId, version);
-  if (!OVHPFileUploader::shareFileUploader().uploadFile(answer, url, archive))
+  // On its way before it is handed over: a post that fails at once is
+  // answered at once.
+  archivesOnTheirWay().insert(archive);
+  if (!OVHPFileUploader::shareFileUploader().uploadFile(answer, url, archive)) {
+    archivesOnTheirWay().remove(archive);
     QFile::remove(archive);
+    return false;
+  }
+  return true;
 }
 
 void OVHPUploadCollectData::uploadFileStatusDidFinish(OVHPUploadFileStatusResponseParser* parser,
@@ -163,22 +211,42 @@ void OVHPUploadCollectData::uploadFileStatusDidFinish(OVHPUploadFileStatusRespon
   const QString productId = parser->productID();
   const QString version = parser->productVersion();
   if (productId.isEmpty() || version.isEmpty()) return;
+  auto* answer = dynamic_cast<CollectUploadAnswer*>(parser);
   if (parser->uploadFileStatus()) {
-    // Only now, the service holds the data: what it was sent goes.
-    const QString folder = productFolder(productId, version, parser->isDirectUpload());
-    auto* answer = dynamic_cast<CollectUploadAnswer*>(parser);
-    if (!folder.isEmpty() && answer) {
+    // Only now, the service holds the data: what it was sent goes, from the
+    // folder it was zipped from (the rooms may have swapped meanwhile).
+    if (answer && !answer->folder.isEmpty()) {
       // Counts still in memory are on disk first, so that what is left is
       // worked out on the whole day files.
       OVHPDataAutoSaveQueue::share().forceSaveAndRelease();
-      removeSent(folder, answer->sent);
+      removeSent(answer->folder, answer->sent);
     }
     recordUploadTime(productId);
   } else {
     IM_Logger::share().info(QStringLiteral("usage data of %1 %2 not taken; kept for the next try")
                                 .arg(productId, version));
   }
-  QFile::remove(OVHPZipFileManager::zipFilePath(productId, version));
+  const QString archive =
+      answer ? answer->archive : OVHPZipFileManager::zipFilePath(productId, version);
+  QFile::remove(archive);
+  archivesOnTheirWay().remove(archive);
+  // The next upload of this product version that waited for the archive.
+  auto& waiting = uploadsWaiting();
+  for (;;) {
+    const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const WaitingUpload& w) {
+      return w.productId == productId && w.version == version;
+    });
+    if (it == waiting.end()) return;
+    const WaitingUpload next = *it;
+    waiting.erase(it);
+    // As the status answer would be now: the user may have left the
+    // programme, the service closed the switch, the folder gone.
+    if (!OVHPBaseDataRecord::isCollecting() ||
+        !OVHPConfig::productCollectStatusFromServer(next.productId, next.version) ||
+        !QFileInfo(next.folder).isDir())
+      continue;
+    if (zipAndPost(next.productId, next.version, next.direct, next.folder)) return;
+  }
 }
 
 void OVHPUploadCollectData::recordUploadTime(const QString& productId) {
@@ -287,6 +355,17 @@ OVHPUploadCollectData::FolderSnapshot OVHPUploadCollectData::snapshotOf(const QS
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
       snapshot.insert(root.relativeFilePath(path), file.readAll());
+  }
+  return snapshot;
+}
+
+OVHPUploadCollectData::FolderSnapshot OVHPUploadCollectData::snapshotOf(const QString& folder,
+                                                                        const QStringList& paths) {
+  FolderSnapshot snapshot;
+  const QDir root(folder);
+  for (const QString& path : paths) {
+    QFile file(root.filePath(path));
+    if (file.open(QIODevice::ReadOnly)) snapshot.insert(path, file.readAll());
   }
   return snapshot;
 }

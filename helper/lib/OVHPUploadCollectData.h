@@ -10,7 +10,11 @@
 //
 // Two roads: the scheduled check after launch (uploadZipFiles, the last
 // room) and the direct upload of a client (uploadCurrentData, the current
-// room). Main thread only.
+// room). What goes after an "ok" is taken from the folder that was zipped,
+// whichever room it is by then. An archive of a product version that is
+// still on its way (one path per product version and day) is never made
+// over: the next one of that product version waits for its answer. Main
+// thread only.
 
 #include <QByteArray>
 #include <QMap>
@@ -56,6 +60,8 @@ class OVHPUploadCollectData : public CheckProductStatusDelegate, public OVHPWebC
   // The files of a product folder: path relative to it → bytes.
   using FolderSnapshot = QMap<QString, QByteArray>;
   static FolderSnapshot snapshotOf(const QString& folder);
+  // Only the files of those relative paths (the ones an archive holds).
+  static FolderSnapshot snapshotOf(const QString& folder, const QStringList& paths);
   // Takes what the snapshot holds out of the folder: files as they were go,
   // a day file that got more counts keeps only those, a text file that got
   // more lines keeps only them; anything new stays, and "head.xml" with it.
@@ -65,6 +71,11 @@ class OVHPUploadCollectData : public CheckProductStatusDelegate, public OVHPWebC
  private:
   void requestStatus(const QString& productId, const QString& version, bool direct);
   static QString productFolder(const QString& productId, const QString& version, bool direct);
+  // Zips the folder and posts the archive, or, while an archive of the
+  // product version is on its way, keeps the request until it is answered;
+  // false when nothing was posted nor kept (no data, no archive).
+  bool zipAndPost(const QString& productId, const QString& version, bool direct,
+                  const QString& folder);
 
   OVHPZipFileManager zipFileManager_;
   QTimer beginTimer_;

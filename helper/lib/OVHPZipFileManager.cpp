@@ -25,6 +25,7 @@ struct BuildResult {
   bool ok = false;
   QString dataFolder;
   QString customFolder;
+  QStringList added;
 };
 
 // One pass: every file with an extension below folder, under its relative
@@ -53,6 +54,7 @@ BuildResult buildOnce(const QString& folder, const QString& zipFilePath) {
       ok = false;
       break;
     }
+    result.added << rel;
   }
   if (!ok) {
     zip.abandon();
@@ -70,8 +72,8 @@ QString OVHPZipFileManager::zipFilePath(const QString& productId, const QString&
 }
 
 bool OVHPZipFileManager::zipSingleProductFiles(const QString& productFolder,
-                                               const QString& productId,
-                                               const QString& version) const {
+                                               const QString& productId, const QString& version,
+                                               QStringList* added) const {
   const QString path = zipFilePath(productId, version);
   // Temporary files of an earlier run that ended while zipping.
   const QFileInfo target(path);
@@ -80,20 +82,25 @@ bool OVHPZipFileManager::zipSingleProductFiles(const QString& productFolder,
            .entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*")},
                       QDir::Files | QDir::Hidden))
     QFile::remove(target.absolutePath() + u'/' + stale);
-  const bool ok = createZipFile(productFolder, path);
+  const bool ok = createZipFile(productFolder, path, added);
   if (!ok) QFile::remove(path);
   return ok;
 }
 
-bool OVHPZipFileManager::createZipFile(const QString& folder, const QString& zipFilePath) const {
+bool OVHPZipFileManager::createZipFile(const QString& folder, const QString& zipFilePath,
+                                       QStringList* added) const {
   const qint64 cap = OVHPConfig::dataMaxFileSize();
+  if (added) added->clear();
   // Every pass that stays too large deletes data, so the loop ends at the
   // latest when no data is left.
   for (;;) {
     const BuildResult built = buildOnce(folder, zipFilePath);
     if (!built.ok) return false;
     if (!hasData(built.dataFolder) && !hasData(built.customFolder)) return false;
-    if (QFileInfo(zipFilePath).size() <= cap) return true;
+    if (QFileInfo(zipFilePath).size() <= cap) {
+      if (added) *added = built.added;
+      return true;
+    }
     if (!built.customFolder.isEmpty()) {
       IM_Logger::share().info(QStringLiteral("data archive over the cap: custom strings dropped"));
       if (!QDir(built.customFolder).removeRecursively()) return false;

@@ -10,9 +10,10 @@ class OVHPZipFileManager {
  public:
   // The archive of the product folder in the "RoomLanuch" folder (created
   // when missing); false, and no archive left, when it cannot be built or
-  // holds no data.
+  // holds no data. With added, the paths (relative to the product folder)
+  // of the files the archive holds.
   bool zipSingleProductFiles(const QString& productFolder, const QString& productId,
-                             const QString& version) const;
+                             const QString& version, QStringList* added = nullptr) const;
   // The archive path that zipSingleProductFiles writes.
   static QString zipFilePath(const QString& productId, const QString& version);
 
@@ -20,8 +21,9 @@ class OVHPZipFileManager {
   // it is larger than OVHPConfig::dataMaxFileSize(), custom strings and then
   // the oldest day files are deleted and the archive made again, until it
   // fits or no data is left (then false). false when neither "data" nor
-  // "custom" holds a file.
-  bool createZipFile(const QString& folder, const QString& zipFilePath) const;
+  // "custom" holds a file. With added, the relative paths the archive holds.
+  bool createZipFile(const QString& folder, const QString& zipFilePath,
+                     QStringList* added = nullptr) const;
   // false for an empty path, else whether a file lies anywhere below folder.
   static bool hasData(const QString& folder);
   // Deletes the oldest day files of dataFolder for an archive that is too

@@ -1,11 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "Paths.h"
 #include "TestSupport.h"
@@ -209,4 +216,148 @@ TEST(Paths, RuntimeFolderIsAlwaysAPrivateFolderOfTheUsersOwn) {
     EXPECT_TRUE(isPrivateFolderOfOurs(third)) << third.toStdString();
     EXPECT_EQ(factsOf(next).owner, kOtherUser);
   }
+}
+
+namespace {
+
+// Processes that ask for the runtime folder together, round after round
+// (bin/platform-runtime-child): each round releases every one of them at
+// once and collects their answers.
+class RuntimeAskers {
+ public:
+  explicit RuntimeAskers(int processes) {
+    if (::pipe2(release_[0], O_CLOEXEC) != 0 || ::pipe2(release_[1], O_CLOEXEC) != 0 ||
+        ::pipe2(answers_, O_CLOEXEC) != 0) {
+      failure = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
+      return;
+    }
+    const QByteArray program =
+        QFile::encodeName(testsupport::binDir() + QStringLiteral("/platform-runtime-child"));
+    for (int i = 0; i < processes; ++i) {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, release_[0][0], STDIN_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, answers_[1], STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, release_[1][0], 3);
+      char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+      pid_t pid = -1;
+      const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (rc != 0) {
+        failure = QStringLiteral("cannot start %1: %2")
+                      .arg(QFile::decodeName(program), QString::fromLocal8Bit(::strerror(rc)));
+        return;
+      }
+      children_ << pid;
+    }
+    // Only the processes hold these ends: the release pipes end for them
+    // when this object goes.
+    for (int* fd : {&release_[0][0], &release_[1][0], &answers_[1]}) {
+      ::close(*fd);
+      *fd = -1;
+    }
+    // All wait before the first round.
+    if (!readLines(processes, "ready")) failure = QStringLiteral("the processes did not get ready");
+  }
+
+  ~RuntimeAskers() {
+    for (int* fd : {&release_[0][0], &release_[0][1], &release_[1][0], &release_[1][1],
+                    &answers_[0], &answers_[1]})
+      if (*fd >= 0) ::close(*fd);
+    for (const pid_t pid : children_) ::waitpid(pid, nullptr, 0);
+  }
+
+  // One round: every process asks once, all released by one write.
+  QStringList askTogether() {
+    const QByteArray go(children_.size(), 'g');
+    if (::write(release_[round_++ % 2][1], go.constData(), size_t(go.size())) != go.size())
+      return {};
+    QStringList folders;
+    if (!readLines(int(children_.size()), nullptr, &folders)) return {};
+    return folders;
+  }
+
+  QString failure;
+
+ private:
+  bool readLines(int count, const char* expected, QStringList* lines = nullptr) {
+    for (int got = 0; got < count;) {
+      const qsizetype end = buffered_.indexOf('\n');
+      if (end >= 0) {
+        const QByteArray line = buffered_.left(end);
+        buffered_.remove(0, end + 1);
+        if (expected && line != expected) return false;
+        if (lines) *lines << QFile::decodeName(line);
+        ++got;
+        continue;
+      }
+      pollfd p{answers_[0], POLLIN, 0};
+      if (::poll(&p, 1, 60000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = ::read(answers_[0], buffer, sizeof buffer);
+      if (n <= 0) return false;
+      buffered_.append(buffer, n);
+    }
+    return true;
+  }
+
+  int release_[2][2] = {{-1, -1}, {-1, -1}};
+  int answers_[2] = {-1, -1};
+  QList<pid_t> children_;
+  int round_ = 0;
+  QByteArray buffered_;
+};
+
+}  // namespace
+
+// The helper and its clients meet in the runtime folder. When the recorded
+// folder went (a cleaned temporary folder) and several of them ask at the
+// same moment, they all find the record stale together; one replaces it and
+// every one of them must end up with the folder it names. (The asking
+// processes replace the record slowly, as one does that loses the processor
+// at that point, so that the moment is not missed.)
+TEST(Paths, ProcessesThatFindTheRecordStaleTogetherAgreeOnOneRuntimeFolder) {
+  EnvGuard runtimeGuard("XDG_RUNTIME_DIR");
+  EnvGuard tmpGuard("TMPDIR");
+  EnvGuard stateGuard("XDG_STATE_HOME");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  constexpr int kRounds = 16;
+  constexpr int kProcesses = 8;
+  const QString base = QDir::tempPath();
+  QTemporaryDir tmp(base + QStringLiteral("/paths-XXXXXX"));
+  QTemporaryDir state(base + QStringLiteral("/paths-state-XXXXXX"));
+  ASSERT_TRUE(tmp.isValid() && state.isValid());
+  ::setenv("TMPDIR", QFile::encodeName(tmp.path()).constData(), 1);
+  ::setenv("XDG_STATE_HOME", QFile::encodeName(state.path()).constData(), 1);
+  // A file holds the fixed name, so the record decides; it names a private
+  // folder of ours that is gone.
+  const QString fixed = tmp.path() + QStringLiteral("/razodev-runtime-%1").arg(::getuid());
+  ASSERT_TRUE(testsupport::writeFile(fixed, "someone's file"));
+  ASSERT_TRUE(testsupport::writeFile(state.path() + QStringLiteral("/razodev/runtime-folder"),
+                                     QFile::encodeName(fixed + "-gone00") + '\n'));
+
+  RuntimeAskers askers(kProcesses);
+  ASSERT_TRUE(askers.failure.isEmpty()) << askers.failure.toStdString();
+  QStringList split;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const QStringList answers = askers.askTogether();
+    ASSERT_EQ(answers.size(), kProcesses);
+    const QSet<QString> folders(answers.cbegin(), answers.cend());
+    for (const QString& folder : folders) {
+      EXPECT_TRUE(isPrivateFolderOfOurs(folder)) << folder.toStdString();
+      EXPECT_TRUE(folder.startsWith(fixed + QLatin1Char('-'))) << folder.toStdString();
+    }
+    if (folders.size() != 1) {
+      split << QStringLiteral("round %1: %2 folders").arg(round).arg(folders.size());
+    } else {
+      // And the record names it, for every process that comes later.
+      EXPECT_EQ(Paths::runtime().toStdString(), answers.first().toStdString());
+    }
+    // The folder goes: the record is stale again for the next round.
+    for (const QString& folder : folders) ASSERT_TRUE(QDir(folder).removeRecursively());
+  }
+  EXPECT_TRUE(split.isEmpty()) << split.size() << " of " << kRounds
+                               << " rounds ended with more than one runtime folder: "
+                               << split.join(QStringLiteral("; ")).toStdString();
 }
