@@ -175,7 +175,7 @@ qint64 stallBound() {
   StallWatch idle;
   idle.start();
   testsupport::waitFor([] { return false; }, 300);
-  qint64 bound = 20 + idle.stop();
+  qint64 bound = 100 + idle.stop();
 #if defined(__SANITIZE_ADDRESS__)
   bound += 250;
 #endif

@@ -79,9 +79,10 @@ class StallWatch {
   qint64 longest_ = 0;
 };
 
-// How long the code under test may hold the event loop: 20 ms beyond what
+// How long the code under test may hold the event loop: 100 ms beyond what
 // the loop stands still anyway on this machine right now (measured while
-// idle for 300 ms), and under the address sanitizer, which slows widget
+// idle for 300 ms; a machine running the other tests at once adds stalls of
+// tens of milliseconds that the idle measure misses), and under the address sanitizer, which slows widget
 // drawing (hiding a window repaints what is under it) several times, 250 ms
 // more. The stalls looked for last a second or more.
 qint64 stallBound();
