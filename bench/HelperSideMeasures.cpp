@@ -164,10 +164,14 @@ QHash<QString, qint64> threadSwitches(qint64 pid) {
   return out;
 }
 
-qint64 contextSwitches(const QHash<QString, qint64>& threads) {
+// Context switches made between two readings, thread by thread: a thread
+// that started in between counts from zero, and one that ended in between
+// takes nothing away (what it did after the first reading is not known).
+qint64 contextSwitchesBetween(const QHash<QString, qint64>& start,
+                              const QHash<QString, qint64>& end) {
   qint64 total = 0;
-  for (qint64 n : threads)
-    if (n > 0) total += n;
+  for (auto it = end.begin(); it != end.end(); ++it)
+    if (it.value() > 0) total += it.value() - start.value(it.key(), 0);
   return total;
 }
 
@@ -198,12 +202,10 @@ bool measureIdle(int periodMs, IdleFigures* out) {
   const qint64 pid = helper.process.processId();
   QThread::msleep(2000);  // start-up settles
   const QHash<QString, qint64> start = threadSwitches(pid);
-  const qint64 before = contextSwitches(start);
   QElapsedTimer t;
   t.start();
   QThread::msleep(periodMs);
   const QHash<QString, qint64> end = threadSwitches(pid);
-  const qint64 after = contextSwitches(end);
   if (g_threads) {
     for (auto it = end.begin(); it != end.end(); ++it)
       std::fprintf(stderr, "  thread %s: %lld\n", qPrintable(it.key()),
@@ -211,7 +213,7 @@ bool measureIdle(int periodMs, IdleFigures* out) {
   }
   const double minutes = t.elapsed() / 60000.0;
   out->rssMb = statusValue(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:") / 1024.0;
-  out->wakeupsPerMin = (after - before) / minutes;
+  out->wakeupsPerMin = contextSwitchesBetween(start, end) / minutes;
   const bool alive = helper.process.state() == QProcess::Running;
   helper.stop();
   return alive;
