@@ -748,6 +748,11 @@ void PlayerViewController::playerDidStop(IM_Player* player) {
   effectPlayer_->pause();
   effectPlayer_->setSilentMode(false);
   updateBtnState();
+  // The panes now show the picture of the start: the bars, and the owner's
+  // times and play-head, go back with it (the silent play reports nothing).
+  playerViewChangedProgressTime(effectPlayer_->trimsPlayMode()
+                                    ? effectPlayer_->virtualProgressTime()
+                                    : effectPlayer_->realProgressTime());
 }
 
 // ---------------------------------------------------------------------------

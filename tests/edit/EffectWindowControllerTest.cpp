@@ -155,6 +155,14 @@ double rampTime(const QImage& picture) {
   return (luma - kRampBase) / kRampPerSecond;
 }
 
+// The times the two panes show (output, source).
+std::pair<double, double> paneTimes(EditDriver& d) {
+  const double output = rampTime(d.engine()->outputImage());
+  QWidget* source = d.engine()->sourcePlayerView();
+  const double shown = source ? rampTime(source->grab().toImage()) : -1;
+  return {output, shown};
+}
+
 // The play buttons of the strip and of the full-screen bar show the state
 // of the engine: pictures and tool tips.
 void expectPlayButtonsShowTheEngine(PlayerViewController* p, const char* when) {
@@ -208,6 +216,49 @@ TEST(EffectWindowController, ThePlayButtonsShowWhetherThePreviewPlays) {
     d.selectTab(0);
     QTest::qWait(300);
     expectPlayButtonsShowTheEngine(p, "after another tab switch");
+    d.cancel();
+  });
+}
+
+TEST(EffectWindowController, AtTheEndThePanesShowThePictureOfTheBarsPlace) {
+  IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(rampClip()));
+  ASSERT_TRUE(item);
+  runEditWindow(1, item, {item}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    PlayerViewController* p = d.player();
+    p->playOrPause();
+    ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 10000));
+    QTest::qWait(1000);  // resting
+    const auto agree = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const double bar = double(p->progressBar()->pos()) / 1000.0;
+      const double full = double(p->fullProgressBar()->pos()) / 1000.0;
+      // Both panes draw the picture of the bars' place (within a few
+      // pictures).
+      EXPECT_TRUE(waitFor(
+          [&] {
+            const auto [output, source] = paneTimes(d);
+            return std::abs(output - bar) < 0.2 && std::abs(source - bar) < 0.2;
+          },
+          5000));
+      const auto [output, source] = paneTimes(d);
+      EXPECT_NEAR(output, bar, 0.2) << "the output pane";
+      EXPECT_NEAR(source, bar, 0.2) << "the source pane";
+      EXPECT_EQ(full, bar) << "the full-screen bar";
+    };
+    agree("at the end");
+    d.selectTab(3);
+    QTest::qWait(500);
+    agree("on the Subtitle tab");
+    d.selectTab(0);
+    d.dragCrop(0, 0, 160, 90);
+    QTest::qWait(500);
+    agree("after a crop");
+    // From there the preview plays the clip again from that place.
+    p->playOrPause();
+    ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
+    d.window()->cropViewCtrl()->resetAdjustToMediaItem();
     d.cancel();
   });
 }
