@@ -170,11 +170,14 @@ void expectPlayButtonsShowTheEngine(PlayerViewController* p, const char* when) {
   const bool playing = p->effectPlayer()->isPlay();
   const QString strip = p->isTrim() ? (playing ? "Slice-picture-362_" : "Slice-picture-360_")
                                     : (playing ? "Slice-picture-378_" : "Slice-picture-374_");
-  EXPECT_EQ(p->button(PlayerViewController::Button::Play)->normalSliceName(), strip)
+  EXPECT_EQ(p->button(PlayerViewController::Button::Play)->normalSliceName().toStdString(),
+            strip.toStdString())
       << (playing ? "playing" : "not playing");
-  EXPECT_EQ(p->fullScreenButton(PlayerViewController::Button::Play)->normalSliceName(),
-            playing ? "Slice-picture-336_" : "Slice-picture-334_");
-  EXPECT_EQ(p->button(PlayerViewController::Button::Play)->toolTip(), playing ? "Pause" : "Play");
+  EXPECT_EQ(
+      p->fullScreenButton(PlayerViewController::Button::Play)->normalSliceName().toStdString(),
+      playing ? "Slice-picture-336_" : "Slice-picture-334_");
+  EXPECT_EQ(p->button(PlayerViewController::Button::Play)->toolTip().toStdString(),
+            playing ? "Pause" : "Play");
 }
 
 }  // namespace
