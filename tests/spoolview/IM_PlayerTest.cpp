@@ -585,7 +585,9 @@ TEST(IM_Player, EveryChangeOfThePlayStateIsSignalledAtOnce) {
   Stage s;
   // What the player answers at each signal.
   QStringList seen;
+  bool stopReportedFirst = false;  // at a signal of "stop", the report had come already
   QObject::connect(&s.player, &IM_Player::playStateChanged, [&] {
+    if (s.player.isStop()) stopReportedFirst = s.rec.has(QStringLiteral("stop"));
     seen << (s.player.isPlay()    ? QStringLiteral("play")
              : s.player.isPause() ? QStringLiteral("pause")
                                   : QStringLiteral("stop"));
@@ -607,7 +609,7 @@ TEST(IM_Player, EveryChangeOfThePlayStateIsSignalledAtOnce) {
   s.player.seekVirtualPlayTime(3.5);
   ASSERT_TRUE(waitFor([&] { return !s.player.isPlay(); }, 10000));
   EXPECT_EQ(seen, QStringList{"stop"});
-  EXPECT_FALSE(s.rec.has(QStringLiteral("stop"))) << "the stop report comes after the change";
+  EXPECT_FALSE(stopReportedFirst) << "the stop report comes after the change";
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); })) << s.rec.trace();
 
   // Silent changes are told too (the preview rests on a picture that way).
