@@ -155,6 +155,19 @@ double rampTime(const QImage& picture) {
   return (luma - kRampBase) / kRampPerSecond;
 }
 
+// 6 s 320x180 H.264/AAC: long enough to be clicked at while it plays, on a
+// busy machine too.
+QString sixSecondClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("edit-window-6s-320x180.mp4"),
+      {"-f",       "lavfi",     "-i",   "testsrc2=size=320x180:rate=25:duration=6",
+       "-f",       "lavfi",     "-i",   "sine=frequency=440:sample_rate=44100:duration=6",
+       "-ac",      "2",         "-c:v", "libx264",
+       "-preset",  "ultrafast", "-g",   "25",
+       "-pix_fmt", "yuv420p",   "-c:a", "aac",
+       "-shortest"});
+}
+
 // The times the two panes show (output, source).
 std::pair<double, double> paneTimes(EditDriver& d) {
   const double output = rampTime(d.engine()->outputImage());
@@ -183,7 +196,7 @@ void expectPlayButtonsShowTheEngine(PlayerViewController* p, const char* when) {
 }  // namespace
 
 TEST(EffectWindowController, ThePlayButtonsShowWhetherThePreviewPlays) {
-  IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(rampClip()));
+  IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(sixSecondClip()));
   ASSERT_TRUE(item);
   runEditWindow(1, item, {item}, [&](EditDriver& d) {
     EffectWindowController* w = d.window();
@@ -207,7 +220,7 @@ TEST(EffectWindowController, ThePlayButtonsShowWhetherThePreviewPlays) {
     QTest::qWait(300);
     expectPlayButtonsShowTheEngine(p, "after a tab switch");
     // To the end: the engine stops and rests, paused.
-    ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 20000));
     expectPlayButtonsShowTheEngine(p, "at the end");
     QTest::qWait(500);
     expectPlayButtonsShowTheEngine(p, "resting after the end");
