@@ -203,6 +203,12 @@ void IM_Player::Private::unload() {
   stepReportDue = false;
 }
 
+void IM_Player::Private::setState(State to) {
+  if (state == to) return;
+  state = to;
+  emit owner->playStateChanged();
+}
+
 // ---------------------------------------------------------------------------
 // Events of the core
 
@@ -248,7 +254,7 @@ void IM_Player::Private::onFileEnded(int reason, int error) {
                              qPrintable(SpoolMpvSession::errorText(error)));
     loaded = false;
     const bool wasRunning = state != State::Stopped;
-    state = State::Stopped;
+    setState(State::Stopped);
     startReportDue = false;
     if (wasRunning) queueStopReport();
   } else if (reason == SpoolMpvSession::kEndEof) {
@@ -311,7 +317,6 @@ void IM_Player::Private::onPropertyChanged(const QString& name, const QVariant& 
 void IM_Player::Private::reachEnd() {
   if (state == State::Stopped && atEnd) return;
   const bool wasRunning = state != State::Stopped;
-  state = State::Stopped;
   atEnd = true;
   // Resting on the last picture: a seek from here shows a picture and
   // does not play on.
@@ -319,6 +324,7 @@ void IM_Player::Private::reachEnd() {
   startReportDue = false;
   position = timeLine.virtualLength();
   startAt = 0;
+  setState(State::Stopped);
   if (!wasRunning) return;
   QPointer<IM_Player> self(owner);
   reportProgress(true);
@@ -558,12 +564,12 @@ void IM_Player::setMediaItem(const IM_MediaItemPtr& item) {
   // The item in hand is let go without a report: the caller chose another.
   ++d->generation;
   d->unload();
-  d->state = Private::State::Stopped;
   d->startReportDue = false;
   d->atEnd = false;
   d->item = item;
   d->position = d->startAt = 0;
   d->rebuildTimeLine();
+  d->setState(Private::State::Stopped);
   if (d->effects) {
     d->vr.resetDirection();
     if (item) {
@@ -608,7 +614,7 @@ void IM_Player::play() {
   if (d->restLoad && d->loaded && !d->atEnd && d->session) {
     // Resting on the picture of the place to start from: play on from it.
     d->restLoad = false;
-    d->state = Private::State::Playing;
+    d->setState(Private::State::Playing);
     d->startReportDue = !d->silent;
     d->lastProgressReport.invalidate();
     d->startAt = 0;
@@ -632,7 +638,7 @@ void IM_Player::play() {
     }
     return;
   }
-  d->state = Private::State::Playing;
+  d->setState(Private::State::Playing);
   // A silent play (resting on a picture) never reports its start, even
   // when silent mode ends before the picture comes.
   d->startReportDue = !d->silent;
@@ -641,7 +647,7 @@ void IM_Player::play() {
   d->startAt = 0;
   d->load(start);
   if (!d->loaded) {
-    d->state = Private::State::Stopped;
+    d->setState(Private::State::Stopped);
     d->startReportDue = false;
     d->queueStopReport();
   }
@@ -649,7 +655,7 @@ void IM_Player::play() {
 
 void IM_Player::pause() {
   if (d->state != Private::State::Playing) return;
-  d->state = Private::State::Paused;
+  d->setState(Private::State::Paused);
   if (d->session) d->session->setProperty(QStringLiteral("pause"), true);
   // Turned by commands only: give the paused picture its filter for good.
   if (d->effects && d->filterCommandsAhead) d->applyFilterOption(true);
@@ -660,12 +666,12 @@ void IM_Player::resume() {
   if (d->state != Private::State::Paused || !d->session) return;
   ++d->generation;
   if (d->session->property(QStringLiteral("eof-reached")).toBool() && !d->repeat) {
-    // Resting on the last picture: playing on is the end.
-    d->state = Private::State::Playing;
+    // Resting on the last picture: playing on is the end (told as the end
+    // of a run, without a moment of playing between).
     d->reachEnd();
     return;
   }
-  d->state = Private::State::Playing;
+  d->setState(Private::State::Playing);
   if (d->approxTarget >= 0) {
     // Resting on a key picture near the place asked: play from the place.
     const double target = d->approxTarget;
@@ -679,10 +685,10 @@ void IM_Player::stop() {
   if (d->state == Private::State::Stopped && !d->loaded) return;
   const bool wasRunning = d->state != Private::State::Stopped;
   d->unload();
-  d->state = Private::State::Stopped;
   d->startReportDue = false;
   d->atEnd = false;
   d->position = d->startAt = 0;
+  d->setState(Private::State::Stopped);
   if (wasRunning) d->queueStopReport();
 }
 

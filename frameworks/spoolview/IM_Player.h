@@ -84,6 +84,13 @@ class IM_Player : public QObject {
   // is never replaced.
   virtual bool snapToFile(const QString& path, int format);
 
+ signals:
+  // isPlay(), isPause() and isStop() now answer differently: sent at once
+  // on every change, whether the caller asked for it or the player came to
+  // it itself (the end of the item, a file that cannot be played), silent
+  // or not. A receiver must not delete the player from it.
+  void playStateChanged();
+
  protected:
   // Called after the item in hand or the decoding of its parts changed.
   virtual void mediaItemChanged() {}

@@ -109,6 +109,10 @@ struct IM_Player::Private {
   std::function<void()> fileLoadedHook;
   std::function<void()> pausedHook;  // after pause()
 
+  // Every change of `state` goes through here: it tells the owner's
+  // listeners (playStateChanged).
+  void setState(State to);
+
   // --- the core -----------------------------------------------------------
   bool ensureSession();
   void applyFlags();

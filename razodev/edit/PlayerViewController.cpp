@@ -237,6 +237,9 @@ void PlayerViewController::initPlayerWithOptionHeight(uint32_t height, bool trim
   effectPlayer_->setEffectPlayerCoverView(musicCoverImgView_);
   effectPlayer_->setDelegate(this);
   effectPlayer_->setEffectDelegate(this);
+  // The play buttons show what the engine does, whoever made it change:
+  // a click, a key, the owner, a bar drag, the end of the item.
+  connect(effectPlayer_, &IM_Player::playStateChanged, this, [this] { updateBtnState(); });
   effectPlayer_->setRepeatPlayMode(false);
   effectPlayer_->setSilentMode(false);
   effectPlayer_->setBDisplay3DEffect(false);
@@ -320,8 +323,10 @@ void PlayerViewController::layoutStrip() {
 void PlayerViewController::updateOptionImageNotTrim() {
   if (isTrim_) return;
   const int h = int(optHeight_);
-  setButtonSlices(btnForPlay_, QStringLiteral("Slice-picture-374_"),
-                  QStringLiteral("Slice-picture-374_"));
+  // Placing the strip again must not make a playing preview look paused.
+  const QString play =
+      isPlay() ? QStringLiteral("Slice-picture-378_") : QStringLiteral("Slice-picture-374_");
+  setButtonSlices(btnForPlay_, play, play);
   for (MGHoverButton* b : {btnForBack_, btnForBackFrame_})
     setButtonSlices(b, QStringLiteral("Slice-picture-382_"), QStringLiteral("Slice-picture-382_"));
   for (MGHoverButton* b : {btnForNext_, btnForNextFrame_})
@@ -743,6 +748,11 @@ void PlayerViewController::playerDidStop(IM_Player* player) {
   effectPlayer_->pause();
   effectPlayer_->setSilentMode(false);
   updateBtnState();
+  // The panes now show the picture of the start: the bars, and the owner's
+  // times and play-head, go back with it (the silent play reports nothing).
+  playerViewChangedProgressTime(effectPlayer_->trimsPlayMode()
+                                    ? effectPlayer_->virtualProgressTime()
+                                    : effectPlayer_->realProgressTime());
 }
 
 // ---------------------------------------------------------------------------

@@ -181,7 +181,9 @@ void ScaleAndVernierView::paintEvent(QPaintEvent* event) {
 
   const QSize knob = knobSize();
   const int kx = vernierPos_ + m - static_cast<int>(knob.width() * 0.5);
-  if (kx >= v.x() && kx <= v.x() + v.width() - 2 * m) {
+  // Drawn whenever any of it is in view: at 0 s (and at the last time) the
+  // knob's rounded half may stand out over the edge by a pixel.
+  if (kx + knob.width() > v.x() && kx < v.x() + v.width()) {
     const QRectF knobRect(kx, bottom - knob.height(), knob.width(), knob.height());
     if (vernierBtn_.isNull())
       painter.fillRect(knobRect, kScaleColor);

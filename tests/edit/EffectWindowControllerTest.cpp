@@ -30,6 +30,7 @@
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
 #include "PlayerCropBorder.h"
+#include "PlayerProgressView.h"
 #include "ScreenTestSupport.h"
 #include "VuvavadorFunctions.h"
 
@@ -110,7 +111,173 @@ void typeIntoWindow(QWidget* w, const QString& text) {
   for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
 }
 
+// 2.5 s 320x180 at 25 fps whose pictures are flat grey with the luma
+// 60 + 60 t, t the picture's time: a picture tells its time (and a black
+// pane tells none).
+constexpr double kRampBase = 60;
+constexpr double kRampPerSecond = 60;
+QString rampClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("edit-window-ramp2-320x180.mp4"),
+      {"-f",
+       "lavfi",
+       "-i",
+       "color=c=black:s=320x180:r=25:d=2.5,format=yuv420p,geq=lum='60+60*T':cb=128:cr=128",
+       "-f",
+       "lavfi",
+       "-i",
+       "sine=frequency=440:sample_rate=44100:duration=2.5",
+       "-ac",
+       "2",
+       "-c:v",
+       "libx264",
+       "-preset",
+       "ultrafast",
+       "-g",
+       "25",
+       "-pix_fmt",
+       "yuv420p",
+       "-c:a",
+       "aac",
+       "-shortest"});
+}
+
+// The time a picture of the ramp clip shows, from the grey of a patch at its
+// middle (limited-range luma shown as full-range grey); -1 without picture.
+double rampTime(const QImage& picture) {
+  if (picture.isNull() || picture.width() < 8 || picture.height() < 8) return -1;
+  const QPoint c = picture.rect().center();
+  double sum = 0;
+  int n = 0;
+  for (int y = c.y() - 3; y <= c.y() + 3; ++y)
+    for (int x = c.x() - 3; x <= c.x() + 3; ++x, ++n) sum += picture.pixelColor(x, y).green();
+  const double luma = sum / n * 219.0 / 255.0 + 16.0;
+  return (luma - kRampBase) / kRampPerSecond;
+}
+
+// 6 s 320x180 H.264/AAC: long enough to be clicked at while it plays, on a
+// busy machine too.
+QString sixSecondClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("edit-window-6s-320x180.mp4"),
+      {"-f",       "lavfi",     "-i",   "testsrc2=size=320x180:rate=25:duration=6",
+       "-f",       "lavfi",     "-i",   "sine=frequency=440:sample_rate=44100:duration=6",
+       "-ac",      "2",         "-c:v", "libx264",
+       "-preset",  "ultrafast", "-g",   "25",
+       "-pix_fmt", "yuv420p",   "-c:a", "aac",
+       "-shortest"});
+}
+
+// The times the two panes show (output, source).
+std::pair<double, double> paneTimes(EditDriver& d) {
+  const double output = rampTime(d.engine()->outputImage());
+  QWidget* source = d.engine()->sourcePlayerView();
+  const double shown = source ? rampTime(source->grab().toImage()) : -1;
+  return {output, shown};
+}
+
+// The play buttons of the strip and of the full-screen bar show the state
+// of the engine: pictures and tool tips.
+void expectPlayButtonsShowTheEngine(PlayerViewController* p, const char* when) {
+  SCOPED_TRACE(when);
+  const bool playing = p->effectPlayer()->isPlay();
+  const QString strip = p->isTrim() ? (playing ? "Slice-picture-362_" : "Slice-picture-360_")
+                                    : (playing ? "Slice-picture-378_" : "Slice-picture-374_");
+  EXPECT_EQ(p->button(PlayerViewController::Button::Play)->normalSliceName().toStdString(),
+            strip.toStdString())
+      << (playing ? "playing" : "not playing");
+  EXPECT_EQ(
+      p->fullScreenButton(PlayerViewController::Button::Play)->normalSliceName().toStdString(),
+      playing ? "Slice-picture-336_" : "Slice-picture-334_");
+  EXPECT_EQ(p->button(PlayerViewController::Button::Play)->toolTip().toStdString(),
+            playing ? "Pause" : "Play");
+}
+
 }  // namespace
+
+TEST(EffectWindowController, ThePlayButtonsShowWhetherThePreviewPlays) {
+  IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(sixSecondClip()));
+  ASSERT_TRUE(item);
+  runEditWindow(1, item, {item}, [&](EditDriver& d) {
+    EffectWindowController* w = d.window();
+    PlayerViewController* p = d.player();
+    // The preview starts by itself; the strip is placed with its first
+    // report.
+    ASSERT_TRUE(waitFor([&] { return w->isPlayerInited() && p->isPlay(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return p->optionPlayerView()->isVisible(); }, 5000));
+    QTest::qWait(300);
+    ASSERT_TRUE(p->isPlay());
+    expectPlayButtonsShowTheEngine(p, "on open");
+    MGHoverButton* play = p->button(PlayerViewController::Button::Play);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 3000));
+    expectPlayButtonsShowTheEngine(p, "paused by a click");
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 3000));
+    QTest::qWait(200);
+    expectPlayButtonsShowTheEngine(p, "played on by a click");
+    d.selectTab(3);
+    QTest::qWait(300);
+    expectPlayButtonsShowTheEngine(p, "after a tab switch");
+    // To the end: the engine stops and rests, paused.
+    ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 20000));
+    expectPlayButtonsShowTheEngine(p, "at the end");
+    QTest::qWait(500);
+    expectPlayButtonsShowTheEngine(p, "resting after the end");
+    // A seek that plays afterwards (as the owners ask for it).
+    p->seek(1.0, true);
+    ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 3000));
+    QTest::qWait(300);
+    expectPlayButtonsShowTheEngine(p, "after a seek that plays");
+    d.selectTab(0);
+    QTest::qWait(300);
+    expectPlayButtonsShowTheEngine(p, "after another tab switch");
+    d.cancel();
+  });
+}
+
+TEST(EffectWindowController, AtTheEndThePanesShowThePictureOfTheBarsPlace) {
+  IM_MediaItemPtr item = playertest::withMp4Output(playertest::fileItem(rampClip()));
+  ASSERT_TRUE(item);
+  runEditWindow(1, item, {item}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    PlayerViewController* p = d.player();
+    p->playOrPause();
+    ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 10000));
+    QTest::qWait(1000);  // resting
+    const auto agree = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const double bar = double(p->progressBar()->pos()) / 1000.0;
+      const double full = double(p->fullProgressBar()->pos()) / 1000.0;
+      // Both panes draw the picture of the bars' place (within a few
+      // pictures).
+      EXPECT_TRUE(waitFor(
+          [&] {
+            const auto [output, source] = paneTimes(d);
+            return std::abs(output - bar) < 0.2 && std::abs(source - bar) < 0.2;
+          },
+          5000));
+      const auto [output, source] = paneTimes(d);
+      EXPECT_NEAR(output, bar, 0.2) << "the output pane";
+      EXPECT_NEAR(source, bar, 0.2) << "the source pane";
+      EXPECT_EQ(full, bar) << "the full-screen bar";
+    };
+    agree("at the end");
+    d.selectTab(3);
+    QTest::qWait(500);
+    agree("on the Subtitle tab");
+    d.selectTab(0);
+    d.dragCrop(0, 0, 160, 90);
+    QTest::qWait(500);
+    agree("after a crop");
+    // From there the preview plays the clip again from that place.
+    p->playOrPause();
+    ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
+    d.window()->cropViewCtrl()->resetAdjustToMediaItem();
+    d.cancel();
+  });
+}
 
 TEST(EffectWindowController, OpensOnTheTabOfItsEditType) {
   struct Case {

@@ -210,3 +210,24 @@ TEST(ScaleAndVernierView, ZeroUnitsZeroGridAndZeroWidthNeitherCrashNorHang) {
 }
 
 }  // namespace
+
+TEST(ScaleAndVernierView, TheKnobIsDrawnAtEveryTimeFromZero) {
+  ScaleFixture f(400);
+  const QSize knob = f.scale->knobSize();
+  ASSERT_FALSE(knob.isEmpty());
+  // The view with its knob far from the places looked at.
+  f.scale->setCurrentTime(15000);
+  const QImage away = f.scale->grab().toImage();
+  for (const int64_t t : {int64_t(0), int64_t(40), int64_t(5000)}) {
+    f.scale->setCurrentTime(t);
+    const QImage shot = f.scale->grab().toImage();
+    const int centre = f.scale->timeLineRuler()->timeToPixel(t) + f.m;
+    // Pixels of the knob's rows around its centre that the knob changed.
+    int changed = 0;
+    for (int y = shot.height() - knob.height(); y < shot.height(); ++y)
+      for (int x = std::max(0, centre - knob.width() / 2);
+           x <= std::min(shot.width() - 1, centre + knob.width() / 2); ++x)
+        changed += shot.pixel(x, y) != away.pixel(x, y);
+    EXPECT_GT(changed, knob.width() * knob.height() / 4) << "no knob at " << t << " ms";
+  }
+}

@@ -9,6 +9,7 @@
 #include "EditModuleWindows.h"
 #include "GaCollectManager.h"
 #include "OnlyIntegerValueFormatter2.h"
+#include "PlayerProgressView.h"
 #include "TimelineModelTestSupport.h"
 #include "TrimWindowTestSupport.h"
 #include "UserDefaults.h"
@@ -466,6 +467,55 @@ TEST(TrimWindowController, TimeFieldsFollowThePlayHeadWhilePlaying) {
     }
     ASSERT_GE(seen.size(), 4);
     EXPECT_GT(seen.last(), seen.first() + 0.8) << "the fields stood still while playing";
+    d.cancel();
+  });
+}
+
+// The time the preview's picture of the ramp clip shows, from the grey of a
+// patch at its middle (limited-range luma shown as full-range grey); -1
+// without picture.
+static double shownPictureTime(IM_EffectPlayer* engine) {
+  const QImage picture = engine->outputImage();
+  if (picture.isNull() || picture.width() < 8 || picture.height() < 8) return -1;
+  const QPoint c = picture.rect().center();
+  double sum = 0;
+  int n = 0;
+  for (int y = c.y() - 3; y <= c.y() + 3; ++y)
+    for (int x = c.x() - 3; x <= c.x() + 3; ++x, ++n) sum += picture.pixelColor(x, y).green();
+  const double luma = sum / n * 219.0 / 255.0 + 16.0;
+  return (luma - trimtest::kRampBase) / trimtest::kRampPerSecond;
+}
+
+TEST(TrimWindowController, AtTheEndThePictureAndTheTimesShownAgree) {
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  runTrim(item, [](TrimDriver& d) {
+    TrimWindowController* w = d.window();
+    PlayerViewController* p = d.player();
+    ASSERT_TRUE(d.waitReady());
+    ASSERT_TRUE(d.seekWithFields(2000));
+    p->playOrPause();
+    ASSERT_TRUE(testsupport::waitFor([&] { return p->isPlay(); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !p->isPlay(); }, 10000));
+    QTest::qWait(1000);  // resting
+    const double bar = double(p->progressBar()->pos()) / 1000.0;
+    const double fields = w->hourField()->text().toInt() * 3600.0 +
+                          w->minuteField()->text().toInt() * 60.0 +
+                          w->secondField()->text().toInt() + w->frameField()->text().toInt() * 0.04;
+    const double playHead = double(d.timeline()->curVernierTime()) / 1000.0;
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return std::abs(shownPictureTime(p->effectPlayer()) - bar) < 0.2; }, 5000));
+    EXPECT_NEAR(shownPictureTime(p->effectPlayer()), bar, 0.2) << "the picture and the bar";
+    EXPECT_NEAR(fields, bar, 0.05) << "the time fields and the bar";
+    EXPECT_NEAR(playHead, bar, 0.05) << "the play-head and the bar";
+    EXPECT_FALSE(p->isPlay());
+    // Played again, the clip plays from where all of them stand, and the
+    // picture moves on with the times.
+    const double from = shownPictureTime(p->effectPlayer());
+    p->playOrPause();
+    ASSERT_TRUE(testsupport::waitFor([&] { return p->isPlay(); }, 5000));
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return shownPictureTime(p->effectPlayer()) > from + 0.4; }, 5000));
     d.cancel();
   });
 }

@@ -578,3 +578,72 @@ TEST(IM_Player, ThePictureViewFollowsItsHost) {
 }
 
 }  // namespace
+
+TEST(IM_Player, EveryChangeOfThePlayStateIsSignalledAtOnce) {
+  IM_MediaItemPtr item = fileItem(colourSequenceMp4());
+  ASSERT_TRUE(item);
+  Stage s;
+  // What the player answers at each signal.
+  QStringList seen;
+  bool stopReportedFirst = false;  // at a signal of "stop", the report had come already
+  QObject::connect(&s.player, &IM_Player::playStateChanged, [&] {
+    if (s.player.isStop()) stopReportedFirst = s.rec.has(QStringLiteral("stop"));
+    seen << (s.player.isPlay()    ? QStringLiteral("play")
+             : s.player.isPause() ? QStringLiteral("pause")
+                                  : QStringLiteral("stop"));
+  });
+  s.player.setMediaItem(item);
+  EXPECT_TRUE(seen.isEmpty()) << "stopped already";
+  s.player.play();
+  EXPECT_EQ(seen, QStringList{"play"});
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); })) << s.rec.trace();
+  s.player.pause();
+  s.player.pause();
+  s.player.resume();
+  EXPECT_EQ(seen, (QStringList{"play", "pause", "play"}));
+
+  // Played to its end the player stops by itself: told at once, before the
+  // stop report.
+  seen.clear();
+  s.rec.events.clear();
+  s.player.seekVirtualPlayTime(3.5);
+  ASSERT_TRUE(waitFor([&] { return !s.player.isPlay(); }, 10000));
+  EXPECT_EQ(seen, QStringList{"stop"});
+  EXPECT_FALSE(stopReportedFirst) << "the stop report comes after the change";
+  ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); })) << s.rec.trace();
+
+  // Silent changes are told too (the preview rests on a picture that way).
+  seen.clear();
+  s.player.setSilentMode(true);
+  s.player.play();
+  s.player.pause();
+  s.player.setSilentMode(false);
+  EXPECT_EQ(seen, (QStringList{"play", "pause"}));
+
+  // Paused on the last picture, playing on is the end: no moment of
+  // playing is told on the way.
+  s.player.seekVirtualPlayTime(s.player.virtualLength());
+  ASSERT_TRUE(waitFor(
+      [&] { return s.player.virtualProgressTime() > s.player.virtualLength() - 0.1; }, 5000));
+  idle(500);
+  seen.clear();
+  s.player.resume();
+  if (s.player.isStop()) {
+    EXPECT_EQ(seen, QStringList{"stop"});
+  } else {
+    // The core had not marked the end yet: it plays on to it.
+    EXPECT_EQ(seen, QStringList{"play"});
+    ASSERT_TRUE(waitFor([&] { return s.player.isStop(); }, 5000));
+    EXPECT_EQ(seen, (QStringList{"play", "stop"}));
+  }
+
+  // Another item in hand and stop() while running are changes too.
+  s.player.play();
+  seen.clear();
+  s.player.stop();
+  EXPECT_EQ(seen, QStringList{"stop"});
+  s.player.play();
+  seen.clear();
+  s.player.setMediaItem(fileItem(colourSequenceMp4()));
+  EXPECT_EQ(seen, QStringList{"stop"});
+}
