@@ -848,6 +848,9 @@ TEST_F(ExportWndControllerTest, EscapeEndsTheSignInSheetAfterAClickOnItsPage) {
                                                      {"appId", vimeo.clientId()},
                                                      {"appSecret", vimeo.clientSecret()}}}},
                            {QStringLiteral("UploadServiceEndpoints"), endpoints}});
+  // Signed out of both: their pages start the sign-in.
+  UploadAccountStore::shared().removeAccount(QStringLiteral("FacebookAuthorInfoKey"));
+  UploadAccountStore::shared().removeAccount(QStringLiteral("VimeoAuthorInfoKey"));
   ExportWndController* w = makeWindow();
   QDialog* sheet = ShareViewController::sharedShareViewController()->authWindow();
   QTableWidget* table = w->tableView();
