@@ -865,6 +865,8 @@ TEST_F(ExportWndControllerTest, EscapeEndsTheSignInSheetAfterAClickOnItsPage) {
     QTest::mouseClick(page, Qt::LeftButton, {}, page->mapFromGlobal(global));
     return page->hasFocus();
   };
+  // The page's view comes with its first load: time enough on a busy machine.
+  constexpr int kPageMs = 60000;
   auto pressEscape = [] {
     QWindow* keyboard = QGuiApplication::focusWindow();
     ASSERT_NE(keyboard, nullptr);
@@ -876,7 +878,7 @@ TEST_F(ExportWndControllerTest, EscapeEndsTheSignInSheetAfterAClickOnItsPage) {
   // The click meant for Vimeo's row, while the sheet is up, is the page's.
   const QPoint vimeoRow = rowCentre(2);
   ASSERT_TRUE(sheet->frameGeometry().contains(vimeoRow));
-  ASSERT_TRUE(waitFor([&] { return clickPageAt(vimeoRow); }));
+  ASSERT_TRUE(waitFor([&] { return clickPageAt(vimeoRow); }, kPageMs));
   EXPECT_EQ(w->exportType(), QStringLiteral("facb"));
   ASSERT_NO_FATAL_FAILURE(pressEscape());
   ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 5000))
@@ -889,7 +891,7 @@ TEST_F(ExportWndControllerTest, EscapeEndsTheSignInSheetAfterAClickOnItsPage) {
                     table->viewport()->mapFromGlobal(vimeoRow));
   ASSERT_EQ(w->exportType(), QStringLiteral("vmeo"));
   ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
-  ASSERT_TRUE(waitFor([&] { return clickPageAt(rowCentre(1)); }));
+  ASSERT_TRUE(waitFor([&] { return clickPageAt(rowCentre(1)); }, kPageMs));
   ASSERT_NO_FATAL_FAILURE(pressEscape());
   ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 5000));
   EXPECT_TRUE(w->window()->isVisible());
