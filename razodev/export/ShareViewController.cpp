@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "Bundle.h"
@@ -85,6 +86,12 @@ void ShareViewController::buildSheet() {
 
   connect(quitShareViewBtn_, &MGHoverButton::clicked, this,
           &ShareViewController::closeShareViewWindow);
+  // Escape ends the sheet as Quit does, whichever part of it has the
+  // keyboard: the sign-in page, once clicked, keeps the key to itself and
+  // the dialog would never see it.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), authorWnd_);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &ShareViewController::closeShareViewWindow);
   awakeFromNib();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@
 #include "ExportDelegate.h"
 #include "ExportProgressWndController.h"
 #include "ExportWndController.h"
+#include "FSWebView.h"
 #include "FacebookViewController.h"
 #include "FakeSharingService.h"
 #include "MGHoverButton.h"
@@ -824,6 +826,76 @@ TEST_F(ExportWndControllerTest, SignsInThroughTheBrowserAndUploadsTheConvertedFi
   EXPECT_EQ(youtube.receivedSha256(), testsupport::fileSha256Hex(clip));
   EXPECT_EQ(youtube.videos().first().size, bytes.size());
   EXPECT_TRUE(r.url.toString().endsWith(youtube.videos().first().id));
+}
+
+// The sign-in sheet lies over the service table. A click meant for another
+// service that comes while the sheet is still up lands on the sign-in page,
+// which then has the keyboard; Escape, typed as a keyboard types it (into
+// the window that has the keyboard), still ends the sheet, then and on the
+// next service's sheet.
+TEST_F(ExportWndControllerTest, EscapeEndsTheSignInSheetAfterAClickOnItsPage) {
+  testsupport::FakeSharingService facebook(testsupport::FakeSharingService::Service::Facebook);
+  testsupport::FakeSharingService vimeo(testsupport::FakeSharingService::Service::Vimeo);
+  ASSERT_TRUE(facebook.start());
+  ASSERT_TRUE(vimeo.start());
+  QVariantMap endpoints{{QStringLiteral("facebook"), facebook.endpoints()},
+                        {QStringLiteral("vimeo"), vimeo.endpoints()}};
+  ResourcesWith resources({{QStringLiteral("UploadAccount"),
+                            QVariantList{QVariantMap{{"typeID", "Facebook"},
+                                                     {"appId", facebook.clientId()},
+                                                     {"appSecret", facebook.clientSecret()}},
+                                         QVariantMap{{"typeID", "Vimeo"},
+                                                     {"appId", vimeo.clientId()},
+                                                     {"appSecret", vimeo.clientSecret()}}}},
+                           {QStringLiteral("UploadServiceEndpoints"), endpoints}});
+  // Signed out of both: their pages start the sign-in.
+  UploadAccountStore::shared().removeAccount(QStringLiteral("FacebookAuthorInfoKey"));
+  UploadAccountStore::shared().removeAccount(QStringLiteral("VimeoAuthorInfoKey"));
+  ExportWndController* w = makeWindow();
+  QDialog* sheet = ShareViewController::sharedShareViewController()->authWindow();
+  QTableWidget* table = w->tableView();
+  auto rowCentre = [table](int row) {
+    return table->viewport()->mapToGlobal(
+        table->visualRect(table->model()->index(row, 0)).center());
+  };
+  auto clickPageAt = [&](const QPoint& global) {
+    FSWebView* view = sheet->findChild<FSWebView*>();
+    if (!view || !view->focusProxy()) return false;
+    QWidget* page = view->focusProxy();
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->mapFromGlobal(global));
+    return page->hasFocus();
+  };
+  // The page's view comes with its first load: time enough on a busy machine.
+  constexpr int kPageMs = 60000;
+  auto pressEscape = [] {
+    QWindow* keyboard = QGuiApplication::focusWindow();
+    ASSERT_NE(keyboard, nullptr);
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+  };
+
+  w->showFacebookPage(nullptr);
+  ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+  // The click meant for Vimeo's row, while the sheet is up, is the page's.
+  const QPoint vimeoRow = rowCentre(2);
+  ASSERT_TRUE(sheet->frameGeometry().contains(vimeoRow));
+  ASSERT_TRUE(waitFor([&] { return clickPageAt(vimeoRow); }, kPageMs));
+  EXPECT_EQ(w->exportType(), QStringLiteral("facb"));
+  ASSERT_NO_FATAL_FAILURE(pressEscape());
+  ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 5000))
+      << "Escape did not end the sheet while its page had the keyboard";
+  EXPECT_TRUE(w->closeButtonEnabled());
+  EXPECT_TRUE(w->window()->isVisible());
+
+  // The row is in reach now; the next service's sheet answers Escape too.
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                    table->viewport()->mapFromGlobal(vimeoRow));
+  ASSERT_EQ(w->exportType(), QStringLiteral("vmeo"));
+  ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+  ASSERT_TRUE(waitFor([&] { return clickPageAt(rowCentre(1)); }, kPageMs));
+  ASSERT_NO_FATAL_FAILURE(pressEscape());
+  ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 5000));
+  EXPECT_TRUE(w->window()->isVisible());
+  EXPECT_FALSE(list_.called("exportDidCanceled"));
 }
 
 }  // namespace
