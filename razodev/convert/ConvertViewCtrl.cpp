@@ -932,6 +932,11 @@ void ConvertViewCtrl::preferencesDidUpdate() { setSaveConvertPathPopUpButton(); 
 void ConvertViewCtrl::convertingViewChangeConvertState(ConvertingViewCtrl* list, bool converting) {
   (void)list;
   if (!cancelAllBtn_->isEnabled()) cancelAllBtn_->setEnabled(true);
+  // The two share one place: the one that comes in under the pointer lets
+  // the rest of a double click on the other one pass.
+  MGHoverButton* coming = converting ? cancelAllBtn_ : converterAllBtn_;
+  MGHoverButton* going = converting ? converterAllBtn_ : cancelAllBtn_;
+  if (coming->isHidden() && !going->isHidden()) coming->holdOffMouseClicks();
   converterAllBtn_->setHidden(converting);
   cancelAllBtn_->setHidden(!converting);
   loadFileBtn_->setEnabled(!converting);

@@ -373,11 +373,19 @@ void MediaItemView::showState(const MediaItemViewState& state) {
   arrowImgView_->setPixmap(state.selected ? arrowOn : arrowOff);
   arrowImgView_->setVisible(!state.arrowHidden);
 
+  // Convert and Cancel share one place: the one that comes in under the
+  // pointer lets the rest of a double click on the other one pass.
+  const bool convertWasShown = !convertStausButton_->isHidden();
+  const bool cancelWasShown = !cancelButton_->isHidden();
   convertStausButton_->setVisible(!state.convertButton.hidden);
   convertStausButton_->setEnabled(state.convertButton.enabled);
   const QString convertTitle = platform::LocalizedString(state.convertTitle);
   if (convertStausButton_->title() != convertTitle) convertStausButton_->setTitle(convertTitle);
   showControl(cancelButton_, state.cancelButton);
+  if (convertWasShown && !cancelWasShown && !state.cancelButton.hidden)
+    cancelButton_->holdOffMouseClicks();
+  if (cancelWasShown && !convertWasShown && !state.convertButton.hidden)
+    convertStausButton_->holdOffMouseClicks();
 
   subTitleView_->setVisible(!state.showsProgress);
   progressView_->setVisible(state.showsProgress);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
 
 namespace {
 const QColor kDarkText(kSkinDarkTextRed, kSkinDarkTextGreen, kSkinDarkTextBlue);
@@ -210,6 +211,13 @@ QString MGHoverButton::disabledIconSliceName() const {
   return QString();
 }
 
+void MGHoverButton::holdOffMouseClicks() { holdOff_.start(); }
+
+bool MGHoverButton::holdsOffMouseClicks() const {
+  return holdOff_.isValid() &&
+         holdOff_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
 QSize MGHoverButton::sizeHint() const {
   const QFontMetrics fm(font());
   return QSize(fm.horizontalAdvance(text()) + 24, qMax(24, fm.height() + 8));
@@ -240,6 +248,11 @@ void MGHoverButton::leaveEvent(QEvent* event) {
 
 void MGHoverButton::mousePressEvent(QMouseEvent* event) {
   if (!isEnabled()) return;
+  // Taken here, not passed on: the view below must not see half a double click.
+  if (holdsOffMouseClicks()) {
+    event->accept();
+    return;
+  }
   if (event->button() != Qt::LeftButton) {
     QAbstractButton::mousePressEvent(event);
     return;

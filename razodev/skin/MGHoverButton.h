@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -83,6 +84,13 @@ class MGHoverButton : public QAbstractButton {
   void setDisabledIconSliceName(const QString& name);
   QString disabledIconSliceName() const;
 
+  // For a button that has just taken the place of the one clicked (Copy
+  // becoming Cancel): mouse presses within the platform's double-click
+  // interval from now are swallowed, so the second click of a double click
+  // does not undo the first. Keys activate the button as ever.
+  void holdOffMouseClicks();
+  bool holdsOffMouseClicks() const;
+
   QSize sizeHint() const override;
 
   // The preset of setButtonDisplayType (colours as components of 255).
@@ -109,4 +117,5 @@ class MGHoverButton : public QAbstractButton {
   std::unique_ptr<MGHoverButtonCell> cell_;
   SkinAction action_;
   int tag_ = 0;
+  QElapsedTimer holdOff_;
 };

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -660,6 +661,10 @@ bool DVDCopyWndCtrl::readyToCopy(bool* checkDisc) {
 // ============================================================== copy
 
 void DVDCopyWndCtrl::startCopy() {
+  // One button starts and stops: whatever it has just become ("Cancel" under
+  // a Copy, "Copy" again after a quick stop), the second click of a double
+  // click must not press it. Counted from when this press is done with.
+  const auto holdOff = qScopeGuard([this] { btnStartCopy_->holdOffMouseClicks(); });
   if (state_ == State::Copying) {
     cancelCopy(true);
     return;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +29,8 @@
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
 #include "MGPullDownButton.h"
+#include "MediaItemView.h"
+#include "MediaItemViewCtr.h"
 #include "MediaLoaderCtr.h"
 #include "MenuItemView.h"
 #include "ModalWatch.h"
@@ -580,6 +583,25 @@ class PageRunTest : public PageTest {
     ASSERT_TRUE(item);
     page->convertingViewCtrl()->addMediaFiles({item});
   }
+  // A minute of video made five times larger: long enough to be caught running.
+  IM_MediaItemPtr longItem(const QString& name) {
+    const QString source = testsupport::ffmpegFixture(
+        QStringLiteral("page-long-60s.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=60", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=60", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
+         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    if (source.isEmpty()) return nullptr;
+    return runtest::itemFor(
+        runtest::copyInto(source, testsupport::homeDir() + QStringLiteral("/src"), name),
+        runtest::mkvTarget(1920, 1080), runtest::kFormatMkv);
+  }
+  // A click where the pointer is: on whatever lies at `spot` of `parent` now.
+  static QWidget* clickAt(QWidget* parent, const QPoint& spot) {
+    QWidget* under = parent->childAt(spot);
+    if (under) QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(parent, spot));
+    return under;
+  }
+  static int doubleClickMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
   bool waitForRunEnd(ConvertViewCtrl* page) {
     ConvertingViewCtrl* list = page->convertingViewCtrl();
     return testsupport::waitFor(
@@ -648,6 +670,7 @@ TEST_F(PageRunTest, CancelAllAsksAndTheStateReportsLockAndUnlockThePage) {
   // "No": the run goes on.
   QString asked;
   coretest::answerNextBox(false, &asked);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !page->cancelAllBtn()->holdsOffMouseClicks(); }));
   QTest::mouseClick(page->cancelAllBtn(), Qt::LeftButton);
   EXPECT_EQ(asked,
             "All tasks will be lost if you cancel the process right now, are you sure you want to "
@@ -667,6 +690,76 @@ TEST_F(PageRunTest, CancelAllAsksAndTheStateReportsLockAndUnlockThePage) {
   EXPECT_TRUE(page->convertingViewCtrl()->isCanDrog());
   EXPECT_FALSE(page->converteredBtn()->drawRedOval());
   EXPECT_FALSE(QFileInfo::exists(outDir + QStringLiteral("/long.mkv")));
+}
+
+// Convert and Cancel share one place in the row: the second click of a
+// double click on Convert lands on Cancel and must let the conversion run;
+// a click once the double-click interval is over cancels it.
+TEST_F(PageRunTest, ADoubleClickOnConvertDoesNotCancel) {
+  ConvertViewCtrl* page = makeConvert();
+  IM_MediaItemPtr item = longItem(QStringLiteral("double.mp4"));
+  ASSERT_TRUE(item);
+  page->convertingViewCtrl()->addMediaFiles({item});
+  ConvertingViewCtrl* list = page->convertingViewCtrl();
+  ASSERT_EQ(list->getMediaNodeArray().size(), 1);
+  MediaItemViewCtr* row = list->getMediaNodeArray().first().get();
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return row->view() && row->view()->convertStausButton()->isVisible() &&
+           row->view()->convertStausButton()->isEnabled();
+  }));
+  MediaItemView* v = row->view();
+  const QPoint spot = v->convertStausButton()->geometry().center();
+
+  EXPECT_EQ(clickAt(v, spot), v->convertStausButton());
+  ASSERT_TRUE(v->cancelButton()->isVisible());
+  EXPECT_EQ(clickAt(v, spot), v->cancelButton());
+  auto running = [&] {
+    return row->converterStatus() == MediaItemViewCtr::kStatusWaiting ||
+           row->converterStatus() == MediaItemViewCtr::kStatusConverting;
+  };
+  EXPECT_TRUE(running()) << row->converterStatus();
+  QTest::qWait(doubleClickMs() + 100);
+  EXPECT_TRUE(running()) << row->converterStatus();
+  EXPECT_TRUE(list->taskManager()->isRunning());
+
+  EXPECT_EQ(clickAt(v, spot), v->cancelButton());
+  ASSERT_TRUE(waitForRunEnd(page));
+  EXPECT_EQ(row->converterStatus(), MediaItemViewCtr::kStatusCanceled);
+  EXPECT_FALSE(QFileInfo::exists(outDir + QStringLiteral("/double.mkv")));
+}
+
+// Convert All and Cancel All share one place too: a double click on Convert
+// All does not ask whether to cancel; a later click does.
+TEST_F(PageRunTest, ADoubleClickOnConvertAllDoesNotAskToCancel) {
+  ConvertViewCtrl* page = makeConvert();
+  IM_MediaItemPtr item = longItem(QStringLiteral("double-all.mp4"));
+  ASSERT_TRUE(item);
+  page->convertingViewCtrl()->addMediaFiles({item});
+  QWidget* bar = page->converterAllBtn()->parentWidget();
+  const QPoint spot = page->converterAllBtn()->geometry().center();
+  // A question that comes is answered "No" and remembered.
+  QStringList asked;
+  QTimer boxWatch;
+  boxWatch.setInterval(10);
+  QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<MGMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    asked << box->messageTextField()->text();
+    QTest::mouseClick(box->otherButton(), Qt::LeftButton);
+  });
+  boxWatch.start();
+
+  EXPECT_EQ(clickAt(bar, spot), page->converterAllBtn());
+  ASSERT_TRUE(page->cancelAllBtn()->isVisible());
+  EXPECT_EQ(clickAt(bar, spot), page->cancelAllBtn());
+  QTest::qWait(doubleClickMs() + 100);
+  EXPECT_EQ(asked, QStringList());
+  EXPECT_TRUE(page->convertingViewCtrl()->isConvertingOrBurn());
+
+  EXPECT_EQ(clickAt(bar, spot), page->cancelAllBtn());
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_TRUE(page->convertingViewCtrl()->isConvertingOrBurn());
+  boxWatch.stop();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -177,7 +178,12 @@ class DVDCopyWindow : public ::testing::Test {
     ASSERT_GE(index, 0) << title;
     chooseTarget(w, index);
   }
-  static void pressCopy(DVDCopyWndCtrl& w) { QTest::mouseClick(w.btnStartCopy(), Qt::LeftButton); }
+  // A click as a user makes it: not within a double click of the last one
+  // (the button swallows those after it has swapped).
+  static void pressCopy(DVDCopyWndCtrl& w) {
+    testsupport::waitFor([&] { return !w.btnStartCopy()->holdsOffMouseClicks(); }, 5000);
+    QTest::mouseClick(w.btnStartCopy(), Qt::LeftButton);
+  }
   // Presses Copy and waits for the result box, answered with OK.
   static std::shared_ptr<BoxAnswer> copyAndWait(DVDCopyWndCtrl& w) {
     auto result = answerNextBox(1);
@@ -523,6 +529,43 @@ TEST_F(DVDCopyWindow, CancelWhileCopying) {
   });
   AlertSoundPlayer::setPlayHook({});
   EXPECT_EQ(chimes, 0);
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// Copy becomes Cancel under the pointer: the second click of a double click
+// on Copy leaves the copy running; a click after the double-click interval
+// cancels, and so does Space at once.
+TEST_F(DVDCopyWindow, ADoubleClickOnCopyDoesNotCancel) {
+  dvdtest::HangProgram hang(QStringLiteral("genisoimage"));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "ISO File");
+    w.lblCopySaveName()->setText(QStringLiteral("Double"));
+    MGHoverButton* button = w.btnStartCopy();
+    const QPoint spot = button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, spot);
+    ASSERT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    QTest::mouseClick(button, Qt::LeftButton, {}, spot);
+    QTest::mouseDClick(button, Qt::LeftButton, {}, spot);
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    EXPECT_EQ(button->title(), QStringLiteral("Cancel"));
+    ASSERT_GT(hang.waitForHangingProcess(), 0);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    EXPECT_TRUE(w.progressIndicator()->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, spot);
+    EXPECT_EQ(button->title(), QStringLiteral("Cancelling…"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, 60000));
+    EXPECT_EQ(button->title(), QStringLiteral("Copy"));
+
+    pressCopy(w);
+    ASSERT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(button->title(), QStringLiteral("Cancelling…"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, 60000));
+    EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+  });
   EXPECT_EQ(entries(out_), QStringList());
 }
 

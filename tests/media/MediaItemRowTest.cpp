@@ -264,6 +264,8 @@ TEST(MediaItemRowStatusTest, EveryButtonReportsItsRow) {
   QTest::mouseClick(v->convertStausButton(), Qt::LeftButton);
   f.row->setConverterStatus(Row::kStatusWaiting);
   ASSERT_TRUE(v->cancelButton()->isVisible());
+  // Cancel came in under the pointer: a click after a double click's time.
+  ASSERT_TRUE(testsupport::waitFor([&] { return !v->cancelButton()->holdsOffMouseClicks(); }));
   QTest::mouseClick(v->cancelButton(), Qt::LeftButton);
   f.row->setConverterStatus(Row::kStatusReady);
   QTest::mouseClick(v->btnTrim(), Qt::LeftButton);

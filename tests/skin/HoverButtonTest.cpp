@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 using hovertest::near;
@@ -232,6 +233,30 @@ TEST_F(HoverButtonEvents, KeyboardFocusAndSpace) {
   button->setFocus();
   QTest::keyClick(button, Qt::Key_Space);
   EXPECT_EQ(fired, 1);
+}
+
+// A button that has just swapped in under the pointer: the rest of a double
+// click (press, release, double-click press, release) does nothing, keys
+// work at once, and a click once the interval is over fires again.
+TEST_F(HoverButtonEvents, HeldOffClicksWaitForTheDoubleClickInterval) {
+  QSignalSpy clicked(button, &QAbstractButton::clicked);
+  button->holdOffMouseClicks();
+  EXPECT_TRUE(button->holdsOffMouseClicks());
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+  QTest::mouseDClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(clicked.count(), 0);
+  EXPECT_FALSE(button->cell()->mouseDown());
+
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(fired, 1);
+
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  EXPECT_FALSE(button->holdsOffMouseClicks());
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+  EXPECT_EQ(fired, 2);
+  EXPECT_EQ(clicked.count(), 2);
 }
 
 TEST_F(HoverButtonEvents, LatchingButtonKeepsThePressedLook) {
