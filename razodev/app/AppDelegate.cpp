@@ -94,13 +94,54 @@ QStringList AppDelegate::openArgumentsFor(const QStringList& arguments, const QS
   const QDir base(workingDirectory);
   QStringList out;
   out.reserve(arguments.size());
+  bool namesOnly = false;
   for (const QString& a : arguments) {
-    if (a.isEmpty() || a.startsWith(QLatin1Char('-')) || address.match(a).hasMatch())
+    if (!namesOnly && a == QLatin1String("--")) {
+      namesOnly = true;
+      continue;
+    }
+    if (a.isEmpty() ||
+        (!namesOnly && (a.startsWith(QLatin1Char('-')) || address.match(a).hasMatch())))
       out << a;
     else
       out << QDir::cleanPath(base.absoluteFilePath(a));
   }
   return out;
+}
+
+QString AppDelegate::commandLineHelp() {
+  return QStringLiteral(
+      "Usage: razodev [FILE | ADDRESS]... [-- FILE...]\n"
+      "\n"
+      "Razodev converts, plays, downloads and edits video and audio.\n"
+      "Files, folders, DVD folders and ISO images given are added to the Convert\n"
+      "page; web page addresses (http://, https://, www.) go to the Download page,\n"
+      "and ravededa:// addresses are taken as the browser sends them. When razodev\n"
+      "runs already, they are handed to the running copy and this start ends.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help  show this help and exit\n"
+      "  --          what follows are file names, also those that begin with \"-\"\n"
+      "\n"
+      "The toolkit's own options (such as -platform NAME) are taken too.\n");
+}
+
+bool AppDelegate::asksForHelp(const QStringList& arguments) {
+  for (const QString& a : arguments) {
+    if (a == QLatin1String("--")) return false;
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) return true;
+  }
+  return false;
+}
+
+QString AppDelegate::unknownOption(const QStringList& arguments) {
+  for (const QString& a : arguments) {
+    if (a == QLatin1String("--")) break;
+    if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) continue;  // "-" alone is a name
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) continue;
+    return a;
+  }
+  return QString();
 }
 
 bool AppDelegate::checkAppDuplicate(const QStringList& arguments) {
@@ -412,7 +453,22 @@ void AppDelegate::setupApplication() {
 }
 
 int AppDelegate::applicationMain(int argc, char** argv) {
+  // The help needs no display: asked for before the application object.
+  QStringList given;
+  for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  if (asksForHelp(given)) {
+    std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
+  // Refused before anything starts or reaches a running copy; the
+  // application object has taken its own options out of the list by now.
+  const QString unknown = unknownOption(app.arguments().mid(1));
+  if (!unknown.isEmpty()) {
+    std::fprintf(stderr, "razodev: unknown option \"%s\" (razodev --help lists the options)\n",
+                 unknown.toLocal8Bit().constData());
+    return 2;
+  }
   setupApplication();
 
   AppDelegate delegate;
