@@ -21,6 +21,11 @@
 
 namespace {
 
+// "1 title", "2 titles": the count with its word.
+QString countOf(int n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
 const QString kTitleFailedInfo = QStringLiteral("Failed to burn video to DVD!");
 const QString kFolderFailedInfo = QStringLiteral("Failed to make the DVD folder.");
 const QString kTitleFolderName = QStringLiteral("DVDTempVideo");
@@ -49,10 +54,10 @@ QString menuPagesProblem(const IM_MediaItemList& items, const MenuPageList& page
   }
   if (frames != items.size())
     return QStringLiteral(
-               "The menu pages show %1 title frames for %2 titles. Please give every title "
-               "exactly one frame on the menu pages.")
-        .arg(frames)
-        .arg(items.size());
+               "The menu pages show %1 for %2. Please give every title exactly one frame on "
+               "the menu pages.")
+        .arg(countOf(frames, "title frame", "title frames"),
+             countOf(int(items.size()), "title", "titles"));
   return QString();
 }
 

@@ -43,6 +43,11 @@
 
 namespace {
 
+// "1 title", "2 titles": the count with its word.
+QString countOf(int n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
 constexpr double kPreviewUnits = MediaDVDCreater::kPreviewLength * 0.2;  // 3 units per preview
 constexpr double kMenuConvertUnits = 15.0;                               // a menu task
 constexpr double kMenuComposeUnits = 75.0;                               // composing a page
@@ -332,10 +337,10 @@ void MediaDVDCreater::prepareDVDVideos() {
   }
   // Frame k of the menu shows title k: the counts must agree.
   if (eumMenuType_ == kMenuTypePages && totalFrameCount() != n) {
-    failRun(QStringLiteral("The menu pages show %1 title frames for %2 titles. Give each title "
-                           "exactly one frame on the menu pages and start again.")
-                .arg(totalFrameCount())
-                .arg(n));
+    failRun(QStringLiteral("The menu pages show %1 for %2. Give each title exactly one frame "
+                           "on the menu pages and start again.")
+                .arg(countOf(totalFrameCount(), "title frame", "title frames"),
+                     countOf(n, "title", "titles")));
     return;
   }
   // A title of a DVD folder is read through the folder's files: none may

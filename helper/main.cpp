@@ -2,7 +2,7 @@
 // products over the local event channel, keeps their usage counts and quits
 // by the main controller's rules.
 //
-//   zivezoz-helper [--from-client] [--settings]
+//   zivezoz-helper [--from-client] [--settings]   (any other option is refused, status 2)
 //   zivezoz-helper --call CLASS SELECTOR ARG...   (one event to the running helper)
 //
 // One copy runs per user: a second start hands its arguments to the running
@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Bundle.h"
@@ -44,6 +45,17 @@ QStringList argumentsOf(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   return args;
+}
+
+// The first argument that looks like an option and is not one of the
+// helper's ("--help" is answered by the program before the helper loads).
+QString unknownOption(const QStringList& args) {
+  for (const QString& a : args) {
+    if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) continue;
+    if (a == QLatin1String("--from-client") || a == QLatin1String("--settings")) continue;
+    return a;
+  }
+  return QString();
 }
 
 // A background program runs without a display too (started at log-in before
@@ -93,6 +105,15 @@ extern "C" Q_DECL_EXPORT int zivezozHelperMain(int argc, char** argv) {
   chooseDisplay();
   platform::WebEngineSetup::prepareBeforeApplication();
   QApplication app(argc, argv);
+  // An option the helper does not know is refused before anything starts or
+  // reaches the running copy (the toolkit has taken its own out by now).
+  const QString unknown = unknownOption(app.arguments().mid(1));
+  if (!unknown.isEmpty()) {
+    std::fprintf(
+        stderr, "zivezoz-helper: unknown option \"%s\" (zivezoz-helper --help lists the options)\n",
+        unknown.toLocal8Bit().constData());
+    return 2;
+  }
   app.setQuitOnLastWindowClosed(false);
   openLog();
 

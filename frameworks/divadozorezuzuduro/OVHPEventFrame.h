@@ -34,6 +34,18 @@ class OVHPEventFrame {
     static Reply withText(const QString& text) { return {Kind::Text, text}; }
     static Reply none() { return {Kind::None, QString()}; }
     static Reply error(const QString& message) { return {Kind::Error, message}; }
+    // The refusal of a call with more arguments than its selector takes.
+    static Reply wrongArity(const QString& selector, int takes, int given) {
+      return error(QStringLiteral("wrong arity: ") + arityText(selector, takes, given));
+    }
+    // "echo: takes 1 argument, not 2".
+    static QString arityText(const QString& selector, int takes, int given) {
+      return QStringLiteral("%1 takes %2 %3, not %4")
+          .arg(selector)
+          .arg(takes)
+          .arg(takes == 1 ? QStringLiteral("argument") : QStringLiteral("arguments"))
+          .arg(given);
+    }
     bool isError() const { return kind == Kind::Error; }
     // The reply text; nullopt for no text and for an error.
     std::optional<QString> value() const {

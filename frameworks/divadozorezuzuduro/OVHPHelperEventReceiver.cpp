@@ -46,10 +46,7 @@ OVHPEventFrame::Reply OVHPHelperEventReceiver::handle(const OVHPEventFrame::Requ
   if (!event) return OVHPEventFrame::Reply::error(QStringLiteral("unknown selector"));
   const int arity = int(request.selector.count(QLatin1Char(':')));
   if (request.args.size() > arity)
-    return OVHPEventFrame::Reply::error(QStringLiteral("wrong arity: %1 takes %2 arguments, not %3")
-                                            .arg(request.selector)
-                                            .arg(arity)
-                                            .arg(request.args.size()));
+    return OVHPEventFrame::Reply::wrongArity(request.selector, arity, int(request.args.size()));
   QStringList args = request.args;
   while (args.size() < arity) args << QString();
   if (!delegate_) {

@@ -3,7 +3,8 @@
 // running helper, its reply printed), so a command-line call does not load
 // the helper's windows, web engine and services. Every other start loads
 // the helper itself from libzivezoz-helper-app.so beside this program and
-// runs it in this process, with the same arguments.
+// runs it in this process, with the same arguments. "--help" and "-h" it
+// answers itself too.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -91,6 +92,21 @@ int call(const QStringList& args) {
   return rc;
 }
 
+const char kHelp[] =
+    "Usage: zivezoz-helper [--from-client] [--settings]\n"
+    "       zivezoz-helper --call CLASS SELECTOR [ARG...]\n"
+    "\n"
+    "Zivezoz Helper, the suite's background program: it keeps the usage counts\n"
+    "of the suite's programs and updates them. One copy runs per user; a second\n"
+    "start hands its options to the running copy and ends.\n"
+    "\n"
+    "Options:\n"
+    "  --from-client   started by one of the suite's programs\n"
+    "  --settings      show the settings window\n"
+    "  --call CLASS SELECTOR [ARG...]\n"
+    "                  send one call to the running helper and print its reply\n"
+    "  -h, --help      show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +114,13 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     return call(args);
+  }
+  // Answered here: the help starts nothing and needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
   }
 
   const QByteArray module = programFolder() + '/' + kModuleName;

@@ -34,6 +34,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSessionManager>
+#include <QSet>
+#include <QShortcut>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -59,6 +61,32 @@ void onTerminationSignal(int) {
 QString infoString(const QString& key) { return CommonFunUI::bundleForKey(key).toString(); }
 
 QString localized(const char* english) { return platform::LocalizedString(QString::fromUtf8(english)); }
+
+// A menu item's text as the menu shows it: an ampersand of the text is one
+// ("Tutorial & FAQ"), not the mark of the item's Alt key.
+QString itemText(const char* english) {
+  return localized(english).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// A menu bar title with its Alt key: the first letter or digit that `taken`
+// does not hold yet (then added to it); without one the title has no key.
+QString withMnemonic(const QString& title, QSet<QChar>* taken) {
+  QString out;
+  bool marked = false;
+  for (const QChar c : title) {
+    if (c == QLatin1Char('&')) {
+      out += QLatin1String("&&");
+      continue;
+    }
+    if (!marked && c.isLetterOrNumber() && !taken->contains(c.toLower())) {
+      taken->insert(c.toLower());
+      out += QLatin1Char('&');
+      marked = true;
+    }
+    out += c;
+  }
+  return out;
+}
 
 // "%@/Library/Logs/%@/%@" style names use underscores for spaces.
 QString underscored(const QString& s) {
@@ -94,13 +122,54 @@ QStringList AppDelegate::openArgumentsFor(const QStringList& arguments, const QS
   const QDir base(workingDirectory);
   QStringList out;
   out.reserve(arguments.size());
+  bool namesOnly = false;
   for (const QString& a : arguments) {
-    if (a.isEmpty() || a.startsWith(QLatin1Char('-')) || address.match(a).hasMatch())
+    if (!namesOnly && a == QLatin1String("--")) {
+      namesOnly = true;
+      continue;
+    }
+    if (a.isEmpty() ||
+        (!namesOnly && (a.startsWith(QLatin1Char('-')) || address.match(a).hasMatch())))
       out << a;
     else
       out << QDir::cleanPath(base.absoluteFilePath(a));
   }
   return out;
+}
+
+QString AppDelegate::commandLineHelp() {
+  return QStringLiteral(
+      "Usage: razodev [FILE | ADDRESS]... [-- FILE...]\n"
+      "\n"
+      "Razodev converts, plays, downloads and edits video and audio.\n"
+      "Files, folders, DVD folders and ISO images given are added to the Convert\n"
+      "page; web page addresses (http://, https://, www.) go to the Download page,\n"
+      "and ravededa:// addresses are taken as the browser sends them. When razodev\n"
+      "runs already, they are handed to the running copy and this start ends.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help  show this help and exit\n"
+      "  --          what follows are file names, also those that begin with \"-\"\n"
+      "\n"
+      "The toolkit's own options (such as -platform NAME) are taken too.\n");
+}
+
+bool AppDelegate::asksForHelp(const QStringList& arguments) {
+  for (const QString& a : arguments) {
+    if (a == QLatin1String("--")) return false;
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) return true;
+  }
+  return false;
+}
+
+QString AppDelegate::unknownOption(const QStringList& arguments) {
+  for (const QString& a : arguments) {
+    if (a == QLatin1String("--")) break;
+    if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) continue;  // "-" alone is a name
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) continue;
+    return a;
+  }
+  return QString();
 }
 
 bool AppDelegate::checkAppDuplicate(const QStringList& arguments) {
@@ -145,23 +214,30 @@ void AppDelegate::receiveArguments(const QStringList& arguments) {
 }
 
 void AppDelegate::awakeFromNib() {
-  // The main menu; its titles are the localisation keys.
+  // The main menu; its titles are the localisation keys. Each title of the
+  // bar gets an Alt key of its own (its first letter that no earlier title
+  // took, so that Alt+E, Alt+X ... each reach one menu).
   mainMenu_ = new QMenuBar;
-  QMenu* app = mainMenu_->addMenu(infoString(QStringLiteral("CFBundleName")));
-  menuAbout_ = app->addAction(localized("About Razodev"), this, &AppDelegate::clickAboutMenuItem);
+  QSet<QChar> mnemonics;
+  auto titled = [&mnemonics](const QString& title) { return withMnemonic(title, &mnemonics); };
+  QMenu* app = mainMenu_->addMenu(titled(infoString(QStringLiteral("CFBundleName"))));
+  menuAbout_ = app->addAction(itemText("About Razodev"), this, &AppDelegate::clickAboutMenuItem);
   menuAbout_->setMenuRole(QAction::AboutRole);
-  menuPreference_ = app->addAction(localized("Preferences…"), this, &AppDelegate::clickPreferencesMenuItem);
+  menuPreference_ =
+      app->addAction(itemText("Preferences…"), this, &AppDelegate::clickPreferencesMenuItem);
   menuPreference_->setShortcut(QKeySequence::Preferences);
   menuPreference_->setMenuRole(QAction::PreferencesRole);
-  menuNewFR_ = app->addAction(localized("New Feature Request"), this, &AppDelegate::clickNewFeatureRequestMenuItem);
-  menuCheckUpdate_ = app->addAction(localized("Check for Updates..."), this, &AppDelegate::clickCheckUpdateMenuItem);
+  menuNewFR_ = app->addAction(itemText("New Feature Request"), this,
+                              &AppDelegate::clickNewFeatureRequestMenuItem);
+  menuCheckUpdate_ = app->addAction(itemText("Check for Updates..."), this,
+                                    &AppDelegate::clickCheckUpdateMenuItem);
   app->addSeparator();
-  munuQuitApp_ = app->addAction(localized("Quit Razodev"), this, &AppDelegate::clickQuitMenuItem);
+  munuQuitApp_ = app->addAction(itemText("Quit Razodev"), this, &AppDelegate::clickQuitMenuItem);
   munuQuitApp_->setShortcut(QKeySequence::Quit);
   munuQuitApp_->setMenuRole(QAction::QuitRole);
 
-  QMenu* edit = mainMenu_->addMenu(localized("Edit"));
-  munuPaste_ = edit->addAction(localized("Paste"), [] {
+  QMenu* edit = mainMenu_->addMenu(titled(localized("Edit")));
+  munuPaste_ = edit->addAction(itemText("Paste"), [] {
     if (QWidget* w = QApplication::focusWidget())
       QMetaObject::invokeMethod(w, "paste");
   });
@@ -169,7 +245,7 @@ void AppDelegate::awakeFromNib() {
 
   // The upload commands go to the current page's target; the main window
   // says which of them it can take before the menu shows.
-  menuExport_ = mainMenu_->addMenu(localized("Export"));
+  menuExport_ = mainMenu_->addMenu(titled(localized("Export")));
   const struct {
     const char* title;
     const char* action;
@@ -180,7 +256,7 @@ void AppDelegate::awakeFromNib() {
   };
   for (const auto& e : exports) {
     const QString action = QString::fromLatin1(e.action);
-    QAction* item = menuExport_->addAction(localized(e.title), this, [this, action] {
+    QAction* item = menuExport_->addAction(itemText(e.title), this, [this, action] {
       if (mainWinCtrl_) mainWinCtrl_->performMainMenuAction(action);
     });
     item->setData(action);
@@ -190,20 +266,32 @@ void AppDelegate::awakeFromNib() {
       item->setEnabled(mainWinCtrl_ && mainWinCtrl_->validateMenuItem(item->data().toString()));
   });
 
-  QMenu* window = mainMenu_->addMenu(localized("Window"));
-  menuMinimize_ = window->addAction(localized("Minimize"), [this] {
+  QMenu* window = mainMenu_->addMenu(titled(localized("Window")));
+  menuMinimize_ = window->addAction(itemText("Minimize"), [this] {
     if (QWidget* w = mainWindow()) w->showMinimized();
   });
   menuMinimize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-  menuZoom_ = window->addAction(localized("Zoom"), [this] {
+  menuZoom_ = window->addAction(itemText("Zoom"), [this] {
     if (QWidget* w = mainWindow()) w->isMaximized() ? w->showNormal() : w->showMaximized();
   });
-  menuBringToFront_ = window->addAction(localized("Bring All to Front"), this, &AppDelegate::applicationShouldHandleReopen);
+  menuBringToFront_ = window->addAction(itemText("Bring All to Front"), this,
+                                        &AppDelegate::applicationShouldHandleReopen);
 
-  QMenu* help = mainMenu_->addMenu(localized("Help"));
-  menuFAQ_ = help->addAction(localized("Tutorial & FAQ"), this, &AppDelegate::clickOnlineHelpMenuItem);
+  QMenu* help = mainMenu_->addMenu(titled(localized("Help")));
+  menuFAQ_ =
+      help->addAction(itemText("Tutorial & FAQ"), this, &AppDelegate::clickOnlineHelpMenuItem);
   menuFAQ_->setShortcut(QKeySequence::HelpContents);
-  menuSupport_ = help->addAction(localized("Support Center"), this, &AppDelegate::clickOnSupportCenter);
+  menuSupport_ =
+      help->addAction(itemText("Support Center"), this, &AppDelegate::clickOnSupportCenter);
+
+  // F10 opens the first menu, as on the desktops around; the arrows, Enter
+  // and Escape go on from there.
+  auto* openMenus = new QShortcut(QKeySequence(Qt::Key_F10), mainMenu_);
+  openMenus->setContext(Qt::WindowShortcut);
+  connect(openMenus, &QShortcut::activated, mainMenu_, [bar = mainMenu_.data()] {
+    const QList<QAction*> titles = bar->actions();
+    if (!titles.isEmpty()) bar->setActiveAction(titles.first());
+  });
 }
 
 void AppDelegate::applicationWillFinishLaunching() {
@@ -412,7 +500,22 @@ void AppDelegate::setupApplication() {
 }
 
 int AppDelegate::applicationMain(int argc, char** argv) {
+  // The help needs no display: asked for before the application object.
+  QStringList given;
+  for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  if (asksForHelp(given)) {
+    std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
+  // Refused before anything starts or reaches a running copy; the
+  // application object has taken its own options out of the list by now.
+  const QString unknown = unknownOption(app.arguments().mid(1));
+  if (!unknown.isEmpty()) {
+    std::fprintf(stderr, "razodev: unknown option \"%s\" (razodev --help lists the options)\n",
+                 unknown.toLocal8Bit().constData());
+    return 2;
+  }
   setupApplication();
 
   AppDelegate delegate;

@@ -63,7 +63,17 @@ class AppDelegate : public QObject,
   // Command-line arguments as they are opened: file names absolute against
   // the working folder they were given in (cleaned of "." and ".."); URLs
   // ("scheme://..."), options ("-...") and empty arguments as they are.
+  // After "--" every argument is a file name, also one that begins with
+  // "-"; the "--" itself is dropped.
   static QStringList openArgumentsFor(const QStringList& arguments, const QString& workingDirectory);
+
+  // The command line's own options. What "-h" and "--help" print.
+  static QString commandLineHelp();
+  // Whether the arguments (the program's name left out) ask for the help.
+  static bool asksForHelp(const QStringList& arguments);
+  // The first option before "--" that the program does not know, else an
+  // empty text. The toolkit's own options are taken out before this is asked.
+  static QString unknownOption(const QStringList& arguments);
 
   void awakeFromNib();
   void applicationWillFinishLaunching();

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -246,10 +247,14 @@ class ConvertingViewCtrl : public QObject,
   // on, else the list's output folder; nullptr source: the output folder.
   QString outputPathForSourceFile(const QString& sourcePath) const;
   bool isSameAsSourcePathName(const IM_MediaItem& item) const;
-  void autoRenameMediaItemView(MediaItemViewCtr* row);
+  // `unnamed`: rows that are still to be named in this pass; their present
+  // titles give way, so rows of one title are counted in list order.
+  void autoRenameMediaItemView(MediaItemViewCtr* row,
+                               const QSet<const MediaItemViewCtr*>& unnamed = {});
   void autoRenameAllItem(const QList<MediaItemViewCtrPtr>& rows);
   bool existsOutputFileTitle(const QString& title, const QList<MediaItemViewCtrPtr>& rows,
-                             const MediaItemViewCtr* skip) const;
+                             const MediaItemViewCtr* skip,
+                             const QSet<const MediaItemViewCtr*>& unnamed = {}) const;
   // "a(2)" and "a()" give "a"; "a(x2)" and "(3)" stay as they are.
   static QString removeTrailingCounter(const QString& title);
   void dealWithSameASSourcePath();

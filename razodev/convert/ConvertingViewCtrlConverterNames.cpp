@@ -81,15 +81,17 @@ QString ConvertingViewCtrl::removeTrailingCounter(const QString& title) {
 
 bool ConvertingViewCtrl::existsOutputFileTitle(const QString& title,
                                                const QList<MediaItemViewCtrPtr>& rows,
-                                               const MediaItemViewCtr* skip) const {
+                                               const MediaItemViewCtr* skip,
+                                               const QSet<const MediaItemViewCtr*>& unnamed) const {
   for (const MediaItemViewCtrPtr& row : rows) {
-    if (!row || row.get() == skip || !row->mediaItem()) continue;
+    if (!row || row.get() == skip || !row->mediaItem() || unnamed.contains(row.get())) continue;
     if (row->mediaItem()->dstTitle() == title) return true;
   }
   return false;
 }
 
-void ConvertingViewCtrl::autoRenameMediaItemView(MediaItemViewCtr* row) {
+void ConvertingViewCtrl::autoRenameMediaItemView(MediaItemViewCtr* row,
+                                                 const QSet<const MediaItemViewCtr*>& unnamed) {
   if (!row || !row->mediaItem() || row->converterItem()) return;
   IM_MediaItem& item = *row->mediaItem();
   const bool same = isSamePathAsSource();
@@ -103,7 +105,7 @@ void ConvertingViewCtrl::autoRenameMediaItemView(MediaItemViewCtr* row) {
   const QStringList inUse = OutputNameClaim::pathsInUse();
   QString chosen = title;
   for (int n = 1; n <= kMaxCounter; ++n) {
-    if (!existsOutputFileTitle(chosen, _mediaNodeArray, row) &&
+    if (!existsOutputFileTitle(chosen, _mediaNodeArray, row, unnamed) &&
         OutputNameClaim::isFree(candidatePath(folder, chosen, ext), item.mediaPath(), inUse))
       break;
     chosen = title + QStringLiteral("(%1)").arg(n);
@@ -174,7 +176,19 @@ QStringList ConvertingViewCtrl::outputsInUse() const {
 }
 
 void ConvertingViewCtrl::autoRenameAllItem(const QList<MediaItemViewCtrPtr>& rows) {
-  for (const MediaItemViewCtrPtr& row : rows) autoRenameMediaItemView(row.get());
+  // Rows of one title are numbered in list order: the parts of a split clip
+  // come out as "clip(1)", "clip(2)", "clip(3)" in their timeline order even
+  // when "clip" itself is taken, whatever counters they showed before. A
+  // row not yet named here does not hold on to its old title against an
+  // earlier one; rows that keep their titles (those with a task) still count.
+  QSet<const MediaItemViewCtr*> unnamed;
+  for (const MediaItemViewCtrPtr& row : rows)
+    if (row && row->mediaItem() && !row->converterItem()) unnamed.insert(row.get());
+  for (const MediaItemViewCtrPtr& row : rows) {
+    if (!row) continue;
+    unnamed.remove(row.get());
+    autoRenameMediaItemView(row.get(), unnamed);
+  }
 }
 
 void ConvertingViewCtrl::autoRenameMegerItem(const IM_MediaItemPtr& mergeItem) {

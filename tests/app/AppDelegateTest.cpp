@@ -187,6 +187,47 @@ TEST(AppDelegate, SecondStartHandsCompleteAbsoluteArgumentsToTheRunningCopy) {
   EXPECT_EQ(received.value(0).join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
+// "--help" and "-h" print the command line and end; an option razodev does
+// not know is refused. Neither reaches the running copy. After "--" every
+// argument is a file name, also one that begins with "-".
+TEST(AppDelegate, TheCommandLineHasAHelpAndRefusesUnknownOptions) {
+  AppDelegate running;
+  ASSERT_FALSE(running.checkAppDuplicate({}));
+  QList<QStringList> received;
+  QObject::connect(&running, &AppDelegate::openArgumentsReceived,
+                   [&](const QStringList& args) { received << args; });
+  const QString wd = testsupport::homeDir() + "/command line";
+  ASSERT_TRUE(QDir().mkpath(wd));
+
+  const struct {
+    QStringList args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: razodev", ""},
+      {{"-h"}, 0, "-h, --help", ""},
+      {{"clip.mp4", "--help"}, 0, "Usage: razodev", ""},
+      {{"--bogus"}, 2, "", "unknown option \"--bogus\""},
+      {{"clip.mp4", "-x"}, 2, "", "unknown option \"-x\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SecondStart start;
+    EXPECT_EQ(start.run(c.args, wd), c.status) << start.err.toStdString();
+    EXPECT_TRUE(start.out.contains(c.out)) << start.out.toStdString();
+    EXPECT_TRUE(start.err.contains(c.err)) << start.err.toStdString();
+  }
+  // Had any reached the running copy, it would be here by now: the one
+  // below comes after them over the same channel.
+  SecondStart names;
+  EXPECT_EQ(names.run({"--", "-odd name.mp4", "--help"}, wd), 0) << names.err.toStdString();
+  ASSERT_TRUE(testsupport::waitFor([&] { return !received.isEmpty(); }, 5000));
+  EXPECT_EQ(received.size(), 1);
+  const QStringList expected{wd + "/-odd name.mp4", wd + "/--help"};
+  EXPECT_EQ(received.value(0).join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
 TEST(AppDelegate, SecondStartThatCannotHandOverFailsWithAMessage) {
   // A running copy (here: its lock and socket, played by this test) that
   // refuses what it is sent.

@@ -138,6 +138,14 @@ TEST_F(CreaterJobs, PagesThatDoNotFitAreRefused) {
        IM_MediaItemList{five[0], five[1], five[2]},
        {pageOf(2, 1), pageOf(2, 3)},
        {"4 title frames for 3 titles"}},
+      {"one frame for two titles",
+       IM_MediaItemList{five[0], five[1]},
+       {pageOf(1, 1)},
+       {"show 1 title frame for 2 titles."}},
+      {"two frames for one title",
+       IM_MediaItemList{five[0]},
+       {pageOf(2, 1)},
+       {"show 2 title frames for 1 title."}},
       {"a missing page", IM_MediaItemList{five[0]}, {pageOf(1, 1), nullptr}, {"Menu page 2"}},
   };
   MediaDVDController ctrl;

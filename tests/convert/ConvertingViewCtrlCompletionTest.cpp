@@ -192,7 +192,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, OutputsGetConvertedSuffixAndFreeCounter
   list->dealWithSameASSourcePath();
   EXPECT_EQ(row(0)->displayName(), "clip_converted(1)");  // ends otherwise: kept
 
-  // In the output folder: two rows titled "a" give "a(1)" and "a".
+  // In the output folder: two rows titled "a" give "a" and "a(1)", in list
+  // order.
   platform::UserDefaults::standard().setString(QStringLiteral("NO"), KUDKeyConvertSameAsSource);
   list->getMediaNodeArray().clear();
   addItems({itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4),
@@ -200,8 +201,8 @@ TEST_F(ConvertingViewCtrlCompletionTest, OutputsGetConvertedSuffixAndFreeCounter
   row(0)->setDisplayName("a");
   row(1)->setDisplayName("a");
   list->autoRenameAllItem(list->getMediaNodeArray());
-  EXPECT_EQ(row(0)->displayName(), "a(1)");
-  EXPECT_EQ(row(1)->displayName(), "a");
+  EXPECT_EQ(row(0)->displayName(), "a");
+  EXPECT_EQ(row(1)->displayName(), "a(1)");
 
   // A title with a counter is counted again from its plain form.
   QFile(outDir + "/a.mp4").open(QIODevice::WriteOnly);
@@ -209,6 +210,24 @@ TEST_F(ConvertingViewCtrlCompletionTest, OutputsGetConvertedSuffixAndFreeCounter
   row(1)->setDisplayName("a(7)");
   list->autoRenameAllItem(list->getMediaNodeArray());
   EXPECT_EQ(row(1)->displayName(), "a(1)");
+
+  // Rows of one title, as a split clip leaves them ("c", "c(1)", "c(2)"),
+  // with "c" taken on disk: counted in list order, whatever they showed.
+  list->getMediaNodeArray().clear();
+  addItems({itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4),
+            itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4),
+            itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4),
+            itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4)});
+  QFile(outDir + "/c.mp4").open(QIODevice::WriteOnly);
+  row(0)->setDisplayName("c");
+  row(1)->setDisplayName("c(1)");
+  row(2)->setDisplayName("c(2)");
+  row(3)->setDisplayName("d");
+  list->autoRenameAllItem(list->getMediaNodeArray());
+  EXPECT_EQ(row(0)->displayName(), "c(1)");
+  EXPECT_EQ(row(1)->displayName(), "c(2)");
+  EXPECT_EQ(row(2)->displayName(), "c(3)");
+  EXPECT_EQ(row(3)->displayName(), "d");
 
   // The merge output keeps its plain name while it is free, then counts.
   IM_MediaItemPtr merge = itemFor(clip, convtest::mp4Target(320, 180), kFormatMp4);

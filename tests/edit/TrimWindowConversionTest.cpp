@@ -168,6 +168,54 @@ TEST_F(TrimWindowConversionTest, SectionsKeptApartBecomeOneOutputEach) {
   }
 }
 
+// Three parts kept apart while the clip's own name is taken in the output
+// folder: each part's counter follows its place on the timeline, and each
+// output shows its own part.
+TEST_F(TrimWindowConversionTest, PartsKeptApartAreNumberedInTimelineOrder) {
+  IM_MediaItemPtr item = addRampRow();
+  ASSERT_TRUE(item);
+  // An earlier conversion's output, which nothing may replace.
+  const QString ext = QFileInfo(item->dstName()).suffix();
+  ASSERT_FALSE(ext.isEmpty());
+  const QString earlier = outDir + "/ramp." + ext;
+  ASSERT_TRUE(testsupport::writeFile(earlier, "an earlier output"));
+  bool done = false;
+  Ranges kept;
+  trimtest::whenTrimWindowRuns([&](TrimWindowController* w) {
+    TrimDriver d(w);
+    ASSERT_TRUE(d.waitReady());
+    ASSERT_TRUE(d.cutAt(1000, 0));
+    ASSERT_TRUE(d.cutAt(2500, 1));
+    kept = sectionsMs(w->mediaItem());
+    d.setMerge(false);
+    d.save();
+    EXPECT_EQ(w->iReturn(), 2);
+    done = true;
+  });
+  list->mediaItemwillEdit(row(0), 0);
+  ASSERT_TRUE(done);
+  ASSERT_EQ(list->getMediaNodeArray().size(), 3);
+  // Three parts one after the other, the cuts near 1 s and 2.5 s.
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].first, 0);
+  EXPECT_NEAR(kept[1].first, 1000, 40);
+  EXPECT_NEAR(kept[2].first, 2500, 40);
+
+  list->startConverterAll();
+  ASSERT_TRUE(waitForRunEnd());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(row(i)->displayName(), QStringLiteral("ramp(%1)").arg(i + 1));
+    EXPECT_EQ(row(i)->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+    const QString out = outDir + QStringLiteral("/ramp(%1).").arg(i + 1) + ext;
+    const auto probed = convtest::ffprobe(out);
+    ASSERT_TRUE(probed.ok) << qPrintable(mergetest::filesIn(outDir).join(' '));
+    EXPECT_NEAR(probed.duration, kept[i].second / 1000.0, 0.041);
+    EXPECT_NEAR(pictureTime(out, 0.0), kept[i].first / 1000.0, 0.06);
+  }
+  EXPECT_EQ(testsupport::readFile(earlier), "an earlier output");
+}
+
 // Opened and saved without a change: nothing for the list to do.
 TEST_F(TrimWindowConversionTest, SavingAnUnchangedClipLeavesTheRowAsItWas) {
   platform::UserDefaults::standard().setInteger(0, KUDKeyTrimMergeCheckBtnState);

@@ -144,6 +144,53 @@ TEST_F(HelperProgramTest, ASecondStartHandsOverAndEnds) {
   EXPECT_TRUE(waitForEnd(30000));
 }
 
+// "--help" and "-h" print the options and start nothing; an option the
+// helper does not know is refused, also while a copy runs (which must not be
+// handed it).
+TEST_F(HelperProgramTest, TheCommandLineHasAHelpAndRefusesUnknownOptions) {
+  makeApp({{"Check Auto App Terminate Interval", 600}});
+  const QString log = platform::Paths::logs() + "/zadovizo/Helper/zivezoz-helper.log";
+  const struct {
+    QStringList args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: zivezoz-helper", ""},
+      {{"-h"}, 0, "--call CLASS SELECTOR", ""},
+      {{"--from-client", "--help"}, 0, "--settings", ""},
+      {{"--bogus"}, 2, "", "unknown option \"--bogus\""},
+      {{"--from-client", "-x"}, 2, "", "unknown option \"-x\""},
+  };
+  auto check = [&](bool running) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args.join(' ').toStdString() + (running ? " (a copy runs)" : ""));
+      const qsizetype logSize = testsupport::readFile(log).size();
+      QByteArray out, err;
+      EXPECT_EQ(testsupport::runProgram(program, c.args, &out, &err, 30000), c.status)
+          << err.toStdString();
+      EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
+      EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+      if (c.status == 0) {
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+      } else {
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+      }
+      if (!running) {
+        EXPECT_FALSE(platform::SingleInstance::isHeldByLiveProcess(
+            platform::SingleInstance::keyForIdentifier(kHelperId)));
+        EXPECT_EQ(testsupport::readFile(log).size(), logSize) << "the helper started";
+      }
+    }
+  };
+  check(false);
+  startHelper();
+  check(true);
+  EXPECT_EQ(helper.state(), QProcess::Running);
+  testsupport::signalChild(helper, SIGTERM);
+  EXPECT_TRUE(waitForEnd(30000));
+}
+
 TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) {
   // The stop itself ends it: no auto-quit check comes between (one would
   // end a helper that no client has announced itself to yet).
