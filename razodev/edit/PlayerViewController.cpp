@@ -673,6 +673,11 @@ void PlayerViewController::updateTrimsInfo() {
   setBarsLength(length());
 }
 
+double PlayerViewController::progressTime() const {
+  return effectPlayer_->trimsPlayMode() ? effectPlayer_->virtualProgressTime()
+                                        : effectPlayer_->realProgressTime();
+}
+
 double PlayerViewController::length() const {
   if (!effectPlayer_ || !mediaItem_) return 0;
   const double l =
@@ -734,9 +739,7 @@ void PlayerViewController::playerDidChangedProgress(IM_Player* player) {
     isResetOption_ = true;
     resetOptionWindowAndTrackRect();
   }
-  playerViewChangedProgressTime(effectPlayer_->trimsPlayMode()
-                                    ? effectPlayer_->virtualProgressTime()
-                                    : effectPlayer_->realProgressTime());
+  playerViewChangedProgressTime(progressTime());
 }
 
 void PlayerViewController::playerDidStop(IM_Player* player) {
@@ -750,9 +753,7 @@ void PlayerViewController::playerDidStop(IM_Player* player) {
   updateBtnState();
   // The panes now show the picture of the start: the bars, and the owner's
   // times and play-head, go back with it (the silent play reports nothing).
-  playerViewChangedProgressTime(effectPlayer_->trimsPlayMode()
-                                    ? effectPlayer_->virtualProgressTime()
-                                    : effectPlayer_->realProgressTime());
+  playerViewChangedProgressTime(progressTime());
 }
 
 // ---------------------------------------------------------------------------

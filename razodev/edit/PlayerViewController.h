@@ -85,6 +85,9 @@ class PlayerViewController : public QWidget,
   void updateTrimsInfo();
   // Seconds of the trimmed time line; 0 without engine or item.
   double length() const;
+  // Where the engine is, on the time line the bars show (the trimmed one
+  // when it plays the kept sections back to back).
+  double progressTime() const;
   bool isPlay() const;
   bool isStop() const;
   bool isPause() const;
