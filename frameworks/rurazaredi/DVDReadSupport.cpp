@@ -147,11 +147,19 @@ qint64 DVDReadTitle::byteSize() const {
   return sectors * DVD_VIDEO_LB_LEN;
 }
 
-std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& root, QString* error) {
+std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& root, QString* error,
+                                               DVDSourceFiles::Failure* failure) {
   std::unique_ptr<DVDReadDisc> disc(new DVDReadDisc);
+  if (failure) *failure = DVDSourceFiles::Failure::None;
+  // libdvdread looks for a folder's files in three places and opens them
+  // with a blocking open(): it is given the checked files alone.
+  disc->files_ = DVDSourceFiles::open(root, error, failure);
+  if (!disc->files_) return nullptr;
+  const QString path = disc->files_->readerPath(error);
+  if (path.isEmpty()) return nullptr;
   {
     QMutexLocker lock(&openMutex());
-    disc->reader_ = DVDOpen2(nullptr, &kLogger, QFile::encodeName(root).constData());
+    disc->reader_ = DVDOpen2(nullptr, &kLogger, QFile::encodeName(path).constData());
   }
   if (!disc->reader_) {
     if (error) *error = noDVDText(root);

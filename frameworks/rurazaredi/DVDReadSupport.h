@@ -4,6 +4,7 @@
 // the cells it plays and its chapters. Not part of the framework's surface.
 
 #include "DVDReadIfo.h"
+#include "DVDSourceFiles.h"
 #include "ProgramInfo.h"
 
 extern "C" {
@@ -62,12 +63,16 @@ bool DVDReadLayoutTitle(int number, const DVDReadTitleEntry& entry, const DVDRea
 // An open DVD: the reader, the manager information and the title sets'
 // information (read on first use). The information files are parsed here,
 // not by libdvdread, whose parser does not survive every damaged file; a
-// damaged .IFO falls back to its .BUP copy. Not thread-safe; one per thread.
+// damaged .IFO falls back to its .BUP copy. libdvdread reads the DVD's
+// files only as DVDSourceFiles found, checked and holds them, for as long
+// as the disc is open. Not thread-safe; one per thread.
 class DVDReadDisc {
  public:
-  // nullptr (with a reason) when the path cannot be opened by libdvdread or
-  // its manager information cannot be read.
-  static std::unique_ptr<DVDReadDisc> open(const QString& root, QString* error);
+  // nullptr (with a reason) when the DVD's files may not be read (see
+  // DVDSourceFiles; the reason in *failure), or when libdvdread cannot open
+  // them or the manager information cannot be read (*failure None).
+  static std::unique_ptr<DVDReadDisc> open(const QString& root, QString* error,
+                                           DVDSourceFiles::Failure* failure = nullptr);
   ~DVDReadDisc();
   DVDReadDisc(const DVDReadDisc&) = delete;
   DVDReadDisc& operator=(const DVDReadDisc&) = delete;
@@ -82,12 +87,16 @@ class DVDReadDisc {
   bool title(int number, DVDReadTitle* title, QString* error);
   // The disc's volume name (UDF, else ISO 9660); "" when none.
   QString volumeLabel();
+  // The files libdvdread reads (a folder's DVD files, or the image).
+  const DVDSourceFiles& sourceFiles() const { return *files_; }
 
  private:
   DVDReadDisc() = default;
   // The bytes of information file `number` (0: VIDEO_TS), its backup when
   // asked; empty when missing or unreadable.
   QByteArray readInfoFile(int number, bool backup);
+  // Let go after the reader is closed.
+  std::shared_ptr<DVDSourceFiles> files_;
   dvd_reader_t* reader_ = nullptr;
   DVDReadManagerInfo manager_;
   std::map<int, std::unique_ptr<DVDReadTitleSetInfo>> titleSets_;  // nullptr remembered for failures

@@ -190,27 +190,6 @@ void addAudioBitRates(ProgramInfo& program, const QString& root, int titleNumber
   if (changed && video && bitrate > audioBits) video->setBitRate(clampBits(bitrate - audioBits));
 }
 
-// Bytes of the DVD's own files: those of its VIDEO_TS folder, or the DVD
-// files of a folder that holds them directly (not the rest of that folder).
-qint64 folderSize(const QString& root) {
-  QDir dir(root);
-  const QStringList sub = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  bool flat = true;
-  for (const QString& name : sub)
-    if (name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0) {
-      dir.setPath(dir.filePath(name));
-      flat = false;
-      break;
-    }
-  qint64 total = 0;
-  for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
-    const QString name = f.fileName().toUpper();
-    if (flat && !name.startsWith(QLatin1String("VIDEO_TS.")) && !name.startsWith(QLatin1String("VTS_"))) continue;
-    total += f.size();
-  }
-  return total;
-}
-
 }  // namespace
 
 std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& path) {
@@ -229,10 +208,13 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
   info->setDiskDVD(source.isDiskDVD);
   info->setISOImage(source.kind == DVDReadSource::Kind::Image);
 
-  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source.root, &error);
+  DVDSourceFiles::Failure refusal = DVDSourceFiles::Failure::None;
+  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source.root, &error, &refusal);
   if (!disc) {
-    IM_Logger::share().debug(QStringLiteral("DVD: cannot open %1").arg(source.root));
-    if (source.kind == DVDReadSource::Kind::Folder)
+    IM_Logger::share().debug(QStringLiteral("DVD: cannot open %1: %2").arg(source.root, error));
+    // A folder whose files were found and held but do not read as a DVD is
+    // damaged; a refusal of its files says why itself.
+    if (source.kind == DVDReadSource::Kind::Folder && refusal == DVDSourceFiles::Failure::None)
       error = QStringLiteral("The DVD video in \"%1\" is damaged: its information files cannot be read.")
                   .arg(QFileInfo(source.root).fileName().isEmpty() ? source.root : QFileInfo(source.root).fileName());
     info->setErrorString(error);
@@ -286,7 +268,8 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
   const QFileInfo rootInfo(source.root);
   switch (source.kind) {
     case DVDReadSource::Kind::Image: info->setFileSize(rootInfo.size()); break;
-    case DVDReadSource::Kind::Folder: info->setFileSize(folderSize(source.root)); break;
+    // The DVD's own files, as they are read: not the rest of the folder.
+    case DVDReadSource::Kind::Folder: info->setFileSize(disc->sourceFiles().totalBytes()); break;
     case DVDReadSource::Kind::Device: {
       // Titles may share video files; count each title set's files once.
       qint64 total = 0;

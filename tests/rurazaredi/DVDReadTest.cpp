@@ -117,14 +117,13 @@ TEST(DVDRead, FolderInEveryPathForm) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   // A disc package holding VIDEO_TS, a folder holding the files directly
-  // and a copy with lower-case names.
+  // (as links to files kept inside it) and a copy with lower-case names.
   const QString package = tmp.filePath("Movie.dvdmedia");
-  ASSERT_TRUE(QDir().mkpath(package));
-  ASSERT_TRUE(QFile::link(videoTs(dvd), package + "/VIDEO_TS"));
+  ASSERT_TRUE(copyFolder(videoTs(dvd), package + "/VIDEO_TS"));
   const QString flat = tmp.filePath("flat");
-  ASSERT_TRUE(QDir().mkpath(flat));
+  ASSERT_TRUE(copyFolder(videoTs(dvd), flat + "/kept"));
   for (const QFileInfo& f : QDir(videoTs(dvd)).entryInfoList(QDir::Files))
-    ASSERT_TRUE(QFile::link(f.filePath(), flat + '/' + f.fileName()));
+    ASSERT_TRUE(QFile::link("kept/" + f.fileName(), flat + '/' + f.fileName()));
   ASSERT_TRUE(writeFile(flat + "/notes.txt", QByteArray(1000, 'x')));  // not part of the DVD
   const QString lower = tmp.filePath("lower");
   ASSERT_TRUE(copyFolder(dvd, lower, true));
