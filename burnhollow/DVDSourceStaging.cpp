@@ -1,17 +1,11 @@
 #include "DVDSourceStaging.h"
 
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "DVDWorkFiles.h"
@@ -33,126 +27,44 @@ QString setFileName(int titleSet, const char* suffix) {
       .arg(QLatin1String(suffix));
 }
 
-// The entries of a folder that are regular files (through links), by their
-// upper-case names. The first of names that differ only in case is taken.
-QHash<QString, QString> filesByUpperName(const QString& folder) {
-  QHash<QString, QString> files;
-  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  for (const QString& name : names) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-      continue;
-    const QString upper = name.toUpper();
-    if (!files.contains(upper)) files.insert(upper, name);
-  }
-  return files;
-}
-
-QByteArray readSmallFile(const QString& path, bool* ok) {
-  QFile f(path);
+// The whole of a held file, read where it is open (not through its name).
+QByteArray readHeld(const DVDSourceFiles::File& file, bool* ok) {
   *ok = false;
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxInfoBytes) return {};
-  QByteArray bytes = f.readAll();
-  *ok = f.error() == QFileDevice::NoError;
+  if (file.size > kMaxInfoBytes) return {};
+  QByteArray bytes(int(file.size), Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < file.size) {
+    const ssize_t got = ::pread(file.fd, bytes.data() + done, size_t(file.size - done), done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return {};
+    done += got;
+  }
+  *ok = true;
   return bytes;
-}
-
-QString realPathOf(const QString& path) {
-  char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-  if (!real) return QString();
-  const QString result = QFile::decodeName(real);
-  std::free(real);
-  return result;
-}
-
-// path is root or lies below it (both real paths).
-bool liesInside(const QString& path, const QString& root) {
-  if (path == root) return true;
-  return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
-
-// The name of a file a DVD player or the copy engine may read (upper case).
-bool isDVDFileName(const QString& upper) {
-  static const QRegularExpression kName(
-      QStringLiteral("^(VIDEO_TS|VTS_[0-9]{2}_[0-9])\\.(IFO|BUP|VOB)$"));
-  return kName.match(upper).hasMatch();
-}
-
-// What a link says, as it says it.
-QString linkText(const QString& path) {
-  char buf[4096];
-  const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
-  if (n <= 0 || size_t(n) >= sizeof buf) return QString();
-  return QFile::decodeName(QByteArray(buf, int(n)));
-}
-
-// The message for a link of the source (named relative to it) that leads
-// to real (outside the source), or to nothing when real is empty.
-QString linkOutText(const QString& source, const QString& name, const QString& link,
-                    const QString& real) {
-  const QString where =
-      real.isEmpty() ? QStringLiteral("a link to \"%1\", which leads to no file in the folder")
-                           .arg(linkText(link))
-                     : QStringLiteral("a link to \"%1\", outside the folder").arg(real);
-  return QStringLiteral(
-             "The DVD folder \"%1\" holds \"%2\", %3. Nothing outside a DVD folder is copied "
-             "with it: put what the link leads to in the folder in its place, and try again.")
-      .arg(QDir::toNativeSeparators(source), name, where);
-}
-
-// How the names of folder's entries begin, seen from the source: "" when
-// the folder is the source, else "VIDEO_TS/" (as it is spelled).
-QString prefixOf(const QString& source, const QString& folder) {
-  if (folder == QFileInfo(source).absoluteFilePath()) return QString();
-  return QFileInfo(folder).fileName() + QLatin1Char('/');
-}
-
-// The real path of an open file, as the system names it.
-QString pathOfOpenFile(int fd) {
-  char buf[4096];
-  const QByteArray proc = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-  const ssize_t n = ::readlink(proc.constData(), buf, sizeof buf);
-  if (n <= 0 || size_t(n) >= sizeof buf) return QString();
-  return QFile::decodeName(QByteArray(buf, int(n)));
 }
 
 }  // namespace
 
-QString DVDSourceStaging::dvdFilesFolder(const QString& source) {
-  const QFileInfo info(source);
-  if (source.isEmpty() || !info.isDir()) return QString();
-  const QString folder = info.absoluteFilePath();
-  if (filesByUpperName(folder).contains(QStringLiteral("VIDEO_TS.IFO"))) return folder;
-  const QStringList dirs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& d : dirs) {
-    if (d.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0)
-      return folder + QLatin1Char('/') + d;
-  }
-  return QString();
-}
-
-QStringList DVDSourceStaging::soundDVDFiles(const QString& source, QString* why) {
+std::vector<const DVDSourceFiles::File*> DVDSourceStaging::soundDVDFiles(
+    const DVDSourceFiles& files, QString* why) {
   const auto refuse = [why](const QString& reason) {
     if (why) *why = reason;
-    return QStringList();
+    return std::vector<const DVDSourceFiles::File*>();
   };
-  const QString folder = dvdFilesFolder(source);
-  if (folder.isEmpty()) return refuse(QStringLiteral("no folder of DVD files"));
-  const QHash<QString, QString> files = filesByUpperName(folder);
-  QStringList names;
+  if (files.kind() != DVDSourceFiles::Kind::Folder) return refuse(QStringLiteral("not a folder"));
+  std::vector<const DVDSourceFiles::File*> names;
   int titleSets = 0;
   for (int n = 0; n <= titleSets; ++n) {
     const QString ifoName = setFileName(n, "IFO");
     const QString bupName = setFileName(n, "BUP");
-    if (!files.contains(ifoName) || !files.contains(bupName))
+    const DVDSourceFiles::File* ifoFile = files.file(ifoName);
+    const DVDSourceFiles::File* bupFile = files.file(bupName);
+    if (!ifoFile || !bupFile)
       return refuse(QStringLiteral("%1 or %2 is missing").arg(ifoName, bupName));
     bool ifoRead = false;
     bool bupRead = false;
-    const QByteArray ifo =
-        readSmallFile(folder + QLatin1Char('/') + files.value(ifoName), &ifoRead);
-    const QByteArray bup =
-        readSmallFile(folder + QLatin1Char('/') + files.value(bupName), &bupRead);
+    const QByteArray ifo = readHeld(*ifoFile, &ifoRead);
+    const QByteArray bup = readHeld(*bupFile, &bupRead);
     if (!ifoRead || !bupRead)
       return refuse(QStringLiteral("%1 or %2 cannot be read").arg(ifoName, bupName));
     if (ifo != bup) return refuse(QStringLiteral("%1 differs from %2").arg(ifoName, bupName));
@@ -166,81 +78,33 @@ QStringList DVDSourceStaging::soundDVDFiles(const QString& source, QString* why)
       if (titleSets < 1 || titleSets > kMaxTitleSets)
         return refuse(QStringLiteral("VIDEO_TS.IFO names %1 title sets").arg(titleSets));
     }
-    names << files.value(ifoName);
-    const QString menu = setFileName(n, "VOB");
-    if (files.contains(menu)) names << files.value(menu);
+    names.push_back(ifoFile);
+    if (const DVDSourceFiles::File* menu = files.file(setFileName(n, "VOB"))) names.push_back(menu);
     if (n > 0) {
       for (int part = 1; part <= kMaxTitleParts; ++part) {
         const QString vob =
             QStringLiteral("VTS_%1_%2.VOB").arg(n, 2, 10, QLatin1Char('0')).arg(part);
-        if (files.contains(vob))
-          names << files.value(vob);
+        if (const DVDSourceFiles::File* title = files.file(vob))
+          names.push_back(title);
         else if (part == 1)
           return refuse(QStringLiteral("%1 is missing").arg(vob));
       }
     }
-    names << files.value(bupName);
+    names.push_back(bupFile);
   }
   return names;
 }
 
-DVDSourceStaging::HeldFiles::~HeldFiles() { close(); }
-
-void DVDSourceStaging::HeldFiles::close() {
-  for (int fd : fds_) ::close(fd);
-  fds_.clear();
-}
-
-QString DVDSourceStaging::linkOutOfFolder(const QString& source) {
-  // The source itself is what the user chose, through whatever links its
-  // own path takes.
-  const QString root = realPathOf(source);
-  const QString folder = dvdFilesFolder(source);
-  if (root.isEmpty() || folder.isEmpty()) return QString();
-  const QString prefix = prefixOf(source, folder);
-  if (!prefix.isEmpty()) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      const QString real = realPathOf(folder);
-      if (real.isEmpty() || !liesInside(real, root))
-        return linkOutText(source, QFileInfo(folder).fileName(), folder, real);
-    }
-  }
-  // Every entry named as a DVD's file, in any case (the copy engine's
-  // reader matches names so), whether this source's DVD uses it or not.
-  const QStringList names = QDir(folder).entryList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& name : names) {
-    if (!isDVDFileName(name.toUpper())) continue;
-    const QString path = folder + QLatin1Char('/') + name;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
-    const QString real = realPathOf(path);
-    if (real.isEmpty() || !liesInside(real, root))
-      return linkOutText(source, prefix + name, path, real);
-  }
-  return QString();
-}
-
-DVDSourceStaging::Staging DVDSourceStaging::linkDVDFiles(const QString& source,
-                                                         const QString& staging, HeldFiles* held,
-                                                         QString* why) {
-  held->close();
+DVDSourceStaging::Staging DVDSourceStaging::linkDVDFiles(const DVDSourceFiles& files,
+                                                         const QString& staging, QString* why) {
   const auto say = [why](const QString& reason) {
     if (why) *why = reason;
   };
-  const QString outside = linkOutOfFolder(source);
-  if (!outside.isEmpty()) {
-    say(outside);
-    return Staging::Refused;
-  }
-  const QStringList names = soundDVDFiles(source, why);
-  if (names.isEmpty()) return Staging::LeftToCopy;
-  const QString root = realPathOf(source);
-  const QString from = dvdFilesFolder(source);
+  const std::vector<const DVDSourceFiles::File*> sound = soundDVDFiles(files, why);
+  if (sound.empty()) return Staging::LeftToCopy;
   // The tool opens this process's files by their entries under /proc,
   // which only a process that may be inspected (dumpable) lets it do.
-  if (root.isEmpty() || ::prctl(PR_GET_DUMPABLE) != 1) {
+  if (::prctl(PR_GET_DUMPABLE) != 1) {
     say(QStringLiteral("its files cannot be handed to the ISO tool open"));
     return Staging::LeftToCopy;
   }
@@ -250,48 +114,26 @@ DVDSourceStaging::Staging DVDSourceStaging::linkDVDFiles(const QString& source,
             .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     return Staging::LeftToCopy;
   }
-  HeldFiles opened;
-  const auto giveUp = [&](Staging result, const QString& reason) {
-    say(reason);
-    // The links go before the files they lead to.
-    DVDWorkFiles::removeTree(folder);
-    opened.close();
-    return result;
-  };
-  const QByteArray procFolder =
-      QByteArrayLiteral("/proc/") + QByteArray::number(::getpid()) + QByteArrayLiteral("/fd/");
-  for (const QString& name : names) {
-    const QString path = from + QLatin1Char('/') + name;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-      return giveUp(Staging::LeftToCopy,
-                    QStringLiteral("cannot open %1: %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    opened.fds_.push_back(fd);
-    // The file as it was opened, wherever the path leads now: still the
-    // source's own.
-    const QString real = pathOfOpenFile(fd);
-    if (real.isEmpty() || !liesInside(real, root))
-      return giveUp(Staging::Refused,
-                    linkOutText(source, prefixOf(source, from) + name, path, real));
+  for (const DVDSourceFiles::File* file : sound) {
+    // The tool must reach the very file held here by its /proc entry.
+    const QByteArray held = DVDSourceFiles::heldPath(file->fd);
     struct stat st {};
     struct stat viaProc {};
-    const QByteArray held = procFolder + QByteArray::number(fd);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-      return giveUp(Staging::LeftToCopy, QStringLiteral("%1 is no file").arg(path));
-    if (::stat(held.constData(), &viaProc) != 0 || viaProc.st_dev != st.st_dev ||
-        viaProc.st_ino != st.st_ino)
-      return giveUp(
-          Staging::LeftToCopy,
-          QStringLiteral("%1 cannot be reached open at %2").arg(path, QString::fromLatin1(held)));
-    const QString link = folder + QLatin1Char('/') + name.toUpper();
-    if (::symlink(held.constData(), QFile::encodeName(link).constData()) != 0)
-      return giveUp(Staging::LeftToCopy,
-                    QStringLiteral("cannot link %1: %2")
-                        .arg(link, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::fstat(file->fd, &st) != 0 || ::stat(held.constData(), &viaProc) != 0 ||
+        viaProc.st_dev != st.st_dev || viaProc.st_ino != st.st_ino) {
+      say(QStringLiteral("%1 cannot be reached open at %2")
+              .arg(file->name, QString::fromLatin1(held)));
+      DVDWorkFiles::removeTree(folder);
+      return Staging::LeftToCopy;
+    }
+    const QString link = folder + QLatin1Char('/') + file->dvdName;
+    if (::symlink(held.constData(),
+                  QFile::encodeName(link).constData()) != 0) {
+      say(QStringLiteral("cannot link %1: %2")
+              .arg(link, QString::fromLocal8Bit(std::strerror(errno))));
+      DVDWorkFiles::removeTree(folder);
+      return Staging::LeftToCopy;
+    }
   }
-  held->fds_ = std::move(opened.fds_);
-  opened.fds_.clear();
   return Staging::Linked;
 }

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "DVDSourceFiles.h"
 #include "DVDSourcePathKind.h"
 #include "DiscRecorder.h"
 #include "DriveList.h"
@@ -87,22 +88,14 @@ float MediaDVDCommon::getLocalSize(const QString& path) {
 }
 
 float MediaDVDCommon::getDiscSize(const QString& path) {
-  if (path.isEmpty()) return 0;
-  const QString folder = QFileInfo::exists(path + QStringLiteral("/VIDEO_TS.IFO"))
-                             ? path
-                             : path + QStringLiteral("/VIDEO_TS");
-  QDir dir(folder);
-  if (!dir.exists() || !dir.isReadable()) return 0;
-  float sum = 0;
-  // Every entry of the folder, "." and ".." included, without descending.
-  const QStringList names =
-      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::NoSort);
-  for (const QString& n : names) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder + QLatin1Char('/') + n).constData(), &st) == 0)
-      sum += static_cast<float>(st.st_size);
-  }
-  const float mb = sum / 1048576.0f;
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return 0;
+  // The DVD files a copy reads, found by the rule the copy finds them by
+  // (VIDEO_TS or video_ts, the folder itself), not the folder's other
+  // files. A folder whose files may not be read gives 0: its copy is
+  // refused, with the reason, when it starts.
+  const std::shared_ptr<DVDSourceFiles> files = DVDSourceFiles::open(path);
+  if (!files) return 0;
+  const float mb = static_cast<float>(double(files->totalBytes()) / 1048576.0);
   return mb > 7885.0f ? 7885.0f : mb;
 }
 

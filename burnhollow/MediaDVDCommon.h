@@ -59,8 +59,10 @@ class MediaDVDCommon {
   // Free megabytes of the volume that holds path (blocks reserved for the
   // super-user included); 0 when it cannot be asked.
   static float getLocalSize(const QString& path);
-  // Megabytes of the DVD files under path: the folder itself when it holds
-  // VIDEO_TS.IFO, else its VIDEO_TS folder; at most 7885.
+  // Megabytes of the DVD files under path, as a copy finds and reads them
+  // (DVDSourceFiles: the folder itself or its VIDEO_TS folder, in any case;
+  // DVD files only); at most 7885. 0 for a path that is not a folder, holds
+  // no DVD files or holds one that may not be read.
   static float getDiscSize(const QString& path);
   // kSourceDisc (the path, cleaned and with its links resolved, is the
   // mount point of a drive's disc: the same folder or file by device and

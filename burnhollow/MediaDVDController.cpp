@@ -425,7 +425,8 @@ bool MediaDVDController::Core::waitTaskDone(std::atomic<bool>& flag) {
   return false;
 }
 
-bool MediaDVDController::Core::internalCopyDiscToFolder(int driveIndex, const QString& folder) {
+bool MediaDVDController::Core::internalCopyDiscToFolder(
+    int driveIndex, const std::shared_ptr<DVDSourceFiles>& source, const QString& folder) {
   QDir().mkpath(folder);
   // The drive watch lives on the main thread; the disc tool and the engine,
   // which read the disc, run here.
@@ -433,28 +434,42 @@ bool MediaDVDController::Core::internalCopyDiscToFolder(int driveIndex, const QS
   copyer->recordDVDVersion();
   if (isOperateCanceled.load()) return false;
   copyer->initHDVDCOPY();
-  if (copyer->setCopyTask(QString(), folder)) {
+  if (copyer->setCopyTask(source, folder)) {
     IM_Logger::share().debug("setCopyTask finished");
     if (isOperateCanceled.load()) return false;
     if (copyer->beginCopy()) return true;
   }
-  if (!isOperateCanceled.load()) copyStartFailed(MediaDVDCommon::getDVDPath(driveIndex));
+  if (!isOperateCanceled.load()) copyStartFailed(source->source());
   return false;
 }
 
-bool MediaDVDController::Core::internalCopyFolderToFolder(const QString& source,
-                                                          const QString& folder) {
+bool MediaDVDController::Core::internalCopyFolderToFolder(
+    const std::shared_ptr<DVDSourceFiles>& source, const QString& folder) {
   copyer->initHDVDCOPY();
   if (copyer->setCopyTask(source, folder)) {
     if (isOperateCanceled.load()) return false;
     if (copyer->beginCopy()) return true;
     copyer->stopCopy();
   }
-  if (!isOperateCanceled.load()) copyStartFailed(source);
+  if (!isOperateCanceled.load()) copyStartFailed(source->source());
   return false;
 }
 
-bool MediaDVDController::Core::runCopyStep(int driveIndex, const QString& source,
+bool MediaDVDController::Core::openSource(CopyJob& job, const QString& path) {
+  QString why;
+  DVDSourceFiles::Failure failure = DVDSourceFiles::Failure::None;
+  job.sourceFiles = DVDSourceFiles::open(path, &why, &failure);
+  if (job.sourceFiles) return true;
+  IM_Logger::share().info(QStringLiteral("DVD source %1 not read: %2").arg(path, why));
+  if (failure == DVDSourceFiles::Failure::Refused || failure == DVDSourceFiles::Failure::Unreadable)
+    reportJobFailure(why);
+  else
+    copyStartFailed(path);  // not there, or no DVD: said as the engine's refusal is
+  return false;
+}
+
+bool MediaDVDController::Core::runCopyStep(int driveIndex,
+                                           const std::shared_ptr<DVDSourceFiles>& source,
                                            const QString& folder) {
   isCopyFinished = false;
   {
@@ -465,7 +480,7 @@ bool MediaDVDController::Core::runCopyStep(int driveIndex, const QString& source
   // disc, its copy thread's end) is done on this thread, never on the main
   // thread; a stop only wakes this wait.
   copyer->setOwnerStopsEngine(true);
-  const bool running = driveIndex >= 0 ? internalCopyDiscToFolder(driveIndex, folder)
+  const bool running = driveIndex >= 0 ? internalCopyDiscToFolder(driveIndex, source, folder)
                                        : internalCopyFolderToFolder(source, folder);
   bool ok = false;
   if (running) {
@@ -520,29 +535,20 @@ bool MediaDVDController::Core::runISOStep(const QString& folder, const QString& 
 bool MediaDVDController::Core::stageFolderSource(CopyJob& job, quint32 copyLocation,
                                                  quint32 copyLength) {
   QString why;
-  job.heldFiles = std::make_shared<DVDSourceStaging::HeldFiles>();
-  switch (DVDSourceStaging::linkDVDFiles(job.source, job.copyFolder, job.heldFiles.get(), &why)) {
-    case DVDSourceStaging::Staging::Linked:
-      job.followLinks = true;
-      return true;
-    case DVDSourceStaging::Staging::Refused:
-      // Neither linked nor copied: the copy engine would read through the
-      // link as well.
-      reportJobFailure(why);
-      return false;
-    case DVDSourceStaging::Staging::LeftToCopy:
-      break;
+  if (DVDSourceStaging::linkDVDFiles(*job.sourceFiles, job.copyFolder, &why) ==
+      DVDSourceStaging::Staging::Linked) {
+    job.followLinks = true;
+    return true;
   }
   IM_Logger::share().info(
       QStringLiteral("%1 is copied before its image is made: %2").arg(job.source, why));
   job.followLinks = false;
-  job.heldFiles.reset();
   setShare(copyLocation, copyLength);
-  return runCopyStep(-1, job.source, job.copyFolder);
+  return runCopyStep(-1, job.sourceFiles, job.copyFolder);
 }
 
 void MediaDVDController::Core::releaseStaging(CopyJob& job) {
-  if (!job.heldFiles) return;
+  if (!job.followLinks || !job.sourceFiles) return;
   // A number let go may name another file of this program next: the tool
   // must no longer find it, by the links or at all.
   DVDWorkFiles::removeTree(job.copyFolder + QStringLiteral("/VIDEO_TS"));
@@ -551,9 +557,9 @@ void MediaDVDController::Core::releaseStaging(CopyJob& job) {
       !maker->waitUntilDone(int(std::chrono::milliseconds(kStepEndGrace).count()))) {
     IM_Logger::share().error(
         "MediaDVDController: the ISO tool still runs; the DVD's files stay open");
-    job.heldFiles->keepOpen();
+    job.sourceFiles->keepOpen();
   }
-  job.heldFiles.reset();
+  job.followLinks = false;
 }
 
 void MediaDVDController::Core::burnISOToDisc(int burner, const QString& isoPath,
@@ -753,7 +759,7 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
       // The image is made of the DVD's own files only, never of the
       // source folder as it is: other files of the folder stay out, and a
       // damaged information file is mended by a copy first.
-      ok = stageFolderSource(job, 0, 50);
+      ok = openSource(job, job.source) && stageFolderSource(job, 0, 50);
       if (ok) {
         if (job.followLinks)
           setShare(0, 100);
@@ -763,21 +769,13 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
         releaseStaging(job);
       }
       break;
-    case CopyJob::Kind::FolderToFolder: {
-      // The copy engine reads each DVD file through its links: a copy of a
-      // folder whose files lead out of it would hold what they lead to.
-      const QString outside = DVDSourceStaging::linkOutOfFolder(job.source);
-      if (!outside.isEmpty()) {
-        reportJobFailure(outside);
-        break;
-      }
+    case CopyJob::Kind::FolderToFolder:
       setShare(0, 100);
-      ok = runCopyStep(-1, job.source, job.copyFolder);
+      ok = openSource(job, job.source) && runCopyStep(-1, job.sourceFiles, job.copyFolder);
       break;
-    }
     case CopyJob::Kind::FolderToDisc:
       // Made like a folder's image (above), then burned.
-      ok = stageFolderSource(job, 0, 40);
+      ok = openSource(job, job.source) && stageFolderSource(job, 0, 40);
       if (ok) {
         if (job.followLinks)
           setShare(0, 50);
@@ -800,7 +798,7 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
       break;
     case CopyJob::Kind::ISOToISO:
       setShare(0, 50);
-      ok = runCopyStep(-1, job.source, job.copyFolder);
+      ok = openSource(job, job.source) && runCopyStep(-1, job.sourceFiles, job.copyFolder);
       if (ok) {
         setShare(50, 50);
         ok = runISOStep(job.copyFolder, job.isoPath, job.finalTarget);
@@ -818,21 +816,14 @@ void MediaDVDController::Core::runJob(CopyJob& job) {
 }
 
 bool MediaDVDController::Core::runDiscJob(CopyJob& job) {
-  // The copy engine reads the disc's mounted files through their links, so
-  // none may lead off the disc.
-  {
-    const QString outside =
-        DVDSourceStaging::linkOutOfFolder(MediaDVDCommon::getDVDPath(job.sourceDrive));
-    if (!outside.isEmpty()) {
-      reportJobFailure(outside);
-      return false;
-    }
-  }
+  // The disc's files are read as they are mounted, where a link could
+  // lead off the disc: the copy reads them as checked and held.
+  if (!openSource(job, MediaDVDCommon::getDVDPath(job.sourceDrive))) return false;
   if (isCopyingSameDisc)
     setShare(0, 50);
   else
     setShare(0, quint32(120 - 20 * iCreatorSteps.load()));
-  if (!runCopyStep(job.sourceDrive, QString(), job.copyFolder)) return false;
+  if (!runCopyStep(job.sourceDrive, job.sourceFiles, job.copyFolder)) return false;
   if (--iCreatorSteps <= 0) return true;
   if (isCopyingSameDisc)
     setShare(50, 50);

@@ -44,10 +44,11 @@ struct CopyJob {
   DVDWorkFiles::TargetKind targetKind = DVDWorkFiles::TargetKind::Folder;
   QString hiddenTarget;
   bool usesTemporaryFolder = false;
-  // The ISO step reads copyFolder through its links to the source's files,
-  // which heldFiles holds open until the step has ended.
+  // The source's DVD files (or image), found, checked and held open once
+  // when the job starts: every step reads these and nothing else.
+  std::shared_ptr<DVDSourceFiles> sourceFiles;
+  // The ISO step reads copyFolder through its links to those files.
   bool followLinks = false;
-  std::shared_ptr<DVDSourceStaging::HeldFiles> heldFiles;
   // Authoring: the folder the builder writes VIDEO_TS into; for a folder
   // job a folder inside the hidden target, renamed to the final name at the
   // end (the builder's own work folder beside it stays inside the hidden
@@ -182,10 +183,20 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // Queue thread: start the copy step from a disc, or from a folder or an
   // image. True when the engine runs; false when it was refused (reported)
   // or the job was stopped meanwhile.
-  bool internalCopyDiscToFolder(int driveIndex, const QString& folder);
-  bool internalCopyFolderToFolder(const QString& source, const QString& folder);
+  bool internalCopyDiscToFolder(int driveIndex, const std::shared_ptr<DVDSourceFiles>& source,
+                                const QString& folder);
+  bool internalCopyFolderToFolder(const std::shared_ptr<DVDSourceFiles>& source,
+                                  const QString& folder);
 
-  bool runCopyStep(int driveIndex, const QString& source, const QString& folder);
+  // The copy engine's step from the source's held files (a disc's when
+  // driveIndex is a drive) into folder.
+  bool runCopyStep(int driveIndex, const std::shared_ptr<DVDSourceFiles>& source,
+                   const QString& folder);
+
+  // Queue thread: finds, checks and holds the DVD files of path (a folder,
+  // a disc's mount path or an image) for the job. False when they may not be
+  // read or there are none; the job's failure is then reported.
+  bool openSource(CopyJob& job, const QString& path);
 
   // Queue thread: starts the ISO maker. The image's volume name comes from
   // the name the user sees (volumeSource), not from the hidden name.
@@ -199,8 +210,8 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // source is made from: links to the source's DVD files when they are
   // sound as they are (job.followLinks set), else the copy engine's copy
   // of them, which writes a damaged information file from its backup; that
-  // copy step covers the given share of the scale. A source with a DVD file
-  // that is a link out of it is refused (reported): nothing of it is read.
+  // copy step covers the given share of the scale. The job's source is open
+  // (openSource()).
   bool stageFolderSource(CopyJob& job, quint32 copyLocation, quint32 copyLength);
   // The ISO step of a staged source is over: the links go, then the files
   // they led to are let go (once the tool has ended).

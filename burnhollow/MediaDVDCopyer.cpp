@@ -87,6 +87,41 @@ void MediaDVDCopyer::initHDVDCOPY() {
 
 bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolder) {
   IM_Logger::share().debug(QStringLiteral("setCopyTask begin:%1,%2").arg(srcPath, dstFolder));
+  QString source = srcPath;
+  if (source.isEmpty()) source = MediaDVDCommon::getDVDPath(curRecordIndex());
+  if (source.isEmpty()) {
+    IM_Logger::share().error("Copy error!");
+    isOperateFailed_ = true;
+    return false;
+  }
+  // libdvdread, inside the engine, looks for a folder's files in three
+  // places and follows links: it is handed the checked files alone.
+  QString why;
+  DVDSourceFiles::Failure failure = DVDSourceFiles::Failure::None;
+  const std::shared_ptr<DVDSourceFiles> files = DVDSourceFiles::open(source, &why, &failure);
+  if (!files) {
+    IM_Logger::share().error(QStringLiteral("setCopyTask: %1").arg(why));
+    if (failure == DVDSourceFiles::Failure::Refused || failure == DVDSourceFiles::Failure::Unreadable) {
+      std::lock_guard<std::mutex> l(engineMutex_);
+      refusal_ = why;
+    }
+    isOperateFailed_ = true;
+    return false;
+  }
+  return setCopyTask(files, dstFolder);
+}
+
+QString MediaDVDCopyer::refusal() const {
+  std::lock_guard<std::mutex> l(engineMutex_);
+  return refusal_;
+}
+
+bool MediaDVDCopyer::setCopyTask(const std::shared_ptr<DVDSourceFiles>& files,
+                                 const QString& dstFolder) {
+  {
+    std::lock_guard<std::mutex> l(engineMutex_);
+    refusal_.clear();
+  }
   void* const handle = engine();
   if (!library_->isLoaded() || !handle) {
     IM_Logger::share().error(
@@ -94,10 +129,10 @@ bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolde
     isOperateFailed_ = true;
     return false;
   }
-  QString source = srcPath;
-  if (source.isEmpty()) source = MediaDVDCommon::getDVDPath(curRecordIndex());
+  QString why;
+  const QString source = files ? files->readerPath(&why) : QString();
   if (source.isEmpty()) {
-    IM_Logger::share().error("Copy error!");
+    IM_Logger::share().error(QStringLiteral("Copy error! %1").arg(why));
     isOperateFailed_ = true;
     return false;
   }
@@ -115,8 +150,13 @@ bool MediaDVDCopyer::setCopyTask(const QString& srcPath, const QString& dstFolde
   IM_Logger::share().debug(QStringLiteral("macos path:%1").arg(appFolder));
   library_->stop(handle);
   library_->setAppPath(handle, app.data());
-  IM_Logger::share().debug(
-      QStringLiteral("Set Copy coreTask by srcFolder: %1 DesFold:%2").arg(source, dstFolder));
+  IM_Logger::share().debug(QStringLiteral("Set Copy coreTask by srcFolder: %1 (%2) DesFold:%3")
+                               .arg(files->source(), source, dstFolder));
+  {
+    // Held from before the engine may read them until it is gone.
+    std::lock_guard<std::mutex> l(engineMutex_);
+    sourceFiles_ = files;
+  }
   const bool accepted = (library_->setTask(handle, src.data(), dst.data()) & 0xff) != 0;
   library_->setMode(handle, 0);
   if (!accepted) isOperateFailed_ = true;
@@ -156,15 +196,19 @@ bool MediaDVDCopyer::resumeCopy() {
 void MediaDVDCopyer::destoryCopy() {
   void* handle = nullptr;
   std::shared_ptr<Relay> relay;
+  std::shared_ptr<DVDSourceFiles> files;
   {
     std::lock_guard<std::mutex> l(engineMutex_);
     handle = std::exchange(hDVDCopyControl_, nullptr);
     relay = std::move(relay_);
+    files = std::move(sourceFiles_);
   }
   // The engine joins its copy thread here: no callback runs afterwards,
   // so the relay it was given may go.
   if (handle) library_->destroy(handle);
   if (relay) relay->copier = nullptr;
+  // The files go once nothing reads them any more.
+  (void)files;
 }
 
 bool MediaDVDCopyer::setAppCopyPath(const QString& path) {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 
+#include "DVDSourceFiles.h"
 #include "MediaDVDBurner.h"
 
 class HarrowfieldLibrary;
@@ -60,8 +61,15 @@ class MediaDVDCopyer : public MediaDVDBurner {
   // Makes the engine for a copy step when there is none.
   void initHDVDCOPY();
   // Gives the engine its task. An empty source is the mount path of the
-  // selected drive's disc. False (and isOperateFailed) when it is refused.
+  // selected drive's disc. The engine is handed only the source's DVD files
+  // as DVDSourceFiles finds, checks and holds them (held until
+  // destoryCopy()). False (and isOperateFailed) when it is refused; when the
+  // source's files may not be read, refusal() says why.
   bool setCopyTask(const QString& srcPath, const QString& dstFolder);
+  // The same with files already found, checked and held by the caller.
+  bool setCopyTask(const std::shared_ptr<DVDSourceFiles>& source, const QString& dstFolder);
+  // Why the last setCopyTask() refused the source's files; "" when it did not.
+  QString refusal() const;
   // Starts the copy; false (and isOperateFailed) when it did not start.
   bool beginCopy();
   bool stopCopy();
@@ -99,4 +107,8 @@ class MediaDVDCopyer : public MediaDVDBurner {
   void* engine() const;
   std::atomic<bool> isOperateFailed_{false};
   std::atomic<bool> ownerStopsEngine_{false};
+  // What the engine of the step reads, held until the engine is gone; and
+  // why the last source was refused. Guarded by engineMutex_.
+  std::shared_ptr<DVDSourceFiles> sourceFiles_;
+  QString refusal_;
 };

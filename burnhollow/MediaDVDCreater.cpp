@@ -16,7 +16,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "DVDSourceStaging.h"
+#include "DVDFunctions.h"
+#include "DVDSourceFiles.h"
 #include "FerrowindLibrary.h"
 #include "IM_Logger.h"
 #include "Loomreel.h"
@@ -343,17 +344,23 @@ void MediaDVDCreater::prepareDVDVideos() {
                      countOf(n, "title", "titles")));
     return;
   }
-  // A title of a DVD folder is read through the folder's files: none may
-  // lead out of the folder (its path is "<folder>:<title>").
+  // A title of a DVD is read through the DVD's files (its path is
+  // "<DVD>:<title>"): a DVD whose files may not be read (a link out of its
+  // folder, a pipe under a DVD file's name) ends the run before anything
+  // is encoded. The title's reader checks them again as it opens them.
   for (int i = 0; i < n; ++i) {
     const IM_MediaItemPtr& item = arrCreatorVideos_[i];
     if (!item || !item->isDVDTitle()) continue;
-    const QString path = item->mediaPath();
-    const int colon = path.lastIndexOf(QLatin1Char(':'));
-    const QString outside = DVDSourceStaging::linkOutOfFolder(colon > 0 ? path.left(colon) : path);
-    if (!outside.isEmpty()) {
+    QString dvd;
+    int title = 0;
+    if (!SplitDVDTitlePath(item->mediaPath(), &dvd, &title)) dvd = item->mediaPath();
+    QString why;
+    DVDSourceFiles::Failure failure = DVDSourceFiles::Failure::None;
+    if (!DVDSourceFiles::open(dvd, &why, &failure) &&
+        (failure == DVDSourceFiles::Failure::Refused ||
+         failure == DVDSourceFiles::Failure::Unreadable)) {
       failRun(QStringLiteral("The title \"%1\" is not put on the DVD. %2")
-                  .arg(item->displayName(), outside));
+                  .arg(item->displayName(), why));
       return;
     }
   }

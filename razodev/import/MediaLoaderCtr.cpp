@@ -17,6 +17,7 @@
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "DVDFunctions.h"
+#include "DVDSourceFiles.h"
 #include "DVDSourcePathKind.h"
 #include "IM_Logger.h"
 #include "LoadDVDPreferencesWndCtrl.h"
@@ -270,12 +271,11 @@ bool MediaLoaderCtr::isMediaFile(const QString& path, const QStringList& filter)
 
 bool MediaLoaderCtr::isDVDFolder(const QString& path) {
   if (path.isEmpty() || !isFolder(path)) return false;
-  const QDir dir(path);
-  if (entryCount(path) >= 3 && QFileInfo::exists(dir.filePath(QStringLiteral("VIDEO_TS.IFO"))))
-    return true;
-  const QString videoTs = dir.filePath(QStringLiteral("VIDEO_TS"));
-  return isFolder(videoTs) && entryCount(videoTs) >= 3 &&
-         QFileInfo::exists(QDir(videoTs).filePath(QStringLiteral("VIDEO_TS.IFO")));
+  // Where the DVD's information file is (the folder itself or its VIDEO_TS,
+  // names in any case, as a disc mounted as plain ISO 9660 shows them), by
+  // the rule every reader of the DVD finds its files by.
+  const QString files = DVDSourceFiles::dvdFilesFolder(path);
+  return !files.isEmpty() && entryCount(files) >= 3;
 }
 
 QString MediaLoaderCtr::displayNameForPath(const QString& path) const {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "AuthoringJobSupport.h"
 #include "AuthoringTestSupport.h"
@@ -341,20 +345,20 @@ TEST_F(CreaterJobs, EngineFailuresNameTheItemAndEndTheJob) {
   auto badBackground = authoringtest::makePage(testsupport::homeDir() + QStringLiteral("/bg"), 1, 1,
                                                MenuPage::kPageOnly);
   badBackground->setBkgImagePath(noPicture);
-  // A DVD folder whose title's VOB is a link to another DVD's, outside it:
-  // the title is read through the folder's files, so it is not put on the
-  // DVD.
+  // A DVD folder whose title's VOB becomes a link to another DVD's, outside
+  // it, once its title is in the list: the title is read through the
+  // folder's files, so it is not put on the DVD.
   const QString elsewhere = testsupport::homeDir() + QStringLiteral("/elsewhere");
   const QString linkedDvd = testsupport::homeDir() + QStringLiteral("/linked dvd");
   ASSERT_TRUE(dvdtest::copyTree(testsupport::fixtureDvdFolder(), elsewhere));
   ASSERT_TRUE(dvdtest::copyTree(testsupport::fixtureDvdFolder(), linkedDvd));
+  const IM_MediaItemList dvdTitle = load({linkedDvd});
+  ASSERT_EQ(dvdTitle.size(), 1);
   const QString linkedVob = linkedDvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
   ASSERT_TRUE(QFile::remove(linkedVob));
   ASSERT_EQ(
       ::symlink("../../elsewhere/VIDEO_TS/VTS_01_1.VOB", QFile::encodeName(linkedVob).constData()),
       0);
-  const IM_MediaItemList dvdTitle = load({linkedDvd});
-  ASSERT_EQ(dvdTitle.size(), 1);
 
   struct Case {
     const char* what;
@@ -407,6 +411,108 @@ TEST_F(CreaterJobs, EngineFailuresNameTheItemAndEndTheJob) {
           << str(it.key());
     endJob(ctrl, rec);
   }
+}
+
+// A title of a DVD folder is read only from the DVD's checked files,
+// wherever a DVD player would look for them. Planted once the title is in
+// the list: a link out beside a sound VIDEO_TS or in video_ts, a pipe, a
+// socket or a folder under a DVD file's name end the job before anything is
+// encoded, at once, with a message naming the entry, and nothing of what
+// they lead to reaches the DVD. A DVD folder in lower case (as a disc
+// mounted as plain ISO 9660 shows it) is a source like any other.
+TEST_F(CreaterJobs, DVDFolderTitlesAreReadOnlyFromCheckedFiles) {
+  const QString home = testsupport::homeDir();
+  const QString fixture = testsupport::fixtureDvdFolder();
+  const QByteArray vob = testsupport::readFile(fixture + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+  ASSERT_FALSE(vob.isEmpty());
+  const QByteArray marker("PRIVATE-KEY-OUTSIDE-THE-DVD-7e3b52");
+  QByteArray secret;
+  while (secret.size() < 2 * vob.size()) secret += marker;
+  const QString secretPath = home + QStringLiteral("/private-authoring/secret.vob");
+  ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
+  const auto link = [](const QString& text, const QString& at) {
+    QFile::remove(at);
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+  };
+  // A copy of the fixture with every name in lower case.
+  const auto lowerCopy = [&](const QString& dvd) {
+    const QString folder = dvd + QStringLiteral("/video_ts");
+    if (!QDir().mkpath(folder)) return false;
+    for (const QFileInfo& f : QDir(fixture + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files))
+      if (!QFile::copy(f.filePath(), folder + QLatin1Char('/') + f.fileName().toLower()))
+        return false;
+    return true;
+  };
+  struct Shape {
+    const char* what;
+    bool lowerCase;  // the DVD's folder is video_ts, its names lower case
+    std::function<bool(const QString& dvd)> plant;
+    QStringList named;
+  };
+  const std::vector<Shape> shapes = {
+      {"a link out at the top beside a sound VIDEO_TS", false,
+       [&](const QString& d) { return link(secretPath, d + QStringLiteral("/VTS_01_1.VOB")); },
+       {QStringLiteral("\"VTS_01_1.VOB\"")}},
+      {"a VOB missing from VIDEO_TS, a link out at the top", false,
+       [&](const QString& d) {
+         return QFile::remove(d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) &&
+                link(secretPath, d + QStringLiteral("/VTS_01_1.VOB"));
+       },
+       {QStringLiteral("\"VTS_01_1.VOB\"")}},
+      {"a link out in video_ts", true,
+       [&](const QString& d) { return link(secretPath, d + QStringLiteral("/video_ts/vts_01_1.vob")); },
+       {QStringLiteral("\"video_ts/vts_01_1.vob\""), secretPath}},
+      {"a named pipe as a VOB part", false,
+       [&](const QString& d) {
+         return ::mkfifo(QFile::encodeName(d + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")).constData(),
+                         0600) == 0;
+       },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_2.VOB\""), QStringLiteral("named pipe")}},
+      {"a folder as a VOB part", false,
+       [&](const QString& d) { return QDir().mkpath(d + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")); },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_2.VOB\""), QStringLiteral("a folder")}},
+  };
+  int n = 0;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const QString dvd = home + QStringLiteral("/authoring dvd %1").arg(++n);
+    ASSERT_TRUE(shape.lowerCase ? lowerCopy(dvd) : dvdtest::copyTree(fixture, dvd));
+    const IM_MediaItemList items = load({dvd});
+    ASSERT_EQ(items.size(), 1);
+    ASSERT_TRUE(shape.plant(dvd));
+    MediaDVDController ctrl;
+    AuthoringRecorder rec(&ctrl);
+    ASSERT_TRUE(ctrl.prepareDVDCreateParam(items, {}, kNtscWide, 10, 0));
+    QElapsedTimer clock;
+    clock.start();
+    ctrl.createDVDISO(out_ + QStringLiteral("/shape %1.iso").arg(n));
+    ASSERT_TRUE(rec.waitForEnd(60000)) << "the job waits on the DVD's files";
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(rec.stopped());
+    ASSERT_EQ(rec.errors().size(), 1u);
+    for (const QString& name : shape.named)
+      EXPECT_TRUE(rec.firstErrorText().contains(name)) << str(rec.firstErrorText());
+    EXPECT_EQ(rec.toolsAtStop(), QStringList());
+    EXPECT_EQ(entries(out_), QStringList());
+    endJob(ctrl, rec);
+  }
+
+  // Sound and in lower case: authored, with the title's own pictures.
+  const QString lower = home + QStringLiteral("/authoring dvd lower");
+  ASSERT_TRUE(lowerCopy(lower));
+  const IM_MediaItemList items = load({lower});
+  ASSERT_EQ(items.size(), 1);
+  MediaDVDController ctrl;
+  AuthoringRecorder rec(&ctrl);
+  ASSERT_TRUE(ctrl.prepareDVDCreateParam(items, {}, kNtscWide, 10, 0));
+  const QString target = out_ + QStringLiteral("/From lower case");
+  ctrl.createDVDFolder(target);
+  ASSERT_TRUE(rec.waitForEnd(300000));
+  ASSERT_TRUE(rec.allFinished()) << str(rec.firstErrorText());
+  ASSERT_EQ(lsdvdTitles(target).size(), 1u);
+  EXPECT_NEAR(lsdvdTitles(target).front().length, 4.0, 0.5);
+  for (const QFileInfo& f : QDir(target + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files))
+    EXPECT_FALSE(testsupport::readFile(f.filePath()).contains(marker)) << str(f.fileName());
 }
 
 // Music that cannot be read: the menu goes without music and the DVD is

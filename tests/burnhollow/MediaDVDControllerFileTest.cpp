@@ -1,6 +1,9 @@
 // Copy jobs between DVD folders and ISO images, on real files and tools.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -440,6 +444,174 @@ TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterACopy) {
   EXPECT_TRUE(testsupport::readFile(secretPath) == secret);
   EXPECT_EQ(QFile::symLinkTarget(home + QStringLiteral("/dvd-1/VIDEO_TS/VTS_01_1.VOB")),
             secretPath);
+}
+
+// A DVD player looks for each DVD file in the folder itself, then in
+// VIDEO_TS/, then in video_ts/, and opens what it finds without asking
+// what it is. Every one of those places is checked, for every road: a link
+// out at the top of the source beside a sound VIDEO_TS (or where a VOB is
+// missing from it), a link out in video_ts/, the DVD's files at the top
+// with a link out in VIDEO_TS/, and a pipe, a socket or a folder under a
+// DVD file's name, each refuse the job at once, naming the entry, with no
+// copy step and nothing of what a link leads to in any output (the file
+// outside is larger than the VOB the IFO declares, so a reader would take
+// it whole). Sound shapes (VIDEO_TS in either case, the DVD's files at the
+// top) copy byte for byte.
+TEST_F(ControllerFiles, EveryPlaceAPlayerLooksIsChecked) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString home = testsupport::homeDir();
+  const QString fixtureVts = dvdFolder_ + QStringLiteral("/VIDEO_TS");
+  const QByteArray vobBytes = testsupport::readFile(fixtureVts + QStringLiteral("/VTS_01_1.VOB"));
+  ASSERT_FALSE(vobBytes.isEmpty());
+  const QStringList titles = dvdtest::lsdvdTitles(dvdFolder_);
+  const QByteArray marker("PRIVATE-KEY-OUTSIDE-THE-DVD-c58e21");
+  QByteArray secret;
+  while (secret.size() < 2 * vobBytes.size()) secret += marker;
+  const QString secretPath = home + QStringLiteral("/private-places/secret.vob");
+  ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
+
+  const auto link = [](const QString& text, const QString& at) {
+    QFile::remove(at);
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+  };
+  const auto toTop = [](const QString& dvd) {
+    for (const QFileInfo& f : QDir(dvd + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files))
+      if (!QFile::rename(f.filePath(), dvd + QLatin1Char('/') + f.fileName())) return false;
+    return true;
+  };
+  const auto lowerCase = [](const QString& dvd) {
+    const QString lower = dvd + QStringLiteral("/video_ts");
+    if (!QFile::rename(dvd + QStringLiteral("/VIDEO_TS"), lower)) return false;
+    for (const QFileInfo& f : QDir(lower).entryInfoList(QDir::Files))
+      if (!QFile::rename(f.filePath(), lower + QLatin1Char('/') + f.fileName().toLower()))
+        return false;
+    return true;
+  };
+  const auto socketAt = [](const QString& at) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(at);
+    if (fd < 0 || size_t(path.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound;
+  };
+  struct Shape {
+    const char* what;
+    std::function<bool(const QString& dvd)> make;
+    QStringList named;  // empty: the job succeeds
+  };
+  const std::vector<Shape> shapes = {
+      {"a link out at the top beside a sound VIDEO_TS",
+       [&](const QString& d) { return link(secretPath, d + QStringLiteral("/VTS_01_1.VOB")); },
+       {QStringLiteral("\"VTS_01_1.VOB\"")}},
+      {"a VOB missing from VIDEO_TS, a link out at the top",
+       [&](const QString& d) {
+         return QFile::remove(d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) &&
+                link(secretPath, d + QStringLiteral("/VTS_01_1.VOB"));
+       },
+       {QStringLiteral("\"VTS_01_1.VOB\"")}},
+      {"the DVD's files at the top, a link out in VIDEO_TS",
+       [&](const QString& d) {
+         return toTop(d) && link(secretPath, d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+       },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_1.VOB\"")}},
+      {"a link out in video_ts",
+       [&](const QString& d) {
+         return lowerCase(d) && link(secretPath, d + QStringLiteral("/video_ts/vts_01_1.vob"));
+       },
+       {QStringLiteral("\"video_ts/vts_01_1.vob\""), QStringLiteral("\"%1\"").arg(secretPath)}},
+      {"a named pipe as a VOB part",
+       [&](const QString& d) {
+         return ::mkfifo(QFile::encodeName(d + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")).constData(),
+                         0600) == 0;
+       },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_2.VOB\""), QStringLiteral("named pipe")}},
+      {"a socket as a VOB part",
+       [&](const QString& d) { return socketAt(d + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")); },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_2.VOB\""), QStringLiteral("a socket")}},
+      {"a folder as a VOB part",
+       [&](const QString& d) { return QDir().mkpath(d + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")); },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_2.VOB\""), QStringLiteral("a folder")}},
+      {"sound, VIDEO_TS", [](const QString&) { return true; }, {}},
+      {"sound, video_ts and names in lower case", lowerCase, {}},
+      {"sound, the DVD's files at the top",
+       [&](const QString& d) { return toTop(d) && QDir(d).rmdir(QStringLiteral("VIDEO_TS")); },
+       {}},
+  };
+
+  enum Road { ToFolder, ToImage, ToDisc };
+  int n = 0;
+  for (const Shape& shape : shapes) {
+    for (const Road road : {ToFolder, ToImage, ToDisc}) {
+      ++n;
+      SCOPED_TRACE(QStringLiteral("%1, %2")
+                       .arg(QLatin1String(shape.what),
+                            road == ToFolder ? "to a folder" : road == ToImage ? "to an image" : "to a disc")
+                       .toStdString());
+      const QString dvd = home + QStringLiteral("/places-%1").arg(n);
+      ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, dvd));
+      ASSERT_TRUE(shape.make(dvd));
+      MediaDVDController ctrl;
+      CopyJobRecorder rec(&ctrl);
+      ctrl.prepareDVDCopyParam(QVariant(), 10, 0);
+      QString result;
+      if (road == ToFolder) {
+        result = out_ + QStringLiteral("/copy %1").arg(n);
+        ctrl.copyFolderToFolder(dvd, result);
+      } else if (road == ToImage) {
+        result = out_ + QStringLiteral("/image %1.iso").arg(n);
+        ctrl.copyFolderToISO(dvd, result);
+      } else {
+        result = home + QStringLiteral("/disc-places-%1.img").arg(n);
+        fake.drives->ejectDisc(QStringLiteral("fake0"));
+        ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), result));
+        ctrl.copyFolderToDisc(dvd, 0, QStringLiteral("Places %1").arg(n));
+      }
+      QElapsedTimer clock;
+      clock.start();
+      ASSERT_TRUE(rec.waitForEnd(60000)) << "the job waits on the source";
+      // Nothing of the file outside, in any output.
+      if (road == ToFolder) {
+        for (const QString& f : filesUnder(result))
+          EXPECT_FALSE(testsupport::readFile(result + QLatin1Char('/') + f).contains(marker))
+              << f.toStdString();
+      } else {
+        EXPECT_FALSE(testsupport::readFile(result).contains(marker));
+      }
+      if (shape.named.isEmpty()) {
+        ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
+        if (road == ToFolder) {
+          EXPECT_EQ(dvdtest::videoTsFiles(result), dvdtest::videoTsFiles(dvdFolder_));
+        } else {
+          EXPECT_EQ(dvdtest::lsdvdTitles(result), titles);
+          const QString unpacked = home + QStringLiteral("/unpacked-places-%1").arg(n);
+          ASSERT_TRUE(dvdtest::extractIso(result, unpacked));
+          EXPECT_TRUE(testsupport::readFile(unpacked + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) ==
+                      vobBytes);
+        }
+        continue;
+      }
+      EXPECT_LT(clock.elapsed(), 5000) << "a refusal waited";
+      EXPECT_FALSE(rec.allFinished());
+      EXPECT_TRUE(rec.stopped());
+      const QString text = rec.firstErrorText();
+      for (const QString& name : shape.named)
+        EXPECT_TRUE(text.contains(name)) << text.toStdString() << " does not name " << name.toStdString();
+      int copyReports = 0;
+      for (const CopyJobRecorder::Event& e : rec.events())
+        copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+      EXPECT_EQ(copyReports, 0) << "a copy step ran";
+      if (road != ToDisc) {
+        EXPECT_FALSE(QFileInfo::exists(result));
+      }
+      EXPECT_TRUE(dvdtest::hiddenTargetsIn(out_).isEmpty());
+    }
+  }
+  EXPECT_TRUE(testsupport::readFile(secretPath) == secret);
 }
 
 // What the image is made of is what was checked: a source whose VIDEO_TS is

@@ -498,6 +498,66 @@ TEST_F(DVDCopyWindow, AFolderNamedLikeAnImageIsSizedAsAFolder) {
   EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(0), MediaDVDCommon::kDiskStateBlank);
 }
 
+// A DVD folder whose VIDEO_TS is in lower case (as a disc mounted as plain
+// ISO 9660 shows it, and copies of such a disc) is sized by the files the
+// copy reads, as the same DVD in upper case is: a blank disc too small for
+// it is refused before anything is burned.
+TEST_F(DVDCopyWindow, ALowerCaseDVDFolderIsSizedByItsFiles) {
+  FakeDrives fake;
+  fake.drives->addDrive(QStringLiteral("fake0"));
+  const QString home = testsupport::homeDir();
+  const QString blank = home + QStringLiteral("/lower blank.img");
+  ASSERT_TRUE(fake.drives->insertBlankDisc(QStringLiteral("fake0"), blank, 32));
+  const QString lower = home + QStringLiteral("/Lower");
+  ASSERT_TRUE(QDir().mkpath(lower + QStringLiteral("/video_ts")));
+  qint64 dvdBytes = 0;
+  for (const QFileInfo& f : QDir(dvdFolder_ + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(f.filePath(), lower + QStringLiteral("/video_ts/") + f.fileName().toLower()));
+    dvdBytes += f.size();
+  }
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    const double upper = w.totalMediaVolume();
+    ASSERT_TRUE(load(w, lower));
+    EXPECT_EQ(w.copySourceType(), DVDCopyWndCtrl::kSourceFolder);
+    EXPECT_DOUBLE_EQ(w.totalMediaVolume(), upper);
+    EXPECT_NEAR(w.totalMediaVolume(), double(dvdBytes) / 1048576.0, 1e-3);
+    chooseTarget(w, 0);
+    EXPECT_EQ(refusal(w),
+              QStringLiteral("File size exceeds DVD capacity,try again with another blank disc."));
+  });
+  EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(0), MediaDVDCommon::kDiskStateBlank);
+}
+
+// A read of the source that does not come back (a stalled share, a disc
+// the drive cannot read) does not hold a stop: Cancel ends the copy within
+// seconds, the window is idle again and nothing is left, while the read
+// is still under way.
+TEST_F(DVDCopyWindow, CancelEndsTheCopyWhileAReadHangs) {
+  constexpr int kStallMs = 12000;
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("Stalled"));
+    SlowReads slow(dvdFolder_, kStallMs);
+    pressCopy(w);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    pressCopy(w);  // Cancel
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kStallMs));
+    EXPECT_LT(sinceCancel.elapsed(), 5000);
+    EXPECT_GT(slowReadsWaiting(), 0) << "the read came back before the stop was tested";
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+    EXPECT_EQ(entries(out_), QStringList());
+    // The read comes back to a run that has ended: it writes nothing.
+    ASSERT_TRUE(testsupport::waitFor([] { return slowReadsWaiting() == 0; }, 2 * kStallMs));
+  });
+  QTest::qWait(500);
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
 // Cancel while the image is made: the button reads "Cancelling…" until the
 // job has stopped, then the window is idle, says nothing (no chime either),
 // and nothing is left under the target's name.
