@@ -46,6 +46,14 @@ bool DVDCopyEngine::setTask(const std::string& source, const std::string& destin
     hasTask_ = false;
   }
   if (source.empty() || destination.empty()) return false;
+  // Checked before libdvdread opens anything: its open of a FIFO would wait
+  // for a writer for ever.
+  const std::string irregular = DVDMirror::irregularDVDFile(source);
+  if (!irregular.empty()) {
+    std::fprintf(stderr, "Harrowfield: %s is no regular file, as every file of a DVD must be\n",
+                 irregular.c_str());
+    return false;
+  }
   if (!DVDMirror::isReadableDVD(source)) {
     std::fprintf(stderr, "Harrowfield: %s is no readable DVD\n", source.c_str());
     return false;

@@ -15,7 +15,12 @@
 //
 //   DVDCopySetTask   1 when the source opens as a DVD whose VMG can be read
 //                    (and the destination is not the source's own folder);
-//                    starts nothing. Refused while a run is under way.
+//                    starts nothing. Refused while a run is under way, and
+//                    for a folder source in which a file of the DVD is no
+//                    regular file (a FIFO, socket, device, folder or dangling
+//                    link, found by name in any case in the folder, its
+//                    VIDEO_TS or its video_ts, as libdvdread finds it): its
+//                    open could wait for ever.
 //   DVDCopyStart     1 when the run has started on the engine's thread.
 //   DVDCopyStop      1. Idle: sends nothing. During a run: the run ends at
 //                    its next read with message 6 code 6, and Stop returns

@@ -12,6 +12,9 @@
 
 #include <dlfcn.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -255,6 +259,34 @@ int threadCount() {
     closedir(dir);
   }
   return count;
+}
+
+bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }
+
+// Lets a reader waiting in the open of a FIFO go on: an open for reading
+// and writing is the writer it waits for; closed at once, the reader reads
+// the end of the data.
+void unblockFifo(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
+// A Unix socket bound to the path (the socket file stays when it is closed).
+bool makeSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (size_t(name.size()) >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A mounted tmpfs for the length of a test, or none where mounting is not allowed.
@@ -873,6 +905,125 @@ TEST_F(HarrowfieldTest, PauseResumeAndStopFromTheCallback) {
     engine.forget();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(engine.messages().back().message, 1u) << describe(engine.messages());
+  }
+}
+
+// A task whose folder holds, under a name libdvdread opens a file of the
+// DVD by, something that is no regular file is refused at once: its open
+// could wait for ever (a FIFO) or read what is no DVD. libdvdread looks in
+// the folder, its VIDEO_TS and its video_ts, in any case, so all three are
+// checked. Regular files, also through links, other names, and images are
+// taken, and copy as ever.
+TEST_F(HarrowfieldTest, FoldersWhoseDVDFilesAreNoRegularFilesAreRefused) {
+  const QString fixture = fixtureDvdFolder() + QStringLiteral("/VIDEO_TS/");
+  struct Case {
+    const char* name;
+    // Shapes the source, a copy of the fixture DVD folder; answers the path
+    // to hand over, or nothing on failure. FIFOs made go into *fifos.
+    std::function<QString(const QString& source, QStringList* fifos)> shape;
+    bool refused;
+  };
+  auto fifoAt = [](const QString& relative) {
+    return [relative](const QString& source, QStringList* fifos) {
+      const QString path = source + QLatin1Char('/') + relative;
+      QFile::remove(path);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      fifos->append(path);
+      return makeFifo(path) ? source : QString();
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO as VIDEO_TS.IFO", fifoAt(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")), true},
+      {"a FIFO as a title VOB", fifoAt(QStringLiteral("VIDEO_TS/VTS_01_1.VOB")), true},
+      {"a FIFO beside VIDEO_TS", fifoAt(QStringLiteral("VTS_01_1.VOB")), true},
+      {"a FIFO in a lower-case video_ts", fifoAt(QStringLiteral("video_ts/vts_01_0.ifo")), true},
+      {"a socket",
+       [](const QString& source, QStringList*) {
+         const QString path = source + QStringLiteral("/VIDEO_TS/VTS_01_0.BUP");
+         return QFile::remove(path) && makeSocket(path) ? source : QString();
+       },
+       true},
+      {"a folder",
+       [](const QString& source, QStringList*) {
+         return QDir().mkdir(source + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")) ? source : QString();
+       },
+       true},
+      {"a link to a FIFO",
+       [](const QString& source, QStringList* fifos) {
+         const QString fifo = source + QStringLiteral("/pipe");
+         const QString path = source + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO");
+         fifos->append(fifo);
+         return makeFifo(fifo) && QFile::remove(path) && QFile::link(fifo, path) ? source : QString();
+       },
+       true},
+      {"a link to a device",
+       [](const QString& source, QStringList*) {
+         const QString path = source + QStringLiteral("/VIDEO_TS/VIDEO_TS.BUP");
+         return QFile::remove(path) && QFile::link(QStringLiteral("/dev/null"), path) ? source : QString();
+       },
+       true},
+      {"the VIDEO_TS folder holding a FIFO",
+       [](const QString& source, QStringList* fifos) {
+         const QString path = source + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+         fifos->append(path);
+         return QFile::remove(path) && makeFifo(path) ? source + QStringLiteral("/VIDEO_TS") : QString();
+       },
+       true},
+      {"a sound folder", [](const QString& source, QStringList*) { return source; }, false},
+      {"links to regular files",
+       [fixture](const QString& source, QStringList*) {
+         for (const QString& name : QDir(fixture).entryList(QDir::Files)) {
+           const QString path = source + QStringLiteral("/VIDEO_TS/") + name;
+           if (!QFile::remove(path) || !QFile::link(fixture + name, path)) return QString();
+         }
+         return source;
+       },
+       false},
+      {"FIFOs of other names",
+       [](const QString& source, QStringList* fifos) {
+         for (const char* name : {"VIDEO_TS/VTS_01_1.VOB.part", "VIDEO_TS/VTS_1_1.VOB", "VTS_01_1.VOBX",
+                                  "VIDEO_TS/VTS_01_10.VOB"}) {
+           const QString path = source + QLatin1Char('/') + QLatin1String(name);
+           fifos->append(path);
+           if (!makeFifo(path)) return QString();
+         }
+         return source;
+       },
+       false},
+      {"an image", [](const QString&, QStringList*) { return fixtureDvdIso(); }, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = work(QStringLiteral("irregular%1").arg(i));
+    const QString destination = work(QStringLiteral("irregularCopy%1").arg(i++));
+    ASSERT_TRUE(copyFolder(fixtureDvdFolder(), folder));
+    QStringList fifos;
+    const QString source = c.shape(folder, &fifos);
+    ASSERT_FALSE(source.isEmpty());
+
+    Engine engine;
+    const auto start = std::chrono::steady_clock::now();
+    std::future<bool> taken = std::async(std::launch::async, [&] { return engine.setTask(source, destination); });
+    if (taken.wait_for(1s) != std::future_status::ready) {
+      ADD_FAILURE() << "the task waits in the open of a FIFO";
+      // Writers for every open it may still make.
+      while (taken.wait_for(100ms) != std::future_status::ready)
+        for (const QString& fifo : fifos) unblockFifo(fifo);
+    }
+    const bool accepted = taken.get();
+    EXPECT_LT(secondsSince(start), 1.0);
+    if (c.refused) {
+      EXPECT_FALSE(accepted);
+      EXPECT_FALSE(engine.start());
+      std::this_thread::sleep_for(50ms);
+      EXPECT_TRUE(engine.messages().empty());
+      continue;
+    }
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(engine.waitForEnd());
+    expectFinishedRun(engine.messages(), 1);
   }
 }
 
