@@ -161,9 +161,9 @@ void MediaDVDCopyer::destoryCopy() {
     handle = std::exchange(hDVDCopyControl_, nullptr);
     relay = std::move(relay_);
   }
-  // The engine joins its copy thread here: no callback runs afterwards,
-  // so the relay it was given may go.
-  if (handle) library_->destroy(handle);
+  // The engine sends nothing once destroyed (a run it leaves to end on its
+  // own included), so the relay it was given may go.
+  if (handle) engineLeftRunning_ = (library_->destroy(handle) & 0xff) == 0;
   if (relay) relay->copier = nullptr;
 }
 

@@ -69,6 +69,8 @@ class MediaDVDCopyer : public MediaDVDBurner {
   bool resumeCopy();
   // Destroys the engine of the step.
   void destoryCopy();
+  // True when the last destoryCopy()'s DVDCopyDestroy answered 0 (a run left to end on its own).
+  bool engineLeftRunning() const { return engineLeftRunning_.load(); }
   bool setAppCopyPath(const QString& path);
 
   // Media questions about the selected drive.
@@ -99,4 +101,5 @@ class MediaDVDCopyer : public MediaDVDBurner {
   void* engine() const;
   std::atomic<bool> isOperateFailed_{false};
   std::atomic<bool> ownerStopsEngine_{false};
+  std::atomic<bool> engineLeftRunning_{false};
 };
