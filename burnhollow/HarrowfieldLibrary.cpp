@@ -6,8 +6,11 @@ QStringList HarrowfieldLibrary::defaultCandidates() {
   return ModuleLibrary::defaultCandidates(QStringLiteral("Harrowfield.so"));
 }
 
+// RTLD_NODELETE: a copy run the engine leaves to end on its own (its thread
+// waiting in a read that does not return) runs the library's code until the
+// read returns, possibly long after the library has been closed.
 HarrowfieldLibrary::HarrowfieldLibrary(const QStringList& candidates)
-    : ModuleLibrary(QStringLiteral("Harrowfield.so"), RTLD_NOW) {
+    : ModuleLibrary(QStringLiteral("Harrowfield.so"), RTLD_NOW | RTLD_NODELETE) {
   loadFirst(candidates);
 }
 

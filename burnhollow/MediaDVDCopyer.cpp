@@ -58,8 +58,8 @@ MediaDVDCopyer::MediaDVDCopyer(const QStringList& libraryCandidates)
 }
 
 MediaDVDCopyer::~MediaDVDCopyer() {
-  // The engine joins its thread when it is destroyed; nothing it sent is
-  // delivered to this copier afterwards.
+  // Nothing the engine sent is delivered to this copier afterwards; a run
+  // it left to end on its own sends nothing more.
   destoryCopy();
 }
 
@@ -203,12 +203,14 @@ void MediaDVDCopyer::destoryCopy() {
     relay = std::move(relay_);
     files = std::move(sourceFiles_);
   }
-  // The engine joins its copy thread here: no callback runs afterwards,
-  // so the relay it was given may go.
-  if (handle) library_->destroy(handle);
+  // The engine sends nothing once destroyed (a run it leaves to end on its
+  // own included), so the relay it was given may go.
+  if (handle) engineLeftRunning_ = (library_->destroy(handle) & 0xff) == 0;
   if (relay) relay->copier = nullptr;
-  // The files go once nothing reads them any more.
-  (void)files;
+  // The files go once nothing reads them any more: a run left to end on its
+  // own may still open them by their links, so they stay open (a number
+  // closed here could name another file of this program next).
+  if (files && handle && engineLeftRunning_.load()) files->keepOpen();
 }
 
 bool MediaDVDCopyer::setAppCopyPath(const QString& path) {

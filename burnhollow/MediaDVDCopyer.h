@@ -75,8 +75,12 @@ class MediaDVDCopyer : public MediaDVDBurner {
   bool stopCopy();
   bool pauseCopy();
   bool resumeCopy();
-  // Destroys the engine of the step.
+  // Destroys the engine of the step, waiting for its copy thread for at
+  // most the engine's stop bound; the source's files are let go, or kept
+  // open for a run left to end on its own.
   void destoryCopy();
+  // True when the last destoryCopy() left the engine's run to end on its own.
+  bool engineLeftRunning() const { return engineLeftRunning_.load(); }
   bool setAppCopyPath(const QString& path);
 
   // Media questions about the selected drive.
@@ -111,4 +115,5 @@ class MediaDVDCopyer : public MediaDVDBurner {
   // why the last source was refused. Guarded by engineMutex_.
   std::shared_ptr<DVDSourceFiles> sourceFiles_;
   QString refusal_;
+  std::atomic<bool> engineLeftRunning_{false};
 };

@@ -46,6 +46,14 @@ bool DVDCopyEngine::setTask(const std::string& source, const std::string& destin
     hasTask_ = false;
   }
   if (source.empty() || destination.empty()) return false;
+  // Checked before libdvdread opens anything: its open of a FIFO would wait
+  // for a writer for ever.
+  const std::string irregular = DVDMirror::irregularDVDFile(source);
+  if (!irregular.empty()) {
+    std::fprintf(stderr, "Harrowfield: %s is no regular file, as every file of a DVD must be\n",
+                 irregular.c_str());
+    return false;
+  }
   if (!DVDMirror::isReadableDVD(source)) {
     std::fprintf(stderr, "Harrowfield: %s is no readable DVD\n", source.c_str());
     return false;
@@ -66,6 +74,7 @@ bool DVDCopyEngine::start() {
   if (onCopyThread()) return false;
   std::lock_guard api(apiMutex_);
   {
+    // Also while a run left to end on its own still waits in a read.
     std::lock_guard lock(stateMutex_);
     if (running_ || !hasTask_ || destroyed_) return false;
   }
@@ -76,6 +85,8 @@ bool DVDCopyEngine::start() {
   std::lock_guard lock(stateMutex_);
   running_ = true;
   paused_ = false;
+  runSilenced_ = false;
+  runEndSent_ = false;
   retain();  // the copy thread's hold
   try {
     thread_ = std::thread(threadMain, this);
@@ -97,26 +108,63 @@ bool DVDCopyEngine::stop() {
     if (threadId_ == std::this_thread::get_id()) return true;
   }
   std::lock_guard api(apiMutex_);
-  if (thread_.joinable()) thread_.join();
+  endCopyThread();
+  return true;
+}
+
+bool DVDCopyEngine::endCopyThread() {
+  if (!thread_.joinable()) return true;
+  DVDCopyCallBack callback = nullptr;
+  void* user = nullptr;
+  {
+    std::unique_lock lock(stateMutex_);
+    // A run already left to end on its own is not waited for again.
+    if (!runSilenced_ && !threadWake_.wait_for(lock, kStopWait, [this] { return !running_; })) {
+      // The thread waits in a read or an open of the source that does not
+      // return (or is in the callback: that message is let finish, so that
+      // nothing of the run comes after the report of its end).
+      threadWake_.wait(lock, [this] { return !copySending_ || !running_; });
+      if (running_) {
+        runSilenced_ = true;
+        std::fprintf(stderr,
+                     "Harrowfield: the copy thread has not ended within %lld s (a read of the "
+                     "source does not return); the run is left to end on its own\n",
+                     static_cast<long long>(kStopWait.count()));
+        if (!runEndSent_ && !destroyed_) {
+          runEndSent_ = true;
+          callback = callback_;
+          user = user_;
+        }
+      }
+    }
+    if (running_) {
+      // The run's end, reported on its behalf. apiMutex_ is held, so no
+      // other run starts and no destroy returns before the callback has.
+      lock.unlock();
+      if (callback) callback(user, DVDMirror::Error, DVDMirror::Stopped, 0);
+      return false;
+    }
+  }
+  thread_.join();  // at its very end
   return true;
 }
 
 bool DVDCopyEngine::pause() {
   std::lock_guard lock(stateMutex_);
-  if (!running_) return false;
+  if (!running_ || runSilenced_) return false;
   paused_ = true;
   return true;
 }
 
 bool DVDCopyEngine::resume() {
   std::lock_guard lock(stateMutex_);
-  if (!running_) return false;
+  if (!running_ || runSilenced_) return false;
   paused_ = false;
   pauseWake_.notify_all();
   return true;
 }
 
-void DVDCopyEngine::destroy() {
+bool DVDCopyEngine::destroy() {
   bool onThread;
   {
     std::lock_guard lock(stateMutex_);
@@ -126,9 +174,15 @@ void DVDCopyEngine::destroy() {
     onThread = threadId_ == std::this_thread::get_id();
   }
   // The copy thread cannot wait for itself: it ends the run at its next
-  // read and lets go of the engine on its way out.
-  if (!onThread) stop();
+  // read and lets go of the engine on its way out. So does a thread left in
+  // a read that does not return, whenever the read does.
+  bool ended = false;
+  if (!onThread) {
+    std::lock_guard api(apiMutex_);
+    ended = endCopyThread();
+  }
   release();
+  return ended;
 }
 
 void DVDCopyEngine::send(uint32_t message, uint32_t first, uint32_t second) {
@@ -136,11 +190,18 @@ void DVDCopyEngine::send(uint32_t message, uint32_t first, uint32_t second) {
   void* user;
   {
     std::lock_guard lock(stateMutex_);
-    if (destroyed_) return;
+    if (destroyed_ || runSilenced_) return;
+    if (message == DVDMirror::Error || message == DVDMirror::Finished) runEndSent_ = true;
     callback = callback_;
     user = user_;
+    copySending_ = true;
   }
   if (callback) callback(user, message, first, second);
+  {
+    std::lock_guard lock(stateMutex_);
+    copySending_ = false;
+  }
+  threadWake_.notify_all();
 }
 
 bool DVDCopyEngine::proceed() {
@@ -165,9 +226,10 @@ void DVDCopyEngine::threadMain(DVDCopyEngine* engine) {
     engine->paused_ = false;
     engine->threadId_ = {};
   }
+  engine->threadWake_.notify_all();  // still held by this thread: the engine is there
   if (engine->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    // The last holder: destroyed from inside a message, with nobody left to
-    // join this thread.
+    // The last holder: destroyed from inside a message, or while this run
+    // waited in a read past a stop's bound, with nobody left to join it.
     std::thread self = std::move(engine->thread_);
     self.detach();
     delete engine;

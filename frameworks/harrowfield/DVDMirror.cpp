@@ -1,9 +1,11 @@
 #include "DVDMirror.h"
 
+#include <dirent.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +132,25 @@ bool writeWhole(int fd, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// A name libdvdread opens a file of a DVD by, in any case:
+// VIDEO_TS.{IFO,BUP,VOB} and VTS_nn_p.{IFO,BUP,VOB}.
+bool isDVDFileName(const char* name) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (std::strlen(name) != 12 || name[8] != '.') return false;
+  const bool manager = strncasecmp(name, "VIDEO_TS", 8) == 0;
+  const bool titleSet = strncasecmp(name, "VTS_", 4) == 0 && digit(name[4]) && digit(name[5]) &&
+                        name[6] == '_' && digit(name[7]);
+  if (!manager && !titleSet) return false;
+  const char* suffix = name + 9;
+  return strcasecmp(suffix, "IFO") == 0 || strcasecmp(suffix, "BUP") == 0 ||
+         strcasecmp(suffix, "VOB") == 0;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool isVideoTsName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -218,6 +239,31 @@ bool DVDMirror::isReadableDVD(const std::string& source) {
   }
   DVDClose(dvd);
   return ok;
+}
+
+std::string DVDMirror::irregularDVDFile(const std::string& source) {
+  if (source.empty() || !isFolder(source)) return {};
+  // libdvdread looks a file up by name, in any case, in the folder itself,
+  // then in its VIDEO_TS, then in its video_ts: whichever entry it finds
+  // there it opens.
+  for (const char* under : {"", "/VIDEO_TS", "/video_ts"}) {
+    const std::string folder = source + under;
+    if (*under && !isFolder(folder)) continue;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) continue;
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+      if (!isDVDFileName(entry->d_name)) continue;
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+        found = folder + "/" + entry->d_name;
+        break;
+      }
+    }
+    ::closedir(dir);
+    if (!found.empty()) return found;
+  }
+  return {};
 }
 
 bool DVDMirror::destinationIsSourceFolder(const std::string& source, const std::string& destination) {

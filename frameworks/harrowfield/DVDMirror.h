@@ -59,6 +59,12 @@ class DVDMirror {
 
   // True when the source opens as a DVD whose video manager can be read.
   static bool isReadableDVD(const std::string& source);
+  // For a folder source: the path of an entry libdvdread may open as a file
+  // of the DVD that is no regular file once links are followed (a FIFO, a
+  // socket, a device, a folder, a link to nothing), whose open could wait
+  // for ever; empty when there is none, or the source is no folder. Looks at
+  // the entries only, opening none of them.
+  static std::string irregularDVDFile(const std::string& source);
   // True when <destination>/VIDEO_TS would be the folder the source's own
   // files are read from (the destination is the source folder, or the folder
   // holding a VIDEO_TS source).

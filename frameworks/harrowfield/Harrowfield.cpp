@@ -113,10 +113,7 @@ int DVDCopyResume(void* handle) {
 }
 
 int DVDCopyDestroy(void* handle) {
-  return guarded(handle, "DVDCopyDestroy", [](DVDCopyEngine* e) {
-    e->destroy();
-    return true;
-  });
+  return guarded(handle, "DVDCopyDestroy", [](DVDCopyEngine* e) { return e->destroy(); });
 }
 
 }  // extern "C"

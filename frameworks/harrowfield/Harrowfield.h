@@ -15,21 +15,43 @@
 //
 //   DVDCopySetTask   1 when the source opens as a DVD whose VMG can be read
 //                    (and the destination is not the source's own folder);
-//                    starts nothing. Refused while a run is under way.
-//   DVDCopyStart     1 when the run has started on the engine's thread.
+//                    starts nothing. Refused while a run is under way (also
+//                    one left to end on its own, see DVDCopyStop), and for a
+//                    folder source in which a file of the DVD is no regular
+//                    file (a FIFO, socket, device, folder or dangling link,
+//                    found by name in any case in the folder, its VIDEO_TS
+//                    or its video_ts, as libdvdread finds it): its open
+//                    could wait for ever.
+//   DVDCopyStart     1 when the run has started on the engine's thread; 0
+//                    while a run left to end on its own has not ended.
 //   DVDCopyStop      1. Idle: sends nothing. During a run: the run ends at
 //                    its next read with message 6 code 6, and Stop returns
-//                    when the thread has ended. Called from inside a message
+//                    when the thread has ended. A thread still waiting after
+//                    2 seconds (in a read or an open of the source that does
+//                    not return) is left to end on its own: Stop sends the
+//                    6/6 itself, on the calling thread, once the message the
+//                    run may be sending has returned, and returns; the run
+//                    sends nothing more, ever. Called from inside a message
 //                    it only asks for the stop (a thread cannot wait for
 //                    itself).
 //   DVDCopyPause,    1 during a run (the run waits before its next read);
-//   DVDCopyResume    0 when no run is under way.
-//   DVDCopyDestroy   Stops and joins the run, sends nothing more and frees
-//                    the engine (from inside a message: once the run ends).
+//   DVDCopyResume    0 when no run is under way (one left to end on its own
+//                    counts as ended).
+//   DVDCopyDestroy   Stops the run as Stop does but sends nothing, gives up
+//                    the caller's handle and never sends anything more. 1
+//                    when no thread of the engine runs any more (the run
+//                    ended within the 2 seconds, or there was none): the
+//                    engine is freed. 0 when a run was left to end on its own
+//                    (from inside a message, or in a read that does not
+//                    return): it frees the engine when it ends, and the
+//                    caller must keep whatever it reads (the source, the
+//                    destination) until then. The library must stay loaded
+//                    while such a run may live (open it RTLD_NODELETE).
 //   DVDCopySetAppPath, DVDCopySetMode, DVDCopySetCallBack: stored; 1.
 //
-// Messages passed to the callback (message, first, second), all sent from
-// the engine's thread, in this order for one run:
+// Messages passed to the callback (message, first, second), sent from the
+// engine's thread (but for the 6/6 of a run left to end on its own, sent by
+// DVDCopyStop), in this order for one run:
 //   0 reading IFO n          (n; 0 is VIDEO_TS.IFO)
 //   1 copying starts
 //   2 copying IFO n          (n), for each IFO in turn, followed by
@@ -46,7 +68,8 @@
 // data the IFO points at missing on the source); 6 stopped by the user.
 //
 // The callback must not wait for a thread that may be calling DVDCopyStop or
-// DVDCopyDestroy: both wait for the engine's thread.
+// DVDCopyDestroy: both wait for the engine's thread (at most 2 seconds, then
+// for the message it is sending).
 
 #include <stdint.h>
 

@@ -12,6 +12,9 @@
 
 #include <dlfcn.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -255,6 +259,40 @@ int threadCount() {
     closedir(dir);
   }
   return count;
+}
+
+// Waits until the process runs no more threads than `count`: the engine's
+// copy threads have ended.
+bool threadsBackTo(int count) {
+  return testsupport::waitFor([count] { return threadCount() <= count; }, 20000);
+}
+
+bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }
+
+// Lets a reader waiting in the open of a FIFO go on: an open for reading
+// and writing is the writer it waits for; closed at once, the reader reads
+// the end of the data.
+void unblockFifo(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
+// A Unix socket bound to the path (the socket file stays when it is closed).
+bool makeSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (size_t(name.size()) >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A mounted tmpfs for the length of a test, or none where mounting is not allowed.
@@ -818,6 +856,9 @@ TEST_F(HarrowfieldTest, StopWhileCopyingAndWhenIdle) {
   EXPECT_TRUE(engine.stop());
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(engine.messages().size(), messages.size());
+  // No thread of the engine runs any more.
+  EXPECT_EQ(engine.lib().destroy(engine.handle()) & 0xFF, 1);
+  engine.forget();
 }
 
 // Pause holds the run; Resume lets it finish. Stop asked for from inside a
@@ -855,13 +896,15 @@ TEST_F(HarrowfieldTest, PauseResumeAndStopFromTheCallback) {
     EXPECT_TRUE(engine.stop());
   }
   {
-    // Destroyed from inside a message: nothing more arrives, and the engine
-    // is freed when its thread ends.
+    // Destroyed from inside a message: Destroy answers 0 (the run goes on
+    // to its next read), nothing more arrives, and the engine is freed when
+    // its thread ends.
     Engine engine;
     std::atomic<bool> destroyed{false};
+    std::atomic<int> answer{-1};
     engine.setHook([&](const Message& m) {
       if (m.message == 1) {
-        engine.lib().destroy(engine.handle());
+        answer = engine.lib().destroy(engine.handle()) & 0xFF;
         destroyed = true;
       }
     });
@@ -873,6 +916,292 @@ TEST_F(HarrowfieldTest, PauseResumeAndStopFromTheCallback) {
     engine.forget();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(engine.messages().back().message, 1u) << describe(engine.messages());
+    EXPECT_EQ(answer.load(), 0);
+  }
+}
+
+// Starts a run that is to wait for ever in libdvdread's open of a title VOB:
+// the source, a copy of the fixture DVD, is sound when the task is taken;
+// once the run has read the title set's tables (message 2 1) its
+// VTS_01_1.VOB becomes a FIFO nobody writes to, and the run opens it right
+// after message 7, before it next looks for a stop. Answers the FIFO, or
+// nothing when the run did not get there.
+QString startStuckRun(Engine& engine, const QString& source, const QString& destination) {
+  if (!copyFolder(fixtureDvdFolder(), source)) return {};
+  const QString vob = source + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+  auto made = std::make_shared<std::atomic<bool>>(false);
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  engine.setHook([vob, made, once](const Message& m) {
+    if (m.message == 2 && m.first == 1 && !once->exchange(true))
+      *made = QFile::remove(vob) && makeFifo(vob);
+  });
+  if (!engine.setTask(source, destination) || !engine.start()) return {};
+  const bool atTitle = testsupport::waitFor([&] {
+    const std::vector<Message> messages = engine.messages();
+    return !messages.empty() && (messages.back().message == 7 || messages.back().message == 6);
+  });
+  if (!atTitle || !*made || engine.messages().back() != (Message{7, 1, 1})) return {};
+  return vob;
+}
+
+// Gives a FIFO a writer when a test ends early, so that no run is left
+// waiting in its open.
+struct FifoRelease {
+  QString fifo;
+  ~FifoRelease() {
+    if (!fifo.isEmpty()) unblockFifo(fifo);
+  }
+};
+
+// An engine call made on a thread of its own: its result's low byte, how
+// long it took and the thread it ran on. A call still waiting after 5 s
+// fails the test, and the FIFO gets a writer so that it can return.
+struct TimedCall {
+  int result = -1;
+  double seconds = 0;
+  std::thread::id thread;
+};
+
+TimedCall timedCall(const std::function<int()>& call, const QString& fifo) {
+  TimedCall timed;
+  const auto start = std::chrono::steady_clock::now();
+  std::future<int> done = std::async(std::launch::async, [&] {
+    timed.thread = std::this_thread::get_id();
+    return call();
+  });
+  if (done.wait_for(5s) != std::future_status::ready) {
+    ADD_FAILURE() << "the call waits for the copy thread's open";
+    while (done.wait_for(100ms) != std::future_status::ready) unblockFifo(fifo);
+  }
+  timed.result = done.get() & 0xFF;
+  timed.seconds = secondsSince(start);
+  return timed;
+}
+
+// A stop of a run whose thread waits in an open that does not return ends
+// the run for the caller after the bound: Stop itself sends the one 6/6 and
+// returns. The run, left to end on its own, sends nothing more when the open
+// returns; while it waits the engine takes no other run, and once it has
+// ended the engine runs the next one as ever.
+TEST_F(HarrowfieldTest, AStopDoesNotWaitForAnOpenThatNeverReturns) {
+  const int threadsBefore = threadCount();
+  Engine engine;
+  const QString fifo = startStuckRun(engine, work(QStringLiteral("stuck")), work(QStringLiteral("stuckCopy")));
+  ASSERT_FALSE(fifo.isEmpty()) << describe(engine.messages());
+  const FifoRelease release{fifo};
+  const size_t beforeStop = engine.messages().size();
+
+  const TimedCall stop = timedCall([&] { return engine.lib().stop(engine.handle()); }, fifo);
+  std::printf("a stop of the run waiting in an open took %.2f s\n", stop.seconds);
+  EXPECT_EQ(stop.result, 1);
+  EXPECT_GT(stop.seconds, 1.5);  // it did wait for the thread first
+  EXPECT_LT(stop.seconds, 3.0);
+  std::vector<Message> messages = engine.messages();
+  ASSERT_EQ(messages.size(), beforeStop + 1) << describe(messages);
+  EXPECT_EQ(messages.back(), (Message{6, 6, 0}));
+  EXPECT_EQ(engine.threads().back(), stop.thread);  // sent by Stop
+
+  // While the run waits: no other run, no task, no pause; a second stop
+  // returns at once.
+  EXPECT_FALSE(engine.start());
+  EXPECT_FALSE(engine.setTask(fixtureDvdFolder(), work(QStringLiteral("next"))));
+  EXPECT_EQ(engine.lib().pause(engine.handle()) & 0xFF, 0);
+  EXPECT_LT(timedCall([&] { return engine.lib().stop(engine.handle()); }, fifo).seconds, 0.5);
+  EXPECT_GT(threadCount(), threadsBefore);  // the run's thread is still there
+
+  unblockFifo(fifo);
+  ASSERT_TRUE(threadsBackTo(threadsBefore));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(engine.messages().size(), beforeStop + 1) << describe(engine.messages());
+
+  ASSERT_TRUE(engine.setTask(fixtureDvdFolder(), work(QStringLiteral("next"))));
+  ASSERT_TRUE(engine.start());
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    const std::vector<Message> m = engine.messages();
+    return m.back().message == 8 || (m.size() > beforeStop + 1 && m.back().message == 6);
+  }, 60000));
+  messages = engine.messages();
+  expectFinishedRun(std::vector<Message>(messages.begin() + long(beforeStop + 1), messages.end()), 1);
+  EXPECT_EQ(engine.lib().destroy(engine.handle()) & 0xFF, 1);
+  engine.forget();
+}
+
+// Destroy waits for the copy thread no longer than Stop does and sends
+// nothing. It answers 1 when no thread of the engine runs any more, 0 when
+// a run is left to end on its own; that run frees the engine when its open
+// returns and sends nothing then either.
+TEST_F(HarrowfieldTest, DestroyDoesNotWaitForAnOpenThatNeverReturns) {
+  enum class Run { StuckAndStopped, Stuck, Paused };
+  struct Case {
+    const char* name;
+    Run run;
+    int answer;
+  };
+  const std::vector<Case> cases = {
+      {"stopped, then destroyed", Run::StuckAndStopped, 0},
+      {"destroyed while waiting", Run::Stuck, 0},
+      {"destroyed while paused", Run::Paused, 1},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int threadsBefore = threadCount();
+    std::atomic<bool> paused{false};
+    Engine engine;
+    QString fifo;
+    const QString source = work(QStringLiteral("destroy%1").arg(i));
+    const QString destination = work(QStringLiteral("destroyCopy%1").arg(i++));
+    if (c.run == Run::Paused) {
+      engine.setHook([&](const Message& m) {
+        if (m.message == 5 && !paused.exchange(true)) engine.lib().pause(engine.handle());
+      });
+      ASSERT_TRUE(engine.setTask(fixtureDvdMenuFolder(), destination));
+      ASSERT_TRUE(engine.start());
+      ASSERT_TRUE(testsupport::waitFor([&] { return paused.load(); }));
+    } else {
+      fifo = startStuckRun(engine, source, destination);
+      ASSERT_FALSE(fifo.isEmpty()) << describe(engine.messages());
+    }
+    const FifoRelease release{fifo};
+    if (c.run == Run::StuckAndStopped) {
+      EXPECT_EQ(timedCall([&] { return engine.lib().stop(engine.handle()); }, fifo).result, 1);
+    }
+    const size_t beforeDestroy = engine.messages().size();
+
+    const TimedCall destroy = timedCall([&] { return engine.lib().destroy(engine.handle()); }, fifo);
+    engine.forget();
+    std::printf("%s: destroy took %.2f s\n", c.name, destroy.seconds);
+    EXPECT_EQ(destroy.result, c.answer);
+    EXPECT_LT(destroy.seconds, c.run == Run::Stuck ? 3.0 : 1.0);
+    if (c.run == Run::StuckAndStopped) {
+      EXPECT_EQ(engine.messages().back(), (Message{6, 6, 0}));
+    }
+    if (c.answer == 1) {
+      EXPECT_LE(threadCount(), threadsBefore);
+    }
+    if (!fifo.isEmpty()) unblockFifo(fifo);
+    ASSERT_TRUE(threadsBackTo(threadsBefore));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(engine.messages().size(), beforeDestroy) << describe(engine.messages());
+  }
+}
+
+// A task whose folder holds, under a name libdvdread opens a file of the
+// DVD by, something that is no regular file is refused at once: its open
+// could wait for ever (a FIFO) or read what is no DVD. libdvdread looks in
+// the folder, its VIDEO_TS and its video_ts, in any case, so all three are
+// checked. Regular files, also through links, other names, and images are
+// taken, and copy as ever.
+TEST_F(HarrowfieldTest, FoldersWhoseDVDFilesAreNoRegularFilesAreRefused) {
+  const QString fixture = fixtureDvdFolder() + QStringLiteral("/VIDEO_TS/");
+  struct Case {
+    const char* name;
+    // Shapes the source, a copy of the fixture DVD folder; answers the path
+    // to hand over, or nothing on failure. FIFOs made go into *fifos.
+    std::function<QString(const QString& source, QStringList* fifos)> shape;
+    bool refused;
+  };
+  auto fifoAt = [](const QString& relative) {
+    return [relative](const QString& source, QStringList* fifos) {
+      const QString path = source + QLatin1Char('/') + relative;
+      QFile::remove(path);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      fifos->append(path);
+      return makeFifo(path) ? source : QString();
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO as VIDEO_TS.IFO", fifoAt(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")), true},
+      {"a FIFO as a title VOB", fifoAt(QStringLiteral("VIDEO_TS/VTS_01_1.VOB")), true},
+      {"a FIFO beside VIDEO_TS", fifoAt(QStringLiteral("VTS_01_1.VOB")), true},
+      {"a FIFO in a lower-case video_ts", fifoAt(QStringLiteral("video_ts/vts_01_0.ifo")), true},
+      {"a socket",
+       [](const QString& source, QStringList*) {
+         const QString path = source + QStringLiteral("/VIDEO_TS/VTS_01_0.BUP");
+         return QFile::remove(path) && makeSocket(path) ? source : QString();
+       },
+       true},
+      {"a folder",
+       [](const QString& source, QStringList*) {
+         return QDir().mkdir(source + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")) ? source : QString();
+       },
+       true},
+      {"a link to a FIFO",
+       [](const QString& source, QStringList* fifos) {
+         const QString fifo = source + QStringLiteral("/pipe");
+         const QString path = source + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO");
+         fifos->append(fifo);
+         return makeFifo(fifo) && QFile::remove(path) && QFile::link(fifo, path) ? source : QString();
+       },
+       true},
+      {"a link to a device",
+       [](const QString& source, QStringList*) {
+         const QString path = source + QStringLiteral("/VIDEO_TS/VIDEO_TS.BUP");
+         return QFile::remove(path) && QFile::link(QStringLiteral("/dev/null"), path) ? source : QString();
+       },
+       true},
+      {"the VIDEO_TS folder holding a FIFO",
+       [](const QString& source, QStringList* fifos) {
+         const QString path = source + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+         fifos->append(path);
+         return QFile::remove(path) && makeFifo(path) ? source + QStringLiteral("/VIDEO_TS") : QString();
+       },
+       true},
+      {"a sound folder", [](const QString& source, QStringList*) { return source; }, false},
+      {"links to regular files",
+       [fixture](const QString& source, QStringList*) {
+         for (const QString& name : QDir(fixture).entryList(QDir::Files)) {
+           const QString path = source + QStringLiteral("/VIDEO_TS/") + name;
+           if (!QFile::remove(path) || !QFile::link(fixture + name, path)) return QString();
+         }
+         return source;
+       },
+       false},
+      {"FIFOs of other names",
+       [](const QString& source, QStringList* fifos) {
+         for (const char* name : {"VIDEO_TS/VTS_01_1.VOB.part", "VIDEO_TS/VTS_1_1.VOB", "VTS_01_1.VOBX",
+                                  "VIDEO_TS/VTS_01_10.VOB"}) {
+           const QString path = source + QLatin1Char('/') + QLatin1String(name);
+           fifos->append(path);
+           if (!makeFifo(path)) return QString();
+         }
+         return source;
+       },
+       false},
+      {"an image", [](const QString&, QStringList*) { return fixtureDvdIso(); }, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = work(QStringLiteral("irregular%1").arg(i));
+    const QString destination = work(QStringLiteral("irregularCopy%1").arg(i++));
+    ASSERT_TRUE(copyFolder(fixtureDvdFolder(), folder));
+    QStringList fifos;
+    const QString source = c.shape(folder, &fifos);
+    ASSERT_FALSE(source.isEmpty());
+
+    Engine engine;
+    const auto start = std::chrono::steady_clock::now();
+    std::future<bool> taken = std::async(std::launch::async, [&] { return engine.setTask(source, destination); });
+    if (taken.wait_for(1s) != std::future_status::ready) {
+      ADD_FAILURE() << "the task waits in the open of a FIFO";
+      // Writers for every open it may still make.
+      while (taken.wait_for(100ms) != std::future_status::ready)
+        for (const QString& fifo : fifos) unblockFifo(fifo);
+    }
+    const bool accepted = taken.get();
+    EXPECT_LT(secondsSince(start), 1.0);
+    if (c.refused) {
+      EXPECT_FALSE(accepted);
+      EXPECT_FALSE(engine.start());
+      std::this_thread::sleep_for(50ms);
+      EXPECT_TRUE(engine.messages().empty());
+      continue;
+    }
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(engine.waitForEnd());
+    expectFinishedRun(engine.messages(), 1);
   }
 }
 
