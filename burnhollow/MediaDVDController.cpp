@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,10 @@ const QString kBurnRefused =
 // After a stop, how long a step may take to come to its end before the job
 // reports its stop anyway.
 constexpr std::chrono::seconds kStepEndGrace(60);
+// After a stop, how long the job's own thread may take to end before its
+// stop is reported to the delegate all the same (the copy engine gives up
+// on a read after 2 s and reports its stop itself).
+constexpr std::chrono::milliseconds kStopReportBound(3000);
 
 bool nonEmpty(const QString& s) { return !s.isEmpty(); }
 
@@ -180,7 +185,38 @@ void MediaDVDController::Core::raise(std::atomic<bool>& flag) {
 void MediaDVDController::Core::post(std::function<void(Core&)> fn) {
   std::shared_ptr<Core> self = weak_from_this().lock();
   if (!self) return;
-  platform::MainThread::post([self = std::move(self), fn = std::move(fn)] { fn(*self); });
+  const quint64 number = jobNumber.load();
+  platform::MainThread::post([self = std::move(self), fn = std::move(fn), number] {
+    // A job whose stop was reported while it still waited says nothing more.
+    if (number != 0 && number <= self->silencedUpTo.load()) return;
+    fn(*self);
+  });
+}
+
+void MediaDVDController::Core::resetForNextJob() {
+  std::lock_guard<std::mutex> l(stepMutex);
+  if (jobs > 0) {
+    // A stopped job still winds down (its stop already reported): it must
+    // go on seeing its stop until it ends.
+    resetPending = true;
+    return;
+  }
+  stopRequested = false;
+  isOperateCanceled = false;
+}
+
+void MediaDVDController::Core::reportStopOfStuckJob(quint64 number) {
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    if (jobs == 0 || jobNumber.load() != number) return;  // it has ended
+  }
+  if (silencedUpTo.load() >= number) return;
+  silencedUpTo = number;
+  IM_Logger::share().error(
+      "MediaDVDController: the stopped job still waits for a read of its source; its stop is "
+      "reported now, and it ends on its own when the read comes back");
+  MediaDVDController* ctrl = nullptr;
+  if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidStop(ctrl);
 }
 
 void MediaDVDController::Core::runOnMain(const std::function<void()>& fn) {
@@ -194,13 +230,19 @@ MediaDVDControlDelegate* MediaDVDController::Core::currentDelegate(
   return owner ? delegate : nullptr;
 }
 
+bool MediaDVDController::Core::silenced() const {
+  return jobNumber.load() != 0 && jobNumber.load() <= silencedUpTo.load();
+}
+
 void MediaDVDController::Core::controlDidProgress() {
+  if (silenced()) return;
   MediaDVDController* ctrl = nullptr;
   if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl))
     dg->dvdControlDidRecieveProgress(ctrl, curProPercent);
 }
 
 void MediaDVDController::Core::controlDidFinish(const QVariantMap* info) {
+  if (silenced()) return;
   MediaDVDController* ctrl = nullptr;
   MediaDVDControlDelegate* dg = currentDelegate(&ctrl);
   if (!dg) return;
@@ -215,11 +257,13 @@ void MediaDVDController::Core::controlDidFinish(const QVariantMap* info) {
 }
 
 void MediaDVDController::Core::controlDidStop() {
+  if (silenced()) return;
   MediaDVDController* ctrl = nullptr;
   if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidStop(ctrl);
 }
 
 void MediaDVDController::Core::controlAllFinish() {
+  if (silenced()) return;
   curProPercent = 0;
   MediaDVDController* ctrl = nullptr;
   if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlAllFinish(ctrl);
@@ -749,6 +793,8 @@ void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
 }
 
 void MediaDVDController::Core::runJob(CopyJob& job) {
+  ++jobNumber;
+  if (resetPending.exchange(false)) isOperateCanceled = false;
   if (!prepareJob(job)) {
     finishJob(job, false);
     return;
@@ -865,6 +911,8 @@ bool MediaDVDController::Core::stop() {
     std::lock_guard<std::mutex> l(stepMutex);
     if (jobs == 0 || step == Step::Commit) return false;
     stopRequested = true;
+    // A job queued behind one that still winds down is stopped as well.
+    resetPending = false;
     running = step;
   }
   IM_Logger::share().info("MediaDVDController: stopping the job");
@@ -892,6 +940,16 @@ bool MediaDVDController::Core::stop() {
       break;
   }
   raise(isOperateCanceled);
+  // The job ends at once but for a read of the source that does not come
+  // back (a stalled share, a disc the drive struggles with): then its stop
+  // is reported after kStopReportBound all the same.
+  const quint64 number = jobNumber.load();
+  const std::weak_ptr<Core> weak = weak_from_this();
+  platform::MainThread::post([weak, number] {
+    QTimer::singleShot(kStopReportBound, [weak, number] {
+      if (const std::shared_ptr<Core> c = weak.lock()) c->reportStopOfStuckJob(number);
+    });
+  });
   return true;
 }
 
@@ -1007,11 +1065,7 @@ void MediaDVDController::prepareDVDCopyParam(const QVariant& param, double total
   d->fTotalMediaSize = totalSize;
   d->iCreatorSteps = 0;
   // initDVDState
-  d->isOperateCanceled = false;
-  {
-    std::lock_guard<std::mutex> l(d->stepMutex);
-    d->stopRequested = false;
-  }
+  d->resetForNextJob();
   d->curProPercent = 0;
   d->curDVDStatus = 13;
   initDVDCopyTempDir();
@@ -1234,7 +1288,7 @@ bool MediaDVDController::moreCopyToDisc(const QString& isoPath, int discIndex,
   d->curDVDStatus = 8;
   d->curProPercent = 0;
   d->isBurnToDiscFinished = false;
-  d->isOperateCanceled = false;
+  d->resetForNextJob();
   d->setShare(0, 100);
   CopyJob job;
   job.kind = CopyJob::Kind::ISOToDisc;

@@ -106,6 +106,23 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   bool stopRequested = false;
   int jobs = 0;  // queued or running
 
+  // Each job's number, counted up as it starts on the queue. A job that
+  // does not come to its end soon after a stop (its thread waits in a read
+  // of the source that does not come back) has its stop reported anyway;
+  // whatever it reports later is dropped (reports of jobs up to
+  // silencedUpTo), and the flags of a job prepared meanwhile are reset only
+  // when that job starts (resetPending), so the late one still sees its
+  // stop.
+  std::atomic<quint64> jobNumber{0};
+  std::atomic<quint64> silencedUpTo{0};
+  std::atomic<bool> resetPending{false};
+  // Clears the stop and failure of the last job for the next one: now when
+  // no job runs, else when the next job starts.
+  void resetForNextJob();
+  // Main thread, some time after a stop: reports the stop of job `number`
+  // when it has not ended by then.
+  void reportStopOfStuckJob(quint64 number);
+
   // --- small helpers ----------------------------------------------------
 
   QString tmpPath() const;
@@ -129,6 +146,9 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
 
   // --- guarded delegate calls (main thread) -------------------------------
 
+  // True while the running job's stop was reported before it ended: it
+  // says nothing more.
+  bool silenced() const;
   void controlDidProgress();
   void controlDidFinish(const QVariantMap* info);
   void controlDidStop();

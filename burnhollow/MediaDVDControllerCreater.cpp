@@ -396,11 +396,7 @@ bool MediaDVDController::prepareDVDCreateParam(const IM_MediaItemList& items,
   d->copyer->setIsListenCDROM(true);
   d->iCreatorSteps = 0;
   // initDVDState
-  d->isOperateCanceled = false;
-  {
-    std::lock_guard<std::mutex> l(d->stepMutex);
-    d->stopRequested = false;
-  }
+  d->resetForNextJob();
   d->curProPercent = 0;
   d->curDVDStatus = 13;
   d->releaseCreater();
@@ -508,7 +504,7 @@ bool MediaDVDController::createMoreBurnDisc(int discIndex, const QString& discNa
   d->curDVDStatus = 8;
   d->curProPercent = 0;
   d->isBurnToDiscFinished = false;
-  d->isOperateCanceled = false;
+  d->resetForNextJob();
   d->setShare(0, 100);
   CopyJob job;
   job.kind = CopyJob::Kind::ISOToDisc;

@@ -531,8 +531,8 @@ TEST_F(DVDCopyWindow, ALowerCaseDVDFolderIsSizedByItsFiles) {
 
 // A read of the source that does not come back (a stalled share, a disc
 // the drive cannot read) does not hold a stop: Cancel ends the copy within
-// seconds, the window is idle again and nothing is left, while the read
-// is still under way.
+// seconds and the window is idle again while the read is still under way;
+// once the read comes back, the job ends without a word and leaves nothing.
 TEST_F(DVDCopyWindow, CancelEndsTheCopyWhileAReadHangs) {
   constexpr int kStallMs = 12000;
   runWindow([&](DVDCopyWndCtrl& w) {
@@ -550,11 +550,15 @@ TEST_F(DVDCopyWindow, CancelEndsTheCopyWhileAReadHangs) {
     EXPECT_GT(slowReadsWaiting(), 0) << "the read came back before the stop was tested";
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
     EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
-    EXPECT_EQ(entries(out_), QStringList());
-    // The read comes back to a run that has ended: it writes nothing.
+    // The read comes back to a job that has been stopped: it copies
+    // nothing, says nothing more, and its hidden target goes.
+    slowReadsStop();
     ASSERT_TRUE(testsupport::waitFor([] { return slowReadsWaiting() == 0; }, 2 * kStallMs));
+    EXPECT_TRUE(jobsEnded());
+    EXPECT_EQ(entries(out_), QStringList());
+    EXPECT_FALSE(w.isCopying());
+    EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
   });
-  QTest::qWait(500);
   EXPECT_EQ(entries(out_), QStringList());
 }
 
@@ -765,7 +769,8 @@ TEST_F(DVDCopyWindow, ClosingOrQuittingStopsTheCopyFirst) {
 // Reads of the source slowed to a second each, as from a damaged disc or a
 // stalled share: starting the copy, Cancel, closing the window and quitting
 // during a read never hold the window's event loop. A stop returns at once;
-// the job ends, and says so, when the read comes back, and leaves nothing.
+// the job says so within seconds, and leaves nothing once its reads are
+// over.
 TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
   StallWatch watch;
   runWindow([&](DVDCopyWndCtrl& w) {
@@ -792,6 +797,9 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
     EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+    // The stop is reported within seconds even while reads still come in
+    // slowly; the job's hidden target goes once its thread has ended.
+    EXPECT_TRUE(jobsEnded());
     EXPECT_EQ(entries(out_), QStringList());
 
     pressCopy(w);
@@ -805,6 +813,7 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     EXPECT_TRUE(w.isVisible());  // until the job has ended
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, kJobMs));
   });
+  EXPECT_TRUE(jobsEnded());
   EXPECT_EQ(entries(out_), QStringList());
 
   runWindow([&](DVDCopyWndCtrl& w) {
