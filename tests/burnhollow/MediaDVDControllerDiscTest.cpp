@@ -2,11 +2,14 @@
 // disc a file that the fake drive burns into (and then reads as a disc).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <functional>
 
 #include "BurnhollowTestSupport.h"
 #include "CopyJobRecorder.h"
@@ -97,65 +100,93 @@ TEST_F(ControllerDiscs, DiscToFolderAndImage) {
             (QStringList{QStringLiteral("disc copy"), QStringLiteral("disc image.iso")}));
 }
 
-// A disc from someone else whose VOB is a link off the disc (followed by
-// the system where the disc's files are read as they are mounted) puts
-// nothing of what it leads to into a copy, an image or onto another disc:
-// the job is refused, naming the link.
+// A disc from someone else whose files lead off it (the system follows
+// links where the disc's files are read as they are mounted), or that holds
+// a pipe under a DVD file's name, puts nothing of what they lead to into a
+// copy, an image or onto another disc, and never holds the job: it is
+// refused at once, naming the entry, wherever a DVD player would look (in
+// VIDEO_TS/ or at the top of the disc beside it).
 TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterACopy) {
   const QString home = testsupport::homeDir();
   const QByteArray vobBytes =
       testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
   const QByteArray marker("PRIVATE-KEY-OFF-THE-DISC-51e2f0");
   QByteArray secret;
-  while (secret.size() < vobBytes.size()) secret += marker;
-  secret.truncate(vobBytes.size());
+  while (secret.size() < 2 * vobBytes.size()) secret += marker;
   const QString secretPath = home + QStringLiteral("/private-disc/secret.vob");
   ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
-  const QString disc = home + QStringLiteral("/mounted disc");
-  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, disc));
-  const QString vob = disc + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
-  ASSERT_TRUE(QFile::remove(vob));
-  ASSERT_EQ(
-      ::symlink(QFile::encodeName(secretPath).constData(), QFile::encodeName(vob).constData()), 0);
-  fake_.drives->ejectDisc(QStringLiteral("fake0"));
-  ASSERT_TRUE(fake_.drives->insertDisc(QStringLiteral("fake0"), disc));
-
-  for (const bool toDisc : {false, true}) {
-    SCOPED_TRACE(toDisc ? "disc to disc" : "disc to image");
-    MediaDVDController ctrl;
-    CopyJobRecorder rec(&ctrl);
-    ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
-    const QString result = toDisc ? blank_ : out_ + QStringLiteral("/disc image.iso");
-    if (toDisc)
-      ctrl.copyDiscToDisc(0, 1, QStringLiteral("Copy"));
-    else
-      ctrl.copyDiscToISO(0, result);
-    ASSERT_TRUE(rec.waitForEnd());
-    EXPECT_FALSE(testsupport::readFile(result).contains(marker));
-    EXPECT_FALSE(testsupport::readFile(ctrl.getTempISOFilePath()).contains(marker));
-    EXPECT_FALSE(rec.allFinished());
-    EXPECT_TRUE(rec.stopped());
-    const QString text = rec.firstErrorText();
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("\"VIDEO_TS/VTS_01_1.VOB\", a link to \"%1\"").arg(secretPath)))
-        << text.toStdString();
-    int copyReports = 0;
-    for (const CopyJobRecorder::Event& e : rec.events())
-      copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
-    EXPECT_EQ(copyReports, 0) << "a copy step ran";
+  const auto link = [](const QString& text, const QString& at) {
+    QFile::remove(at);
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+  };
+  struct Shape {
+    const char* what;
+    std::function<bool(const QString& disc)> make;
+    QStringList named;
+  };
+  const std::vector<Shape> shapes = {
+      {"a VOB that is a link off the disc",
+       [&](const QString& d) { return link(secretPath, d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")); },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_1.VOB\", a link to \"%1\"").arg(secretPath),
+        QStringLiteral("outside the folder")}},
+      {"a link off the disc at its top, beside VIDEO_TS",
+       [&](const QString& d) { return link(secretPath, d + QStringLiteral("/VTS_01_1.VOB")); },
+       {QStringLiteral("\"VTS_01_1.VOB\"")}},
+      {"a pipe as a VOB part",
+       [&](const QString& d) {
+         return ::mkfifo(QFile::encodeName(d + QStringLiteral("/VIDEO_TS/VTS_01_2.VOB")).constData(),
+                         0600) == 0;
+       },
+       {QStringLiteral("\"VIDEO_TS/VTS_01_2.VOB\""), QStringLiteral("named pipe")}},
+  };
+  int n = 0;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const QString disc = home + QStringLiteral("/mounted disc %1").arg(++n);
+    ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, disc));
+    ASSERT_TRUE(shape.make(disc));
+    fake_.drives->ejectDisc(QStringLiteral("fake0"));
+    ASSERT_TRUE(fake_.drives->insertDisc(QStringLiteral("fake0"), disc));
+    enum Road { ToImage, ToDisc, ToFolder };
+    for (const Road road : {ToImage, ToDisc, ToFolder}) {
+      SCOPED_TRACE(road == ToImage ? "disc to image" : road == ToDisc ? "disc to disc" : "disc to folder");
+      fake_.drives->ejectDisc(QStringLiteral("fake1"));
+      QFile::remove(blank_);
+      ASSERT_TRUE(fake_.drives->insertBlankDisc(QStringLiteral("fake1"), blank_));
+      MediaDVDController ctrl;
+      CopyJobRecorder rec(&ctrl);
+      ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
+      const QString result = road == ToDisc    ? blank_
+                             : road == ToImage ? out_ + QStringLiteral("/disc image.iso")
+                                               : out_ + QStringLiteral("/disc copy");
+      QElapsedTimer clock;
+      clock.start();
+      if (road == ToDisc)
+        ctrl.copyDiscToDisc(0, 1, QStringLiteral("Copy"));
+      else if (road == ToImage)
+        ctrl.copyDiscToISO(0, result);
+      else
+        ctrl.copyDiscToFolder(0, result);
+      ASSERT_TRUE(rec.waitForEnd(60000)) << "the job waits on the disc";
+      EXPECT_LT(clock.elapsed(), 5000);
+      if (road != ToFolder) {
+        EXPECT_FALSE(testsupport::readFile(result).contains(marker));
+        EXPECT_FALSE(testsupport::readFile(ctrl.getTempISOFilePath()).contains(marker));
+      }
+      EXPECT_FALSE(rec.allFinished());
+      EXPECT_TRUE(rec.stopped());
+      const QString text = rec.firstErrorText();
+      for (const QString& name : shape.named)
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+      int copyReports = 0;
+      for (const CopyJobRecorder::Event& e : rec.events())
+        copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
+      EXPECT_EQ(copyReports, 0) << "a copy step ran";
+      if (road != ToDisc) {
+        EXPECT_FALSE(QFileInfo::exists(result));
+      }
+    }
   }
-  EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/disc image.iso")));
-
-  // A folder copy of the disc as well.
-  MediaDVDController ctrl;
-  CopyJobRecorder rec(&ctrl);
-  ctrl.prepareDVDCopyParam(QVariant(), 2, 0);
-  ctrl.copyDiscToFolder(0, out_ + QStringLiteral("/disc copy"));
-  ASSERT_TRUE(rec.waitForEnd());
-  EXPECT_FALSE(rec.allFinished());
-  EXPECT_TRUE(rec.firstErrorText().contains(QStringLiteral("outside the folder")))
-      << rec.firstErrorText().toStdString();
-  EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/disc copy")));
 }
 
 // Burns: folder to disc (image 0-50, burn 50-100), image to disc (burn
