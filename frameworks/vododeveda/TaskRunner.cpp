@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,11 @@ namespace {
 constexpr qsizetype kErrorTailKeep = 48 * 1024;
 constexpr qsizetype kErrorTailMax = 64 * 1024;
 constexpr qint64 kFeedChunk = 256 * 1024;
+// How long a thread other than the main one waits for a stopped feeder. A
+// read that works comes back well within this; one that does not (a stalled
+// share, a disc the drive struggles with) may take minutes, and the feeder
+// is then left to end on its own.
+constexpr std::chrono::milliseconds kFeederStopWait{1000};
 
 int openPidfd(qint64 pid) {
 #ifdef SYS_pidfd_open
@@ -44,9 +51,11 @@ bool pidfdSignal(int pidfd, int sig) {
 #endif
 }
 
-// Writes everything; false when the reader has gone (or the pipe broke).
-bool writeAll(int fd, const char* data, qint64 size) {
+// Writes everything; false when the reader has gone (or the pipe broke) or
+// the feeding was stopped.
+bool writeAll(int fd, const char* data, qint64 size, const std::atomic<bool>& stop) {
   while (size > 0) {
+    if (stop.load()) return false;
     const ssize_t n = ::write(fd, data, size_t(size));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -72,9 +81,13 @@ double parseClock(const QByteArray& text) {
 
 }  // namespace
 
+// Shared by the runner and its feeding thread, so that a feeder left in a
+// read can outlive the runner: the thread touches nothing else of it.
 struct TaskRunner::FeedState {
   std::atomic<bool> stop{false};
   std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;  // the thread has finished its work; set last, under `lock`
   QString error;
   void fail(const QString& text) {
     std::lock_guard<std::mutex> l(lock);
@@ -215,6 +228,9 @@ void TaskRunner::start(const QString& program, const QStringList& arguments,
 }
 
 void TaskRunner::feed(std::shared_ptr<FeedState> state, int fd, QString titlePath, qint64 offset) {
+  // Static, and given all it works on: the runner may be gone before a read
+  // of the DVD comes back.
+  pthread_setname_np(pthread_self(), "DVDTitleFeeder");
   // A child that stops reading makes write() fail with EPIPE instead of
   // raising SIGPIPE on this thread.
   sigset_t set;
@@ -232,16 +248,25 @@ void TaskRunner::feed(std::shared_ptr<FeedState> state, int fd, QString titlePat
     std::vector<char> buffer(kFeedChunk);
     while (!state->stop.load()) {
       const qint64 n = stream->read(buffer.data(), kFeedChunk);
+      // A read that came back after the stop: the task has ended, and the
+      // pipe is no longer the child's to be written.
+      if (state->stop.load()) break;
       if (n == 0) break;
       if (n < 0) {
         const QString why = stream->errorString();
         state->fail(why.isEmpty() ? QStringLiteral("The DVD cannot be read.") : why);
         break;
       }
-      if (!writeAll(fd, buffer.data(), n)) break;  // the child has stopped reading
+      // False: the child has stopped reading, or the feeding was stopped.
+      if (!writeAll(fd, buffer.data(), n, state->stop)) break;
     }
   }
+  // The DVD's files are let go before the child sees the end of its input.
+  stream.reset();
   ::close(fd);
+  std::lock_guard<std::mutex> l(state->lock);
+  state->done = true;
+  state->ended.notify_all();
 }
 
 QString TaskRunner::feedError() const {
@@ -252,12 +277,32 @@ QString TaskRunner::feedError() const {
 
 void TaskRunner::joinFeeder() {
   std::thread t;
+  std::shared_ptr<FeedState> state;
   {
     std::lock_guard<std::mutex> l(lock_);
-    if (feed_) feed_->stop = true;
+    state = feed_;
+    if (state) state->stop = true;
     t = std::move(feeder_);
   }
-  if (t.joinable()) t.join();
+  if (!t.joinable()) return;
+  // A feeder at its end is joined at once. One still in a read of the DVD
+  // may stay there for minutes: the main thread never waits for it, another
+  // thread briefly, and it is then left to end on its own when the read
+  // returns (it writes nothing more and releases the DVD itself).
+  bool done;
+  {
+    std::unique_lock<std::mutex> l(state->lock);
+    if (!platform::MainThread::isMainThread())
+      state->ended.wait_for(l, kFeederStopWait, [&] { return state->done; });
+    done = state->done;
+  }
+  if (done) {
+    t.join();
+  } else {
+    IM_Logger::share().info(
+        "TaskRunner: the DVD title's feeding thread is still in a read; it ends on its own");
+    t.detach();
+  }
 }
 
 qint64 TaskRunner::processId() const {

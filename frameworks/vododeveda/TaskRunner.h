@@ -10,7 +10,9 @@
 // ends, so no ffmpeg outlives the application. For a DVD title a thread of
 // the runner writes the title's bytes to the child's standard input, from a
 // start offset, and closes it at the end; a child that leaves early simply
-// ends the feeding.
+// ends the feeding. A read of the DVD may hang for minutes (a stalled share,
+// a damaged disc): stopping never waits for it long, and a feeder still in
+// such a read is left to end on its own.
 
 #include <QByteArray>
 #include <QString>
@@ -74,8 +76,13 @@ class TaskRunner : public std::enable_shared_from_this<TaskRunner> {
   // True once the child has ended or when there never was one; waits at
   // most timeoutMs (negative: for ever).
   bool waitForExit(int timeoutMs);
-  // Ends the feeding thread (after the child has gone) and waits for it.
+  // Stops the feeding thread (after the child has gone) and joins it when it
+  // has ended. One still in a read of the DVD is waited for briefly off the
+  // main thread, not at all on it, and then left to end on its own when the
+  // read returns; it writes nothing more to the child's input.
   void joinFeeder();
+  // Why the DVD title could not be fed; what a feeder left in a read may
+  // still find is not reported.
   QString feedError() const;
 
  private:

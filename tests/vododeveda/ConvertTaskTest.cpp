@@ -768,8 +768,8 @@ TEST_F(ConvertTaskTest, LosslessMergeCopiesTheSourcesStreams) {
 
 // ---- DVD titles ------------------------------------------------------------------
 
-IM_MediaItemPtr dvdTitleItem() {
-  const QString folder = testsupport::fixtureDvdFolder();
+IM_MediaItemPtr dvdTitleItem(QString folder = QString()) {
+  if (folder.isEmpty()) folder = testsupport::fixtureDvdFolder();
   if (folder.isEmpty()) return nullptr;
   const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(folder);
   if (!info || !info->isValid() || info->programInfos().count() == 0) return nullptr;
@@ -827,6 +827,31 @@ TEST_F(ConvertTaskTest, ConvertsDvdChaptersFromTheirOwnBytes) {
   }
   EXPECT_TRUE(ffmpegChildren().isEmpty());
   EXPECT_EQ(folderEntries(dir_.path()), (QStringList{QStringLiteral("chapter1.mp4"), QStringLiteral("chapter2.mp4")}));
+}
+
+TEST_F(ConvertTaskTest, ADvdTitleWhoseVideoCannotBeReadFailsWithTheReadersReason) {
+  // The title's information is read when the item is made and the task
+  // prepared, its video only by the thread feeding ffmpeg: that thread's
+  // failure must reach the task's error, although ffmpeg, left without
+  // input, ends by itself (and the main thread does not wait for the feeder).
+  const QString copy = out(QStringLiteral("dvd"));
+  ASSERT_TRUE(copyFolder(testsupport::fixtureDvdFolder(), copy));
+  IM_MediaItemPtr title = dvdTitleItem(copy);
+  ASSERT_TRUE(title);
+  title->setEncodeParam(makeRecord(mp4Target(320, 240, 30000.0 / 1001)).get());
+  ASSERT_TRUE(QFile::remove(copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")));
+  Recorder rec;
+  IM_ConvertTaskPtr task =
+      Vododeveda::createConvertTask(title, out(QStringLiteral("title.mp4")), &rec, true);
+  task->start();
+  ASSERT_TRUE(task->waitForFinished(kLong));
+  EXPECT_EQ(task->state(), 6u);
+  EXPECT_TRUE(
+      task->lastErrorString().startsWith(QStringLiteral("The DVD title could not be read: ")))
+      << qPrintable(task->lastErrorString());
+  EXPECT_EQ(rec.count(QStringLiteral("end")), 1);
+  EXPECT_TRUE(ffmpegChildren().isEmpty());
+  EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("dvd")});
 }
 
 // ---- delegates ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "VuvavadorFunctions.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -261,6 +262,19 @@ inline std::pair<char, qint64> processCpu(qint64 pid) {
 // Every entry of a folder, hidden ones too.
 inline QStringList folderEntries(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Copies a folder with everything in it; false when anything fails.
+inline bool copyFolder(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to)) return false;
+  QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+    if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target)) return false;
+  }
+  return true;
 }
 
 // Lets the event loop run for a while.
