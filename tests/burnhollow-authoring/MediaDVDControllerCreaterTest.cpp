@@ -459,6 +459,13 @@ TEST_F(CreaterJobs, DVDFolderTitlesAreReadOnlyFromCheckedFiles) {
                 link(secretPath, d + QStringLiteral("/VTS_01_1.VOB"));
        },
        {QStringLiteral("\"VTS_01_1.VOB\"")}},
+      {"a VOB missing from VIDEO_TS, a link out in video_ts beside it", false,
+       [&](const QString& d) {
+         return QFile::remove(d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) &&
+                QDir().mkpath(d + QStringLiteral("/video_ts")) &&
+                link(secretPath, d + QStringLiteral("/video_ts/VTS_01_1.VOB"));
+       },
+       {QStringLiteral("\"video_ts/VTS_01_1.VOB\""), QStringLiteral("two places")}},
       {"a link out in video_ts", true,
        [&](const QString& d) { return link(secretPath, d + QStringLiteral("/video_ts/vts_01_1.vob")); },
        {QStringLiteral("\"video_ts/vts_01_1.vob\""), secretPath}},

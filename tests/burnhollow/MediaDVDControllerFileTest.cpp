@@ -450,7 +450,8 @@ TEST_F(ControllerFiles, LinksOutOfTheFolderNeverEnterACopy) {
 // VIDEO_TS/, then in video_ts/, and opens what it finds without asking
 // what it is. Every one of those places is checked, for every road: a link
 // out at the top of the source beside a sound VIDEO_TS (or where a VOB is
-// missing from it), a link out in video_ts/, the DVD's files at the top
+// missing from it), a link out in video_ts/ (beside VIDEO_TS or alone),
+// the DVD's files at the top
 // with a link out in VIDEO_TS/, and a pipe, a socket or a folder under a
 // DVD file's name, each refuse the job at once, naming the entry, with no
 // copy step and nothing of what a link leads to in any output (the file
@@ -519,6 +520,13 @@ TEST_F(ControllerFiles, EveryPlaceAPlayerLooksIsChecked) {
          return toTop(d) && link(secretPath, d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
        },
        {QStringLiteral("\"VIDEO_TS/VTS_01_1.VOB\"")}},
+      {"a VOB missing from VIDEO_TS, a link out in video_ts beside it",
+       [&](const QString& d) {
+         return QFile::remove(d + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")) &&
+                QDir().mkpath(d + QStringLiteral("/video_ts")) &&
+                link(secretPath, d + QStringLiteral("/video_ts/VTS_01_1.VOB"));
+       },
+       {QStringLiteral("\"video_ts/VTS_01_1.VOB\""), QStringLiteral("two places")}},
       {"a link out in video_ts",
        [&](const QString& d) {
          return lowerCase(d) && link(secretPath, d + QStringLiteral("/video_ts/vts_01_1.vob"));
