@@ -215,9 +215,21 @@ void MediaLoaderCtr::endDVDCopyLoad(const QVariantMap& info, bool cancelled,
   }
   QString message = localized("Loading completed. Failed to load %@");
   message.replace(QStringLiteral("%@"), lastComponent(dvdPath));
+  // Why, when the loader says it (a DVD whose files may not be read names
+  // the entry and what to do), so the user can mend it.
+  QString why;
+  for (const QVariant& entry : info.value(kFailLoadFilesKey).toList()) {
+    why = entry.toMap().value(QStringLiteral("reason")).toString().trimmed();
+    if (!why.isEmpty()) break;
+  }
+  QSize size(600, 197);
+  if (!why.isEmpty()) {
+    message += QStringLiteral("\r\n") + why;
+    size.rheight() += 17 * int(1 + why.size() / 70);
+  }
   MGMessageBox::beginSheetMessage(
       message, localized("For more information, please click here to contact our support team."),
-      infoString("SupportURL"), localized("OK"), QImage(), QSize(600, 197),
+      infoString("SupportURL"), localized("OK"), QImage(), size,
       parentWnd_ ? parentWnd_->window() : nullptr);
   OTDataColleciton::share().autoCreatedIncreaseDataCollect(QStringLiteral("CopyloaddvdfailDVD"),
                                                            lastComponent(dvdPath));

@@ -5,6 +5,7 @@
 // read back with lsdvd.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -527,6 +528,31 @@ TEST_F(DVDCopyWindow, ALowerCaseDVDFolderIsSizedByItsFiles) {
               QStringLiteral("File size exceeds DVD capacity,try again with another blank disc."));
   });
   EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(0), MediaDVDCommon::kDiskStateBlank);
+}
+
+// A DVD folder whose files may not be read (here a VOB at its top that
+// leads out of it, beside a sound VIDEO_TS) is not taken as the source: the
+// load's box says why, naming the entry, and nothing can be copied.
+TEST_F(DVDCopyWindow, ADVDFolderThatMayNotBeReadIsRefusedWithItsReason) {
+  const QString home = testsupport::homeDir();
+  const QString planted = home + QStringLiteral("/Planted");
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, planted));
+  const QString secret = home + QStringLiteral("/private-window/secret.vob");
+  ASSERT_TRUE(testsupport::writeFile(secret, QByteArray(700000, 'k')));
+  ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(),
+                      QFile::encodeName(planted + QStringLiteral("/VTS_01_1.VOB")).constData()),
+            0);
+  runWindow([&](DVDCopyWndCtrl& w) {
+    auto box = answerNextBox(1);
+    w.loadMediaFromMediaBrowser({planted});
+    ASSERT_TRUE(testsupport::waitFor([&] { return box->seen; }, 60000));
+    EXPECT_TRUE(box->text.startsWith(QStringLiteral("Loading completed. Failed to load Planted")))
+        << box->text.toStdString();
+    EXPECT_TRUE(box->text.contains(QStringLiteral("\"VTS_01_1.VOB\""))) << box->text.toStdString();
+    EXPECT_NE(w.lblSourcePath()->text(), planted);
+    EXPECT_FALSE(w.btnStartCopy()->isEnabled());
+  });
+  EXPECT_EQ(entries(out_), QStringList());
 }
 
 // A read of the source that does not come back (a stalled share, a disc

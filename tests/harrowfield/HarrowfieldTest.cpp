@@ -1077,7 +1077,9 @@ TEST_F(HarrowfieldTest, DestroyDoesNotWaitForAnOpenThatNeverReturns) {
       EXPECT_EQ(engine.messages().back(), (Message{6, 6, 0}));
     }
     if (c.answer == 1) {
-      EXPECT_LE(threadCount(), threadsBefore);
+      // The run's thread has ended; other threads of the process (a timer,
+      // a pool's worker) may come and go meanwhile, so give them a moment.
+      EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() <= threadsBefore; }, 500));
     }
     if (!fifo.isEmpty()) unblockFifo(fifo);
     ASSERT_TRUE(threadsBackTo(threadsBefore));
