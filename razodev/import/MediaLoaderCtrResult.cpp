@@ -225,7 +225,7 @@ void MediaLoaderCtr::endDVDCopyLoad(const QVariantMap& info, bool cancelled,
   QSize size(600, 197);
   if (!why.isEmpty()) {
     message += QStringLiteral("\r\n") + why;
-    size.rheight() += 17 * int(1 + why.size() / 70);
+    size.rheight() += 17 * int(why.size() / 80);
   }
   MGMessageBox::beginSheetMessage(
       message, localized("For more information, please click here to contact our support team."),
