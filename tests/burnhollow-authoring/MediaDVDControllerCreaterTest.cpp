@@ -426,14 +426,9 @@ TEST_F(CreaterJobs, DVDFolderTitlesAreReadOnlyFromCheckedFiles) {
   const QByteArray vob = testsupport::readFile(fixture + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
   ASSERT_FALSE(vob.isEmpty());
   const QByteArray marker("PRIVATE-KEY-OUTSIDE-THE-DVD-7e3b52");
-  QByteArray secret;
-  while (secret.size() < 2 * vob.size()) secret += marker;
   const QString secretPath = home + QStringLiteral("/private-authoring/secret.vob");
-  ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
-  const auto link = [](const QString& text, const QString& at) {
-    QFile::remove(at);
-    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
-  };
+  ASSERT_TRUE(dvdtest::writeMarkedFile(secretPath, marker, 2 * vob.size()));
+  const auto link = dvdtest::symlinkAt;
   // A copy of the fixture with every name in lower case.
   const auto lowerCopy = [&](const QString& dvd) {
     const QString folder = dvd + QStringLiteral("/video_ts");

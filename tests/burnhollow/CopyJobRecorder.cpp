@@ -67,6 +67,14 @@ int CopyJobRecorder::count(Event::Kind kind) const {
   return n;
 }
 
+int CopyJobRecorder::progressReports(int status) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  int n = 0;
+  for (const Event& e : events_)
+    if (e.kind == Event::Progress && e.status == status) ++n;
+  return n;
+}
+
 std::vector<CopyJobRecorder::Event> CopyJobRecorder::events() const {
   std::lock_guard<std::mutex> l(mutex_);
   return events_;

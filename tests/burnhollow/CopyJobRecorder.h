@@ -54,6 +54,8 @@ class CopyJobRecorder : public MediaDVDControlDelegate {
   bool stopped() const { return count(Event::Stop) > 0; }
   bool allFinished() const { return count(Event::AllFinish) > 0; }
   int count(Event::Kind kind) const;
+  // Progress reports in state `status` (3: a copy step ran).
+  int progressReports(int status) const;
   std::vector<Event> events() const;
   // The errors given to dvdControlDidFinish().
   std::vector<BurnhollowError> errors() const;

@@ -209,6 +209,17 @@ bool HangEnder::waitUntilNoneRuns(int timeoutMs) const {
 }
 
 // A copy of the files under src (folders included) at dst.
+bool symlinkAt(const QString& text, const QString& at) {
+  QFile::remove(at);
+  return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+bool writeMarkedFile(const QString& path, const QByteArray& marker, qint64 size) {
+  QByteArray bytes;
+  while (bytes.size() < size) bytes += marker;
+  return testsupport::writeFile(path, bytes);
+}
+
 bool copyTree(const QString& src, const QString& dst) {
   if (!QDir().mkpath(dst)) return false;
   QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,

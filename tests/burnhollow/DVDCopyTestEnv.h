@@ -111,4 +111,11 @@ class HangEnder {
 // A copy of the files under src (folders included) at dst.
 bool copyTree(const QString& src, const QString& dst);
 
+// A symbolic link saying `text` at `at` (whatever was there goes first).
+bool symlinkAt(const QString& text, const QString& at);
+// A file at `path` outside every DVD of a test: `marker` over and over,
+// `size` bytes at least; the marker shows whether any of it reached an
+// output.
+bool writeMarkedFile(const QString& path, const QByteArray& marker, qint64 size);
+
 }  // namespace dvdtest

@@ -111,14 +111,9 @@ TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterACopy) {
   const QByteArray vobBytes =
       testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
   const QByteArray marker("PRIVATE-KEY-OFF-THE-DISC-51e2f0");
-  QByteArray secret;
-  while (secret.size() < 2 * vobBytes.size()) secret += marker;
   const QString secretPath = home + QStringLiteral("/private-disc/secret.vob");
-  ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
-  const auto link = [](const QString& text, const QString& at) {
-    QFile::remove(at);
-    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
-  };
+  ASSERT_TRUE(dvdtest::writeMarkedFile(secretPath, marker, 2 * vobBytes.size()));
+  const auto link = dvdtest::symlinkAt;
   struct Shape {
     const char* what;
     std::function<bool(const QString& disc)> make;
@@ -178,10 +173,7 @@ TEST_F(ControllerDiscs, LinksOffTheDiscNeverEnterACopy) {
       const QString text = rec.firstErrorText();
       for (const QString& name : shape.named)
         EXPECT_TRUE(text.contains(name)) << text.toStdString();
-      int copyReports = 0;
-      for (const CopyJobRecorder::Event& e : rec.events())
-        copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
-      EXPECT_EQ(copyReports, 0) << "a copy step ran";
+      EXPECT_EQ(rec.progressReports(3), 0) << "a copy step ran";
       if (road != ToDisc) {
         EXPECT_FALSE(QFileInfo::exists(result));
       }

@@ -467,15 +467,10 @@ TEST_F(ControllerFiles, EveryPlaceAPlayerLooksIsChecked) {
   ASSERT_FALSE(vobBytes.isEmpty());
   const QStringList titles = dvdtest::lsdvdTitles(dvdFolder_);
   const QByteArray marker("PRIVATE-KEY-OUTSIDE-THE-DVD-c58e21");
-  QByteArray secret;
-  while (secret.size() < 2 * vobBytes.size()) secret += marker;
   const QString secretPath = home + QStringLiteral("/private-places/secret.vob");
-  ASSERT_TRUE(testsupport::writeFile(secretPath, secret));
-
-  const auto link = [](const QString& text, const QString& at) {
-    QFile::remove(at);
-    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
-  };
+  ASSERT_TRUE(dvdtest::writeMarkedFile(secretPath, marker, 2 * vobBytes.size()));
+  const QByteArray secret = testsupport::readFile(secretPath);
+  const auto link = dvdtest::symlinkAt;
   const auto toTop = [](const QString& dvd) {
     for (const QFileInfo& f : QDir(dvd + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files))
       if (!QFile::rename(f.filePath(), dvd + QLatin1Char('/') + f.fileName())) return false;
@@ -609,10 +604,7 @@ TEST_F(ControllerFiles, EveryPlaceAPlayerLooksIsChecked) {
       const QString text = rec.firstErrorText();
       for (const QString& name : shape.named)
         EXPECT_TRUE(text.contains(name)) << text.toStdString() << " does not name " << name.toStdString();
-      int copyReports = 0;
-      for (const CopyJobRecorder::Event& e : rec.events())
-        copyReports += e.kind == CopyJobRecorder::Event::Progress && e.status == 3;
-      EXPECT_EQ(copyReports, 0) << "a copy step ran";
+      EXPECT_EQ(rec.progressReports(3), 0) << "a copy step ran";
       if (road != ToDisc) {
         EXPECT_FALSE(QFileInfo::exists(result));
       }
