@@ -208,7 +208,7 @@ void MediaDVDController::Core::resetForNextJob() {
 void MediaDVDController::Core::reportStopOfStuckJob(quint64 number) {
   {
     std::lock_guard<std::mutex> l(stepMutex);
-    if (jobs == 0 || jobNumber.load() != number) return;  // it has ended
+    if (jobs == 0 || endedUpTo >= number || jobNumber.load() != number) return;  // it has ended
   }
   if (silencedUpTo.load() >= number) return;
   silencedUpTo = number;
@@ -778,6 +778,7 @@ void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
     std::lock_guard<std::mutex> l(stepMutex);
     step = Step::None;
     --jobs;
+    endedUpTo = jobNumber.load();
   }
   // A folder job's folder step is reported done once the folder has its
   // name.

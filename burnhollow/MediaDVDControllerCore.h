@@ -115,6 +115,7 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // stop.
   std::atomic<quint64> jobNumber{0};
   std::atomic<quint64> silencedUpTo{0};
+  quint64 endedUpTo = 0;  // the last job that has ended (guarded by stepMutex)
   std::atomic<bool> resetPending{false};
   // Clears the stop and failure of the last job for the next one: now when
   // no job runs, else when the next job starts.
