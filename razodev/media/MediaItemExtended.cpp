@@ -259,7 +259,13 @@ qint64 getMediaSize(const IM_MediaItem& item) {
     if (!program) return 0;
     const auto video = program->videoStreamInfos().itemAtIndex(0);
     if (!video) return 0;
-    const double bytes = double(video->bitRate()) * item.length() * 0.125 * 0.7;
+    // A title's rate is measured from the bytes of the cells it plays, so
+    // rate x length gives those bytes back: the title's own share of the
+    // disc. Only a title without a measured rate falls back to its video
+    // stream's rate, discounted as a peak rate.
+    const double bytes = program->bitrate() > 0
+                             ? double(program->bitrate()) * item.length() * 0.125
+                             : double(video->bitRate()) * item.length() * 0.125 * 0.7;
     if (!std::isfinite(bytes) || bytes <= 0) return 0;
     return bytes >= 9.0e18 ? qint64(9.0e18) : qint64(bytes);
   }

@@ -144,7 +144,13 @@ void MediaItemViewCtr::updateWithMediaItem(const IM_MediaItemPtr& item) {
   updateVideoMode(getVRMode(it));
   state_.title = dstVRTitle(it);
 
-  state_.originalFormat = {formatTextOfPath(it.mediaPath()), false};
+  QString format = formatTextOfPath(it.mediaPath());
+  // A title of a DVD folder is named "<folder>:<title>", which has no
+  // extension: its video comes from the disc's VOB files.
+  if (format.isEmpty() && (it.mediaType() == IM_MediaItem::kMediaTypeDVD ||
+                           it.mediaType() == IM_MediaItem::kMediaTypeDVDImage))
+    format = QStringLiteral("VOB");
+  state_.originalFormat = {format, false};
   QString resolution = srcResolution(it);
   if (isSmartConvert_)
     resolution = QStringLiteral("%1*%2").arg(it.mediaInfo()->nWidth).arg(it.mediaInfo()->nHeight);

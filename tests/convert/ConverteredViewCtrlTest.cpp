@@ -18,15 +18,18 @@
 #include "ConvertedFinishArchive.h"
 #include "ConverteredViewCtrl.h"
 #include "DeleteModalWindowCtr.h"
+#include "DownloadNode.h"
 #include "DownloadTableView.h"
 #include "DownloadedItem.h"
 #include "DownloadedItemViewCtrl.h"
 #include "GolobFun.h"
 #include "IM_ConvertTask.h"
+#include "IM_MediaItem.h"
 #include "KeyedArchiver.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MediaFixtures.h"
+#include "MediaItemViewCtr.h"
 #include "ModalWatch.h"
 #include "ProcessHandle.h"
 #include "TestSupport.h"
@@ -524,6 +527,40 @@ TEST_F(ConverteredViewCtrlTest, AKillDuringAWriteLeavesAReadableArchive) {
     EXPECT_TRUE(library.entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty())
         << "round " << round << ": "
         << qPrintable(library.entryList(QDir::Files).join(QLatin1Char(',')));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A row of the conversion list and an entry of the converted list given the
+// same length show the same text: both count whole seconds, the fraction
+// cut off, so a length shows alike wherever it is shown.
+TEST(ConvertedLengthTextTest, AnEntryShowsALengthAsTheConversionRowDoes) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {{0.0, "00:00:00"},    {59.99, "00:00:59"},  {119.5, "00:01:59"}, {119.9, "00:01:59"},
+               {120.02, "00:02:00"}, {3599.6, "00:59:59"}, {3600.0, "01:00:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    auto media = std::make_shared<IM_MediaItem>();
+    media->setMediaPath(testsupport::homeDir() + QStringLiteral("/length.mp4"));
+    media->setLength(c.seconds);
+    const std::unique_ptr<MediaItemViewCtr> row = MediaItemViewCtr::initWithMediaItem(media);
+    EXPECT_EQ(row->viewState().originalTime.text.toStdString(), c.text);
+    EXPECT_EQ(row->viewState().targetTime.text.toStdString(), c.text);
+
+    DownloadedItemPtr record = DownloadedItem::create();
+    record->setFilePath(media->mediaPath());
+    record->setTime(c.seconds);
+    const DownloadNodePtr node = DownloadNode::initWithData(record);
+    const auto entry = DownloadedItemViewCtrl::initWithDownloadNode(node);
+    node->setDownloadViewCtrl(entry);
+    entry->setDisplayType(DownloadedItemViewCtrl::kDisplayConverted);
+    entry->displayViewCtroller(record);
+    EXPECT_EQ(entry->timeLabel()->text().toStdString(), c.text);
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 #include "CustomPopUpButton.h"
 #include "CustomerProgressView.h"
 #include "EncFormatMgr.h"
+#include "GolobFun.h"
 #include "MGHoverButton.h"
 #include "LoadSubtitleManager.h"
 #include "MGPullDownButton.h"
@@ -35,6 +38,7 @@
 #include "VuvavadorFunctions.h"
 #include "MediaFixtures.h"
 #include "OVMediaFileInfo.h"
+#include "OVIFOFileInfo.h"
 
 using namespace mediatest;
 using rowtest::RecordingList;
@@ -407,6 +411,39 @@ TEST(MediaItemRowValuesTest, SourceAndTargetValues) {
   f.row->setIsSmartCovert(true);
   f.row->setMediaItem(f.item);
   EXPECT_EQ(f.s().targetSize.text, QStringLiteral("1.5 MB"));
+}
+
+// A title of a real DVD, as a folder and as an image: its source size is the
+// bytes of its own VOB files and its format names the disc's container, as a
+// file row shows the size of its file and its extension.
+TEST(MediaItemRowValuesTest, ADvdTitleShowsItsOwnBytesAndContainer) {
+  const QString folder = testsupport::fixtureDvdFolder();
+  ASSERT_FALSE(folder.isEmpty());
+  qint64 titleBytes = 0;
+  const QDir videoTs(folder + QStringLiteral("/VIDEO_TS"));
+  for (const QFileInfo& vob : videoTs.entryInfoList({QStringLiteral("VTS_01_*.VOB")}, QDir::Files))
+    if (vob.fileName() != QLatin1String("VTS_01_0.VOB")) titleBytes += vob.size();
+  ASSERT_GT(titleBytes, 100000);
+
+  const struct {
+    QString path;
+    const char* format;
+  } cases[] = {{folder, "VOB"}, {testsupport::fixtureDvdIso(), "ISO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ASSERT_FALSE(c.path.isEmpty());
+    const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(c.path);
+    ASSERT_TRUE(info && info->isValid());
+    const IM_MediaItemPtr title =
+        IM_MediaItem::initDVDItemWithTitleInfo(info->programInfos().itemAtIndex(0), info);
+    Fixture f(title);
+    EXPECT_EQ(f.s().originalFormat.text.toStdString(), c.format);
+    EXPECT_FALSE(f.s().originalFormat.hidden);
+    // The title's cells are its VOB files' sectors; one sector either way.
+    EXPECT_NEAR(double(getMediaSize(*title)), double(titleBytes), 2048.0);
+    EXPECT_EQ(f.s().originalSize.text.toStdString(),
+              GolobFun::convertSizeToString(titleBytes).toStdString());
+  }
 }
 
 TEST(MediaItemRowValuesTest, AnItemWithoutVideo) {
