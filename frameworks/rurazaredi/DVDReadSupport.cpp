@@ -133,12 +133,15 @@ bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString
 }
 
 double DVDReadTimeSeconds(const dvd_time_t& time) {
-  double seconds = bcd(time.hour) * 3600.0 + bcd(time.minute) * 60.0 + bcd(time.second);
+  const int whole = bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second);
   const int rate = (time.frame_u >> 6) & 0x03;
   const int frames = bcd(time.frame_u & 0x3F);
-  if (rate == 1) seconds += frames / 25.0;
-  else if (rate == 3) seconds += frames / (30000.0 / 1001.0);
-  return seconds;
+  if (rate == 1) return whole + frames / 25.0;
+  // An NTSC time counts 30 pictures to its second, but the pictures come at
+  // 30000/1001 a second: taken as real seconds, a two-hour title would read
+  // seven seconds short (and a title of 2:00.02 as 1:59).
+  if (rate == 3) return (whole * 30.0 + frames) * 1001.0 / 30000.0;
+  return whole;
 }
 
 qint64 DVDReadTitle::byteSize() const {

@@ -418,7 +418,10 @@ TEST(DVDRead, TitleAsFFmpegInput) {
 TEST(DVDRead, TimesOfTheInformationFiles) {
   // BCD times with their frame rates.
   EXPECT_DOUBLE_EQ(DVDReadTimeSeconds(dvd_time_t{0x01, 0x02, 0x03, 0x40 | 0x10}), 3723 + 10 / 25.0);
-  EXPECT_NEAR(DVDReadTimeSeconds(dvd_time_t{0x00, 0x00, 0x04, 0xC0 | 0x29}), 4 + 29 / 29.97, 1e-3);
+  // NTSC: 30 pictures a second counted, 30000/1001 shown.
+  EXPECT_NEAR(DVDReadTimeSeconds(dvd_time_t{0x00, 0x00, 0x04, 0xC0 | 0x29}), 149 * 1.001 / 30, 1e-9);
+  EXPECT_NEAR(DVDReadTimeSeconds(dvd_time_t{0x00, 0x01, 0x59, 0xC0 | 0x27}), 3597 * 1.001 / 30, 1e-9);
+  EXPECT_NEAR(DVDReadTimeSeconds(dvd_time_t{0x02, 0x00, 0x00, 0xC0 | 0x00}), 7207.2, 1e-6);
   EXPECT_DOUBLE_EQ(DVDReadTimeSeconds(dvd_time_t{0x00, 0x59, 0x59, 0x00 | 0x12}), 3599);  // no rate: frames ignored
 }
 
