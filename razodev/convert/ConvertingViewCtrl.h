@@ -506,21 +506,35 @@ class ConvertingViewCtrl : public QObject,
   IM_ConvertTaskPtr _mergerTask;
   int _mergerIndex = -1;
   int defaultFormatID = 47;
-  // The user's formats while the export window is there: the services'
-  // formats are the list's for the export only, never stored, and the
-  // user's come back when the window goes (Cancel or the end of a run).
+  // Every row's whole encoding while the export window is there: the
+  // services' formats are the list's for the window and its run only, never
+  // stored. Taken before the window changes anything and put back exactly
+  // when it goes (Cancel, Escape, its close button, a failed sign-in, the end
+  // of a run): format, encode record, the fields Smart-Fit fitted, the
+  // stream-copy decisions, the output name, the row's state and its own
+  // conversion (which keeps a finished row finished).
   struct RowFormatBeforeExport {
     std::weak_ptr<MediaItemViewCtr> row;
     int formatID = 0;
     std::optional<tagEncodeParamEx> param;
+    int fittedAutoMask = 0;
+    uint8_t videoCopied = 0;
+    uint8_t audioCopied = 0;
     QString dstName;
+    QString dstTitle;
     bool smart = false;
+    int status = 0;
+    QString failureReason;
+    IM_ConvertTaskPtr task;  // held: the window's run takes it out of the manager
   };
   struct FormatsBeforeExport {
     int defaultFormatID = 0;
     std::vector<RowFormatBeforeExport> rows;
+    QList<IM_ConvertTaskPtr> managerTasks;  // the manager's tasks, in order
+    bool ranExport = false;                 // the window's run replaced them
   };
   std::optional<FormatsBeforeExport> _formatsBeforeExport;
+  void keepRowsBeforeExport();
   void applyExportFormat(int formatID);
   void restoreFormatsAfterExport();
   bool _blMegerVideo = false;

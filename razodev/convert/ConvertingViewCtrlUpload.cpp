@@ -89,6 +89,9 @@ void ConvertingViewCtrl::clickUploadingToSocial(int service) {
         applicationMainWindow());
     return;
   }
+  // Everything the window may change is kept first, also when the catalogue
+  // has no format for the service.
+  keepRowsBeforeExport();
   const int formatID = knownSocialFormat(service);
   if (formatID >= 0) applyExportFormat(formatID);
   // The format change redraws the rows first; the window comes a moment later.
@@ -204,23 +207,34 @@ void ConvertingViewCtrl::resetMediaItemParamForQuality(int quality, const QStrin
   if (formatID >= 0) applyExportFormat(formatID);
 }
 
-void ConvertingViewCtrl::applyExportFormat(int formatID) {
-  if (!_formatsBeforeExport) {
-    FormatsBeforeExport before;
-    before.defaultFormatID = defaultFormatID;
-    for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
-      const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
-      if (!item) continue;
-      RowFormatBeforeExport kept;
-      kept.row = row;
-      kept.formatID = item->formatId();
-      if (const tagEncodeParamEx* param = item->encodeParam()) kept.param = *param;
-      kept.dstName = item->dstName();
-      kept.smart = row->isSmartCovert();
-      before.rows.push_back(std::move(kept));
-    }
-    _formatsBeforeExport = std::move(before);
+void ConvertingViewCtrl::keepRowsBeforeExport() {
+  if (_formatsBeforeExport) return;
+  FormatsBeforeExport before;
+  before.defaultFormatID = defaultFormatID;
+  before.managerTasks = convertTaskManager->tasks();
+  for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
+    const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
+    if (!item) continue;
+    RowFormatBeforeExport kept;
+    kept.row = row;
+    kept.formatID = item->formatId();
+    if (const tagEncodeParamEx* param = item->encodeParam()) kept.param = *param;
+    kept.fittedAutoMask = item->fittedAutoMask();
+    kept.videoCopied = item->mediaInfo()->bDecVideoStreamLossless;
+    kept.audioCopied = item->mediaInfo()->bDecAudioStreamLossless;
+    kept.dstName = item->dstName();
+    kept.dstTitle = item->dstTitle();
+    kept.smart = row->isSmartCovert();
+    kept.status = row->converterStatus();
+    kept.failureReason = row->failureReason();
+    kept.task = row->converterItem();
+    before.rows.push_back(std::move(kept));
   }
+  _formatsBeforeExport = std::move(before);
+}
+
+void ConvertingViewCtrl::applyExportFormat(int formatID) {
+  keepRowsBeforeExport();
   // Not stored: the user's last choice stays the one a restart finds.
   defaultFormatID = formatID;
   setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(true);
@@ -232,6 +246,16 @@ void ConvertingViewCtrl::restoreFormatsAfterExport() {
   const FormatsBeforeExport before = std::move(*_formatsBeforeExport);
   _formatsBeforeExport.reset();
   defaultFormatID = before.defaultFormatID;
+  if (before.ranExport) {
+    // The run's conversions go (each has stopped or stops now); the
+    // manager holds the list's own again, finished ones included.
+    convertTaskManager->syncCancel();
+    convertTaskManager->clear();
+  }
+  // A finished row's conversion the format change took out comes back too.
+  for (const IM_ConvertTaskPtr& task : before.managerTasks)
+    if (task && convertTaskManager->indexOfTask(task) < 0) convertTaskManager->addTask(task);
+  EncFormatMgr* catalogue = EncFormatMgr::sharedManager();
   for (const MediaItemViewCtrPtr& row : _mediaNodeArray) {
     const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
     if (!item) continue;
@@ -245,13 +269,24 @@ void ConvertingViewCtrl::restoreFormatsAfterExport() {
       continue;
     }
     item->setFormatId(kept->formatID);
+    // A record set anew has nothing fitted: the fitted fields come after it.
     item->setEncodeParam(kept->param ? &*kept->param : nullptr);
+    item->setFittedAutoMask(kept->fittedAutoMask);
+    item->mediaInfo()->bDecVideoStreamLossless = kept->videoCopied;
+    item->mediaInfo()->bDecAudioStreamLossless = kept->audioCopied;
     item->setDstName(kept->dstName);
-    EncFormatMgr* catalogue = EncFormatMgr::sharedManager();
+    item->setDstTitle(kept->dstTitle);
     if (const FormatItemPtr format = catalogue ? catalogue->formatItemForID(kept->formatID) : nullptr)
       row->setSeleteFormatTitle(format->title());
     row->setIsSmartCovert(kept->smart);
-    if (item->encodeParam()) row->setEncodeParam(*item->encodeParam());
+    // Redraws the row from its item (the record is the item's own: it stays
+    // as it is). A finished row may lose its conversion here; it comes back
+    // below.
+    row->setEncodeParam(*item->encodeParam());
+    row->setConverterItem(kept->task);
+    if (kept->task && kept->task->isStop()) kept->task->addDelegate(row.get());
+    row->setConverterStatus(kept->status);
+    if (!kept->failureReason.isEmpty()) row->setFailureReason(kept->failureReason);
   }
   postDefaultFormatChanged(defaultFormatID);
   refreshConvertingTableview();
@@ -259,6 +294,10 @@ void ConvertingViewCtrl::restoreFormatsAfterExport() {
 
 void ConvertingViewCtrl::exportWilStart() {
   IM_LogScope scope(__func__);
+  // The run's tasks replace the list's for the run only: they come back when
+  // the window has gone.
+  keepRowsBeforeExport();
+  _formatsBeforeExport->ranExport = true;
   convertTaskManager->cancel();
   clearConvertTaskManager();
   createConveterTasksToConvertManager();

@@ -12,6 +12,7 @@
 #include "ApplicationMainWindow.h"
 #include "ConvertingViewCtrl.h"
 #include "EncFormatMgrSocialNetworks.h"
+#include "EncodeParamAuto.h"
 #include "ExportDelegate.h"
 #include "ExportProgressWndCtl.h"
 #include "ExportWnd.h"
@@ -20,7 +21,11 @@
 #include "MGMessageBox.h"
 #include "MergeFixture.h"
 #include "NotificationCenter.h"
+#include "OVIFOFileInfo.h"
+#include "RowEncoding.h"
+#include "TrimSection.h"
 #include "UserDefaultsKeys.h"
+#include "Vododeveda.h"
 
 using namespace mergetest;
 
@@ -59,6 +64,9 @@ struct ExportLog {
   // presses Cancel.
   QStringList lookThenCancel;
   QList<QList<int>> formatsWhileLooking;
+  // Before Cancel the start was tried: the service's format of the quality
+  // came (as when the Vimeo quality check keeps the window open).
+  bool qualityThenCancel = false;
 };
 
 ExportLog* g_log = nullptr;
@@ -131,6 +139,16 @@ class RecordingExportWnd : public ExportWnd {
     if (!g_log->lookThenCancel.isEmpty()) {
       for (const QString& type : g_log->lookThenCancel) {
         delegate_->exportDidChangedExportType(type);
+        if (g_log->rowFormats) g_log->formatsWhileLooking << g_log->rowFormats();
+      }
+      if (g_log->qualityThenCancel) {
+        platform::Notification quality;
+        quality.name = QLatin1String(ExportDelegate::kExportWillStartNotification);
+        quality.userInfo = {{ExportDelegate::kConverterQualityKey, g_log->quality},
+                            {ExportDelegate::kConverterExportTypeKey,
+                             g_log->lookThenCancel.last()}};
+        delegate_->exportDidSelectedQuality(quality);
+        g_log->maxSize = delegate_->getMaxSizeOfConvertFiles();
         if (g_log->rowFormats) g_log->formatsWhileLooking << g_log->rowFormats();
       }
       delegate_->exportDidCanceled(this);
@@ -497,6 +515,222 @@ TEST_F(ConvertingViewCtrlUploadTest, WithoutAnExportWindowTheUserIsToldAndNothin
   EXPECT_EQ(list_->getDefaultFormatID(), formatBefore);
   EXPECT_FALSE(list_->exportWndCtl());
   EXPECT_TRUE(log_.pages.isEmpty());
+}
+
+
+// ---- every row as it was ---------------------------------------------------------
+
+using rowencoding::RowEncoding;
+
+// The rows a user may have when the export window opens: a preset format, "Same
+// as source" (every field Smart-Fit), a setting changed by hand, Smart-Fit off,
+// trim sections, a DVD title and a row already converted.
+class ExportRowsTest : public ConvertingViewCtrlUploadTest {
+ protected:
+  void SetUp() override {
+    ConvertingViewCtrlUploadTest::SetUp();
+    ASSERT_TRUE(work_.isValid());
+  }
+
+  MediaItemViewCtr* add(const QString& name, const IM_MediaItemPtr& item, int formatID) {
+    EXPECT_TRUE(item) << name.toStdString();
+    if (!item) return nullptr;
+    list_->addMediaFiles({item});
+    MediaItemViewCtr* row = list_->getMediaNodeArray().last().get();
+    list_->setConverterFormat(row, formatID);
+    names_ << name;
+    return row;
+  }
+
+  void addTableRows() {
+    add(QStringLiteral("preset"), itemForFile(clip(QStringLiteral("rows-preset.mp4"), 2.0, 310)),
+        kMp4Hd720);
+    add(QStringLiteral("same as source"),
+        itemForFile(clip(QStringLiteral("rows-same.mp4"), 2.0, 420)), kMp4SameAsSource);
+
+    // Changed in the encoding-settings window: a bit rate picked for the
+    // picture and one for the sound, instead of the format's and Smart-Fit's.
+    MediaItemViewCtr* byHand =
+        add(QStringLiteral("by hand"), itemForFile(clip(QStringLiteral("rows-hand.mp4"), 2.0, 530)),
+            kMp4Hd720);
+    ASSERT_TRUE(byHand);
+    tagEncodeParamEx hand = *byHand->mediaItem()->encodeParam();
+    SetAutomaticOfEncParam(&hand, kEncAutoVideoBitrate, false);
+    hand.video.nBitrate = 900 * 1000;
+    SetAutomaticOfEncParam(&hand, kEncAutoAudioBitrate, false);
+    hand.audio.nBitrate = 96 * 1000;
+    byHand->setEncodeParam(hand);
+
+    // "Same as source" with every Smart-Fit field given a value instead.
+    MediaItemViewCtr* fixed =
+        add(QStringLiteral("Smart-Fit off"),
+            itemForFile(clip(QStringLiteral("rows-fixed.mp4"), 2.0, 640)), kMp4SameAsSource);
+    ASSERT_TRUE(fixed);
+    tagEncodeParamEx values = *fixed->mediaItem()->encodeParam();
+    for (int bit : {kEncAutoResolution, kEncAutoFrameRate, kEncAutoVideoBitrate, kEncAutoSampleRate,
+                    kEncAutoChannels, kEncAutoAudioBitrate})
+      SetAutomaticOfEncParam(&values, bit, false);
+    values.video.nWidth = 256;
+    values.video.nHeight = 144;
+    values.video.dFrameRate = 25;
+    values.video.nBitrate = 700 * 1000;
+    values.audio.nSampleRate = 44100;
+    values.audio.nChannels = 2;
+    values.audio.nBitrate = 128 * 1000;
+    fixed->setEncodeParam(values);
+
+    IM_MediaItemPtr trimmed = itemForFile(clip(QStringLiteral("rows-trim.mp4"), 3.0, 750));
+    ASSERT_TRUE(trimmed);
+    trimmed->addTrimSection(TrimSection::initWithStart(0.0, 1.0));
+    trimmed->addTrimSection(TrimSection::initWithStart(1.6, 1.0));
+    add(QStringLiteral("trim"), trimmed, kMp4SameAsSource);
+
+    const QString dvd = testsupport::fixtureDvdFolder();
+    ASSERT_FALSE(dvd.isEmpty());
+    OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(dvd);
+    ASSERT_TRUE(info && info->isValid());
+    add(QStringLiteral("DVD title"),
+        IM_MediaItem::initDVDItemWithTitleInfo(info->programInfos().itemAtIndex(0), info),
+        kMp4SameAsSource);
+
+    MediaItemViewCtr* done =
+        add(QStringLiteral("finished"),
+            itemForFile(clip(QStringLiteral("rows-done.mp4"), 2.0, 860)), kMp4SameAsSource);
+    ASSERT_TRUE(done);
+    list_->mediaItemStartConverter(done);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return done->converterStatus() == MediaItemViewCtr::kStatusSucceeded; }, 120000));
+    ASSERT_EQ(page_.finished.size(), 1);
+    ASSERT_EQ(list_->getMediaNodeArray().size(), names_.size());
+    // Each row's settings differ from every service's: a change shows.
+    for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
+      ASSERT_NE(row->mediaItem()->formatId(), socialNetworksFormat(shippedCatalogue(), 2));
+  }
+
+  QList<RowEncoding> encodings() {
+    QList<RowEncoding> all;
+    for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray())
+      all << rowencoding::rowEncoding(*row, list_->taskManager().get(), work_.filePath("arguments"));
+    return all;
+  }
+
+  void expectSameEncodings(const QList<RowEncoding>& before) {
+    const QList<RowEncoding> now = encodings();
+    ASSERT_EQ(now.size(), before.size());
+    for (int i = 0; i < now.size(); ++i) {
+      SCOPED_TRACE(names_.value(i).toStdString());
+      rowencoding::expectSameEncoding(before[i], now[i]);
+    }
+  }
+
+  // A conversion of a copy of each row's item, before any window: what
+  // converting the row gives.
+  QList<rowencoding::OutputFacts> referenceConversions() {
+    QList<rowencoding::OutputFacts> facts;
+    int n = 0;
+    for (const MediaItemViewCtrPtr& row : list_->getMediaNodeArray()) {
+      const QString output =
+          work_.filePath(QStringLiteral("reference-%1-%2").arg(n++).arg(row->mediaItem()->dstName()));
+      const IM_ConvertTaskPtr task =
+          Vododeveda::createConvertTask(row->mediaItem()->copy(), output, nullptr);
+      EXPECT_TRUE(task);
+      if (!task) return {};
+      task->start();
+      EXPECT_TRUE(task->waitForFinished(120000));
+      EXPECT_EQ(task->state(), kConvertTaskFinished) << qPrintable(task->lastErrorString());
+      facts << rowencoding::outputFacts(output);
+    }
+    return facts;
+  }
+
+  static constexpr int kMp4SameAsSource = 47;
+  static constexpr int kMp4Hd720 = 103;
+  QStringList names_;
+  QTemporaryDir work_;
+};
+
+// The window opened for each service from the menu; the user looks at its
+// page, even tries to start (the service's format of the quality comes), then
+// cancels. Every row is then what it was, to the last byte of its settings, and
+// converting gives what it gave before: the finished row is still finished.
+TEST_F(ExportRowsTest, CancelLeavesEveryRowsWholeEncodingAsItWas) {
+  addTableRows();
+  const QList<RowEncoding> before = encodings();
+  const QList<rowencoding::OutputFacts> references = referenceConversions();
+  ASSERT_EQ(references.size(), names_.size());
+  const IM_ConvertTaskPtr finishedTask = list_->getMediaNodeArray().last()->converterItem();
+  const QString finishedOutput = finishedTask->outputFile();
+
+  const QStringList types = {QLatin1String(ExportDelegate::kExportTypeYouTube),
+                             QLatin1String(ExportDelegate::kExportTypeFacebook),
+                             QLatin1String(ExportDelegate::kExportTypeVimeo)};
+  for (int service = 0; service < 3; ++service) {
+    SCOPED_TRACE(types[service].toStdString());
+    log_.allFinished = false;
+    log_.formatsWhileLooking.clear();
+    log_.lookThenCancel = {types[service]};
+    log_.qualityThenCancel = true;
+    log_.quality = 1;
+    list_->clickUploadingToSocial(service);
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_FALSE(log_.started);
+    // While the window was there, every row had the service's format.
+    ASSERT_EQ(log_.formatsWhileLooking.size(), 2);
+    EXPECT_EQ(log_.formatsWhileLooking[0],
+              QList<int>(names_.size(), socialNetworksFormat(shippedCatalogue(), service)));
+    EXPECT_EQ(log_.formatsWhileLooking[1],
+              QList<int>(names_.size(), socialNetworksFormat(shippedCatalogue(), service, 1)));
+    expectSameEncodings(before);
+    EXPECT_EQ(page_.finished.size(), 1);
+  }
+
+  // Converting again: the finished row is not converted a second time, the
+  // others give what they gave before the window.
+  list_->startConverterAll();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return !list_->isConvertingOrBurn() && page_.finished.size() == names_.size(); },
+      240000));
+  const QList<MediaItemViewCtrPtr> rows = list_->getMediaNodeArray();
+  for (int i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(names_[i].toStdString());
+    EXPECT_EQ(rows[i]->converterStatus(), MediaItemViewCtr::kStatusSucceeded);
+    const IM_ConvertTaskPtr task = rows[i]->converterItem();
+    ASSERT_TRUE(task);
+    if (i == rows.size() - 1) {
+      EXPECT_EQ(task, finishedTask);
+      EXPECT_EQ(page_.finished.first(), finishedTask);
+      EXPECT_EQ(task->outputFile(), finishedOutput);
+    }
+    rowencoding::expectSameOutput(references[i], rowencoding::outputFacts(task->outputFile()));
+  }
+}
+
+// A run converts every row for the service, in the service's format; then
+// every row is what it was before the window opened: a row already converted
+// is still finished, with its own file.
+TEST_F(ExportRowsTest, ARunUsesTheServicesFormatForThatRunOnly) {
+  addTableRows();
+  const QList<RowEncoding> before = encodings();
+  const QString finishedOutput = list_->getMediaNodeArray().last()->converterItem()->outputFile();
+  log_.quality = 0;  // standard: "SD 480P"
+  list_->clickUploadingToVimeo();
+  ASSERT_TRUE(waitForExportEnd());
+
+  const int vimeoSD = socialNetworksFormat(shippedCatalogue(), 2, 0);
+  EXPECT_EQ(log_.formatsOfTheRun, QList<int>(names_.size(), vimeoSD));
+  ASSERT_EQ(log_.stops.size(), names_.size());
+  for (const Stop& stop : log_.stops) {
+    SCOPED_TRACE(stop.path.toStdString());
+    EXPECT_EQ(stop.failed, 0);
+    ASSERT_TRUE(stop.fileThere);
+    EXPECT_NE(stop.path, finishedOutput);
+    const rowencoding::OutputFacts facts = rowencoding::outputFacts(stop.path);
+    ASSERT_FALSE(facts.streams.isEmpty());
+    EXPECT_TRUE(facts.streams.first().startsWith(QLatin1String("h264 "))) << facts.streams.first().toStdString();
+  }
+  expectSameEncodings(before);
+  EXPECT_EQ(page_.finished.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(finishedOutput));
 }
 
 }  // namespace
