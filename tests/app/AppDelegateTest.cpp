@@ -4,6 +4,7 @@
 #include "EncFormatMgr.h"
 #include "GaCollectManager.h"
 #include "MainWindowCtrl.h"
+#include "MediaFixtures.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -317,11 +318,13 @@ TEST(AppDelegate, WhatFollowsTheSeparatorNeverReachesTheToolkit) {
   EXPECT_EQ(option->window, "rightToLeft");
 }
 
-// The real program takes a name after "--" that looks like the toolkit's
-// option as a file to load: it goes to the import, which finds no such file.
-TEST(AppDelegate, TheProgramLoadsANameAfterTheSeparatorAsAFile) {
+// The real program takes names after "--" that look like the toolkit's
+// options as files to load: "-reverse" (no media file, passed over by the
+// import) and a clip named "-style=clip.mp4", which becomes a row.
+TEST(AppDelegate, TheProgramLoadsNamesAfterTheSeparatorAsFiles) {
   const QString wd = testsupport::homeDir() + "/names";
   ASSERT_TRUE(QDir().mkpath(wd));
+  ASSERT_TRUE(QFile::copy(testsupport::fixtureMp4(), wd + "/-style=clip.mp4"));
   const QString log = platform::Paths::logs() + "/Vuvavador/Razodev";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -329,10 +332,10 @@ TEST(AppDelegate, TheProgramLoadsANameAfterTheSeparatorAsAFile) {
   app.setProcessEnvironment(env);
   app.setWorkingDirectory(wd);
   app.setProcessChannelMode(QProcess::ForwardedChannels);
-  app.start(testsupport::binDir() + "/razodev", {"--", "-reverse"});
+  app.start(testsupport::binDir() + "/razodev", {"--", "-reverse", "-style=clip.mp4"});
   ASSERT_TRUE(app.waitForStarted());
-  const QByteArray missing = QString(wd + "/-reverse").toUtf8();
-  EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(log).contains(missing); }, 30000))
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return testsupport::readFile(log).contains("importFileDidEnd:result:  1 items"); }, 60000))
       << testsupport::readFile(log).toStdString();
   EXPECT_EQ(app.state(), QProcess::Running);
   app.terminate();
