@@ -903,45 +903,54 @@ TEST_F(ImportSheetTest, RepairCopiesAreKeptPrivateAndAStrangeCopyIsRepairedOver)
   EXPECT_FALSE(MediaLoaderCtr::isCompletedRepairCopy(vob, copy));
 }
 
+// Cancel, or Escape as Cancel, while the repair runs.
 TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCopy) {
   testsupport::EnvGuard cache("XDG_CACHE_HOME");
-  const QString cacheDir = freshDir(QStringLiteral("cache-cancel"));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
-  const QString dir = freshDir(QStringLiteral("three vobs"));
-  const QString first = damagedVob(dir + QStringLiteral("/a.vob"));
-  ASSERT_FALSE(first.isEmpty());
-  // The second one is long: its damaged tail (sparse zeros) takes the
-  // repair a while, time enough to cancel it.
-  const QString second = dir + QStringLiteral("/b.vob");
-  ASSERT_TRUE(copyFile(first, second));
-  {
-    QFile f(second);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.resize(f.size() + (qint64(768) << 20)));
-  }
-  const QString third = dir + QStringLiteral("/c.vob");
-  ASSERT_TRUE(copyFile(first, third));
-  const QString firstCopy = MediaLoaderCtr::getRepairVOBPath(first);
-
-  bool clicked = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!clicked && ctr_.isVobRepairing() &&
-        QFileInfo(MediaLoaderCtr::repairMarkPath(firstCopy)).isFile()) {
-      clicked = true;
-      QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel");
+    const QString way = escape ? QStringLiteral("escape") : QStringLiteral("cancel");
+    const QString cacheDir = freshDir(QStringLiteral("cache-") + way);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
+    const QString dir = freshDir(QStringLiteral("three vobs ") + way);
+    const QString first = damagedVob(dir + QStringLiteral("/a.vob"));
+    ASSERT_FALSE(first.isEmpty());
+    // The second one is long: its damaged tail (sparse zeros) takes the
+    // repair a while, time enough to cancel it.
+    const QString second = dir + QStringLiteral("/b.vob");
+    ASSERT_TRUE(copyFile(first, second));
+    {
+      QFile f(second);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.resize(f.size() + (qint64(768) << 20)));
     }
-  });
-  watch.start(1);
-  ctr_.runSheetForWindow(&window_, 0, {first, second, third});
-  ASSERT_TRUE(waitEnd());
-  watch.stop();
-  ASSERT_TRUE(clicked);
-  EXPECT_TRUE(ctr_.isVobRepairCanceled());
-  // The first copy stays and is loaded; the stopped and the unstarted
-  // files load from their own paths.
-  EXPECT_EQ(delegate_.startedFiles, (QStringList{firstCopy, second, third}));
-  EXPECT_EQ(filesUnder(cacheDir + QStringLiteral("/Razodev/VOBRepair")),
-            sorted({firstCopy, MediaLoaderCtr::repairMarkPath(firstCopy)}));
-  ASSERT_TRUE(delegate_.result.has_value());
+    const QString third = dir + QStringLiteral("/c.vob");
+    ASSERT_TRUE(copyFile(first, third));
+    const QString firstCopy = MediaLoaderCtr::getRepairVOBPath(first);
+
+    bool clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!clicked && ctr_.isVobRepairing() &&
+          QFileInfo(MediaLoaderCtr::repairMarkPath(firstCopy)).isFile()) {
+        clicked = true;
+        if (escape)
+          QTest::keyClick(ctr_.window()->windowHandle(), Qt::Key_Escape);
+        else
+          QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
+      }
+    });
+    watch.start(1);
+    const int ends = delegate_.endCount;
+    ctr_.runSheetForWindow(&window_, 0, {first, second, third});
+    ASSERT_TRUE(waitEnd(ends + 1));
+    watch.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(ctr_.isVobRepairCanceled());
+    // The first copy stays and is loaded; the stopped and the unstarted
+    // files load from their own paths.
+    EXPECT_EQ(delegate_.startedFiles, (QStringList{firstCopy, second, third}));
+    EXPECT_EQ(filesUnder(cacheDir + QStringLiteral("/Razodev/VOBRepair")),
+              sorted({firstCopy, MediaLoaderCtr::repairMarkPath(firstCopy)}));
+    ASSERT_TRUE(delegate_.result.has_value());
+  }
 }
