@@ -19,8 +19,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Bundle.h"
+#include "CommandLine.h"
 #include "IM_Logger.h"
 #include "MainController.h"
 #include "OVHPConfig.h"
@@ -41,16 +43,11 @@ void onTerminationSignal(int) {
   errno = saved;
 }
 
-QStringList argumentsOf(int argc, char** argv) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  return args;
-}
-
-// The first argument that looks like an option and is not one of the
-// helper's ("--help" is answered by the program before the helper loads).
-QString unknownOption(const QStringList& args) {
-  for (const QString& a : args) {
+// The first argument before "--" that looks like an option and is neither
+// the helper's nor the toolkit's ("--help" is answered by the program
+// before the helper loads).
+QString unknownOption(const platform::CommandLine& line) {
+  for (const QString& a : line.arguments()) {
     if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) continue;
     if (a == QLatin1String("--from-client") || a == QLatin1String("--settings")) continue;
     return a;
@@ -95,25 +92,31 @@ extern "C" Q_DECL_EXPORT int zivezozHelperMain(int argc, char** argv) {
   // The helper's own resources folder lies beside it; razodev's (inherited
   // when razodev starts it) must not be taken for it.
   ::unsetenv("RAZODEV_RESOURCES");
-  const QStringList args = argumentsOf(argc, argv);
-
-  if (args.value(0) == QLatin1String("--call")) {
+  if (argc > 1 && std::strcmp(argv[1], "--call") == 0) {
+    // A call's arguments are the call's own, whatever they look like.
+    QStringList call;
+    for (int i = 2; i < argc; ++i) call << QString::fromLocal8Bit(argv[i]);
     QCoreApplication app(argc, argv);
-    return OVHPEventCall::run(args.mid(1));
+    return OVHPEventCall::run(call);
   }
+  // Read before the application object: an unknown option is refused
+  // without a display, and the application object gets only the toolkit's
+  // own options. The helper takes no names: what follows "--" is neither an
+  // option of the helper's nor of the toolkit's, and is left alone.
+  platform::CommandLine line(argc, argv);
+  const QStringList args = line.arguments();
 
-  chooseDisplay();
-  platform::WebEngineSetup::prepareBeforeApplication();
-  QApplication app(argc, argv);
-  // An option the helper does not know is refused before anything starts or
-  // reaches the running copy (the toolkit has taken its own out by now).
-  const QString unknown = unknownOption(app.arguments().mid(1));
+  // Refused before anything starts or reaches the running copy.
+  const QString unknown = unknownOption(line);
   if (!unknown.isEmpty()) {
     std::fprintf(
         stderr, "zivezoz-helper: unknown option \"%s\" (zivezoz-helper --help lists the options)\n",
         unknown.toLocal8Bit().constData());
     return 2;
   }
+  chooseDisplay();
+  platform::WebEngineSetup::prepareBeforeApplication();
+  QApplication app(line.toolkitArgc(), line.toolkitArgv());
   app.setQuitOnLastWindowClosed(false);
   openLog();
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CommandLine.h"
 #include "OVHPAppleEventSender.h"
 #include "OVHPEventAddress.h"
 #include "OVHPEventCallSocket.h"
@@ -115,11 +116,15 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     return call(args);
   }
-  // Answered here: the help starts nothing and needs no display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
+  // Answered here: the help starts nothing and needs no display. Neither a
+  // toolkit option's value nor anything after "--" asks for it.
+  {
+    const platform::CommandLine line(argc, argv);
+    for (const QString& a : line.arguments()) {
+      if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+        std::fputs(kHelp, stdout);
+        return 0;
+      }
     }
   }
 

@@ -5,6 +5,7 @@
 #include "Burnhollow.h"
 #include "MediaCopyQueue.h"
 #include "Bundle.h"
+#include "CommandLine.h"
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
 #include "DefaultValueConfiger.h"
@@ -155,21 +156,27 @@ QString AppDelegate::commandLineHelp() {
 }
 
 bool AppDelegate::asksForHelp(const QStringList& arguments) {
-  for (const QString& a : arguments) {
-    if (a == QLatin1String("--")) return false;
+  const platform::CommandLine line(arguments);
+  for (const QString& a : line.arguments())
     if (a == QLatin1String("--help") || a == QLatin1String("-h")) return true;
-  }
   return false;
 }
 
 QString AppDelegate::unknownOption(const QStringList& arguments) {
-  for (const QString& a : arguments) {
-    if (a == QLatin1String("--")) break;
+  const platform::CommandLine line(arguments);
+  for (const QString& a : line.arguments()) {
     if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) continue;  // "-" alone is a name
     if (a == QLatin1String("--help") || a == QLatin1String("-h")) continue;
     return a;
   }
   return QString();
+}
+
+QStringList AppDelegate::argumentsToOpen(const QStringList& arguments) {
+  const platform::CommandLine line(arguments);
+  QStringList open = line.arguments();
+  if (line.hasSeparator()) open << QStringLiteral("--") << line.names();
+  return open;
 }
 
 bool AppDelegate::checkAppDuplicate(const QStringList& arguments) {
@@ -500,27 +507,30 @@ void AppDelegate::setupApplication() {
 }
 
 int AppDelegate::applicationMain(int argc, char** argv) {
-  // The help needs no display: asked for before the application object.
+  // The command line is read before the application object: the help and
+  // an unknown option are answered without a display, and the application
+  // object gets only the program's name and the toolkit's own options, so
+  // that nothing after "--" is ever taken for one of them.
+  platform::CommandLine line(argc, argv);
   QStringList given;
   for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   if (asksForHelp(given)) {
     std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
     return 0;
   }
-  QApplication app(argc, argv);
-  // Refused before anything starts or reaches a running copy; the
-  // application object has taken its own options out of the list by now.
-  const QString unknown = unknownOption(app.arguments().mid(1));
+  // Refused before anything starts or reaches a running copy.
+  const QString unknown = unknownOption(given);
   if (!unknown.isEmpty()) {
     std::fprintf(stderr, "razodev: unknown option \"%s\" (razodev --help lists the options)\n",
                  unknown.toLocal8Bit().constData());
     return 2;
   }
+  QApplication app(line.toolkitArgc(), line.toolkitArgv());
   setupApplication();
 
   AppDelegate delegate;
   // A second copy hands its arguments over and exits before anything else.
-  if (delegate.checkAppDuplicate(app.arguments().mid(1))) return delegate.handOverStatus();
+  if (delegate.checkAppDuplicate(argumentsToOpen(given))) return delegate.handOverStatus();
 
   initialize();
   delegate.awakeFromNib();

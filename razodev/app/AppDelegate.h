@@ -69,11 +69,17 @@ class AppDelegate : public QObject,
 
   // The command line's own options. What "-h" and "--help" print.
   static QString commandLineHelp();
-  // Whether the arguments (the program's name left out) ask for the help.
+  // The arguments below are the program's (its name left out), read as
+  // platform::CommandLine reads them: the toolkit's own options and their
+  // values are not the program's, and after "--" nothing is an option.
+  // Whether they ask for the help.
   static bool asksForHelp(const QStringList& arguments);
-  // The first option before "--" that the program does not know, else an
-  // empty text. The toolkit's own options are taken out before this is asked.
+  // The first option before "--" that neither the program nor the toolkit
+  // knows, else an empty text.
   static QString unknownOption(const QStringList& arguments);
+  // What is opened of them: every argument but the toolkit's options, "--"
+  // and the names after it kept as they stand (see openArgumentsFor).
+  static QStringList argumentsToOpen(const QStringList& arguments);
 
   void awakeFromNib();
   void applicationWillFinishLaunching();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -819,6 +820,17 @@ bool PreferenceWndCtr::windowShouldClose() {
 bool PreferenceWndCtr::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close) {
     if (!windowShouldClose()) event->ignore();
+  }
+  // Escape that no control of the window took is Cancel, unless a question
+  // of the window (the folder chooser, its warning) is up: the key is
+  // that question's.
+  if (watched == window_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if ((!modal || modal == window_) && !ignoresMouseEvents_) clickBtnCancel();
+      return true;
+    }
   }
   // The underline keeps its inset at both ends and its place at the bottom.
   if (watched == lineView_ && event->type() == QEvent::Resize)

@@ -91,5 +91,8 @@ void CameraWindowController::cancelLoadCamraVideo() {
   closeWindow();
 }
 
-// Escape and the close box cancel as the button does.
-void CameraWindowController::reject() { cancelLoadCamraVideo(); }
+// Escape and the close box cancel as the button does; without the button
+// the load cannot be cancelled, and they do nothing.
+void CameraWindowController::reject() {
+  if (!isHiddenCancle_) cancelLoadCamraVideo();
+}

@@ -1,6 +1,7 @@
 #include "ExportProgressWndController.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -96,7 +97,8 @@ void colourText(QLabel* label, const QColor& color) {
   label->setPalette(p);
 }
 
-// The window's close button asks the controller, which asks its delegate.
+// The window's close button, and Escape as the Cancel button, ask the
+// controller, which asks its delegate.
 class CloseToCancel : public QObject {
  public:
   CloseToCancel(QWidget* window, std::function<void()> onClose)
@@ -106,6 +108,14 @@ class CloseToCancel : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+      // A question of the window's (the cancel question) takes the key itself.
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == watched) onClose_();
+      return true;
+    }
     if (event->type() != QEvent::Close || !watched->isWidgetType()) return false;
     // Closing never ends a run by itself (the controller hides the window
     // through closeProgressWindow()).

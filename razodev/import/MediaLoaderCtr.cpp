@@ -375,9 +375,74 @@ void MediaLoaderCtr::endImport(const std::optional<IM_MediaItemList>& result,
   if (delegate_) delegate_->importFileDidEnd(this, result, cancelFiles);
 }
 
-void MediaLoaderCtr::refuse(const char* why) {
+void MediaLoaderCtr::refuse(const char* why, const QString& message) {
   IM_Logger::share().info("Import refused: %s", why);
+  // Said on the window the paths came to, so that a refused drop is not met
+  // with silence; the sheet does not wait for the answer.
+  if (!message.isEmpty()) {
+    MGMessageBox::beginSheetMessage(message, platform::LocalizedString(QStringLiteral("OK")),
+                                    QImage(), QSize(560, 190),
+                                    parentWnd_ ? parentWnd_->window() : nullptr);
+  }
   endImport(std::nullopt, std::nullopt);
+}
+
+QString MediaLoaderCtr::refusalMessage(Refusal refusal, const QString& path) const {
+  // The name the user knows the path by: its entry's name, else its last part.
+  QString name = displayNameForPath(path);
+  if (name == path) name = QFileInfo(QDir::cleanPath(path)).fileName();
+  if (name.isEmpty()) name = path;
+  const char* text = "";
+  switch (refusal) {
+    case Refusal::LoaderBusy:
+      text = "Another import is still running. Please wait until it has ended, then add the files "
+             "again.";
+      break;
+    case Refusal::OnePathOnly:
+      text = "Only one item can be loaded here at a time. Please choose a single file or DVD.";
+      break;
+    case Refusal::NotAMediaFile:
+      text = "\"%@\" is not a video or audio file that can be loaded. Please choose a video or "
+             "audio file.";
+      break;
+    case Refusal::NotADVD:
+      text = "\"%@\" is neither a DVD folder nor an ISO image. Please choose a DVD folder "
+             "(VIDEO_TS) or an ISO image.";
+      break;
+    case Refusal::MissingImage:
+      text = "The ISO image \"%@\" does not exist. Please choose an existing ISO image.";
+      break;
+    case Refusal::NoVolumeInImage:
+      text = "\"%@\" is not a DVD image: it holds no ISO 9660 or UDF volume. Please choose another "
+             "image or a DVD folder.";
+      break;
+    case Refusal::ImageForPackage:
+      text = "An ISO image cannot be loaded here. Please choose a DVD folder or a .dvdmedia "
+             "package.";
+      break;
+    case Refusal::PackageAmongOthers:
+      text = "The DVD package \"%@\" can only be loaded on its own, so nothing was added. Please "
+             "add the DVD package alone, then the other files.";
+      break;
+    case Refusal::ImageAmongOthers:
+      text = "The ISO image \"%@\" can only be loaded on its own, so nothing was added. Please add "
+             "the ISO image alone, then the other files.";
+      break;
+    case Refusal::DVDAmongOthers:
+      text = "The DVD folder \"%@\" can only be loaded on its own, so nothing was added. Please add "
+             "one DVD at a time, then the other files.";
+      break;
+    case Refusal::ImageInBurnList:
+      text = "The burn list takes video files only, and \"%@\" is an ISO image, so nothing was "
+             "added. Please add the video files without it.";
+      break;
+    case Refusal::DVDInBurnList:
+      text = "The burn list takes video files only, and \"%@\" is a DVD folder, so nothing was "
+             "added. Please add the video files without it.";
+      break;
+  }
+  QString message = platform::LocalizedString(QString::fromLatin1(text));
+  return message.replace(QStringLiteral("%@"), name);
 }
 
 // ---- the open panel -------------------------------------------------------------------------
@@ -532,7 +597,7 @@ void MediaLoaderCtr::snapshotLoadSettings() {
 void MediaLoaderCtr::startFileLoad(const QStringList& paths) {
   QPointer<MediaLoaderCtr> self(this);
   if (!ensureLoaderIdle()) {
-    if (self) refuse("the media loader is busy");
+    if (self) refuse("the media loader is busy", refusalMessage(Refusal::LoaderBusy, QString()));
     return;
   }
   setSourceFiles(paths);
@@ -548,25 +613,34 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
   emptyFolders_.clear();
 
   if (type == 6 || type == 7) {
-    if (sourceFiles.size() != 1) return refuse("one path is needed");
+    if (sourceFiles.size() != 1)
+      return refuse("one path is needed", refusalMessage(Refusal::OnePathOnly, QString()));
     const QString& path = sourceFiles.first();
     if (!isFolder(path)) {
-      if (!isMediaFile(path, mediaTypeArray())) return refuse("not a media file");
+      if (!isMediaFile(path, mediaTypeArray()))
+        return refuse("not a media file", refusalMessage(Refusal::NotAMediaFile, path));
       return startFileLoad(sourceFiles);
     }
-    if (!isDVDFolder(path)) return refuse("a folder that is no DVD folder");
+    if (!isDVDFolder(path)) {
+      showDVDFolderMessageLater();
+      return refuse("a folder that is no DVD folder");
+    }
     setSourceFiles(sourceFiles);
     return loadDVD(path);
   }
 
   if (type == 2 || type == 5 || type == 8 || type == 9) {
-    if (sourceFiles.size() != 1) return refuse("one path is needed");
+    if (sourceFiles.size() != 1)
+      return refuse("one path is needed", refusalMessage(Refusal::OnePathOnly, QString()));
     const QString& path = sourceFiles.first();
     if (!isFolder(path)) {
       // Anything but an ISO image ends here, with an answer like every refusal.
-      if (!isISOImage(path)) return refuse("not an ISO image");
-      if (!QFileInfo(path).isFile()) return refuse("the ISO image does not exist");
-      if (type == 5) return refuse("an ISO image where a disc package is needed");
+      if (!isISOImage(path)) return refuse("not an ISO image", refusalMessage(Refusal::NotADVD, path));
+      if (!QFileInfo(path).isFile())
+        return refuse("the ISO image does not exist", refusalMessage(Refusal::MissingImage, path));
+      if (type == 5)
+        return refuse("an ISO image where a disc package is needed",
+                      refusalMessage(Refusal::ImageForPackage, path));
       if (type == 8 || type == 9) return loadISO(path);
       return startFileLoad(sourceFiles);
     }
@@ -593,13 +667,18 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
       if (isMediaFile(path, filter)) append(path);
       if (isDiscPackage(path)) {
         if (burn) continue;
-        if (!alone) return refuse("a disc package among other paths");
+        if (!alone)
+          return refuse("a disc package among other paths",
+                        refusalMessage(Refusal::PackageAmongOthers, path));
         setSourceFiles(sourceFiles);
         return loadDVD(path);
       }
       if (isISOImage(path)) {
-        if (burn || !alone)
-          return refuse(burn ? "an ISO image in a burn list" : "an ISO image among other paths");
+        if (burn)
+          return refuse("an ISO image in a burn list", refusalMessage(Refusal::ImageInBurnList, path));
+        if (!alone)
+          return refuse("an ISO image among other paths",
+                        refusalMessage(Refusal::ImageAmongOthers, path));
         setSourceFiles(sourceFiles);
         return loadDVD(path);
       }
@@ -608,9 +687,11 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
     if (isDVDFolder(path)) {
       if (burn) {
         countUsage(QStringLiteral("burn_InputFormat"), QStringLiteral("burn_DVD"));
-        return refuse("a DVD folder in a burn list");
+        return refuse("a DVD folder in a burn list", refusalMessage(Refusal::DVDInBurnList, path));
       }
-      if (!alone) return refuse("a DVD folder among other paths");
+      if (!alone)
+        return refuse("a DVD folder among other paths",
+                      refusalMessage(Refusal::DVDAmongOthers, path));
       setSourceFiles(sourceFiles);
       return loadDVD(path);
     }

@@ -15,8 +15,10 @@
 // window-modal, on the caller's window; damaged VOB files are repaired into
 // temporary copies first; at the end failures are reported in one message
 // and the delegate gets the items. Every refusal ends with
-// importFileDidEnd(nullopt, nullopt). Types 0, 6, 9 and 11 need no user
-// action while the load-DVD question ("ShowLoadDVDPreferencesWindow") is off.
+// importFileDidEnd(nullopt, nullopt) and a message on the window that says
+// why and what to do (the whole import is refused: nothing of it is added).
+// Types 0, 6, 9 and 11 need no user action while the load-DVD question
+// ("ShowLoadDVDPreferencesWindow") is off.
 //
 // Main thread only (the loader's questions excepted, see OVMediaLoader.h).
 // Every wait (a busy loader, the disc tool, a repair) runs the event loop
@@ -229,7 +231,25 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   void openPanelDidEnd(int type, bool accepted, const QStringList& files);
   void endImport(const std::optional<IM_MediaItemList>& result,
                  const std::optional<QVariantList>& cancelFiles);
-  void refuse(const char* why);
+  // Why an import was refused, in the words of its message.
+  enum class Refusal {
+    LoaderBusy,
+    OnePathOnly,
+    NotAMediaFile,
+    NotADVD,
+    MissingImage,
+    NoVolumeInImage,
+    ImageForPackage,
+    PackageAmongOthers,
+    ImageAmongOthers,
+    DVDAmongOthers,
+    ImageInBurnList,
+    DVDInBurnList,
+  };
+  // Ends the import without a result; `message`, when given, tells the user
+  // on the window why and what to do.
+  void refuse(const char* why, const QString& message = QString());
+  QString refusalMessage(Refusal refusal, const QString& path) const;
   void setSourceFiles(const QStringList& paths);
   // Makes sure of the loader and waits (bounded) while it is busy; false
   // when it stayed busy (the import is then refused) or this went away.

@@ -174,12 +174,15 @@ void MediaLoaderCtr::loadDVDAndWarning(const QString& path) {
 
 void MediaLoaderCtr::loadISO(const QString& path) {
   IM_LogScope scope("loadISO");
-  if (importType_ != 8 && importType_ != 9) return refuse("an ISO image outside DVD copy");
+  if (importType_ != 8 && importType_ != 9)
+    return refuse("an ISO image outside DVD copy", refusalMessage(Refusal::NotADVD, path));
   const QFileInfo info(path);
   if (!info.exists() || DVDSourcePathKindOf(path) != DVDSourcePathKind::Image)
-    return refuse("not an ISO image");
+    return refuse("not an ISO image", refusalMessage(Refusal::NotADVD, path));
   // The copy reads the image without probing it: make sure it is one.
-  if (!hasVolumeDescriptor(path)) return refuse("the file holds no ISO 9660 or UDF volume");
+  if (!hasVolumeDescriptor(path))
+    return refuse("the file holds no ISO 9660 or UDF volume",
+                  refusalMessage(Refusal::NoVolumeInImage, path));
   setSourceFiles({path});
   tagMediaInfo record{};
   // The record's field holds what fits; the item keeps the whole path.

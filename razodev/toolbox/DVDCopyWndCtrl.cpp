@@ -401,11 +401,18 @@ void DVDCopyWndCtrl::closeEvent(QCloseEvent* event) {
 }
 
 void DVDCopyWndCtrl::reject() {
-  // Escape and the close box come here as well: a running copy is asked about first.
-  if (state_ != State::Idle) {
-    close();
+  // Escape comes here: while the one button is "Cancel" (a copy runs, or the
+  // blank disc is being checked) it does what that button does, and the
+  // window stays; a stop already on its way is waited for.
+  if (checkingDisc_) {
+    endDiscCheck();
     return;
   }
+  if (state_ == State::Copying || state_ == State::AskingForDisc) {
+    cancelCopy(true);
+    return;
+  }
+  if (state_ != State::Idle) return;
   QDialog::reject();
 }
 

@@ -4,6 +4,7 @@
 #include "EncFormatMgr.h"
 #include "GaCollectManager.h"
 #include "MainWindowCtrl.h"
+#include "MediaFixtures.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -19,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -28,6 +32,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -226,6 +231,115 @@ TEST(AppDelegate, TheCommandLineHasAHelpAndRefusesUnknownOptions) {
   EXPECT_EQ(received.size(), 1);
   const QStringList expected{wd + "/-odd name.mp4", wd + "/--help"};
   EXPECT_EQ(received.value(0).join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+// The command line is read before the application object: without any
+// display the help and an unknown option are still answered, with the
+// program's own words and status, not the toolkit's abort.
+TEST(AppDelegate, TheCommandLineIsAnsweredWithoutADisplay) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  const struct {
+    QStringList args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--bogus"}, 2, "", "razodev: unknown option \"--bogus\""},
+      {{"clip.mp4", "-x"}, 2, "", "unknown option \"-x\""},
+      {{"-style=fusion", "--bogus"}, 2, "", "unknown option \"--bogus\""},
+      {{"--help"}, 0, "Usage: razodev", ""},
+      {{"-platform", "xcb", "-h"}, 0, "-h, --help", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SecondStart start;
+    EXPECT_EQ(start.run(c.args, testsupport::homeDir(), env), c.status) << start.err.toStdString();
+    EXPECT_TRUE(start.out.contains(c.out)) << start.out.toStdString();
+    EXPECT_TRUE(start.err.contains(c.err)) << start.err.toStdString();
+    EXPECT_FALSE(start.err.contains("display")) << "the toolkit was started: " << start.err.toStdString();
+  }
+}
+
+namespace {
+
+// What the stand-in Convert page of razodev-pagefakes was given, and the
+// layout direction of the application and of its window then.
+struct OpenedRecord {
+  QStringList paths;
+  QString application, window;
+};
+
+// Starts razodev-pagefakes with `args` in `wd` and answers the first files
+// its Convert page got.
+std::optional<OpenedRecord> firstOpened(const QStringList& args, const QString& wd) {
+  const QString journal = testsupport::homeDir() + "/opened.jsonl";
+  QFile::remove(journal);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("RAZODEV_FAKE_OPENED", journal);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess app;
+  app.setProcessEnvironment(env);
+  app.setWorkingDirectory(wd);
+  app.setProcessChannelMode(QProcess::ForwardedChannels);
+  app.start(testsupport::binDir() + "/razodev-pagefakes", args);
+  if (!app.waitForStarted()) return std::nullopt;
+  const bool got = testsupport::waitFor([&] { return !testsupport::readFile(journal).isEmpty(); }, 30000);
+  app.terminate();
+  app.waitForFinished(20000);
+  if (!got) return std::nullopt;
+  const QJsonObject o =
+      QJsonDocument::fromJson(testsupport::readFile(journal).trimmed().split('\n').value(0)).object();
+  OpenedRecord r;
+  for (const QJsonValue& v : o.value("paths").toArray()) r.paths << v.toString();
+  r.application = o.value("application").toString();
+  r.window = o.value("window").toString();
+  return r;
+}
+
+}  // namespace
+
+// After "--" every argument is a file name: the toolkit never sees one of
+// them as its own option (here "-reverse", which would turn every window
+// right to left, and "-style=fusion"). Before "--" its options still work.
+TEST(AppDelegate, WhatFollowsTheSeparatorNeverReachesTheToolkit) {
+  const QString wd = testsupport::homeDir() + "/names";
+  ASSERT_TRUE(QDir().mkpath(wd));
+  const auto names = firstOpened({"--", "-reverse", "-style=fusion", "clip.mp4"}, wd);
+  ASSERT_TRUE(names.has_value()) << "the Convert page got no files";
+  EXPECT_EQ(names->paths, (QStringList{wd + "/-reverse", wd + "/-style=fusion", wd + "/clip.mp4"}));
+  EXPECT_EQ(names->application, "leftToRight");
+  EXPECT_EQ(names->window, "leftToRight");
+
+  const auto option = firstOpened({"-reverse", "--", "clip.mp4"}, wd);
+  ASSERT_TRUE(option.has_value()) << "the Convert page got no files";
+  EXPECT_EQ(option->paths, QStringList{wd + "/clip.mp4"});
+  EXPECT_EQ(option->application, "rightToLeft") << "the toolkit's option before \"--\" is taken";
+  EXPECT_EQ(option->window, "rightToLeft");
+}
+
+// The real program takes names after "--" that look like the toolkit's
+// options as files to load: "-reverse" (no media file, passed over by the
+// import) and a clip named "-style=clip.mp4", which becomes a row.
+TEST(AppDelegate, TheProgramLoadsNamesAfterTheSeparatorAsFiles) {
+  const QString wd = testsupport::homeDir() + "/names";
+  ASSERT_TRUE(QDir().mkpath(wd));
+  ASSERT_TRUE(QFile::copy(testsupport::fixtureMp4(), wd + "/-style=clip.mp4"));
+  const QString log = platform::Paths::logs() + "/Vuvavador/Razodev";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess app;
+  app.setProcessEnvironment(env);
+  app.setWorkingDirectory(wd);
+  app.setProcessChannelMode(QProcess::ForwardedChannels);
+  app.start(testsupport::binDir() + "/razodev", {"--", "-reverse", "-style=clip.mp4"});
+  ASSERT_TRUE(app.waitForStarted());
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return testsupport::readFile(log).contains("importFileDidEnd:result:  1 items"); }, 60000))
+      << testsupport::readFile(log).toStdString();
+  EXPECT_EQ(app.state(), QProcess::Running);
+  app.terminate();
+  EXPECT_TRUE(app.waitForFinished(20000));
 }
 
 TEST(AppDelegate, SecondStartThatCannotHandOverFailsWithAMessage) {

@@ -3,6 +3,7 @@
 #include "ModulePageRegistry.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +45,22 @@ FakeConvertPage::~FakeConvertPage() { delete log_.view; }
 QWidget* FakeConvertPage::view() {
   if (!log_.view) log_.view = makeView(QStringLiteral("Convert page"));
   return log_.view;
+}
+
+void FakeConvertPage::addFilesFromOtherModel(const QStringList& paths) {
+  log_.addedFiles << paths;
+  const QString journal = fakePages().openedJournal;
+  if (journal.isEmpty()) return;
+  auto direction = [](Qt::LayoutDirection d) {
+    return QString::fromLatin1(d == Qt::RightToLeft ? "rightToLeft" : "leftToRight");
+  };
+  QJsonObject o;
+  o.insert("paths", QJsonArray::fromStringList(paths));
+  o.insert("application", direction(QGuiApplication::layoutDirection()));
+  if (log_.view && log_.view->window())
+    o.insert("window", direction(log_.view->window()->layoutDirection()));
+  QFile f(journal);
+  if (f.open(QIODevice::Append)) f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
 }
 
 FakeDownloadPage::FakeDownloadPage(FakePageLog& log, QString journal) : log_(log), journal_(std::move(journal)) {

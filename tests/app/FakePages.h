@@ -82,7 +82,9 @@ class FakeConvertPage : public ConvertModulePage {
   ~FakeConvertPage() override;
   QWidget* view() override;
   void startShowView() override { ++log_.startShowView; }
-  void addFilesFromOtherModel(const QStringList& paths) override { log_.addedFiles << paths; }
+  // Also appended as a line of JSON to the file named by openedJournal,
+  // with the layout direction of the application and of the page's window.
+  void addFilesFromOtherModel(const QStringList& paths) override;
   bool isHasTask() const override { return log_.hasTask; }
   MainMenuTarget* mainMenuTarget() override { return log_.hasMenuTarget ? &log_.menuTarget : nullptr; }
   void loaderDVDFilePath(const QString& path) override { log_.dvdPaths << path; }
@@ -114,6 +116,7 @@ class FakeDownloadPage : public DownloadModulePage, public DownloadQueue {
 struct FakePages {
   FakePageLog convert, download, toolbox, edit;
   QString downloadJournal;
+  QString openedJournal;
   FakePageLog* forTag(int tag);
 };
 

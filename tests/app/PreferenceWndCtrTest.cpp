@@ -458,6 +458,59 @@ TEST_F(PreferenceWndCtrTest, CancelAndClosingStoreNothingAndReloadTheControls) {
   EXPECT_FALSE(ctr->isResetWarning());
 }
 
+// Escape is Cancel: the window closes, nothing is stored, the controls show
+// the stored values again. While a question of the window is up (the
+// warning about a folder that cannot be written) Escape is not the window's.
+TEST_F(PreferenceWndCtrTest, EscapeIsCancel) {
+  UpdateListener listener;
+  open();
+  const QVariantMap before = UserDefaults::standard().persistentDomain();
+  const QString sameAsSource = shown("chkSameAsSource");
+  const QString tasks = shown("btnConvertTask");
+  toggle("chkSameAsSource");
+  choose("btnConvertTask", tasks == "8" ? "7" : "8");
+  click("btnResetAllWarning");
+  QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(ctr->window()->isVisible()) << "Escape did not close the window";
+  EXPECT_EQ(UserDefaults::standard().persistentDomain(), before);
+  EXPECT_EQ(listener.count, 0);
+  EXPECT_FALSE(ctr->isResetWarning());
+  EXPECT_EQ(shown("chkSameAsSource"), sameAsSource);
+  EXPECT_EQ(shown("btnConvertTask"), tasks);
+
+  // Escape with a control of the window holding the keyboard.
+  open();
+  toggle("chkSameAsSource");
+  field("edtConvertSavePath")->setFocus();
+  QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(ctr->window()->isVisible());
+  EXPECT_EQ(shown("chkSameAsSource"), sameAsSource);
+
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  ASSERT_TRUE(testsupport::writeFile(base.path() + "/a file", "x"));
+  open();
+  toggle("chkSameAsSource");
+  QStringList answers{base.path() + "/a file/sub", QString()};
+  PreferenceWndCtr::setFolderChooser(
+      [&](QWidget*, const QString&) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
+  bool stayed = false;
+  whenBoxShows([&](MGMessageBox* box) {
+    // As the keyboard would bring it, and straight to the window too.
+    QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(ctr->window(), Qt::Key_Escape);
+    stayed = ctr->window()->isVisible() && shown("chkSameAsSource") != sameAsSource;
+    QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+  });
+  click("btnConvertChange");
+  EXPECT_TRUE(stayed) << "Escape closed the window under its question";
+  EXPECT_TRUE(ctr->window()->isVisible());
+  QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(ctr->window()->isVisible());
+  EXPECT_EQ(UserDefaults::standard().persistentDomain(), before);
+  EXPECT_EQ(listener.count, 0);
+}
+
 TEST_F(PreferenceWndCtrTest, MaximumDownloadingTasksIsWrittenOnlyWhenItDiffers) {
   auto& d = UserDefaults::standard();
   // Unchanged registered 4: nothing written.

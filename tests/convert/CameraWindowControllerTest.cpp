@@ -58,6 +58,11 @@ TEST(CameraWindowController, HiddenCancelGivesTheShortWindowAndTheOwnerClosesIt)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   EXPECT_EQ(w.height(), CameraWindowController::kHeightWithoutCancel);
   EXPECT_FALSE(w.cancelButton()->isVisible());
+  // Without the button there is nothing to cancel: Escape does nothing.
+  QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.isAnimating());
+  EXPECT_EQ(owner.cancels, 0);
   w.closeWindow();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(w.isAnimating());

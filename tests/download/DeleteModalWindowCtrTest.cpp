@@ -9,6 +9,7 @@
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
 #include "ModalWatch.h"
+#include "PlayTipWindowCtrl.h"
 #include "QuitCheckDialogboxController.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -116,3 +117,47 @@ TEST(QuitCheckDialogboxController, DontAskAgainTurnsOffOnlyThatQuestion) {
 }
 
 }  // namespace
+
+// Escape is each window's Cancel: the same answer, the check box's choice
+// not taken, the delegate told as by the button.
+TEST(DownloadDialogs, EscapeIsCancel) {
+  auto& defaults = platform::UserDefaults::standard();
+  {
+    SCOPED_TRACE("delete question");
+    whenModalShows<DeleteModalWindowCtr>([](DeleteModalWindowCtr* box) {
+      QTest::mouseClick(box->checkButton(), Qt::LeftButton);
+      QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(DeleteModalWindowCtr::showDeleteItemsTip(QRect(100, 80, 900, 600)), 0);
+    EXPECT_FALSE(DeleteModalWindowCtr::shareDeleteModalWindowCtr()->isVisible());
+  }
+  {
+    SCOPED_TRACE("quit question");
+    defaults.setBool(true, QStringLiteral("isShowquitWhentaskRunning"));
+    whenModalShows<QuitCheckDialogboxController>([](QuitCheckDialogboxController* box) {
+      QTest::mouseClick(box->checkButton(), Qt::LeftButton);
+      QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+    });
+    QuitCheckDialogboxController dialog;
+    EXPECT_EQ(dialog.runModalForType(5), 1);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("isShowquitWhentaskRunning")))
+        << "\"don't ask again\" was taken";
+  }
+  {
+    SCOPED_TRACE("play tip");
+    struct Delegate : PlayTipWindowCtrlDelegate {
+      int cancels = 0, plays = 0;
+      void cancelWillEndPlay(QWidget*) override { ++cancels; }
+      void resumeWillPlay(QWidget*) override { ++plays; }
+    } delegate;
+    PlayTipWindowCtrl tip;
+    tip.setDelegate(&delegate);
+    whenModalShows<PlayTipWindowCtrl>(
+        [](PlayTipWindowCtrl* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Escape); });
+    EXPECT_EQ(tip.exec(), 0);
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(delegate.cancels, 1);
+    EXPECT_EQ(delegate.plays, 0);
+  }
+}

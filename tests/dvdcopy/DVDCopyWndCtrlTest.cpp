@@ -622,6 +622,30 @@ TEST_F(DVDCopyWindow, CancelWhileCopying) {
   EXPECT_EQ(entries(out_), QStringList());
 }
 
+// Escape is what the window's one button is: while it reads "Cancel" it
+// stops the copy and the window stays (nothing left under the target's
+// name); while the window is idle Escape closes it.
+TEST_F(DVDCopyWindow, EscapeIsTheCancelButton) {
+  dvdtest::HangProgram hang(QStringLiteral("genisoimage"));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "ISO File");
+    w.lblCopySaveName()->setText(QStringLiteral("Escaped"));
+    pressCopy(w);
+    ASSERT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancel"));
+    ASSERT_GT(hang.waitForHangingProcess(), 0);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancelling…"));
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, 60000));
+    EXPECT_TRUE(w.isVisible()) << "Cancel keeps the window";
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, 5000));
+  });
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
 // Copy becomes Cancel under the pointer: the second click of a double click
 // on Copy leaves the copy running; a click after the double-click interval
 // cancels, and so does Space at once.

@@ -472,6 +472,26 @@ TEST(EffectWindowController, CancelAsksAndEachAnswerDoesWhatItSays) {
   }
 }
 
+// Escape is Cancel: it asks the same question, and "No" puts every record
+// back and closes the window.
+TEST(EffectWindowController, EscapeIsCancel) {
+  IM_MediaItemPtr item = clipItem();
+  ASSERT_TRUE(item);
+  const auto opening = Records::of(*item);
+  QString ask;
+  const QList<IM_MediaItemPtr> changed = runEditWindow(2, item, {item}, [&](EditDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    d.contrast(35);
+    d.deinterlace(2);
+    answerQuestion(1, &ask);  // "No"
+    QTest::keyClick(d.window()->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(d.window()->isVisible());
+  });
+  EXPECT_EQ(ask, QStringLiteral("Do you want to save the changes before you cancel?"));
+  EXPECT_TRUE(changed.isEmpty());
+  EXPECT_EQ(Records::of(*item)->differences(*opening), "");
+}
+
 // Apply to All lists the other items at once; a later "No" for the item on
 // show does not undo what was applied to them.
 TEST(EffectWindowController, ApplyToAllListsTheOtherItemsAndNoLeavesThem) {

@@ -195,13 +195,13 @@ TEST(TrimWindowController, OpensByTheSectionCountAndSavesZeroOnlyWhenNothingChan
   EXPECT_EQ(platform::UserDefaults::standard().integerForKey(KUDKeyTrimMergeCheckBtnState), 0);
 }
 
-// A sequence of cuts, trims and moves, then Cancel (or the close box) and
-// "No": the item has exactly the opening sections again, as objects of its
-// own that nothing edited in the window can reach.
+// A sequence of cuts, trims and moves, then Cancel (or the close box, or
+// Escape) and "No": the item has exactly the opening sections again, as
+// objects of its own that nothing edited in the window can reach.
 TEST(TrimWindowController, CancelAndNoPutBackExactlyTheOpeningSections) {
   const Ranges opening = {{200, 1000}, {2000, 1600}, {1300, 500}};
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+  for (const char* way : {"Cancel", "close box", "Escape"}) {
+    SCOPED_TRACE(way);
     IM_MediaItemPtr item = rampItem();
     ASSERT_TRUE(item);
     for (const auto& [start, length] : opening)
@@ -228,11 +228,25 @@ TEST(TrimWindowController, CancelAndNoPutBackExactlyTheOpeningSections) {
       EXPECT_NE(sectionsMs(item), opening);
       EXPECT_TRUE(d.window()->isChanged());
       editedObjects = item->trimSections();
-      trimtest::answerQuestion(true, &question);
-      if (closeBox)
+      bool stayedUnderTheQuestion = true;
+      if (QLatin1String(way) == QLatin1String("Escape")) {
+        // Escape again while the question is up is the question's, not the window's.
+        testsupport::whenModalShows<MGMessageBox>([&](MGMessageBox* box) {
+          question = box->messageTextField()->text();
+          QTest::keyClick(d.window()->windowHandle(), Qt::Key_Escape);
+          stayedUnderTheQuestion = d.window()->isVisible() && box->isVisible();
+          box->clickButton(box->defaultButtion());
+        });
+      } else {
+        trimtest::answerQuestion(true, &question);
+      }
+      if (QLatin1String(way) == QLatin1String("close box"))
         d.window()->close();
+      else if (QLatin1String(way) == QLatin1String("Escape"))
+        QTest::keyClick(d.window()->windowHandle(), Qt::Key_Escape);
       else
         d.cancel();
+      EXPECT_TRUE(stayedUnderTheQuestion);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(question, QStringLiteral("Do you want to save the changes before you cancel?"));

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -487,6 +488,35 @@ TEST_F(ExportProgressWnd, CancelButtonAndCloseButtonAskTheDelegate) {
   EXPECT_EQ(delegate.cancels.size(), 2u);
   EXPECT_TRUE(w->isVisible());
   ctl->setCanCancel(true);
+  ctl->closeProgressWindow();
+}
+
+// Escape is the Cancel button: it asks the delegate (the window stays until
+// the run ends), does nothing while cancelling is off, and is the
+// question's own while a question of the window is up.
+TEST_F(ExportProgressWnd, EscapeIsTheCancelButton) {
+  ctl->showProgressWindow();
+  QWidget* w = ctl->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+  ASSERT_EQ(delegate.cancels.size(), 1u);
+  EXPECT_EQ(delegate.cancels.front(), ctl.get());
+  EXPECT_TRUE(w->isVisible());
+
+  ctl->setCanCancel(false);
+  QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(delegate.cancels.size(), 1u);
+  ctl->setCanCancel(true);
+
+  // A modal question is up (the delegate's "are you sure"): the key is not
+  // the window's, even when it reaches the window.
+  QDialog question(w);
+  question.setModal(true);
+  question.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &question);
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_EQ(delegate.cancels.size(), 1u);
+  question.close();
   ctl->closeProgressWindow();
 }
 

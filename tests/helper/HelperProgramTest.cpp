@@ -191,6 +191,44 @@ TEST_F(HelperProgramTest, TheCommandLineHasAHelpAndRefusesUnknownOptions) {
   EXPECT_TRUE(waitForEnd(30000));
 }
 
+// The options are read before the application object: an unknown option is
+// refused in the helper's words also where the toolkit could not start (the
+// X11 toolkit asked for, no display). After "--" nothing is an option, the
+// helper's or the toolkit's.
+TEST_F(HelperProgramTest, TheCommandLineIsReadBeforeTheApplicationObject) {
+  makeApp({{"Check Auto App Terminate Interval", 600}});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  for (const QStringList& args : {QStringList{"--bogus"}, QStringList{"-style=fusion", "--bogus"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForStarted(20000));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains("zivezoz-helper: unknown option \"--bogus\"")) << err.toStdString();
+    EXPECT_FALSE(err.contains("display")) << err.toStdString();
+  }
+
+  // Neither "-x" nor "--help" after "--" is an option: the helper starts.
+  helper.setProcessChannelMode(QProcess::ForwardedChannels);
+  helper.start(program, {"--from-client", "--", "-x", "--help"});
+  ASSERT_TRUE(helper.waitForStarted(20000));
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        return helper.state() != QProcess::Running ||
+               call({"OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"}) == 0;
+      },
+      60000));
+  ASSERT_EQ(helper.state(), QProcess::Running) << "status " << helper.exitCode();
+  testsupport::signalChild(helper, SIGTERM);
+  EXPECT_TRUE(waitForEnd(30000));
+}
+
 TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) {
   // The stop itself ends it: no auto-quit check comes between (one would
   // end a helper that no client has announced itself to yet).

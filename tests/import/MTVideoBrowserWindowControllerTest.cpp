@@ -276,3 +276,28 @@ TEST_F(MTVideoBrowserWindowControllerTest, PreviewOpensOverTheGridAndHandsBackWh
 }
 
 }  // namespace
+
+// Escape ends the sheet as its Cancel button does: nothing handed over, the
+// delegate told once that the window closed.
+TEST_F(MTVideoBrowserWindowControllerTest, EscapeIsCancel) {
+  const QString a = camerafixtures::newFolder("CAMF");
+  ASSERT_FALSE(camerafixtures::makeAvchdCamera(a, 1).isEmpty());
+  ASSERT_TRUE(plugAndLoad("sds1", a, "Cam F"));
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel");
+    MTVideoBrowserWindowController ctrl;
+    Receiver receiver;
+    ctrl.setDelegate(&receiver);
+    ctrl.showCustomDialog(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl.window()));
+    ASSERT_FALSE(ctrl.mediaBrowserViewController()->getSelectedItems().isEmpty());
+    if (escape)
+      QTest::keyClick(ctrl.window()->windowHandle(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(ctrl.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(ctrl.window()->isVisible());
+    EXPECT_EQ(ctrl.returnCode(), MTVideoBrowserWindowController::kCancel);
+    EXPECT_EQ(receiver.closed, 1);
+    EXPECT_TRUE(receiver.loads.isEmpty());
+  }
+}

@@ -218,6 +218,99 @@ TEST_F(ImportSheetTest, RefusalsEndAtOnceWithoutResult) {
   EXPECT_EQ(delegate_.endCount, expected);
 }
 
+// Every refusal says on the window why the paths were refused and what to
+// do; the import ends without a result (nothing of the drop is added), and
+// doing what the message says then works.
+TEST_F(ImportSheetTest, EveryRefusalSaysWhyAndWhatToDo) {
+  const QString dir = freshDir(QStringLiteral("refusal-messages"));
+  const QString mp4 = mp4In(dir, QStringLiteral("clip.mp4"));
+  const QString txt = makeFile(dir + QStringLiteral("/notes.txt"));
+  const QString package = makeFile(dir + QStringLiteral("/Movie.dvdmedia"));
+  QByteArray noise(200000, '\0');
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) & 0xff);
+  const QString fakeIso = makeFile(dir + QStringLiteral("/fake.iso"), noise);
+  const QString dvd = testsupport::fixtureDvdFolder();
+  const QString iso = testsupport::fixtureDvdIso();
+  ASSERT_FALSE(dvd.isEmpty());
+  ASSERT_FALSE(iso.isEmpty());
+  const QString dvdName = QFileInfo(QDir::cleanPath(dvd)).fileName();
+  const QString isoName = QFileInfo(iso).fileName();
+
+  struct Case {
+    const char* what;
+    int type;
+    QStringList paths;
+    QString says;  // why
+    QString todo;  // what to do
+  };
+  const Case cases[] = {
+      {"a DVD folder among other paths", 0, {mp4, dvd},
+       "The DVD folder \"" + dvdName + "\" can only be loaded on its own, so nothing was added.",
+       "Please add one DVD at a time, then the other files."},
+      {"an ISO image among other paths", 0, {iso, mp4},
+       "The ISO image \"" + isoName + "\" can only be loaded on its own, so nothing was added.",
+       "Please add the ISO image alone, then the other files."},
+      {"a DVD package among other paths", 0, {mp4, package},
+       "The DVD package \"Movie.dvdmedia\" can only be loaded on its own, so nothing was added.",
+       "Please add the DVD package alone, then the other files."},
+      {"an ISO image in a burn list", 11, {mp4, iso},
+       "The burn list takes video files only, and \"" + isoName + "\" is an ISO image",
+       "Please add the video files without it."},
+      {"a DVD folder in a burn list", 11, {dvd},
+       "The burn list takes video files only, and \"" + dvdName + "\" is a DVD folder",
+       "Please add the video files without it."},
+      {"two paths where one is taken", 6, {mp4, mp4}, "Only one item can be loaded here at a time.",
+       "Please choose a single file or DVD."},
+      {"not a media file", 6, {txt}, "\"notes.txt\" is not a video or audio file that can be loaded.",
+       "Please choose a video or audio file."},
+      {"a file that is no DVD", 2, {mp4}, "\"clip.mp4\" is neither a DVD folder nor an ISO image.",
+       "Please choose a DVD folder (VIDEO_TS) or an ISO image."},
+      {"a missing ISO image", 9, {dir + QStringLiteral("/gone.iso")},
+       "The ISO image \"gone.iso\" does not exist.", "Please choose an existing ISO image."},
+      {"an image without a volume", 9, {fakeIso}, "\"fake.iso\" is not a DVD image",
+       "Please choose another image or a DVD folder."},
+      {"an ISO image where a package is asked for", 5, {iso}, "An ISO image cannot be loaded here.",
+       "Please choose a DVD folder or a .dvdmedia package."},
+  };
+  int ends = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.type == 2 || c.type == 5) {
+      // A type with a chooser: its panel is on the window (cancelled here,
+      // which ends that import), and the dispatch gets what it hands on.
+      ctr_.runSheetForWindow(&window_, c.type, {});
+      ASSERT_NE(ctr_.openPanel(), nullptr);
+      ctr_.openPanel()->reject();
+      ++ends;
+      ctr_.loadFilesWithType(c.type, c.paths);
+    } else {
+      ctr_.runSheetForWindow(&window_, c.type, c.paths);
+    }
+    ++ends;
+    ASSERT_EQ(delegate_.endCount, ends) << "refused at once";
+    EXPECT_FALSE(delegate_.result.has_value()) << "nothing of the paths is added";
+    ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 5000)) << "no message";
+    MGMessageBox* box = shownBox();
+    const QString text = box->messageTextField()->text();
+    EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.todo)) << text.toStdString();
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &window_) << "on the window the paths came to";
+    QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownBox() == nullptr; }, 5000)) << "the box does not close";
+  }
+  EXPECT_EQ(delegate_.startCount, 0);
+
+  // As the message says: the file alone loads.
+  const int before = delegate_.endCount;
+  ctr_.runSheetForWindow(&window_, 0, {mp4});
+  ASSERT_TRUE(waitFor([&] { return delegate_.endCount > before; }, 30000));
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_EQ(delegate_.result->front()->mediaPath(), mp4);
+  EXPECT_EQ(shownBox(), nullptr);
+}
+
 TEST_F(ImportSheetTest, PlainFolderForDVDShowsMessageHalfASecondLater) {
   const QString plain = freshDir(QStringLiteral("notdvd"));
   makeFile(plain + QStringLiteral("/a.txt"));
@@ -810,45 +903,54 @@ TEST_F(ImportSheetTest, RepairCopiesAreKeptPrivateAndAStrangeCopyIsRepairedOver)
   EXPECT_FALSE(MediaLoaderCtr::isCompletedRepairCopy(vob, copy));
 }
 
+// Cancel, or Escape as Cancel, while the repair runs.
 TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCopy) {
   testsupport::EnvGuard cache("XDG_CACHE_HOME");
-  const QString cacheDir = freshDir(QStringLiteral("cache-cancel"));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
-  const QString dir = freshDir(QStringLiteral("three vobs"));
-  const QString first = damagedVob(dir + QStringLiteral("/a.vob"));
-  ASSERT_FALSE(first.isEmpty());
-  // The second one is long: its damaged tail (sparse zeros) takes the
-  // repair a while, time enough to cancel it.
-  const QString second = dir + QStringLiteral("/b.vob");
-  ASSERT_TRUE(copyFile(first, second));
-  {
-    QFile f(second);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.resize(f.size() + (qint64(768) << 20)));
-  }
-  const QString third = dir + QStringLiteral("/c.vob");
-  ASSERT_TRUE(copyFile(first, third));
-  const QString firstCopy = MediaLoaderCtr::getRepairVOBPath(first);
-
-  bool clicked = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!clicked && ctr_.isVobRepairing() &&
-        QFileInfo(MediaLoaderCtr::repairMarkPath(firstCopy)).isFile()) {
-      clicked = true;
-      QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel");
+    const QString way = escape ? QStringLiteral("escape") : QStringLiteral("cancel");
+    const QString cacheDir = freshDir(QStringLiteral("cache-") + way);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir));
+    const QString dir = freshDir(QStringLiteral("three vobs ") + way);
+    const QString first = damagedVob(dir + QStringLiteral("/a.vob"));
+    ASSERT_FALSE(first.isEmpty());
+    // The second one is long: its damaged tail (sparse zeros) takes the
+    // repair a while, time enough to cancel it.
+    const QString second = dir + QStringLiteral("/b.vob");
+    ASSERT_TRUE(copyFile(first, second));
+    {
+      QFile f(second);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.resize(f.size() + (qint64(768) << 20)));
     }
-  });
-  watch.start(1);
-  ctr_.runSheetForWindow(&window_, 0, {first, second, third});
-  ASSERT_TRUE(waitEnd());
-  watch.stop();
-  ASSERT_TRUE(clicked);
-  EXPECT_TRUE(ctr_.isVobRepairCanceled());
-  // The first copy stays and is loaded; the stopped and the unstarted
-  // files load from their own paths.
-  EXPECT_EQ(delegate_.startedFiles, (QStringList{firstCopy, second, third}));
-  EXPECT_EQ(filesUnder(cacheDir + QStringLiteral("/Razodev/VOBRepair")),
-            sorted({firstCopy, MediaLoaderCtr::repairMarkPath(firstCopy)}));
-  ASSERT_TRUE(delegate_.result.has_value());
+    const QString third = dir + QStringLiteral("/c.vob");
+    ASSERT_TRUE(copyFile(first, third));
+    const QString firstCopy = MediaLoaderCtr::getRepairVOBPath(first);
+
+    bool clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!clicked && ctr_.isVobRepairing() &&
+          QFileInfo(MediaLoaderCtr::repairMarkPath(firstCopy)).isFile()) {
+        clicked = true;
+        if (escape)
+          QTest::keyClick(ctr_.window()->windowHandle(), Qt::Key_Escape);
+        else
+          QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
+      }
+    });
+    watch.start(1);
+    const int ends = delegate_.endCount;
+    ctr_.runSheetForWindow(&window_, 0, {first, second, third});
+    ASSERT_TRUE(waitEnd(ends + 1));
+    watch.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(ctr_.isVobRepairCanceled());
+    // The first copy stays and is loaded; the stopped and the unstarted
+    // files load from their own paths.
+    EXPECT_EQ(delegate_.startedFiles, (QStringList{firstCopy, second, third}));
+    EXPECT_EQ(filesUnder(cacheDir + QStringLiteral("/Razodev/VOBRepair")),
+              sorted({firstCopy, MediaLoaderCtr::repairMarkPath(firstCopy)}));
+    ASSERT_TRUE(delegate_.result.has_value());
+  }
 }

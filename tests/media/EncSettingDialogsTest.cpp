@@ -173,7 +173,7 @@ TEST(EncSettingDialogsTest, CustomNameDialogRefusesAnEmptyNameAndCountsEachAccep
   EXPECT_EQ(dialog.runModal(), 1);
   EXPECT_EQ(count(), start + 2);
 
-  // Cancel and the close box: 0, nothing counted.
+  // Cancel, the close box and Escape: 0, nothing counted.
   whenModalShows<CustomNameWndCtl>([](CustomNameWndCtl* d) {
     QTest::keyClicks(d->txtEncSaveName(), "Ignored");
     QTest::mouseClick(d->btnCancel(), Qt::LeftButton);
@@ -181,5 +181,11 @@ TEST(EncSettingDialogsTest, CustomNameDialogRefusesAnEmptyNameAndCountsEachAccep
   EXPECT_EQ(dialog.runModal(), 0);
   whenModalShows<CustomNameWndCtl>([](CustomNameWndCtl* d) { d->close(); });
   EXPECT_EQ(dialog.runModal(), 0);
+  whenModalShows<CustomNameWndCtl>([](CustomNameWndCtl* d) {
+    QTest::keyClicks(d->txtEncSaveName(), "Ignored");
+    QTest::keyClick(d->txtEncSaveName(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.runModal(), 0);
+  EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(count(), start + 2);
 }

@@ -118,6 +118,23 @@ TEST(MetaDataInfoWndCtrlItem, CancelAfterASearchRestoresNameAndPictureOnce) {
   EXPECT_EQ(e.item->ID3Info()->title, QString());  // nothing was copied
 }
 
+// Escape is Cancel: the name and picture a search gave the row go back, the
+// window closes and nothing reaches the item.
+TEST(MetaDataInfoWndCtrlItem, EscapeIsCancel) {
+  ItemEditor e(MetaDataInfoWndCtrl::kKindMovie);
+  auto record = std::make_shared<VideoMediaMetaData>();
+  record->mediaType = 9;
+  record->title = QStringLiteral("Found Title");
+  e.wnd->updataDetailsWithMetadata(record);
+  e.type(e.wnd->nameField(), QStringLiteral("Typed Title"));
+  ASSERT_NE(e.row->displayName(), QStringLiteral("clip"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e.wnd.get()));
+  QTest::keyClick(e.wnd->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(e.wnd->isVisible());
+  EXPECT_EQ(e.row->displayName(), QStringLiteral("clip"));
+  EXPECT_EQ(e.item->ID3Info()->title, QString());
+}
+
 TEST(MetaDataInfoWndCtrlItem, ItemFieldsAreShownWithDVDTitlesFiltered) {
   IM_MediaItemPtr item =
       metatest::makeVideoItem(QStringLiteral("/nonexistent/dvd"), QStringLiteral("A_B_C_Title_3"));
