@@ -983,7 +983,9 @@ QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* cl
       x += thumbWidth;
       continue;
     }
-    const int64_t time = pixelToModeTime(x) + begin;
+    // A slot that begins left of the clip's own edge (the grid starts at the
+    // focus border) shows the clip's first picture, not one from before it.
+    const int64_t time = std::max<int64_t>(0, pixelToModeTime(x)) + begin;
     QImage image = clip->thumbnailOfTime(time, size, clip->duration(), false);
     if (image.isNull()) {
       // Only one view at a time waits for a picture made on the stream's thread.
