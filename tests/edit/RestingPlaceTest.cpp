@@ -302,14 +302,17 @@ TEST(EffectWindowController, WhenPlayingStopsBothPanesAndTheBarsAreOnePicture) {
     }
     {
       SCOPED_TRACE("the end");
-      p->customSliderBarChangePosValue(p->progressBar(), 11 * 1000 + 12 * kFrameMs);
-      ASSERT_TRUE(editSettles(d));
+      PlayerProgressView* bar = p->progressBar();
+      const QPoint at(int(bar->pointXFromTime(11 * 1000 + 12 * kFrameMs + 9)), bar->height() / 2);
+      QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+      ASSERT_TRUE(waitFor([&] { return std::llabs(bar->pos() - 11480) < 600; }, 3000));
+      ASSERT_TRUE(editSettles(d)) << "engine at " << p->progressTime();
       p->playOrPause();
       ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
       ASSERT_TRUE(waitFor([&] { return !p->isPlay(); }, 10000));
-      EditPlace at;
-      ASSERT_TRUE(editSettles(d, &at));
-      EXPECT_EQ(at.output, 0);
+      EditPlace end;
+      ASSERT_TRUE(editSettles(d, &end));
+      EXPECT_EQ(end.output, 0);
     }
     d.cancel();
   });
