@@ -299,12 +299,17 @@ void IM_Player::Private::onPropertyChanged(const QString& name, const QVariant& 
     bool ok = false;
     const double pos = value.toDouble(&ok);
     if (!ok || !std::isfinite(pos)) return;
+    const double before = position;
     position = std::max(0.0, pos);
     if (seekTarget >= 0) return;
     if (state == State::Playing) {
       reportProgress(false);
     } else if (stepReportDue) {
       stepReportDue = false;
+      reportProgress(true);
+    } else if (state == State::Paused && position != before && !seekUnderWay()) {
+      // The picture the core had under way when the pause was taken came up
+      // after it: it is the place the player rests at.
       reportProgress(true);
     }
   } else if (name == QLatin1String("eof-reached")) {
@@ -349,6 +354,18 @@ void IM_Player::Private::reportProgress(bool force) {
     return;
   lastProgressReport.restart();
   delegate->playerDidChangedProgress(owner);
+}
+
+void IM_Player::Private::queuePauseReport() {
+  if (silent) return;
+  const quint64 gen = generation;
+  QMetaObject::invokeMethod(
+      owner,
+      [this, gen] {
+        if (gen != generation || state != State::Paused || seekUnderWay()) return;
+        reportProgress(true);
+      },
+      Qt::QueuedConnection);
 }
 
 void IM_Player::Private::queueStopReport() {
@@ -660,6 +677,10 @@ void IM_Player::pause() {
   // Turned by commands only: give the paused picture its filter for good.
   if (d->effects && d->filterCommandsAhead) d->applyFilterOption(true);
   if (d->pausedHook) d->pausedHook();
+  // Progress is reported only a few times a second while playing: the place
+  // the player rests at is reported now, so that whatever shows the place
+  // stops with the picture (after the caller's own call has returned).
+  d->queuePauseReport();
 }
 
 void IM_Player::resume() {

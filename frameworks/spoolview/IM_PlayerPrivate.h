@@ -142,6 +142,9 @@ struct IM_Player::Private {
   // --- reports -------------------------------------------------------------
   void reportStart();
   void reportProgress(bool force);
+  // Paused: the place reached, once the caller's call has returned (not
+  // once the player plays again, or while a seek will report its own).
+  void queuePauseReport();
   void queueStopReport();
 
   // --- the VR view ---------------------------------------------------------

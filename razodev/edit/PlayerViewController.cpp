@@ -14,6 +14,7 @@
 
 #include "BackgroundView.h"
 #include "Bundle.h"
+#include "CommonClip.h"
 #include "CommonFunUI.h"
 #include "EditBackgroundView.h"
 #include "IM_EffectPlayer.h"
@@ -52,12 +53,13 @@ const QString kMainAtlas = QStringLiteral("MainSlice");
 
 QString localized(const QString& text) { return platform::Bundle::main().localizedString(text); }
 
-// Milliseconds of a bar from seconds (truncated towards zero, never below 0).
+// Milliseconds of a bar from seconds (truncated towards zero, never below 0;
+// a time a hair below a whole millisecond counts as that millisecond).
 int64_t barMs(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
   // Far beyond any media (about 31,000 years), and inside int64_t.
   constexpr double kMaxSeconds = 1e12;
-  return int64_t(std::min(seconds, kMaxSeconds) * 1000.0);
+  return CommonClip::msFromSeconds(std::min(seconds, kMaxSeconds));
 }
 
 MGHoverButton* makeButton(QWidget* parent, const QString& name) {

@@ -17,6 +17,7 @@
 
 #include "AudioClip.h"
 #include "ClipView.h"
+#include "CommonClip.h"
 #include "CommonTimeline.h"
 #include "DragFlagView.h"
 #include "IM_Logger.h"
@@ -298,7 +299,11 @@ bool TimelineViewController::isPlayerPlaying() const {
 }
 
 void TimelineViewController::pausePlayerIfPlaying() {
-  if (isPlayerPlaying()) playerCtrl_->playOrPause();
+  if (!isPlayerPlaying()) return;
+  playerCtrl_->playOrPause();
+  // The play-head stands where the preview stopped before anything acts on
+  // it (Cut cuts there): the player's own report of that place comes later.
+  playerChangedProgressTime(playerCtrl_->progressTime());
 }
 
 void TimelineViewController::seekPlayerToPosition(int64_t timeMs, bool isPlay) {
@@ -431,7 +436,9 @@ void TimelineViewController::playerChangedProgressTime(double seconds) {
   if (!isTimelineMode() || !timelineView_ || !scaleAndVernierView_) return;
   if (!std::isfinite(seconds)) return;
   if (!scaleAndVernierView_->isMouseDraggingVernier()) {
-    const int64_t t = int64_t(std::clamp(seconds, 0.0, 1e12) * 1000.0);
+    // Not a millisecond early for a time a hair below a picture's own (the
+    // play-head is where Cut cuts: the picture on show starts the part after).
+    const int64_t t = CommonClip::msFromSeconds(std::clamp(seconds, 0.0, 1e12));
     flushSeekPositionViewPositionWithTime(t, timeToPixel(t));
     curVernierTime_ = t;
   }
@@ -976,7 +983,9 @@ QSizeF TimelineViewController::drawVideoClipView(QPainter& painter, ClipView* cl
       x += thumbWidth;
       continue;
     }
-    const int64_t time = pixelToModeTime(x) + begin;
+    // A slot that begins left of the clip's own edge (the grid starts at the
+    // focus border) shows the clip's first picture, not one from before it.
+    const int64_t time = std::max<int64_t>(0, pixelToModeTime(x)) + begin;
     QImage image = clip->thumbnailOfTime(time, size, clip->duration(), false);
     if (image.isNull()) {
       // Only one view at a time waits for a picture made on the stream's thread.

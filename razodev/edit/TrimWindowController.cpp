@@ -17,6 +17,7 @@
 #include "BackgroundView.h"
 #include "Bundle.h"
 #include "ClipView.h"
+#include "CommonClip.h"
 #include "CommonTimeline.h"
 #include "DAZGaCollectManager.h"
 #include "DragFlagView.h"
@@ -474,11 +475,14 @@ void TrimWindowController::setTimeFieldsValue(int hour, int minute, int second, 
 void TrimWindowController::updateTrimTimeText(double x) {
   if (!std::isfinite(x) || x < 0) x = 0;
   x = std::min(x, 999.0 * 3600);  // what the hour field can show
-  const qint64 s = qint64(x);
+  // All from one count of milliseconds, which a time a hair below a
+  // picture's own (decoded times carry rounding) does not lose a unit of.
+  const qint64 ms = CommonClip::msFromSeconds(x);
+  const qint64 s = ms / 1000;
   const qint64 hours = s / 3600;
   const qint64 minutes = (s - hours * 3600) / 60;
   const qint64 seconds = s % 60;
-  const qint64 frame = (qint64(x * 1000) % 1000) / 40;
+  const qint64 frame = (ms % 1000) / 40;
   setTimeFieldsValue(int(hours), int(minutes), int(seconds), int(frame));
 }
 
@@ -492,7 +496,10 @@ void TrimWindowController::acceptTrimPeriod() {
   const int minute = std::clamp(minuteField_->text().toInt(), 0, 59);
   const int second = std::clamp(secondField_->text().toInt(), 0, 59);
   const int frame = std::clamp(frameField_->text().toInt(), 0, 24);
-  double t = hour * 3600.0 + minute * 60.0 + second + double(float(frame * 40) / 1000.0f);
+  // Counted in whole milliseconds: the typed frame is the place asked for
+  // (a fraction of a second in single precision falls a hair short of it,
+  // and the seek below would then land a millisecond early).
+  double t = double((qint64(hour) * 3600 + minute * 60 + second) * 1000 + frame * 40) / 1000.0;
   double length = engine->virtualLength();
   if (!std::isfinite(length) || length < 0) length = 0;
   if (t > length) {
@@ -501,7 +508,7 @@ void TrimWindowController::acceptTrimPeriod() {
   }
   const double now = engine->virtualProgressTime();
   if (!std::isfinite(now) || std::fabs(t - now) > 0.039)
-    timelineViewCtrl_->seekPlayerToPosition(qint64(t * 1000), false);
+    timelineViewCtrl_->seekPlayerToPosition(CommonClip::msFromSeconds(t), false);
 }
 
 bool TrimWindowController::isTextFieldInFocus(const QLineEdit* field) const {

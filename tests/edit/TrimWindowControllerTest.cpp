@@ -533,3 +533,36 @@ TEST(TrimWindowController, AtTheEndThePictureAndTheTimesShownAgree) {
     d.cancel();
   });
 }
+
+// The picture strip of a part shows pictures of that part only: the sliver
+// left of an unfocused part's first whole picture (its grid starts at the
+// focus border) is the part's first picture, not one from before the part.
+TEST(TrimWindowController, APartsPictureStripShowsNothingFromBeforeThePart) {
+  IM_MediaItemPtr item = rampItem();
+  ASSERT_TRUE(item);
+  runTrim(item, [](TrimDriver& d) {
+    ASSERT_TRUE(d.waitReady());
+    ASSERT_TRUE(d.cutAt(2000, 0));
+    ASSERT_TRUE(d.focusClip(0));
+    ClipView* part = d.clips().at(1);
+    ASSERT_FALSE(part->focus());
+    // The ramp's time at x of the part's strip; -1 where no ramp picture is.
+    const auto timeAt = [part](int x) {
+      const QImage strip = part->grab().toImage();
+      const QColor c = strip.pixelColor(x, strip.height() - 12 - 24);
+      if (std::abs(c.red() - c.green()) > 6 || std::abs(c.blue() - c.green()) > 6) return -1.0;
+      return (c.green() * 219.0 / 255.0 + 16.0 - trimtest::kRampBase) / trimtest::kRampPerSecond;
+    };
+    // Once the pictures are drawn: the first whole one lies in the part.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          part->update();
+          const double first = timeAt(8 + 20);
+          return first >= 2.0 - 0.05 && first < 3.0 && timeAt(3) >= 0;
+        },
+        10000));
+    EXPECT_NEAR(timeAt(3), 2.0, 0.05) << "the sliver shows a picture outside the part";
+    trimtest::answerQuestion(true, nullptr);
+    d.cancel();
+  });
+}
