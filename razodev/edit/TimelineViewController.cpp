@@ -303,7 +303,13 @@ void TimelineViewController::pausePlayerIfPlaying() {
   playerCtrl_->playOrPause();
   // The play-head stands where the preview stopped before anything acts on
   // it (Cut cuts there): the player's own report of that place comes later.
-  playerChangedProgressTime(playerCtrl_->progressTime());
+  const double stoppedAt = playerCtrl_->progressTime();
+  playerChangedProgressTime(stoppedAt);
+  // A picture already under way when the pause was taken can still come up
+  // after it, one past the play-head: the preview is held at the play-head's
+  // own picture, so that what is shown is where Cut cuts.
+  if (std::isfinite(stoppedAt))
+    seekPlayerToPosition(CommonClip::msFromSeconds(std::clamp(stoppedAt, 0.0, 1e12)), false);
 }
 
 void TimelineViewController::seekPlayerToPosition(int64_t timeMs, bool isPlay) {
