@@ -71,7 +71,7 @@ TrimPlace trimPlace(TrimDriver& d) {
         p = trimPlace(d);
         return p.agree();
       },
-      4000);
+      10000);  // a cut reloads the preview: slow under a sanitizer and a busy machine
   if (p.agree()) {
     QTest::qWait(300);  // still there a moment later
     p = trimPlace(d);
