@@ -30,8 +30,8 @@ QStringList runningTools() {
   QStringList out;
   const qint64 self = QCoreApplication::applicationPid();
   for (const QString& name : toolNames())
-    for (qint64 pid : dvdtest::descendantsNamed(self, name))
-      out << QStringLiteral("%1 %2").arg(name).arg(pid);
+    for (const testsupport::ProcessHandle& tool : dvdtest::descendantsNamed(self, name))
+      out << QStringLiteral("%1 %2").arg(name).arg(tool.pid());
   return out;
 }
 

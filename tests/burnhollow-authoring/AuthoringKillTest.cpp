@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <csignal>
 
 #include "AuthoringJobSupport.h"
@@ -63,14 +64,16 @@ TEST(AuthoringKilled, NothingUnderTheNameNoToolAndLeftoversGoAtTheNextStart) {
     const qint64 hung = hang.waitForHangingProcess(300000);
     ASSERT_GT(hung, 0) << run.output().constData();
     // Every tool of the job at the kill: the hung one and those above it.
-    std::vector<qint64> children;
+    std::vector<testsupport::ProcessHandle> children;
     for (const QString& name : toolNames())
-      for (qint64 pid : dvdtest::descendantsNamed(run.pid(), name)) children.push_back(pid);
-    EXPECT_NE(std::find(children.begin(), children.end(), hung), children.end());
+      for (testsupport::ProcessHandle& tool : dvdtest::descendantsNamed(run.pid(), name))
+        children.push_back(std::move(tool));
+    EXPECT_TRUE(std::any_of(children.begin(), children.end(),
+                            [&](const testsupport::ProcessHandle& t) { return t.pid() == hung; }));
     run.killHard();
 
-    for (qint64 pid : children)
-      EXPECT_TRUE(dvdtest::waitUntilGone(pid)) << "process " << pid << " runs on";
+    for (const testsupport::ProcessHandle& child : children)
+      EXPECT_TRUE(dvdtest::waitUntilGone(child)) << "process " << child.pid() << " runs on";
     if (!c.finalName.isEmpty()) EXPECT_FALSE(entries(out).contains(c.finalName));
     // What the killed run left: its temporary folder, and a hidden target
     // beside the chosen name.

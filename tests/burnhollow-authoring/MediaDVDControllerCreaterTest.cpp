@@ -205,7 +205,7 @@ TEST_F(CreaterJobs, StopWhileATitleConverts) {
   EXPECT_FALSE(rec.allFinished());
   EXPECT_EQ(rec.errors().size(), 0u);  // a stop is no failure
   EXPECT_EQ(rec.toolsAtStop(), QStringList());
-  EXPECT_TRUE(dvdtest::processGone(hung));
+  EXPECT_TRUE(hang.hasEnded(hung, 10000));
   EXPECT_FALSE(QFileInfo::exists(titles));
   EXPECT_EQ(entries(out_), QStringList());
   EXPECT_EQ(ctrl.dvdCreater(), nullptr);
@@ -240,7 +240,7 @@ TEST_F(CreaterJobs, StopWhileTheMenuIsComposed) {
   EXPECT_EQ(rec.count(CopyJobRecorder::Event::Stop), 1);
   EXPECT_EQ(rec.errors().size(), 0u);
   EXPECT_EQ(rec.toolsAtStop(), QStringList());
-  EXPECT_TRUE(dvdtest::processGone(hung));
+  EXPECT_TRUE(hang.hasEnded(hung, 10000));
   EXPECT_FALSE(QFileInfo::exists(titles));
   EXPECT_EQ(entries(out_), QStringList());
 }
@@ -280,7 +280,7 @@ TEST_F(CreaterJobs, StopWhileTheFolderIsBuilt) {
   EXPECT_EQ(rec.count(CopyJobRecorder::Event::Stop), 1);
   EXPECT_EQ(rec.errors().size(), 0u);
   EXPECT_EQ(rec.toolsAtStop(), QStringList());
-  EXPECT_TRUE(dvdtest::processGone(hung));
+  EXPECT_TRUE(hang.hasEnded(hung, 10000));
   EXPECT_EQ(entries(out_), QStringList());
 }
 
@@ -690,7 +690,7 @@ TEST_F(CreaterJobs, StopWhileTheImageIsMadeOrTheDiscBurns) {
     EXPECT_EQ(rec.count(CopyJobRecorder::Event::Stop), 1);
     EXPECT_EQ(rec.errors().size(), 0u);
     EXPECT_EQ(rec.toolsAtStop(), QStringList());
-    EXPECT_TRUE(dvdtest::processGone(hung));
+    EXPECT_TRUE(hang.hasEnded(hung, 10000));
     EXPECT_EQ(entries(out_), QStringList());
     if (c.burn) EXPECT_FALSE(QFileInfo::exists(ctrl.getTempISOFilePath()));
   }

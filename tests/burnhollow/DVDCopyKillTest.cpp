@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "CopyJobRecorder.h"
 #include "BurnhollowToolRun.h"
+#include "CopyJobRecorder.h"
 #include "DVDCopyJournal.h"
 #include "DVDCopyTestEnv.h"
 #include "DVDWorkFiles.h"
@@ -63,21 +63,21 @@ TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
     QFile::remove(pseudo);
 
     ToolRun run(c.args);
-    std::vector<qint64> children;
+    std::vector<testsupport::ProcessHandle> children;
+    qint64 hung = 0;
     if (hang) {
-      const qint64 hung = hang->waitForHangingProcess();
+      hung = hang->waitForHangingProcess();
       ASSERT_GT(hung, 0) << run.output().constData();
-      children.push_back(hung);
       // The image tool between the tool and genisoimage.
-      for (qint64 pid : dvdtest::descendantsNamed(run.pid(), QStringLiteral("mkisofs")))
-        children.push_back(pid);
+      children = dvdtest::descendantsNamed(run.pid(), QStringLiteral("mkisofs"));
     } else {
       ASSERT_TRUE(run.waitForLine("halt")) << run.output().constData();
     }
     run.killHard();
 
-    for (qint64 pid : children)
-      EXPECT_TRUE(dvdtest::waitUntilGone(pid)) << "process " << pid << " runs on";
+    if (hang) EXPECT_TRUE(hang->hasEnded(hung, 10000)) << "process " << hung << " runs on";
+    for (const testsupport::ProcessHandle& child : children)
+      EXPECT_TRUE(dvdtest::waitUntilGone(child)) << "process " << child.pid() << " runs on";
     if (!c.finalName.isEmpty()) {
       EXPECT_FALSE(entries(out).contains(c.finalName));
     }
@@ -126,8 +126,8 @@ TEST(CopyKilled, LeftoversGoWithoutHoldingUpTheStart) {
   ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), listed,
                                                 platform::PropertyList::Format::Xml));
 
-  auto held = std::make_unique<platform::FileLock>(DVDCopyJournal::path() +
-                                                   QStringLiteral(".lock"));
+  auto held =
+      std::make_unique<platform::FileLock>(DVDCopyJournal::path() + QStringLiteral(".lock"));
   ToolRun next({QStringLiteral("start")});
   EXPECT_TRUE(next.waitForLine("constructed", 30000))
       << "making the controller waited for the removal: " << next.output().constData();

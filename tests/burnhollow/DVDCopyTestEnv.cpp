@@ -1,34 +1,56 @@
 #include "DVDCopyTestEnv.h"
 
-#include "ProcessHandle.h"
-
+#include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
+
+#include "ProcessHandle.h"
 
 namespace dvdtest {
 
 HangProgram::HangProgram(const QString& program, const QString& argument) {
-  mark_ = testsupport::homeDir() + QStringLiteral("/hang-") + program + QStringLiteral(".pids");
-  QFile::remove(mark_);
-  for (const char* name : {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_MARK",
-                           "BURNHOLLOW_TEST_HANG_ARG", "ASAN_OPTIONS"})
-    guards_.push_back(std::make_unique<testsupport::EnvGuard>(name));
+  // Each object its own socket: a program that hangs for an earlier one,
+  // still going, never reaches a later one.
+  static std::atomic<int> serial{0};
+  const QString path = testsupport::homeDir() +
+                       QStringLiteral("/hang-%1-%2.sock").arg(program).arg(serial.fetch_add(1));
+  const QByteArray name = QFile::encodeName(path);
+  socketPath_ = name;
+  ::unlink(name.constData());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (size_t(name.size()) < sizeof addr.sun_path) {
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(socket_);
+      socket_ = -1;
+    }
+  }
+  if (socket_ < 0)
+    ADD_FAILURE() << "no socket for the hung programs at " << path.toStdString() << ": "
+                  << std::strerror(errno);
+  for (const char* var : {"LD_PRELOAD", "BURNHOLLOW_TEST_HANG", "BURNHOLLOW_TEST_HANG_SOCKET",
+                          "BURNHOLLOW_TEST_HANG_ARG", "ASAN_OPTIONS"})
+    guards_.push_back(std::make_unique<testsupport::EnvGuard>(var));
   const QString library = testsupport::binDir() + QStringLiteral("/burnhollow-hang-preload.so");
   ::setenv("LD_PRELOAD", QFile::encodeName(library).constData(), 1);
   ::setenv("BURNHOLLOW_TEST_HANG", program.toUtf8().constData(), 1);
-  ::setenv("BURNHOLLOW_TEST_HANG_MARK", QFile::encodeName(mark_).constData(), 1);
+  ::setenv("BURNHOLLOW_TEST_HANG_SOCKET", name.constData(), 1);
   ::setenv("BURNHOLLOW_TEST_HANG_ARG", argument.toUtf8().constData(), 1);
   // Programs of a sanitizer build refuse a library loaded before theirs.
   QByteArray asan = qgetenv("ASAN_OPTIONS");
@@ -38,31 +60,64 @@ HangProgram::HangProgram(const QString& program, const QString& argument) {
 }
 
 HangProgram::~HangProgram() {
-  // A test that failed half-way leaves no hanging program behind. A program
-  // that has ended meanwhile (killed with its job) was reaped by init, and
-  // its number may belong to another process by now, another test's: only
-  // the process with the listed start time is the one that hung.
-  for (const QByteArray& line : testsupport::readFile(mark_).split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    const qint64 pid = fields.value(0).toLongLong();
-    const QByteArray started = fields.value(1);
-    if (pid <= 0 || started.isEmpty()) continue;
-    const testsupport::ProcessHandle hung(
-        pid, [&](qint64 p) { return testsupport::procStatField(p, 22) == started; });
-    hung.signal(SIGKILL);
+  // A test that failed half-way leaves no hanging program behind; one that
+  // has ended meanwhile (killed with its job) takes no signal, and neither
+  // does a later holder of its number.
+  collect();
+  for (const testsupport::ProcessHandle& hung : hung_) hung.signal(SIGKILL);
+  if (socket_ >= 0) {
+    ::close(socket_);
+    ::unlink(socketPath_.constData());
   }
 }
 
-qint64 HangProgram::waitForHangingProcess(int timeoutMs) const {
-  qint64 pid = 0;
+void HangProgram::collect() {
+  if (socket_ < 0) return;
+  for (;;) {
+    char text[32] = {};
+    iovec iov{text, sizeof text - 1};
+    union {
+      char buf[CMSG_SPACE(sizeof(int))];
+      cmsghdr align;
+    } control{};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control.buf;
+    msg.msg_controllen = sizeof control.buf;
+    const ssize_t n = ::recvmsg(socket_, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // nothing more for now
+    int fd = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    if (fd >= 0)
+      hung_.push_back(testsupport::ProcessHandle::adopt(fd, QByteArray(text).toLongLong()));
+  }
+}
+
+qint64 HangProgram::waitForHangingProcess(int timeoutMs) {
   testsupport::waitFor(
       [&] {
-        const QByteArray text = testsupport::readFile(mark_);
-        pid = text.split('\n').value(0).simplified().split(' ').value(0).toLongLong();
-        return pid > 0;
+        collect();
+        return !hung_.empty();
       },
       timeoutMs);
-  return pid;
+  return hung_.empty() ? 0 : hung_.front().pid();
+}
+
+qsizetype HangProgram::hungCount() {
+  collect();
+  return qsizetype(hung_.size());
+}
+
+bool HangProgram::hasEnded(qint64 pid, int timeoutMs) {
+  collect();
+  for (const testsupport::ProcessHandle& hung : hung_)
+    if (hung.pid() == pid) return hung.hasEnded(timeoutMs);
+  ADD_FAILURE() << "process " << pid << " did not hang here";
+  return false;
 }
 
 namespace {
@@ -98,27 +153,36 @@ std::vector<qint64> allProcesses() {
   return out;
 }
 
-}  // namespace
-
+// The process is gone (or only a zombie waiting to be reaped).
 bool processGone(qint64 pid) {
   const ProcInfo info = procInfo(pid);
   return info.state == 0 || info.state == 'Z' || info.state == 'X';
 }
 
-bool waitUntilGone(qint64 pid, int timeoutMs) {
-  return testsupport::waitFor([&] { return processGone(pid); }, timeoutMs);
+// `pid` is a running process named `name` whose parent chain leads to
+// `ancestor`.
+bool isDescendantNamed(qint64 pid, qint64 ancestor, const QString& name) {
+  const ProcInfo info = procInfo(pid);
+  if (info.name != name || processGone(pid)) return false;
+  for (qint64 p = info.parent, hops = 0; p > 1 && hops < 64; p = procInfo(p).parent, ++hops)
+    if (p == ancestor) return true;
+  return false;
 }
 
-std::vector<qint64> descendantsNamed(qint64 ancestor, const QString& name) {
-  std::vector<qint64> out;
+}  // namespace
+
+bool waitUntilGone(const testsupport::ProcessHandle& process, int timeoutMs) {
+  return process.hasEnded(timeoutMs);
+}
+
+std::vector<testsupport::ProcessHandle> descendantsNamed(qint64 ancestor, const QString& name) {
+  std::vector<testsupport::ProcessHandle> out;
   for (qint64 pid : allProcesses()) {
-    const ProcInfo info = procInfo(pid);
-    if (info.name != name || processGone(pid)) continue;
-    for (qint64 p = info.parent, hops = 0; p > 1 && hops < 64; p = procInfo(p).parent, ++hops)
-      if (p == ancestor) {
-        out.push_back(pid);
-        break;
-      }
+    if (!isDescendantNamed(pid, ancestor, name)) continue;
+    // Held first, then seen again: the handle is of the process the check saw.
+    testsupport::ProcessHandle held(pid,
+                                    [&](qint64 p) { return isDescendantNamed(p, ancestor, name); });
+    if (held.isValid()) out.push_back(std::move(held));
   }
   return out;
 }
@@ -185,12 +249,31 @@ qint64 stallBound() {
 HangEnder::HangEnder(const QString& name, const QByteArray& text, int seconds)
     : name_(name), text_(text) {
   thread_ = std::thread([this, seconds] {
-    std::map<qint64, std::chrono::steady_clock::time_point> seen;
+    struct Seen {
+      testsupport::ProcessHandle process;
+      std::chrono::steady_clock::time_point first;
+    };
+    std::map<qint64, Seen> seen;
+    const auto isOne = [this](qint64 p) {
+      const std::vector<qint64> now = processesNamed(name_, text_);
+      return std::find(now.begin(), now.end(), p) != now.end();
+    };
     while (!done_) {
+      const auto now = std::chrono::steady_clock::now();
       for (qint64 pid : processesNamed(name_, text_)) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto first = seen.emplace(pid, now).first->second;
-        if (endAll_ || now - first > std::chrono::seconds(seconds)) ::kill(pid_t(pid), SIGKILL);
+        auto at = seen.find(pid);
+        // A number seen before whose process has ended is a new process.
+        if (at != seen.end() && at->second.process.hasEnded()) {
+          seen.erase(at);
+          at = seen.end();
+        }
+        if (at == seen.end()) {
+          testsupport::ProcessHandle held(pid, isOne);
+          if (!held.isValid()) continue;
+          at = seen.emplace(pid, Seen{std::move(held), now}).first;
+        }
+        if (endAll_ || now - at->second.first > std::chrono::seconds(seconds))
+          at->second.process.signal(SIGKILL);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -10,13 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace dvdtest {
 
 // While it lives, every program started by this process named `program`
-// (e.g. "genisoimage") writes its process id to markFile() and waits for
+// (e.g. "genisoimage") hands this object a pidfd of itself and waits for
 // ever instead of running. Those still hanging are killed when it goes.
+//
+// A hung program is no child of the test: once it has ended it is reaped
+// elsewhere, and its number may pass to another process, another test's.
+// It is therefore signalled and watched only through its pidfd.
 class HangProgram {
  public:
   // argument: when not empty, only runs with an argument containing it hang.
@@ -25,21 +30,30 @@ class HangProgram {
   HangProgram(const HangProgram&) = delete;
   HangProgram& operator=(const HangProgram&) = delete;
 
-  QString markFile() const { return mark_; }
   // The id of the first hanging process; 0 when none came within timeoutMs.
-  qint64 waitForHangingProcess(int timeoutMs = 30000) const;
+  qint64 waitForHangingProcess(int timeoutMs = 30000);
+  // How many programs have hung so far.
+  qsizetype hungCount();
+  // The hung program `pid` (an id waitForHangingProcess() gave) has ended;
+  // waits at most timeoutMs. False for an id that never hung here.
+  bool hasEnded(qint64 pid, int timeoutMs = 0);
 
  private:
-  QString mark_;
+  // Takes in the pidfds the hung programs have sent so far.
+  void collect();
+
+  QByteArray socketPath_;
+  int socket_ = -1;
+  std::vector<testsupport::ProcessHandle> hung_;
   std::vector<std::unique_ptr<testsupport::EnvGuard>> guards_;
 };
 
-// The process is gone (or only a zombie waiting to be reaped).
-bool processGone(qint64 pid);
-// Waits until it is gone; false after timeoutMs.
-bool waitUntilGone(qint64 pid, int timeoutMs = 10000);
-// Processes named `name` whose parent chain leads to `ancestor`.
-std::vector<qint64> descendantsNamed(qint64 ancestor, const QString& name);
+// Waits until the held process has ended (a zombie has ended); false after
+// timeoutMs.
+bool waitUntilGone(const testsupport::ProcessHandle& process, int timeoutMs = 10000);
+// Processes named `name` whose parent chain leads to `ancestor`, each held
+// while it was seen to be one.
+std::vector<testsupport::ProcessHandle> descendantsNamed(qint64 ancestor, const QString& name);
 // Processes named `name` whose command line holds `text` (e.g. a path of
 // the test's own, so other programs' runs are not counted).
 std::vector<qint64> processesNamed(const QString& name, const QByteArray& text);
@@ -82,9 +96,9 @@ class StallWatch {
 // How long the code under test may hold the event loop: 100 ms beyond what
 // the loop stands still anyway on this machine right now (measured while
 // idle for 300 ms; a machine running the other tests at once adds stalls of
-// tens of milliseconds that the idle measure misses), and under the address sanitizer, which slows widget
-// drawing (hiding a window repaints what is under it) several times, 250 ms
-// more. The stalls looked for last a second or more.
+// tens of milliseconds that the idle measure misses), and under the address sanitizer, which slows
+// widget drawing (hiding a window repaints what is under it) several times, 250 ms more. The stalls
+// looked for last a second or more.
 qint64 stallBound();
 
 // Kills the processes named `name` whose command line holds `text` once

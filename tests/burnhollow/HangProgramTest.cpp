@@ -1,30 +1,20 @@
 // The hanging programs a test holds are ended at its end, and nothing else:
 // a hung program that has ended meanwhile was reaped elsewhere, and its
-// number may already name another process (another test's tool).
+// number may already name another process (another test's tool), even one
+// started within the same hundredth of a second.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <QFile>
 #include <QProcess>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "DVDCopyTestEnv.h"
 #include "ProcessHandle.h"
 #include "TestSupport.h"
-
-namespace {
-
-qsizetype listedPrograms(const dvdtest::HangProgram& hang) {
-  return testsupport::readFile(hang.markFile()).trimmed().split('\n').size();
-}
-
-}  // namespace
 
 TEST(HangProgram, EndsItsHungProgramsButNotALaterHolderOfTheNumberOfOne) {
   QProcess stays;  // hung until the end
@@ -48,7 +38,7 @@ TEST(HangProgram, EndsItsHungProgramsButNotALaterHolderOfTheNumberOfOne) {
 
     stays.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     ASSERT_TRUE(stays.waitForStarted());
-    ASSERT_TRUE(testsupport::waitFor([&] { return listedPrograms(hang) == 2; }, 30000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return hang.hungCount() == 2; }, 30000));
   }
   EXPECT_TRUE(stays.waitForFinished(10000)) << "the hung program was left running";
   EXPECT_EQ(stays.exitStatus(), QProcess::CrashExit);

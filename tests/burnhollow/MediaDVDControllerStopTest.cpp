@@ -74,7 +74,7 @@ TEST(ControllerStop, DuringTheImage) {
   EXPECT_TRUE(rec.stopped());
   EXPECT_FALSE(rec.allFinished());
   EXPECT_TRUE(rec.errors().empty()) << rec.firstErrorText().toStdString();
-  EXPECT_TRUE(dvdtest::waitUntilGone(tool));
+  EXPECT_TRUE(hang.hasEnded(tool, 10000));
   expectNothingLeft(out);
 }
 

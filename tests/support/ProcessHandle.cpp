@@ -29,6 +29,13 @@ ProcessHandle::ProcessHandle(qint64 pid, const std::function<bool(qint64)>& isIt
   pid_ = pid;
 }
 
+ProcessHandle ProcessHandle::adopt(int fd, qint64 pid) {
+  ProcessHandle handle;
+  handle.fd_ = fd;
+  handle.pid_ = fd >= 0 ? pid : 0;
+  return handle;
+}
+
 ProcessHandle::~ProcessHandle() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -7,11 +7,11 @@
 // number to the next process or thread, possibly another test's. A signal
 // sent through the handle reaches the process it was taken for, or nobody.
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <functional>
-
-#include <sys/types.h>
 
 class QProcess;
 
@@ -30,6 +30,9 @@ class ProcessHandle {
   ProcessHandle& operator=(ProcessHandle&& other) noexcept;
   ProcessHandle(const ProcessHandle&) = delete;
   ProcessHandle& operator=(const ProcessHandle&) = delete;
+  // Takes over `fd`, a pidfd of the process `pid` (one handed over by the
+  // process itself, say).
+  static ProcessHandle adopt(int fd, qint64 pid);
 
   bool isValid() const { return fd_ >= 0; }
   qint64 pid() const { return pid_; }
