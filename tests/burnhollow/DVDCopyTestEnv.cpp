@@ -235,16 +235,7 @@ void StallWatch::tick() {
   last_ = now;
 }
 
-qint64 stallBound() {
-  StallWatch idle;
-  idle.start();
-  testsupport::waitFor([] { return false; }, 300);
-  qint64 bound = 100 + idle.stop();
-#if defined(__SANITIZE_ADDRESS__)
-  bound += 250;
-#endif
-  return bound;
-}
+qint64 stallBound(qint64 heldMs) { return heldMs / 2; }
 
 HangEnder::HangEnder(const QString& name, const QByteArray& text, int seconds)
     : name_(name), text_(text) {

@@ -93,13 +93,13 @@ class StallWatch {
   qint64 longest_ = 0;
 };
 
-// How long the code under test may hold the event loop: 100 ms beyond what
-// the loop stands still anyway on this machine right now (measured while
-// idle for 300 ms; a machine running the other tests at once adds stalls of
-// tens of milliseconds that the idle measure misses), and under the address sanitizer, which slows
-// widget drawing (hiding a window repaints what is under it) several times, 250 ms more. The stalls
-// looked for last a second or more.
-qint64 stallBound();
+// How long the code under test may hold the event loop while something it
+// must not wait for (a read, a tool) is held for heldMs from about the moment
+// of the call: half of it. A call that waits for what is held stands still
+// for nearly all of heldMs; the machine's own stalls (a loaded machine, a
+// sanitizer slowing widget drawing) stay well under half of a held time of
+// seconds, whatever else runs.
+qint64 stallBound(qint64 heldMs);
 
 // Kills the processes named `name` whose command line holds `text` once
 // they have run `seconds` (a tool made to hang), or all at once after

@@ -82,9 +82,12 @@ using dvdtest::StallWatch;
 // Reads of the files under a folder take a second each while it lives.
 class SlowReads {
  public:
-  explicit SlowReads(const QString& folder, int delayMs = 1000) {
-    slowReadsStart(QFileInfo(folder).canonicalFilePath().toUtf8().constData(), delayMs);
+  explicit SlowReads(const QString& folder, int delayMs = 1000)
+      : folder_(QFileInfo(folder).canonicalFilePath().toUtf8()) {
+    setDelay(delayMs);
   }
+  // Reads that start from now on sleep delayMs.
+  void setDelay(int delayMs) { slowReadsStart(folder_.constData(), delayMs); }
   ~SlowReads() { slowReadsStop(); }
   SlowReads(const SlowReads&) = delete;
   SlowReads& operator=(const SlowReads&) = delete;
@@ -92,6 +95,16 @@ class SlowReads {
   static bool readUnderWay() {
     return testsupport::waitFor([] { return slowReadsWaiting() > 0; }, kJobMs);
   }
+  // Waits until a read that starts from now on is under way: it has nearly
+  // all of its delay still to go.
+  static bool freshReadUnderWay() {
+    const long before = slowReadsCount();
+    return testsupport::waitFor(
+        [before] { return slowReadsCount() > before && slowReadsWaiting() > 0; }, kJobMs);
+  }
+
+ private:
+  QByteArray folder_;
 };
 
 // The copy queue has no job left.
@@ -512,8 +525,10 @@ TEST_F(DVDCopyWindow, ALowerCaseDVDFolderIsSizedByItsFiles) {
   const QString lower = home + QStringLiteral("/Lower");
   ASSERT_TRUE(QDir().mkpath(lower + QStringLiteral("/video_ts")));
   qint64 dvdBytes = 0;
-  for (const QFileInfo& f : QDir(dvdFolder_ + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files)) {
-    ASSERT_TRUE(QFile::copy(f.filePath(), lower + QStringLiteral("/video_ts/") + f.fileName().toLower()));
+  for (const QFileInfo& f :
+       QDir(dvdFolder_ + QStringLiteral("/VIDEO_TS")).entryInfoList(QDir::Files)) {
+    ASSERT_TRUE(
+        QFile::copy(f.filePath(), lower + QStringLiteral("/video_ts/") + f.fileName().toLower()));
     dvdBytes += f.size();
   }
   runWindow([&](DVDCopyWndCtrl& w) {
@@ -816,19 +831,20 @@ TEST_F(DVDCopyWindow, ClosingOrQuittingStopsTheCopyFirst) {
   EXPECT_EQ(entries(out_), QStringList());
 }
 
-// Reads of the source slowed to a second each, as from a damaged disc or a
-// stalled share: starting the copy, Cancel, closing the window and quitting
-// during a read never hold the window's event loop. A stop returns at once;
-// the job says so within seconds, and leaves nothing once its reads are
-// over.
+// Reads of the source slowed to three seconds each, as from a damaged disc
+// or a stalled share: starting the copy, Cancel, closing the window and
+// quitting during a read never hold the window's event loop. A stop returns
+// at once; the job says so within seconds, and leaves nothing once its reads
+// are over.
 TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
+  constexpr int kReadMs = 3000;
+  const qint64 bound = stallBound(kReadMs);
   StallWatch watch;
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
     chooseTarget(w, "DVD Folder");
     w.lblCopySaveName()->setText(QStringLiteral("Slow"));
-    SlowReads slow(dvdFolder_);
-    const qint64 bound = stallBound();
+    SlowReads slow(dvdFolder_, kReadMs);
 
     watch.start();
     pressCopy(w);
@@ -837,7 +853,7 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     QTest::qWait(300);
     EXPECT_LT(watch.stop(), bound) << "starting the copy";
 
-    ASSERT_TRUE(SlowReads::readUnderWay());
+    ASSERT_TRUE(SlowReads::freshReadUnderWay());
     watch.start();
     pressCopy(w);  // Cancel
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancelling…"));
@@ -848,12 +864,15 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
     EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
     // The stop is reported within seconds even while reads still come in
-    // slowly; the job's hidden target goes once its thread has ended.
+    // slowly; the job's hidden target goes once its thread has ended (its
+    // last reads quicker, so the test need not wait for all of them).
+    slow.setDelay(100);
     EXPECT_TRUE(jobsEnded());
     EXPECT_EQ(entries(out_), QStringList());
 
+    slow.setDelay(kReadMs);
     pressCopy(w);
-    ASSERT_TRUE(SlowReads::readUnderWay());
+    ASSERT_TRUE(SlowReads::freshReadUnderWay());
     auto stop = answerNextBox(1);
     watch.start();
     w.close();
@@ -861,6 +880,7 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     QTest::qWait(100);
     EXPECT_LT(watch.stop(), bound) << "closing the window during a read";
     EXPECT_TRUE(w.isVisible());  // until the job has ended
+    slow.setDelay(100);
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, kJobMs));
   });
   EXPECT_TRUE(jobsEnded());
@@ -870,11 +890,9 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     ASSERT_TRUE(load(w, dvdFolder_));
     chooseTarget(w, "DVD Folder");
     w.lblCopySaveName()->setText(QStringLiteral("SlowQuit"));
-    SlowReads slow(dvdFolder_);
+    SlowReads slow(dvdFolder_, kReadMs);
     pressCopy(w);
-    ASSERT_TRUE(SlowReads::readUnderWay());
-    const qint64 bound = stallBound();
-    ASSERT_TRUE(SlowReads::readUnderWay());
+    ASSERT_TRUE(SlowReads::freshReadUnderWay());
     QElapsedTimer quit;
     quit.start();
     watch.start();
@@ -899,13 +917,14 @@ TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
   dvdtest::HangProgram hang(QStringLiteral("xorriso"), stdioDisc);
   // Ends each hanging drive tool after 8 s (at once when told), so that a
   // window that waits for the tool on its main thread comes back as well.
-  dvdtest::HangEnder ender(QStringLiteral("xorriso"), stdioDisc.toUtf8(), 8);
+  constexpr int kHeldSeconds = 8;
+  dvdtest::HangEnder ender(QStringLiteral("xorriso"), stdioDisc.toUtf8(), kHeldSeconds);
+  const qint64 bound = stallBound(kHeldSeconds * 1000);
   StallWatch watch;
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
     chooseTarget(w, 0);
     w.lblCopySaveName()->setText(QStringLiteral("Unanswered"));
-    const qint64 bound = stallBound();
 
     watch.start();
     pressCopy(w);
