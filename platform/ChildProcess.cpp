@@ -1,15 +1,20 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -25,14 +30,43 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// Starts a copy of this process as fork() does, with a pidfd of the child
+// in *pidfd made before anything could reap it (clone3 with CLONE_PIDFD).
+// Where clone3 is refused, the pidfd is opened right after a fork; without
+// pidfds at all *pidfd stays -1.
+pid_t forkWithPidfd(int* pidfd) {
+  *pidfd = -1;
+#if defined(SYS_clone3) && defined(CLONE_PIDFD)
+  clone_args args;
+  std::memset(&args, 0, sizeof args);
+  args.flags = CLONE_PIDFD;
+  args.pidfd = reinterpret_cast<std::uintptr_t>(pidfd);
+  args.exit_signal = SIGCHLD;
+  const long cloned = ::syscall(SYS_clone3, &args, sizeof args);
+  if (cloned >= 0) return pid_t(cloned);
+  if (errno != ENOSYS && errno != EINVAL && errno != EPERM) return -1;
+  *pidfd = -1;
+#endif
+  const pid_t pid = ::fork();
+#ifdef SYS_pidfd_open
+  if (pid > 0) {
+    const int e = errno;
+    *pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    errno = e;
+  }
+#endif
+  return pid;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !reaped_) {
-    ::kill(pid_, SIGKILL);
+    signal(SIGKILL);
     waitForFinished(-1);
   }
   closePipes();
+  closeFd(pidfd_);
 }
 
 void ChildProcess::closePipes() {
@@ -76,7 +110,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
   const bool discard = options.discardOutput && !options.mergeErrorIntoOutput;
   const pid_t parent = ::getpid();
   const int deathSignal = options.deathSignal;
-  const pid_t pid = ::fork();
+  int pidfd = -1;
+  const pid_t pid = forkWithPidfd(&pidfd);
   if (pid == 0) {
     if (deathSignal > 0) {
       ::prctl(PR_SET_PDEATHSIG, deathSignal);
@@ -114,6 +149,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
   } while (n < 0 && errno == EINTR);
   ::close(status[0]);
   pid_ = pid;
+  pidfd_ = pidfd;
   reaped_ = false;
   outFd_ = out[0];
   errFd_ = err[0];
@@ -131,6 +167,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
       *error = QStringLiteral("cannot run %1: %2")
                    .arg(path, QString::fromLocal8Bit(std::strerror(execErrno)));
     pid_ = -1;
+    closeFd(pidfd_);
     return false;
   }
   return true;
@@ -166,59 +203,62 @@ bool ChildProcess::atEnd(Channel channel) const {
 
 bool ChildProcess::signal(int sig) {
   if (pid_ <= 0 || reaped_) return false;
+#ifdef SYS_pidfd_send_signal
+  if (pidfd_ >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd_, sig, nullptr, 0) == 0;
+#endif
   return ::kill(pid_, sig) == 0;
 }
 
-void ChildProcess::recordStatus(int status) {
+void ChildProcess::recordStatus(const siginfo_t& info) {
   reaped_ = true;
-  if (WIFEXITED(status)) {
+  if (info.si_code == CLD_EXITED) {
     exited_ = true;
-    exitStatus_ = WEXITSTATUS(status);
+    exitStatus_ = info.si_status;
     termSignal_ = 0;
   } else {
     exited_ = false;
     exitStatus_ = -1;
-    termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    termSignal_ = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED ? info.si_status : 0;
   }
 }
 
-bool ChildProcess::hasEnded() {
-  if (pid_ <= 0) return true;
-  if (reaped_) return true;
-  int status = 0;
-  pid_t r;
+// Reaps the child once it has ended, waiting for that when `block`; true
+// once it has been reaped, here or elsewhere.
+bool ChildProcess::waitForEnd(bool block) {
+  if (pid_ <= 0 || reaped_) return true;
+  const int options = WEXITED | (block ? 0 : WNOHANG);
+  siginfo_t info;
+  int r;
   do {
-    r = ::waitpid(pid_, &status, WNOHANG);
+    std::memset(&info, 0, sizeof info);
+    r = pidfd_ >= 0 ? ::waitid(P_PIDFD, id_t(pidfd_), &info, options)
+                    : ::waitid(P_PID, id_t(pid_), &info, options);
   } while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    recordStatus(status);
-    return true;
-  }
   if (r < 0) {  // not our child any more (reaped elsewhere): count it as gone
     reaped_ = true;
     return true;
   }
-  return false;
+  if (info.si_pid == 0) return false;  // still running
+  recordStatus(info);
+  return true;
 }
 
+bool ChildProcess::hasEnded() { return waitForEnd(false); }
+
 bool ChildProcess::waitForFinished(int timeoutMs) {
-  if (pid_ <= 0 || reaped_) return true;
-  if (timeoutMs < 0) {
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid_, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r == pid_)
-      recordStatus(status);
-    else
-      reaped_ = true;
-    return true;
-  }
+  if (timeoutMs < 0) return waitForEnd(true);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!hasEnded()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!waitForEnd(false)) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0) return false;
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      ::poll(&p, 1, int(std::min<long long>(left, INT_MAX)));  // readable once it has ended
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
+    }
   }
   return true;
 }

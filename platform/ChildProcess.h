@@ -7,6 +7,10 @@
 // start it from a thread that lives until the child has ended (e.g. the
 // thread that reads and waits for it). A ChildProcess destroyed while its
 // child runs kills the child and reaps it.
+//
+// The child is signalled and waited for through a pidfd made with it, not
+// by its number: should anyone else reap it, the number may pass to another
+// process, which nothing here then reaches.
 
 #include <sys/types.h>
 
@@ -62,9 +66,11 @@ class ChildProcess {
 
  private:
   void closePipes();
-  void recordStatus(int status);
+  void recordStatus(const siginfo_t& info);
+  bool waitForEnd(bool block);
 
   pid_t pid_ = -1;
+  int pidfd_ = -1;  // -1 on kernels without pidfds: then the number is used
   bool reaped_ = false;
   bool exited_ = false;
   int exitStatus_ = -1;

@@ -1,6 +1,8 @@
 #include "TerminationListener.h"
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -47,6 +49,31 @@ bool pathExists(const QString& path) {
   return ::lstat(native(path).constData(), &st) == 0;
 }
 
+// A pidfd of the process that has the number now; -1 with errno ESRCH when
+// none has it.
+int openPidfd(int pid) {
+  if (pid <= 0) {  // a process group, not a process
+    errno = ESRCH;
+    return -1;
+  }
+#ifdef SYS_pidfd_open
+  return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Whether the process a pidfd holds has ended (a zombie has).
+bool pidfdEnded(int pidfd) {
+  pollfd p{pidfd, POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  return r != 0;
+}
+
 }  // namespace
 
 TerminationListener::TerminationListener(const QString& executablePath, const QString& descFolder)
@@ -56,7 +83,9 @@ TerminationListener::TerminationListener(const QString& executablePath, const QS
   timer_.setInterval(kPollIntervalMs);
 }
 
-TerminationListener::~TerminationListener() = default;
+TerminationListener::~TerminationListener() {
+  if (parentPidfd_ >= 0) ::close(parentPidfd_);
+}
 
 std::unique_ptr<TerminationListener> TerminationListener::initWithExecutablePath(
     const QString& executablePath, const QString& descFolder, const QString& boundID, bool reopen) {
@@ -75,11 +104,23 @@ std::unique_ptr<TerminationListener> TerminationListener::initWithExecutablePath
   l->boundID_ = boundID;
   l->parentProcessId_ = parentProcessId;
   l->reOpen_ = false;
-  if (::getppid() == 1 || !processExists(parentProcessId)) {
+  // Held from now on: the number names the process only until it has ended
+  // and been reaped, and may then pass to another. When it is the tool's
+  // parent, the parent still being the parent after the pidfd was made
+  // shows that the pidfd holds the parent.
+  const bool ofParent = ::getppid() == parentProcessId;
+  l->parentPidfd_ = openPidfd(parentProcessId);
+  bool gone;
+  if (l->parentPidfd_ >= 0)
+    gone = pidfdEnded(l->parentPidfd_) || (ofParent && ::getppid() != parentProcessId);
+  else  // no pidfd to be had (no such process, or none on this kernel): the number
+    gone = errno == ESRCH || !processExists(parentProcessId);
+  if (::getppid() == 1 || gone) {
     // The one who started us has already gone: go on as soon as the event
     // loop runs (it ends the loop, so it cannot run before it).
     QMetaObject::invokeMethod(l.get(), &TerminationListener::relaunch, Qt::QueuedConnection);
   } else {
+    relaunchLog(QStringLiteral("waiting for process %1").arg(parentProcessId));
     connect(&l->timer_, &QTimer::timeout, l.get(), &TerminationListener::watchdog);
     l->timer_.start();
   }
@@ -111,7 +152,8 @@ void TerminationListener::watchdogBoundID() {
 
 void TerminationListener::watchdog() {
   if (done_) return;
-  if (!processExists(parentProcessId_)) relaunch();
+  const bool gone = parentPidfd_ >= 0 ? pidfdEnded(parentPidfd_) : !processExists(parentProcessId_);
+  if (gone) relaunch();
 }
 
 TerminationListener::Install TerminationListener::install() {

@@ -8,7 +8,9 @@
 //   - bundle-identifier mode: no live process holds its single-instance
 //     lock (the lock of SingleInstance::keyForIdentifier(boundID));
 //   - pid mode: the process no longer exists (or the tool's parent already
-//     went away: then the tool goes on at once).
+//     went away: then the tool goes on at once). The process is held by a
+//     pidfd from the start: should it end and its number pass to another
+//     process, the tool is not held up by that one.
 // Both are checked once a second on the event loop.
 //
 // The replacement never leaves the user without an application, not even
@@ -82,6 +84,7 @@ class TerminationListener : public QObject {
   bool reOpen_ = false;
   QString boundID_;
   int parentProcessId_ = 0;
+  int parentPidfd_ = -1;  // pid mode; -1 on kernels without pidfds
 
   QTimer timer_;
   bool done_ = false;

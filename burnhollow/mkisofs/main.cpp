@@ -7,7 +7,8 @@
 // genisoimage exited 0, and otherwise with genisoimage's own status (its
 // 163 becomes 1, so a failure never reads as success; death by a signal
 // becomes 128 + the signal's number). SIGTERM, SIGINT and SIGHUP are
-// passed on to genisoimage; genisoimage dies with this tool
+// passed on to genisoimage until it has ended (never to a process that has
+// its number after it); genisoimage dies with this tool
 // (PR_SET_PDEATHSIG). It lives in lib/razodev, not in bin/, where it
 // would stand in for Debian's mkisofs.
 //
@@ -80,6 +81,17 @@ int main(int argc, char** argv) {
   gChild = pid;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 
+  // Waits for the end without reaping: until the child is reaped its number
+  // stays its own, so a signal passed on meanwhile reaches it or nobody.
+  // The passing on stops before the reap; what comes later waits, blocked,
+  // and goes with this process.
+  siginfo_t info{};
+  int ended;
+  do {
+    ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  } while (ended < 0 && errno == EINTR);
+  sigprocmask(SIG_BLOCK, &block, nullptr);
+  gChild = 0;
   int status = 0;
   pid_t r;
   do {

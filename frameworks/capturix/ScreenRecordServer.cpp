@@ -335,7 +335,9 @@ void ScreenRecordServer::stopRecording() {
   // ffmpeg finishes its file on 'q'; a child that does not is terminated.
   if (stopBy_ == StopBy::Interrupt) {
     // gst-launch -e ends the stream on an interrupt and closes the file.
-    ::kill(pid_t(capture_->processId()), SIGINT);
+    // (Its number is its own while QProcess has not reaped it, which is
+    // while processId() is not 0; 0 would be this whole process group.)
+    if (const qint64 pid = capture_->processId(); pid > 0) ::kill(pid_t(pid), SIGINT);
   } else {
     capture_->write("q");
     capture_->closeWriteChannel();

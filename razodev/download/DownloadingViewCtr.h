@@ -262,6 +262,11 @@ class DownloadingViewCtr : public QObject,
   // The tool's process id and arguments of the last start (0 / empty before).
   qint64 relaunchProcessId() const { return relaunchPid_; }
   QStringList relaunchArguments() const { return relaunchArguments_; }
+  // Whether process pid runs (has not ended) with these arguments last on
+  // its command line, as the tool started with them does. The process is
+  // held by a pidfd while its command line is read, so a process that got
+  // the number after the tool ended is never taken for it.
+  static bool relaunchToolRuns(qint64 pid, const QStringList& arguments);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

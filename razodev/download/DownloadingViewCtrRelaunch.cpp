@@ -2,7 +2,9 @@
 // pause, the relaunch tool (copied out of the application's folder, since it
 // replaces that folder's contents) and the quit once the tool runs.
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -28,11 +29,6 @@
 namespace {
 
 QString localized(const char* text) { return platform::LocalizedString(QString::fromUtf8(text)); }
-
-bool processExists(qint64 pid) {
-  if (pid <= 0) return false;
-  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 // Puts a copy of `source` at `target`, replacing only a plain file of this
 // user there (an earlier copy of ours): written beside the target under a
@@ -86,6 +82,35 @@ bool copyTool(const QString& source, const QString& target, QString* error) {
 }
 
 }  // namespace
+
+bool DownloadingViewCtr::relaunchToolRuns(qint64 pid, const QStringList& arguments) {
+  if (pid <= 0) return false;
+  int pidfd = -1;
+#ifdef SYS_pidfd_open
+  pidfd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+  if (pidfd < 0 && errno != ENOSYS) return false;  // no such process
+#endif
+  // Read while the pidfd holds the process that had the number before: if
+  // that one has not ended after the reading, the number was still its own.
+  QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  QList<QByteArray> words;
+  if (file.open(QIODevice::ReadOnly)) words = file.readAll().split('\0');
+  if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+  // Last on the line: a script's interpreter comes before its program.
+  bool runs = words.size() > arguments.size();
+  for (qsizetype i = 0; runs && i < arguments.size(); ++i)
+    runs = words.at(words.size() - arguments.size() + i) == QFile::encodeName(arguments.at(i));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};  // readable once the process has ended
+    int r;
+    do {
+      r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    runs = runs && r == 0;
+    ::close(pidfd);
+  }
+  return runs;
+}
 
 QString DownloadingViewCtr::relaunchToolPath() const {
   return relaunchToolPath_.isEmpty()
@@ -170,7 +195,7 @@ bool DownloadingViewCtr::startRelaunchTool(QString* error) {
   process.setArguments(arguments);
   process.setStandardInputFile(QProcess::nullDevice());
   const bool started = process.startDetached(&pid);
-  if (!started || !processExists(pid)) {
+  if (!started || !relaunchToolRuns(pid, arguments)) {
     why = started
               ? localized("The relaunch tool ended at once.")
               : localized("The relaunch tool could not be started: %1").arg(process.errorString());

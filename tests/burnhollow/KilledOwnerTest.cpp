@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QProcess>
 #include <csignal>
+#include <vector>
 
 #include "BurnhollowTestSupport.h"
 #include "MediaDVDBurner.h"
 #include "MediaFixtures.h"
 #include "MediaISOMaker.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 namespace {
@@ -77,30 +79,42 @@ TEST(BurnhollowKilled, ToolsDieWithTheirProgram) {
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=BurnhollowKilled.ChildJob")});
     ASSERT_TRUE(child.waitForStarted());
-    // The tools of the job: our mkisofs and the genisoimage under it, or xorriso.
-    QList<qint64> tools;
+    // The tools of the job: our mkisofs and the genisoimage under it, or
+    // xorriso; held while they are seen running the job. Once one has ended
+    // and been reaped (by whoever adopts it), its number may go to any
+    // process.
+    const bool iso = QByteArray(mode) == "iso";
+    const QByteArray argument =
+        iso ? QFile::encodeName(dir + QStringLiteral("/x.iso"))
+            : "dev=stdio:" + QFile::encodeName(dir + QStringLiteral("/disc.iso"));
+    std::vector<testsupport::ProcessHandle> tools;
     ASSERT_TRUE(testsupport::waitFor(
         [&] {
-          const bool iso = QByteArray(mode) == "iso";
-          tools = burnhollowtest::processesWith(
-              iso ? QFile::encodeName(dir + QStringLiteral("/x.iso"))
-                  : "dev=stdio:" + QFile::encodeName(dir + QStringLiteral("/disc.iso")));
-          if (iso) {
-            const qint64 pid = testsupport::readFile(pidFile).trimmed().toLongLong();
-            if (pid <= 0 || !burnhollowtest::processAlive(pid) || tools.isEmpty()) return false;
-            tools << pid;
+          tools.clear();
+          for (qint64 pid : burnhollowtest::processesWith(argument)) {
+            testsupport::ProcessHandle tool(
+                pid, [&](qint64 p) { return burnhollowtest::processesWith(argument).contains(p); });
+            if (tool.isValid()) tools.push_back(std::move(tool));
           }
-          return !tools.isEmpty();
+          if (iso) {
+            // genisoimage, by now the sleep it became: a child of a tool held
+            // above that has not ended, so that tool's number is still its own.
+            const qint64 pid = testsupport::readFile(pidFile).trimmed().toLongLong();
+            testsupport::ProcessHandle geniso(pid, [&](qint64 p) {
+              const QByteArray parent = testsupport::procStatField(p, 4);
+              for (const testsupport::ProcessHandle& tool : tools)
+                if (QByteArray::number(tool.pid()) == parent && !tool.hasEnded()) return true;
+              return false;
+            });
+            if (tools.empty() || !geniso.isValid() || geniso.hasEnded()) return false;
+            tools.push_back(std::move(geniso));
+          }
+          return !tools.empty();
         },
         30000));
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
-    EXPECT_TRUE(testsupport::waitFor(
-        [&] {
-          for (qint64 pid : tools)
-            if (burnhollowtest::processAlive(pid)) return false;
-          return true;
-        },
-        5000));
+    for (const testsupport::ProcessHandle& tool : tools)
+      EXPECT_TRUE(tool.hasEnded(5000)) << "tool " << tool.pid() << " outlived its program";
   }
 }

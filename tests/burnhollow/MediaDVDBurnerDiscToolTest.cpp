@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,5 +56,20 @@ TEST(MediaDVDBurner, DiscToolPastItsLimitIsKilled) {
   EXPECT_LT(t.elapsed(), 5000);
   const qint64 pid = testsupport::readFile(pidFile).trimmed().toLongLong();
   ASSERT_GT(pid, 0);
-  EXPECT_FALSE(burnhollowtest::processAlive(pid));
+  // Its number may name another process by now: what is asked is whether a
+  // child of this process still runs the tool's sleep.
+  bool sleeps = false;
+  const QByteArray self = QByteArray::number(::getpid());
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 candidate = entry.toLongLong(&number);
+    if (!number) continue;
+    const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(candidate));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) continue;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    sleeps = sleeps || (stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) == "sleep" &&
+                        fields.value(0) != "Z" && fields.value(1) == self);
+  }
+  EXPECT_FALSE(sleeps) << "the tool " << pid << " still runs";
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include "MediaDVDCommon.h"
 #include "MediaFixtures.h"
 #include "MediaISOMaker.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 using burnhollowtest::writeScript;
@@ -235,6 +237,15 @@ TEST(MediaISOMaker, CancelMidRunReportsOnce) {
   }));
   const qint64 pid = testsupport::readFile(pidFile).trimmed().toLongLong();
   ASSERT_GT(pid, 0);
+  // genisoimage, held while it is seen under this process's mkisofs: once it
+  // has ended and been reaped, its number may go to any process.
+  const QByteArray self = QByteArray::number(::getpid());
+  const testsupport::ProcessHandle genisoimage(pid, [&](qint64 p) {
+    const QByteArray tool = testsupport::procStatField(p, 4);
+    return testsupport::procStatField(tool.toLongLong(), 2) == "mkisofs" &&
+           testsupport::procStatField(tool.toLongLong(), 4) == self;
+  });
+  ASSERT_TRUE(genisoimage.isValid()) << pid << " is not the genisoimage of this process's mkisofs";
   maker.cancel();
   maker.cancel();
   ASSERT_TRUE(maker.waitUntilDone(10000));
@@ -242,7 +253,7 @@ TEST(MediaISOMaker, CancelMidRunReportsOnce) {
   ASSERT_EQ(delegate.finishCount(), 1u);
   ASSERT_TRUE(delegate.finishes.front());
   EXPECT_EQ(delegate.finishes.front()->domain, QStringLiteral("mkisofs"));
-  EXPECT_FALSE(burnhollowtest::processAlive(pid));
+  EXPECT_TRUE(genisoimage.hasEnded(10000)) << "genisoimage " << pid << " outlived the cancel";
   EXPECT_TRUE(burnhollowtest::processesWith(QFile::encodeName(dest)).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/x.iso")));
 }

@@ -161,12 +161,15 @@ TEST_F(ScreenRecordServerTest, AKilledCaptureStillLeavesAPlayableFile) {
   ASSERT_TRUE(server_->startRecording(QRect()));
   ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("started")); }, 20000));
   pause(2000);
-  const qint64 pid = server_->captureProcessId();
-  ASSERT_GT(pid, 0);
+  // The server's child, held while the server reports it running (until
+  // its QProcess reaps it).
+  const testsupport::ProcessHandle captureProcess(
+      server_->captureProcessId(), [&](qint64 p) { return server_->captureProcessId() == p; });
+  ASSERT_TRUE(captureProcess.isValid());
   // What a crash looks like: no chance to finish the file.
   const QStringList capture = hiddenLeftovers(out_.path());
   ASSERT_EQ(capture.size(), 1);
-  ::kill(pid_t(pid), SIGKILL);
+  ASSERT_TRUE(captureProcess.signal(SIGKILL));
   ASSERT_TRUE(testsupport::waitFor([&] { return log_.has(QStringLiteral("stopped")); }, 30000));
   EXPECT_EQ(log_.snapshot(), (QStringList{"started", "failed", "over", "stopped"}));
   const RecordingFacts f = probeRecording(log_.file);
@@ -174,15 +177,6 @@ TEST_F(ScreenRecordServerTest, AKilledCaptureStillLeavesAPlayableFile) {
   EXPECT_GT(f.formatSeconds, 0.5);
   EXPECT_EQ(f.width, RecordingDesktop::kWidth);
   EXPECT_EQ(f.height, RecordingDesktop::kHeight);
-}
-
-// Whether the process runs (a zombie left to its new parent does not).
-bool running(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return false;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
 }
 
 TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWholeFile) {
@@ -199,12 +193,20 @@ TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWho
       },
       30000));
   ASSERT_GT(capture, 0) << program.readAllStandardError().toStdString();
+  // Held while it is the program's child: once the orphan has ended and been
+  // reaped, its number may go to any process. (The program's own number is
+  // its own until its QProcess reaps it, which processId() turning 0 tells.)
+  const testsupport::ProcessHandle orphan(capture, [&](qint64 p) {
+    const qint64 parent = program.processId();
+    return parent > 0 && testsupport::procStatField(p, 4) == QByteArray::number(parent);
+  });
+  ASSERT_TRUE(orphan.isValid()) << "the capture " << capture << " is not the program's";
   pause(1500);
   // The program dies at once, with no chance to stop its capture.
   testsupport::signalChild(program, SIGKILL);
   ASSERT_TRUE(program.waitForFinished(5000));
-  const bool ended = testsupport::waitFor([&] { return !running(capture); }, 15000);
-  if (!ended) ::kill(pid_t(capture), SIGKILL);
+  const bool ended = orphan.hasEnded(15000);
+  if (!ended) orphan.signal(SIGKILL);
   ASSERT_TRUE(ended) << "the screen is still being recorded by a program's orphan";
   // What it wrote is a whole, playable file for the next start to recover.
   const QStringList left = hiddenLeftovers(out_.path());

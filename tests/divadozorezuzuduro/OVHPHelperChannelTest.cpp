@@ -82,15 +82,6 @@ struct FakeHelper {
   }
 };
 
-// The process state letter; 0 when the number is free.
-char processState(pid_t pid) {
-  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = file.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close > 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
-}
-
 struct HelperChannel : ::testing::Test {
   OVHPHelper& helper = OVHPHelper::share();
   QString folder;    // the application folder of the fake helper
@@ -99,6 +90,14 @@ struct HelperChannel : ::testing::Test {
   // The started helper, held while it runs: once it ends and is reaped, its
   // number may go to any process.
   testsupport::ProcessHandle startedHandle;
+
+  // Holds the helper just started. Taken while the client still reports it
+  // running, which it does only until its watcher reaps it.
+  void holdStarted() {
+    started = pid_t(helper.helperProcessId());
+    startedHandle = testsupport::ProcessHandle(
+        started, [this](qint64 p) { return helper.helperProcessId() == p; });
+  }
 
   void SetUp() override {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -125,8 +124,7 @@ struct HelperChannel : ::testing::Test {
     helper.setHelperProgramPath(QString());
     if (started > 0) {
       startedHandle.signal(SIGKILL);
-      testsupport::waitFor(
-          [&] { return processState(started) == 0 || processState(started) == 'Z'; }, 10000);
+      startedHandle.hasEnded(10000);
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
@@ -160,9 +158,9 @@ TEST_F(HelperChannel, TheStartIsAnnouncedOnceTheHelperAnswersAndTheEndAtStop) {
   ASSERT_TRUE(lock.tryBecomePrimary());
 
   ASSERT_TRUE(helper.startHelper());
-  started = pid_t(helper.helperProcessId());
-  startedHandle = testsupport::ProcessHandle(started);
+  holdStarted();
   ASSERT_GT(started, 0);
+  ASSERT_TRUE(startedHandle.isValid());
   FakeHelper fake;  // answers only from now on
   ASSERT_TRUE(fake.listen(helperId));
   ASSERT_TRUE(testsupport::waitFor([&] { return helper.isAnnounced(); }, 40000));
@@ -187,16 +185,14 @@ TEST_F(HelperChannel, TheStartIsAnnouncedOnceTheHelperAnswersAndTheEndAtStop) {
   EXPECT_EQ(fake.collects(), 1);
   EXPECT_FALSE(helper.isAnnounced());
   // The helper decides itself whether to quit: it was not signalled.
-  EXPECT_FALSE(testsupport::waitFor(
-      [&] { return processState(started) == 0 || processState(started) == 'Z'; }, 1000));
+  EXPECT_FALSE(startedHandle.hasEnded(1000));
 }
 
 TEST_F(HelperChannel, AStopWithoutAnAnnouncedStartSendsNothing) {
   FakeHelper fake;
   ASSERT_TRUE(fake.listen(helperId + ".other"));  // not the started helper's endpoint
   ASSERT_TRUE(helper.startHelper());
-  started = pid_t(helper.helperProcessId());
-  startedHandle = testsupport::ProcessHandle(started);
+  holdStarted();
   // The helper never answers; stopping gives the wait up at once.
   QDeadlineTimer deadline(OVHPHelper::kAnnounceTimeoutMs);
   offMain([this] { helper.stopHelper(); });

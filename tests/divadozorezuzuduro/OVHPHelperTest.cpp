@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 
@@ -20,27 +18,13 @@
 
 namespace {
 
-// The state letter of a process ('R', 'S', 'Z', ...); 0 when the number is free.
-char processState(pid_t pid) {
-  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = file.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close > 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
-}
-
-// Waits until the process has ended and its number is free again. A helper
-// whose parent ended is handed to this process (made a reaper below), which
-// then collects it.
-bool waitUntilGone(pid_t pid, int timeoutMs) {
-  const QDeadlineTimer deadline(timeoutMs);
-  while (!deadline.hasExpired()) {
-    if (processState(pid) == 0) return true;
-    if (processState(pid) == 'Z') ::waitpid(pid, nullptr, WNOHANG);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return processState(pid) == 0;
+// The started helper, held by a pidfd: the client's child, reaped by the
+// client's watcher once it ends, after which its number may go to any
+// process. Taken while the client still reports it running, which it does
+// only until the watcher reaps it.
+testsupport::ProcessHandle holdHelper(pid_t pid) {
+  return testsupport::ProcessHandle(
+      pid, [](qint64 p) { return OVHPHelper::share().helperProcessId() == p; });
 }
 
 // A helper stand-in: a script that runs for `seconds` and ignores its arguments.
@@ -72,17 +56,16 @@ TEST(OVHPHelper, StopLeavesTheQuitToTheHelper) {
   ASSERT_TRUE(helper.startHelper());
   const pid_t pid = pid_t(helper.helperProcessId());
   ASSERT_GT(pid, 0);
-  ASSERT_NE(processState(pid), 0);
-  // Held while it runs: the wait below reaps it should it end early.
-  const testsupport::ProcessHandle running(pid);
+  const testsupport::ProcessHandle running = holdHelper(pid);
+  ASSERT_TRUE(running.isValid());
 
   // The helper hears of the end on its channel and decides itself; the
   // client lets go of it and signals nothing.
   helper.stopHelper();
   EXPECT_EQ(helper.helperProcessId(), 0);
-  EXPECT_FALSE(waitUntilGone(pid, 1000)) << "the helper was ended by the client";
+  EXPECT_FALSE(running.hasEnded(1000)) << "the helper was ended by the client";
   running.signal(SIGKILL);
-  EXPECT_TRUE(waitUntilGone(pid, 10000));
+  EXPECT_TRUE(running.hasEnded(10000));
 }
 
 TEST(OVHPHelper, StopAfterTheHelperEndedSignalsNoOtherProcess) {
@@ -94,7 +77,11 @@ TEST(OVHPHelper, StopAfterTheHelperEndedSignalsNoOtherProcess) {
   ASSERT_TRUE(helper.startHelper());
   const pid_t pid = pid_t(helper.helperProcessId());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(waitUntilGone(pid, 10000)) << "the helper did not end";
+  const testsupport::ProcessHandle running = holdHelper(pid);
+  ASSERT_TRUE(running.hasEnded(10000)) << "the helper did not end";
+  // The client counts it ended only once its watcher has reaped it: the
+  // number is free from then on.
+  ASSERT_TRUE(testsupport::waitFor([&] { return helper.helperProcessId() == 0; }, 10000));
 
   // An unrelated program now has the ended helper's number.
   const pid_t other = testsupport::startWaiterAt(pid);

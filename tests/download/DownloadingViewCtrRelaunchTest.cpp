@@ -2,18 +2,43 @@
 // relaunch tool's start with its four arguments, and the quit only once the
 // tool runs.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <vector>
 
 #include "Bundle.h"
 #include "DownloadingViewCtrFixture.h"
 #include "MGMessageBox.h"
+#include "ProcessHandle.h"
 
 using namespace queuetest;
 
 namespace {
+
+// The words of a process's command line; empty when it is gone.
+QList<QByteArray> commandLine(qint64 pid) {
+  QList<QByteArray> words =
+      testsupport::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
+  if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+  return words;
+}
+
+// Whether the command line ends with these arguments.
+bool endsWith(const QList<QByteArray>& words, const QStringList& arguments) {
+  if (words.size() <= arguments.size()) return false;
+  for (qsizetype i = 0; i < arguments.size(); ++i)
+    if (words.at(words.size() - arguments.size() + i) != arguments.at(i).toUtf8()) return false;
+  return true;
+}
 
 class QueueRelaunchTest : public QueueFixture {
  protected:
@@ -42,7 +67,11 @@ class QueueRelaunchTest : public QueueFixture {
     q.setRelaunchToolPath(testsupport::binDir() + "/download-relaunch-testtool");
     q.setQuitHandler([this, &q] {
       ++quits;
-      toolRanAtQuit = q.relaunchProcessId() > 0 && ::kill(pid_t(q.relaunchProcessId()), 0) == 0;
+      // The tool, held by a pidfd while it is seen to run with its arguments.
+      const QStringList arguments = q.relaunchArguments();
+      const testsupport::ProcessHandle tool(
+          q.relaunchProcessId(), [&](qint64 pid) { return endsWith(commandLine(pid), arguments); });
+      toolRanAtQuit = tool.isValid() && !tool.hasEnded();
       for (const auto& t : tasks) statesAtQuit << t->downloadStatus();
     });
     return q;
@@ -143,6 +172,64 @@ TEST_F(QueueRelaunchTest, AToolThatCannotStartIsReportedAndNothingQuits) {
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(' '));
     queue.reset();
   }
+}
+
+// What counts as the tool running: only a process that has not ended and
+// whose command line ends with the tool's arguments. Not one that ended and
+// waits to be reaped, nor one that got the number after it.
+TEST(RelaunchToolRuns, OnlyTheToolWhileItRunsAndNotTheNextHolderOfItsNumber) {
+  const QString tool = testsupport::binDir() + "/download-relaunch-testtool";
+  const QString record = testsupport::homeDir() + "/tool-runs-arguments.txt";
+  const QStringList arguments{"/opt/Razodev/razodev",
+                              testsupport::homeDir() + "/razodev-update-Ab3",
+                              "com.zadovizo.razodev", "YES"};
+
+  // Running: it has written its arguments and waits while the hold file is there.
+  ASSERT_TRUE(testsupport::writeFile(record + ".hold", "hold"));
+  QProcess running;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("RAZODEV_RELAUNCH_RECORD", record);
+  running.setProcessEnvironment(env);
+  running.start(tool, arguments);
+  ASSERT_TRUE(running.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(record); }, 30000));
+  EXPECT_TRUE(DownloadingViewCtr::relaunchToolRuns(running.processId(), arguments));
+  EXPECT_FALSE(DownloadingViewCtr::relaunchToolRuns(
+      running.processId(), {arguments[0], arguments[1], arguments[2], "NO"}));
+  QFile::remove(record + ".hold");
+  ASSERT_TRUE(running.waitForFinished(30000));
+
+  // Ended, not reaped yet: without the record's name the tool ends at once.
+  QByteArray program = QFile::encodeName(tool);
+  std::vector<QByteArray> words;
+  for (const QString& a : arguments) words.push_back(QFile::encodeName(a));
+  std::vector<char*> argv{program.data()};
+  for (QByteArray& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char* noEnvironment[] = {nullptr};
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) {
+    ::execve(argv[0], argv.data(), noEnvironment);
+    ::_exit(127);
+  }
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, id_t(ended), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(info.si_status, 2);
+  EXPECT_FALSE(DownloadingViewCtr::relaunchToolRuns(ended, arguments)) << "an ended tool";
+
+  // Reaped: its number is free, then another process has it.
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  EXPECT_FALSE(DownloadingViewCtr::relaunchToolRuns(ended, arguments)) << "no process";
+  const pid_t taker = testsupport::startWaiterAt(ended);
+  if (taker < 0 && errno == EPERM)
+    GTEST_SKIP() << "choosing a process number needs CAP_CHECKPOINT_RESTORE";
+  ASSERT_EQ(taker, ended) << std::strerror(errno);
+  const bool takerTaken = DownloadingViewCtr::relaunchToolRuns(taker, arguments);
+  const testsupport::ProcessHandle takerHandle(taker);  // this test's own child: safe
+  takerHandle.signal(SIGKILL);
+  ::waitpid(taker, nullptr, 0);
+  EXPECT_FALSE(takerTaken) << "the process that got the number after the tool";
 }
 
 }  // namespace

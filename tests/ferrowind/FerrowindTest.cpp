@@ -29,6 +29,7 @@
 #include "DiscReadBack.h"
 #include "Ferrowind.h"
 #include "MediaFixtures.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -149,12 +150,6 @@ QList<ProcessInfo> descendants(pid_t parent) {
         parents << p.pid;
       }
   return found;
-}
-
-bool alive(pid_t pid) {
-  for (const ProcessInfo& p : processes())
-    if (p.pid == pid) return true;
-  return false;
 }
 
 // Waits (without a fixed sleep) for a condition, checking every 20 ms.
@@ -1004,12 +999,24 @@ TEST_F(FerrowindTest, StopBuildEndsWhatTheToolStarted) {
       if (!line.isEmpty()) started << pid_t(line.toInt());
     return started.size() == 2;
   }));
+  // Held while they run under this process: once ended and reaped, their
+  // numbers may go to any process.
+  std::vector<testsupport::ProcessHandle> held;
+  for (pid_t pid : started) {
+    held.emplace_back(pid, [&](qint64 p) {
+      for (const ProcessInfo& tool : runningTools())
+        if (tool.pid == p) return true;
+      return false;
+    });
+    ASSERT_TRUE(held.back().isValid()) << pid << " is not a running tool of this process";
+  }
   EXPECT_EQ(builder->StopBuild(), 0);
   EXPECT_EQ(builder.result(), 7);
   // The tool is reaped; what it started went with its process group (a
   // killed orphan is reaped by whoever adopts it).
   EXPECT_TRUE(runningTools().isEmpty());
-  for (pid_t pid : started) EXPECT_TRUE(waitUntil([&] { return !alive(pid); })) << pid;
+  for (const testsupport::ProcessHandle& tool : held)
+    EXPECT_TRUE(waitUntil([&] { return tool.hasEnded(); })) << tool.pid();
 }
 
 TEST_F(FerrowindTest, ReleasingARunningBuilderStopsItFirst) {
@@ -1037,16 +1044,24 @@ TEST_F(FerrowindTest, ToolsDieWithAKilledCaller) {
     for (;;) ::pause();
   }
   const bool waiting = stalled.waitForReader();
-  pid_t tool = 0;
+  // The stalled dvdauthor under the caller, held while it is seen there: once
+  // it has ended and been reaped (by whoever adopts it), its number may go
+  // to any process.
+  const auto isTheTool = [&](qint64 pid) {
+    for (const ProcessInfo& p : descendants(child))
+      if (p.pid == pid && p.name == QLatin1String("dvdauthor")) return true;
+    return false;
+  };
+  testsupport::ProcessHandle tool;
   for (const ProcessInfo& p : descendants(child))
-    if (p.name == QLatin1String("dvdauthor")) tool = p.pid;
-  ::kill(child, SIGKILL);
+    if (p.name == QLatin1String("dvdauthor")) tool = testsupport::ProcessHandle(p.pid, isTheTool);
+  ::kill(child, SIGKILL);  // our own child, not reaped yet
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(waiting);
-  ASSERT_NE(tool, 0);
-  EXPECT_TRUE(waitUntil([&] { return !alive(tool); }))
-      << "dvdauthor " << tool << " outlived its caller";
+  ASSERT_TRUE(tool.isValid());
+  EXPECT_TRUE(waitUntil([&] { return tool.hasEnded(); }))
+      << "dvdauthor " << tool.pid() << " outlived its caller";
 }
 
 // ---------------------------------------------------------------------------

@@ -119,7 +119,7 @@ TEST_F(HelperProgramTest, SigtermSavesTellsTheClientsAndEnds) {
             0);
   EXPECT_FALSE(testsupport::readFile(dayFile()).contains("BeforeSignal")) << "written early";
 
-  ::kill(pid_t(pid), SIGTERM);
+  ASSERT_TRUE(testsupport::signalChild(helper, SIGTERM)) << "the helper has ended early";
   ASSERT_TRUE(waitForEnd(30000));
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(helper.exitCode(), 0);
@@ -272,8 +272,11 @@ TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) 
 }
 
 // The context switches of the helper's thread of that name so far (-1: no
-// such thread).
-qint64 threadSwitches(qint64 pid, const QString& name) {
+// such thread, or the helper has ended). Read by the number QProcess has
+// now: until it reaps the helper, that number is the helper's.
+qint64 threadSwitches(const QProcess& helper, const QString& name) {
+  const qint64 pid = helper.processId();
+  if (pid <= 0) return -1;
   const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
   for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (testsupport::readFile(tasks + "/" + tid + "/comm").trimmed() != name.toUtf8()) continue;
@@ -296,14 +299,14 @@ TEST_F(HelperProgramTest, TheAutoQuitCheckSleepsWhileItsClientRunsAndQuitsWhenIt
   ASSERT_EQ(call({"OVHPHelperControl", "start:prodeuctVersion:processId:", "3571", "2.0",
                   QString::number(QCoreApplication::applicationPid())}),
             0);
-  const qint64 pid = helper.processId();
   // The first checks find the client; then the check's thread sleeps.
   testsupport::waitFor([] { return false; }, 2500);
-  const qint64 before = threadSwitches(pid, "auto-quit check");
+  const qint64 before = threadSwitches(helper, "auto-quit check");
   ASSERT_GE(before, 0);
   testsupport::waitFor([] { return false; }, 5000);
-  EXPECT_LE(threadSwitches(pid, "auto-quit check") - before, 1)
-      << "the check woke every second while the client ran";
+  const qint64 after = threadSwitches(helper, "auto-quit check");
+  ASSERT_GE(after, 0) << "the helper has ended";
+  EXPECT_LE(after - before, 1) << "the check woke every second while the client ran";
   EXPECT_EQ(helper.state(), QProcess::Running);
 
   // The client lets go of its lock: the check runs at once, and the helper

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "InstallTestSupport.h"
 #include "OVHPComm.h"
@@ -39,12 +40,6 @@ QList<qint64> childrenOf(qint64 pid) {
     if (fields.size() > 1 && fields.at(1).toLongLong() == pid) out << candidate;
   }
   return out;
-}
-
-bool processGone(qint64 pid) {
-  const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-  const qsizetype close = stat.lastIndexOf(')');
-  return stat.isEmpty() || (close >= 0 && stat.mid(close + 2, 1) == "Z");
 }
 
 class InstallKillTest : public ::testing::Test {
@@ -152,18 +147,28 @@ TEST_F(InstallKillTest, KilledWhileTheToolWaitsLeavesTheInstalledCopy) {
   p.start(childProgram(), {QStringLiteral("install"), download,
                            QStringLiteral("com.zadovizo.player"), realInstallTool()});
   ASSERT_TRUE(p.waitForStarted(30000));
-  QList<qint64> tools;
+  // The child's tools, held while they are seen to be its: once one has
+  // ended and been reaped (by whoever adopts it), its number may go to any
+  // process. (The child's own number is its own while p has not reaped it,
+  // which processId() turning 0 would tell.)
+  std::vector<testsupport::ProcessHandle> tools;
   ASSERT_TRUE(testsupport::waitFor(
       [&] {
-        tools = childrenOf(p.processId());
-        return !tools.isEmpty();
+        for (const qint64 pid : childrenOf(p.processId())) {
+          testsupport::ProcessHandle tool(pid, [&](qint64 candidate) {
+            const qint64 parent = p.processId();
+            return parent > 0 && childrenOf(parent).contains(candidate);
+          });
+          if (tool.isValid()) tools.push_back(std::move(tool));
+        }
+        return !tools.empty();
       },
       120000));
   testsupport::signalChild(p, SIGKILL);
   ASSERT_TRUE(p.waitForFinished(60000));
   // The tool ends with the helper that started it.
-  for (const qint64 tool : tools)
-    EXPECT_TRUE(testsupport::waitFor([&] { return processGone(tool); }, 60000));
+  for (const testsupport::ProcessHandle& tool : tools)
+    EXPECT_TRUE(tool.hasEnded(60000)) << "tool " << tool.pid() << " outlived the helper";
   EXPECT_EQ(tree(app), before);
   OVHPInstaller::removeLeftoverStaging(downloads_);
   EXPECT_EQ(stagingLeft(downloads_), "");

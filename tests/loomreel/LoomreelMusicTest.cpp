@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "Loomreel.h"
 #include "LoomreelTestSupport.h"
 #include "MediaFixtures.h"
+#include "ProcessHandle.h"
 #include "TestSupport.h"
 
 using namespace loomreeltest;
@@ -193,10 +195,17 @@ TEST(LoomreelMusic, AStopDuringTheMergeEndsFfmpegAndLeavesNothing) {
   }
   const pid_t pid = testsupport::readFile(marker).trimmed().toInt();
   ASSERT_GT(pid, 0);
+  // This process's child until the renderer reaps it, held while it is seen
+  // to be: after that its number may go to any process.
+  const QByteArray self = QByteArray::number(::getpid());
+  const testsupport::ProcessHandle ffmpeg(
+      pid, [&](qint64 p) { return testsupport::procStatField(p, 4) == self; });
+  ASSERT_TRUE(ffmpeg.isValid()) << pid << " is no child of this process";
   run.renderer->cancel();
   ASSERT_TRUE(run.delegate.waitFinished());
   EXPECT_FALSE(run.renderer->succeeded());
-  EXPECT_NE(::kill(pid, 0), 0) << "ffmpeg still runs";
+  EXPECT_TRUE(ffmpeg.hasEnded()) << "ffmpeg still runs";
+  EXPECT_TRUE(ffmpeg.hasBeenReaped()) << "ffmpeg was left unreaped";
   EXPECT_EQ(run.files(), QStringList({"back.png"}));
 }
 

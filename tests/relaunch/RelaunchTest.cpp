@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -11,7 +12,11 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QUuid>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
+#include "ProcessHandle.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
 
@@ -173,6 +178,45 @@ TEST_F(RelaunchTest, PidModeWaitsForTheProcessToEnd) {
   EXPECT_EQ(relaunch.exitCode(), 0);
   EXPECT_EQ(testsupport::readFile(appPath()), newBytes_);
   EXPECT_EQ(starts(1500), 0);
+}
+
+TEST_F(RelaunchTest, PidModeGoesOnOnceTheProcessEndsThoughItsNumberIsTakenAgain) {
+  // Choosing a process number needs a right: without it, a taken number
+  // answers EPERM rather than EEXIST.
+  if (testsupport::startWaiterAt(::getpid()) < 0 && errno == EPERM)
+    GTEST_SKIP() << "choosing a process number needs CAP_CHECKPOINT_RESTORE";
+  stage();
+  QProcess watched;
+  watched.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+  ASSERT_TRUE(watched.waitForStarted(5000));
+  const pid_t number = pid_t(watched.processId());
+  QProcess relaunch;
+  start(relaunch, args(QString::number(number)));
+  QByteArray err;
+  const QByteArray waiting = "waiting for process " + QByteArray::number(number);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        err += relaunch.readAllStandardError();
+        return err.contains(waiting) || relaunch.state() != QProcess::Running;
+      },
+      30000))
+      << err.toStdString();
+  ASSERT_EQ(relaunch.state(), QProcess::Running) << err.toStdString();
+
+  // The process ends and is reaped, and its number goes at once (well
+  // within the tool's second between two looks) to a process of the test's.
+  watched.kill();
+  ASSERT_TRUE(watched.waitForFinished(5000));
+  const pid_t taker = testsupport::startWaiterAt(number);
+  ASSERT_EQ(taker, number) << std::strerror(errno);
+  const testsupport::ProcessHandle takerHandle(taker);  // its own child: safe
+  const bool ended = relaunch.waitForFinished(20000);
+  takerHandle.signal(SIGKILL);
+  ::waitpid(taker, nullptr, 0);
+  err += relaunch.readAllStandardError();
+  ASSERT_TRUE(ended) << "the tool waits for the process that has the number now";
+  EXPECT_EQ(relaunch.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(testsupport::readFile(appPath()), newBytes_);
 }
 
 TEST_F(RelaunchTest, BundleModeWaitsWhileTheApplicationRunsThenReplacesAndReopensIt) {

@@ -12,7 +12,9 @@
 
 #include <linux/sched.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -70,6 +72,16 @@ bool ProcessHandle::hasEnded(int timeoutMs) const {
   }
 }
 
+bool ProcessHandle::hasBeenReaped() const {
+  if (fd_ < 0) return true;
+  siginfo_t info;
+  for (;;) {
+    std::memset(&info, 0, sizeof info);
+    if (::waitid(P_PIDFD, id_t(fd_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return false;
+    if (errno != EINTR) return true;  // ECHILD: reaped, or no child of ours
+  }
+}
+
 bool signalChild(const QProcess& process, int sig) {
   const qint64 pid = process.processId();
   return pid > 0 && ::kill(pid_t(pid), sig) == 0;
@@ -97,6 +109,36 @@ pid_t startWaiterAt(pid_t wanted) {
     for (;;) ::pause();
   }
   return pid_t(rc);
+}
+
+pid_t startSignalKeepingWaiterAt(pid_t wanted) {
+  // Blocked before the child exists, so that it never runs unblocked.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t numbers[1] = {wanted};
+  clone_args args;
+  std::memset(&args, 0, sizeof args);
+  args.exit_signal = SIGCHLD;
+  args.set_tid = reinterpret_cast<uintptr_t>(numbers);
+  args.set_tid_size = 1;
+  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
+  if (rc == 0) {
+    for (;;) ::pause();
+  }
+  const int e = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = e;
+  return pid_t(rc);
+}
+
+quint64 pendingSignals(qint64 pid) {
+  quint64 pending = 0;
+  for (const QByteArray& line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+    if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+      pending |= line.mid(7).trimmed().toULongLong(nullptr, 16);
+  return pending;
 }
 
 }  // namespace testsupport

@@ -41,6 +41,10 @@ class ProcessHandle {
   // True once the process has ended (a zombie has ended), or for an empty
   // handle; waits at most timeoutMs.
   bool hasEnded(int timeoutMs = 0) const;
+  // For a child of this process: true once it has ended and been reaped (by
+  // whoever reaps it), false while it runs or waits as a zombie. Any other
+  // process counts as reaped.
+  bool hasBeenReaped() const;
 
  private:
   int fd_ = -1;
@@ -60,5 +64,14 @@ QByteArray procStatField(qint64 pid, int field);
 // waits for signals (SIGTERM ends it); -1 (errno set) when that number
 // cannot be had (taken, or no right to choose one).
 pid_t startWaiterAt(pid_t wanted);
+
+// As startWaiterAt, but the child blocks every signal that can be blocked:
+// what is sent to it (SIGKILL and SIGSTOP aside) stays pending, for
+// pendingSignals() to tell. SIGKILL ends it.
+pid_t startSignalKeepingWaiterAt(pid_t wanted);
+
+// The signals pending for a process (its own and its thread group's), one
+// bit per signal: bit sig - 1. 0 when there is no such process.
+quint64 pendingSignals(qint64 pid);
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include "ConvertTaskTestSupport.h"
 
 #include "OVIFOFileInfo.h"
+#include "ProcessHandle.h"
 #include "slow-read-interposer.h"
 
 #include <QElapsedTimer>
@@ -161,6 +162,11 @@ TEST_F(StalledDvdReadTest, StoppingTheTaskNeitherWaitsForTheReadNorHoldsTheMainT
     EXPECT_EQ(feederThreads(), 1);
     const QList<qint64> children = ffmpegChildren();
     ASSERT_EQ(children.size(), 1);
+    // This process's child until the task reaps it, held while it is seen to
+    // be: after that its number may go to any process.
+    const testsupport::ProcessHandle ffmpeg(
+        children.first(), [](qint64 p) { return ffmpegChildren().contains(p); });
+    ASSERT_TRUE(ffmpeg.isValid());
 
     StallWatch watch;
     QElapsedTimer clock;
@@ -196,7 +202,7 @@ TEST_F(StalledDvdReadTest, StoppingTheTaskNeitherWaitsForTheReadNorHoldsTheMainT
     // The end of the read is still seconds away.
     EXPECT_GT(slowReadsWaiting(), 0);
     EXPECT_TRUE(ffmpegChildren().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(children.first())));
+    EXPECT_TRUE(ffmpeg.hasBeenReaped()) << "ffmpeg " << ffmpeg.pid() << " was left running or unreaped";
     EXPECT_TRUE(folderEntries(out_.path()).isEmpty())
         << qPrintable(folderEntries(out_.path()).join(' '));
     if (manager) {
