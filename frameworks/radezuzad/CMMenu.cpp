@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -252,6 +253,28 @@ bool CMMenu::performKeyEquivalent(int key, Qt::KeyboardModifiers modifiers) {
 
 // ---------------------------------------------------------------- showing
 
+namespace {
+
+// Gives the keyboard back to `window`, which had it when a menu opened over
+// it. The pop-up took the window system's activation (Qt keeps its own
+// active window while a pop-up is up) and nothing hands it back when the
+// pop-up is destroyed: the window system is left without a focus window.
+// Worse, where the pop-up's activation is still queued when the menu closes
+// (a menu closed at once), it arrives for a window that is gone and
+// deactivates the whole application, so that nothing has the keyboard.
+// Asking for `window`'s activation again queues behind such a late one.
+// A window that another one was activated over meanwhile is left alone.
+void handKeyboardBack(const QPointer<QWidget>& window) {
+  if (!window || !window->isVisible() || !window->windowHandle()) return;
+  QWindow* focus = QGuiApplication::focusWindow();
+  if (focus && focus != window->windowHandle()) return;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != window) return;
+  window->activateWindow();
+}
+
+}  // namespace
+
 bool CMMenu::popUpContextMenuAtLocation(const QPointF& location, QWidget* view) {
   if (items_.empty() || window_) return false;
   std::shared_ptr<CMMenu> self = weak_from_this().lock();
@@ -269,6 +292,8 @@ bool CMMenu::popUpContextMenuAtLocation(const QPointF& location, QWidget* view) 
   QPoint global = location.toPoint();
   if (view) global = view->mapToGlobal(location).toPoint();
 
+  // The window that has the keyboard now gets it back when the menu is gone.
+  const QPointer<QWidget> keyboardWindow = QApplication::activeWindow();
   QPointer<CMMenuWindow> window = new CMMenuWindow(self, nullptr);
   window_ = window;
   QEventLoop loop;
@@ -279,6 +304,7 @@ bool CMMenu::popUpContextMenuAtLocation(const QPointF& location, QWidget* view) 
   // The window deletes itself when it closes; it hands its choice over
   // before (see CMMenuWindow::closeEvent).
   window_ = nullptr;
+  handKeyboardBack(keyboardWindow);
   CMMenuItemPtr chosen = std::move(pendingChoice_);
   pendingChoice_.reset();
 

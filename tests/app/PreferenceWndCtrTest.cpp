@@ -5,6 +5,7 @@
 #include "CMMenuItem.h"
 #include "DefaultValueConfiger.h"
 #include "FSTabIndicator.h"
+#include "InputTargets.h"
 #include "LocalizedResources.h"
 #include "MGCheckButton.h"
 #include "MGHoverButton.h"
@@ -470,7 +471,7 @@ TEST_F(PreferenceWndCtrTest, EscapeIsCancel) {
   toggle("chkSameAsSource");
   choose("btnConvertTask", tasks == "8" ? "7" : "8");
   click("btnResetAllWarning");
-  QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::keyClickIntoWindow(ctr->window(), Qt::Key_Escape));
   EXPECT_FALSE(ctr->window()->isVisible()) << "Escape did not close the window";
   EXPECT_EQ(UserDefaults::standard().persistentDomain(), before);
   EXPECT_EQ(listener.count, 0);
@@ -482,7 +483,7 @@ TEST_F(PreferenceWndCtrTest, EscapeIsCancel) {
   open();
   toggle("chkSameAsSource");
   field("edtConvertSavePath")->setFocus();
-  QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::keyClickIntoWindow(ctr->window(), Qt::Key_Escape));
   EXPECT_FALSE(ctr->window()->isVisible());
   EXPECT_EQ(shown("chkSameAsSource"), sameAsSource);
 
@@ -496,8 +497,9 @@ TEST_F(PreferenceWndCtrTest, EscapeIsCancel) {
       [&](QWidget*, const QString&) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
   bool stayed = false;
   whenBoxShows([&](MGMessageBox* box) {
-    // As the keyboard would bring it, and straight to the window too.
-    QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+    // As the keyboard would bring it, and straight to the window too (the
+    // question is answered whatever happens, or the window would wait on).
+    EXPECT_TRUE(testsupport::keyClickIntoWindow(ctr->window(), Qt::Key_Escape));
     QTest::keyClick(ctr->window(), Qt::Key_Escape);
     stayed = ctr->window()->isVisible() && shown("chkSameAsSource") != sameAsSource;
     QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
@@ -505,7 +507,7 @@ TEST_F(PreferenceWndCtrTest, EscapeIsCancel) {
   click("btnConvertChange");
   EXPECT_TRUE(stayed) << "Escape closed the window under its question";
   EXPECT_TRUE(ctr->window()->isVisible());
-  QTest::keyClick(ctr->window()->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::keyClickIntoWindow(ctr->window(), Qt::Key_Escape));
   EXPECT_FALSE(ctr->window()->isVisible());
   EXPECT_EQ(UserDefaults::standard().persistentDomain(), before);
   EXPECT_EQ(listener.count, 0);

@@ -25,6 +25,7 @@
 #include "DefaultValueConfiger.h"
 #include "DownloadedItem.h"
 #include "EditViewCtrl.h"
+#include "InputTargets.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGPopupButton.h"
@@ -376,8 +377,11 @@ TEST_F(PageTest, TabWalksTheVisibleControlsInReadingOrder) {
   page->loadFileBtn()->setFocus();
   QStringList order;
   for (int i = 0; i < 9; ++i) {
-    order << QApplication::focusWidget()->objectName();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "after " << order.join(", ").toStdString() << ": "
+                       << testsupport::keyboardState();
+    order << focus->objectName();
+    QTest::keyClick(focus, Qt::Key_Tab);
   }
   // Load DVD and Cancel All are hidden on a page that is not converting.
   EXPECT_EQ(order, (QStringList{"loadFileBtn", "seleteFormatBtn", "converteringBtn",

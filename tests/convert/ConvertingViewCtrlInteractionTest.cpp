@@ -15,6 +15,7 @@
 #include "ConvertingViewCtrlCoreFixture.h"
 #include "ConvertingViewCtrlDelegate.h"
 #include "ConvertingViewCtrlRunFixture.h"
+#include "InputTargets.h"
 #include "MGPullDownButton.h"
 #include "MediaItemView.h"
 #include "MediaLoaderCtr.h"
@@ -467,7 +468,7 @@ struct PageWindow {
   }
   void activate() {
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << testsupport::keyboardState();
   }
   ~PageWindow() { listView->setParent(nullptr); }
 
@@ -477,9 +478,6 @@ struct PageWindow {
     QTest::mouseClick(window.windowHandle(), button, {}, on->mapTo(&window, at));
   }
 };
-
-// Presses a key where the keyboard is.
-void pressKey(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
 
 // Closes whatever menu opens while it lives (a click that opens one waits
 // for it to close).
@@ -529,11 +527,9 @@ TEST_F(ConvertingViewCtrlInteractionTest, SpacePlaysAndDeleteRemovesTheClickedRo
     EXPECT_EQ(list_->selectedRowIndexes(), QList<int>{1}) << spot.what;
     // The track button's menu hands the keyboard back when it has closed,
     // which may be a few turns of the event loop after the click.
-    EXPECT_TRUE(waitFor([&] { return table->hasFocus(); }, 3000))
-        << spot.what << ": the keyboard is with "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                        : "nothing");
-    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return table->hasFocus(); }, 3000))
+        << spot.what << ": " << testsupport::keyboardState();
+    ASSERT_TRUE(testsupport::keyClickFocused(Qt::Key_Space)) << spot.what;
     EXPECT_TRUE(waitFor(
         [&] { return MediaPlayerWinCtrl::shared()->currentMediaItem() == row(1)->mediaItem(); },
         5000))
@@ -541,15 +537,23 @@ TEST_F(ConvertingViewCtrlInteractionTest, SpacePlaysAndDeleteRemovesTheClickedRo
     EXPECT_EQ(list_->playIndex(), 1) << spot.what;
     EXPECT_EQ(titlesOf(*list_), (QStringList{"a", "b", "c"})) << spot.what;
     EXPECT_EQ(page.search->text(), QString()) << spot.what;
+    // The player's window comes to the front. Its activation comes through
+    // the window system's queue: released before that has arrived, the
+    // player would leave it behind to take the page's activation away later.
+    QWidget* player = MediaPlayerWinCtrl::shared()->window();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(waitFor([&] { return player->isActiveWindow(); }, 5000))
+        << spot.what << ": " << testsupport::keyboardState();
     MediaPlayerWinCtrl::release();
   }
   // Delete and Backspace remove the selected row; the one after it is selected.
   page.activate();
   page.click(view, view->thumbnailFrame().center());
-  pressKey(Qt::Key_Delete);
+  ASSERT_TRUE(table->hasFocus()) << testsupport::keyboardState();
+  ASSERT_TRUE(testsupport::keyClickFocused(Qt::Key_Delete));
   EXPECT_EQ(titlesOf(*list_), (QStringList{"a", "c"}));
   EXPECT_EQ(list_->selectedRowIndexes(), QList<int>{1});
-  pressKey(Qt::Key_Backspace);
+  ASSERT_TRUE(testsupport::keyClickFocused(Qt::Key_Backspace));
   EXPECT_EQ(titlesOf(*list_), QStringList{"a"});
 }
 

@@ -27,6 +27,7 @@
 #include "EffectWindowTestSupport.h"
 #include "FSTabIndicator.h"
 #include "FontColorPanels.h"
+#include "InputTargets.h"
 #include "OVToolBar.h"
 #include "OVToolBarItem.h"
 #include "PlayerCropBorder.h"
@@ -104,11 +105,14 @@ bool clickRow(QListView* list, const QString& text) {
 }
 
 // Types `text` into the window of `w` (through the window system, as the
-// keyboard does), after selecting what the focused field holds.
-void typeIntoWindow(QWidget* w, const QString& text) {
-  QWindow* window = w->window()->windowHandle();
+// keyboard does), after selecting what the focused field holds; false when
+// that window is not there.
+bool typeIntoWindow(QWidget* w, const QString& text) {
+  QWindow* window = testsupport::nativeWindowOf(w);
+  if (!window) return false;
   QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
   for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+  return true;
 }
 
 // 2.5 s 320x180 at 25 fps whose pictures are flat grey with the luma
@@ -575,7 +579,7 @@ TEST(EffectWindowController, FontPanelWorksBesideTheModalWindow) {
       if (f->text() == QLatin1String("36")) sizeField = f;
     ASSERT_TRUE(sizeField);
     QTest::mouseClick(sizeField, Qt::LeftButton);
-    typeIntoWindow(sizeField, QStringLiteral("20"));
+    ASSERT_TRUE(typeIntoWindow(sizeField, QStringLiteral("20")));
     EXPECT_EQ(item->watermarkTextFontSize(), 20u);
     // The frame on show is the text's.
     int l = 0, t = 0, r = 0, b = 0;
@@ -601,7 +605,7 @@ TEST(EffectWindowController, FontPanelWorksBesideTheModalWindow) {
       if (f->text().startsWith(QLatin1Char('#'))) html = f;
     ASSERT_TRUE(html);
     QTest::mouseClick(html, Qt::LeftButton);
-    typeIntoWindow(html, QStringLiteral("#ff0000"));
+    ASSERT_TRUE(typeIntoWindow(html, QStringLiteral("#ff0000")));
     QTest::keyClick(colours->windowHandle(), Qt::Key_Return);
     EXPECT_EQ(item->watermarkTextColor().rgb(), QColor(255, 0, 0).rgb());
 

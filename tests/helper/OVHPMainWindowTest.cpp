@@ -127,6 +127,10 @@ class MainWindowTest : public ::testing::Test {
   // however far the page's layout is; so `spot`, a place with nothing to
   // click, is clicked until the page has seen a press.
   bool waitUntilThePageTakesClicks(QWidget* target, QPoint spot) {
+    if (!target) {
+      ADD_FAILURE() << "the web view has no page widget to click";
+      return false;
+    }
     evaluate(
         QStringLiteral("window.pressesSeen = 0; addEventListener('mousedown', "
                        "function () { ++window.pressesSeen; }, true); 1"));
@@ -525,6 +529,7 @@ TEST_F(MainWindowTest, FileChooserTakesOneMediaFileAsTheAttachment) {
       },
       kPageTimeMs));
   QWidget* target = window_.webView()->focusProxy();
+  ASSERT_NE(target, nullptr);
   ASSERT_TRUE(waitUntilThePageTakesClicks(target, QPoint(500, 400)));
   QSignalSpy chosen(&window_, &OVHPWebMainWindow::attachmentChosen);
   struct Seen {
@@ -647,6 +652,7 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverEditableContent) {
       },
       kPageTimeMs));
   QWidget* target = window_.webView()->focusProxy();
+  ASSERT_NE(target, nullptr);
   ASSERT_TRUE(waitUntilThePageTakesClicks(target, QPoint(400, 450)));
   MenuWatcher menus(window_.webView());
   qApp->installEventFilter(&menus);

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "IM_Logger.h"
+#include "InputTargets.h"
 #include "ImportTestSupport.h"
 #include "LoadDVDPreferencesWndCtrl.h"
 #include "MGCheckButton.h"
@@ -933,10 +934,11 @@ TEST_F(ImportSheetTest, CancelledRepairKeepsWhatWasRepairedAndLeavesNoPartialCop
       if (!clicked && ctr_.isVobRepairing() &&
           QFileInfo(MediaLoaderCtr::repairMarkPath(firstCopy)).isFile()) {
         clicked = true;
-        if (escape)
-          QTest::keyClick(ctr_.window()->windowHandle(), Qt::Key_Escape);
-        else
+        if (escape) {
+          EXPECT_TRUE(testsupport::keyClickIntoWindow(ctr_.window(), Qt::Key_Escape));
+        } else {
           QTest::mouseClick(ctr_.closeBtn(), Qt::LeftButton);
+        }
       }
     });
     watch.start(1);

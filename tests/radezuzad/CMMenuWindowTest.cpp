@@ -6,11 +6,14 @@
 #include "CMMenuItem.h"
 #include "CMMenuTarget.h"
 #include "CMMenuWindow.h"
+#include "InputTargets.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
@@ -312,4 +315,58 @@ TEST_F(CMMenuWindowTest, AChoiceThatDropsTheMenuIsSafe) {
   shown.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(weak.expired());
+}
+
+// The window that had the keyboard has it again once the menu is gone, for
+// the window system too (its focus window), and the field in it that had it
+// as well. Here the pop-up has been activated before it closes.
+TEST_F(CMMenuWindowTest, TheKeyboardGoesBackToItsWindowWhenTheMenuCloses) {
+  auto* field = new QLineEdit(&view);
+  field->show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  field->setFocus();
+  ASSERT_TRUE(field->hasFocus());
+  const auto keyboardIsBack = [&] {
+    return QGuiApplication::focusWindow() == view.windowHandle() &&
+           QApplication::activeWindow() == &view && field->hasFocus();
+  };
+  EXPECT_TRUE(popUpAndDrive(menu, QPointF(10, 10), &view, [](CMMenuWindow* w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Down);
+    QTest::keyClick(w, Qt::Key_Return);
+  }));
+  EXPECT_TRUE(testsupport::waitFor(keyboardIsBack, 5000)) << testsupport::keyboardState();
+
+  EXPECT_FALSE(popUpAndDrive(menu, QPointF(10, 10), &view, [](CMMenuWindow* w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Escape);
+  }));
+  EXPECT_TRUE(testsupport::waitFor(keyboardIsBack, 5000)) << testsupport::keyboardState();
+}
+
+// A menu closed at once, before the window system has delivered the
+// activation of its pop-up: that activation arrives for a window already
+// gone, and still the keyboard ends with the window that had it.
+TEST_F(CMMenuWindowTest, TheKeyboardGoesBackWhenTheMenuClosesBeforeItWasActivated) {
+  auto* field = new QLineEdit(&view);
+  field->show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  field->setFocus();
+  // A timer due as soon as the menu's loop runs comes before the window
+  // system's events queued by the showing.
+  QTimer closer;
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [this] { menu->cancelTracking(); });
+  closer.start(0);
+  EXPECT_FALSE(menu->popUpContextMenuAtLocation(QPointF(10, 10), &view));
+  EXPECT_EQ(log, (QStringList{"willOpen", "didClose"}));
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        return QGuiApplication::focusWindow() == view.windowHandle() &&
+               QApplication::activeWindow() == &view && field->hasFocus();
+      },
+      5000))
+      << testsupport::keyboardState();
 }
