@@ -351,6 +351,12 @@ void SpoolMpvSession::observe(const QString& name) {
                                 MPV_FORMAT_NODE);
 }
 
+void SpoolMpvSession::observeChanges(const QString& name) {
+  if (!d->core) return;
+  mpvLib().mpv_observe_property(d->core, d->nextObserveId++, name.toUtf8().constData(),
+                                MPV_FORMAT_NONE);
+}
+
 QString SpoolMpvSession::errorText(int error) {
   const SpoolMpvFunctions* mpv = SpoolLibraries::mpv();
   return mpv ? QString::fromUtf8(mpv->mpv_error_string(error))

@@ -106,8 +106,14 @@ class SpoolMpvSession : public QObject {
   double propertyDouble(const QString& name, double fallback = 0) const;
   quint64 propertyAsync(const QString& name);  // propertyReplied(id, error, value)
   // Reports changes of a property through propertyChanged() (the first
-  // report comes at once with the current value).
+  // report comes at once with the current value). The core compares with
+  // the value it reported last: a change undone before the core got to
+  // report it (e.g. a pause that ends and comes back) is not reported.
   void observe(const QString& name);
+  // Reports every change of a property, also one undone before the report
+  // goes out, through propertyChanged() with no value (read it with
+  // property() when the report comes).
+  void observeChanges(const QString& name);
 
   // The core's words for an error code.
   static QString errorText(int error);

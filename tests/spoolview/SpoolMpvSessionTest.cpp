@@ -105,6 +105,27 @@ TEST(SpoolMpvSession, PlaysFromAPrivateProtocolAndAnswersById) {
   }
 }
 
+// A change the core undoes before it reports (a frame step's own pause and
+// play, here two settings in a row) may go unseen by observe(), never by
+// observeChanges(): the report comes without a value, the property is read.
+TEST(SpoolMpvSession, ObservedChangesAreReportedEvenWhenUndone) {
+  SpoolMpvSession session;
+  ASSERT_TRUE(session.initialize(SpoolMpvOptions{}));
+  QSignalSpy changed(&session, &SpoolMpvSession::propertyChanged);
+  session.observeChanges(QStringLiteral("pause"));
+  ASSERT_TRUE(waitFor([&] { return changed.count() > 0; }, 5000)) << "the first report";
+  EXPECT_EQ(changed.first().at(0).toString(), QStringLiteral("pause"));
+  EXPECT_FALSE(changed.first().at(1).isValid());
+  ASSERT_EQ(session.property(QStringLiteral("pause")).toBool(), true);
+  changed.clear();
+  ASSERT_TRUE(session.setProperty(QStringLiteral("pause"), false));
+  ASSERT_TRUE(session.setProperty(QStringLiteral("pause"), true));
+  ASSERT_TRUE(waitFor([&] { return changed.count() > 0; }, 5000));
+  EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("pause"));
+  EXPECT_FALSE(changed.last().at(1).isValid());
+  EXPECT_EQ(session.property(QStringLiteral("pause")).toBool(), true);
+}
+
 TEST(SpoolMpvSession, SoundOnlyCoreHasNoRenderer) {
   SpoolMpvSession session;
   SpoolMpvOptions options;
