@@ -85,6 +85,9 @@ bool IM_Player::Private::ensureSession() {
       [this](const QString& name, const QVariant& value) { onPropertyChanged(name, value); });
   s->observe(QStringLiteral("time-pos"));
   s->observe(QStringLiteral("eof-reached"));
+  // Every pause of the core, also one that a frame step begins and ends
+  // between two reports.
+  s->observeChanges(QStringLiteral("pause"));
   // The renderer must exist before a file with pictures is loaded.
   if (SpoolSwRenderer* renderer = s->renderer(); renderer && view) view->setRenderer(renderer);
   applyFlags();
@@ -311,6 +314,17 @@ void IM_Player::Private::onPropertyChanged(const QString& name, const QVariant& 
       // The picture the core had under way when the pause was taken came up
       // after it: it is the place the player rests at.
       reportProgress(true);
+    }
+  } else if (name == QLatin1String("pause")) {
+    // A frame step unpauses the core for one picture and pauses it again
+    // once that picture shows. A step still under way when play was asked
+    // (or taken by the core after the play: it may take commands in any
+    // order) would leave a playing player resting on the stepped picture,
+    // so while the player plays, a pause of the core's own is undone.
+    if (state == State::Playing && session->property(QStringLiteral("pause")).toBool()) {
+      IM_Logger::share().debug(
+          "IM_Player: the core paused itself (a frame step ended); playing on");
+      session->setProperty(QStringLiteral("pause"), false);
     }
   } else if (name == QLatin1String("eof-reached")) {
     // Only a playing item ends; a paused one rests at its last picture
@@ -632,6 +646,7 @@ void IM_Player::play() {
     // Resting on the picture of the place to start from: play on from it.
     d->restLoad = false;
     d->setState(Private::State::Playing);
+    d->dropSteps();
     d->startReportDue = !d->silent;
     d->lastProgressReport.invalidate();
     d->startAt = 0;
@@ -693,6 +708,7 @@ void IM_Player::resume() {
     return;
   }
   d->setState(Private::State::Playing);
+  d->dropSteps();
   if (d->approxTarget >= 0) {
     // Resting on a key picture near the place asked: play from the place.
     const double target = d->approxTarget;
@@ -711,6 +727,11 @@ void IM_Player::stop() {
   d->position = d->startAt = 0;
   d->setState(Private::State::Stopped);
   if (wasRunning) d->queueStopReport();
+}
+
+void IM_Player::Private::dropSteps() {
+  stepsAfterSeek = 0;
+  stepReportDue = false;
 }
 
 void IM_Player::Private::sendFrameStep(bool forward) {

@@ -135,6 +135,9 @@ struct IM_Player::Private {
   // A seek is asked and its picture not shown yet.
   bool seekUnderWay() const { return seekTarget >= 0 || loadStart >= 0 || seekEventAwaited; }
   void sendFrameStep(bool forward);
+  // Playing from here: the steps waiting for a seek are void (playback goes
+  // on from the seek's picture), and no step's picture is due as a report.
+  void dropSteps();
   void seekTo(double seconds, bool exact);
   void onPropertyChanged(const QString& name, const QVariant& value);
   void reachEnd();

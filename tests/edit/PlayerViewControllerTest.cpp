@@ -179,6 +179,7 @@ TEST(PlayerViewController, PlayAfterFrameStepsGoesOnFromTheSteppedPicture) {
   EXPECT_TRUE(s.ctrl.isPlay());
   ASSERT_TRUE(waitFor([&] { return s.owner.times.size() >= 3; }));
   for (double t : s.owner.times) EXPECT_GE(t, stepped - 0.041);
+  EXPECT_GT(s.owner.times.last(), stepped);
   // Frame steps on an item without pictures do nothing.
   s.ctrl.playOrPause();
   IM_MediaItemPtr sound = fileItem(testsupport::fixtureWav());
@@ -186,6 +187,30 @@ TEST(PlayerViewController, PlayAfterFrameStepsGoesOnFromTheSteppedPicture) {
   ASSERT_TRUE(s.loadPaused(sound));
   s.ctrl.nextFrame();
   EXPECT_TRUE(s.ctrl.isPause());
+}
+
+// Play pressed before the step's picture shows: the engine has the step
+// under way (it pauses again once the stepped picture is there), and
+// playback goes on all the same.
+TEST(PlayerViewController, PlayRightAfterAFrameStepPlaysOn) {
+  Stage s;
+  ASSERT_TRUE(s.loadPaused(fileItem(colourSequenceMp4())));
+  s.ctrl.seek(1.96, false);  // the last lime picture
+  // The bar's own report of the place and the engine's once its picture shows.
+  ASSERT_TRUE(waitFor([&] {
+    return std::count_if(s.owner.times.cbegin(), s.owner.times.cend(),
+                         [](double t) { return std::abs(t - 1.96) < 0.015; }) >= 2;
+  }));
+  ASSERT_TRUE(waitForColour(s.picture(), 'g'));
+  s.owner.times.clear();
+  s.ctrl.nextFrame();
+  s.ctrl.playOrPause();
+  EXPECT_TRUE(s.ctrl.isPlay());
+  ASSERT_TRUE(waitFor([&] { return s.engine()->virtualProgressTime() > 2.5; }))
+      << s.engine()->virtualProgressTime();
+  EXPECT_TRUE(s.ctrl.isPlay());
+  ASSERT_TRUE(waitFor([&] { return !s.owner.times.isEmpty() && s.owner.times.last() > 2.5; }));
+  for (double t : s.owner.times) EXPECT_GE(t, 1.96 - 0.041);
 }
 
 TEST(PlayerViewController, OptionHeightIsTakenOnlyWhenItFitsThePane) {

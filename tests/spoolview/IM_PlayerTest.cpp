@@ -528,6 +528,46 @@ TEST(IM_Player, StepsAskedDuringASeekGoFromItsPicture) {
   EXPECT_NEAR(s.player.virtualProgressTime(), 0.2, 0.015);
 }
 
+// A frame step unpauses the core for one picture and pauses it again. Play
+// asked before that picture shows (here in the same turn, so the core
+// always has the step under way) plays on all the same.
+TEST(IM_Player, PlayRightAfterAFrameStepPlaysOn) {
+  Stage s;
+  s.player.setMediaItem(fileItem(colourSequenceMp4()));
+  ASSERT_TRUE(s.playAndPause());
+  s.player.seekVirtualPlayTime(1.96);  // the last lime picture
+  ASSERT_TRUE(waitFor([&] {
+    return !s.rec.events.isEmpty() && s.rec.events.last().name == QLatin1String("progress") &&
+           std::abs(s.rec.events.last().virt - 1.96) < 0.015;
+  })) << s.rec.trace();
+  ASSERT_TRUE(waitForColour(s.view(), 'g'));
+  s.player.forward();
+  s.player.resume();
+  EXPECT_TRUE(s.player.isPlay());
+  ASSERT_TRUE(waitFor([&] { return s.player.virtualProgressTime() > 2.5; }))
+      << s.player.virtualProgressTime();
+  EXPECT_TRUE(s.player.isPlay());
+  EXPECT_TRUE(waitFor([&] {
+    const char c = viewColour(s.view());
+    return c == 'b' || c == 'w';
+  }));
+
+  // Steps asked during a seek and then played over: playback goes on from
+  // the seek's picture.
+  s.player.pause();
+  s.rec.events.clear();
+  s.player.seekVirtualPlayTime(0.96);
+  s.player.forward();
+  s.player.forward();
+  s.player.resume();
+  EXPECT_TRUE(s.player.isPlay());
+  ASSERT_TRUE(waitFor([&] { return s.player.virtualProgressTime() > 1.5; }))
+      << s.player.virtualProgressTime();
+  EXPECT_TRUE(s.player.isPlay());
+  ASSERT_FALSE(s.rec.events.isEmpty());
+  for (const Recorder::Event& e : s.rec.events) EXPECT_GE(e.virt, 0.96 - 0.015) << s.rec.trace();
+}
+
 TEST(IM_Player, AReceiverMayReleaseThePlayerInAnyReport) {
   for (const char* when : {"start", "progress", "stop"}) {
     QWidget host;
