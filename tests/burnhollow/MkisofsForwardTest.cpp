@@ -59,13 +59,28 @@ TEST(MkisofsTool, ASignalAfterGenisoimageWasReapedGoesToNoOtherProcess) {
   QByteArray program = QFile::encodeName(mkisofs);
   QByteArray option("-version");
   std::vector<char*> argv{program.data(), option.data(), nullptr};
+  // A sanitized build checks for leaks at exit by tracing its own threads,
+  // which cannot be done under our trace: the tool would abort instead of
+  // ending with its own status.
+  std::vector<QByteArray> env;
+  QByteArray asan("ASAN_OPTIONS=");
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+      asan.append(*e + 13).append(':');
+    else
+      env.emplace_back(*e);
+  }
+  env.push_back(asan.append("detect_leaks=0"));
+  std::vector<char*> envp;
+  for (QByteArray& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   TracedTool tool;
   tool.pid = ::fork();
   ASSERT_GE(tool.pid, 0);
   if (tool.pid == 0) {
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
     ::raise(SIGSTOP);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;
