@@ -11,6 +11,7 @@
 #include "FSTabIndicator.h"
 #include "FeedBack.h"
 #include "GolobFun.h"
+#include "LoopStallWatch.h"
 #include "MainMenuTarget.h"
 #include "MAAttachedWindow.h"
 #include "MGHoverButton.h"
@@ -383,11 +384,13 @@ TEST_F(MainWindowTest, TheDVDPromptWaitsForTheWindowAndLoadsOnlyIntoTheConvertPa
   sheet.show();
   ASSERT_EQ(ctrl->attachedSheet(), &sheet);
   ctrl->setLoadExistingDVDTiming(0, 20);
+  // The sheet stays up this long: a wait for the window on the main thread
+  // would hold the loop for all of it.
+  constexpr int kSheetUpMs = 2000;
+  testsupport::LoopStallWatch watch;
   ctrl->loadExistingDVDBackground();
-  QElapsedTimer responsive;
-  responsive.start();
-  testsupport::waitFor([] { return false; }, 300);
-  EXPECT_LT(responsive.elapsed(), 1000) << "the main thread was held up";
+  testsupport::waitFor([] { return false; }, kSheetUpMs);
+  EXPECT_LT(watch.longest(), testsupport::stallBound(kSheetUpMs)) << "the main thread was held up";
   EXPECT_EQ(promptLog().made, 0);
 
   sheet.hide();
@@ -435,13 +438,16 @@ TEST_F(MainWindowTest, AWaitingDVDPromptEndsWithTheWindow) {
   auto* sheet = new QDialog(ctrl->window());
   sheet->setWindowModality(Qt::WindowModal);
   sheet->show();
-  ctrl->setLoadExistingDVDTiming(0, 5000);
+  // Between two looks at the window the wait pauses this long: an end that
+  // waited for the pause would take nearly all of it.
+  constexpr int kPauseMs = 10000;
+  ctrl->setLoadExistingDVDTiming(0, kPauseMs);
   ctrl->loadExistingDVDBackground();
   testsupport::waitFor([] { return false; }, 100);
   QElapsedTimer timer;
   timer.start();
   ctrl.reset();
-  EXPECT_LT(timer.elapsed(), 1000) << "the wait held the window up";
+  EXPECT_LT(timer.elapsed(), testsupport::stallBound(kPauseMs)) << "the wait held the window up";
   testsupport::waitFor([] { return false; }, 100);
   EXPECT_EQ(promptLog().made, 0);
 }

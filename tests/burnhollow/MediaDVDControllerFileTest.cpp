@@ -56,6 +56,9 @@ QStringList filesUnder(const QString& folder) {
   return list;
 }
 
+// How often a job that polled for a step's end would look.
+constexpr int kStepPollMs = 1000;
+
 class ControllerFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,7 +95,10 @@ TEST_F(ControllerFiles, CopiesToAFolderLikeDvdbackup) {
                                      120000));
     sinceCopyEnd.start();
     ASSERT_TRUE(rec.waitForEnd());
-    EXPECT_LT(sinceCopyEnd.elapsed(), 500) << "the job's end waited for a poll";
+    // A job that looked for the step's end once a second from the step's
+    // start would notice it nearly a second after a copy this short.
+    EXPECT_LT(sinceCopyEnd.elapsed(), testsupport::stallBound(kStepPollMs))
+        << "the job's end waited for a poll";
     ASSERT_TRUE(rec.allFinished()) << rec.firstErrorText().toStdString();
     EXPECT_TRUE(rec.errors().empty());
     expectProgressWithin(rec, 3, 0, 100);

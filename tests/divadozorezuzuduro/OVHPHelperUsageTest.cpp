@@ -7,11 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QUuid>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -54,7 +54,7 @@ class FakeLink : public OVHPHelperLink {
     std::unique_lock<std::mutex> l(mutex_);
     ++aliveAsked_;
     threads_ << QThread::currentThread();
-    released_.wait(l, [this] { return !holdAlive_; });
+    released_.wait_until(l, holdEnd_, [this] { return !holdAlive_; });
     return alive_;
   }
 
@@ -79,12 +79,19 @@ class FakeLink : public OVHPHelperLink {
     std::lock_guard<std::mutex> l(mutex_);
     throwOnCollect_ = t;
   }
-  void hold(bool h) {
+  // Holds the answer to isAlive() until released, or for at most forMs.
+  void hold(bool h, int forMs = 60000) {
     {
       std::lock_guard<std::mutex> l(mutex_);
       holdAlive_ = h;
+      holdEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs);
     }
     released_.notify_all();
+  }
+  // The answer is held now: not released, and its time not up.
+  bool holding() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return holdAlive_ && std::chrono::steady_clock::now() < holdEnd_;
   }
   QList<OVHPUsageCount> received() {
     std::lock_guard<std::mutex> l(mutex_);
@@ -104,6 +111,7 @@ class FakeLink : public OVHPHelperLink {
   std::condition_variable released_;
   bool alive_ = true;
   bool holdAlive_ = false;
+  std::chrono::steady_clock::time_point holdEnd_;
   bool throwOnCollect_ = false;
   int takeAtMost_ = -1;
   int aliveAsked_ = 0;
@@ -221,15 +229,14 @@ TEST_F(HelperUsage, WhatTheHelperDidNotTakeStays) {
 
 TEST_F(HelperUsage, CountingNeverWaitsForTheHelper) {
   auto link = std::make_shared<FakeLink>();
-  link->hold(true);  // the helper does not answer
+  link->hold(true, 30000);  // the helper does not answer
   helper.commIncreaseDataCollect("Slow", "First");
   helper.setHelperLink(link);
   ASSERT_TRUE(testsupport::waitFor([&] { return link->aliveAsked() >= 1; }));
 
-  QElapsedTimer timer;
-  timer.start();
   for (int i = 0; i < 200; ++i) helper.commIncreaseDataCollect("Slow", "Burst");
-  EXPECT_LT(timer.elapsed(), 2000);
+  // The burst came back while the helper still held its answer.
+  EXPECT_TRUE(link->holding()) << "counting waited for the helper";
   EXPECT_EQ(helper.counter("Slow", "Burst"), 200);
   EXPECT_FALSE(helper.waitForUsageCounts(100)) << "the worker is still waiting for the helper";
 

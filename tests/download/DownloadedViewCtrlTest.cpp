@@ -129,7 +129,9 @@ TEST_F(FinishedListTest, AMissingFileIsRecordedAtOnceWithTheTasksFields) {
         finished(downloads_ + QStringLiteral("/gone-%1.mp4").arg(expectedRows));
     task.expectMediaQuality = c.quality;
     task.mediaThumbnail = workspace_ + QStringLiteral("/Thumbnail/t.jpg");
+    const QDateTime before = QDateTime::currentDateTime();
     list().addNodeByFinishedTask(task);
+    const QDateTime after = QDateTime::currentDateTime();
     ++expectedRows;
     // Not read: recorded and shown at the top straight away.
     EXPECT_FALSE(list().isNetWorkLoader());
@@ -138,7 +140,9 @@ TEST_F(FinishedListTest, AMissingFileIsRecordedAtOnceWithTheTasksFields) {
     EXPECT_EQ(item->filePath(), task.targetFileName);
     EXPECT_EQ(item->resolution(), c.resolution);
     EXPECT_EQ(item->thumbnailPath(), task.mediaThumbnail);
-    EXPECT_LE(qAbs(item->addDate().secsTo(QDateTime::currentDateTime())), 5);
+    // Dated as it was added (to the second).
+    EXPECT_LE(item->addDate().secsTo(before), 0);
+    EXPECT_LE(after.secsTo(item->addDate()), 0);
     const QList<QVariantMap> rows = LibraryFile(libraryPath()).downloaded();
     ASSERT_EQ(rows.size(), expectedRows);
     EXPECT_EQ(rows.last().value("FilePath").toString(), task.targetFileName);

@@ -962,6 +962,10 @@ struct TimedCall {
   std::thread::id thread;
 };
 
+// How long a stop or a destroy waits for the copy thread (DVDCopyEngine's
+// kStopWait).
+constexpr double kStopWaitSeconds = 2.0;
+
 TimedCall timedCall(const std::function<int()>& call, const QString& fifo) {
   TimedCall timed;
   const auto start = std::chrono::steady_clock::now();
@@ -995,7 +999,7 @@ TEST_F(HarrowfieldTest, AStopDoesNotWaitForAnOpenThatNeverReturns) {
   std::printf("a stop of the run waiting in an open took %.2f s\n", stop.seconds);
   EXPECT_EQ(stop.result, 1);
   EXPECT_GT(stop.seconds, 1.5);  // it did wait for the thread first
-  EXPECT_LT(stop.seconds, 3.0);
+  EXPECT_LT(stop.seconds, kStopWaitSeconds + 1.0);
   std::vector<Message> messages = engine.messages();
   ASSERT_EQ(messages.size(), beforeStop + 1) << describe(messages);
   EXPECT_EQ(messages.back(), (Message{6, 6, 0}));
@@ -1006,7 +1010,9 @@ TEST_F(HarrowfieldTest, AStopDoesNotWaitForAnOpenThatNeverReturns) {
   EXPECT_FALSE(engine.start());
   EXPECT_FALSE(engine.setTask(fixtureDvdFolder(), work(QStringLiteral("next"))));
   EXPECT_EQ(engine.lib().pause(engine.handle()) & 0xFF, 0);
-  EXPECT_LT(timedCall([&] { return engine.lib().stop(engine.handle()); }, fifo).seconds, 0.5);
+  // (One that waited for the thread again would take the whole kStopWait.)
+  EXPECT_LT(timedCall([&] { return engine.lib().stop(engine.handle()); }, fifo).seconds,
+            kStopWaitSeconds / 2);
   EXPECT_GT(threadCount(), threadsBefore);  // the run's thread is still there
 
   unblockFifo(fifo);
@@ -1072,7 +1078,7 @@ TEST_F(HarrowfieldTest, DestroyDoesNotWaitForAnOpenThatNeverReturns) {
     engine.forget();
     std::printf("%s: destroy took %.2f s\n", c.name, destroy.seconds);
     EXPECT_EQ(destroy.result, c.answer);
-    EXPECT_LT(destroy.seconds, c.run == Run::Stuck ? 3.0 : 1.0);
+    EXPECT_LT(destroy.seconds, c.run == Run::Stuck ? kStopWaitSeconds + 1.0 : kStopWaitSeconds / 2);
     if (c.run == Run::StuckAndStopped) {
       EXPECT_EQ(engine.messages().back(), (Message{6, 6, 0}));
     }
@@ -1183,16 +1189,19 @@ TEST_F(HarrowfieldTest, FoldersWhoseDVDFilesAreNoRegularFilesAreRefused) {
     ASSERT_FALSE(source.isEmpty());
 
     Engine engine;
+    // The FIFOs get no writer for this long: a task that opened one would
+    // wait all of it.
+    constexpr auto kHeld = 10s;
     const auto start = std::chrono::steady_clock::now();
     std::future<bool> taken = std::async(std::launch::async, [&] { return engine.setTask(source, destination); });
-    if (taken.wait_for(1s) != std::future_status::ready) {
+    if (taken.wait_for(kHeld) != std::future_status::ready) {
       ADD_FAILURE() << "the task waits in the open of a FIFO";
       // Writers for every open it may still make.
       while (taken.wait_for(100ms) != std::future_status::ready)
         for (const QString& fifo : fifos) unblockFifo(fifo);
     }
     const bool accepted = taken.get();
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), testsupport::stallBound(kHeld / 1ms) / 1000.0);
     if (c.refused) {
       EXPECT_FALSE(accepted);
       EXPECT_FALSE(engine.start());

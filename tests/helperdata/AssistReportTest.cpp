@@ -7,7 +7,6 @@
 
 #include <QDirIterator>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -159,19 +158,21 @@ TEST(AssistReportTest, ErrorDataNotAllowedSendsNothingAndCopiesNothing) {
 TEST(AssistReportTest, TheClientsCallReturnsAtOnceWhileTheServerStalls) {
   AssistWorld world;
   world.api->setFault(FakeUserAssistantApi::Fault::Stall, 60000);
-  OVUserAssistantErrorLogService::setRequestTimeoutMsForTesting(1500);
+  // Each report's request is held until it times out, seconds after the
+  // call that queued it.
+  OVUserAssistantErrorLogService::setRequestTimeoutMsForTesting(3000);
   const QString log = writeFile(world, "a.log", "log");
   const QString crash = writeFile(world, "a.crash", "crash");
   bool known = false;
   for (int round = 0; round < 2; ++round) {
-    QElapsedTimer t;
-    t.start();
     OVHPUserAssistantHelper::share().performSelector(
         "postLogDataWithProductID:productVersion:logs:crashReport:resource:"
         "notice:errorType:"
         "byUser:ofUserType:",
         {"3571", "2.0", log, crash, "", "", "E", "", "2"}, &known);
-    EXPECT_LT(t.elapsed(), 100);
+    // The call returned with its report still under way.
+    EXPECT_FALSE(OVUserAssistantService::share().waitUntilIdle(0))
+        << "the call waited for the report";
     EXPECT_TRUE(known);
   }
   ASSERT_TRUE(world.api->waitForRequests(1));

@@ -181,11 +181,13 @@ TEST_F(EndToEndReport, TheChannelAnswersAtOnceWhileAnUploadStalls) {
     // A report and a question on one connection, each answered while the
     // stall goes on. A call held by the stall would wait for all of it: the
     // API answers after two minutes, the FTP client gives up after a minute
-    // without progress. A free channel still waits for what the helper's
-    // main thread is doing when the call comes (the client's announcement
-    // ends in state files saved with a sync and a failed companion download
-    // put away): some tens of ms on a quiet machine, about a second when
-    // other programs keep the disk and every core busy.
+    // without progress; here each call gives up after kCallMs, so a held
+    // one takes all of that. A free channel still waits for what the
+    // helper's main thread is doing when the call comes (the client's
+    // announcement ends in state files saved with a sync and a failed
+    // companion download put away): some tens of ms on a quiet machine,
+    // about a second when other programs keep the disk and every core busy.
+    constexpr int kCallMs = 10000;
     const qint64 helperPid = helperProcess().processId();
     const QList<qint64> took = offMain([&] {
       QList<qint64> out;
@@ -201,13 +203,13 @@ TEST_F(EndToEndReport, TheChannelAnswersAtOnceWhileAnUploadStalls) {
         QElapsedTimer t;
         t.start();
         OVHPEventFrame::Reply reply;
-        if (connection.call(request, &reply, 10000) != OVHPEventConnection::Status::Ok) break;
+        if (connection.call(request, &reply, kCallMs) != OVHPEventConnection::Status::Ok) break;
         out << t.elapsed();
       }
       return out;
     });
     ASSERT_EQ(took.size(), 3);
-    for (qint64 ms : took) EXPECT_LT(ms, 3000);
+    for (qint64 ms : took) EXPECT_LT(ms, testsupport::stallBound(kCallMs));
     endHelper(/*kill=*/true);
   }
 }

@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -79,25 +78,26 @@ TEST_F(XmlDepthTest, ServiceAnswersDeeperThanTheBoundAreRefusedQuickly) {
     SCOPED_TRACE(c.depth);
     const QByteArray answer = nested(c.depth);
     RecordingDelegate delegate;
-    QElapsedTimer clock;
-    clock.start();
-
     OVHPCheckServerStatusResponseParser status(&delegate);
-    status.beginParseWithData(answer);
     OVHPCheckTipsResponseParser tips(&delegate);
-    tips.beginParseWithData(answer);
     OVHPCheckRemindResponseParser remind(&delegate);
-    remind.beginParseWithData(answer);
     OVHPCheckSuiteInfoResponseParser suite(&delegate);
-    suite.beginParseWithData(answer);
     OVHPCheckAdsResponseParser ads(&delegate);
-    ads.beginParseWithData(answer);
-    const bool documentRead = OVHPWebResponseParser::readDocument(answer).has_value();
+    bool documentRead = false;
+    const qint64 ms = testsupport::processorMs([&] {
+      status.beginParseWithData(answer);
+      tips.beginParseWithData(answer);
+      remind.beginParseWithData(answer);
+      suite.beginParseWithData(answer);
+      ads.beginParseWithData(answer);
+      documentRead = OVHPWebResponseParser::readDocument(answer).has_value();
+    });
 
     // Five parsers and a document over a few hundred kilobytes: a refusal
-    // stops at the first element too deep.
+    // stops at the first element too deep. Processor time, which a busy
+    // machine does not stretch.
     if (!c.read) {
-      EXPECT_LT(clock.elapsed(), 1000);
+      EXPECT_LT(ms, 1000);
     }
     EXPECT_EQ(documentRead, c.read);
     EXPECT_EQ(status.isServerOpen(), c.read);
@@ -129,23 +129,25 @@ TEST_F(XmlDepthTest, AssistantAnswersAndOwnFilesDeeperThanTheBoundAreRefused) {
     const QByteArray xml = nested(c.depth);
     const QString path = dir.filePath(QStringLiteral("deep-%1.xml").arg(c.depth));
     ASSERT_TRUE(testsupport::writeFile(path, xml));
-    QElapsedTimer clock;
-    clock.start();
 
     auto& acl = OVUserAssistantACLEntry::global();
     acl.resetForTesting();
-    acl.loadProdctAclFromData(xml);
-    // "Common" off switches collecting off only when the settings were read.
-    EXPECT_EQ(acl.commDataCollectEnabled(), !c.read);
-
-    EXPECT_EQ(OVHPComm::loadXMLDocument(path).has_value(), c.read);
-
     QDomDocument document;
     QString message;
     int line = 0;
-    EXPECT_EQ(OVHPXMLHelper::setBoundedContent(document, xml, &message, &line), c.read);
+    bool fileRead = false, contentSet = false;
+    // Processor time, which a busy machine does not stretch.
+    const qint64 ms = testsupport::processorMs([&] {
+      acl.loadProdctAclFromData(xml);
+      fileRead = OVHPComm::loadXMLDocument(path).has_value();
+      contentSet = OVHPXMLHelper::setBoundedContent(document, xml, &message, &line);
+    });
+    // "Common" off switches collecting off only when the settings were read.
+    EXPECT_EQ(acl.commDataCollectEnabled(), !c.read);
+    EXPECT_EQ(fileRead, c.read);
+    EXPECT_EQ(contentSet, c.read);
     if (!c.read) {
-      EXPECT_LT(clock.elapsed(), 1000);
+      EXPECT_LT(ms, 1000);
       EXPECT_TRUE(document.documentElement().isNull());
       EXPECT_EQ(message, OVHPXMLHelper::tooDeepMessage());
       EXPECT_EQ(line, 2);  // the chain lies on the document's second line

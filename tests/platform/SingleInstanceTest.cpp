@@ -331,10 +331,12 @@ TEST(SingleInstance, OnlyALockHeldByAnotherProcessMeansAnotherInstanceRuns) {
 TEST(SingleInstance, SendingWithoutAPrimaryFailsAtOnce) {
   SingleInstance instance(uniqueKey());
   QString error;
+  // A send that waited for a primary would wait all of its time-out.
+  constexpr int kTimeoutMs = 20000;
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(instance.sendToPrimary({"x"}, 5000, &error));
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_FALSE(instance.sendToPrimary({"x"}, kTimeoutMs, &error));
+  EXPECT_LT(clock.elapsed(), testsupport::stallBound(kTimeoutMs));
   EXPECT_FALSE(error.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // stand-in logind on a private bus: no test talks to the real system bus,
 // so nothing here can power off or suspend the machine.
 
+#include "LoopStallWatch.h"
 #include "SystemPower.h"
 #include "TestSupport.h"
 
@@ -232,11 +233,12 @@ class FakeLogind : public QObject, protected QDBusContext {
       delay = answerDelayMs_;
     }
     if (delay > 0) {
-      // Answered later, from this service's own thread.
+      // Answered later, from this service's own thread; not before the
+      // delay (a coarse timer may fire 5 % early).
       setDelayedReply(true);
       const QDBusMessage asked = message();
       QDBusConnection bus = connection();
-      QTimer::singleShot(delay, this, [this, asked, bus, call]() mutable {
+      QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, asked, bus, call]() mutable {
         QMutexLocker lock(&mutex_);
         calls_ << call;
         bus.send(denied_ ? asked.createErrorReply(QDBusError::AccessDenied,
@@ -424,7 +426,8 @@ TEST_F(PrivateBus, RefusalsAndMissingServiceAreReportedAsFailures) {
 TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
   // logind takes its time (the user is authorising): the caller goes on, and
   // the answer, or the refusal with its reason, comes through the event loop.
-  constexpr int kDelayMs = 1500;
+  // A request or a loop that waited for logind would stand still this long.
+  constexpr int kDelayMs = 3000;
   logind->setAnswerDelayMs(kDelayMs);
   SystemPower power;
   power.setBackend(std::make_shared<LogindPowerBackend>(address));
@@ -457,10 +460,7 @@ TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
     logind->setDenied(c.denied);
     logind->setListed(c.listed);
     const int callsBefore = int(logind->calls().size());
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(20);
+    testsupport::LoopStallWatch watch;
     bool answered = false, ok = !c.ok;
     QString reason;
     QElapsedTimer clock;
@@ -470,7 +470,11 @@ TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
       ok = accepted;
       reason = why;
     });
-    EXPECT_LT(clock.elapsed(), 300) << "the request waited for logind";
+    // logind notes a power call when it answers it: it still holds this one.
+    if (!c.asked.isEmpty()) {
+      EXPECT_FALSE(logind->calls().mid(callsBefore).contains(c.asked))
+          << "the request waited for logind";
+    }
     EXPECT_FALSE(answered) << "answered from inside the call";
     ASSERT_TRUE(testsupport::waitFor([&] { return answered; }, 20000));
     EXPECT_EQ(ok, c.ok);
@@ -478,7 +482,7 @@ TEST_F(PrivateBus, AskingWithoutWaitingKeepsTheEventLoopRunning) {
     if (!c.asked.isEmpty()) {
       EXPECT_GE(clock.elapsed(), kDelayMs - 100);
       // The loop kept turning while logind thought it over.
-      EXPECT_GE(ticks, kDelayMs / 20 / 3);
+      EXPECT_LT(watch.longest(), testsupport::stallBound(kDelayMs));
       EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors", c.asked}));
     } else {
       EXPECT_EQ(logind->calls().mid(callsBefore), QStringList({"ListInhibitors"}))

@@ -251,6 +251,8 @@ TEST_F(UpdaterTest, AutomaticChecksFollowTheIntervalFromTheLastCheck) {
   updater.setFeedURL(server.url(QStringLiteral("/appcast.xml")));
   QList<UpdateCheckResult> results;
   QObject::connect(&updater, &Updater::checkFinished, [&](const UpdateCheckResult& r) { results.append(r); });
+  const QDateTime before = updater.lastUpdateCheckDate();
+  ASSERT_TRUE(before.isValid());
   QElapsedTimer clock;
   clock.start();
   updater.setUpdateCheckInterval(1);
@@ -262,8 +264,10 @@ TEST_F(UpdaterTest, AutomaticChecksFollowTheIntervalFromTheLastCheck) {
   EXPECT_GE(clock.elapsed(), 800) << "checked before the interval had passed";
   EXPECT_FALSE(results[0].userInitiated);
   EXPECT_EQ(results[0].status, Status::UpToDate);
+  // Noted by this check as it started, an interval after the one before.
   const QDateTime last = updater.lastUpdateCheckDate();
-  EXPECT_LE(qAbs(last.msecsTo(QDateTime::currentDateTimeUtc())), 1000);
+  EXPECT_GE(last, before.addSecs(1));
+  EXPECT_LE(last, QDateTime::currentDateTimeUtc());
 
   // The next one follows one interval later.
   ASSERT_TRUE(testsupport::waitFor([&] { return results.size() == 2; }, 5000));

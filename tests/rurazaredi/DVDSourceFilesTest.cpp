@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,9 +21,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 using namespace testsupport;
 
@@ -86,6 +89,59 @@ QMap<QString, QByteArray> filesUnder(const QString& folder) {
 }
 
 QString q(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The named pipes under folder (not followed through links).
+QStringList pipesUnder(const QString& folder) {
+  QStringList pipes;
+  QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+      pipes << path;
+  }
+  return pipes;
+}
+
+// Gives the pipes a writer heldMs after it is made, unless it goes first:
+// until then a reader that opened one waits in open(). A check that did
+// returns only then, and came() tells it.
+class LateWriter {
+ public:
+  LateWriter(const QStringList& pipes, int heldMs)
+      : thread_([this, pipes, heldMs] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (gone_.wait_for(lock, std::chrono::milliseconds(heldMs), [this] { return going_; }))
+            return;
+          came_ = true;
+          lock.unlock();
+          for (const QString& pipe : pipes) {
+            const int fd =
+                ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+          }
+        }) {}
+  ~LateWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      going_ = true;
+    }
+    gone_.notify_all();
+    thread_.join();
+  }
+  bool came() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return came_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable gone_;
+  bool going_ = false;
+  bool came_ = false;
+  std::thread thread_;
+};
 
 int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
 
@@ -221,10 +277,12 @@ TEST_F(DVDSourceFilesTest, EveryPlaceAPlayerLooksIsChecked) {
     const int before = openDescriptors();
     QString error;
     Failure failure = Failure::None;
-    QElapsedTimer clock;
-    clock.start();
-    const std::shared_ptr<DVDSourceFiles> files = DVDSourceFiles::open(dvd, &error, &failure);
-    EXPECT_LT(clock.elapsed(), 2000) << "the check waited";
+    std::shared_ptr<DVDSourceFiles> files;
+    {
+      LateWriter writer(pipesUnder(dvd), 10000);
+      files = DVDSourceFiles::open(dvd, &error, &failure);
+      EXPECT_FALSE(writer.came()) << "the check waited for a pipe";
+    }
     EXPECT_EQ(failure, shape.failure) << error;
     EXPECT_EQ(bool(files), shape.failure == Failure::None) << error;
     for (const QString& name : shape.named)

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -418,6 +419,15 @@ TEST_F(ThumbnailCenterTest, SpecialFilesAnswerAtOnceAndHoldUpNoOtherRequest) {
   std::vector<Answer> special;
   RecordingTarget specialTarget(&special);
   RecordingTarget good;
+  // No FIFO has a writer until this long after the requests: a request that
+  // waited for one, and any request behind it, would wait that long. Then
+  // the readers waiting are let go, so that a build that waits ends.
+  constexpr int kHeldMs = 10000;
+  const qint64 bound = testsupport::stallBound(kHeldMs);
+  QTimer letGo;
+  letGo.setSingleShot(true);
+  QObject::connect(&letGo, &QTimer::timeout, [&] { releaseWaitingReaders(release.fifos); });
+  letGo.start(kHeldMs);
   QElapsedTimer clock;
   clock.start();
   for (int i = 0; i < count; ++i) {
@@ -429,12 +439,15 @@ TEST_F(ThumbnailCenterTest, SpecialFilesAnswerAtOnceAndHoldUpNoOtherRequest) {
   center_.thumbnailWithDVDPath(disc + QStringLiteral(":1"), &specialTarget, 2.0, 1, -1);
   center_.thumbnailWithMediaPath(mp4, &good, QSize(240, 135));
 
-  ASSERT_TRUE(testsupport::waitFor([&] { return !good.answers.empty(); }, 10000)) << "the good file waited";
-  EXPECT_LT(clock.elapsed(), 2000);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !good.answers.empty(); }, 2 * kHeldMs))
+      << "no answer";
+  EXPECT_LT(clock.elapsed(), bound) << "the good file waited";
   EXPECT_FALSE(center_.pickThumbnailWithMediaPath(mp4, -1, -1).isEmpty());
   // Every FIFO request has its one answer, with no picture.
-  ASSERT_TRUE(testsupport::waitFor([&] { return special.size() >= size_t(count + 1); }, 2000));
-  EXPECT_TRUE(center_.waitUntilIdle(2000));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return special.size() >= size_t(count + 1); }, 2 * kHeldMs));
+  EXPECT_TRUE(center_.waitUntilIdle(2 * kHeldMs));
+  EXPECT_LT(clock.elapsed(), bound) << "a FIFO was waited for";
   EXPECT_EQ(special.size(), size_t(count + 1));
   QStringList answered;
   for (const Answer& a : special) answered << a.path;

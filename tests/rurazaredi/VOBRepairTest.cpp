@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -321,24 +321,34 @@ TEST_F(VOBRepairTest, StopEndsPromptlyAndLeavesNothing) {
     std::unique_lock<std::mutex> lock(events.mutex);
     ASSERT_TRUE(events.changed.wait_for(lock, std::chrono::seconds(60), [&] { return events.held; }));
   }
-  // The repair is mid-way (held inside its progress message).
-  QElapsedTimer timer;
-  timer.start();
+  // The repair is mid-way, held inside its progress message until this test
+  // releases it once stopRepair() has returned, or a thread of its own does
+  // seconds later, so that a stopRepair() waiting for the repair ends.
+  const size_t heldAt = events.snapshot().size();
+  std::thread releaser([&events] {
+    std::unique_lock<std::mutex> lock(events.mutex);
+    if (!events.changed.wait_for(lock, std::chrono::seconds(20), [&] { return events.released; })) {
+      events.released = true;
+      events.changed.notify_all();
+    }
+  });
   repair.stopRepair();
-  EXPECT_LT(timer.elapsed(), 100) << "stopRepair() must not wait for the repair";
   {
     std::lock_guard<std::mutex> lock(events.mutex);
+    EXPECT_FALSE(events.released) << "stopRepair() waited for the repair";
     events.released = true;
   }
   events.changed.notify_all();
-  timer.restart();
-  ASSERT_TRUE(repair.waitForFinished(5000));
-  EXPECT_LT(timer.elapsed(), 2000);
+  releaser.join();
+  ASSERT_TRUE(repair.waitForFinished(60000));
 
   const auto e = events.snapshot();
   expectWellFormedEvents(e);
   EXPECT_LT(e.back().second, 0);
   EXPECT_LT(e[e.size() - 2].second, 100);
+  // Released, it stopped at its next step: nothing read after the progress
+  // it was held in.
+  EXPECT_EQ(e.size(), heldAt + 1);
   EXPECT_FALSE(repair.succeeded());
   EXPECT_FALSE(repair.errorString().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(dst));

@@ -2,10 +2,12 @@
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "slow-read-interposer.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -94,23 +96,37 @@ TEST(WaveformPlotTest, SourcesWithoutSoundFail) {
 }
 
 TEST(WaveformPlotTest, StoppingALongDecodeIsPrompt) {
-  const QString longWav = testsupport::ffmpegFixture(
+  const QString fixture = testsupport::ffmpegFixture(
       QStringLiteral("tone-10min.mp3"),
       {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100:duration=600", "-ac", "1", "-b:a", "64k"});
-  ASSERT_FALSE(longWav.isEmpty());
-  QElapsedTimer timer;
-  {
-    IM_WaveformPlot plot(audioItem(longWav, 600));
-    plot.start();
-    ASSERT_TRUE(testsupport::waitFor([&] { return plot.decodedSeconds() > 1; }, 20000));
-    // Parts already decoded are answered while the rest is still coming.
-    EXPECT_EQ(plot.getAudioSampleData(0, 0.5).size(), 50);
-    if (!plot.isFinished()) {
-      EXPECT_TRUE(plot.getAudioSampleData(0, 600).isEmpty());
+  ASSERT_FALSE(fixture.isEmpty());
+  // A copy of our own, each read of which the interposer linked into this
+  // program makes take a while: decoding all of it takes the best part of a
+  // minute, which a stop that waited for the decode would let it finish.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+  const QString longMp3 = folder + QStringLiteral("/tone-10min.mp3");
+  ASSERT_TRUE(QFile::copy(fixture, longMp3));
+  struct SlowReads {
+    explicit SlowReads(const QString& folder) {
+      slowReadsStart(QFile::encodeName(folder).constData(), 200);
     }
-    timer.start();
+    ~SlowReads() { slowReadsStop(); }
+  } slow(folder);
+
+  IM_WaveformPlot plot(audioItem(longMp3, 600));
+  plot.start();
+  ASSERT_TRUE(testsupport::waitFor([&] { return plot.decodedSeconds() > 1; }, 60000));
+  // Parts already decoded are answered while the rest is still coming.
+  EXPECT_EQ(plot.getAudioSampleData(0, 0.5).size(), 50);
+  if (!plot.isFinished()) {
+    EXPECT_TRUE(plot.getAudioSampleData(0, 600).isEmpty());
   }
-  EXPECT_LT(timer.elapsed(), 1000);
+  plot.stop();
+  // It returned with most of the file still to read.
+  EXPECT_LT(plot.decodedSeconds(), 300) << "the stop waited for the decode";
+  EXPECT_TRUE(plot.isFinished());
 }
 
 }  // namespace

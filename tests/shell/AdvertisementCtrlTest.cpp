@@ -214,9 +214,12 @@ TEST_F(AdvertisementCtrlTest, FailuresSetTheErrorAndAreNotCached) {
 }
 
 TEST_F(AdvertisementCtrlTest, TimeOutEndsTheWait) {
+  // The server sits on the page this long: a question that outlived its
+  // time-out would wait for all of it.
+  constexpr int kHeldMs = 10000;
   LoopbackHttpServer slow([](const HttpRequest&) {
     HttpResponse r = page();
-    r.delayMs = 5000;
+    r.delayMs = kHeldMs;
     return r;
   });
   AdvertisementCtrl::setRequestTimeoutMs(300);
@@ -226,7 +229,7 @@ TEST_F(AdvertisementCtrlTest, TimeOutEndsTheWait) {
   AdvertisementError error;
   EXPECT_FALSE(AdvertisementCtrl::zazSwitchWithURL(address, &error));
   EXPECT_EQ(error.code, -1);
-  EXPECT_LT(timer.elapsed(), 3000);
+  EXPECT_LT(timer.elapsed(), testsupport::stallBound(kHeldMs));
   EXPECT_EQ(AdvertisementCtrl::requestTimeoutMs(), 300);
   AdvertisementCtrl::setRequestTimeoutMs(0);
   EXPECT_EQ(AdvertisementCtrl::requestTimeoutMs(), AdvertisementCtrl::kDefaultRequestTimeoutMs);

@@ -140,6 +140,8 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
+qint64 stallBound(qint64 heldMs) { return heldMs / 2; }
+
 int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
                int timeoutMs) {
   QProcess p;

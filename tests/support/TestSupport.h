@@ -36,6 +36,13 @@ QByteArray fetchWithoutRedirect(const QUrl& url, int timeoutMs = 60000);
 // Runs the Qt event loop until pred() holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 15000);
 
+// How long a call may take that must not wait for something (a stalled
+// server, a hung tool, a held read) held heldMs from about the moment of the
+// call: half of it. A call that waits for what is held takes nearly all of
+// heldMs; the machine's own stalls (a loaded machine, a sanitizer) stay well
+// under half of a held time of seconds, whatever else runs.
+qint64 stallBound(qint64 heldMs);
+
 // Runs a program (argument list, no shell) and returns its exit code, or -1
 // when it could not be started or timed out. Output is captured when asked.
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,

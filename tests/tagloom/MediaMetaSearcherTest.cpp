@@ -349,8 +349,11 @@ TEST_F(MediaMetaSearcherTest, HostileAnswersGiveNothingAndSayWhyInBoundedTime) {
     EXPECT_EQ(song.title, QStringLiteral("kept"));
     EXPECT_TRUE(song.album.isEmpty() && song.artworkUrl.isEmpty());
 
-    // Six requests, each ended by its deadline at the latest.
-    EXPECT_LT(clock.elapsed(), 6 * c.timeoutMs + 2000);
+    // Six requests, each ended by its deadline at the latest. One that
+    // missed it would wait out the default deadline or the service's hang
+    // of a minute: allowed on top of the six deadlines is half the default.
+    EXPECT_LT(clock.elapsed(),
+              6 * c.timeoutMs + testsupport::stallBound(MediaMetaSearcher::kRequestTimeoutMs));
   }
   fake.setMode(FakeMetadataService::Mode::Normal);
   EXPECT_EQ(searcher.searchMoviesWithKeyword(QStringLiteral("harbour")).size(), 3);

@@ -150,14 +150,17 @@ TEST_F(DownloaderTest, TextThatIsNoAddressFailsAtOnce) {
 
 TEST_F(DownloaderTest, TimeOutFailsTheDownload) {
   center().setTimeoutInterval(300);
-  LoopbackHttpServer server([](const HttpRequest&) { return artwork::pictureAnswer(5000); });
+  // The server sits on the picture this long: a download that outlived its
+  // time-out would wait for all of it.
+  constexpr int kHeldMs = 10000;
+  LoopbackHttpServer server([](const HttpRequest&) { return artwork::pictureAnswer(kHeldMs); });
   Recorder r;
   QElapsedTimer clock;
   clock.start();
   center().addToImageDownloadQueue(server.url("/slow.png").toString(), &r);
-  ASSERT_TRUE(waitFor([&] { return r.done(); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return r.done(); }, 2 * kHeldMs));
   EXPECT_EQ(r.failed, 1);
-  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_LT(clock.elapsed(), testsupport::stallBound(kHeldMs));
 }
 
 TEST_F(DownloaderTest, OneDownloadPerAddressForEveryoneWaiting) {

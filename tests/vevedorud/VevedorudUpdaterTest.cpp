@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 
 #include "EngineTestSupport.h"
 #include "IM_Logger.h"
+#include "LoopStallWatch.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "Vevedorud.h"
@@ -266,22 +266,24 @@ TEST_F(VevedorudUpdaterTest, NoAddressNoUpdateAndNoRequest) {
 }
 
 TEST_F(VevedorudUpdaterTest, TheCheckDoesNotHoldUpTheEventLoop) {
-  tool_.delayMs = 1500;
-  QElapsedTimer clock;
-  clock.start();
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(50);
+  // The server sits on the release this long: a check that waited for the
+  // download, in the call or on the loop, would stand still for all of it.
+  constexpr int kHeldMs = 6000;
+  tool_.delayMs = kHeldMs;
+  testsupport::LoopStallWatch watch;
   Result result;
   QObject::connect(&updater_, &VevedorudUpdater::updateDidComplete,
                    [&](const QVariantMap& info) { result.completed = info; });
+  QElapsedTimer clock;
+  clock.start();
   updater_.checkForUpdate();
-  EXPECT_LT(clock.elapsed(), 200);
+  EXPECT_LT(clock.elapsed(), testsupport::stallBound(kHeldMs));
+  EXPECT_FALSE(result.completed.has_value());
   updater_.checkForUpdate();  // a second start while one runs changes nothing
   ASSERT_TRUE(testsupport::waitFor([&] { return result.completed.has_value(); }, 60000));
+  EXPECT_GE(clock.elapsed(), kHeldMs - 500) << "the release was not held";
   // The loop kept turning through the download and the version checks.
-  EXPECT_GT(ticks, int(clock.elapsed() / 50) / 2);
+  EXPECT_LT(watch.longest(), testsupport::stallBound(kHeldMs));
   EXPECT_FALSE(updater_.isChecking());
   EXPECT_EQ(server_->requestCount(), 2);
 }
@@ -487,18 +489,11 @@ TEST(VevedorudToolChoice, AKeptCopyThatNeverAnswersIsPassedOverWithoutHoldingUpT
 
   enginetest::Engine engine(QStringLiteral("tool-choice"), false);
   enginetest::Recorder window;
-  // A call that asked the kept copy would wait its 10 s; one that does not
-  // returns in milliseconds, though a sanitized build under a full machine
-  // has taken 109 ms.
-  constexpr qint64 kNoWaitMs = 1000;
-  // The main thread's loop: a timer every 20 ms never waits long for its turn.
-  QElapsedTimer sinceTick;
-  qint64 longestGap = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout,
-                   [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-  sinceTick.start();
-  ticker.start(20);
+  // The kept copy never answers, and is given 10 s to: a call or a loop
+  // that asked it would stand still that long.
+  constexpr qint64 kHeldMs = 10000;
+  const qint64 kNoWaitMs = testsupport::stallBound(kHeldMs);
+  testsupport::LoopStallWatch watch;
 
   const auto analyse = [&] {
     QElapsedTimer call;
@@ -528,8 +523,7 @@ TEST(VevedorudToolChoice, AKeptCopyThatNeverAnswersIsPassedOverWithoutHoldingUpT
   EXPECT_LT(call.elapsed(), kNoWaitMs);
   EXPECT_TRUE(testsupport::waitFor([&] { return window.heard(second, "Completed"); }, 60000))
       << window.of(second).join(' ').toStdString();
-  // (A blocking question waited 10 s for the kept copy.)
-  EXPECT_LT(longestGap, 3000) << "the main thread waited for a program";
+  EXPECT_LT(watch.longest(), kNoWaitMs) << "the main thread waited for a program";
 
   // Each kept copy was asked for its version once, and used for nothing else.
   EXPECT_EQ(testsupport::readFile(calls).toStdString(), "--version\n--version\n");

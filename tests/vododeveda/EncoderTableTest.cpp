@@ -5,12 +5,15 @@
 #include "EncoderSupport.h"
 #include "EncoderTable.h"
 #include "HardwareEncoderProbe.h"
+#include "TestSupport.h"
+#include "Vododeveda.h"
 #include "VuvavadorFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -133,15 +136,29 @@ TEST(EncoderTable, EncoderLimitsComeFromLibavcodec) {
 }
 
 TEST(EncoderTable, HardwareOnlyWhenADeviceReallyEncodes) {
-  // The machine's own nodes and ffmpeg; the probe's answer is awaited here
-  // only so that the checks below see it.
+  // The machine's own nodes and ffmpeg, through a script that notes each
+  // run; the probe's answer is awaited here only so that the checks below
+  // see it.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString runs = dir.filePath(QStringLiteral("runs"));
+  const QString ffmpeg = dir.filePath(QStringLiteral("ffmpeg"));
+  ASSERT_TRUE(testsupport::writeFile(
+      ffmpeg, "#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexec ffmpeg \"$@\"\n"));
+  ASSERT_TRUE(
+      QFile::setPermissions(ffmpeg, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  Vododeveda::setFFmpegProgram(ffmpeg);
+  struct Restore {
+    ~Restore() { Vododeveda::setFFmpegProgram(QString()); }
+  } restore;
   HardwareEncoderProbe::share().start();
   ASSERT_TRUE(HardwareEncoderProbe::share().waitUntilIdle(120000));
-  QElapsedTimer t;
-  t.start();
+  const QByteArray ranForTheAnswer = testsupport::readFile(runs);
   const QString device = WorkingVaapiDevice();
-  EXPECT_EQ(WorkingVaapiDevice(), device);  // answered once per process
-  EXPECT_LT(t.elapsed(), 50);
+  EXPECT_EQ(WorkingVaapiDevice(), device);
+  // Answered once per process: the lookups ran nothing and started nothing.
+  EXPECT_EQ(testsupport::readFile(runs), ranForTheAnswer);
+  EXPECT_FALSE(HardwareEncoderProbe::share().isRunning());
   const bool haveNodes =
       !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
   if (!haveNodes) {

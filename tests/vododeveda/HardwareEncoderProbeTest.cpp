@@ -195,29 +195,30 @@ TEST_F(ProbeTest, LookupsNeverWaitForARunningProbe) {
   probe.forget();
   probe.setRenderNodeFolder(nodes_);
 
-  // The engine's lookup starts the probe and answers software at once.
-  QElapsedTimer clock;
-  clock.start();
+  // The engine's lookup starts the probe and answers software at once: the
+  // probe, whose first test encode hangs until the probe's limit of seconds
+  // kills it, is still under way when it returns.
   EncoderChoice h264 = VideoEncoderFor(cc("H264"), true);
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_TRUE(probe.isRunning()) << "the lookup waited for the probe";
   EXPECT_EQ(h264.encoder, QStringLiteral("libx264"));
   EXPECT_FALSE(h264.hardware);
   ASSERT_TRUE(testsupport::waitFor([&] { return !calls().isEmpty(); }, kProbeWaitMs));
   ASSERT_TRUE(probe.isRunning());
 
-  // While the test encode hangs, every lookup still answers at once.
-  clock.restart();
+  // While the test encode hangs, every lookup still answers at once: they
+  // all come back while it is the only one that has run.
   for (int i = 0; i < 20; ++i) {
     h264 = VideoEncoderFor(cc("H264"), true);
     EXPECT_FALSE(h264.hardware);
     EXPECT_TRUE(WorkingVaapiDevice().isEmpty());
   }
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(calls().size(), 1) << "a lookup waited for the test encode";
   EXPECT_TRUE(probe.isRunning());
   EXPECT_FALSE(probe.waitUntilIdle(50));
 
   // Forgetting stops the hung test encode at once instead of after its limit.
-  clock.restart();
+  QElapsedTimer clock;
+  clock.start();
   probe.forget();
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_FALSE(probe.isRunning());

@@ -27,13 +27,14 @@ namespace {
 
 constexpr int kStalledReadMs = 10000;  // each slowed read of the DVD copy
 constexpr int kLong = 180000;
-// The main thread may stand still this long at most at any time while the
-// task stops.
-constexpr qint64 kMaxStallMs = 500;
 // A cancel sends SIGTERM and kills the child when it is still there after
 // 3 s: ffmpeg still waiting for the first bytes of its input does not act
 // on SIGTERM.
 constexpr qint64 kCancelGraceMs = 3000;
+// The main thread may stand still this long at most at any time while the
+// task stops: one that waited for the child's grace, or for the read, would
+// stand still for all of it.
+constexpr qint64 kMaxStallMs = kCancelGraceMs / 2;
 // What stopping may add to that (a feeder is waited for 2 s at most off the
 // main thread, not at all on it), with room for a busy machine.
 constexpr qint64 kStopSlackMs = 3000;
