@@ -210,33 +210,6 @@ SmallDisk::~SmallDisk() {
   if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
 }
 
-StallWatch::StallWatch() {
-  timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(2);
-  QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-}
-
-void StallWatch::start() {
-  clock_.start();
-  last_ = 0;
-  longest_ = 0;
-  timer_.start();
-}
-
-qint64 StallWatch::stop() {
-  tick();
-  timer_.stop();
-  return longest_;
-}
-
-void StallWatch::tick() {
-  const qint64 now = clock_.elapsed();
-  longest_ = std::max(longest_, now - last_);
-  last_ = now;
-}
-
-qint64 stallBound(qint64 heldMs) { return heldMs / 2; }
-
 HangEnder::HangEnder(const QString& name, const QByteArray& text, int seconds)
     : name_(name), text_(text) {
   thread_ = std::thread([this, seconds] {

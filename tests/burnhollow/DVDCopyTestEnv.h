@@ -75,32 +75,6 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-// The longest the main thread's event loop stood still while watched: a
-// timer ticks every 2 ms, and a call that holds the main thread shows as a
-// gap between two ticks (the watched call itself included).
-class StallWatch {
- public:
-  StallWatch();
-  void start();
-  // The longest gap in ms.
-  qint64 stop();
-
- private:
-  void tick();
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
-};
-
-// How long the code under test may hold the event loop while something it
-// must not wait for (a read, a tool) is held for heldMs from about the moment
-// of the call: half of it. A call that waits for what is held stands still
-// for nearly all of heldMs; the machine's own stalls (a loaded machine, a
-// sanitizer slowing widget drawing) stay well under half of a held time of
-// seconds, whatever else runs.
-qint64 stallBound(qint64 heldMs);
-
 // Kills the processes named `name` whose command line holds `text` once
 // they have run `seconds` (a tool made to hang), or all at once after
 // endAll(); the destructor ends them all and waits until they are gone.

@@ -30,6 +30,7 @@
 #include "CopyJobRecorder.h"
 #include "DVDCopyTestEnv.h"
 #include "DVDCopyWndCtrl.h"
+#include "LoopStallWatch.h"
 #include "MGHoverButton.h"
 #include "MGMessageBox.h"
 #include "MGProgressIndicator.h"
@@ -76,8 +77,8 @@ std::shared_ptr<BoxAnswer> answerNextBox(int button, std::function<void()> befor
   return answer;
 }
 
-using dvdtest::stallBound;
-using dvdtest::StallWatch;
+using testsupport::LoopStallWatch;
+using testsupport::stallBound;
 
 // Reads of the files under a folder take a second each while it lives.
 class SlowReads {
@@ -839,27 +840,27 @@ TEST_F(DVDCopyWindow, ClosingOrQuittingStopsTheCopyFirst) {
 TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
   constexpr int kReadMs = 3000;
   const qint64 bound = stallBound(kReadMs);
-  StallWatch watch;
+  LoopStallWatch watch(2);
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
     chooseTarget(w, "DVD Folder");
     w.lblCopySaveName()->setText(QStringLiteral("Slow"));
     SlowReads slow(dvdFolder_, kReadMs);
 
-    watch.start();
+    watch.restart();
     pressCopy(w);
     EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Copying);
     ASSERT_TRUE(SlowReads::readUnderWay());
     QTest::qWait(300);
-    EXPECT_LT(watch.stop(), bound) << "starting the copy";
+    EXPECT_LT(watch.longest(), bound) << "starting the copy";
 
     ASSERT_TRUE(SlowReads::freshReadUnderWay());
-    watch.start();
+    watch.restart();
     pressCopy(w);  // Cancel
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancelling…"));
     EXPECT_TRUE(w.isCopying());  // until the read has come back
     QTest::qWait(100);
-    EXPECT_LT(watch.stop(), bound) << "Cancel during a read";
+    EXPECT_LT(watch.longest(), bound) << "Cancel during a read";
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
     EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
@@ -874,11 +875,11 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     pressCopy(w);
     ASSERT_TRUE(SlowReads::freshReadUnderWay());
     auto stop = answerNextBox(1);
-    watch.start();
+    watch.restart();
     w.close();
     ASSERT_TRUE(stop->seen);
     QTest::qWait(100);
-    EXPECT_LT(watch.stop(), bound) << "closing the window during a read";
+    EXPECT_LT(watch.longest(), bound) << "closing the window during a read";
     EXPECT_TRUE(w.isVisible());  // until the job has ended
     slow.setDelay(100);
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, kJobMs));
@@ -895,10 +896,10 @@ TEST_F(DVDCopyWindow, SlowReadsNeverHoldTheWindow) {
     ASSERT_TRUE(SlowReads::freshReadUnderWay());
     QElapsedTimer quit;
     quit.start();
-    watch.start();
+    watch.restart();
     page_->stopAllTasksForQuit();
     const qint64 quitMs = quit.elapsed();
-    EXPECT_LT(watch.stop(), bound) << "quitting during a read";
+    EXPECT_LT(watch.longest(), bound) << "quitting during a read";
     EXPECT_LT(quitMs, bound) << "quitting waited for the read";
     EXPECT_FALSE(w.isCopying());
     EXPECT_TRUE(testsupport::waitFor([&] { return !w.isVisible(); }, 10000));
@@ -920,25 +921,25 @@ TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
   constexpr int kHeldSeconds = 8;
   dvdtest::HangEnder ender(QStringLiteral("xorriso"), stdioDisc.toUtf8(), kHeldSeconds);
   const qint64 bound = stallBound(kHeldSeconds * 1000);
-  StallWatch watch;
+  LoopStallWatch watch(2);
   runWindow([&](DVDCopyWndCtrl& w) {
     ASSERT_TRUE(load(w, dvdFolder_));
     chooseTarget(w, 0);
     w.lblCopySaveName()->setText(QStringLiteral("Unanswered"));
 
-    watch.start();
+    watch.restart();
     pressCopy(w);
     QTest::qWait(500);
-    EXPECT_LT(watch.stop(), bound) << "the check before a burn";
+    EXPECT_LT(watch.longest(), bound) << "the check before a burn";
     ASSERT_GT(hang.waitForHangingProcess(), 0);
     EXPECT_TRUE(w.isCheckingDisc());
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Cancel"));
     EXPECT_FALSE(w.lblCopySaveName()->isEnabled());
 
-    watch.start();
+    watch.restart();
     pressCopy(w);  // Cancel
     QTest::qWait(100);
-    EXPECT_LT(watch.stop(), bound) << "Cancel during the check";
+    EXPECT_LT(watch.longest(), bound) << "Cancel during the check";
     EXPECT_FALSE(w.isCheckingDisc());
     EXPECT_EQ(w.state(), DVDCopyWndCtrl::State::Idle);
     EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
@@ -946,10 +947,10 @@ TEST_F(DVDCopyWindow, TheBlankDiscCheckNeverHoldsTheWindow) {
 
     pressCopy(w);
     EXPECT_TRUE(w.isCheckingDisc());
-    watch.start();
+    watch.restart();
     w.close();
     QTest::qWait(100);
-    EXPECT_LT(watch.stop(), bound) << "closing the window during the check";
+    EXPECT_LT(watch.longest(), bound) << "closing the window during the check";
     EXPECT_FALSE(w.isVisible());
   });
   // The tools end; their late answers start nothing and show nothing.

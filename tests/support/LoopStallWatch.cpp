@@ -12,6 +12,12 @@ LoopStallWatch::LoopStallWatch(int intervalMs) {
   timer_.start();
 }
 
+void LoopStallWatch::restart() {
+  clock_.restart();
+  last_ = 0;
+  longest_ = 0;
+}
+
 qint64 LoopStallWatch::longest() {
   tick();
   return longest_;

@@ -13,6 +13,8 @@ class LoopStallWatch {
   explicit LoopStallWatch(int intervalMs = 10);
   LoopStallWatch(const LoopStallWatch&) = delete;
   LoopStallWatch& operator=(const LoopStallWatch&) = delete;
+  // Forgets the gaps so far: longest() counts from now.
+  void restart();
   // The longest gap in ms so far.
   qint64 longest();
 

@@ -6,6 +6,7 @@
 // must end on its own, harmlessly, once the read returns.
 
 #include "ConvertTaskTestSupport.h"
+#include "LoopStallWatch.h"
 
 #include "OVIFOFileInfo.h"
 #include "ProcessHandle.h"
@@ -38,35 +39,6 @@ constexpr qint64 kMaxStallMs = kCancelGraceMs / 2;
 // What stopping may add to that (a feeder is waited for 2 s at most off the
 // main thread, not at all on it), with room for a busy machine.
 constexpr qint64 kStopSlackMs = 3000;
-
-// The longest the main thread's event loop stood still while watched: a
-// timer ticks every 2 ms, and a call holding the main thread shows as a gap
-// between two ticks.
-class StallWatch {
- public:
-  StallWatch() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    clock_.start();
-    timer_.start();
-  }
-  qint64 longest() {
-    tick();
-    return longest_;
-  }
-
- private:
-  void tick() {
-    const qint64 now = clock_.elapsed();
-    longest_ = std::max(longest_, now - last_);
-    last_ = now;
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
-};
 
 // Threads of this process feeding a DVD title to ffmpeg, by their name.
 int feederThreads() {
@@ -169,7 +141,7 @@ TEST_F(StalledDvdReadTest, StoppingTheTaskNeitherWaitsForTheReadNorHoldsTheMainT
         children.first(), [](qint64 p) { return ffmpegChildren().contains(p); });
     ASSERT_TRUE(ffmpeg.isValid());
 
-    StallWatch watch;
+    testsupport::LoopStallWatch watch(2);
     QElapsedTimer clock;
     clock.start();
     qint64 endedAfter = -1;
