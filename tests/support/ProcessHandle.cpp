@@ -96,14 +96,23 @@ QByteArray procStatField(qint64 pid, int field) {
   return stat.mid(close + 2).trimmed().split(' ').value(field - 3);
 }
 
-pid_t startWaiterAt(pid_t wanted) {
+namespace {
+
+// A child with the process number `wanted` (0 in the child, as fork()).
+long cloneAt(pid_t wanted) {
   pid_t numbers[1] = {wanted};
   clone_args args;
   std::memset(&args, 0, sizeof args);
   args.exit_signal = SIGCHLD;
   args.set_tid = reinterpret_cast<uintptr_t>(numbers);
   args.set_tid_size = 1;
-  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
+  return ::syscall(SYS_clone3, &args, sizeof args);
+}
+
+}  // namespace
+
+pid_t startWaiterAt(pid_t wanted) {
+  const long rc = cloneAt(wanted);
   if (rc == 0) {
     ::signal(SIGTERM, SIG_DFL);
     for (;;) ::pause();
@@ -117,13 +126,7 @@ pid_t startSignalKeepingWaiterAt(pid_t wanted) {
   sigset_t before;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  pid_t numbers[1] = {wanted};
-  clone_args args;
-  std::memset(&args, 0, sizeof args);
-  args.exit_signal = SIGCHLD;
-  args.set_tid = reinterpret_cast<uintptr_t>(numbers);
-  args.set_tid_size = 1;
-  const long rc = ::syscall(SYS_clone3, &args, sizeof args);
+  const long rc = cloneAt(wanted);
   if (rc == 0) {
     for (;;) ::pause();
   }
