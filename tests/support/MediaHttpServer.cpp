@@ -114,6 +114,7 @@ struct MediaHttpServer::Impl {
   std::atomic<int> active{0};
   std::atomic<int> maxActive{0};
   std::function<bool(const MediaRequest&)> bodyFilter;
+  std::function<bool(const MediaRequest&)> throttlePick;  // unset: every request
   std::atomic<int> filtered{0};
   std::atomic<int> maxFiltered{0};
   int holdUntil = 0;  // filtered bodies wait until this many are being sent
@@ -191,12 +192,15 @@ struct MediaHttpServer::Impl {
                 qint64 count, qint64 rate) {
     raise(maxActive, ++active);
     bool counted = false;
+    bool throttled = true;
     {
-      std::function<bool(const MediaRequest&)> filter;
+      std::function<bool(const MediaRequest&)> filter, pick;
       {
         std::lock_guard<std::mutex> l(lock);
         filter = bodyFilter;
+        pick = throttlePick;
       }
+      throttled = !pick || pick(req);
       if (filter && filter(req)) {
         counted = true;
         raise(maxFiltered, ++filtered);
@@ -214,7 +218,7 @@ struct MediaHttpServer::Impl {
     while (done < count && !stopping) {
       // The server's throttle may change while a body is sent (a test
       // speeding up a slow transfer); a resource's own one does not.
-      const qint64 now = r.throttle >= 0 ? r.throttle : throttle.load();
+      const qint64 now = r.throttle >= 0 ? r.throttle : throttled ? throttle.load() : 0;
       if (now != rate) {
         rate = now;
         start = Clock::now();
@@ -299,6 +303,7 @@ struct MediaHttpServer::Impl {
 
       std::optional<MediaResource> found;
       qint64 rate;
+      std::function<bool(const MediaRequest&)> pick;
       {
         std::lock_guard<std::mutex> l(lock);
         log << req;
@@ -308,7 +313,9 @@ struct MediaHttpServer::Impl {
         auto it = resources.constFind(path);
         if (it != resources.cend()) found = *it;
         rate = throttle;
+        pick = throttlePick;
       }
+      if (pick && !pick(req)) rate = 0;
       if (!found) {
         std::function<std::optional<MediaResource>(const MediaRequest&)> fb;
         {
@@ -516,6 +523,11 @@ int MediaHttpServer::activeBodies() const { return d->active; }
 int MediaHttpServer::maxActiveBodies() const { return d->maxActive; }
 void MediaHttpServer::resetMaxActiveBodies() { d->maxActive = d->active.load(); }
 qint64 MediaHttpServer::bytesSent() const { return d->sent; }
+
+void MediaHttpServer::throttleOnly(std::function<bool(const MediaRequest&)> pick) {
+  std::lock_guard<std::mutex> l(d->lock);
+  d->throttlePick = std::move(pick);
+}
 
 void MediaHttpServer::setBodyFilter(std::function<bool(const MediaRequest&)> filter) {
   std::lock_guard<std::mutex> l(d->lock);

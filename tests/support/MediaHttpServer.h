@@ -71,6 +71,9 @@ class MediaHttpServer {
 
   // Bytes per second for each connection's body; 0 for no limit.
   void setThrottle(qint64 bytesPerSecond);
+  // The throttle holds back only the requests `pick` picks (e.g. a
+  // downloader's transfers, not the probes before them); unset, all.
+  void throttleOnly(std::function<bool(const MediaRequest&)> pick);
 
   // Every request so far, in arrival order; those for one path.
   QList<MediaRequest> requests() const;

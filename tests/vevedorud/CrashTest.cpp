@@ -52,6 +52,7 @@ TEST(Crash, KilledWhileDownloadingEveryTaskComesBackAndResumesWithARange) {
   VideoSite site;
   ASSERT_TRUE(site.isReady());
   site.server().setThrottle(500 * 1000);
+  site.server().throttleOnly(isTransfer);  // the probes before them go at once
   const QString root = testsupport::homeDir() + "/crash";
   const QString library = root + "/Library.db", folder = root + "/Downloads";
   QDir().mkpath(folder);

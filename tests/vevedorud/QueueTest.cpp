@@ -90,8 +90,11 @@ TEST(Queue, ParallelLimitIsHonouredAndOrderFollowsRearrange) {
   ASSERT_TRUE(site.isReady());
   // Each download takes about two seconds. How long a task's analysis takes
   // before its body starts depends on the machine, and one body could end
-  // before the next starts: the bodies wait until two are under way.
+  // before the next starts: the bodies wait until two are under way. Only
+  // the transfers are slowed: a probe read at their pace made an analysis
+  // last most of the half minute a task is given to start.
   site.server().setThrottle(30 * 1000);
+  site.server().throttleOnly(isTransfer);
   site.server().setBodyFilter([](const MediaRequest& r) {
     return r.path.startsWith("/media/clip240.mp4?") && isTransfer(r);
   });
