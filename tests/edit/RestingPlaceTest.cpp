@@ -117,11 +117,17 @@ IM_MediaItemPtr counterItem() {
   return item;
 }
 
-// Plays for about `ms` (from where the preview stands).
+// Plays on until the preview has moved about `ms` of the clip on from where
+// it stands. Counted on the clip's clock, not the wall's: a loaded machine
+// that starts the play late would otherwise pause it next to where it was,
+// too near the last cut to cut again.
 void playFor(PlayerViewController* p, int ms) {
+  const double from = p->progressTime();
   if (!p->isPlay()) p->playOrPause();
   ASSERT_TRUE(waitFor([&] { return p->isPlay(); }, 5000));
-  QTest::qWait(ms);
+  ASSERT_TRUE(waitFor([&] { return !p->isPlay() || p->progressTime() >= from + ms / 1000.0; },
+                      30000))
+      << "the play stood still at " << p->progressTime() << " s";
   ASSERT_TRUE(p->isPlay()) << "the clip ended too early";
 }
 
