@@ -303,7 +303,6 @@ struct MediaHttpServer::Impl {
 
       std::optional<MediaResource> found;
       qint64 rate;
-      std::function<bool(const MediaRequest&)> pick;
       {
         std::lock_guard<std::mutex> l(lock);
         log << req;
@@ -313,9 +312,7 @@ struct MediaHttpServer::Impl {
         auto it = resources.constFind(path);
         if (it != resources.cend()) found = *it;
         rate = throttle;
-        pick = throttlePick;
       }
-      if (pick && !pick(req)) rate = 0;
       if (!found) {
         std::function<std::optional<MediaResource>(const MediaRequest&)> fb;
         {
