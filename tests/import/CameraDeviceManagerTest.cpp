@@ -124,17 +124,21 @@ TEST_F(CameraDeviceManagerTest, UnpluggingTheLoadingCameraLetsTheWaitingOneLoad)
   ASSERT_TRUE(waitFor([&] { return source->waitingCameras().size() == 1; }, kWaitMs));
   camerafixtures::plugCamera("sdw1", second, QString(), "Second");
   ASSERT_TRUE(waitFor([&] { return source->waitingCameras().size() == 2; }, kWaitMs));
-  const bool firstStillLoading =
-      source->waitingCameras().at(0)->loadstart() == cameraMediaItem::kLoading;
 
+  // The unplug reaches the manager through the disk watcher, so on a loaded
+  // machine the first camera's load may have ended by then. Either way the
+  // end is whole: a camera announced as loaded was not cancelled, one never
+  // announced was cancelled once, and the first is gone.
   camerafixtures::unplugCamera("sdv1");
-  ASSERT_TRUE(waitFor([&] { return listener.events.contains("add Second"); }, kWaitMs))
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return listener.events.contains("add Second") &&
+               listener.events.contains("delete First");
+      },
+      kWaitMs))
       << qPrintable(listener.events.join(", "));
-  if (firstStillLoading) {
-    EXPECT_EQ(status.cancelled, 1);
-    EXPECT_TRUE(listener.events.contains("delete First"));
-    EXPECT_FALSE(listener.events.contains("add First"));
-  }
+  EXPECT_EQ(status.cancelled, listener.events.contains("add First") ? 0 : 1)
+      << qPrintable(listener.events.join(", "));
   EXPECT_EQ(manager().cameraMediaItemCount(), 1);
   EXPECT_EQ(manager().cameraMediaItemAtIndex(0)->productName(), "Second");
 }
