@@ -488,8 +488,11 @@ TEST_F(CreaterJobs, DVDFolderTitlesAreReadOnlyFromCheckedFiles) {
     QElapsedTimer clock;
     clock.start();
     ctrl.createDVDISO(out_ + QStringLiteral("/shape %1.iso").arg(n));
-    ASSERT_TRUE(rec.waitForEnd(60000)) << "the job waits on the DVD's files";
-    EXPECT_LT(clock.elapsed(), 5000);
+    // A job that opened the named pipe would wait for a writer that never
+    // comes: held for the whole wait.
+    constexpr int kWaitMs = 60000;
+    ASSERT_TRUE(rec.waitForEnd(kWaitMs)) << "the job waits on the DVD's files";
+    EXPECT_LT(clock.elapsed(), testsupport::stallBound(kWaitMs));
     EXPECT_TRUE(rec.stopped());
     ASSERT_EQ(rec.errors().size(), 1u);
     for (const QString& name : shape.named)

@@ -238,8 +238,13 @@ TEST(OVUltraPlayer, ListsAndSelectsInnerAndExternalSubtitles) {
   SpoolMpvSession* core = sessionOf(player);
   ASSERT_NE(core, nullptr);
 
+  // The report of a choice is posted: wait for it too, so that it is not
+  // taken below for the report of the file's load.
+  const int innerBefore = rec.count("subtitle");
   player.setSubtitleStream(0, QString());
-  ASSERT_TRUE(waitFor([&] { return core->property("sid").toLongLong() == 1; }, 5000));
+  ASSERT_TRUE(waitFor(
+      [&] { return rec.count("subtitle") > innerBefore && core->property("sid").toLongLong() == 1; },
+      5000));
   EXPECT_EQ(core->property("current-tracks/sub/lang").toString(), "spa");
 
   const int loadedBefore = rec.count("subtitle");
