@@ -177,6 +177,7 @@ void IM_Player::Private::load(double virtualStart) {
   stepReportDue = false;
   position = virtualStart;
   loadStart = (!direct || virtualStart > 0) ? virtualStart : -1;
+  startSeekAsked = false;
   seekCommand = 0;
   seekEventAwaited = false;
   if (!session->loadFile(url)) {
@@ -202,6 +203,7 @@ void IM_Player::Private::unload() {
   approxTarget = -1;
   seekCommand = 0;
   seekEventAwaited = false;
+  startSeekAsked = false;
   stepsAfterSeek = 0;
   stepReportDue = false;
 }
@@ -276,10 +278,12 @@ void IM_Player::Private::onPlaybackRestarted() {
     filterCommandsAhead = false;
     if (state == State::Playing) sendFilterCommands();
   }
-  // The start seek of a load is no seek of the caller's.
-  const bool seekDone = seekTarget >= 0 && !startSeekRunning;
+  // The start seek of a load is no seek of the caller's, unless the caller
+  // asked for its place while the file opened.
+  const bool seekDone = seekTarget >= 0 && (!startSeekRunning || startSeekAsked);
   seekTarget = -1;
   startSeekRunning = false;
+  startSeekAsked = false;
   const double pos = session->propertyDouble(QStringLiteral("time-pos"), position);
   if (std::isfinite(pos)) position = std::max(0.0, pos);
   pictureShown = true;
@@ -469,6 +473,7 @@ void IM_Player::Private::onCommandReplied(quint64 id, int error) {
       seekEventAwaited = false;
       seekTarget = -1;
       startSeekRunning = false;
+      startSeekAsked = false;
     }
     return;
   }
@@ -802,12 +807,14 @@ void IM_Player::Private::seekTo(double seconds, bool exact) {
     // to the new place.
     loadStart = seconds;
     position = seconds;
+    startSeekAsked = true;
     return;
   }
   if (effects) applyFilterOption(false);  // the seek makes a new chain
   seekTarget = seconds;
   stepsAfterSeek = 0;  // a new place: the steps asked before it are void
   startSeekRunning = false;
+  startSeekAsked = false;
   askedPosition = seconds;
   if (!exact) approxTarget = seconds;
   sendSeek(seconds, exact);

@@ -79,6 +79,9 @@ struct IM_Player::Private {
   // that seek are not reported.
   double loadStart = -1;                   // the seek to make when the file is loaded; -1 none
   bool startSeekRunning = false;           // that seek is the one under way
+  // The caller asked for a place while the file opened: the start seek
+  // goes there, and where it lands is told like any seek of the caller's.
+  bool startSeekAsked = false;
   // The last seek sent (a load's start seek or the caller's). The core
   // answers the command before it begins the seek, so the playback restarts
   // that come before the first SEEK event after that answer are those of

@@ -330,10 +330,18 @@ TEST(IM_Player, ASeekRightAfterATrimChangeIsNotLost) {
 
   item->insertTrimSection(TrimSection::initWithStart(2.0, 0.6), 0);  // blue first
   s.player.updateTrimsInfo();
+  const int progressBefore = s.rec.count(QStringLiteral("progress"));
   s.player.seekVirtualPlayTime(0.1);
   ASSERT_TRUE(waitForColour(s.view(), 'b')) << viewColour(s.view());
+  // Where the seek landed (the core's picture, not quite the place asked) is
+  // told as for any seek, so that the views show the picture on show.
+  ASSERT_TRUE(waitFor([&] { return s.rec.count(QStringLiteral("progress")) > progressBefore; }))
+      << s.rec.trace();
   idle(300);
   EXPECT_EQ(viewColour(s.view()), 'b');
+  const auto lastProgress = std::find_if(s.rec.events.crbegin(), s.rec.events.crend(),
+                                         [](const Recorder::Event& e) { return e.name == "progress"; });
+  EXPECT_DOUBLE_EQ(lastProgress->virt, s.player.virtualProgressTime());
   EXPECT_NEAR(s.player.virtualProgressTime(), 0.1, 0.05);
   EXPECT_NEAR(s.player.realProgressTime(), 2.1, 0.05);
   EXPECT_TRUE(s.player.isPause());
