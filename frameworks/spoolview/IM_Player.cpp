@@ -180,7 +180,12 @@ void IM_Player::Private::load(double virtualStart) {
   startSeekAsked = false;
   seekCommand = 0;
   seekEventAwaited = false;
-  if (!session->loadFile(url)) {
+  // The core opens the file at its start place itself (an exact seek, made
+  // before any picture shows): a seek sent once the file is loaded would
+  // show the address's first picture in between, the start of the clip
+  // flashing up at every reload of the time line.
+  const QString perFile = loadStart >= 0 ? QStringLiteral("start=") + seconds(loadStart) : QString();
+  if (!session->loadFile(url, perFile)) {
     IM_Logger::share().error("IM_Player: the core refused to load %s", qPrintable(url));
     loaded = false;
   }
@@ -235,7 +240,9 @@ void IM_Player::Private::onFileLoaded() {
   seekTarget = loadStart;
   loadStart = -1;
   startSeekRunning = true;
-  sendSeek(seekTarget, true);
+  // Asked elsewhere while the file opened: the core's start seek still goes
+  // to the place of the load, and the restart it ends with is not this one.
+  if (startSeekAsked) sendSeek(seekTarget, true);
 }
 
 void IM_Player::Private::sendSeek(double to, bool exact) {
@@ -638,6 +645,10 @@ void IM_Player::restOnPicture() { d->loadResting(); }
 bool IM_Player::isPlay() const { return d->state == Private::State::Playing; }
 bool IM_Player::isPause() const { return d->state == Private::State::Paused; }
 bool IM_Player::isStop() const { return d->state == Private::State::Stopped; }
+bool IM_Player::isAtRest() const {
+  if (d->state == Private::State::Playing) return false;
+  return !d->loaded || (d->pictureShown && !d->seekUnderWay());
+}
 
 void IM_Player::play() {
   if (!d->item) return;

@@ -56,6 +56,9 @@ class IM_Player : public QObject {
   bool isPlay() const;
   bool isPause() const;
   bool isStop() const;
+  // Not playing, and no load or seek is under way: the core has shown the
+  // picture of the last place asked for.
+  bool isAtRest() const;
   void play();
   void pause();
   void resume();

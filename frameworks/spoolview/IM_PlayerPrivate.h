@@ -74,10 +74,10 @@ struct IM_Player::Private {
   // (restOnPicture()); play() then plays on from it without loading again.
   bool restLoad = false;
   bool pictureShown = false;  // the current load has shown a picture (playback-restart seen)
-  // Where a load starts is reached by an exact seek once the file is
-  // loaded (an address's own start lands on a key picture); pictures before
-  // that seek are not reported.
-  double loadStart = -1;                   // the seek to make when the file is loaded; -1 none
+  // Where a load starts: the core opens the file there with an exact seek
+  // of its own (an address's own start lands on a key picture). A caller's
+  // seek while the file opens moves it, and is sent once the file is loaded.
+  double loadStart = -1;                   // the place to open the file at; -1 none
   bool startSeekRunning = false;           // that seek is the one under way
   // The caller asked for a place while the file opened: the start seek
   // goes there, and where it lands is told like any seek of the caller's.

@@ -63,22 +63,25 @@ TrimPlace trimPlace(TrimDriver& d) {
   return p;
 }
 
-// Waits until the trim window has settled on one picture, and stays there.
+// Waits until the preview rests (no load or seek of it under way) and the
+// trim window shows one picture; and again a moment later, when a picture
+// the core had under way at the pause may have come up since.
 ::testing::AssertionResult trimSettles(TrimDriver& d, TrimPlace* out = nullptr) {
   TrimPlace p;
-  waitFor(
-      [&] {
-        p = trimPlace(d);
-        return p.agree();
-      },
-      10000);  // a cut reloads the preview: slow under a sanitizer and a busy machine
-  if (p.agree()) {
-    QTest::qWait(300);  // still there a moment later
+  bool resting = false;
+  const auto settled = [&] {
     p = trimPlace(d);
+    resting = d.player()->effectPlayer()->isAtRest();
+    return resting && p.agree();
+  };
+  // A cut reloads the preview: slow under a sanitizer and a busy machine.
+  if (waitFor(settled, 10000)) {
+    QTest::qWait(300);
+    waitFor(settled, 10000);
   }
   if (out) *out = p;
-  if (p.agree()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << p.text();
+  if (resting && p.agree()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << p.text() << (resting ? "" : " (the preview never rested)");
 }
 
 // Whether a section of the item begins at `ms` exactly.

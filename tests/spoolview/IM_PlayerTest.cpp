@@ -15,6 +15,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <mutex>
+
+#include "SpoolRenderView.h"
+#include "SpoolSwRenderer.h"
 
 using namespace playertest;
 using testsupport::waitFor;
@@ -345,6 +349,52 @@ TEST(IM_Player, ASeekRightAfterATrimChangeIsNotLost) {
   EXPECT_NEAR(s.player.virtualProgressTime(), 0.1, 0.05);
   EXPECT_NEAR(s.player.realProgressTime(), 2.1, 0.05);
   EXPECT_TRUE(s.player.isPause());
+}
+
+// A trim change reloads the rebuilt time line where the player rests: no
+// picture of another place (the new time line's first) shows in between,
+// and the player tells when it rests again.
+TEST(IM_Player, AReloadShowsOnlyThePictureOfItsPlace) {
+  IM_MediaItemPtr item = trimmedSequence();
+  ASSERT_TRUE(item);
+  Stage s;
+  s.player.setTrimsPlayMode(true);
+  s.player.setMediaItem(item);
+  ASSERT_TRUE(s.playAndPause());
+  s.player.seekRealPlayTime(3.2);
+  ASSERT_TRUE(waitForColour(s.view(), 'w'));
+  ASSERT_TRUE(waitFor([&] { return s.player.isAtRest(); }));
+
+  auto* view = qobject_cast<SpoolRenderView*>(s.view());
+  ASSERT_TRUE(view && view->renderer());
+  SpoolSwRenderer* renderer = view->renderer();
+  // The colour of every picture drawn from here on, noted on the drawing
+  // thread as each is made.
+  struct Drawn {
+    std::mutex mutex;
+    QString colours;
+  };
+  const auto drawn = std::make_shared<Drawn>();
+  QObject::connect(
+      renderer, &SpoolSwRenderer::frameReady, renderer,
+      [drawn, renderer] {
+        const QImage image = renderer->currentImage();
+        if (image.isNull()) return;
+        std::lock_guard<std::mutex> lock(drawn->mutex);
+        drawn->colours += QChar(colourName(image.pixel(image.width() / 2, image.height() / 2)));
+      },
+      Qt::DirectConnection);
+
+  item->insertTrimSection(TrimSection::initWithStart(2.0, 0.6), 0);  // blue first
+  s.player.updateTrimsInfo();
+  EXPECT_FALSE(s.player.isAtRest());
+  ASSERT_TRUE(waitFor([&] { return s.player.isAtRest(); }));
+  EXPECT_EQ(viewColour(s.view()), 'w');
+  EXPECT_NEAR(s.player.realProgressTime(), 3.2, 0.05);
+  std::lock_guard<std::mutex> lock(drawn->mutex);
+  EXPECT_FALSE(drawn->colours.isEmpty());
+  EXPECT_EQ(drawn->colours.count(QLatin1Char('w')), drawn->colours.size())
+      << "pictures drawn: " << drawn->colours.toStdString();
 }
 
 TEST(IM_Player, PlaysDvdTitlesAndChaptersFromTheDvdReader) {
