@@ -63,25 +63,30 @@ TrimPlace trimPlace(TrimDriver& d) {
   return p;
 }
 
-// Waits until the preview rests (no load or seek of it under way) and the
-// trim window shows one picture; and again a moment later, when a picture
-// the core had under way at the pause may have come up since.
-::testing::AssertionResult trimSettles(TrimDriver& d, TrimPlace* out = nullptr) {
-  TrimPlace p;
+// Waits until the player rests (no load or seek of it under way) and
+// `read` finds every place on one picture; and again a moment later, when a
+// picture the core had under way at the pause may have come up since.
+// A cut reloads the preview: slow under a sanitizer and a busy machine.
+template <typename Place, typename Read>
+::testing::AssertionResult settles(IM_Player* player, Read read, Place* out) {
+  Place p;
   bool resting = false;
   const auto settled = [&] {
-    p = trimPlace(d);
-    resting = d.player()->effectPlayer()->isAtRest();
+    p = read();
+    resting = player->isAtRest();
     return resting && p.agree();
   };
-  // A cut reloads the preview: slow under a sanitizer and a busy machine.
   if (waitFor(settled, 10000)) {
     QTest::qWait(300);
     waitFor(settled, 10000);
   }
   if (out) *out = p;
   if (resting && p.agree()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << p.text() << (resting ? "" : " (the preview never rested)");
+  return ::testing::AssertionFailure() << p.text() << (resting ? "" : " (the player never rested)");
+}
+
+::testing::AssertionResult trimSettles(TrimDriver& d, TrimPlace* out = nullptr) {
+  return settles<TrimPlace>(d.player()->effectPlayer(), [&] { return trimPlace(d); }, out);
 }
 
 // Whether a section of the item begins at `ms` exactly.
@@ -269,20 +274,7 @@ EditPlace editPlace(edittest::EditDriver& d) {
 }
 
 ::testing::AssertionResult editSettles(edittest::EditDriver& d, EditPlace* out = nullptr) {
-  EditPlace p;
-  waitFor(
-      [&] {
-        p = editPlace(d);
-        return p.agree();
-      },
-      4000);
-  if (p.agree()) {
-    QTest::qWait(300);
-    p = editPlace(d);
-  }
-  if (out) *out = p;
-  if (p.agree()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << p.text();
+  return settles<EditPlace>(d.engine(), [&] { return editPlace(d); }, out);
 }
 
 }  // namespace
