@@ -12,19 +12,26 @@
 #include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 static char gFolder[4096];
+static char gThread[16];  /* "" every thread */
 static atomic_int gDelayMs;
 static atomic_int gWaiting;
 static atomic_long gSlowed;
 
-void slowReadsStart(const char* folder, int delayMs) {
+void slowReadsStartOnThreads(const char* folder, int delayMs, const char* threadName) {
   atomic_store(&gDelayMs, 0);
   snprintf(gFolder, sizeof gFolder, "%s/", folder);
+  snprintf(gThread, sizeof gThread, "%s", threadName ? threadName : "");
   atomic_store(&gDelayMs, delayMs);
+}
+
+void slowReadsStart(const char* folder, int delayMs) {
+  slowReadsStartOnThreads(folder, delayMs, "");
 }
 
 void slowReadsStop(void) { atomic_store(&gDelayMs, 0); }
@@ -36,6 +43,10 @@ long slowReadsCount(void) { return atomic_load(&gSlowed); }
 static void slowDown(int fd) {
   const int delay = atomic_load(&gDelayMs);
   if (delay <= 0) return;
+  if (gThread[0]) {
+    char name[16] = {0};
+    if (prctl(PR_GET_NAME, name) != 0 || strcmp(name, gThread) != 0) return;
+  }
   char link[64];
   char path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);

@@ -54,7 +54,12 @@ int feederThreads() {
 // come back before the next test.
 struct SlowReads {
   explicit SlowReads(const QString& folder) : folder_(folder) {}
-  void start() { slowReadsStart(QFile::encodeName(folder_).constData(), kStalledReadMs); }
+  // Only the reads that feed the title to ffmpeg: the task's preparation
+  // reads the DVD too, on the main thread.
+  void start() {
+    slowReadsStartOnThreads(QFile::encodeName(folder_).constData(), kStalledReadMs,
+                            "DVDTitleFeeder");
+  }
   ~SlowReads() {
     slowReadsStop();
     testsupport::waitFor([] { return slowReadsWaiting() == 0 && feederThreads() == 0; },
@@ -114,12 +119,10 @@ TEST_F(StalledDvdReadTest, StoppingTheTaskNeitherWaitsForTheReadNorHoldsTheMainT
     ASSERT_TRUE(title->mediaPath().startsWith(dvd_));
     const QString output = out_.path() + QStringLiteral("/stalled.mp4");
 
-    // The reads slow down once ffmpeg runs and the title is being fed
-    // (the task's preparation reads the DVD too, on the main thread).
+    // From its first read on, whenever the task starts feeding the title
+    // (a start report that came late let a busy machine feed it whole first).
     Recorder rec;
-    rec.hook = [&](IM_ConvertTask*, const QString& name) {
-      if (name == QLatin1String("start")) slow.start();
-    };
+    slow.start();
     IM_ConvertTaskManagerPtr manager;
     IM_ConvertTaskPtr task = Vododeveda::createConvertTask(title, output, &rec, true);
     ASSERT_TRUE(task);
@@ -131,7 +134,7 @@ TEST_F(StalledDvdReadTest, StoppingTheTaskNeitherWaitsForTheReadNorHoldsTheMainT
       task->start();
     }
     ASSERT_TRUE(testsupport::waitFor([] { return slowReadsWaiting() > 0; }, kLong))
-        << "the title was fed whole before its reads slowed";
+        << "no read of the title was slowed";
     EXPECT_EQ(feederThreads(), 1);
     const QList<qint64> children = ffmpegChildren();
     ASSERT_EQ(children.size(), 1);
