@@ -54,6 +54,15 @@ struct Stage {
     player.pause();
     return true;
   }
+  // Plays the trimmed sequence's parts and rests paused at 3.2 s of the
+  // source (the white part) once that picture shows.
+  bool restInTheWhitePart(const IM_MediaItemPtr& item) {
+    player.setTrimsPlayMode(true);
+    player.setMediaItem(item);
+    if (!playAndPause()) return false;
+    player.seekRealPlayTime(3.2);
+    return waitForColour(view(), 'w');
+  }
 };
 
 // Lets the event loop run for a while (nothing is expected to happen).
@@ -297,11 +306,7 @@ TEST(IM_Player, TrimChangesKeepThePlaceInTheSource) {
   IM_MediaItemPtr item = trimmedSequence();
   ASSERT_TRUE(item);
   Stage s;
-  s.player.setTrimsPlayMode(true);
-  s.player.setMediaItem(item);
-  ASSERT_TRUE(s.playAndPause());
-  s.player.seekRealPlayTime(3.2);
-  ASSERT_TRUE(waitForColour(s.view(), 'w'));
+  ASSERT_TRUE(s.restInTheWhitePart(item));
   EXPECT_NEAR(s.player.virtualProgressTime(), 0.8, 0.05);
 
   item->removeTrimSection(item->trimSections().first());
@@ -326,11 +331,7 @@ TEST(IM_Player, ASeekRightAfterATrimChangeIsNotLost) {
   IM_MediaItemPtr item = trimmedSequence();
   ASSERT_TRUE(item);
   Stage s;
-  s.player.setTrimsPlayMode(true);
-  s.player.setMediaItem(item);
-  ASSERT_TRUE(s.playAndPause());
-  s.player.seekRealPlayTime(3.2);
-  ASSERT_TRUE(waitForColour(s.view(), 'w'));
+  ASSERT_TRUE(s.restInTheWhitePart(item));
 
   item->insertTrimSection(TrimSection::initWithStart(2.0, 0.6), 0);  // blue first
   s.player.updateTrimsInfo();
@@ -358,11 +359,7 @@ TEST(IM_Player, AReloadShowsOnlyThePictureOfItsPlace) {
   IM_MediaItemPtr item = trimmedSequence();
   ASSERT_TRUE(item);
   Stage s;
-  s.player.setTrimsPlayMode(true);
-  s.player.setMediaItem(item);
-  ASSERT_TRUE(s.playAndPause());
-  s.player.seekRealPlayTime(3.2);
-  ASSERT_TRUE(waitForColour(s.view(), 'w'));
+  ASSERT_TRUE(s.restInTheWhitePart(item));
   ASSERT_TRUE(waitFor([&] { return s.player.isAtRest(); }));
 
   auto* view = qobject_cast<SpoolRenderView*>(s.view());
