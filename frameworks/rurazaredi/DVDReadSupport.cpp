@@ -79,6 +79,7 @@ bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString
   if (S_ISBLK(st.st_mode)) {
     source->kind = DVDReadSource::Kind::Device;
     source->root = path;
+    source->chosen = path;
     source->isDiskDVD = true;
     return true;
   }
@@ -90,6 +91,7 @@ bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString
       if (st.st_size <= 0) return fail(noDVDText(path));
       source->kind = DVDReadSource::Kind::Image;
       source->root = QFileInfo(path).absoluteFilePath();
+      source->chosen = source->root;
       return true;
     }
     dir = QFileInfo(path).absolutePath();  // a file of the VIDEO_TS folder
@@ -115,6 +117,7 @@ bool DVDReadResolveSource(const QString& rawPath, DVDReadSource* source, QString
   }
   source->kind = DVDReadSource::Kind::Folder;
   source->root = QDir::cleanPath(root);
+  source->chosen = QDir::cleanPath(dir);
 
   // The mount point of a disc in an optical drive.
   QSet<QString> drives;
@@ -150,12 +153,22 @@ qint64 DVDReadTitle::byteSize() const {
   return sectors * DVD_VIDEO_LB_LEN;
 }
 
-std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& root, QString* error,
+std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& path, QString* error,
+                                               DVDSourceFiles::Failure* failure) {
+  if (failure) *failure = DVDSourceFiles::Failure::None;
+  DVDReadSource source;
+  if (!DVDReadResolveSource(path, &source, error)) return nullptr;
+  return open(source, error, failure);
+}
+
+std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const DVDReadSource& source, QString* error,
                                                DVDSourceFiles::Failure* failure) {
   std::unique_ptr<DVDReadDisc> disc(new DVDReadDisc);
   if (failure) *failure = DVDSourceFiles::Failure::None;
   // libdvdread looks for a folder's files in three places and opens them
-  // with a blocking open(): it is given the checked files alone.
+  // with a blocking open(): it is given the checked files alone, found in
+  // and bounded by what the user chose.
+  const QString root = source.chosen.isEmpty() ? source.root : source.chosen;
   disc->files_ = DVDSourceFiles::open(root, error, failure);
   if (!disc->files_) return nullptr;
   const QString path = disc->files_->readerPath(error);

@@ -22,13 +22,19 @@ struct DVDReadSource {
   enum class Kind { Folder, Image, Device };
   Kind kind = Kind::Folder;
   QString root;         // folder holding VIDEO_TS (or the IFO files), image file, or device
+  // What the DVD is read from, and the bound of every file read: the folder
+  // the user chose (a VIDEO_TS folder stays itself, never its parent), the
+  // folder of the file the user chose; the image file or the device.
+  QString chosen;
   bool isDiskDVD = false;  // a device, or the mount point of an optical drive's disc
   QString volumeLabel;  // the mounted volume's label when known
 };
 
 // Resolves a folder holding VIDEO_TS, the VIDEO_TS folder, a file inside it,
 // a disc package, an ISO image, a device or a disc's mount point. False with
-// a reason for the user when the path holds no DVD-Video.
+// a reason for the user when the path holds no DVD-Video. The DVD's files
+// are read from `chosen` alone: a link in a chosen VIDEO_TS folder that
+// leads into its parent leads out of what the user chose.
 bool DVDReadResolveSource(const QString& path, DVDReadSource* source, QString* error);
 
 // Seconds of a DVD time (BCD hours, minutes, seconds, frames; the two high
@@ -68,10 +74,14 @@ bool DVDReadLayoutTitle(int number, const DVDReadTitleEntry& entry, const DVDRea
 // as the disc is open. Not thread-safe; one per thread.
 class DVDReadDisc {
  public:
-  // nullptr (with a reason) when the DVD's files may not be read (see
+  // The DVD of `source`, its files read from source.chosen alone. nullptr
+  // (with a reason) when the DVD's files may not be read (see
   // DVDSourceFiles; the reason in *failure), or when libdvdread cannot open
   // them or the manager information cannot be read (*failure None).
-  static std::unique_ptr<DVDReadDisc> open(const QString& root, QString* error,
+  static std::unique_ptr<DVDReadDisc> open(const DVDReadSource& source, QString* error,
+                                           DVDSourceFiles::Failure* failure = nullptr);
+  // The same for a path as the user gives it (DVDReadResolveSource()).
+  static std::unique_ptr<DVDReadDisc> open(const QString& path, QString* error,
                                            DVDSourceFiles::Failure* failure = nullptr);
   ~DVDReadDisc();
   DVDReadDisc(const DVDReadDisc&) = delete;

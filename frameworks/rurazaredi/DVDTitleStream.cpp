@@ -72,7 +72,7 @@ std::unique_ptr<DVDTitleStream> DVDTitleStream::open(const QString& dvdPath, int
   if (!DVDReadResolveSource(dvdPath, &source, &reason)) return fail();
   std::unique_ptr<DVDTitleStream> stream(new DVDTitleStream);
   Private& p = *stream->d;
-  p.disc = DVDReadDisc::open(source.root, &reason);
+  p.disc = DVDReadDisc::open(source, &reason);
   if (!p.disc) return fail();
   if (!p.disc->title(titleNumber, &p.title, &reason)) return fail();
   p.file = DVDOpenFile(p.disc->reader(), p.title.titleSet, DVD_READ_TITLE_VOBS);

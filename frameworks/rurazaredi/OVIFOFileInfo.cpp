@@ -204,12 +204,14 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
     info->setErrorString(error);
     return info;
   }
-  info->setDVDPath(source.root);
+  // Titles name what the user chose, so whatever reads them later reads
+  // within the same bound.
+  info->setDVDPath(source.chosen);
   info->setDiskDVD(source.isDiskDVD);
   info->setISOImage(source.kind == DVDReadSource::Kind::Image);
 
   DVDSourceFiles::Failure refusal = DVDSourceFiles::Failure::None;
-  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source.root, &error, &refusal);
+  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source, &error, &refusal);
   if (!disc) {
     IM_Logger::share().debug(QStringLiteral("DVD: cannot open %1: %2").arg(source.root, error));
     // A folder whose files were found and held but do not read as a DVD is
@@ -247,7 +249,7 @@ std::shared_ptr<OVIFOFileInfo> OVIFOFileInfo::initWithDVDPath(const QString& pat
     const double bitrate = title.length > 0 ? double(title.byteSize()) * 8.0 / title.length : 0;
     program->setBitrate(clampBits(bitrate));
     addStreams(*program, *vts, title.firstPgc, bitrate);
-    addAudioBitRates(*program, source.root, n, bitrate, setAudioRates[title.titleSet]);
+    addAudioBitRates(*program, source.chosen, n, bitrate, setAudioRates[title.titleSet]);
     info->programInfos().append(program);
     if (title.length > longest) {
       longest = title.length;

@@ -258,7 +258,7 @@ Rational dvdTitleAspect(const QString& dvdPath, int titleNumber) {
   DVDReadSource source;
   QString error;
   if (!DVDReadResolveSource(dvdPath, &source, &error)) return {0, 0};
-  const std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source.root, &error);
+  const std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source, &error);
   DVDReadTitle title;
   if (!disc || !disc->title(titleNumber, &title, &error)) return {0, 0};
   const DVDReadTitleSetInfo* set = disc->titleSet(title.titleSet);

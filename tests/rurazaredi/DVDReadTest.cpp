@@ -136,10 +136,12 @@ TEST(DVDRead, FolderInEveryPathForm) {
   } cases[] = {
       {dvd, dvd},
       {dvd + "/", dvd},
-      {videoTs(dvd), dvd},
-      {videoTs(dvd) + "/VIDEO_TS.IFO", dvd},
-      {videoTs(dvd) + "/VTS_01_1.VOB", dvd},
-      {videoTs(dvd) + "/VTS_01_0.BUP", dvd},
+      // A VIDEO_TS folder, or a file in it, is read as chosen: the titles
+      // name the folder the user chose, whose files alone are read.
+      {videoTs(dvd), videoTs(dvd)},
+      {videoTs(dvd) + "/VIDEO_TS.IFO", videoTs(dvd)},
+      {videoTs(dvd) + "/VTS_01_1.VOB", videoTs(dvd)},
+      {videoTs(dvd) + "/VTS_01_0.BUP", videoTs(dvd)},
       {package, package},
       {flat, flat},
       {lower, lower},

@@ -7,6 +7,7 @@
 #include "MediaFixtures.h"
 #include "OVIFOFileInfo.h"
 #include "TestSupport.h"
+#include "ThumbnailCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,56 @@ TEST_F(DVDSourceFilesTest, TitlesAreReadOnlyFromCheckedFiles) {
   QByteArray chunk(65536, Qt::Uninitialized);
   for (qint64 n; (n = stream->read(chunk.data(), chunk.size())) > 0;) all.append(chunk.constData(), n);
   EXPECT_TRUE(all == vob_);
+}
+
+// The folder the user chose bounds what is read, on every road: a link in
+// a chosen VIDEO_TS folder (or in the folder of a chosen IFO or VOB) that
+// leads into its parent leads out of the choice. A title loaded while the
+// folder was sound names what the user chose, so the player, the thumbnails
+// and a later read keep to the same bound once such a link is planted.
+TEST_F(DVDSourceFilesTest, TheChosenFolderIsTheBoundOfEveryRoad) {
+  struct Answered : ThumbnailTarget {
+    void onThumbnailEnd(const QString&, double, int) override { ++answers; }
+    int answers = 0;
+  };
+  const struct {
+    const char* chosen;  // inside the DVD folder
+  } rows[] = {{"VIDEO_TS"}, {"VIDEO_TS/"}, {"VIDEO_TS/VIDEO_TS.IFO"}, {"VIDEO_TS/VTS_01_0.IFO"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.chosen);
+    const QString dvd = freshDvd();
+    const QString chosen = dvd + "/" + row.chosen;
+    // Beside VIDEO_TS, in the folder the user did not choose: a file the
+    // title could be read from.
+    const QString outside = dvd + "/private-notes.bin";
+    ASSERT_TRUE(writeFile(outside, vob_));
+    const OVIFOFileInfoPtr sound = OVIFOFileInfo::initWithDVDPath(chosen);
+    ASSERT_TRUE(sound->isValid()) << sound->errorString();
+    const QString title = sound->titlePath(1);
+    EXPECT_EQ(title, dvd + "/VIDEO_TS:1");
+
+    ASSERT_TRUE(link("../private-notes.bin", dvd + "/VIDEO_TS/VTS_01_1.VOB"));
+    const auto refused = [&](const QString& why) {
+      EXPECT_TRUE(why.contains("\"VTS_01_1.VOB\"") && why.contains("outside the folder")) << why;
+    };
+    // The loader (and the disc tool, which prints what it finds).
+    const OVIFOFileInfoPtr loaded = OVIFOFileInfo::initWithDVDPath(chosen);
+    EXPECT_FALSE(loaded->isValid());
+    refused(loaded->errorString());
+    // The player's stream and its FFmpeg input (the decoder's too).
+    QString error;
+    EXPECT_FALSE(DVDTitleStream::open(title, &error));
+    refused(error);
+    error.clear();
+    EXPECT_FALSE(DVDTitleStream::openFormatContext(title, &error));
+    refused(error);
+    // Thumbnails: an answer without a picture.
+    Answered target;
+    ThumbnailCenter& center = ThumbnailCenter::defaultThumbnailCenter();
+    center.thumbnailWithDVDPath(title, &target, 1.0, 1, -1);
+    ASSERT_TRUE(waitFor([&] { return target.answers == 1; }, 30000));
+    EXPECT_TRUE(center.pickThumbnailWithMediaPath(title, -1, -1).isEmpty());
+  }
 }
 
 // An image is read as the image file it was when checked; anything at the

@@ -854,6 +854,37 @@ TEST_F(ConvertTaskTest, ADvdTitleWhoseVideoCannotBeReadFailsWithTheReadersReason
   EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("dvd")});
 }
 
+// A title loaded from a chosen VIDEO_TS folder (or a file in it) is
+// converted from that folder's files alone: a link planted afterwards that
+// leads into the folder above fails the task with the reason, and nothing
+// is made of the file outside.
+TEST_F(ConvertTaskTest, ADvdTitleIsConvertedOnlyFromTheFolderTheUserChose) {
+  for (const char* chosen : {"VIDEO_TS", "VIDEO_TS/VIDEO_TS.IFO"}) {
+    SCOPED_TRACE(chosen);
+    const QString copy = out(QStringLiteral("dvd"));
+    QDir(copy).removeRecursively();
+    ASSERT_TRUE(copyFolder(testsupport::fixtureDvdFolder(), copy));
+    // Beside VIDEO_TS, outside what the user chose: a file the title
+    // could be read from.
+    const QString vob = copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_TRUE(QFile::copy(vob, copy + QStringLiteral("/private-notes.bin")));
+    IM_MediaItemPtr title = dvdTitleItem(copy + QLatin1Char('/') + QLatin1String(chosen));
+    ASSERT_TRUE(title);
+    title->setEncodeParam(makeRecord(mp4Target(320, 240, 30000.0 / 1001)).get());
+    ASSERT_TRUE(QFile::remove(vob));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private-notes.bin"), vob));
+    const QString output = out(QStringLiteral("title.mp4"));
+    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(title, output, nullptr, true);
+    task->start();
+    ASSERT_TRUE(task->waitForFinished(kLong));
+    EXPECT_EQ(task->state(), 6u);
+    EXPECT_TRUE(task->lastErrorString().contains(QStringLiteral("outside the folder")))
+        << qPrintable(task->lastErrorString());
+    EXPECT_TRUE(ffmpegChildren().isEmpty());
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("dvd")});
+  }
+}
+
 // ---- delegates ---------------------------------------------------------------------
 
 TEST_F(ConvertTaskTest, DelegatesAreRegisteredOnceAndNeverCalledAfterRemovalOrDestruction) {
