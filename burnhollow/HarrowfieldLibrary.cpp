@@ -25,6 +25,7 @@ void HarrowfieldLibrary::bindSymbols() {
   pause = reinterpret_cast<DVDCopyHandleFn>(symbol("DVDCopyPause"));
   resume = reinterpret_cast<DVDCopyHandleFn>(symbol("DVDCopyResume"));
   destroy = reinterpret_cast<DVDCopyHandleFn>(symbol("DVDCopyDestroy"));
+  setRunEnd = reinterpret_cast<DVDCopySetRunEndFn>(optionalSymbol("DVDCopySetRunEnd"));
 }
 
 void HarrowfieldLibrary::forgetSymbols() {
@@ -34,4 +35,5 @@ void HarrowfieldLibrary::forgetSymbols() {
   setTask = nullptr;
   setMode = nullptr;
   start = stop = pause = resume = destroy = nullptr;
+  setRunEnd = nullptr;
 }

@@ -29,6 +29,8 @@ class HarrowfieldLibrary : public ModuleLibrary {
   DVDCopyHandleFn pause = nullptr;
   DVDCopyHandleFn resume = nullptr;
   DVDCopyHandleFn destroy = nullptr;
+  // Optional (null when the library lacks it).
+  DVDCopySetRunEndFn setRunEnd = nullptr;
 
  private:
   void bindSymbols() override;

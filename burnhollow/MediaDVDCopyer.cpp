@@ -170,9 +170,27 @@ bool MediaDVDCopyer::beginCopy() {
     return false;
   }
   library_->stop(handle);
+  // The run holds the source's files until it has read its last, also when
+  // a stop leaves it to end on its own: then they close as it ends.
+  std::shared_ptr<DVDSourceFiles>* hold = nullptr;
+  if (library_->setRunEnd) {
+    std::lock_guard<std::mutex> l(engineMutex_);
+    if (sourceFiles_) hold = new std::shared_ptr<DVDSourceFiles>(sourceFiles_);
+  }
+  if (hold) library_->setRunEnd(handle, &MediaDVDCopyer::runEnded, hold);
   const bool started = (library_->start(handle) & 0xff) != 0;
-  if (!started) isOperateFailed_ = true;
+  if (!started) {
+    if (hold) {
+      library_->setRunEnd(handle, nullptr, nullptr);
+      delete hold;
+    }
+    isOperateFailed_ = true;
+  }
   return started;
+}
+
+void MediaDVDCopyer::runEnded(void* user) {
+  delete static_cast<std::shared_ptr<DVDSourceFiles>*>(user);
 }
 
 bool MediaDVDCopyer::stopCopy() {
@@ -208,9 +226,10 @@ void MediaDVDCopyer::destoryCopy() {
   if (handle) engineLeftRunning_ = (library_->destroy(handle) & 0xff) == 0;
   if (relay) relay->copier = nullptr;
   // The files go once nothing reads them any more: a run left to end on its
-  // own may still open them by their links, so they stay open (a number
-  // closed here could name another file of this program next).
-  if (files && handle && engineLeftRunning_.load()) files->keepOpen();
+  // own may still open them by their links. It holds them itself and lets
+  // go as it ends; an engine that cannot say so has them kept open (a
+  // number closed here could name another file of this program next).
+  if (files && handle && engineLeftRunning_.load() && !library_->setRunEnd) files->keepOpen();
 }
 
 bool MediaDVDCopyer::setAppCopyPath(const QString& path) {

@@ -63,7 +63,7 @@ class MediaDVDCopyer : public MediaDVDBurner {
   // Gives the engine its task. An empty source is the mount path of the
   // selected drive's disc. The engine is handed only the source's DVD files
   // as DVDSourceFiles finds, checks and holds them (held until
-  // destoryCopy()). False (and isOperateFailed) when it is refused; when the
+  // destoryCopy(), and by a started run until it ends). False (and isOperateFailed) when it is refused; when the
   // source's files may not be read, refusal() says why.
   bool setCopyTask(const QString& srcPath, const QString& dstFolder);
   // The same with files already found, checked and held by the caller.
@@ -76,8 +76,9 @@ class MediaDVDCopyer : public MediaDVDBurner {
   bool pauseCopy();
   bool resumeCopy();
   // Destroys the engine of the step, waiting for its copy thread for at
-  // most the engine's stop bound; the source's files are let go, or kept
-  // open for a run left to end on its own.
+  // most the engine's stop bound; the source's files are let go. A run
+  // left to end on its own holds them until it has ended (an engine that
+  // cannot tell its end has them kept open instead).
   void destoryCopy();
   // True when the last destoryCopy() left the engine's run to end on its own.
   bool engineLeftRunning() const { return engineLeftRunning_.load(); }
@@ -100,6 +101,9 @@ class MediaDVDCopyer : public MediaDVDBurner {
 
  private:
   static int callback(void* user, uint32_t message, uint32_t first, uint32_t second);
+  // The end of a run, on its thread: lets go of what it read (user: the
+  // run's hold on the source's files).
+  static void runEnded(void* user);
 
   struct Relay;
   std::unique_ptr<HarrowfieldLibrary> library_;

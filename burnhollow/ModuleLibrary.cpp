@@ -47,6 +47,12 @@ void* ModuleLibrary::symbol(const char* name) {
   return f;
 }
 
+void* ModuleLibrary::optionalSymbol(const char* name) {
+  ::dlerror();
+  void* f = loading_ ? ::dlsym(loading_, name) : nullptr;
+  return ::dlerror() ? nullptr : f;
+}
+
 bool ModuleLibrary::load(const QString& path) {
   ::dlerror();
   void* h = ::dlopen(QFile::encodeName(path).constData(), mode_ | RTLD_LOCAL);

@@ -34,6 +34,9 @@ class ModuleLibrary {
   void loadFirst(const QStringList& candidates);
   // Inside bindSymbols(): the function of that name, or null (noted).
   void* symbol(const char* name);
+  // Inside bindSymbols(): a function the module may lack; null when it does
+  // (not noted: the module loads without it).
+  void* optionalSymbol(const char* name);
 
   virtual void bindSymbols() = 0;
   virtual void forgetSymbols() = 0;

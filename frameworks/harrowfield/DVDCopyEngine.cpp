@@ -1,8 +1,11 @@
 #include "DVDCopyEngine.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 void DVDCopyEngine::retain() { holders_.fetch_add(1, std::memory_order_relaxed); }
 
@@ -22,6 +25,13 @@ bool DVDCopyEngine::setCallBack(DVDCopyCallBack callback, void* user) {
   std::lock_guard lock(stateMutex_);
   callback_ = callback;
   user_ = user;
+  return true;
+}
+
+bool DVDCopyEngine::setRunEnd(DVDCopyRunEnd ended, void* user) {
+  std::lock_guard lock(stateMutex_);
+  nextRunEnd_ = ended;
+  nextRunEndUser_ = user;
   return true;
 }
 
@@ -87,12 +97,17 @@ bool DVDCopyEngine::start() {
   paused_ = false;
   runSilenced_ = false;
   runEndSent_ = false;
+  runEnd_ = std::exchange(nextRunEnd_, nullptr);
+  runEndUser_ = std::exchange(nextRunEndUser_, nullptr);
   retain();  // the copy thread's hold
   try {
     thread_ = std::thread(threadMain, this);
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "Harrowfield: cannot start the copy thread: %s\n", e.what());
     running_ = false;
+    // Not started: the caller keeps what it would have let go at the end.
+    nextRunEnd_ = std::exchange(runEnd_, nullptr);
+    nextRunEndUser_ = std::exchange(runEndUser_, nullptr);
     holders_.fetch_sub(1, std::memory_order_relaxed);
     return false;
   }
@@ -211,6 +226,7 @@ bool DVDCopyEngine::proceed() {
 }
 
 void DVDCopyEngine::threadMain(DVDCopyEngine* engine) {
+  ::pthread_setname_np(::pthread_self(), "DVDCopyEngine");
   std::string source;
   std::string destination;
   {
@@ -220,13 +236,19 @@ void DVDCopyEngine::threadMain(DVDCopyEngine* engine) {
     destination = engine->destination_;
   }
   DVDMirror(std::move(source), std::move(destination), *engine).run();
+  DVDCopyRunEnd ended = nullptr;
+  void* endedUser = nullptr;
   {
     std::lock_guard lock(engine->stateMutex_);
     engine->running_ = false;
     engine->paused_ = false;
     engine->threadId_ = {};
+    ended = std::exchange(engine->runEnd_, nullptr);
+    endedUser = std::exchange(engine->runEndUser_, nullptr);
   }
   engine->threadWake_.notify_all();  // still held by this thread: the engine is there
+  // Everything the run opened is closed: what it read may go.
+  if (ended) ended(endedUser);
   if (engine->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // The last holder: destroyed from inside a message, or while this run
     // waited in a read past a stop's bound, with nobody left to join it.

@@ -40,6 +40,8 @@ class DVDCopyEngine final : public DVDMirror::Control {
   DVDCopyEngine& operator=(const DVDCopyEngine&) = delete;
 
   bool setCallBack(DVDCopyCallBack callback, void* user);
+  // For the next run: called on its thread once it has ended.
+  bool setRunEnd(DVDCopyRunEnd ended, void* user);
   bool setAppPath(const std::string& path);
   bool setTask(const std::string& source, const std::string& destination);
   bool setMode(int mode);
@@ -81,6 +83,10 @@ class DVDCopyEngine final : public DVDMirror::Control {
   std::condition_variable threadWake_;  // running_ or copySending_ changed
   DVDCopyCallBack callback_ = nullptr;
   void* user_ = nullptr;
+  DVDCopyRunEnd nextRunEnd_ = nullptr;  // set for the next run
+  void* nextRunEndUser_ = nullptr;
+  DVDCopyRunEnd runEnd_ = nullptr;  // the run's own, taken when it starts
+  void* runEndUser_ = nullptr;
   std::string appPath_;
   int mode_ = 0;
   std::string source_;

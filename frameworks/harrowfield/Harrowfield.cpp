@@ -116,4 +116,8 @@ int DVDCopyDestroy(void* handle) {
   return guarded(handle, "DVDCopyDestroy", [](DVDCopyEngine* e) { return e->destroy(); });
 }
 
+int DVDCopySetRunEnd(void* handle, DVDCopyRunEnd ended, void* user) {
+  return guarded(handle, "DVDCopySetRunEnd", [&](DVDCopyEngine* e) { return e->setRunEnd(ended, user); });
+}
+
 }  // extern "C"

@@ -48,6 +48,13 @@
 //                    destination) until then. The library must stay loaded
 //                    while such a run may live (open it RTLD_NODELETE).
 //   DVDCopySetAppPath, DVDCopySetMode, DVDCopySetCallBack: stored; 1.
+//   DVDCopySetRunEnd stored for the next run (DVDCopyStart takes it); 1.
+//                    The run calls it once, on its own thread, when it has
+//                    ended and read its last: also a run left to end on its
+//                    own after DVDCopyStop or DVDCopyDestroy (the one call
+//                    the engine makes after a destroy). What the run read
+//                    may be let go then. A run that does not start never
+//                    calls it.
 //
 // Messages passed to the callback (message, first, second), sent from the
 // engine's thread (but for the 6/6 of a run left to end on its own, sent by
@@ -86,6 +93,7 @@ extern "C" {
 #endif
 
 typedef int (*DVDCopyCallBack)(void* user, uint32_t message, uint32_t first, uint32_t second);
+typedef void (*DVDCopyRunEnd)(void* user);
 
 HARROWFIELD_EXPORT void* DVDCopyCreate(void);
 HARROWFIELD_EXPORT int DVDCopySetCallBack(void* handle, DVDCopyCallBack callback, void* user);
@@ -97,6 +105,7 @@ HARROWFIELD_EXPORT int DVDCopyStop(void* handle);
 HARROWFIELD_EXPORT int DVDCopyPause(void* handle);
 HARROWFIELD_EXPORT int DVDCopyResume(void* handle);
 HARROWFIELD_EXPORT int DVDCopyDestroy(void* handle);
+HARROWFIELD_EXPORT int DVDCopySetRunEnd(void* handle, DVDCopyRunEnd ended, void* user);
 
 // Function pointer types for callers that resolve the functions with dlsym.
 typedef void* (*DVDCopyCreateFn)(void);
@@ -105,6 +114,7 @@ typedef int (*DVDCopySetAppPathFn)(void*, const char32_t*);
 typedef int (*DVDCopySetTaskFn)(void*, const char32_t*, const char32_t*);
 typedef int (*DVDCopySetModeFn)(void*, int);
 typedef int (*DVDCopyHandleFn)(void*);  // Start, Stop, Pause, Resume, Destroy
+typedef int (*DVDCopySetRunEndFn)(void*, DVDCopyRunEnd, void*);
 
 #ifdef __cplusplus
 }

@@ -108,6 +108,20 @@ class SlowReads {
   QByteArray folder_;
 };
 
+// Descriptors of this process open on a file under folder.
+int descriptorsUnder(const QString& folder) {
+  const QByteArray root = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
+  int count = 0;
+  for (const QString& fd :
+       QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t n =
+        ::readlink(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), target, sizeof target);
+    if (n > 0 && QByteArray(target, int(n)).startsWith(root)) ++count;
+  }
+  return count;
+}
+
 // The copy queue has no job left.
 bool jobsEnded() {
   return testsupport::waitFor([] { return mediaCopyQueue().waitUntilIdle(0); }, kJobMs);
@@ -600,6 +614,32 @@ TEST_F(DVDCopyWindow, CancelEndsTheCopyWhileAReadHangs) {
     EXPECT_EQ(entries(out_), QStringList());
     EXPECT_FALSE(w.isCopying());
     EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+  });
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// A copy stopped while the copy engine waits in a read of the source lets go
+// of the source once that read has come back and the engine's run has
+// ended: no file of the source stays open, so its disc or stick can be
+// ejected.
+TEST_F(DVDCopyWindow, AStoppedStalledCopyLetsGoOfItsSource) {
+  ASSERT_EQ(descriptorsUnder(dvdFolder_), 0);
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("LetGo"));
+    // Only the engine's reads stall: it is left to end on its own.
+    const QByteArray folder = QFile::encodeName(QFileInfo(dvdFolder_).canonicalFilePath());
+    slowReadsStartOnThreads(folder.constData(), 10 * kJobMs, "DVDCopyEngine");
+    pressCopy(w);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    pressCopy(w);  // Cancel
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
+    EXPECT_GT(slowReadsWaiting(), 0) << "the read came back before the stop was tested";
+    slowReadsStop();  // the read comes back
+    EXPECT_TRUE(jobsEnded());
+    EXPECT_TRUE(testsupport::waitFor([&] { return descriptorsUnder(dvdFolder_) == 0; }, kJobMs))
+        << descriptorsUnder(dvdFolder_) << " files of the source are still open";
   });
   EXPECT_EQ(entries(out_), QStringList());
 }

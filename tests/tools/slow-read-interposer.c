@@ -4,7 +4,9 @@
  * force, every read of a file whose path begins with the given folder
  * first sleeps the given time, like a damaged disc or a stalled share; all
  * other reads go straight to the system. slowReadsWaiting() tells how many
- * reads are sleeping right now, so a test can act while one is under way. */
+ * reads are sleeping right now, so a test can act while one is under way;
+ * slowReadsStop() lets the sleeping ones come back at once, so a test says
+ * when a stalled read returns. */
 
 #define _GNU_SOURCE
 #include "slow-read-interposer.h"
@@ -22,6 +24,7 @@ static char gThread[16];  /* "" every thread */
 static atomic_int gDelayMs;
 static atomic_int gWaiting;
 static atomic_long gSlowed;
+static atomic_long gStops; /* slowReadsStop() calls so far */
 
 void slowReadsStartOnThreads(const char* folder, int delayMs, const char* threadName) {
   atomic_store(&gDelayMs, 0);
@@ -34,7 +37,10 @@ void slowReadsStart(const char* folder, int delayMs) {
   slowReadsStartOnThreads(folder, delayMs, "");
 }
 
-void slowReadsStop(void) { atomic_store(&gDelayMs, 0); }
+void slowReadsStop(void) {
+  atomic_store(&gDelayMs, 0);
+  atomic_fetch_add(&gStops, 1);
+}
 
 int slowReadsWaiting(void) { return atomic_load(&gWaiting); }
 
@@ -54,10 +60,24 @@ static void slowDown(int fd) {
   if (n <= 0) return;
   path[n] = 0;
   if (strncmp(path, gFolder, strlen(gFolder)) != 0) return;
+  const long stops = atomic_load(&gStops);
   atomic_fetch_add(&gWaiting, 1);
   atomic_fetch_add(&gSlowed, 1);
-  struct timespec t = {delay / 1000, (long)(delay % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0) {
+  /* In short steps, so that a stop ends the sleep. */
+  struct timespec end;
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  end.tv_sec += delay / 1000;
+  end.tv_nsec += (long)(delay % 1000) * 1000000L;
+  if (end.tv_nsec >= 1000000000L) {
+    end.tv_sec += 1;
+    end.tv_nsec -= 1000000000L;
+  }
+  while (atomic_load(&gStops) == stops) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec)) break;
+    const struct timespec step = {0, 10 * 1000000L};
+    nanosleep(&step, NULL);
   }
   atomic_fetch_sub(&gWaiting, 1);
 }

@@ -12,6 +12,7 @@ void slowReadsStart(const char* folder, int delayMs);
 /* The same, only for reads made on threads of that name (as set with
  * pthread_setname_np): work of the same files elsewhere goes at full speed. */
 void slowReadsStartOnThreads(const char* folder, int delayMs, const char* threadName);
+/* Ends the slowing; reads sleeping now come back at once. */
 void slowReadsStop(void);
 /* Reads sleeping right now, and reads slowed so far. */
 int slowReadsWaiting(void);
