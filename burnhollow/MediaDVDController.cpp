@@ -48,6 +48,17 @@ constexpr std::chrono::seconds kStepEndGrace(60);
 // on a read after 2 s and reports its stop itself).
 constexpr std::chrono::milliseconds kStopReportBound(3000);
 
+// Stopped jobs of this process that still wait for a read of their source,
+// holding up the copy queue.
+std::atomic<int>& stuckJobs() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+const QString kDriveStillBusy = QStringLiteral(
+    "The DVD drive is still busy: a copy that was stopped still waits for a read of its "
+    "source. Wait until the drive has finished reading (or take the disc out), and try again.");
+
 bool nonEmpty(const QString& s) { return !s.isEmpty(); }
 
 // The volume name of an image: its file name without the extension, cut
@@ -208,7 +219,13 @@ void MediaDVDController::Core::resetForNextJob() {
 void MediaDVDController::Core::reportStopOfStuckJob(quint64 number) {
   {
     std::lock_guard<std::mutex> l(stepMutex);
-    if (jobs == 0 || endedUpTo >= number || jobNumber.load() != number) return;  // it has ended
+    if (jobs == 0 || endedUpTo >= number) return;  // it has ended
+    // The job under way still waits: the queue's next jobs wait behind it.
+    const quint64 running = jobNumber.load();
+    if (running > endedUpTo && stuckCounted != running) {
+      stuckCounted = running;
+      ++stuckJobs();
+    }
   }
   if (silencedUpTo.load() >= number) return;
   silencedUpTo = number;
@@ -217,6 +234,24 @@ void MediaDVDController::Core::reportStopOfStuckJob(quint64 number) {
       "reported now, and it ends on its own when the read comes back");
   MediaDVDController* ctrl = nullptr;
   if (MediaDVDControlDelegate* dg = currentDelegate(&ctrl)) dg->dvdControlDidStop(ctrl);
+}
+
+void MediaDVDController::Core::refuseWhileStuck() {
+  IM_Logger::share().error(QStringLiteral("MediaDVDController: %1").arg(kDriveStillBusy));
+  const QVariantMap info{{QStringLiteral("info"), kDriveStillBusy},
+                         {MediaDVDErrorDescriptionKey, kDriveStillBusy}};
+  // Not through post(): the jobs silenced so far have nothing to do with it.
+  const std::weak_ptr<Core> weak = weak_from_this();
+  platform::MainThread::post([weak, info] {
+    const std::shared_ptr<Core> c = weak.lock();
+    if (!c) return;
+    MediaDVDController* ctrl = nullptr;
+    MediaDVDControlDelegate* dg = c->currentDelegate(&ctrl);
+    if (!dg) return;
+    const BurnhollowError error{kDomain, c->curDVDStatus.load(), info};
+    dg->dvdControlDidFinish(ctrl, &error);
+    if ((dg = c->currentDelegate(&ctrl))) dg->dvdControlDidStop(ctrl);
+  });
 }
 
 void MediaDVDController::Core::runOnMain(const std::function<void()>& fn) {
@@ -779,6 +814,10 @@ void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
     step = Step::None;
     --jobs;
     endedUpTo = jobNumber.load();
+    if (stuckCounted != 0 && stuckCounted == endedUpTo) {
+      stuckCounted = 0;
+      --stuckJobs();
+    }
   }
   // A folder job's folder step is reported done once the folder has its
   // name.
@@ -794,7 +833,16 @@ void MediaDVDController::Core::finishJob(CopyJob& job, bool ok) {
 }
 
 void MediaDVDController::Core::runJob(CopyJob& job) {
-  ++jobNumber;
+  bool stopped = false;
+  {
+    std::lock_guard<std::mutex> l(stepMutex);
+    jobNumber = job.number;
+    stopped = job.number <= stoppedUpTo;  // stopped while it waited in the queue
+  }
+  if (stopped) {
+    finishJob(job, false);
+    return;
+  }
   if (resetPending.exchange(false)) isOperateCanceled = false;
   if (!prepareJob(job)) {
     finishJob(job, false);
@@ -895,9 +943,14 @@ bool MediaDVDController::Core::runDiscJob(CopyJob& job) {
 }
 
 void MediaDVDController::Core::queue(CopyJob job) {
+  if (stuckJobs().load() > 0) {
+    refuseWhileStuck();
+    return;
+  }
   {
     std::lock_guard<std::mutex> l(stepMutex);
     ++jobs;
+    job.number = ++queuedNumber;
   }
   mediaCopyQueue().async([core = shared_from_this(), job]() mutable {
     core->runJob(job);
@@ -908,6 +961,8 @@ void MediaDVDController::Core::queue(CopyJob job) {
 
 bool MediaDVDController::Core::stop() {
   Step running;
+  quint64 number = 0;
+  bool windsDown = false;
   {
     std::lock_guard<std::mutex> l(stepMutex);
     if (jobs == 0 || step == Step::Commit) return false;
@@ -915,6 +970,13 @@ bool MediaDVDController::Core::stop() {
     // A job queued behind one that still winds down is stopped as well.
     resetPending = false;
     running = step;
+    stoppedUpTo = queuedNumber;
+    // A job of this controller under way, whose stop has not been reported,
+    // is given the time to come to its end; jobs that only wait in the
+    // queue have nothing to wind down.
+    const quint64 current = jobNumber.load();
+    windsDown = current > endedUpTo && current > silencedUpTo.load();
+    number = windsDown ? current : queuedNumber;
   }
   IM_Logger::share().info("MediaDVDController: stopping the job");
   switch (running) {
@@ -943,11 +1005,14 @@ bool MediaDVDController::Core::stop() {
   raise(isOperateCanceled);
   // The job ends at once but for a read of the source that does not come
   // back (a stalled share, a disc the drive struggles with): then its stop
-  // is reported after kStopReportBound all the same.
-  const quint64 number = jobNumber.load();
+  // is reported after kStopReportBound all the same. Jobs that only wait
+  // in the queue (behind another controller's job, or behind a stopped one
+  // that still waits for its read) are reported stopped at once.
   const std::weak_ptr<Core> weak = weak_from_this();
-  platform::MainThread::post([weak, number] {
-    QTimer::singleShot(kStopReportBound, [weak, number] {
+  const std::chrono::milliseconds after =
+      windsDown ? kStopReportBound : std::chrono::milliseconds(0);
+  platform::MainThread::post([weak, number, after] {
+    QTimer::singleShot(after, [weak, number] {
       if (const std::shared_ptr<Core> c = weak.lock()) c->reportStopOfStuckJob(number);
     });
   });

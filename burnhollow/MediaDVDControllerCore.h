@@ -32,6 +32,7 @@ class MediaISOMaker;
 struct CopyJob {
   enum class Kind { FolderToISO, FolderToFolder, FolderToDisc, Disc, ISOToDisc, ISOToISO, Author };
   Kind kind = Kind::FolderToFolder;
+  quint64 number = 0;    // given as it is queued, counted up per controller
   QString source;        // folder or image (empty for a disc)
   int sourceDrive = -1;  // disc jobs
   QString copyFolder;    // where the copy step writes
@@ -106,13 +107,20 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   bool stopRequested = false;
   int jobs = 0;  // queued or running
 
-  // Each job's number, counted up as it starts on the queue. A job that
-  // does not come to its end soon after a stop (its thread waits in a read
-  // of the source that does not come back) has its stop reported anyway;
-  // whatever it reports later is dropped (reports of jobs up to
-  // silencedUpTo), and the flags of a job prepared meanwhile are reset only
-  // when that job starts (resetPending), so the late one still sees its
-  // stop.
+  // Each job's number, given as it is queued (queuedNumber: the last one;
+  // jobNumber: the last one started). A job that does not come to its end
+  // soon after a stop (its thread waits in a read of the source that does
+  // not come back) has its stop reported anyway; whatever it reports later
+  // is dropped (reports of jobs up to silencedUpTo), and the flags of a job
+  // prepared meanwhile are reset only when that job starts (resetPending),
+  // so the late one still sees its stop. A stop reaches the jobs still
+  // queued too (up to stoppedUpTo): each ends as it starts, and when none of
+  // this controller's jobs runs, the stop is reported at once.
+  quint64 queuedNumber = 0;  // guarded by stepMutex
+  quint64 stoppedUpTo = 0;   // guarded by stepMutex
+  // The job under way whose stop was reported while it still waits: it is
+  // counted among the process's stuck jobs until it ends (stepMutex).
+  quint64 stuckCounted = 0;
   std::atomic<quint64> jobNumber{0};
   std::atomic<quint64> silencedUpTo{0};
   quint64 endedUpTo = 0;  // the last job that has ended (guarded by stepMutex)
@@ -120,9 +128,13 @@ struct MediaDVDController::Core : MediaISOMakeDelegate,
   // Clears the stop and failure of the last job for the next one: now when
   // no job runs, else when the next job starts.
   void resetForNextJob();
-  // Main thread, some time after a stop: reports the stop of job `number`
-  // when it has not ended by then.
+  // Main thread, some time after a stop: reports the stop of the jobs up to
+  // `number` when they have not ended by then.
   void reportStopOfStuckJob(quint64 number);
+  // Main thread: a new job is not queued while a stopped one of this
+  // process still waits for a read (it would wait behind it): the delegate
+  // is told at once that the drive is busy.
+  void refuseWhileStuck();
 
   // --- small helpers ----------------------------------------------------
 

@@ -644,6 +644,73 @@ TEST_F(DVDCopyWindow, AStoppedStalledCopyLetsGoOfItsSource) {
   EXPECT_EQ(entries(out_), QStringList());
 }
 
+// A job that waits in the queue behind one stalled in a read of its source
+// (another window's) is reported stopped at once when it is stopped: the
+// window is idle again and closes.
+TEST_F(DVDCopyWindow, AStopOfAJobQueuedBehindAStalledOneIsReportedAtOnce) {
+  const QString stalled = dvdtest::freshFolder(QStringLiteral("stalled-source"));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, stalled));
+  SlowReads slow(stalled, 10 * kJobMs);
+  MediaDVDController other;
+  other.prepareDVDCopyParam(QVariant(), 10, 0);
+  other.copyFolderToFolder(stalled, out_ + QStringLiteral("/Other"));
+  ASSERT_TRUE(SlowReads::readUnderWay());
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, dvdFolder_));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("Queued"));
+    pressCopy(w);
+    EXPECT_TRUE(w.isCopying());
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    pressCopy(w);  // Cancel
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
+    EXPECT_LT(sinceCancel.elapsed(), 3000);
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    EXPECT_TRUE(w.lastErrorText().isEmpty()) << w.lastErrorText().toStdString();
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+  });
+  EXPECT_TRUE(other.stopCopy());
+  slowReadsStop();
+  EXPECT_TRUE(jobsEnded());
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
+// While a stopped copy still waits in a read of its source, a new copy does
+// not wait behind it: it is refused at once, saying that the drive is still
+// busy, and the window stays usable.
+TEST_F(DVDCopyWindow, ANewCopyBehindAStalledStoppedOneIsRefusedAtOnce) {
+  const QString stalled = dvdtest::freshFolder(QStringLiteral("stalled-source"));
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, stalled));
+  runWindow([&](DVDCopyWndCtrl& w) {
+    ASSERT_TRUE(load(w, stalled));
+    chooseTarget(w, "DVD Folder");
+    w.lblCopySaveName()->setText(QStringLiteral("Stalled"));
+    SlowReads slow(stalled, 10 * kJobMs);
+    pressCopy(w);
+    ASSERT_TRUE(SlowReads::readUnderWay());
+    pressCopy(w);  // Cancel
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
+    EXPECT_GT(slowReadsWaiting(), 0) << "the read came back before the new copy was tested";
+    w.lblCopySaveName()->setText(QStringLiteral("Next"));
+    QElapsedTimer sincePress;
+    sincePress.start();
+    auto refusal = answerNextBox(1);
+    pressCopy(w);
+    ASSERT_TRUE(testsupport::waitFor([&] { return refusal->seen; }, kJobMs));
+    EXPECT_LT(sincePress.elapsed(), 3000);
+    EXPECT_TRUE(refusal->text.contains(QStringLiteral("still busy"))) << refusal->text.toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.isCopying(); }, kJobMs));
+    EXPECT_EQ(w.btnStartCopy()->title(), QStringLiteral("Copy"));
+    slowReadsStop();
+    EXPECT_TRUE(jobsEnded());
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+  });
+  EXPECT_EQ(entries(out_), QStringList());
+}
+
 // Cancel while the image is made: the button reads "Cancelling…" until the
 // job has stopped, then the window is idle, says nothing (no chime either),
 // and nothing is left under the target's name.
