@@ -338,7 +338,10 @@ void MediaDVDController::Core::dvdCopyFailed(const QVariantMap& notificationInfo
 
 void MediaDVDController::Core::copyStartFailed(const QString& source) {
   QVariantMap info{{QStringLiteral("info"), kCopyStartFailed}};
-  info.insert(MediaDVDErrorDescriptionKey, refusedSourceText(source));
+  // Why the source's files could not be handed to the engine, when that
+  // was it (no private folder for reading them, say).
+  const QString refusal = copyer->refusal();
+  info.insert(MediaDVDErrorDescriptionKey, refusal.isEmpty() ? refusedSourceText(source) : refusal);
   raise(isOperateCanceled);
   raise(isCopyFinished);
   post([info](Core& c) { c.controlDidFinish(&info); });

@@ -133,6 +133,10 @@ bool MediaDVDCopyer::setCopyTask(const std::shared_ptr<DVDSourceFiles>& files,
   const QString source = files ? files->readerPath(&why) : QString();
   if (source.isEmpty()) {
     IM_Logger::share().error(QStringLiteral("Copy error! %1").arg(why));
+    if (files) {
+      std::lock_guard<std::mutex> l(engineMutex_);
+      refusal_ = why;
+    }
     isOperateFailed_ = true;
     return false;
   }

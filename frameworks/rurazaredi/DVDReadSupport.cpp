@@ -172,7 +172,11 @@ std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const DVDReadSource& source, QStr
   disc->files_ = DVDSourceFiles::open(root, error, failure);
   if (!disc->files_) return nullptr;
   const QString path = disc->files_->readerPath(error);
-  if (path.isEmpty()) return nullptr;
+  if (path.isEmpty()) {
+    // Nothing to do with the DVD: *error says what is wrong and what to do.
+    if (failure) *failure = DVDSourceFiles::Failure::Unreadable;
+    return nullptr;
+  }
   {
     QMutexLocker lock(&openMutex());
     disc->reader_ = DVDOpen2(nullptr, &kLogger, QFile::encodeName(path).constData());

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "IM_Logger.h"
 #include "PathProblem.h"
@@ -115,34 +116,41 @@ QString notAFileText(const QString& source, const QString& name, mode_t mode) {
       .arg(native(source), name, kindText(mode));
 }
 
+// Removes a reader folder: the links this file makes, then its folders;
+// anything else stays.
+void removeReaderLinks(const QString& folder) {
+  const QString videoTs = folder + QStringLiteral("/VIDEO_TS");
+  for (const QString& entry : entriesOf(videoTs)) {
+    const QByteArray path = QFile::encodeName(videoTs + QLatin1Char('/') + entry);
+    struct stat es {};
+    if (::lstat(path.constData(), &es) == 0 && S_ISLNK(es.st_mode)) ::unlink(path.constData());
+  }
+  ::rmdir(QFile::encodeName(videoTs).constData());
+  ::rmdir(QFile::encodeName(folder).constData());
+}
+
 // Leftovers of programs that ended without removing their private folders:
-// "razodev-dvd-<pid>-XXXXXX" of a process that is gone. Only the links this
-// file makes and their folders are removed; anything else stays.
-void removeLeftoverReaderFolders(const QString& tmp) {
-  static std::once_flag once;
-  std::call_once(once, [&tmp] {
-    const uid_t uid = ::getuid();
-    for (const QString& name : entriesOf(tmp)) {
-      if (!name.startsWith(kReaderPrefix)) continue;
-      bool ok = false;
-      const qint64 pid = name.mid(kReaderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-      if (!ok || pid <= 0 || pid == ::getpid()) continue;
-      if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-      const QString folder = tmp + QLatin1Char('/') + name;
-      struct stat st {};
-      if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-          st.st_uid != uid)
-        continue;
-      const QString videoTs = folder + QStringLiteral("/VIDEO_TS");
-      for (const QString& entry : entriesOf(videoTs)) {
-        const QByteArray path = QFile::encodeName(videoTs + QLatin1Char('/') + entry);
-        struct stat es {};
-        if (::lstat(path.constData(), &es) == 0 && S_ISLNK(es.st_mode)) ::unlink(path.constData());
-      }
-      ::rmdir(QFile::encodeName(videoTs).constData());
-      ::rmdir(QFile::encodeName(folder).constData());
-    }
-  });
+// "razodev-dvd-<pid>-XXXXXX" of a process that is gone, once per place and
+// process.
+void removeLeftoverReaderFolders(const QString& place) {
+  static std::mutex mutex;
+  static std::set<QString> swept;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!swept.insert(place).second) return;
+  const uid_t uid = ::getuid();
+  for (const QString& name : entriesOf(place)) {
+    if (!name.startsWith(kReaderPrefix)) continue;
+    bool ok = false;
+    const qint64 pid = name.mid(kReaderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    const QString folder = place + QLatin1Char('/') + name;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != uid)
+      continue;
+    removeReaderLinks(folder);
+  }
 }
 
 void removeReaderFolder(const QString& folder, const std::vector<DVDSourceFiles::File>& files) {
@@ -392,35 +400,50 @@ QString DVDSourceFiles::readerPath(QString* error) {
   }
   std::lock_guard<std::mutex> lock(readerMutex_);
   if (!readerFolder_.isEmpty()) return readerFolder_;
-  const auto fail = [error](const QString& text) {
-    if (error) *error = text;
-    IM_Logger::share().error(text);
-    return QString();
-  };
-  const QString tmp = platform::Paths::temporary();
-  removeLeftoverReaderFolders(tmp);
-  QByteArray pattern = QFile::encodeName(tmp + QLatin1Char('/') + kReaderPrefix) +
-                       QByteArray::number(::getpid()) + QByteArrayLiteral("-XXXXXX");
-  if (!::mkdtemp(pattern.data()))
-    return fail(QStringLiteral("No private folder for reading the DVD could be made in \"%1\": %2")
-                    .arg(native(tmp), QString::fromLocal8Bit(std::strerror(errno))));
-  const QString folder = QFile::decodeName(pattern);
-  const QString videoTs = folder + QStringLiteral("/VIDEO_TS");
-  if (::mkdir(QFile::encodeName(videoTs).constData(), 0700) != 0) {
-    const int err = errno;
-    ::rmdir(pattern.constData());
-    return fail(QStringLiteral("No private folder for reading the DVD could be made in \"%1\": %2")
-                    .arg(native(tmp), QString::fromLocal8Bit(std::strerror(err))));
+  // The user's own runtime folder first; the temporary folder when that
+  // cannot take it.
+  QStringList places{platform::Paths::runtime()};
+  if (const QString tmp = platform::Paths::temporary(); !places.contains(tmp)) places << tmp;
+  QStringList problems;
+  for (const QString& place : places) {
+    QString why;
+    if (makeReaderFolder(place, &why)) return readerFolder_;
+    IM_Logger::share().info(
+        QStringLiteral("No private folder for reading the DVD in %1: %2").arg(place, why));
+    problems << QStringLiteral("in \"%1\" (%2)").arg(native(place), why);
   }
+  const QString text =
+      QStringLiteral(
+          "The DVD cannot be read: no private folder for reading it could be made %1. Make sure "
+          "the temporary folder (TMPDIR) is a folder you may write to, and try again.")
+          .arg(problems.join(QStringLiteral(" or ")));
+  if (error) *error = text;
+  IM_Logger::share().error(text);
+  return QString();
+}
+
+bool DVDSourceFiles::makeReaderFolder(const QString& place, QString* why) {
+  const auto fail = [why](int err) {
+    *why = QString::fromLocal8Bit(std::strerror(err));
+    return false;
+  };
+  removeLeftoverReaderFolders(place);
+  QByteArray made = QFile::encodeName(place + QLatin1Char('/') + kReaderPrefix) +
+                    QByteArray::number(::getpid()) + QByteArrayLiteral("-XXXXXX");
+  if (!::mkdtemp(made.data())) return fail(errno);
+  const QString folder = QFile::decodeName(made);
+  const QString videoTs = folder + QStringLiteral("/VIDEO_TS");
+  int err = 0;
+  if (::mkdir(QFile::encodeName(videoTs).constData(), 0700) != 0) err = errno;
   for (const File& f : files_) {
+    if (err) break;
     const QByteArray link = QFile::encodeName(videoTs + QLatin1Char('/') + f.dvdName);
-    if (::symlink(heldPath(f.fd).constData(), link.constData()) != 0) {
-      const int err = errno;
-      removeReaderFolder(folder, files_);
-      return fail(QStringLiteral("The DVD cannot be read through \"%1\": %2")
-                      .arg(native(folder), QString::fromLocal8Bit(std::strerror(err))));
-    }
+    if (::symlink(heldPath(f.fd).constData(), link.constData()) != 0) err = errno;
+  }
+  if (err) {
+    removeReaderFolder(folder, files_);
+    return fail(err);
   }
   readerFolder_ = folder;
-  return readerFolder_;
+  return true;
 }

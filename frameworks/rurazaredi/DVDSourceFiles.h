@@ -27,6 +27,10 @@
 // here (/proc/<pid>/fd/<n>). For an image file, the image held open the
 // same way; for a block device, the device.
 //
+// The private folders ("razodev-dvd-<pid>-XXXXXX") are made in the user's
+// runtime folder (Paths::runtime(): $XDG_RUNTIME_DIR first), else in the
+// temporary folder.
+//
 // Not thread-safe as a whole, but readerPath() may be called from any
 // thread; the set may be shared (std::shared_ptr) by the readers of one
 // job.
@@ -110,6 +114,9 @@ class DVDSourceFiles {
  private:
   DVDSourceFiles() = default;
   bool openFolder(const QString& source, QString* error, Failure* failure);
+  // Makes and fills the private folder in `place`; false with the system's
+  // reason.
+  bool makeReaderFolder(const QString& place, QString* why);
 
   Kind kind_ = Kind::Folder;
   QString source_;

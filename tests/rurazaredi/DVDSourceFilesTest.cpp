@@ -6,6 +6,7 @@
 #include "DVDTitleStream.h"
 #include "MediaFixtures.h"
 #include "OVIFOFileInfo.h"
+#include "Paths.h"
 #include "TestSupport.h"
 #include "ThumbnailCenter.h"
 
@@ -438,6 +439,38 @@ TEST_F(DVDSourceFilesTest, TheChosenFolderIsTheBoundOfEveryRoad) {
     center.thumbnailWithDVDPath(title, &target, 1.0, 1, -1);
     ASSERT_TRUE(waitFor([&] { return target.answers == 1; }, 30000));
     EXPECT_TRUE(center.pickThumbnailWithMediaPath(title, -1, -1).isEmpty());
+  }
+}
+
+// The private folders readers are handed are the user's: a missing
+// temporary folder is no damaged DVD. The DVD loads from the runtime folder;
+// where no place can take the folder, the message says so and what to do.
+TEST_F(DVDSourceFilesTest, AMissingTemporaryFolderIsNoDamagedDVD) {
+  EnvGuard tmpdir("TMPDIR");
+  EnvGuard runtime("XDG_RUNTIME_DIR");
+  const QString missing = homeDir() + "/no-such-tmp";
+  const QString notAFolder = homeDir() + "/runtime-file";
+  ASSERT_TRUE(writeFile(notAFolder, "x"));
+  const struct {
+    const char* what;
+    QString runtime;  // "" as set for the tests
+    bool loads;
+  } rows[] = {
+      {"TMPDIR names a missing folder", QString(), true},
+      {"neither the runtime folder nor TMPDIR can take it", notAFolder, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ::setenv("TMPDIR", QFile::encodeName(missing).constData(), 1);
+    if (!row.runtime.isEmpty()) ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(row.runtime).constData(), 1);
+    const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(dvd_);
+    EXPECT_EQ(info->isValid(), row.loads) << info->errorString();
+    if (!row.loads) {
+      EXPECT_FALSE(info->errorString().contains("damaged")) << info->errorString();
+      EXPECT_TRUE(info->errorString().contains(q(missing)) && info->errorString().contains("TMPDIR"))
+          << info->errorString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
   }
 }
 
