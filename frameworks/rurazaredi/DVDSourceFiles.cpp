@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,9 +131,12 @@ void removeReaderLinks(const QString& folder) {
   ::rmdir(QFile::encodeName(folder).constData());
 }
 
-// Leftovers of programs that ended without removing their private folders:
-// "razodev-dvd-<pid>-XXXXXX" of a process that is gone, once per place and
-// process.
+// Leftovers of programs that ended without removing their private folders,
+// once per place and process. The owner of a folder holds a lock on it as
+// long as it lives, wherever it runs (another PID namespace included): a
+// folder whose lock is held is never touched. One whose lock is free goes
+// when its process number names no process here either (folders of
+// earlier versions hold no lock).
 void removeLeftoverReaderFolders(const QString& place) {
   static std::mutex mutex;
   static std::set<QString> swept;
@@ -142,14 +147,19 @@ void removeLeftoverReaderFolders(const QString& place) {
     if (!name.startsWith(kReaderPrefix)) continue;
     bool ok = false;
     const qint64 pid = name.mid(kReaderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    if (!ok || pid <= 0) continue;
     const QString folder = place + QLatin1Char('/') + name;
+    const QByteArray encoded = QFile::encodeName(folder);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != uid)
-      continue;
-    removeReaderLinks(folder);
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+    // Taken: nobody holds it. Kept while the folder goes, so that no
+    // program takes it for its own meanwhile.
+    const bool free = ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool gone = free && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (gone) removeReaderLinks(folder);
+    ::close(fd);
   }
 }
 
@@ -362,8 +372,9 @@ bool DVDSourceFiles::openFolder(const QString& source, QString* error, Failure* 
 }
 
 DVDSourceFiles::~DVDSourceFiles() {
-  // The links go before the files they lead to.
+  // The links go before the files they lead to, the folder before its lock.
   if (!readerFolder_.isEmpty() && kind_ == Kind::Folder) removeReaderFolder(readerFolder_, files_);
+  if (readerFolderFd_ >= 0) ::close(readerFolderFd_);
   if (keepOpen_) return;
   for (const File& f : files_)
     if (f.fd >= 0) ::close(f.fd);
@@ -428,11 +439,22 @@ bool DVDSourceFiles::makeReaderFolder(const QString& place, QString* why) {
     return false;
   };
   removeLeftoverReaderFolders(place);
-  QByteArray made = QFile::encodeName(place + QLatin1Char('/') + kReaderPrefix) +
-                    QByteArray::number(::getpid()) + QByteArrayLiteral("-XXXXXX");
-  if (!::mkdtemp(made.data())) return fail(errno);
-  const QString folder = QFile::decodeName(made);
-  const QString videoTs = folder + QStringLiteral("/VIDEO_TS");
+  // Made under a hidden name, which no sweep looks at, and shown under its
+  // own once its lock is held.
+  const QByteArray name = QByteArray::number(::getpid()) + QByteArrayLiteral("-XXXXXX");
+  QByteArray hidden = QFile::encodeName(place + QStringLiteral("/.") + kReaderPrefix) + name;
+  if (!::mkdtemp(hidden.data())) return fail(errno);
+  const QByteArray shown = QFile::encodeName(place + QLatin1Char('/') + kReaderPrefix) +
+                           hidden.mid(hidden.lastIndexOf('/') + 2 + kReaderPrefix.size());
+  const int fd = ::open(hidden.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::rmdir(hidden.constData());
+    return fail(err);
+  }
+  const QString made = QFile::decodeName(hidden);
+  const QString videoTs = made + QStringLiteral("/VIDEO_TS");
   int err = 0;
   if (::mkdir(QFile::encodeName(videoTs).constData(), 0700) != 0) err = errno;
   for (const File& f : files_) {
@@ -440,10 +462,15 @@ bool DVDSourceFiles::makeReaderFolder(const QString& place, QString* why) {
     const QByteArray link = QFile::encodeName(videoTs + QLatin1Char('/') + f.dvdName);
     if (::symlink(heldPath(f.fd).constData(), link.constData()) != 0) err = errno;
   }
+  if (!err && ::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, shown.constData(),
+                          RENAME_NOREPLACE) != 0)
+    err = errno;
   if (err) {
-    removeReaderFolder(folder, files_);
+    removeReaderFolder(made, files_);
+    ::close(fd);
     return fail(err);
   }
-  readerFolder_ = folder;
+  readerFolder_ = QFile::decodeName(shown);
+  readerFolderFd_ = fd;
   return true;
 }

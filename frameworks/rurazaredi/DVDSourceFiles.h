@@ -29,7 +29,11 @@
 //
 // The private folders ("razodev-dvd-<pid>-XXXXXX") are made in the user's
 // runtime folder (Paths::runtime(): $XDG_RUNTIME_DIR first), else in the
-// temporary folder.
+// temporary folder. Each is locked (flock) by the program that made it for
+// as long as it lives, and is made under a hidden name and renamed once
+// locked: a folder left by a program that has ended is told by its lock
+// being free (a process number names nothing across PID namespaces, say in
+// a container sharing the folder) and removed when the next one is made.
 //
 // Not thread-safe as a whole, but readerPath() may be called from any
 // thread; the set may be shared (std::shared_ptr) by the readers of one
@@ -114,8 +118,8 @@ class DVDSourceFiles {
  private:
   DVDSourceFiles() = default;
   bool openFolder(const QString& source, QString* error, Failure* failure);
-  // Makes and fills the private folder in `place`; false with the system's
-  // reason.
+  // Makes, locks and fills the private folder in `place`; false with the
+  // system's reason.
   bool makeReaderFolder(const QString& place, QString* why);
 
   Kind kind_ = Kind::Folder;
@@ -125,4 +129,5 @@ class DVDSourceFiles {
   std::atomic<bool> keepOpen_{false};
   std::mutex readerMutex_;
   QString readerFolder_;  // the private folder, once made
+  int readerFolderFd_ = -1;  // held open, and locked, while the folder lives
 };

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -472,6 +473,53 @@ TEST_F(DVDSourceFilesTest, AMissingTemporaryFolderIsNoDamagedDVD) {
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
   }
+}
+
+// A reader folder whose owner still reads is never swept, wherever the owner
+// runs: one in another PID namespace records a process number that names
+// nothing here, but holds the folder's lock. A folder nobody holds, of a
+// process that is gone, goes when the next one is made beside it.
+TEST_F(DVDSourceFilesTest, AReaderFolderOfALiveOwnerIsNeverSwept) {
+  QFile pidMax("/proc/sys/kernel/pid_max");
+  ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+  const QByteArray nobody = pidMax.readAll().trimmed();  // no process has this number
+  ASSERT_FALSE(nobody.isEmpty());
+  const auto makeFolder = [&](const QString& place, const char* suffix) {
+    const QString folder = place + "/razodev-dvd-" + QString::fromLatin1(nobody) + "-" + suffix;
+    EXPECT_TRUE(QDir().mkpath(folder + "/VIDEO_TS"));
+    EXPECT_TRUE(link("/proc/" + QString::fromLatin1(nobody) + "/fd/3", folder + "/VIDEO_TS/VIDEO_TS.IFO"));
+    return folder;
+  };
+  const QString runtime = platform::Paths::runtime();
+  const QString tmp = platform::Paths::temporary();
+  struct Held {
+    QString folder;
+    int fd = -1;
+  };
+  std::vector<Held> held;
+  for (const QString& place : {runtime, tmp}) {
+    Held h{makeFolder(place, "held01")};
+    h.fd = ::open(QFile::encodeName(h.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(h.fd, 0);
+    ASSERT_EQ(::flock(h.fd, LOCK_EX | LOCK_NB), 0);
+    held.push_back(h);
+  }
+  const QString free = makeFolder(runtime, "free01");
+
+  QString error;
+  std::shared_ptr<DVDSourceFiles> files = DVDSourceFiles::open(freshDvd(), &error);
+  ASSERT_TRUE(files) << error;
+  const QString reader = files->readerPath(&error);
+  ASSERT_FALSE(reader.isEmpty()) << error;
+  EXPECT_TRUE(reader.startsWith(runtime + "/")) << reader;
+  for (const Held& h : held) {
+    EXPECT_TRUE(QFileInfo(h.folder + "/VIDEO_TS/VIDEO_TS.IFO").isSymLink()) << h.folder;
+    ::close(h.fd);
+    QDir(h.folder).removeRecursively();
+  }
+  EXPECT_FALSE(QFileInfo::exists(free));
+  files.reset();
+  EXPECT_FALSE(QFileInfo::exists(reader));
 }
 
 // An image is read as the image file it was when checked; anything at the
