@@ -572,16 +572,32 @@ TEST_F(DVDCopyWindow, ADVDFolderThatMayNotBeReadIsRefusedWithItsReason) {
   ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(),
                       QFile::encodeName(planted + QStringLiteral("/VTS_01_1.VOB")).constData()),
             0);
-  runWindow([&](DVDCopyWndCtrl& w) {
-    auto box = answerNextBox(1);
-    w.loadMediaFromMediaBrowser({planted});
-    ASSERT_TRUE(testsupport::waitFor([&] { return box->seen; }, 60000));
-    EXPECT_TRUE(box->text.startsWith(QStringLiteral("Loading completed. Failed to load Planted")))
-        << box->text.toStdString();
-    EXPECT_TRUE(box->text.contains(QStringLiteral("\"VTS_01_1.VOB\""))) << box->text.toStdString();
-    EXPECT_NE(w.lblSourcePath()->text(), planted);
-    EXPECT_FALSE(w.btnStartCopy()->isEnabled());
-  });
+  // A chosen VIDEO_TS folder is the bound: a VOB in it leading to a file
+  // beside it, in the folder the user did not choose, leads out.
+  const QString chosen = home + QStringLiteral("/Chosen");
+  ASSERT_TRUE(dvdtest::copyTree(dvdFolder_, chosen));
+  ASSERT_TRUE(testsupport::writeFile(chosen + QStringLiteral("/private-notes.bin"),
+                                     testsupport::readFile(dvdFolder_ + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"))));
+  ASSERT_TRUE(dvdtest::symlinkAt(QStringLiteral("../private-notes.bin"),
+                                 chosen + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")));
+  const struct {
+    QString path;
+    QString name;  // as the failure names it
+  } rows[] = {{planted, QStringLiteral("Planted")},
+              {chosen + QStringLiteral("/VIDEO_TS"), QStringLiteral("VIDEO_TS")}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path.toStdString());
+    runWindow([&](DVDCopyWndCtrl& w) {
+      auto box = answerNextBox(1);
+      w.loadMediaFromMediaBrowser({row.path});
+      ASSERT_TRUE(testsupport::waitFor([&] { return box->seen; }, 60000));
+      EXPECT_TRUE(box->text.startsWith(QStringLiteral("Loading completed. Failed to load ") + row.name))
+          << box->text.toStdString();
+      EXPECT_TRUE(box->text.contains(QStringLiteral("\"VTS_01_1.VOB\""))) << box->text.toStdString();
+      EXPECT_NE(w.lblSourcePath()->text(), row.path);
+      EXPECT_FALSE(w.btnStartCopy()->isEnabled());
+    });
+  }
   EXPECT_EQ(entries(out_), QStringList());
 }
 
