@@ -153,14 +153,6 @@ qint64 DVDReadTitle::byteSize() const {
   return sectors * DVD_VIDEO_LB_LEN;
 }
 
-std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const QString& path, QString* error,
-                                               DVDSourceFiles::Failure* failure) {
-  if (failure) *failure = DVDSourceFiles::Failure::None;
-  DVDReadSource source;
-  if (!DVDReadResolveSource(path, &source, error)) return nullptr;
-  return open(source, error, failure);
-}
-
 std::unique_ptr<DVDReadDisc> DVDReadDisc::open(const DVDReadSource& source, QString* error,
                                                DVDSourceFiles::Failure* failure) {
   std::unique_ptr<DVDReadDisc> disc(new DVDReadDisc);

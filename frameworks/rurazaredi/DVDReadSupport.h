@@ -80,9 +80,6 @@ class DVDReadDisc {
   // them or the manager information cannot be read (*failure None).
   static std::unique_ptr<DVDReadDisc> open(const DVDReadSource& source, QString* error,
                                            DVDSourceFiles::Failure* failure = nullptr);
-  // The same for a path as the user gives it (DVDReadResolveSource()).
-  static std::unique_ptr<DVDReadDisc> open(const QString& path, QString* error,
-                                           DVDSourceFiles::Failure* failure = nullptr);
   ~DVDReadDisc();
   DVDReadDisc(const DVDReadDisc&) = delete;
   DVDReadDisc& operator=(const DVDReadDisc&) = delete;

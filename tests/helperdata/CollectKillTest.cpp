@@ -64,10 +64,10 @@ TEST_F(CollectKill, AKilledUploadKeepsTheDataAndTheNextRunPostsItWhole) {
     for (int d = 1; d <= 12; ++d)
       days << QStringLiteral("17.03.%1").arg(d, 2, 10, QLatin1Char('0'));
     // Large enough that zipping takes a while; under the default cap when
-    // posting, so nothing is given up.
-    // The upload of ~100 MB gives up when no byte moved for the web time-out
-    // (20 s): a machine busy with builds and other suites can stand that
-    // still, and the give-up is not what is tried here.
+    // posting, so nothing is given up. The upload of ~100 MB would give up
+    // when no byte moved for the web time-out (20 s), which a machine busy
+    // with builds and other suites can stand still for: not what is tried
+    // here, so the time-out is long.
     const QVariantMap info{
         {QStringLiteral("DataMaxFileSize"), c.whileZipping ? qint64(1) << 40 : qint64(1) << 30},
         {QStringLiteral("Web Request Timeout interval"), 120}};

@@ -348,7 +348,9 @@ TEST_F(DVDSourceFilesTest, AFileSwappedAfterTheCheckIsReadAsChecked) {
 
   // libdvdread opens a title's VOBs only when asked: after a swap that
   // follows the opening of the disc, it still reads the checked file.
-  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(dvd, &error);
+  DVDReadSource source;
+  ASSERT_TRUE(DVDReadResolveSource(dvd, &source, &error)) << error;
+  std::unique_ptr<DVDReadDisc> disc = DVDReadDisc::open(source, &error);
   ASSERT_TRUE(disc) << error;
   ASSERT_TRUE(QFile::rename(vob, dvd + "/moved.vob"));
   ASSERT_TRUE(link(secret_, vob));
