@@ -637,9 +637,11 @@ void MediaDVDController::Core::releaseStaging(CopyJob& job) {
   MediaISOMaker* maker = isoMaker();
   if (maker->isRunning() &&
       !maker->waitUntilDone(int(std::chrono::milliseconds(kStepEndGrace).count()))) {
+    // The tool reads through this process's open files: they stay open
+    // until it ends, and are closed then (so the disc can be ejected).
     IM_Logger::share().error(
-        "MediaDVDController: the ISO tool still runs; the DVD's files stay open");
-    job.sourceFiles->keepOpen();
+        "MediaDVDController: the ISO tool still runs; the DVD's files stay open until it ends");
+    maker->holdUntilDone(job.sourceFiles);
   }
   job.followLinks = false;
 }

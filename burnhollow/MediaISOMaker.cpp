@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "BurnhollowConstants.h"
 #include "ChildProcess.h"
@@ -87,6 +88,7 @@ struct MediaISOMaker::Impl {
   std::shared_ptr<Run> run;
   bool running = false;
   std::condition_variable doneCv;
+  std::vector<std::shared_ptr<void>> heldUntilDone;
 
   // Held while the delegate is called, so that setDelegate() and the
   // destructor never leave a call running on a delegate that goes away.
@@ -152,6 +154,12 @@ std::optional<float> MediaISOMaker::progressInChunk(const QByteArray& chunk) {
 bool MediaISOMaker::isRunning() const {
   std::lock_guard lock(d->mutex);
   return d->running;
+}
+
+void MediaISOMaker::holdUntilDone(std::shared_ptr<void> held) {
+  std::lock_guard lock(d->mutex);
+  if (d->running) d->heldUntilDone.push_back(std::move(held));
+  // else: let go as this returns, outside the lock
 }
 
 bool MediaISOMaker::waitUntilDone(int timeoutMs) {
@@ -283,9 +291,14 @@ void MediaISOMaker::checkProgress(std::shared_ptr<Run> run) {
   if (error && !run->outputExisted) QFile::remove(run->outputPath);  // the run's own partial image
   sendFinishWithError(error);
   IM_Logger::share().info("_isoTask Finish!");
+  std::vector<std::shared_ptr<void>> held;
   {
     std::lock_guard lock(d->mutex);
-    if (d->run == run) d->running = false;
+    if (d->run == run) {
+      d->running = false;
+      held.swap(d->heldUntilDone);
+    }
   }
+  held.clear();  // the tool has ended: what it read through may go
   d->doneCv.notify_all();
 }

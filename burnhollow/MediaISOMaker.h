@@ -60,6 +60,10 @@ class MediaISOMaker {
   bool isRunning() const;
   // Waits until the run's finish report has been sent; false on time-out.
   bool waitUntilDone(int timeoutMs);
+  // Keeps held alive until the run under way has sent its finish report (a
+  // tool that reads through files this process holds open must find them
+  // open until it ends), or lets it go at once when no run is under way.
+  void holdUntilDone(std::shared_ptr<void> held);
 
   // The tool: mkisoPathOverride() when set, else bundleResourcePath("mkisofs").
   QString mkisoPath() const;

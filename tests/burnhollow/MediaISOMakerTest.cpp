@@ -258,6 +258,36 @@ TEST(MediaISOMaker, CancelMidRunReportsOnce) {
   EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/x.iso")));
 }
 
+// What a tool reads through (the DVD's open files) is held while the tool
+// runs, however long, and let go as it ends; with no run under way it is let
+// go at once.
+TEST(MediaISOMaker, HoldsWhatTheToolReadsThroughUntilItEnds) {
+  const QString go = testsupport::homeDir() + QStringLiteral("/hold-go");
+  const QString tool =
+      writeScript(QStringLiteral("waiting-tool"), "while [ ! -e \"" + QFile::encodeName(go) +
+                                                      "\" ]; do sleep 0.05; done\nexit 163\n");
+  const QString dest = testsupport::homeDir() + QStringLiteral("/hold-out");
+  QDir().mkpath(dest);
+  Delegate delegate;
+  MediaISOMaker maker(&delegate);
+  maker.setMkisoPath(tool);
+  auto heldBy = [&maker](int value) {
+    auto held = std::make_shared<int>(value);
+    maker.holdUntilDone(held);
+    return std::weak_ptr<int>(held);
+  };
+  EXPECT_TRUE(heldBy(1).expired()) << "held though no run was under way";
+  maker.makeDVDToISO(testsupport::homeDir(), dest, QStringLiteral("x.iso"), QStringLiteral("X"));
+  const std::weak_ptr<int> during = heldBy(2);
+  ASSERT_TRUE(maker.isRunning());  // the tool waits for its go
+  EXPECT_FALSE(during.expired()) << "let go while the tool still runs";
+  testsupport::writeFile(go, "");
+  ASSERT_TRUE(maker.waitUntilDone(60000));
+  EXPECT_TRUE(testsupport::waitFor([&] { return during.expired(); }, 10000))
+      << "still held after the tool ended";
+  EXPECT_EQ(delegate.finishCount(), 1u);
+}
+
 // The mkisofs program alone: genisoimage's arguments and exit statuses.
 TEST(MkisofsTool, MapsGenisoimagesStatus) {
   const QString mkisofs = MediaDVDCommon::bundleResourcePath(QStringLiteral("mkisofs"));
