@@ -46,7 +46,7 @@ constexpr std::chrono::seconds kStepEndGrace(60);
 // After a stop, how long the job's own thread may take to end before its
 // stop is reported to the delegate all the same (the copy engine gives up
 // on a read after 2 s and reports its stop itself).
-constexpr std::chrono::milliseconds kStopReportBound(3000);
+constexpr std::chrono::milliseconds kStopReportBound(2500);
 
 // Stopped jobs of this process that still wait for a read of their source,
 // holding up the copy queue.
