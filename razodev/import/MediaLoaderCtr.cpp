@@ -610,7 +610,8 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
   IM_LogScope scope("loadFilesWithType");
   if (type < 0 || type >= kTypeCount || type == 3 || type == 4) return;
   importType_ = type;
-  emptyFolders_.clear();
+  notLoaded_.clear();
+  unlistedFiles_.clear();
 
   if (type == 6 || type == 7) {
     if (sourceFiles.size() != 1)
@@ -662,11 +663,22 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
     if (burn)
       countUsage(QStringLiteral("burn_InputFormat"), QStringLiteral("burn_") + upperSuffix(path));
   };
+  auto passOver = [&](const QString& path, const QString& reason) {
+    notLoaded_ << QVariantMap{{QStringLiteral("FileNameID"), path},
+                              {QStringLiteral("reason"), reason}};
+  };
+  const QString burnTakesVideoOnly = QStringLiteral("The burn list takes video files only.");
   for (const QString& path : sourceFiles) {
     if (!isFolder(path)) {
-      if (isMediaFile(path, filter)) append(path);
+      if (isMediaFile(path, filter)) {
+        append(path);
+        continue;
+      }
       if (isDiscPackage(path)) {
-        if (burn) continue;
+        if (burn) {
+          passOver(path, burnTakesVideoOnly);
+          continue;
+        }
         if (!alone)
           return refuse("a disc package among other paths",
                         refusalMessage(Refusal::PackageAmongOthers, path));
@@ -682,6 +694,15 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
         setSourceFiles(sourceFiles);
         return loadDVD(path);
       }
+      if (burn) {
+        passOver(path, burnTakesVideoOnly);
+        continue;
+      }
+      // A file the user named whose type is not known by its name (it has
+      // no extension, or another one): the loader reads what it can, and
+      // says why it cannot read the rest.
+      unlistedFiles_.insert(path);
+      list << path;
       continue;
     }
     if (isDVDFolder(path)) {
@@ -695,18 +716,38 @@ void MediaLoaderCtr::loadFilesWithType(int type, const QStringList& sourceFiles)
       setSourceFiles(sourceFiles);
       return loadDVD(path);
     }
+    // A folder's media files, one level deep. A DVD in it (a DVD folder, an
+    // ISO image, a disc package) loads only on its own: it is named in the
+    // end message with how to load it, rather than passed over in silence.
     const QDir dir(path);
-    const qsizetype before = list.size();
+    bool found = false;
     for (const QString& entry : folderListing(path)) {
       const QString full = dir.filePath(entry);
-      if (!isFolder(full) && isMediaFile(full, filter)) append(full);
+      if (isFolder(full)) {
+        if (isDVDFolder(full)) {
+          passOver(full, burn ? burnTakesVideoOnly
+                              : QStringLiteral("A DVD folder is loaded only on its own."));
+          found = true;
+        }
+        continue;
+      }
+      if (isMediaFile(full, filter)) {
+        append(full);
+        found = true;
+      } else if (isISOImage(full)) {
+        passOver(full, burn ? burnTakesVideoOnly
+                            : QStringLiteral("An ISO image is loaded only on its own."));
+        found = true;
+      } else if (isDiscPackage(full)) {
+        passOver(full, burn ? burnTakesVideoOnly
+                            : QStringLiteral("A DVD package is loaded only on its own."));
+        found = true;
+      }
     }
-    if (list.size() == before) {
+    if (!found) {
       const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-      emptyFolders_ << QVariantMap{
-          {QStringLiteral("FileNameID"), path},
-          {QStringLiteral("reason"),
-           QStringLiteral("The folder \"%1\" holds no media files.").arg(name.isEmpty() ? path : name)}};
+      passOver(path, QStringLiteral("The folder \"%1\" holds no media files.")
+                         .arg(name.isEmpty() ? path : name));
     }
   }
 

@@ -17,6 +17,11 @@
 // and the delegate gets the items. Every refusal ends with
 // importFileDidEnd(nullopt, nullopt) and a message on the window that says
 // why and what to do (the whole import is refused: nothing of it is added).
+// Nothing given is dropped in silence: a file the user named whose type is
+// not known by its name goes to the loader, which reads it if it can; what
+// an import passes over (a DVD inside an added folder, a folder without
+// media files, what the burn list does not take) is named, with why and how
+// to load it, in the end message beside the loader's failures.
 // Types 0, 6, 9 and 11 need no user action while the load-DVD question
 // ("ShowLoadDVDPreferencesWindow") is off.
 //
@@ -28,6 +33,7 @@
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QVariantList>
@@ -279,9 +285,15 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   QPointer<QObject> player_;
   QPointer<QFileDialog> panel_;
 
-  // Folders of this import that gave no media file: reported with the
-  // loader's failures, so that such a folder is not met with silence.
-  QVariantList emptyFolders_;
+  // What this import passed over, each with why (a folder that gave no
+  // media file, a DVD inside an added folder, a file the burn list does not
+  // take): reported with the loader's failures, so that nothing the user
+  // gave is dropped in silence.
+  QVariantList notLoaded_;
+  // Files named by the user whose type razodev does not know by their name:
+  // the loader reads them if it can; one it cannot read is said to be no
+  // video or audio file razodev reads.
+  QSet<QString> unlistedFiles_;
 
   bool vobRepairing_ = false;
   std::shared_ptr<RepairRun> repairRun_;

@@ -160,6 +160,17 @@ QString MediaLoaderCtr::failureReasonInWords(const QString& reason) {
     const char* contains;
     const char* words;
   } kWords[] = {
+      {"DVD folder is loaded only on its own",
+       "a DVD folder, loaded only on its own: add it alone with Add Files"},
+      {"ISO image is loaded only on its own",
+       "an ISO image, loaded only on its own: add it alone with Add Files"},
+      {"DVD package is loaded only on its own",
+       "a DVD package, loaded only on its own: add it alone with Add Files"},
+      {"burn list takes video files only",
+       "not a video file: the burn list takes video files only"},
+      {"not a video or audio file razodev can read",
+       "not a video or audio file razodev can read: add video or audio files, DVD folders or ISO "
+       "images"},
       {"holds no media files", "the folder holds no media files"},
       {"took too long", "reading it took too long"},
       {"symbolic link to something that does not exist", "a symbolic link to nothing"},
@@ -259,8 +270,21 @@ void MediaLoaderCtr::mediaLoaderDidEndLoad(const platform::Notification& n) {
   const bool hasItems = info.contains(kLoadedItemsKey);
   IM_MediaItemList items = itemsOf(info.value(kLoadedItemsKey));
   QVariantList failed = info.value(kFailLoadFilesKey).toList();
-  if (!cancelled) failed += emptyFolders_;
-  emptyFolders_.clear();
+  // A file of no known type that the loader found no media in is said to
+  // be no video or audio file razodev reads (its name promised nothing).
+  const QString notMedia = failureReasonInWords(QStringLiteral("not a media file"));
+  for (QVariant& entry : failed) {
+    if (entry.typeId() != QMetaType::QVariantMap) continue;
+    QVariantMap map = entry.toMap();
+    if (!unlistedFiles_.contains(map.value(QStringLiteral("FileNameID")).toString())) continue;
+    if (failureReasonInWords(map.value(QStringLiteral("reason")).toString()) != notMedia) continue;
+    map.insert(QStringLiteral("reason"),
+               QStringLiteral("The file is not a video or audio file razodev can read."));
+    entry = map;
+  }
+  if (!cancelled) failed += notLoaded_;
+  notLoaded_.clear();
+  unlistedFiles_.clear();
   const bool isDVD = info.value(kIsDVDKey).toBool();
   const QString dvdPath = info.value(kDVDPathKey).toString();
   QWidget* parent = parentWnd_ ? parentWnd_->window() : nullptr;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 
@@ -175,4 +176,94 @@ TEST(RazodevEndToEnd, AFileGivenToASecondStartLandsOnTheRunningCopysConvertPage)
   // The main menu's upload commands reach the list now that it has a row.
   EXPECT_TRUE(app.delegate().mainWindowCtrl()->validateMenuItem(
       QString::fromLatin1(MainMenuTarget::kClickUploadingToYouTube)));
+}
+
+namespace {
+
+// The message box hung on the main window as a sheet, or nullptr.
+MGMessageBox* sheetOn(QWidget* window) {
+  if (!window) return nullptr;
+  for (MGMessageBox* box : window->findChildren<MGMessageBox*>())
+    if (box->isVisible() && box->windowModality() == Qt::WindowModal) return box;
+  return nullptr;
+}
+
+// Files a user may name that razodev does not know by their name: two clips
+// without an extension (one whose name begins with "-") and a note.
+struct UnlistedFiles {
+  QString folder, reverse, plain, notes;
+  bool ok = false;
+};
+
+UnlistedFiles unlistedFiles() {
+  UnlistedFiles f;
+  f.reverse = userFile(clip(QStringLiteral("e2e-d.mp4"), 770), QStringLiteral("-reverse"));
+  f.plain = userFile(clip(QStringLiteral("e2e-d.mp4"), 770), QStringLiteral("plainnoext"));
+  f.folder = QFileInfo(f.reverse).absolutePath();
+  f.notes = f.folder + QStringLiteral("/notes");
+  f.ok = !f.reverse.isEmpty() && !f.plain.isEmpty() &&
+         testsupport::writeFile(f.notes, "what to convert\n");
+  return f;
+}
+
+const QString kNotesLine = QStringLiteral(
+    "notes \u2014 not a video or audio file razodev can read: add video or audio files, DVD "
+    "folders or ISO images");
+
+}  // namespace
+
+// "razodev -- -reverse plainnoext notes": the clips are read although their
+// names say nothing of their type; the note is named in a sheet on the main
+// window with why, instead of the files going without a word.
+TEST(RazodevEndToEnd, FilesOfNoKnownTypeGivenAtStartAreReadOrSaidWhyNot) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  const UnlistedFiles f = unlistedFiles();
+  ASSERT_TRUE(f.ok);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(f.folder));
+  RunningApp app({QStringLiteral("--"), QStringLiteral("-reverse"), QStringLiteral("plainnoext"),
+                  QStringLiteral("notes")});
+  QDir::setCurrent(before);
+  ASSERT_TRUE(app.ok());
+  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources().size() == 2; }, 30000))
+      << app.rowSources().join(", ").toStdString();
+  EXPECT_EQ(sorted(app.rowSources()), sorted({f.reverse, f.plain}));
+  QWidget* window = app.delegate().mainWindow();
+  ASSERT_TRUE(testsupport::waitFor([&] { return sheetOn(window) != nullptr; }, 10000))
+      << "nothing said of the note";
+  EXPECT_EQ(sheetOn(window)->messageTextField()->text(),
+            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\n") +
+                kNotesLine);
+  QTest::mouseClick(sheetOn(window)->defaultButtion(), Qt::LeftButton);
+  EXPECT_TRUE(testsupport::waitFor([&] { return sheetOn(window) == nullptr; }, 5000));
+}
+
+// The same files handed to the running copy by a second start.
+TEST(RazodevEndToEnd, FilesOfNoKnownTypeHandedOverAreReadOrSaidWhyNot) {
+  GaCollectManager::setDefaultServiceURL(QUrl());
+  const UnlistedFiles f = unlistedFiles();
+  ASSERT_TRUE(f.ok);
+  RunningApp app({});
+  ASSERT_TRUE(app.ok());
+
+  QProcess second;
+  second.setWorkingDirectory(f.folder);
+  second.start(testsupport::binDir() + QStringLiteral("/razodev"),
+               {QStringLiteral("--"), QStringLiteral("-reverse"), QStringLiteral("notes"),
+                QStringLiteral("plainnoext")});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::waitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources().size() == 2; }, 30000))
+      << app.rowSources().join(", ").toStdString();
+  EXPECT_EQ(sorted(app.rowSources()), sorted({f.reverse, f.plain}));
+  QWidget* window = app.delegate().mainWindow();
+  ASSERT_TRUE(testsupport::waitFor([&] { return sheetOn(window) != nullptr; }, 10000))
+      << "nothing said of the note";
+  EXPECT_EQ(sheetOn(window)->messageTextField()->text(),
+            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\n") +
+                kNotesLine);
+  QTest::mouseClick(sheetOn(window)->defaultButtion(), Qt::LeftButton);
+  EXPECT_TRUE(testsupport::waitFor([&] { return sheetOn(window) == nullptr; }, 5000));
 }

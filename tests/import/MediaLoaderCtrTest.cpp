@@ -349,6 +349,187 @@ TEST_F(ImportSheetTest, FolderLoadsItsMediaFilesOneLevelDeep) {
   EXPECT_FALSE(ctr_.window()->isVisible());  // the sheet is down again
 }
 
+namespace {
+
+// The failure message's lines: its title first, then the named entries in
+// name order.
+std::string messageLines(MGMessageBox* box) {
+  QStringList lines = box->messageTextField()->text().split(QStringLiteral("\r\n"));
+  const QString title = lines.takeFirst();
+  lines.sort();
+  lines.prepend(title);
+  return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string lines(const QStringList& list) { return list.join(QLatin1Char('\n')).toStdString(); }
+
+std::string sourcesOf(const std::optional<IM_MediaItemList>& items, bool sortedByName = false) {
+  QStringList paths;
+  if (items)
+    for (const IM_MediaItemPtr& item : *items) paths << item->mediaPath();
+  if (sortedByName) paths.sort();
+  return lines(paths);
+}
+
+QByteArray noiseBytes(int size) {
+  QByteArray junk(size, '\0');
+  for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 2654435761u) >> 13);
+  return junk;
+}
+
+const QString kNoMediaWords = QStringLiteral(
+    " \u2014 not a video or audio file razodev can read: add video or audio files, DVD folders or "
+    "ISO images");
+
+}  // namespace
+
+// Files named by the user whose type razodev does not know by their name
+// (no extension, one that begins with "-", another extension) are read when
+// they hold video or audio; the others are named in one message with why.
+TEST_F(ImportSheetTest, NamedFilesOfNoKnownTypeAreReadOrSaidWhyNot) {
+  const QString dir = freshDir(QStringLiteral("no known type"));
+  const QString reverse = mp4In(dir, QStringLiteral("-reverse"));
+  const QString plain = mp4In(dir, QStringLiteral("plainnoext"));
+  const QString odd = mp4In(dir, QStringLiteral("holiday.clip"));
+  const QString notes = makeFile(dir + QStringLiteral("/notes"), "a note, no media\n");
+  const QString junk = makeFile(dir + QStringLiteral("/junk.abc"), noiseBytes(64 * 1024));
+  const QString mp4 = mp4In(dir, QStringLiteral("listed.mp4"));
+
+  for (int type : {0, 1}) {
+    SCOPED_TRACE(type);
+    const int before = delegate_.endCount;
+    // Type 1 reaches the dispatch once the user has chosen in its panel.
+    if (type == 1)
+      ctr_.loadFilesWithType(type, {reverse, notes, plain, junk, odd, mp4});
+    else
+      ctr_.runSheetForWindow(&window_, type, {reverse, notes, plain, junk, odd, mp4});
+    ASSERT_TRUE(waitEnd(before + 1));
+    QStringList expected{reverse, plain, odd, mp4};
+    expected.sort();
+    EXPECT_EQ(sourcesOf(delegate_.result, true), lines(expected));
+    ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 5000)) << "nothing said";
+    MGMessageBox* box = shownBox();
+    EXPECT_EQ(
+        messageLines(box),
+        lines(QStringList{
+            QStringLiteral("Loading completed. 2 files failed to load! The failed files are:"),
+            QStringLiteral("junk.abc") + kNoMediaWords, QStringLiteral("notes") + kNoMediaWords}));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &window_);
+    QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownBox() == nullptr; }, 5000));
+  }
+
+  // A file of a listed type keeps the loader's own words.
+  const QString broken = makeFile(dir + QStringLiteral("/broken.mkv"), noiseBytes(64 * 1024));
+  const int before = delegate_.endCount;
+  ctr_.runSheetForWindow(&window_, 0, {broken, notes});
+  ASSERT_TRUE(waitEnd(before + 1));
+  ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 5000));
+  EXPECT_EQ(messageLines(shownBox()),
+            lines(QStringList{
+                QStringLiteral("Loading completed. 2 files failed to load! The failed files are:"),
+                QStringLiteral("broken.mkv \u2014 not a media file"),
+                QStringLiteral("notes") + kNoMediaWords}));
+  shownBox()->close();
+}
+
+// A folder given by path loads its media files; a DVD folder, an ISO image
+// or a disc package in it loads only on its own, and the message says so
+// and how, instead of passing them over in silence.
+TEST_F(ImportSheetTest, FolderNamesTheDVDsItDoesNotLoadAndHow) {
+  const QString dir = freshDir(QStringLiteral("folder with dvds"));
+  const QString clip = mp4In(dir, QStringLiteral("clip.mp4"));
+  const QString song = dir + QStringLiteral("/song.mp3");
+  ASSERT_TRUE(copyFile(testsupport::fixtureMp3(), song));
+  const QString dvd = dir + QStringLiteral("/Holiday DVD");
+  ASSERT_TRUE(copyTree(testsupport::fixtureDvdFolder(), dvd));
+  const QString iso = dir + QStringLiteral("/movie.iso");
+  ASSERT_TRUE(copyFile(testsupport::fixtureDvdIso(), iso));
+  makeFile(dir + QStringLiteral("/Old.dvdmedia"));
+  makeFile(dir + QStringLiteral("/notes.txt"));  // not media: passed over, as ever
+  freshDir(QStringLiteral("folder with dvds/extras"));
+  mp4In(dir + QStringLiteral("/extras"), QStringLiteral("nested.mp4"));
+
+  ctr_.runSheetForWindow(&window_, 0, {dir});
+  ASSERT_TRUE(waitEnd());
+  EXPECT_EQ(sourcesOf(delegate_.result), lines({clip, song}));
+  ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 5000)) << "the DVDs are not named";
+  MGMessageBox* box = shownBox();
+  EXPECT_EQ(
+      messageLines(box),
+      lines(QStringList{
+          QStringLiteral("Loading completed. 3 files failed to load! The failed files are:"),
+          QStringLiteral("Holiday DVD \u2014 a DVD folder, loaded only on its own: add it "
+                         "alone with Add Files"),
+          QStringLiteral("Old.dvdmedia \u2014 a DVD package, loaded only on its own: add it "
+                         "alone with Add Files"),
+          QStringLiteral("movie.iso \u2014 an ISO image, loaded only on its own: add it alone "
+                         "with Add Files")}));
+  EXPECT_EQ(box->parentWidget(), &window_);
+  QTest::mouseClick(box->defaultButtion(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return shownBox() == nullptr; }, 5000));
+
+  // A folder that holds only an ISO image says that, not that it holds no media.
+  const QString onlyIso = freshDir(QStringLiteral("only an image"));
+  ASSERT_TRUE(copyFile(testsupport::fixtureDvdIso(), onlyIso + QStringLiteral("/disc.iso")));
+  ctr_.runSheetForWindow(&window_, 0, {onlyIso});
+  ASSERT_TRUE(waitEnd(2));
+  EXPECT_EQ(sourcesOf(delegate_.result), "");
+  ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 5000));
+  EXPECT_EQ(messageLines(shownBox()),
+            lines(QStringList{
+                QStringLiteral("Loading completed. 1 file failed to load! The failed file is:"),
+                QStringLiteral("disc.iso \u2014 an ISO image, loaded only on its own: add it alone "
+                               "with Add Files")}));
+  shownBox()->close();
+
+  // As the message says: the image added alone loads its titles.
+  ctr_.loadFilesWithType(1, {iso});
+  ASSERT_TRUE(waitEnd(3));
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_FALSE(delegate_.result->isEmpty());
+  EXPECT_NE(delegate_.result->first()->mediaType(), IM_MediaItem::kMediaTypeFile);
+}
+
+// The burn list takes video files only; what else it was given is named.
+TEST_F(ImportSheetTest, BurnListNamesWhatItDoesNotTake) {
+  const QString dir = freshDir(QStringLiteral("burn"));
+  const QString clip = mp4In(dir, QStringLiteral("clip.mp4"));
+  const QString song = dir + QStringLiteral("/song.mp3");
+  ASSERT_TRUE(copyFile(testsupport::fixtureMp3(), song));
+  const QString package = makeFile(dir + QStringLiteral("/Old.dvdmedia"));
+
+  ctr_.runSheetForWindow(&window_, 11, {clip, song, package});
+  ASSERT_TRUE(waitEnd());
+  EXPECT_EQ(sourcesOf(delegate_.result), lines({clip}));
+  ASSERT_TRUE(waitFor([&] { return shownBox() != nullptr; }, 5000)) << "nothing said";
+  EXPECT_EQ(messageLines(shownBox()),
+            lines(QStringList{
+                QStringLiteral("Loading completed. 2 files failed to load! The failed files are:"),
+                QStringLiteral("Old.dvdmedia \u2014 not a video file: the burn list takes video "
+                               "files only"),
+                QStringLiteral("song.mp3 \u2014 not a video file: the burn list takes video files "
+                               "only")}));
+  shownBox()->close();
+}
+
+// An IFO file chosen in the "Load IFO Files" panel (type 4, dispatched as 1)
+// loads the titles of its DVD.
+TEST_F(ImportSheetTest, ChosenIfoFileLoadsItsTitles) {
+  const QString dvd = freshDir(QStringLiteral("ifo dvd"));
+  ASSERT_TRUE(copyTree(testsupport::fixtureDvdFolder(), dvd));
+  const QString ifo = dvd + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO");
+  ASSERT_TRUE(QFileInfo::exists(ifo));
+  ctr_.loadFilesWithType(1, {ifo});
+  ASSERT_TRUE(waitEnd());
+  ASSERT_TRUE(delegate_.result.has_value());
+  ASSERT_EQ(delegate_.result->size(), 1);
+  EXPECT_NE(delegate_.result->first()->mediaType(), IM_MediaItem::kMediaTypeFile);
+  EXPECT_NEAR(delegate_.result->first()->length(), 4.0, 0.6);
+  EXPECT_EQ(shownBox(), nullptr);
+}
+
 TEST_F(ImportSheetTest, VobFilesOfOneTitleSetLoadTheirIfoOnce) {
   const QString dvd = freshDir(QStringLiteral("vobdvd"));
   ASSERT_TRUE(copyTree(testsupport::fixtureDvdFolder(), dvd));
