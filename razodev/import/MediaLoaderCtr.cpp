@@ -261,6 +261,16 @@ void MediaLoaderCtr::endSheet() {
 const QStringList& MediaLoaderCtr::videoTypeArray() { return mediaTypeLists().video; }
 const QStringList& MediaLoaderCtr::mediaTypeArray() { return mediaTypeLists().joined; }
 
+const QStringList& MediaLoaderCtr::loadableTypeArray() {
+  static const QStringList list = [] {
+    QStringList l = mediaTypeArray();
+    for (const char* ext : {"iso", "ifo", "dvdmedia"})
+      if (!l.contains(QLatin1String(ext))) l << QLatin1String(ext);
+    return l;
+  }();
+  return list;
+}
+
 bool MediaLoaderCtr::isMediaFile(const QString& path, const QStringList& filter) {
   const QString ext = lowerSuffix(path);
   if (ext.isEmpty()) return false;
@@ -459,10 +469,14 @@ void MediaLoaderCtr::showOpenPanel(int type) {
   const char* filterName = "Media Files";
   bool folders = true;
   bool several = false;
+  // Files of any name may be chosen where the import reads what it does
+  // not know by its name.
+  bool allFiles = false;
   switch (type) {
     case 1:
-      extensions = mediaTypeArray();
+      extensions = loadableTypeArray();
       several = true;
+      allFiles = true;
       break;
     case 2:
     case 8:
@@ -517,10 +531,13 @@ void MediaLoaderCtr::showOpenPanel(int type) {
     patterns << QStringLiteral("*.") + ext.toLower() << QStringLiteral("*.") + ext.toUpper();
   }
   patterns.removeDuplicates();
-  // A named filter: with the details hidden the panel shows only the name,
+  // Named filters: with the details hidden the panel shows only the names,
   // and a filter without one left "Files of type" blank.
-  panel->setNameFilter(QStringLiteral("%1 (%2)").arg(
-      platform::LocalizedString(QString::fromLatin1(filterName)), patterns.join(QLatin1Char(' '))));
+  QStringList filters{QStringLiteral("%1 (%2)").arg(
+      platform::LocalizedString(QString::fromLatin1(filterName)), patterns.join(QLatin1Char(' ')))};
+  if (allFiles)
+    filters << QStringLiteral("%1 (*)").arg(platform::LocalizedString(QStringLiteral("All Files")));
+  panel->setNameFilters(filters);
   panel->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   panel_ = panel;
   connect(panel, &QDialog::finished, this, [this, panel, type](int result) {

@@ -82,6 +82,10 @@ class MediaLoaderCtr : public QObject, public OVMediaLoaderDelegate {
   // The extension lists of the "MediaType" resource: video, and video then audio.
   static const QStringList& videoTypeArray();
   static const QStringList& mediaTypeArray();
+  // What the Convert list's imports (types 0 and 1) load by a file's name:
+  // the media types, then the DVD sources taken as files (ISO images, IFO
+  // files, disc packages). The "Add Files" panel shows these.
+  static const QStringList& loadableTypeArray();
   // A folder holding at least 3 entries and VIDEO_TS.IFO, or whose VIDEO_TS
   // folder does.
   static bool isDVDFolder(const QString& path);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -713,12 +714,16 @@ TEST_F(ImportSheetTest, OpenPanelsNameTheirFileTypes) {
     int type;
     const char* name;
     QStringList patterns;
+    QStringList more;  // the filters after the named one
   } cases[] = {
-      {1, "Media Files", {"*.mp4", "*.MP4", "*.mkv", "*.MKV", "*.mp3"}},
-      {2, "DVD Folders and ISO Files", {"*.iso", "*.ISO"}},
-      {3, "ISO Files", {"*.iso", "*.ISO"}},
-      {4, "IFO Files", {"*.ifo", "*.IFO"}},
-      {10, "Video Files", {"*.mp4", "*.MP4"}},
+      {1,
+       "Media Files",
+       {"*.mp4", "*.MP4", "*.mkv", "*.MKV", "*.mp3", "*.iso", "*.ISO", "*.ifo", "*.IFO"},
+       {"All Files (*)"}},
+      {2, "DVD Folders and ISO Files", {"*.iso", "*.ISO"}, {}},
+      {3, "ISO Files", {"*.iso", "*.ISO"}, {}},
+      {4, "IFO Files", {"*.ifo", "*.IFO"}, {}},
+      {10, "Video Files", {"*.mp4", "*.MP4"}, {}},
   };
   int ends = 0;
   for (const Case& c : cases) {
@@ -727,7 +732,8 @@ TEST_F(ImportSheetTest, OpenPanelsNameTheirFileTypes) {
     QFileDialog* panel = ctr_.openPanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
-    ASSERT_EQ(panel->nameFilters().size(), 1);
+    ASSERT_EQ(panel->nameFilters().size(), 1 + c.more.size());
+    EXPECT_EQ(lines(panel->nameFilters().mid(1)), lines(c.more));
     const QString filter = panel->nameFilters().first();
     EXPECT_TRUE(filter.startsWith(QString::fromLatin1(c.name) + QStringLiteral(" ("))) << filter.toStdString();
     const QStringList patterns =
@@ -740,6 +746,55 @@ TEST_F(ImportSheetTest, OpenPanelsNameTheirFileTypes) {
     panel->reject();
     ASSERT_TRUE(waitEnd(++ends));
   }
+}
+
+// The "Add Files" panel shows what the import loads by a file's name, from
+// the one list the import goes by, and every other file under "All Files".
+TEST_F(ImportSheetTest, AddFilesPanelShowsWhatLoads) {
+  // The media types, then the DVD sources the import takes as files.
+  QStringList loadable = MediaLoaderCtr::mediaTypeArray();
+  loadable.append({"iso", "ifo", "dvdmedia"});
+
+  const QString dir = freshDir(QStringLiteral("panel shows"));
+  for (const char* name :
+       {"clip.mp4", "song.MP3", "movie.iso", "DISC.ISO", "VTS_01_0.IFO", "notes.txt", "plainnoext"})
+    makeFile(dir + QLatin1Char('/') + QLatin1String(name));
+  platform::UserDefaults::standard().setObject(dir, QStringLiteral("DefaultOpenVideoPathKey"));
+
+  ctr_.runSheetForWindow(&window_, 1, {});
+  QFileDialog* panel = ctr_.openPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+  QStringList patterns;
+  for (const QString& ext : loadable) patterns << "*." + ext << "*." + ext.toUpper();
+  ASSERT_EQ(panel->nameFilters().size(), 2);
+  EXPECT_EQ(panel->nameFilters().first().toStdString(),
+            QStringLiteral("Media Files (%1)").arg(patterns.join(QLatin1Char(' '))).toStdString());
+  EXPECT_EQ(panel->nameFilters().at(1).toStdString(), "All Files (*)");
+
+  // The names the panel's file list shows under the selected filter.
+  QAbstractItemView* view = panel->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  ASSERT_NE(view, nullptr);
+  auto shown = [&] {
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+      names << view->model()->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
+  };
+  const QStringList media{"DISC.ISO", "VTS_01_0.IFO", "clip.mp4", "movie.iso", "song.MP3"};
+  EXPECT_TRUE(waitFor([&] { return shown() == media; }, 10000))
+      << shown().join(QStringLiteral(", ")).toStdString();
+  panel->selectNameFilter(panel->nameFilters().at(1));
+  QStringList all = media;
+  all << "notes.txt"
+      << "plainnoext";
+  all.sort();
+  EXPECT_TRUE(waitFor([&] { return shown() == all; }, 10000))
+      << shown().join(QStringLiteral(", ")).toStdString();
+  panel->reject();
+  ASSERT_TRUE(waitEnd());
 }
 
 // ---- the title filter -------------------------------------------------------------------------
