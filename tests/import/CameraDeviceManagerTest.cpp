@@ -120,10 +120,22 @@ TEST_F(CameraDeviceManagerTest, UnpluggingTheLoadingCameraLetsTheWaitingOneLoad)
   ASSERT_FALSE(camerafixtures::makeAvchdCamera(second, 1).isEmpty());
   CameraDataSource* source = manager().dataSource();
 
+  // Each camera is seen waiting or, on a machine that ran the loads through
+  // between two looks, already loaded: a wait for the waiting state alone
+  // could miss it for good.
   camerafixtures::plugCamera("sdv1", first, QString(), "First");
-  ASSERT_TRUE(waitFor([&] { return source->waitingCameras().size() == 1; }, kWaitMs));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return source->waitingCameras().size() == 1 || listener.events.contains("add First");
+      },
+      kWaitMs));
   camerafixtures::plugCamera("sdw1", second, QString(), "Second");
-  ASSERT_TRUE(waitFor([&] { return source->waitingCameras().size() == 2; }, kWaitMs));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return source->waitingCameras().size() == 2 || listener.events.contains("add Second");
+      },
+      kWaitMs))
+      << qPrintable(listener.events.join(", "));
 
   // The unplug reaches the manager through the disk watcher, so on a loaded
   // machine the first camera's load may have ended by then. Either way the
