@@ -9,6 +9,7 @@
 #include "CommonFunUI.h"
 #include "DAZGaCollectManager.h"
 #include "DefaultValueConfiger.h"
+#include "DisplayCheck.h"
 #include "EncFormatMgr.h"
 #include "FirstPaintReporter.h"
 #include "GaCollectManager.h"
@@ -42,6 +43,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -525,7 +527,23 @@ int AppDelegate::applicationMain(int argc, char** argv) {
                  unknown.toLocal8Bit().constData());
     return 2;
   }
+  // Without a display the application object would abort the process.
+  const QString howToRun = QStringLiteral(
+      "razodev shows windows: start it in a desktop session, or under a virtual display\n"
+      "with \"xvfb-run -a razodev\" (scripts/run in the source tree starts one by itself).\n");
+  const QString missing = platform::DisplayCheck::missingDisplay(line);
+  if (!missing.isEmpty()) {
+    std::fputs(
+        platform::DisplayCheck::noDisplayMessage(QStringLiteral("razodev"), missing, howToRun)
+            .toLocal8Bit()
+            .constData(),
+        stderr);
+    return platform::DisplayCheck::kNoDisplayStatus;
+  }
+  std::optional<platform::DisplayCheck::StartGuard> displayGuard;
+  displayGuard.emplace(QStringLiteral("razodev"), howToRun);
   QApplication app(line.toolkitArgc(), line.toolkitArgv());
+  displayGuard.reset();
   setupApplication();
 
   AppDelegate delegate;

@@ -263,6 +263,82 @@ TEST(AppDelegate, TheCommandLineIsAnsweredWithoutADisplay) {
 
 namespace {
 
+// An X11 display number that no server listens on, by its socket in the
+// file system or in the abstract namespace.
+QString unservedDisplay() {
+  const QByteArray sockets = testsupport::readFile("/proc/net/unix");
+  for (int n = 4000; n < 4100; ++n) {
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+    if (QFileInfo::exists(socket) || sockets.contains(socket.toUtf8())) continue;
+    return QStringLiteral(":%1").arg(n);
+  }
+  return QString();
+}
+
+}  // namespace
+
+// Without a display, razodev says so and how to run it, and ends with a
+// status of its own instead of the toolkit's abort; a platform that needs no
+// display (offscreen) still starts (here: hands its arguments over).
+TEST(AppDelegateDisplay, WithoutADisplayRazodevSaysSoAndEndsWithItsOwnStatus) {
+  AppDelegate running;
+  ASSERT_FALSE(running.checkAppDuplicate({}));
+  int handedOver = 0;
+  QObject::connect(&running, &AppDelegate::openArgumentsReceived,
+                   [&](const QStringList&) { ++handedOver; });
+  const QString display = unservedDisplay();
+  ASSERT_FALSE(display.isEmpty());
+
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+    bare.remove(name);
+  const auto with = [&bare](std::initializer_list<std::pair<const char*, QString>> set) {
+    QProcessEnvironment env = bare;
+    for (const auto& [name, value] : set) env.insert(QString::fromLatin1(name), value);
+    return env;
+  };
+  const struct {
+    const char* what;
+    QProcessEnvironment env;
+    QStringList args;
+    int status;
+    QString err;
+  } cases[] = {
+      {"nothing set", bare, {}, 3,
+       "razodev: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      {"names after --", bare, {"--", "--bogus"}, 3, "razodev: no display found"},
+      {"a file", bare, {"clip.mp4"}, 3, "razodev: no display found"},
+      {"X11 asked for", with({{"QT_QPA_PLATFORM", "xcb"}}), {}, 3,
+       "QT_QPA_PLATFORM asks for \"xcb\", and DISPLAY is not set"},
+      {"X11 asked for on the command line", with({{"QT_QPA_PLATFORM", "offscreen"}}),
+       {"-platform", "xcb"}, 3, "-platform asks for \"xcb\", and DISPLAY is not set"},
+      {"a display no server serves", with({{"DISPLAY", display}}), {}, 3,
+       "razodev: no display found (the display \"" + display + "\" could not be opened)"},
+      {"offscreen", with({{"QT_QPA_PLATFORM", "offscreen"}}), {"clip.mp4"}, 0, ""},
+      {"offscreen on the command line", bare, {"-platform", "offscreen", "clip.mp4"}, 0, ""},
+  };
+  int expectedHandOvers = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SecondStart start;
+    EXPECT_EQ(start.run(c.args, testsupport::homeDir(), c.env), c.status)
+        << start.err.toStdString();
+    EXPECT_TRUE(start.err.contains(c.err.toUtf8())) << start.err.toStdString();
+    EXPECT_FALSE(start.err.contains("platform plugin")) << start.err.toStdString();
+    if (c.status == 3) {
+      EXPECT_TRUE(start.err.contains("xvfb-run"))
+          << "no word on how to run it: " << start.err.toStdString();
+      EXPECT_TRUE(start.out.isEmpty()) << start.out.toStdString();
+    } else {
+      ++expectedHandOvers;
+    }
+  }
+  EXPECT_TRUE(testsupport::waitFor([&] { return handedOver >= expectedHandOvers; }, 5000));
+  EXPECT_EQ(handedOver, expectedHandOvers);
+}
+
+namespace {
+
 // What the stand-in Convert page of razodev-pagefakes was given, and the
 // layout direction of the application and of its window then.
 struct OpenedRecord {
