@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "Bundle.h"
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "IM_Logger.h"
 #include "MainController.h"
 #include "OVHPConfig.h"
@@ -115,8 +117,25 @@ extern "C" Q_DECL_EXPORT int zivezozHelperMain(int argc, char** argv) {
     return 2;
   }
   chooseDisplay();
+  // A display asked for (QT_QPA_PLATFORM, -platform) but not there would
+  // make the application object abort the process.
+  const QString howToRun = QStringLiteral(
+      "zivezoz-helper runs without a display when none is named (no DISPLAY, WAYLAND_DISPLAY,\n"
+      "QT_QPA_PLATFORM or -platform), and shows its windows in a desktop session.\n");
+  const QString missing = platform::DisplayCheck::missingDisplay(line);
+  if (!missing.isEmpty()) {
+    std::fputs(platform::DisplayCheck::noDisplayMessage(QStringLiteral("zivezoz-helper"), missing,
+                                                        howToRun)
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
+    return platform::DisplayCheck::kNoDisplayStatus;
+  }
   platform::WebEngineSetup::prepareBeforeApplication();
+  std::optional<platform::DisplayCheck::StartGuard> displayGuard;
+  displayGuard.emplace(QStringLiteral("zivezoz-helper"), howToRun);
   QApplication app(line.toolkitArgc(), line.toolkitArgv());
+  displayGuard.reset();
   app.setQuitOnLastWindowClosed(false);
   openLog();
 

@@ -6,8 +6,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
+#include <utility>
+#include <vector>
 
 #include "HelperAppTestEnv.h"
 #include "OVHPAppEventBase.h"
@@ -217,6 +220,71 @@ TEST_F(HelperProgramTest, TheCommandLineIsReadBeforeTheApplicationObject) {
   // Neither "-x" nor "--help" after "--" is an option: the helper starts.
   helper.setProcessChannelMode(QProcess::ForwardedChannels);
   helper.start(program, {"--from-client", "--", "-x", "--help"});
+  ASSERT_TRUE(helper.waitForStarted(20000));
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        return helper.state() != QProcess::Running ||
+               call({"OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"}) == 0;
+      },
+      60000));
+  ASSERT_EQ(helper.state(), QProcess::Running) << "status " << helper.exitCode();
+  testsupport::signalChild(helper, SIGTERM);
+  EXPECT_TRUE(waitForEnd(30000));
+}
+
+// Without any display named the helper runs without one; a display that is
+// asked for but not there is said, with a status of its own, instead of the
+// toolkit's abort.
+TEST_F(HelperProgramTest, ADisplayAskedForButNotThereIsSaidNotAborted) {
+  makeApp({{"Check Auto App Terminate Interval", 600}});
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+    bare.remove(name);
+  // An X11 display no server listens on.
+  QString display;
+  const QByteArray sockets = testsupport::readFile("/proc/net/unix");
+  for (int n = 4000; n < 4100 && display.isEmpty(); ++n) {
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+    if (!QFileInfo::exists(socket) && !sockets.contains(socket.toUtf8()))
+      display = ":" + QString::number(n);
+  }
+  ASSERT_FALSE(display.isEmpty());
+  const struct {
+    const char* what;
+    std::vector<std::pair<QString, QString>> set;
+    QStringList args;
+    QString err;
+  } cases[] = {
+      {"X11 asked for", {{"QT_QPA_PLATFORM", "xcb"}}, {"--from-client"},
+       "zivezoz-helper: no display found (QT_QPA_PLATFORM asks for \"xcb\", and DISPLAY is not "
+       "set)"},
+      {"X11 asked for on the command line", {}, {"-platform", "xcb", "--from-client"},
+       "zivezoz-helper: no display found (-platform asks for \"xcb\", and DISPLAY is not set)"},
+      {"a display no server serves", {{"DISPLAY", display}}, {"--from-client"},
+       "zivezoz-helper: no display found (the display \"" + display + "\" could not be opened)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment env = bare;
+    for (const auto& [name, value] : c.set) env.insert(name, value);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, c.args);
+    ASSERT_TRUE(p.waitForStarted(20000));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains(c.err.toUtf8())) << err.toStdString();
+    EXPECT_FALSE(err.contains("platform plugin")) << err.toStdString();
+    EXPECT_FALSE(platform::SingleInstance::isHeldByLiveProcess(
+        platform::SingleInstance::keyForIdentifier(kHelperId)));
+  }
+
+  // Nothing named: the helper starts without a display.
+  helper.setProcessEnvironment(bare);
+  helper.setProcessChannelMode(QProcess::ForwardedChannels);
+  helper.start(program, {"--from-client"});
   ASSERT_TRUE(helper.waitForStarted(20000));
   EXPECT_TRUE(testsupport::waitFor(
       [&] {
