@@ -387,9 +387,14 @@ class ConvertingViewCtrl : public QObject,
   // A repaired VOB copy repeats the damaged file's full path below its
   // repair folder: the copy's row matches the original's thumbnail.
   static bool containVobFilePath(const QString& path, const QString& tmpPath);
-  // Pictures of the kept sections of rows cut from one trimmed row.
+  // Pictures of the first picture of each row's kept part (a row kept from
+  // its start gets its source's own picture back).
   void requestTrimThumbnails(const QList<MediaItemViewCtrPtr>& rows);
-  // Thumbnails that arrived for sources not (yet) in the list.
+  // A picture of a kept part's start arrived: it serves the rows whose kept
+  // part starts there, and no other.
+  void onTrimThumbnailEnd(const QString& mediaPath, double thumbnailTime, int programID);
+  // The sources' own pictures (as an untrimmed row shows them), also of
+  // sources not (yet) in the list.
   const QMap<QString, QString>& thumbnailDic() const { return _thumbnailDic; }
 
   // ==== list interaction: drags, drops, context menu, hover buttons ====
@@ -609,6 +614,20 @@ class ConvertingViewCtrl : public QObject,
   MediaLoaders _mediaLoaders;
   void runMediaLoader(int type, const QStringList& paths, const char* importFrom);
   QStringList _fileThumbnailsAsked;  // sources asked for a file thumbnail, not yet answered
+  // The answers to requestTrimThumbnails() come here, apart from the
+  // sources' own pictures: a picture of a kept part's start is never taken
+  // for the source's picture of a row made later.
+  class TrimThumbnailTarget : public ThumbnailTarget {
+   public:
+    explicit TrimThumbnailTarget(ConvertingViewCtrl* list) : list_(list) {}
+    void onThumbnailEnd(const QString& mediaPath, double thumbnailTime, int programID) override {
+      list_->onTrimThumbnailEnd(mediaPath, thumbnailTime, programID);
+    }
+
+   private:
+    ConvertingViewCtrl* list_;
+  };
+  TrimThumbnailTarget _trimThumbnailTarget{this};
 
   // ---- interaction ----
   void createRightClickMenu();

@@ -17,6 +17,9 @@ const QString kImportFrom = QStringLiteral("ImportFrom");
 
 int wholeSeconds(double seconds) { return int(std::floor(seconds)); }
 
+// A picture's time as the thumbnail service keeps it: whole milliseconds.
+qint64 pictureMs(double seconds) { return std::llround(seconds * 1000.0); }
+
 // A picture file a row can show (a damaged one would leave the row blank).
 bool isReadablePicture(const QString& file) {
   return !file.isEmpty() && QImageReader(file).canRead();
@@ -190,14 +193,24 @@ void ConvertingViewCtrl::requestTrimThumbnails(const QList<MediaItemViewCtrPtr>&
   for (const MediaItemViewCtrPtr& row : rows) {
     const IM_MediaItemPtr item = row ? row->mediaItem() : nullptr;
     if (!item) continue;
-    const int begin = wholeSeconds(item->trimBegin());
-    if (begin <= 0) continue;  // the source's own picture serves
+    // The kept part's very first picture, not one of the second it starts in.
+    const double begin = item->trimBegin();
+    if (pictureMs(begin) <= 0) {
+      // Kept from the start again: the source's own picture, where the row
+      // still shows the start of an earlier trim.
+      const QString own = _thumbnailDic.value(item->mediaPath());
+      if (!own.isEmpty() && row->thunmbnailPath() != own) {
+        row->setThunmbnailPath(own);
+        item->setThumbnailPath(row->thunmbnailPath());
+      }
+      continue;
+    }
     if (item->mediaType() == IM_MediaItem::kMediaTypeFile) {
-      center.thumbnailWithMediaPath(item->mediaPath(), this, 0, begin);
+      center.thumbnailWithMediaPath(item->mediaPath(), &_trimThumbnailTarget, 0, begin);
     } else {
       const ProgramInfoPtr program = item->programInfo();
-      center.thumbnailWithDVDPath(item->mediaPath(), this, begin, program ? program->ID() : -1,
-                                  item->iDOfSelectedVideoStream());
+      center.thumbnailWithDVDPath(item->mediaPath(), &_trimThumbnailTarget, begin,
+                                  program ? program->ID() : -1, item->iDOfSelectedVideoStream());
     }
   }
 }
@@ -223,9 +236,9 @@ void ConvertingViewCtrl::onThumbnailEnd(const QString& mediaPath, double thumbna
       const ProgramInfoPtr program = item->programInfo();
       if (!program || program->ID() != programID) continue;
     }
-    const int begin = wholeSeconds(item->trimBegin());
-    if (begin > 0 && begin != wholeSeconds(thumbnailTime)) continue;
-    if (begin == 0 && !row->thunmbnailPath().isEmpty()) continue;
+    const qint64 begin = pictureMs(item->trimBegin());
+    if (begin > 0 && begin != pictureMs(thumbnailTime)) continue;
+    if (begin <= 0 && !row->thunmbnailPath().isEmpty()) continue;
     served = true;
     const QString file = center.pickThumbnailWithMediaPath(mediaPath, thumbnailTime, programID);
     if (!isReadablePicture(file)) continue;
@@ -237,4 +250,32 @@ void ConvertingViewCtrl::onThumbnailEnd(const QString& mediaPath, double thumbna
   // Kept for a row made later from this source.
   const QString file = center.pickThumbnailWithMediaPath(mediaPath, thumbnailTime, programID);
   if (isReadablePicture(file)) _thumbnailDic.insert(mediaPath, file);
+}
+
+void ConvertingViewCtrl::onTrimThumbnailEnd(const QString& mediaPath, double thumbnailTime,
+                                            int programID) {
+  const ThumbnailCenter& center = ThumbnailCenter::defaultThumbnailCenter();
+  QString file;
+  bool picked = false;
+  const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
+  for (const MediaItemViewCtrPtr& row : rows) {
+    const IM_MediaItemPtr item = row->mediaItem();
+    if (!item) continue;
+    if (item->mediaPath() != mediaPath && !containVobFilePath(mediaPath, sourcePathOfItem(*item)))
+      continue;
+    if (item->mediaType() != IM_MediaItem::kMediaTypeFile) {
+      const ProgramInfoPtr program = item->programInfo();
+      if (!program || program->ID() != programID) continue;
+    }
+    // A row trimmed again meanwhile waits for the picture of its new start.
+    const qint64 begin = pictureMs(item->trimBegin());
+    if (begin <= 0 || begin != pictureMs(thumbnailTime)) continue;
+    if (!picked) {
+      file = center.pickThumbnailWithMediaPath(mediaPath, thumbnailTime, programID);
+      picked = true;
+    }
+    if (!isReadablePicture(file)) return;
+    row->setThunmbnailPath(file);
+    item->setThumbnailPath(row->thunmbnailPath());
+  }
 }

@@ -1,8 +1,10 @@
 // Loading media into the conversion list: real files through the import
 // sheet, file and disc-title thumbnails, thumbnails that arrive before their
 // rows, and the pictures of trimmed rows.
+#include <QColor>
 #include <QFileInfo>
 #include <QImage>
+#include <cmath>
 
 #include "ApplicationMainWindow.h"
 #include "ConvertingViewCtrl.h"
@@ -272,6 +274,95 @@ TEST_F(ConvertingViewCtrlLoadTest, RowsCutFromATrimGetThePicturesOfTheirSections
   EXPECT_EQ(row(1)->thunmbnailPath(), center.pickThumbnailWithMediaPath(source, 8, -1));
   EXPECT_EQ(row(2)->thunmbnailPath(), center.pickThumbnailWithMediaPath(source, 15, -1));
   EXPECT_NE(row(1)->thunmbnailPath(), row(2)->thunmbnailPath());
+}
+
+namespace {
+
+// 10 s at 25 fps whose every picture shows its own number: eight bars from
+// left to right, bit 0 first, white for 1 and black for 0. Key frames every
+// 2 s, so a picture taken at the key frame before a time shows another number.
+constexpr int kNumberedRate = 25;
+QString numberedClip() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("load-numbered-25fps.mp4"),
+      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("nullsrc=size=320x180:rate=25:duration=10,format=gray,"
+                      "geq=lum='255*mod(floor(N/pow(2\\,floor(X*8/W)))\\,2)'"),
+       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+       QStringLiteral("-g"), QStringLiteral("50")});
+}
+
+// The number a picture of numberedClip() shows; -1 for a picture that is not one.
+int pictureNumber(const QImage& picture) {
+  if (picture.width() < 8 || picture.height() < 2) return -1;
+  int number = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const QColor c = picture.pixelColor((2 * bit + 1) * picture.width() / 16, picture.height() / 2);
+    if (qAbs(c.red() - c.green()) > 40 || qAbs(c.green() - c.blue()) > 40) return -1;
+    if (c.lightness() > 160)
+      number |= 1 << bit;
+    else if (c.lightness() > 95)
+      return -1;  // neither white nor black
+  }
+  return number;
+}
+
+}  // namespace
+
+// A trimmed row shows the very first picture of its kept part, whatever its
+// start (not the key frame or the whole second before it); kept from the
+// start again, it shows its source's own picture. A copy of the file added
+// afterwards shows the file's own picture, never the trimmed row's.
+TEST_F(ConvertingViewCtrlLoadTest, ATrimmedRowShowsTheFirstPictureOfItsKeptPart) {
+  struct TrimWindow : EditingWindows {
+    double start = 0;
+    int runTrimWindow(const IM_MediaItemPtr& item, const QRect&, bool) override {
+      item->removeAllTrimSections();
+      item->addTrimSection(TrimSection::initWithStart(start, 10.0 - start));
+      return 1;
+    }
+    IM_MediaItemList runEffectWindow(int, const IM_MediaItemList&, const IM_MediaItemPtr&,
+                                     const QRect&, bool) override {
+      return {};
+    }
+  } window;
+  const QString source = numberedClip();
+  ASSERT_FALSE(source.isEmpty());
+  list_->loaderDragFiles({source});
+  ASSERT_TRUE(waitForRowThumbnails(1));
+  const QString own = row(0)->thunmbnailPath();
+  const int ownNumber = pictureNumber(row(0)->thunmbnailImage());
+  ASSERT_GE(ownNumber, 0) << "the source's own picture is not one of its numbered pictures";
+
+  EditingWindows::registerWindows(&window);
+  for (const double start : {9.4, 5.52, 0.36, 0.0}) {
+    SCOPED_TRACE(start);
+    const int expected = start > 0 ? int(std::lround(start * kNumberedRate)) : ownNumber;
+    const QString before = row(0)->thunmbnailPath();
+    window.start = start;
+    list_->mediaItemwillEdit(row(0), 0);
+    EXPECT_TRUE(waitFor([&] { return row(0)->thunmbnailPath() != before; }, 20000));
+    EXPECT_EQ(pictureNumber(row(0)->thunmbnailImage()), expected);
+    EXPECT_EQ(pictureNumber(QImage(row(0)->thunmbnailPath())), expected);
+    EXPECT_EQ(row(0)->mediaItem()->thumbnailPath().toStdString(),
+              row(0)->thunmbnailPath().toStdString());
+    EXPECT_EQ(list_->thumbnailDic().value(source).toStdString(), own.toStdString())
+        << "the source's picture was replaced";
+  }
+  EXPECT_EQ(row(0)->thunmbnailPath().toStdString(), own.toStdString());
+
+  // Trimmed again, then a copy of the file joins the list.
+  window.start = 9.4;
+  list_->mediaItemwillEdit(row(0), 0);
+  EditingWindows::registerWindows(nullptr);
+  ASSERT_TRUE(waitFor([&] { return row(0)->thunmbnailPath() != own; }, 20000));
+  list_->loaderDragFiles({source});
+  ASSERT_TRUE(waitForRowThumbnails(2));
+  EXPECT_EQ(pictureNumber(row(0)->thunmbnailImage()), int(std::lround(9.4 * kNumberedRate)));
+  EXPECT_EQ(pictureNumber(row(1)->thunmbnailImage()), ownNumber);
+  EXPECT_EQ(row(1)->thunmbnailPath().toStdString(), own.toStdString());
+  EXPECT_EQ(row(1)->mediaItem()->thumbnailPath().toStdString(), own.toStdString());
 }
 
 TEST_F(ConvertingViewCtrlLoadTest, GivenItemsJoinTheListWithPictures) {
