@@ -149,7 +149,11 @@ CMMenuPtr LoadSubtitleManager::initSubTitlesMenuEx() {
   // Inner entries: "No Subtitle" (-1) and the streams (0, 1, 2, ...).
   int running = -1;
   bool hasLoadSubtitle = false;
-  for (const QString& description : generalSubtitleDescriptions(*item)) {
+  QStringList descriptions = generalSubtitleDescriptions(*item);
+  // A DVD title without subtitle streams lists none; its menu still starts
+  // with "No Subtitle", which is its choice until a file is added.
+  if (descriptions.isEmpty()) descriptions << noSubtitle;
+  for (const QString& description : std::as_const(descriptions)) {
     if (description == separator) continue;
     if (description == loadSubtitle) {
       hasLoadSubtitle = true;

@@ -983,6 +983,49 @@ TEST(MediaItemRowSubtitleTest, TheRowsSubtitleMenuAndItsChanges) {
   EXPECT_FALSE(f.s().subtitlePullDown.enabled);
 }
 
+// Whatever the kind of source, a row whose item has no subtitle chosen says
+// so in its subtitle box, and its menu marks "No Subtitle". A DVD title
+// without subtitle streams, as a folder and as an image, is no exception.
+TEST(MediaItemRowSubtitleTest, EveryKindOfSourceWithoutASubtitleSaysNoSubtitle) {
+  const auto dvdTitle = [](const QString& path) -> IM_MediaItemPtr {
+    const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(path);
+    if (!info || !info->isValid() || info->programInfos().count() == 0) return nullptr;
+    return IM_MediaItem::initDVDItemWithTitleInfo(info->programInfos().itemAtIndex(0), info);
+  };
+  const auto file = [](const QString& path) -> IM_MediaItemPtr {
+    const OVMediaFileInfoPtr info = OVMediaFileInfo::initWithMediaFilePath(path);
+    if (!info || info->programInfos().count() == 0) return nullptr;
+    return IM_MediaItem::initMediaItemWithProgramInfo(info->programInfos().itemAtIndex(0), info);
+  };
+  const struct {
+    const char* kind;
+    IM_MediaItemPtr item;
+  } cases[] = {
+      {"file without subtitle streams", file(testsupport::fixtureMp4())},
+      {"file with a subtitle stream", file(testsupport::fixtureMkv())},
+      {"DVD title of a folder", dvdTitle(testsupport::fixtureDvdFolder())},
+      {"DVD title of an image", dvdTitle(testsupport::fixtureDvdIso())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_TRUE(c.item);
+    ASSERT_TRUE(c.item->hasVideo());
+    Fixture f(c.item);
+    f.row->initSubtitleStreams();
+    MGPullDownButton* pull = f.row->subtitlePullDown();
+    ASSERT_TRUE(pull && pull->cmmenu());
+    EXPECT_EQ(pull->title().toStdString(), "No Subtitle");
+    EXPECT_EQ(pull->titleOfSelectedItem().toStdString(), "No Subtitle");
+    QStringList marked;
+    for (const CMMenuItemPtr& entry : pull->cmmenu()->itemArray())
+      if (entry->state() == CMMenuItem::OnState) marked << entry->title();
+    EXPECT_EQ(marked, QStringList{QStringLiteral("No Subtitle")});
+    EXPECT_TRUE(f.s().subtitlePullDown.enabled);
+    EXPECT_FALSE(c.item->useExternalSubtitle());
+    EXPECT_LT(c.item->indexOfSelectedSubtitle(), 0);
+  }
+}
+
 }  // namespace
 
 namespace {
