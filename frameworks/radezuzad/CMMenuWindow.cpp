@@ -26,6 +26,13 @@ const QColor kHighlight(9, 141, 255);
 const QColor kHighlightText(255, 255, 255);
 const QColor kSeparator(222, 224, 229);
 constexpr int kTextInset = 8;  // separators' line inset and highlight inset
+
+// The whole pixels a text takes: its advance is rarely whole, and a column
+// of the rounded advance is too narrow for it about half the time (the text
+// is then cut short with an ellipsis).
+int textWidth(const QFontMetricsF& fm, const QString& text) {
+  return text.isEmpty() ? 0 : int(std::ceil(fm.horizontalAdvance(text)));
+}
 }  // namespace
 
 CMMenuWindow::CMMenuWindow(std::shared_ptr<CMMenu> menu, CMMenuWindow* parentWindow)
@@ -45,12 +52,34 @@ CMMenuWindow::~CMMenuWindow() {
   if (menu_ && menu_->window_ == this) menu_->window_ = nullptr;
 }
 
+QRect CMMenuWindow::titleRect(int row) const {
+  if (row < 0 || row >= int(rows_.size())) return {};
+  const CMMenuItemPtr item = menu_->itemAtIndex(row);
+  if (!item || item->isSeparatorItem()) return {};
+  const int keyWidth = textWidth(QFontMetricsF(font()), item->keyEquivalentDisplayText());
+  const int titleRight =
+      keyColumnRight_ - (keyWidth > 0 ? keyWidth + CMMenuGeometry::kKeyEquivalentGap : 0);
+  const QRect& r = rows_[size_t(row)];
+  return QRect(titleX_, r.y(), std::max(0, titleRight - titleX_), r.height());
+}
+
+QRect CMMenuWindow::keyEquivalentRect(int row) const {
+  if (row < 0 || row >= int(rows_.size())) return {};
+  const CMMenuItemPtr item = menu_->itemAtIndex(row);
+  if (!item || item->isSeparatorItem()) return {};
+  const int keyWidth = textWidth(QFontMetricsF(font()), item->keyEquivalentDisplayText());
+  if (keyWidth <= 0) return {};
+  const QRect& r = rows_[size_t(row)];
+  return QRect(keyColumnRight_ - keyWidth, r.y(), keyWidth, r.height());
+}
+
 bool CMMenuWindow::isRowEnabled(int row) const {
   return row >= 0 && row < int(enabled_.size()) && enabled_[size_t(row)];
 }
 
 void CMMenuWindow::layoutRows() {
   const QFontMetrics fm(font());
+  const QFontMetricsF fmf(font());
   std::vector<int> heights;
   int widestTitle = 0, widestKey = 0, widestImage = 0;
   for (const auto& item : menu_->itemArray()) {
@@ -58,8 +87,8 @@ void CMMenuWindow::layoutRows() {
     heights.push_back(CMMenuGeometry::rowHeight(item->isSeparatorItem(), fm.height(),
                                                 int(std::ceil(imageSize.height()))));
     if (item->isSeparatorItem()) continue;
-    widestTitle = std::max(widestTitle, fm.horizontalAdvance(item->title()));
-    widestKey = std::max(widestKey, fm.horizontalAdvance(item->keyEquivalentDisplayText()));
+    widestTitle = std::max(widestTitle, textWidth(fmf, item->title()));
+    widestKey = std::max(widestKey, textWidth(fmf, item->keyEquivalentDisplayText()));
     widestImage = std::max(widestImage, int(std::ceil(imageSize.width())));
   }
   const int width = CMMenuGeometry::menuWidth(widestTitle, widestKey, widestImage, menu_->minimumWidth());
@@ -323,16 +352,12 @@ void CMMenuWindow::paintEvent(QPaintEvent*) {
       p.setOpacity(1.0);
     }
     p.setPen(textColor);
-    const QString key = item->keyEquivalentDisplayText();
-    const int keyWidth = key.isEmpty() ? 0 : fm.horizontalAdvance(key);
-    int titleRight = keyColumnRight_ - (keyWidth > 0 ? keyWidth + CMMenuGeometry::kKeyEquivalentGap : 0);
-    const QRect titleRect(titleX_, row.y(), std::max(0, titleRight - titleX_), row.height());
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(item->title(), Qt::ElideRight, titleRect.width()));
-    if (keyWidth > 0) {
-      p.drawText(QRect(keyColumnRight_ - keyWidth, row.y(), keyWidth, row.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, key);
-    }
+    const QRect title = titleRect(int(i));
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(item->title(), Qt::ElideRight, title.width()));
+    const QRect key = keyEquivalentRect(int(i));
+    if (key.isValid())
+      p.drawText(key, Qt::AlignRight | Qt::AlignVCenter, item->keyEquivalentDisplayText());
     if (item->hasSubmenu()) {
       const qreal cx = row.width() - CMMenuGeometry::kRightMargin / 2.0;
       const qreal cy = row.center().y() + 0.5;

@@ -24,6 +24,10 @@ public:
   CMMenu* menu() const { return menu_.get(); }
   // Rows, in item order, in the window's coordinates.
   const std::vector<QRect>& rowRects() const { return rows_; }
+  // Where the row's title and key equivalent are drawn (empty for a
+  // separator, and for a row without a key equivalent).
+  QRect titleRect(int row) const;
+  QRect keyEquivalentRect(int row) const;
   // Whether the row's item may be chosen (validated when the window was made).
   bool isRowEnabled(int row) const;
   int highlightedRow() const { return highlighted_; }

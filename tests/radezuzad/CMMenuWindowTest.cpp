@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -369,4 +370,49 @@ TEST_F(CMMenuWindowTest, TheKeyboardGoesBackWhenTheMenuClosesBeforeItWasActivate
       },
       5000))
       << testsupport::keyboardState();
+}
+
+// Every title is drawn whole, at any font size: its column is as wide as the
+// title's whole advance (a fraction of a pixel short, the title is drawn cut
+// short with an ellipsis, as "Add Fold…" was). Key equivalents likewise.
+// Each title is the widest of its menu once, beside a key equivalent once.
+TEST_F(CMMenuWindowTest, EveryTitleAndKeyEquivalentIsDrawnWhole) {
+  const QStringList titles{"Add Files",      "Add Folder",  "Load DVD Folder", "Load ISO Files",
+                           "Load IFO Files", "No Subtitle", "Add Subtitles",   "Delete All"};
+  for (const double points : {8.0, 9.0, 10.0, 10.5, 11.0, 12.0, 13.0, 14.5}) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    for (const QString& widest : titles) {
+      for (const bool withKey : {false, true}) {
+        SCOPED_TRACE(QStringLiteral("%1 pt, %2%3")
+                         .arg(points)
+                         .arg(widest, withKey ? " with a key" : "")
+                         .toStdString());
+        auto sized = std::make_shared<CMMenu>();
+        sized->setDelegate(&owner);
+        sized->setFont(font);
+        sized->addItemWithTitle(widest, "act:", withKey ? "r" : "");
+        sized->addItemWithTitle("Add", "add:", "");
+        popUpAndDrive(sized, QPointF(10, 10), &view, [&](CMMenuWindow* w) {
+          const QFontMetrics fm(w->font());
+          const QFontMetricsF exact(w->font());
+          for (int row = 0; row < sized->numberOfItems(); ++row) {
+            const CMMenuItemPtr item = sized->itemAtIndex(row);
+            const QRect title = w->titleRect(row);
+            EXPECT_TRUE(w->rowRects()[size_t(row)].contains(title));
+            EXPECT_LE(exact.horizontalAdvance(item->title()), title.width())
+                << item->title().toStdString();
+            EXPECT_EQ(fm.elidedText(item->title(), Qt::ElideRight, title.width()).toStdString(),
+                      item->title().toStdString());
+            const QString key = item->keyEquivalentDisplayText();
+            if (key.isEmpty()) continue;
+            const QRect keyRect = w->keyEquivalentRect(row);
+            EXPECT_LE(exact.horizontalAdvance(key), keyRect.width()) << key.toStdString();
+            EXPECT_LE(title.right(), keyRect.left()) << "the title runs into the key";
+          }
+          w->closeAll();
+        });
+      }
+    }
+  }
 }
