@@ -9,6 +9,7 @@
 #include "EncoderTable.h"
 #include "FFmpegArgEscape.h"
 #include "IM_Logger.h"
+#include "IM_ReadLossParams.h"
 #include "PathProblem.h"
 #include "SubtitleText.h"
 #include "VuvavadorFunctions.h"
@@ -857,11 +858,16 @@ void Builder::decideCopies() {
     if (dvdOutput_)
       fits = fits && EncoderCodecIDForFourCC(codec) == AV_CODEC_ID_MPEG2VIDEO && info_.nWidth == 720 &&
              (info_.nHeight == 480 || info_.nHeight == 576);
-    copyVideo_ = !edits && sameCodec && sameSize && sameRate && fits && v.nResizeStyle <= 1;
+    // A bit rate the user chose below the stream's is kept only by encoding.
+    // Merge segments copy as the merge decided: its record holds the first
+    // source's own rate, not a choice.
+    const bool keepsBitrate = options_.forcedParams ||
+                              !ChosenBitrateBelowStream(params_, kEncAutoVideoBitrate, info_.nVideoBitrate);
+    copyVideo_ = !edits && sameCodec && sameSize && sameRate && keepsBitrate && fits && v.nResizeStyle <= 1;
     if (!copyVideo_ && !plan_)
       IM_Logger::share().info(QStringLiteral("video stream copy not possible (edits %1, codec %2, size %3, rate %4, "
-                                             "container %5); re-encoding")
-                                  .arg(edits).arg(sameCodec).arg(sameSize).arg(sameRate).arg(fits));
+                                             "bit rate %5, container %6); re-encoding")
+                                  .arg(edits).arg(sameCodec).arg(sameSize).arg(sameRate).arg(keepsBitrate).arg(fits));
   }
   if (audioOut_ && !silentAudio_ && info_.bDecAudioStreamLossless && replacementAudio_.isEmpty()) {
     const tagAudioEncParam& a = params_.audio;
@@ -872,7 +878,9 @@ void Builder::decideCopies() {
     const bool sameFormat = (a.nSampleRate <= 0 || info_.nSampleRate <= 0 || a.nSampleRate == info_.nSampleRate) &&
                             (a.nChannels <= 0 || info_.nChannels <= 0 || a.nChannels == info_.nChannels);
     const bool fits = codec != 0 && ContainerAccepts(params_.dwFourCC, codec);
-    copyAudio_ = !edits && sameCodec && sameFormat && fits;
+    const bool keepsBitrate = options_.forcedParams ||
+                              !ChosenBitrateBelowStream(params_, kEncAutoAudioBitrate, info_.nAudioBitrate);
+    copyAudio_ = !edits && sameCodec && sameFormat && keepsBitrate && fits;
     if (!copyAudio_ && !plan_)
       IM_Logger::share().info(QStringLiteral("audio stream copy not possible; re-encoding"));
   }

@@ -1,5 +1,6 @@
 #include "IM_ReadLossParams.h"
 
+#include "EncodeParamAuto.h"
 #include "EncoderSupport.h"
 #include "EncoderTable.h"
 #include "FormatItem.h"
@@ -22,7 +23,8 @@ extern "C" {
 
 // A stream can be copied into the output when the format offers its codec,
 // the container can carry it, the record asks for exactly the picture (or
-// sound) the stream has, and the device the format is made for plays it.
+// sound) the stream has and for no lower bit rate than the stream's (where
+// the user chose one), and the device the format is made for plays it.
 //
 // Devices are recognised by a word in the hardware name (a device id such
 // as "appletv", or a format name such as "appletv-appletv3"); the first row
@@ -215,6 +217,8 @@ class Reader {
     if (width <= 0 || height <= 0 || !(fps > 0)) return why("video %1 has no known picture size or rate", code);
     if (p_.video.nWidth != width || p_.video.nHeight != height || !sameRate(p_.video.dFrameRate, fps))
       return why("the record's picture differs from video %1", code);
+    if (ChosenBitrateBelowStream(p_, kEncAutoVideoBitrate, stream->bitRate()))
+      return why("the record asks for a lower bit rate than video %1 has", code);
 
     ProfileLevel pl;
     const bool h264 = codec == AV_CODEC_ID_H264;
@@ -261,6 +265,8 @@ class Reader {
     if (facts.sampleRate <= 0 || facts.channels <= 0) return why("audio %1 has no known rate or channels", code);
     if (p_.audio.nSampleRate != facts.sampleRate || p_.audio.nChannels != facts.channels)
       return why("the record's sound differs from audio %1", code);
+    if (ChosenBitrateBelowStream(p_, kEncAutoAudioBitrate, stream->bitRate()))
+      return why("the record asks for a lower bit rate than audio %1 has", code);
     if (device_) {
       const DeviceAudio* limits = nullptr;
       for (const DeviceAudio& d : device_->audio)
@@ -330,6 +336,16 @@ QString writtenCode(const QStringList& list, uint32_t recordCode, bool (*encodab
 }
 
 }  // namespace
+
+bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, int64_t streamBitrate) {
+  int64_t chosen = 0;
+  if (bit == kEncAutoVideoBitrate)
+    chosen = record.video.nBitrate;
+  else if (bit == kEncAutoAudioBitrate)
+    chosen = record.audio.nBitrate;
+  if (IsAutomaticOfEncParam(&record, bit) || chosen <= 0 || streamBitrate <= 0) return false;
+  return chosen / 1000 < streamBitrate / 1000;
+}
 
 QStringList LosslessVideoEncoders(const FormatItem& format, const tagEncodeParamEx& record) {
   const QStringList list = format.getVideoEncList();

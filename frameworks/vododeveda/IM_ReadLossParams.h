@@ -28,3 +28,12 @@ class IM_ReadLossParams {
 // format that names a codec makes that codec), so only that one is given.
 QStringList LosslessVideoEncoders(const FormatItem& format, const tagEncodeParamEx& record);
 QStringList LosslessAudioEncoders(const FormatItem& format, const tagEncodeParamEx& record);
+
+// True when the record holds a bit rate the user chose (`bit`, that is
+// kEncAutoVideoBitrate or kEncAutoAudioBitrate, is clear) below
+// `streamBitrate`, the source stream's own: a copy keeps the stream's rate
+// and would not honour the choice, so that stream is encoded. Rates are bits
+// per second, compared in whole kilobits per second as the settings offer
+// them; a rate not known (0 or less) on either side asks for nothing. An
+// automatic rate, still open or fitted by Smart-Fit, never does.
+bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, int64_t streamBitrate);

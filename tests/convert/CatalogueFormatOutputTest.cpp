@@ -32,14 +32,22 @@ constexpr int kMkaOpus = 342;
 
 // A 1 s H.264/AAC clip at the given rate, 1280x720 unless told (the sizes
 // the HD formats write, so that only the codec tells them from the source).
-QString hdClip(const char* rate, const char* size = "1280x720") {
+// With `kbps` the picture is made at about that bit rate (a format whose
+// rate is not below it copies it), else at the encoder's own (some Mbit/s).
+QString hdClip(const char* rate, const char* size = "1280x720", int kbps = 0) {
+  QStringList args = {
+      "-f", "lavfi", "-i",
+      QStringLiteral("testsrc2=size=%1:rate=%2:duration=1").arg(QLatin1String(size), rate), "-f",
+      "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:v",
+      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"};
+  if (kbps > 0)
+    args << "-b:v" << QStringLiteral("%1k").arg(kbps) << "-maxrate" << QStringLiteral("%1k").arg(kbps)
+         << "-bufsize" << QStringLiteral("%1k").arg(2 * kbps);
   return testsupport::ffmpegFixture(
-      QStringLiteral("formats-%1-%2.mp4")
-          .arg(QLatin1String(size), QString::fromLatin1(rate).replace('/', '-')),
-      {"-f", "lavfi", "-i",
-       QStringLiteral("testsrc2=size=%1:rate=%2:duration=1").arg(QLatin1String(size), rate), "-f",
-       "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:v",
-       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+      QStringLiteral("formats-%1-%2%3.mp4")
+          .arg(QLatin1String(size), QString::fromLatin1(rate).replace('/', '-'),
+               kbps > 0 ? QStringLiteral("-%1k").arg(kbps) : QString()),
+      args);
 }
 
 // A 1 s 320x240 HEVC/AAC clip in Matroska.
@@ -195,7 +203,8 @@ class CatalogueFormatOutputTest : public ::testing::Test {
 };
 
 // A format that names a codec writes it, whatever else its list offers; a
-// stream is copied only when it already is in the codec the format writes.
+// stream is copied only when it already is in the codec the format writes
+// (and the format asks for no lower bit rate than the stream has).
 TEST_F(CatalogueFormatOutputTest, AFormatWritesTheCodecItNames) {
   struct Case {
     int formatID;
@@ -204,6 +213,7 @@ TEST_F(CatalogueFormatOutputTest, AFormatWritesTheCodecItNames) {
     bool videoCopied;
     const char* audio;
     bool audioCopied;
+    int kbps = 0;       // the source's picture rate; 0: the encoder's own
   };
   const Case cases[] = {
       {kMp4SameAsSource, "1280x720", "H264", true, "AAC ", true},
@@ -213,15 +223,17 @@ TEST_F(CatalogueFormatOutputTest, AFormatWritesTheCodecItNames) {
       {kMp4Mpeg4, "1280x720", "MP4V", false, "AAC ", false},
       {kMovMotionJpeg, "1280x720", "MJPG", false, "sowt", false},
       {kAviHd720, "1280x720", "MP4V", false, "MP3 ", false},
-      {kAviH264720, "1280x720", "H264", true, "MP3 ", false},
+      {kAviH264720, "1280x720", "H264", true, "MP3 ", false, 2000},
+      // The format's 3000 kbit/s is below the source's: a copy would not keep it.
+      {kAviH264720, "1280x720", "H264", false, "MP3 ", false},
       {kAviSameAsSource, "1280x720", "H264", true, "MP3 ", false},
       {kMkvAv1, "1280x720", "AV01", false, "OPUS", false},
       {kMkvAv1, "1920x1080", "AV01", false, "OPUS", false},
       {kMkaOpus, "1280x720", nullptr, false, "OPUS", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.formatID << " " << c.size);
-    const QString source = hdClip("25", c.size);
+    SCOPED_TRACE(testing::Message() << c.formatID << " " << c.size << " " << c.kbps << " kbit/s");
+    const QString source = hdClip("25", c.size, c.kbps);
     ASSERT_FALSE(source.isEmpty());
     const IM_MediaItemPtr item = applied(mergetest::itemForFile(source), c.formatID);
     ASSERT_TRUE(item);
@@ -256,10 +268,11 @@ TEST_F(CatalogueFormatOutputTest, OutputsHoldTheNamedCodecInAPlayableForm) {
   const Case cases[] = {
       {"AVI same as source copies H.264", kAviSameAsSource, [] { return hdClip("25"); }, ".avi",
        "h264", "H264", true, 1280, 720, 25, "mp3"},
-      {"AVI H.264 720P copies H.264", kAviH264720, [] { return hdClip("25"); }, ".avi", "h264",
-       "H264", true, 1280, 720, 25, "mp3"},
-      {"AVI H.264 720P at 29.97", kAviH264720, [] { return hdClip("30000/1001"); }, ".avi", "h264",
-       "H264", true, 1280, 720, 30000.0 / 1001, "mp3"},
+      {"AVI H.264 720P copies H.264", kAviH264720, [] { return hdClip("25", "1280x720", 2000); },
+       ".avi", "h264", "H264", true, 1280, 720, 25, "mp3"},
+      {"AVI H.264 720P at 29.97", kAviH264720,
+       [] { return hdClip("30000/1001", "1280x720", 2000); }, ".avi", "h264", "H264", true, 1280,
+       720, 30000.0 / 1001, "mp3"},
       {"AVI HD 720P writes MPEG-4", kAviHd720, [] { return hdClip("25"); }, ".avi", "mpeg4",
        nullptr, false, 1280, 720, 25, "mp3"},
       {"MP4 same as source copies HEVC", kMp4SameAsSource, hevcClip, ".mp4", "hevc", "hvc1", false,

@@ -691,6 +691,73 @@ TEST(FFmpegCommandArgs, StreamCopyOnlyWhenNothingForbidsIt) {
   }
 }
 
+// A stream the lossless decision let copy is still encoded when the record
+// holds a bit rate the user chose below the stream's own: the copy would
+// keep the stream's rate. Automatic rates, open or fitted by Smart-Fit, and
+// merge segments copy as decided.
+TEST(FFmpegCommandArgs, ChosenBitRatesBelowTheStreamsAreEncoded) {
+  const auto probeItem = itemFor(testsupport::fixtureMp4());
+  ASSERT_TRUE(probeItem);
+  const int v = probeItem->mediaInfo()->nVideoBitrate;
+  const int a = probeItem->mediaInfo()->nAudioBitrate;
+  ASSERT_GT(v, 4000);
+  ASSERT_GT(a, 4000);
+  struct Row {
+    const char* what;
+    int videoRate, audioRate;  // bits per second
+    int automatic;             // kEncAuto* bits of the record
+    int fitted;                // of those, the ones Smart-Fit fitted
+    bool merge;                // a merge segment with this record forced
+    bool video, audio;         // copied
+  };
+  const Row rows[] = {
+      {"video below", v / 2, a, 0, 0, false, false, true},
+      {"video equal in whole kbit/s", v / 1000 * 1000, a, 0, 0, false, true, true},
+      {"video above", v * 2, a, 0, 0, false, true, true},
+      {"video below, automatic", v / 2, a, kEncAutoVideoBitrate, 0, false, true, true},
+      {"video below, fitted by Smart-Fit", v / 2, a, kEncAutoVideoBitrate, kEncAutoVideoBitrate, false, true, true},
+      {"audio below", v, a / 2, 0, 0, false, true, false},
+      {"audio equal in whole kbit/s", v, a / 1000 * 1000, 0, 0, false, true, true},
+      {"audio above", v, a * 2, 0, 0, false, true, true},
+      {"audio below, fitted by Smart-Fit", v, a / 2, kEncAutoAudioBitrate, kEncAutoAudioBitrate, false, true, true},
+      {"both below in a merge segment", v / 2, a / 2, 0, 0, true, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto item = itemFor(testsupport::fixtureMp4());
+    ASSERT_TRUE(item);
+    tagEncodeParamEx p = record("MKV ", "H264", "AAC ");
+    p.video.nBitrate = row.videoRate;
+    p.audio.nBitrate = row.audioRate;
+    p.encAutoFlag = row.automatic;
+    item->setEncodeParam(&p);
+    item->setFittedAutoMask(row.fitted);
+    item->mediaInfo()->bDecVideoStreamLossless = 1;
+    item->mediaInfo()->bDecAudioStreamLossless = 1;
+    ConversionOptions options;
+    if (row.merge) options.forcedParams = &p;
+    const FFmpegJob job = BuildConversionJob(*item, QStringLiteral("/tmp/x.part"), options);
+    ASSERT_TRUE(job.error.isEmpty()) << job.error.toStdString();
+    EXPECT_EQ(job.copiesVideo, row.video);
+    EXPECT_EQ(job.copiesAudio, row.audio);
+    EXPECT_EQ(valueOf(job.arguments, "-c:v") == QLatin1String("copy"), row.video);
+    EXPECT_EQ(valueOf(job.arguments, "-c:a") == QLatin1String("copy"), row.audio);
+    // An encoded stream gets the rate chosen.
+    if (!row.video) {
+      EXPECT_EQ(valueOf(job.arguments, "-b:v"), QString::number(row.videoRate));
+    }
+    if (!row.audio) {
+      EXPECT_EQ(valueOf(job.arguments, "-b:a"), QString::number(row.audioRate));
+    }
+    // The planned rates (the row's size estimate) follow the same decision.
+    const PlannedBitrates planned = PlanOutputBitrates(*item);
+    if (!row.merge) {
+      EXPECT_EQ(planned.video, row.video ? v : row.videoRate);
+      EXPECT_EQ(planned.audio, row.audio ? a : row.audioRate);
+    }
+  }
+}
+
 TEST(FFmpegCommandArgs, MetadataChaptersAndFaststart) {
   const auto item = itemFor(testsupport::fixtureMp4());
   ASSERT_TRUE(item);

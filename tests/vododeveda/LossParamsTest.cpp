@@ -39,6 +39,8 @@ std::unique_ptr<tagEncodeParamEx> record(const Wanted& w) {
   p->audio.nSampleRate = w.sampleRate;
   p->audio.nChannels = w.channels;
   p->audio.nBitrate = 64000;
+  // The rates follow the source unless a test chooses them.
+  p->encAutoFlag = kEncAutoVideoBitrate | kEncAutoAudioBitrate;
   return p;
 }
 
@@ -117,6 +119,54 @@ TEST_F(LossParamsTest, ARecordAskingForAnotherPictureOrSoundReencodesThatStream)
   auto s = record(kMp4Copy);
   s->bVideoDisable = 1;
   EXPECT_EQ(read(s.get(), {"AAC "}, {"H264"}, QString(), item_.get()), 0x100);
+}
+
+// A bit rate the user chose (its automatic bit clear) below the stream's own
+// is kept only by encoding; an equal or higher one, or an automatic one
+// (open, or fitted by Smart-Fit), leaves the stream copied.
+TEST_F(LossParamsTest, ChosenBitRatesBelowTheStreamsAreNotCopied) {
+  const auto video = item_->programInfo()->videoStreamInfos().itemWithID(item_->iDOfSelectedVideoStream());
+  const auto audio = item_->programInfo()->audioStreamInfos().itemWithID(item_->iDOfSelectedAudioStream());
+  ASSERT_TRUE(video && audio);
+  const int v = video->bitRate();
+  const int a = audio->bitRate();
+  ASSERT_GT(v, 4000);
+  ASSERT_GT(a, 4000);
+  struct Row {
+    const char* what;
+    int videoRate, audioRate;  // bits per second
+    int automatic;             // kEncAuto* bits of the record
+    int expected;
+  };
+  const Row rows[] = {
+      {"video below", v / 2, a, 0, 0x100},
+      {"video one kbit/s below", (v / 1000 - 1) * 1000, a, 0, 0x100},
+      {"video equal in whole kbit/s", v / 1000 * 1000, a, 0, 0x101},
+      {"video equal", v, a, 0, 0x101},
+      {"video above", v * 2, a, 0, 0x101},
+      {"video below but automatic", v / 2, a, kEncAutoVideoBitrate, 0x101},
+      {"video rate not set", 0, a, 0, 0x101},
+      {"audio below", v, a / 2, 0, 0x1},
+      {"audio equal", v, a, 0, 0x101},
+      {"audio above", v, a * 2, 0, 0x101},
+      {"audio below but automatic", v, a / 2, kEncAutoAudioBitrate, 0x101},
+      {"both below", v / 2, a / 2, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto p = record(kMp4Copy);
+    p->encAutoFlag = r.automatic;
+    p->video.nBitrate = r.videoRate;
+    p->audio.nBitrate = r.audioRate;
+    EXPECT_EQ(read(p.get(), {"AAC "}, {"H264"}, QString(), item_.get()), r.expected);
+    // A stream not copied keeps the rate asked for, for its encoder.
+    if (!(r.expected & 0xFF)) {
+      EXPECT_EQ(p->video.nBitrate, r.videoRate);
+    }
+    if (!(r.expected & 0xFF00)) {
+      EXPECT_EQ(p->audio.nBitrate, r.audioRate);
+    }
+  }
 }
 
 TEST_F(LossParamsTest, AutomaticFourCCMatching) {
