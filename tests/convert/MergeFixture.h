@@ -56,6 +56,18 @@ inline QString clip(const QString& name, double seconds, int toneHz) {
   return testsupport::ffmpegFixture(name, args);
 }
 
+// 4 s of 640x360 H.264 at about 760 kbit/s (noise keeps the encoder at its
+// rate) with AAC stereo at 48 kHz and about 128 kbit/s: a clip that
+// "Mobile 360P" copies as it is.
+inline QString clip360p() {
+  return testsupport::ffmpegFixture(
+      QStringLiteral("clip-360p-760k.mp4"),
+      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=4,noise=alls=12:allf=t", "-f",
+       "lavfi", "-i", "anoisesrc=color=pink:sample_rate=48000:amplitude=0.3:duration=4", "-ac",
+       "2", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "760k", "-maxrate", "760k",
+       "-bufsize", "760k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest"});
+}
+
 // A probed item of the file's first program; nullptr when it cannot be read.
 inline IM_MediaItemPtr itemForFile(const QString& path) {
   const OVMediaFileInfoPtr info = OVMediaFileInfo::initWithMediaFilePath(path);
