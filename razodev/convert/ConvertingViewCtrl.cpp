@@ -268,6 +268,7 @@ void ConvertingViewCtrl::insertMediaFiles(const IM_MediaItemList& items, int ind
         }
         IM_Logger::share().info("%s Use SmartFit FormatID:%d", __func__, formatID);
       }
+      takeDefaultSettings(*item, formatID);
       setConverterFormat(row.get(), formatID);
     }
   }

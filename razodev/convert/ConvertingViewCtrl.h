@@ -334,6 +334,14 @@ class ConvertingViewCtrl : public QObject,
   void showConverterFormat(int formatID);
   // The picker's reports.
   void formatSelectorDidSelectItem(int formatID);
+  // OK in the settings window opened from the picker: the format with these
+  // settings in place of its defaults, for the row the picker was opened for
+  // or for the whole list (then also for rows added later while the format
+  // stays the default). The rows keep them when their format is applied
+  // again (after a trim, a crop, a subtitle); choosing a format in the
+  // picker gives its defaults again. False for a format the catalogue does
+  // not know.
+  bool formatSelectorDidChangeSettings(int formatID, const tagEncodeParamEx& settings);
   void formatSelectorWillDismiss();
   // Stores and saves the list's default and applies it to every row that is
   // not waiting, running or paused.
@@ -592,6 +600,7 @@ class ConvertingViewCtrl : public QObject,
     explicit FormatSelectorBridge(ConvertingViewCtrl* list);
     ~FormatSelectorBridge() override;
     void formatSelectorDidSelectItem(int formatId) override;
+    bool formatSelectorDidChangeSettings(int formatId, const tagEncodeParamEx& settings) override;
     void formatSelectorWillDismiss() override;
     bool handedToPicker = false;  // the picker may hold it as its delegate
 
@@ -600,6 +609,17 @@ class ConvertingViewCtrl : public QObject,
   };
   FormatSelectorBridge _formatSelectorBridge{this};
   void applyFormatToRow(MediaItemViewCtr* row, int formatID, bool useAutoMatchfourCC);
+  // Settings accepted for the whole list and its default format; new rows
+  // in that format take them.
+  struct DefaultSettings {
+    int formatID = -1;
+    tagEncodeParamEx settings;
+  };
+  std::optional<DefaultSettings> _defaultSettings;
+  // A format from the picker, with its defaults (`settings` null) or with
+  // settings accepted in the settings window.
+  bool applyPickedFormat(int formatID, const tagEncodeParamEx* settings);
+  void takeDefaultSettings(IM_MediaItem& item, int formatID) const;
 
   // ---- automatic test ----
 

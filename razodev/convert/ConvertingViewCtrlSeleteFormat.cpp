@@ -26,6 +26,44 @@ bool isSameAsSource(const FormatItem& format) {
   return format.attributes().value(QStringLiteral("sameAsSource")).toInt() != 0;
 }
 
+// Settings the user accepted for an item's format in the settings window,
+// kept on the item with the format's id: applying that format again starts
+// from them instead of the format's defaults.
+const QString kChosenEncodeSettingsKey = QStringLiteral("ChosenEncodeSettingsKey");
+
+void setChosenSettings(IM_MediaItem& item, int formatID, const tagEncodeParamEx& settings) {
+  item.setValue(QVariantMap{{QStringLiteral("FormatID"), formatID},
+                            {QStringLiteral("Settings"),
+                             QByteArray(reinterpret_cast<const char*>(&settings), sizeof settings)}},
+                kChosenEncodeSettingsKey);
+}
+
+void forgetChosenSettings(IM_MediaItem& item) { item.setValue(QVariant(), kChosenEncodeSettingsKey); }
+
+bool chosenSettings(const IM_MediaItem& item, int formatID, tagEncodeParamEx* settings) {
+  const QVariantMap kept = item.valueForKey(kChosenEncodeSettingsKey).toMap();
+  const QByteArray bytes = kept.value(QStringLiteral("Settings")).toByteArray();
+  if (kept.value(QStringLiteral("FormatID"), -1).toInt() != formatID ||
+      bytes.size() != int(sizeof *settings))
+    return false;
+  std::memcpy(static_cast<void*>(settings), bytes.constData(), sizeof *settings);
+  return true;
+}
+
+// Rows whose task has already read their settings; a new format passes them by.
+bool isBusy(const MediaItemViewCtr& row) {
+  switch (row.converterStatus()) {
+    case MediaItemViewCtr::kStatusWaiting:
+    case MediaItemViewCtr::kStatusConverting:
+    case MediaItemViewCtr::kStatusPaused:
+    case MediaItemViewCtr::kStatusAddingToiTunes:
+    case MediaItemViewCtr::kStatusExportingChapters:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The picture settings of an item that a format's defaults must not change.
 struct ItemPictureSettings {
   tagRECT crop;
@@ -70,11 +108,30 @@ void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorDidSelectItem(int f
   list_->formatSelectorDidSelectItem(formatId);
 }
 
+bool ConvertingViewCtrl::FormatSelectorBridge::formatSelectorDidChangeSettings(
+    int formatId, const tagEncodeParamEx& settings) {
+  return list_->formatSelectorDidChangeSettings(formatId, settings);
+}
+
 void ConvertingViewCtrl::FormatSelectorBridge::formatSelectorWillDismiss() {
   list_->formatSelectorWillDismiss();
 }
 
 MediaItemViewCtr* ConvertingViewCtrl::seleteItemCtrl() { return g_seleteItemCtrl.data(); }
+
+namespace {
+
+// The row the picker was opened for when it is one of `rows`; a row of the
+// other page's list is that list's. Null while the picker applies to a
+// whole list.
+MediaItemViewCtr* pickerRowOf(const QList<MediaItemViewCtrPtr>& rows) {
+  MediaItemViewCtr* row = g_seleteItemCtrl.data();
+  for (const MediaItemViewCtrPtr& r : rows)
+    if (r.get() == row) return row;
+  return nullptr;
+}
+
+}  // namespace
 
 void ConvertingViewCtrl::changeAllItemFormat() {
   g_seleteItemCtrl = nullptr;
@@ -108,31 +165,61 @@ void ConvertingViewCtrl::changeConverterFormatWithFormat(MediaItemViewCtr* row) 
 void ConvertingViewCtrl::formatSelectorWillDismiss() { g_seleteItemCtrl = nullptr; }
 
 void ConvertingViewCtrl::formatSelectorDidSelectItem(int formatID) {
+  applyPickedFormat(formatID, nullptr);
+}
+
+bool ConvertingViewCtrl::formatSelectorDidChangeSettings(int formatID,
+                                                         const tagEncodeParamEx& settings) {
+  return applyPickedFormat(formatID, &settings);
+}
+
+bool ConvertingViewCtrl::applyPickedFormat(int formatID, const tagEncodeParamEx* settings) {
   try {
     if (!catalogue().formatItemForID(formatID)) {
       IM_Logger::share().error("%s unknown format id %d", __func__, formatID);
-      return;
+      return false;
     }
-    MediaItemViewCtr* row = g_seleteItemCtrl.data();
-    // Only a row of this list; a row of the other page's list is that list's.
-    bool ownRow = false;
-    for (const MediaItemViewCtrPtr& r : _mediaNodeArray)
-      if (r.get() == row) ownRow = true;
-    if (!row || !ownRow) {
+    // A format chosen in the picker comes with its own defaults; accepted
+    // settings stay with the rows they were made for.
+    auto keepOn = [&](IM_MediaItem& item) {
+      if (settings)
+        setChosenSettings(item, formatID, *settings);
+      else
+        forgetChosenSettings(item);
+    };
+    auto keepAsDefault = [&] {
+      if (settings)
+        _defaultSettings = DefaultSettings{formatID, *settings};
+      else
+        _defaultSettings.reset();
+    };
+    MediaItemViewCtr* row = pickerRowOf(_mediaNodeArray);
+    if (!row) {
+      keepAsDefault();
+      for (const MediaItemViewCtrPtr& r : _mediaNodeArray)
+        if (r->mediaItem() && !isBusy(*r)) keepOn(*r->mediaItem());
       setDefaultFormatID(formatID);
-      return;
+      return true;
     }
+    if (row->mediaItem()) keepOn(*row->mediaItem());
     changeItemCtrlEncParam(row, formatID, true);
     bool allSame = true;
     for (const MediaItemViewCtrPtr& r : _mediaNodeArray)
       if (!r->mediaItem() || r->mediaItem()->formatId() != formatID) allSame = false;
     if (_mediaNodeArray.size() == 1 || allSame) {
-      defaultFormatID = formatID;
+      keepAsDefault();
       saveDefaultFormatID(formatID);
     }
+    return true;
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
+    return false;
   }
+}
+
+void ConvertingViewCtrl::takeDefaultSettings(IM_MediaItem& item, int formatID) const {
+  if (_defaultSettings && _defaultSettings->formatID == formatID && formatID == defaultFormatID)
+    setChosenSettings(item, formatID, _defaultSettings->settings);
 }
 
 void ConvertingViewCtrl::setDefaultFormatID(int formatID) {
@@ -168,7 +255,7 @@ void ConvertingViewCtrl::applyFormatToRow(MediaItemViewCtr* row, int formatID,
   }
   tagEncodeParamEx record;
   std::memset(&record, 0, sizeof record);
-  format->getDefaultSettings(&record);
+  if (!chosenSettings(*item, formatID, &record)) format->getDefaultSettings(&record);
   if (!format->formatExt().isEmpty()) item->setDstName(item->dstTitle() + format->formatExt());
   item->setFormatId(formatID);
   row->setSeleteFormatTitle(format->title());
@@ -201,18 +288,8 @@ void ConvertingViewCtrl::setAllMediaViewCtrForChangedEncParamUseAutoMatchfourCC(
     bool useAutoMatchfourCC) {
   try {
     const QList<MediaItemViewCtrPtr> rows = _mediaNodeArray;
-    for (const MediaItemViewCtrPtr& row : rows) {
-      switch (row->converterStatus()) {
-        case MediaItemViewCtr::kStatusWaiting:
-        case MediaItemViewCtr::kStatusConverting:
-        case MediaItemViewCtr::kStatusPaused:
-        case MediaItemViewCtr::kStatusAddingToiTunes:
-        case MediaItemViewCtr::kStatusExportingChapters:
-          continue;  // its task already read the settings
-        default:
-          applyFormatToRow(row.get(), defaultFormatID, useAutoMatchfourCC);
-      }
-    }
+    for (const MediaItemViewCtrPtr& row : rows)
+      if (!isBusy(*row)) applyFormatToRow(row.get(), defaultFormatID, useAutoMatchfourCC);
   } catch (const std::exception& e) {
     IM_Logger::share().error("%s: %s", __func__, e.what());
   }

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -211,10 +212,27 @@ void FormatSelector::beginAddCustomFormat() { canDidmiss_ = false; }
 
 void FormatSelector::endAddCustomFormat() {
   canDidmiss_ = true;
+  if (std::exchange(closeAfterSettings_, false)) {
+    // Closed at the next turn of the event loop, as after any choice: the
+    // view's handler that opened the settings still runs below this call.
+    QPointer<QWidget> window = window_;
+    QTimer::singleShot(0, this, [this, window] {
+      if (window && window == window_) dismiss();
+    });
+    return;
+  }
   if (window_) {
     window_->raise();
     window_->activateWindow();
   }
+}
+
+void FormatSelector::changedCurrentParam(const FormatItemPtr& item) {
+  if (!item || !delegate_ || !enCodecParamsManager_) return;
+  const tagEncodeParamEx* settings = enCodecParamsManager_->currntEncodeParam();
+  if (!settings || !delegate_->formatSelectorDidChangeSettings(item->iD(), *settings)) return;
+  formatID_ = item->iD();
+  closeAfterSettings_ = true;
 }
 
 void FormatSelector::addCustomFormatSuccessed(int formatId) {

@@ -112,6 +112,11 @@ class FormatSelector : public QObject, public FormatSelectViewCtrlDelegate, publ
   void endAddCustomFormat() override;
   bool answersAddCustomFormatSuccessed() const override { return true; }
   void addCustomFormatSuccessed(int formatId) override;
+  // OK in the settings window: the delegate is offered the format with the
+  // accepted settings (formatSelectorDidChangeSettings); when it takes them
+  // the format becomes the chosen one and the picker closes once the
+  // settings run has ended.
+  void changedCurrentParam(const FormatItemPtr& item) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,5 +135,6 @@ class FormatSelector : public QObject, public FormatSelectViewCtrlDelegate, publ
   bool canDidmiss_ = true;
   bool show_ = false;
   bool dismissing_ = false;
+  bool closeAfterSettings_ = false;  // the delegate took accepted settings
   int formatID_ = 0;
 };

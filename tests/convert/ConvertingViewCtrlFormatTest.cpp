@@ -4,7 +4,10 @@
 
 #include "CodecFourCC.h"
 #include "ConvertingViewCtrl.h"
+#include "EnCodecParamsManager.h"
+#include "EncodeParamAuto.h"
 #include "FormatSelector.h"
+#include "MediaItemExtended.h"
 #include "MergeFixture.h"
 #include "NotificationCenter.h"
 
@@ -13,6 +16,36 @@ using namespace mergetest;
 namespace {
 
 constexpr int kMp4SameAsSource = 47;
+constexpr int kMp4Mobile360 = 105;
+
+// The encoding settings window as a user leaves it with OK: the video bit
+// rate set to `kbps` (no longer "Smart Fit"), nothing else touched.
+class VideoRateSettingsWindow : public EncodeSettingsWindow {
+ public:
+  explicit VideoRateSettingsWindow(int kbps) : kbps_(kbps) {
+    std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+  }
+  void setDelegate(EncodeSettingsWindowDelegate*) override {}
+  void setFormatItem(const FormatItemPtr& item, const tagEncodeParamEx* param) override {
+    if (!item || !param) return;
+    item_ = item;
+    record_ = *param;
+  }
+  int runModal() override {
+    SetAutomaticOfEncParam(&record_, kEncAutoVideoBitrate, false);
+    record_.video.nBitrate = kbps_ * 1000;
+    return kStopCode;
+  }
+  bool hasCustomInput() const override { return false; }
+  QString title() const override { return QStringLiteral("Mobile 360P-custom0"); }
+  const tagEncodeParamEx* encodeParam() const override { return &record_; }
+  FormatItemPtr curFormatItem() const override { return item_; }
+
+ private:
+  int kbps_;
+  tagEncodeParamEx record_;
+  FormatItemPtr item_;
+};
 
 // A format of the catalogue that cannot hold an H.264 stream as it is.
 FormatItemPtr formatWithoutH264() {
@@ -185,6 +218,84 @@ TEST_F(ConvertingViewCtrlFormatTest, PickingForOneRowSetsTheDefaultOnlyWhenAllRo
   list_.formatSelectorWillDismiss();
   EXPECT_EQ(ConvertingViewCtrl::seleteItemCtrl(), nullptr);
   FormatSelector::sharedFormatSelector().dismiss();
+}
+
+// OK in the settings window opened from the picker: the row the picker was
+// opened for (or, from the list's picker, every row and the rows added
+// later) takes the format with those settings, shows what they make and
+// keeps them when its format is applied again; choosing the format in the
+// picker gives its own settings back.
+TEST_F(ConvertingViewCtrlFormatTest, OkInTheSettingsWindowReachesTheRows) {
+  EnCodecParamsManager::setSettingsWindowFactory(
+      [] { return std::make_unique<VideoRateSettingsWindow>(384); });
+  struct WindowBack {
+    ~WindowBack() { EnCodecParamsManager::setSettingsWindowFactory(nullptr); }
+  } windowBack;
+  FormatSelector& picker = FormatSelector::sharedFormatSelector();
+  FormatSelector::setFadeOutDuration(0);
+  list_.setDefaultFormatID(kMp4Mobile360);
+  const QString path = clip360p();
+  ASSERT_FALSE(path.isEmpty());
+  auto addRow = [&] {
+    IM_MediaItemPtr item = itemForFile(path);
+    EXPECT_TRUE(item);
+    list_.addMediaFiles({item});
+    return list_.getMediaNodeArray().last();
+  };
+  const MediaItemViewCtrPtr first = addRow();
+  const MediaItemViewCtrPtr second = addRow();
+  ASSERT_TRUE(first && second && first->mediaItem() && second->mediaItem());
+  // "Mobile 360P" copies this clip as it is.
+  ASSERT_TRUE(first->isSmartCovert());
+  const QString copiedSize = first->viewState().targetSize.text;
+  const double copiedEstimate = estimatedSize(*first->mediaItem());
+  const int sourceRate = first->mediaItem()->mediaInfo()->nVideoBitrate;
+  ASSERT_GT(sourceRate, 600000);
+
+  auto showsTheSettings = [&](const MediaItemViewCtrPtr& row) {
+    SCOPED_TRACE(row == first ? "first row" : "another row");
+    const IM_MediaItem& item = *row->mediaItem();
+    EXPECT_EQ(item.formatId(), kMp4Mobile360);
+    EXPECT_EQ(item.encodeParam()->video.nBitrate, 384000);
+    EXPECT_FALSE(item.mediaInfo()->bDecVideoStreamLossless) << "a copy keeps the source's rate";
+    EXPECT_FALSE(row->isSmartCovert());
+    // The row's size follows the new rate: well below the copy's.
+    EXPECT_EQ(row->viewState().targetSize.text, dstSize(item));
+    EXPECT_LT(estimatedSize(item), copiedEstimate * 0.75);
+    EXPECT_NE(row->viewState().targetSize.text, copiedSize);
+  };
+
+  // The picker of the first row, its settings of "Mobile 360P", OK.
+  list_.changeConverterFormatWithFormat(first.get());
+  ASSERT_TRUE(picker.isShowing());
+  picker.editSubCategoryItemID(kMp4Mobile360, false);
+  showsTheSettings(first);
+  EXPECT_TRUE(second->isSmartCovert()) << "the other row keeps its own settings";
+  EXPECT_EQ(second->viewState().targetSize.text, copiedSize);
+  EXPECT_TRUE(testsupport::waitFor([&] { return !picker.isShowing(); })) << "the picker closes as after a choice";
+  EXPECT_EQ(ConvertingViewCtrl::seleteItemCtrl(), nullptr);
+
+  // Applied again after an edit (a trim, a crop, a subtitle): still the settings.
+  list_.setConverterFormat(first.get(), kMp4Mobile360);
+  showsTheSettings(first);
+
+  // Chosen in the picker: the format's own settings again.
+  list_.changeConverterFormatWithFormat(first.get());
+  list_.formatSelectorDidSelectItem(kMp4Mobile360);
+  picker.dismiss();
+  EXPECT_TRUE(first->isSmartCovert());
+  EXPECT_EQ(first->viewState().targetSize.text, copiedSize);
+
+  // The list's picker: every row, and rows added later in that format.
+  list_.changeAllItemFormat();
+  ASSERT_TRUE(picker.isShowing());
+  picker.editSubCategoryItemID(kMp4Mobile360, false);
+  EXPECT_TRUE(testsupport::waitFor([&] { return !picker.isShowing(); }));
+  showsTheSettings(first);
+  const MediaItemViewCtrPtr third = addRow();
+  ASSERT_TRUE(third);
+  showsTheSettings(third);
+  EXPECT_EQ(list_.getDefaultFormatID(), kMp4Mobile360);
 }
 
 TEST_F(ConvertingViewCtrlFormatTest, RemovedCustomFormatIsReplacedOnTheRowsAndAsDefault) {
