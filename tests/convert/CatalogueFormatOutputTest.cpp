@@ -32,8 +32,11 @@ constexpr int kMkaOpus = 342;
 
 // A 1 s H.264/AAC clip at the given rate, 1280x720 unless told (the sizes
 // the HD formats write, so that only the codec tells them from the source).
-// With `kbps` the picture is made at about that bit rate (a format whose
-// rate is not below it copies it), else at the encoder's own (some Mbit/s).
+// With `kbps` the picture is asked for at that bit rate, else it comes at
+// the encoder's own (some Mbit/s). One second is mostly its first key
+// picture, so the rate written runs up to half again over the one asked for
+// (2000k gave 2.8 to 3.1 Mbit/s): ask well below a format's rate for a
+// source it must copy.
 QString hdClip(const char* rate, const char* size = "1280x720", int kbps = 0) {
   QStringList args = {
       "-f", "lavfi", "-i",
@@ -223,7 +226,7 @@ TEST_F(CatalogueFormatOutputTest, AFormatWritesTheCodecItNames) {
       {kMp4Mpeg4, "1280x720", "MP4V", false, "AAC ", false},
       {kMovMotionJpeg, "1280x720", "MJPG", false, "sowt", false},
       {kAviHd720, "1280x720", "MP4V", false, "MP3 ", false},
-      {kAviH264720, "1280x720", "H264", true, "MP3 ", false, 2000},
+      {kAviH264720, "1280x720", "H264", true, "MP3 ", false, 1000},
       // The format's 3000 kbit/s is below the source's: a copy would not keep it.
       {kAviH264720, "1280x720", "H264", false, "MP3 ", false},
       {kAviSameAsSource, "1280x720", "H264", true, "MP3 ", false},
@@ -268,10 +271,10 @@ TEST_F(CatalogueFormatOutputTest, OutputsHoldTheNamedCodecInAPlayableForm) {
   const Case cases[] = {
       {"AVI same as source copies H.264", kAviSameAsSource, [] { return hdClip("25"); }, ".avi",
        "h264", "H264", true, 1280, 720, 25, "mp3"},
-      {"AVI H.264 720P copies H.264", kAviH264720, [] { return hdClip("25", "1280x720", 2000); },
+      {"AVI H.264 720P copies H.264", kAviH264720, [] { return hdClip("25", "1280x720", 1000); },
        ".avi", "h264", "H264", true, 1280, 720, 25, "mp3"},
       {"AVI H.264 720P at 29.97", kAviH264720,
-       [] { return hdClip("30000/1001", "1280x720", 2000); }, ".avi", "h264", "H264", true, 1280,
+       [] { return hdClip("30000/1001", "1280x720", 1000); }, ".avi", "h264", "H264", true, 1280,
        720, 30000.0 / 1001, "mp3"},
       {"AVI HD 720P writes MPEG-4", kAviHd720, [] { return hdClip("25"); }, ".avi", "mpeg4",
        nullptr, false, 1280, 720, 25, "mp3"},
