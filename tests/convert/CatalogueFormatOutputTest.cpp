@@ -191,14 +191,7 @@ class CatalogueFormatOutputTest : public ::testing::Test {
 
   // Converts the item with the engine; the output's path, "" on failure.
   QString convert(const IM_MediaItemPtr& item, const QString& name) {
-    const QString output = dir_.path() + QLatin1Char('/') + name;
-    convtest::Recorder rec;
-    IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, &rec, true);
-    if (!task) return {};
-    task->start();
-    if (!task->waitForFinished(180000)) return {};
-    EXPECT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
-    return task->state() == 7u ? output : QString();
+    return convtest::convertItem(item, dir_.path() + QLatin1Char('/') + name);
   }
 
   QTemporaryDir dir_;

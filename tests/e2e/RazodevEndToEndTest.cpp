@@ -210,6 +210,22 @@ const QString kNotesLine = QStringLiteral(
     "notes \u2014 not a video or audio file razodev can read: add video or audio files, DVD "
     "folders or ISO images");
 
+// The two clips become rows; the note is named with why in one sheet on the
+// main window, which its button closes.
+void expectClipsAddedAndNoteNamed(RunningApp& app, const UnlistedFiles& f) {
+  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources().size() == 2; }, 30000))
+      << app.rowSources().join(", ").toStdString();
+  EXPECT_EQ(sorted(app.rowSources()), sorted({f.reverse, f.plain}));
+  QWidget* window = app.delegate().mainWindow();
+  ASSERT_TRUE(testsupport::waitFor([&] { return sheetOn(window) != nullptr; }, 10000))
+      << "nothing said of the note";
+  EXPECT_EQ(sheetOn(window)->messageTextField()->text(),
+            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\n") +
+                kNotesLine);
+  QTest::mouseClick(sheetOn(window)->defaultButtion(), Qt::LeftButton);
+  EXPECT_TRUE(testsupport::waitFor([&] { return sheetOn(window) == nullptr; }, 5000));
+}
+
 }  // namespace
 
 // "razodev -- -reverse plainnoext notes": the clips are read although their
@@ -225,17 +241,7 @@ TEST(RazodevEndToEnd, FilesOfNoKnownTypeGivenAtStartAreReadOrSaidWhyNot) {
                   QStringLiteral("notes")});
   QDir::setCurrent(before);
   ASSERT_TRUE(app.ok());
-  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources().size() == 2; }, 30000))
-      << app.rowSources().join(", ").toStdString();
-  EXPECT_EQ(sorted(app.rowSources()), sorted({f.reverse, f.plain}));
-  QWidget* window = app.delegate().mainWindow();
-  ASSERT_TRUE(testsupport::waitFor([&] { return sheetOn(window) != nullptr; }, 10000))
-      << "nothing said of the note";
-  EXPECT_EQ(sheetOn(window)->messageTextField()->text(),
-            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\n") +
-                kNotesLine);
-  QTest::mouseClick(sheetOn(window)->defaultButtion(), Qt::LeftButton);
-  EXPECT_TRUE(testsupport::waitFor([&] { return sheetOn(window) == nullptr; }, 5000));
+  expectClipsAddedAndNoteNamed(app, f);
 }
 
 // The same files handed to the running copy by a second start.
@@ -255,15 +261,5 @@ TEST(RazodevEndToEnd, FilesOfNoKnownTypeHandedOverAreReadOrSaidWhyNot) {
   ASSERT_TRUE(testsupport::waitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
-  ASSERT_TRUE(testsupport::waitFor([&] { return app.rowSources().size() == 2; }, 30000))
-      << app.rowSources().join(", ").toStdString();
-  EXPECT_EQ(sorted(app.rowSources()), sorted({f.reverse, f.plain}));
-  QWidget* window = app.delegate().mainWindow();
-  ASSERT_TRUE(testsupport::waitFor([&] { return sheetOn(window) != nullptr; }, 10000))
-      << "nothing said of the note";
-  EXPECT_EQ(sheetOn(window)->messageTextField()->text(),
-            QStringLiteral("Loading completed. 1 file failed to load! The failed file is:\r\n") +
-                kNotesLine);
-  QTest::mouseClick(sheetOn(window)->defaultButtion(), Qt::LeftButton);
-  EXPECT_TRUE(testsupport::waitFor([&] { return sheetOn(window) == nullptr; }, 5000));
+  expectClipsAddedAndNoteNamed(app, f);
 }

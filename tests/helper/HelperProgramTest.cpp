@@ -69,6 +69,22 @@ struct HelperProgramTest : ::testing::Test {
         60000))
         << "the helper does not answer";
   }
+  // Started with `args` in the environment set: it comes to answer calls
+  // (instead of ending) and ends on SIGTERM.
+  void expectRunsUntilTerminated(const QStringList& args) {
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(program, args);
+    ASSERT_TRUE(helper.waitForStarted(20000));
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+          return helper.state() != QProcess::Running ||
+                 call({"OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"}) == 0;
+        },
+        60000));
+    ASSERT_EQ(helper.state(), QProcess::Running) << "status " << helper.exitCode();
+    testsupport::signalChild(helper, SIGTERM);
+    EXPECT_TRUE(waitForEnd(30000));
+  }
   int call(const QStringList& args, QByteArray* out = nullptr) {
     QByteArray err;
     return testsupport::runProgram(program, QStringList{"--call"} + args, out, &err, 60000);
@@ -218,18 +234,7 @@ TEST_F(HelperProgramTest, TheCommandLineIsReadBeforeTheApplicationObject) {
   }
 
   // Neither "-x" nor "--help" after "--" is an option: the helper starts.
-  helper.setProcessChannelMode(QProcess::ForwardedChannels);
-  helper.start(program, {"--from-client", "--", "-x", "--help"});
-  ASSERT_TRUE(helper.waitForStarted(20000));
-  EXPECT_TRUE(testsupport::waitFor(
-      [&] {
-        return helper.state() != QProcess::Running ||
-               call({"OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"}) == 0;
-      },
-      60000));
-  ASSERT_EQ(helper.state(), QProcess::Running) << "status " << helper.exitCode();
-  testsupport::signalChild(helper, SIGTERM);
-  EXPECT_TRUE(waitForEnd(30000));
+  expectRunsUntilTerminated({"--from-client", "--", "-x", "--help"});
 }
 
 // Without any display named the helper runs without one; a display that is
@@ -283,18 +288,7 @@ TEST_F(HelperProgramTest, ADisplayAskedForButNotThereIsSaidNotAborted) {
 
   // Nothing named: the helper starts without a display.
   helper.setProcessEnvironment(bare);
-  helper.setProcessChannelMode(QProcess::ForwardedChannels);
-  helper.start(program, {"--from-client"});
-  ASSERT_TRUE(helper.waitForStarted(20000));
-  EXPECT_TRUE(testsupport::waitFor(
-      [&] {
-        return helper.state() != QProcess::Running ||
-               call({"OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"}) == 0;
-      },
-      60000));
-  ASSERT_EQ(helper.state(), QProcess::Running) << "status " << helper.exitCode();
-  testsupport::signalChild(helper, SIGTERM);
-  EXPECT_TRUE(waitForEnd(30000));
+  expectRunsUntilTerminated({"--from-client"});
 }
 
 TEST_F(HelperProgramTest, QuitsWhenItsLastClientStopsAndWritesOnlyItsOwnPlaces) {

@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -225,6 +227,18 @@ class Recorder : public IM_ConvertTaskDelegate {
     if (hook) hook(t, name);
   }
 };
+
+// Converts `item` into `output` with the engine and waits for its end (a
+// failure is reported); the output's path, "" unless the run succeeded.
+inline QString convertItem(const IM_MediaItemPtr& item, const QString& output) {
+  Recorder rec;
+  IM_ConvertTaskPtr task = Vododeveda::createConvertTask(item, output, &rec, true);
+  if (!task) return {};
+  task->start();
+  if (!task->waitForFinished(180000)) return {};
+  EXPECT_EQ(task->state(), 7u) << qPrintable(task->lastErrorString());
+  return task->state() == 7u ? output : QString();
+}
 
 // ---- processes and files -----------------------------------------------------------
 
