@@ -395,6 +395,7 @@ class ConvertingViewCtrl : public QObject,
   // A repaired VOB copy repeats the damaged file's full path below its
   // repair folder: the copy's row matches the original's thumbnail.
   static bool containVobFilePath(const QString& path, const QString& tmpPath);
+  static bool isPictureOf(const IM_MediaItem& item, const QString& mediaPath, int programID);
   // Pictures of the first picture of each row's kept part (a row kept from
   // its start gets its source's own picture back).
   void requestTrimThumbnails(const QList<MediaItemViewCtrPtr>& rows);

@@ -221,6 +221,17 @@ bool ConvertingViewCtrl::containVobFilePath(const QString& path, const QString& 
   return !path.isEmpty() && tmpPath.endsWith(path);
 }
 
+// Whether a picture made of `mediaPath` (and, for a disc title, of program
+// `programID`) belongs to the item's source.
+bool ConvertingViewCtrl::isPictureOf(const IM_MediaItem& item, const QString& mediaPath,
+                                     int programID) {
+  if (item.mediaPath() != mediaPath && !containVobFilePath(mediaPath, sourcePathOfItem(item)))
+    return false;
+  if (item.mediaType() == IM_MediaItem::kMediaTypeFile) return true;
+  const ProgramInfoPtr program = item.programInfo();
+  return program && program->ID() == programID;
+}
+
 void ConvertingViewCtrl::onThumbnailEnd(const QString& mediaPath, double thumbnailTime,
                                         int programID) {
   _fileThumbnailsAsked.removeOne(mediaPath);
@@ -230,12 +241,7 @@ void ConvertingViewCtrl::onThumbnailEnd(const QString& mediaPath, double thumbna
   for (const MediaItemViewCtrPtr& row : rows) {
     const IM_MediaItemPtr item = row->mediaItem();
     if (!item) continue;
-    if (item->mediaPath() != mediaPath && !containVobFilePath(mediaPath, sourcePathOfItem(*item)))
-      continue;
-    if (item->mediaType() != IM_MediaItem::kMediaTypeFile) {
-      const ProgramInfoPtr program = item->programInfo();
-      if (!program || program->ID() != programID) continue;
-    }
+    if (!isPictureOf(*item, mediaPath, programID)) continue;
     const qint64 begin = pictureMs(item->trimBegin());
     if (begin > 0 && begin != pictureMs(thumbnailTime)) continue;
     if (begin <= 0 && !row->thunmbnailPath().isEmpty()) continue;
@@ -261,12 +267,7 @@ void ConvertingViewCtrl::onTrimThumbnailEnd(const QString& mediaPath, double thu
   for (const MediaItemViewCtrPtr& row : rows) {
     const IM_MediaItemPtr item = row->mediaItem();
     if (!item) continue;
-    if (item->mediaPath() != mediaPath && !containVobFilePath(mediaPath, sourcePathOfItem(*item)))
-      continue;
-    if (item->mediaType() != IM_MediaItem::kMediaTypeFile) {
-      const ProgramInfoPtr program = item->programInfo();
-      if (!program || program->ID() != programID) continue;
-    }
+    if (!isPictureOf(*item, mediaPath, programID)) continue;
     // A row trimmed again meanwhile waits for the picture of its new start.
     const qint64 begin = pictureMs(item->trimBegin());
     if (begin <= 0 || begin != pictureMs(thumbnailTime)) continue;
