@@ -305,13 +305,22 @@ TEST_F(CatalogueFormatOutputTest, OutputsHoldTheNamedCodecInAPlayableForm) {
     if (c.video) {
       ASSERT_TRUE(o.hasVideo);
       EXPECT_EQ(o.video.codec, QLatin1String(c.video));
-      if (c.tag) EXPECT_EQ(o.video.tag, QLatin1String(c.tag));
-      if (c.annexB)
+      if (c.tag) {
+        EXPECT_EQ(o.video.tag, QLatin1String(c.tag));
+      }
+      if (c.annexB) {
         EXPECT_EQ(o.video.firstBytes, QByteArray::fromHex("00000001"))
             << o.video.firstBytes.toHex().constData();
-      if (c.width) EXPECT_EQ(o.video.width, c.width);
-      if (c.height) EXPECT_EQ(o.video.height, c.height);
-      if (c.rate > 0) EXPECT_NEAR(o.video.rate, c.rate, 0.01);
+      }
+      if (c.width) {
+        EXPECT_EQ(o.video.width, c.width);
+      }
+      if (c.height) {
+        EXPECT_EQ(o.video.height, c.height);
+      }
+      if (c.rate > 0) {
+        EXPECT_NEAR(o.video.rate, c.rate, 0.01);
+      }
     } else {
       EXPECT_FALSE(o.hasVideo);
     }
