@@ -122,18 +122,11 @@ extern "C" Q_DECL_EXPORT int zivezozHelperMain(int argc, char** argv) {
   const QString howToRun = QStringLiteral(
       "zivezoz-helper runs without a display when none is named (no DISPLAY, WAYLAND_DISPLAY,\n"
       "QT_QPA_PLATFORM or -platform), and shows its windows in a desktop session.\n");
-  const QString missing = platform::DisplayCheck::missingDisplay(line);
-  if (!missing.isEmpty()) {
-    std::fputs(platform::DisplayCheck::noDisplayMessage(QStringLiteral("zivezoz-helper"), missing,
-                                                        howToRun)
-                   .toLocal8Bit()
-                   .constData(),
-               stderr);
+  if (platform::DisplayCheck::reportMissingDisplay(line, QStringLiteral("zivezoz-helper"), howToRun))
     return platform::DisplayCheck::kNoDisplayStatus;
-  }
   platform::WebEngineSetup::prepareBeforeApplication();
-  std::optional<platform::DisplayCheck::StartGuard> displayGuard;
-  displayGuard.emplace(QStringLiteral("zivezoz-helper"), howToRun);
+  std::optional<platform::DisplayCheck::StartGuard> displayGuard(
+      std::in_place, QStringLiteral("zivezoz-helper"), howToRun);
   QApplication app(line.toolkitArgc(), line.toolkitArgv());
   displayGuard.reset();
   app.setQuitOnLastWindowClosed(false);

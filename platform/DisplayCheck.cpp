@@ -138,6 +138,14 @@ QString DisplayCheck::missingDisplay(const CommandLine& line) {
       .arg(from, asked, lacks.join(QStringLiteral(" and ")));
 }
 
+bool DisplayCheck::reportMissingDisplay(const CommandLine& line, const QString& program,
+                                        const QString& howToRun) {
+  const QString missing = missingDisplay(line);
+  if (missing.isEmpty()) return false;
+  std::fputs(noDisplayMessage(program, missing, howToRun).toLocal8Bit().constData(), stderr);
+  return true;
+}
+
 QString DisplayCheck::noDisplayMessage(const QString& program, const QString& missing,
                                        const QString& howToRun) {
   QString text = QStringLiteral("%1: no display found (%2).\n").arg(program, missing);

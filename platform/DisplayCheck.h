@@ -6,13 +6,11 @@
 // how to run it, and ends with kNoDisplayStatus.
 //
 //   platform::CommandLine line(argc, argv);
-//   const QString missing = platform::DisplayCheck::missingDisplay(line);
-//   if (!missing.isEmpty()) {
-//     std::fputs(qPrintable(DisplayCheck::noDisplayMessage("prog", missing, hint)), stderr);
+//   if (platform::DisplayCheck::reportMissingDisplay(line, "prog", hint))
 //     return platform::DisplayCheck::kNoDisplayStatus;
-//   }
-//   platform::DisplayCheck::StartGuard guard("prog", hint);  // a display named but not there
+//   std::optional<platform::DisplayCheck::StartGuard> guard(std::in_place, "prog", hint);
 //   QApplication app(line.toolkitArgc(), line.toolkitArgv());
+//   guard.reset();  // a display named but not there has been said by now
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +34,12 @@ class DisplayCheck {
   // Platforms that show nothing on a screen (offscreen, minimal, vnc ...)
   // need no display.
   static QString missingDisplay(const CommandLine& line);
+
+  // missingDisplay() for `program`: when a display is missing, writes
+  // noDisplayMessage() to stderr and answers true (the program then ends
+  // with kNoDisplayStatus).
+  static bool reportMissingDisplay(const CommandLine& line, const QString& program,
+                                   const QString& howToRun);
 
   // The text for stderr: that `program` found no display (`missing` says
   // why), then `howToRun`.

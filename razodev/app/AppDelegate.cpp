@@ -531,17 +531,10 @@ int AppDelegate::applicationMain(int argc, char** argv) {
   const QString howToRun = QStringLiteral(
       "razodev shows windows: start it in a desktop session, or under a virtual display\n"
       "with \"xvfb-run -a razodev\" (scripts/run in the source tree starts one by itself).\n");
-  const QString missing = platform::DisplayCheck::missingDisplay(line);
-  if (!missing.isEmpty()) {
-    std::fputs(
-        platform::DisplayCheck::noDisplayMessage(QStringLiteral("razodev"), missing, howToRun)
-            .toLocal8Bit()
-            .constData(),
-        stderr);
+  if (platform::DisplayCheck::reportMissingDisplay(line, QStringLiteral("razodev"), howToRun))
     return platform::DisplayCheck::kNoDisplayStatus;
-  }
-  std::optional<platform::DisplayCheck::StartGuard> displayGuard;
-  displayGuard.emplace(QStringLiteral("razodev"), howToRun);
+  std::optional<platform::DisplayCheck::StartGuard> displayGuard(
+      std::in_place, QStringLiteral("razodev"), howToRun);
   QApplication app(line.toolkitArgc(), line.toolkitArgv());
   displayGuard.reset();
   setupApplication();
