@@ -24,6 +24,7 @@ extern "C" {
 // The functions of libmpv the players call.
 // clang-format off
 #define SPOOL_MPV_FUNCTIONS(X)              \
+  X(mpv_client_api_version)                 \
   X(mpv_create)                             \
   X(mpv_initialize)                         \
   X(mpv_terminate_destroy)                  \

@@ -283,10 +283,17 @@ bool SpoolMpvSession::addStreamProtocol(const QString& protocol, StreamOpener op
   return true;
 }
 
-quint64 SpoolMpvSession::loadFile(const QString& url, const QString& perFileOptions) {
+quint64 SpoolMpvSession::loadFile(const QString& url, const QString& perFileOptions, int* error) {
   QStringList args{QStringLiteral("loadfile"), url, QStringLiteral("replace")};
-  if (!perFileOptions.isEmpty()) args << perFileOptions;
-  return commandAsync(args);
+  if (!perFileOptions.isEmpty()) {
+    // Since client API 2.3 (libmpv 0.38) the third argument is the playlist
+    // index of "insert-at" (ignored by "replace"; -1 is its default) and the
+    // options come fourth: the older form is refused there ("invalid
+    // parameter"), the newer one by older libraries.
+    if (clientApiVersion() >= MPV_MAKE_VERSION(2, 3)) args << QStringLiteral("-1");
+    args << perFileOptions;
+  }
+  return commandAsync(args, error);
 }
 
 int SpoolMpvSession::command(const QStringList& args) {
@@ -295,11 +302,16 @@ int SpoolMpvSession::command(const QStringList& args) {
   return mpvLib().mpv_command(d->core, a.ptrs.data());
 }
 
-quint64 SpoolMpvSession::commandAsync(const QStringList& args) {
-  if (!d->core || args.isEmpty()) return 0;
+quint64 SpoolMpvSession::commandAsync(const QStringList& args, int* error) {
+  if (!d->core || args.isEmpty()) {
+    if (error) *error = MPV_ERROR_UNINITIALIZED;
+    return 0;
+  }
   CommandArgs a(args);
   const quint64 id = d->nextReplyId++;
-  return mpvLib().mpv_command_async(d->core, id, a.ptrs.data()) < 0 ? 0 : id;
+  const int rc = mpvLib().mpv_command_async(d->core, id, a.ptrs.data());
+  if (error) *error = rc < 0 ? rc : 0;
+  return rc < 0 ? 0 : id;
 }
 
 bool SpoolMpvSession::setProperty(const QString& name, const QVariant& value) {
@@ -361,6 +373,11 @@ QString SpoolMpvSession::errorText(int error) {
   const SpoolMpvFunctions* mpv = SpoolLibraries::mpv();
   return mpv ? QString::fromUtf8(mpv->mpv_error_string(error))
              : QStringLiteral("error %1").arg(error);
+}
+
+unsigned long SpoolMpvSession::clientApiVersion() {
+  const SpoolMpvFunctions* mpv = SpoolLibraries::mpv();
+  return mpv ? mpv->mpv_client_api_version() : 0;
 }
 
 void SpoolMpvSession::drainEvents() {

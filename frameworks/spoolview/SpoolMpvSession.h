@@ -90,13 +90,16 @@ class SpoolMpvSession : public QObject {
 
   // Loads a file or address, replacing the current one; per-file options as
   // "name=value,name=value". Asynchronous: the answer is fileLoaded() or
-  // fileEnded() with an error. Returns the command's reply id (0 refused).
-  quint64 loadFile(const QString& url, const QString& perFileOptions = QString());
+  // fileEnded() with an error. Returns the command's reply id; 0 when the
+  // core refused the command, with its error code in *error.
+  quint64 loadFile(const QString& url, const QString& perFileOptions = QString(),
+                   int* error = nullptr);
 
   // Runs a command and waits for it; 0 or the core's error code (< 0).
   int command(const QStringList& args);
-  // Queues a command; commandReplied(id, error) follows. 0 when refused.
-  quint64 commandAsync(const QStringList& args);
+  // Queues a command; commandReplied(id, error) follows. 0 when refused,
+  // with the core's error code in *error.
+  quint64 commandAsync(const QStringList& args, int* error = nullptr);
 
   // Properties. Values are plain Qt values: bool, qint64, double, QString,
   // QVariantList, QVariantMap (from the core's nodes).
@@ -117,6 +120,10 @@ class SpoolMpvSession : public QObject {
 
   // The core's words for an error code.
   static QString errorText(int error);
+  // The client API version of the libmpv in the process
+  // (MPV_MAKE_VERSION(major, minor)), which may be newer or older than that
+  // of the headers the players were built with; 0 before it is loaded.
+  static unsigned long clientApiVersion();
 
  signals:
   void fileStarted();

@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 #include "SpoolDVDSource.h"
+#include "SpoolLibraries.h"
 #include "SpoolMpvSession.h"
 #include "SpoolRenderView.h"
 #include "SpoolSwRenderer.h"
@@ -124,6 +125,31 @@ TEST(SpoolMpvSession, ObservedChangesAreReportedEvenWhenUndone) {
   EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("pause"));
   EXPECT_FALSE(changed.last().at(1).isValid());
   EXPECT_EQ(session.property(QStringLiteral("pause")).toBool(), true);
+}
+
+// Per-file options go to the core in the form of the library in the process
+// (libmpv 0.38 put the playlist index before them): a load from a place
+// opens there, and options the core cannot read are refused with its code.
+TEST(SpoolMpvSession, LoadsWithPerFileOptionsInTheRunningLibrarysForm) {
+  SpoolMpvSession session;
+  SpoolMpvOptions options;
+  options.video = false;
+  ASSERT_TRUE(session.initialize(options));
+  ASSERT_GE(SpoolMpvSession::clientApiVersion(), MPV_MAKE_VERSION(2, 0));
+  QSignalSpy restarted(&session, &SpoolMpvSession::playbackRestarted);
+  QSignalSpy ended(&session, &SpoolMpvSession::fileEnded);
+  int error = 1;
+  ASSERT_NE(session.loadFile(fixtureMp4(), QStringLiteral("start=1.5"), &error), 0u)
+      << SpoolMpvSession::errorText(error).toStdString();
+  EXPECT_EQ(error, 0);
+  ASSERT_TRUE(waitFor([&] { return restarted.count() > 0 || ended.count() > 0; }, 15000));
+  ASSERT_EQ(ended.count(), 0);
+  EXPECT_NEAR(session.propertyDouble(QStringLiteral("time-pos"), -1), 1.5, 0.1);
+
+  error = 0;
+  EXPECT_EQ(session.loadFile(fixtureMp4(), QStringLiteral("no-value"), &error), 0u);
+  EXPECT_EQ(error, MPV_ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(SpoolMpvSession::errorText(error).isEmpty());
 }
 
 TEST(SpoolMpvSession, SoundOnlyCoreHasNoRenderer) {
