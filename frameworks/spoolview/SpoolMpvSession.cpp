@@ -213,8 +213,15 @@ bool SpoolMpvSession::initialize(const SpoolMpvOptions& options, QString* error)
   // None of the core's own scripts: they cost start-up time and threads.
   set("load-scripts", QStringLiteral("no"));
   set("load-stats-overlay", QStringLiteral("no"));
-  set("load-osd-console", QStringLiteral("no"));
+  // "load-osd-console" became "load-console" (libmpv 0.39), its old name a
+  // deprecated alias.
+  if (set("load-console", QStringLiteral("no")) < 0) set("load-osd-console", QStringLiteral("no"));
   set("load-auto-profiles", QStringLiteral("no"));
+  // Built in since libmpv 0.39/0.40: track and playlist selection menus,
+  // window positioning, the command palette.
+  set("load-select", QStringLiteral("no"));
+  set("load-positioning", QStringLiteral("no"));
+  set("load-commands", QStringLiteral("no"));
   set("ytdl", QStringLiteral("no"));
   set("idle", QStringLiteral("yes"));
   set("keep-open", options.keepOpen ? QStringLiteral("yes") : QStringLiteral("no"));

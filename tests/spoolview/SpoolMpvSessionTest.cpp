@@ -152,6 +152,24 @@ TEST(SpoolMpvSession, LoadsWithPerFileOptionsInTheRunningLibrarysForm) {
   EXPECT_FALSE(SpoolMpvSession::errorText(error).isEmpty());
 }
 
+// None of the library's built-in scripts runs in a player core, also those
+// that newer libraries bring (each turned off by an option "load-<name>").
+TEST(SpoolMpvSession, RunsNoBuiltInScripts) {
+  SpoolMpvSession session;
+  ASSERT_TRUE(session.initialize(SpoolMpvOptions{}));
+  const QStringList names = session.property(QStringLiteral("options")).toStringList();
+  ASSERT_TRUE(names.contains(QStringLiteral("load-scripts")));
+  QStringList scripts{QStringLiteral("osc"), QStringLiteral("ytdl")};
+  for (const QString& name : names)
+    if (name.startsWith(QLatin1String("load-")) && name != QLatin1String("load-unsafe-playlists"))
+      scripts << name;
+  for (const QString& name : scripts) {
+    const QVariant value = session.property(name);
+    EXPECT_TRUE(value.typeId() == QMetaType::Bool ? !value.toBool() : value.toString() == "no")
+        << name.toStdString() << " = " << value.toString().toStdString();
+  }
+}
+
 TEST(SpoolMpvSession, SoundOnlyCoreHasNoRenderer) {
   SpoolMpvSession session;
   SpoolMpvOptions options;
