@@ -152,6 +152,7 @@ void IM_Player::Private::rebuildTimeLine() {
 
 void IM_Player::Private::load(double virtualStart) {
   if (!item || !ensureSession()) return;
+  showFailure(QString());
   const QString media = mediaUrl();
   if (media.startsWith(QLatin1String(SpoolDVDSource::kProtocol)) && !dvdProtocol)
     dvdProtocol = SpoolDVDSource::install(session.get());
@@ -185,10 +186,20 @@ void IM_Player::Private::load(double virtualStart) {
   // show the address's first picture in between, the start of the clip
   // flashing up at every reload of the time line.
   const QString perFile = loadStart >= 0 ? QStringLiteral("start=") + seconds(loadStart) : QString();
-  if (!session->loadFile(url, perFile)) {
-    IM_Logger::share().error("IM_Player: the core refused to load %s", qPrintable(url));
+  int error = 0;
+  if (!session->loadFile(url, perFile, &error)) {
+    const QString reason = SpoolMpvSession::errorText(error);
+    IM_Logger::share().error("IM_Player: the core refused to load %s: %s", qPrintable(url),
+                             qPrintable(reason));
     loaded = false;
+    showFailure(reason);
   }
+}
+
+void IM_Player::Private::showFailure(const QString& reason) {
+  if (!view) return;
+  view->setMessage(reason.isEmpty() ? QString()
+                                    : QStringLiteral("This file cannot be played: %1").arg(reason));
 }
 
 void IM_Player::Private::loadResting() {
@@ -261,9 +272,10 @@ void IM_Player::Private::onFileEnded(int reason, int error) {
   if (!fileActive) return;
   fileActive = false;
   if (reason == SpoolMpvSession::kEndError) {
+    const QString why = SpoolMpvSession::errorText(error);
     IM_Logger::share().error("IM_Player: %s cannot be played: %s",
-                             qPrintable(item ? item->mediaPath() : url),
-                             qPrintable(SpoolMpvSession::errorText(error)));
+                             qPrintable(item ? item->mediaPath() : url), qPrintable(why));
+    showFailure(why);
     loaded = false;
     const bool wasRunning = state != State::Stopped;
     setState(State::Stopped);
@@ -610,6 +622,7 @@ void IM_Player::setMediaItem(const IM_MediaItemPtr& item) {
   d->startReportDue = false;
   d->atEnd = false;
   d->item = item;
+  d->showFailure(QString());
   d->position = d->startAt = 0;
   d->rebuildTimeLine();
   d->setState(Private::State::Stopped);

@@ -126,6 +126,9 @@ struct IM_Player::Private {
   // while stopped (no playback, no reports).
   void loadResting();
   void unload();
+  // Shows in the picture view why the item cannot be played, in place of
+  // its picture ("" takes the text away).
+  void showFailure(const QString& reason);
 
   // --- events of the core (main thread) ------------------------------------
   bool isDVD() const;

@@ -329,8 +329,9 @@ bool OVUltraPlayer::open(const QString& path, int programID, int playType, int s
   }
   d->url = url;
   d->perFileOptions = perFile;
-  if (s->loadFile(url, perFile) == 0) {
-    d->reportError(QStringLiteral("The file cannot be opened."));
+  int refused = 0;
+  if (s->loadFile(url, perFile, &refused) == 0) {
+    d->reportError(QStringLiteral("The file cannot be opened: %1").arg(SpoolMpvSession::errorText(refused)));
     return false;
   }
   return true;
@@ -518,7 +519,8 @@ void OVUltraPlayer::play() {
       d->playRequested = true;
       d->status = kStatusPlaying;
       d->session->setPropertyAsync(QStringLiteral("pause"), false);
-      d->session->loadFile(d->url, d->perFileOptions);
+      if (int refused = 0; d->session->loadFile(d->url, d->perFileOptions, &refused) == 0)
+        d->reportError(QStringLiteral("The file cannot be opened: %1").arg(SpoolMpvSession::errorText(refused)));
       break;
     default:
       break;

@@ -56,8 +56,20 @@ void SpoolRenderView::setOverlay(std::function<void(QPainter*)> overlay) {
   update();
 }
 
+void SpoolRenderView::setMessage(const QString& text) {
+  if (text == message_) return;
+  message_ = text;
+  update();
+}
+
 void SpoolRenderView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!message_.isEmpty()) {
+    painter.fillRect(rect(), Qt::black);
+    painter.setPen(Qt::white);
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, message_);
+    return;
+  }
   if (!still_.isNull()) {
     painter.drawImage(rect(), still_);
     if (overlay_) overlay_(&painter);

@@ -37,6 +37,10 @@ class SpoolRenderView : public QWidget {
   const QImage& still() const { return still_; }
   // Drawn over the picture (nullptr: nothing).
   void setOverlay(std::function<void(QPainter*)> overlay);
+  // A short text shown in place of any picture while not empty (e.g. why
+  // the file cannot be played).
+  void setMessage(const QString& text);
+  const QString& message() const { return message_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,4 +54,5 @@ class SpoolRenderView : public QWidget {
   QImage still_;
   QSize layout_;
   std::function<void(QPainter*)> overlay_;
+  QString message_;
 };

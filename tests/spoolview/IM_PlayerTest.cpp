@@ -450,9 +450,15 @@ TEST(IM_Player, ABadFileStopsAndThePlayerStaysUsable) {
     EXPECT_FALSE(s.rec.has(QStringLiteral("start")));
     EXPECT_TRUE(s.player.isStop());
     EXPECT_FALSE(s.player.snapToFile(dir.filePath(QStringLiteral("x.png")), 2));
+    // The picture view says why, with the core's words.
+    const QString shown = qobject_cast<SpoolRenderView*>(s.view())->message();
+    EXPECT_TRUE(shown.startsWith(QLatin1String("This file cannot be played: ")) &&
+                shown.size() > 30)
+        << shown.toStdString();
   }
   s.rec.events.clear();
   s.player.setMediaItem(fileItem(colourSequenceMp4()));
+  EXPECT_TRUE(qobject_cast<SpoolRenderView*>(s.view())->message().isEmpty());
   s.player.play();
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("start")); })) << s.rec.trace();
   EXPECT_TRUE(waitForColour(s.view(), 'r'));
