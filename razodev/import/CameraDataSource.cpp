@@ -92,10 +92,19 @@ cameraMediaItemPtr CameraDataSource::sharedOf(cameraMediaItem* camera) const {
   return nullptr;
 }
 
+bool CameraDataSource::hasBegunLoading(const cameraMediaItem& camera) {
+  return camera.loadstart() == cameraMediaItem::kLoading ||
+         camera.loadstart() == cameraMediaItem::kLoaded;
+}
+
 void CameraDataSource::cancelRemovedCamera(const cameraMediaItemPtr& camera) {
   camera->setDelegate(nullptr);
   if (camera->loadstart() != cameraMediaItem::kLoading) {
     camera->canelLoadDiveceVideo();
+    // Nothing of this camera holds the loader any more. One whose load had
+    // ended was to start the next camera on its move to the loaded list,
+    // which now finds it gone: the next one starts here instead.
+    selectDiveceVideoLoad();
     return;
   }
   // The loader is shared and still busy with this camera's files until it
@@ -121,7 +130,7 @@ void CameraDataSource::removeDiskNotification(const QString& serialNumber) {
   }
   if (cameraMediaItemPtr camera = takeWaiting(serialNumber)) {
     logger().info("find remove disk : %s....", qUtf8Printable(serialNumber));
-    if (camera->loadstart() == cameraMediaItem::kLoading) {
+    if (hasBegunLoading(*camera)) {
       logger().info("find remove disk ,stus is doLoading, and cancel do....");
       cancelRemovedCamera(camera);
       if (delegate_) {
@@ -152,7 +161,7 @@ void CameraDataSource::removeLoaded(const QString& serialNumber) {
 void CameraDataSource::deleteAVCHDNotification(const QString& serialNumber) {
   if (serialNumber.isEmpty()) return;
   if (cameraMediaItemPtr camera = takeWaiting(serialNumber)) {
-    const bool wasLoading = camera->loadstart() == cameraMediaItem::kLoading;
+    const bool wasLoading = hasBegunLoading(*camera);
     cancelRemovedCamera(camera);
     if (wasLoading && delegate_) delegate_->notifyCancelCameraLoading();
     if (delegate_) delegate_->cameraDataSourceDeleteItem(camera);

@@ -3,7 +3,9 @@
 // loading), in arrival order, and those loaded, in the order their loads
 // ended. One camera loads at a time; when its load ends, or when a loading
 // camera is removed and the loader has acknowledged the cancel, the next
-// waiting camera starts.
+// waiting camera starts. A camera removed after its load ended but before it
+// was moved to the loaded ones is removed as a loading one (cancel and
+// delete told) and the next camera starts at once.
 //
 // Main thread only: the lists change only there.
 
@@ -77,6 +79,10 @@ class CameraDataSource : public cameraMediaItemDelegate {
   // Drops a loaded camera and tells the delegate.
   void removeLoaded(const QString& serialNumber);
   cameraMediaItemPtr sharedOf(cameraMediaItem* camera) const;
+  // A waiting-list camera that loads or whose load has ended: it leaves that
+  // list for the loaded ones (and is announced) only on the main thread's
+  // next turn, so until then it is still loading for everyone outside.
+  static bool hasBegunLoading(const cameraMediaItem& camera);
   // Cancels a camera taken out of the waiting list; a loading one is kept
   // until the loader acknowledges, then the next camera starts.
   void cancelRemovedCamera(const cameraMediaItemPtr& camera);

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QTimeZone>
+#include <functional>
+#include <utility>
 
 #include "CameraDataSource.h"
 #include "CameraFixtures.h"
+#include "MainThread.h"
 #include "OVMediaLoader.h"
 #include "TestSupport.h"
 #include "ThumbnailCenter.h"
@@ -138,6 +141,62 @@ TEST_F(CameraDataSourceTest, RemovingTheLoadingCameraStartsTheNextOnceTheLoaderL
   // The cancelled camera never turns up as loaded.
   EXPECT_EQ(loading->videoItemCount(), 0);
   ASSERT_EQ(source.loadedCameras().size(), 1);
+}
+
+// A data source whose loading camera is removed right after its load has
+// ended, before the turn that moves it to the loaded ones: the removal is
+// queued on the main thread first, as an unplug the disk watcher passed on
+// while the loader's end was being delivered.
+class RemovedAsItsLoadEnds : public CameraDataSource {
+ public:
+  QString identity;
+  std::function<void(CameraDataSource&, const QString&)> remove;
+  void notifyLoadVideoEnd(cameraMediaItem* camera) override {
+    if (remove && camera->serialNumberID() == identity)
+      platform::MainThread::post([this, r = std::exchange(remove, {})] { r(*this, identity); });
+    CameraDataSource::notifyLoadVideoEnd(camera);
+  }
+};
+
+TEST_F(CameraDataSourceTest, ACameraRemovedBetweenItsLoadsEndAndItsAnnouncementLetsTheNextLoad) {
+  const struct {
+    const char* name;
+    void (CameraDataSource::*remove)(const QString&);
+  } cases[] = {
+      {"volume unplugged", &CameraDataSource::removeDiskNotification},
+      {"folder taken away", &CameraDataSource::deleteAVCHDNotification},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString a = camerafixtures::newFolder("ending");
+    const QString b = camerafixtures::newFolder("next");
+    const QStringList aClips = camerafixtures::makeAvchdCamera(a, 2);
+    const QStringList bClips = camerafixtures::makeAvchdCamera(b, 1);
+    ASSERT_FALSE(aClips.isEmpty());
+    ASSERT_FALSE(bClips.isEmpty());
+    Recorder seen;
+    RemovedAsItsLoadEnds racing;
+    racing.setDelegate(&seen);
+    racing.identity = a;
+    racing.remove = [m = c.remove](CameraDataSource& s, const QString& id) { (s.*m)(id); };
+
+    racing.addCameraNotification(folderCamera(a, aClips));
+    racing.addCameraNotification(folderCamera(b, bClips));
+    const cameraMediaItemPtr ending = racing.waitingCameras().at(0);
+    ASSERT_EQ(ending->loadstart(), cameraMediaItem::kLoading);
+
+    // Never announced, so it goes as a loading camera does; the loader is
+    // already free, so the waiting camera loads.
+    ASSERT_TRUE(waitFor([&] { return seen.added.size() == 1; }, kWaitMs))
+        << qPrintable(seen.events.join(", "));
+    EXPECT_EQ(seen.events, QStringList({"cancel", "delete " + a, "add " + b}));
+    EXPECT_EQ(ending->loadstart(), cameraMediaItem::kCancelled);
+    EXPECT_TRUE(racing.waitingCameras().isEmpty());
+    ASSERT_EQ(racing.loadedCameras().size(), 1);
+    EXPECT_EQ(racing.loadedCameras().at(0)->serialNumberID(), b);
+    EXPECT_EQ(racing.pendingCancelCount(), 0);
+    racing.setDelegate(nullptr);
+  }
 }
 
 TEST_F(CameraDataSourceTest, RemovalWhileWaitingIsSilentAndUnknownIdentitiesAreIgnored) {
