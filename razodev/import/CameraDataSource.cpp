@@ -191,10 +191,13 @@ void CameraDataSource::cancelLoadCameraMediaVideo() {
 void CameraDataSource::notifyLoadVideoEnd(cameraMediaItem* camera) {
   // Hopped to the main thread's next turn: the camera is in the middle of
   // its loader callback, and moving it may start the next load.
+  // The camera is held weakly: one removed meanwhile may be gone, and another
+  // camera made since could have its address.
   std::weak_ptr<bool> alive = alive_;
-  platform::MainThread::post([this, alive, camera] {
+  std::weak_ptr<cameraMediaItem> ended = sharedOf(camera);
+  platform::MainThread::post([this, alive, ended] {
     if (alive.expired() || !*alive.lock()) return;
-    const cameraMediaItemPtr shared = sharedOf(camera);
+    const cameraMediaItemPtr shared = ended.lock();
     if (!shared || !waitDecoderArr_.contains(shared)) return;
     waitDecoderArr_.removeOne(shared);
     cameraMediaItemArr_.append(shared);
