@@ -207,8 +207,12 @@ void OVHPEventEndpoint::close() {
   d->server->close();
   delete d->server;
   d->server = nullptr;
-  // Connections already accepted end with this object.
-  const QList<Connection*> open = findChildren<Connection*>(Qt::FindDirectChildrenOnly);
+  // Connections already accepted end with this object. They are its direct
+  // children; Connection has no meta-object of its own, which findChildren()
+  // needs since Qt 6.8, so they are told apart by their type.
+  QList<Connection*> open;
+  for (QObject* child : children())
+    if (auto* c = dynamic_cast<Connection*>(child)) open.append(c);
   for (Connection* c : open) c->shutdown();
   d->connections = 0;
   d->path.clear();

@@ -72,7 +72,9 @@ void applyTheDarkTheme(ThemedAlert* alert) {
   }
 
   // 5. The blue strip across the title bar (one, however often applied).
-  delete alert->findChild<BackgroundView*>(QLatin1String(kStripName), Qt::FindDirectChildrenOnly);
+  // (Looked up as a widget: BackgroundView has no meta-object of its own,
+  // which findChild() needs since Qt 6.8.)
+  delete alert->findChild<QWidget*>(QLatin1String(kStripName), Qt::FindDirectChildrenOnly);
   auto* strip = new BackgroundView(alert);
   strip->setObjectName(QLatin1String(kStripName));
   strip->setBackgroundColor(kStripColor);

@@ -49,23 +49,27 @@ void TableRowView::drawSeparatorInRect(QPainter&, const QRectF&) {}
 
 namespace {
 
-bool invoke(QObject* child, const char* method, const char* type, const QGenericArgument& arg) {
-  if (!child) return false;
+// The subview's slot "method(type)", invalid when it has none.
+QMetaMethod subviewMethod(QObject* child, const char* method, const char* type) {
+  if (!child) return QMetaMethod();
   const QByteArray signature = QByteArray(method) + '(' + type + ')';
   const QMetaObject* meta = child->metaObject();
   const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData()).constData());
-  if (index < 0) return false;
-  return meta->method(index).invoke(child, Qt::DirectConnection, arg);
+  return index < 0 ? QMetaMethod() : meta->method(index);
 }
 
 }  // namespace
 
+// Q_ARG stays at the call: its type differs between Qt versions (a generic
+// argument before 6.5, a typed one after), and each form has its invoke().
 bool TableRowView::sendToSubview(QObject* child, const char* method, bool value) {
-  return invoke(child, method, "bool", Q_ARG(bool, value));
+  const QMetaMethod m = subviewMethod(child, method, "bool");
+  return m.isValid() && m.invoke(child, Qt::DirectConnection, Q_ARG(bool, value));
 }
 
 bool TableRowView::sendToSubview(QObject* child, const char* method, int value) {
-  return invoke(child, method, "int", Q_ARG(int, value));
+  const QMetaMethod m = subviewMethod(child, method, "int");
+  return m.isValid() && m.invoke(child, Qt::DirectConnection, Q_ARG(int, value));
 }
 
 void TableRowView::updateSubviewsBackgroundStyle() {
