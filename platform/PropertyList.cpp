@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "PlistCodec.h"
+#include "DateTimeZones.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ std::optional<QDateTime> dateFromReferenceSeconds(double seconds) {
   // About ±300,000 years: far beyond any real date, well inside qint64 msecs.
   if (!std::isfinite(seconds) || std::fabs(seconds) > 1e13) return std::nullopt;
   const qint64 ms = qint64(std::llround(seconds * 1000.0)) + kReferenceDateOffsetSecs * 1000;
-  QDateTime d = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+  QDateTime d = QDateTime::fromMSecsSinceEpoch(ms, kUtcZone);
   if (!d.isValid()) return std::nullopt;
   return d;
 }

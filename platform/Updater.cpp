@@ -3,6 +3,7 @@
 #include "Bundle.h"
 #include "UserDefaults.h"
 #include "XmlBounds.h"
+#include "DateTimeZones.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
@@ -239,7 +240,7 @@ QDateTime Updater::lastUpdateCheckDate() const {
     // Tolerate a value written as seconds since the epoch.
     bool ok = false;
     const double secs = v.toDouble(&ok);
-    if (ok && secs > 0) t = QDateTime::fromMSecsSinceEpoch(qint64(secs * 1000), Qt::UTC);
+    if (ok && secs > 0) t = QDateTime::fromMSecsSinceEpoch(qint64(secs * 1000), kUtcZone);
   }
   return t;
 }

@@ -1,4 +1,5 @@
 #include "VDCookies.h"
+#include "DateTimeZones.h"
 
 #include <QDateTime>
 #include <QNetworkCookieJar>
@@ -75,7 +76,7 @@ void VDCookies::addYtDlp(const QString& text, const QUrl& url) {
       bool ok = false;
       const qint64 seconds = value.toLongLong(&ok);
       if (current && ok && seconds > 0)
-        current->setExpirationDate(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
+        current->setExpirationDate(QDateTime::fromSecsSinceEpoch(seconds, kUtcZone));
     } else if (key == QLatin1String("version") || key == QLatin1String("max-age") ||
                key == QLatin1String("samesite") || key == QLatin1String("comment")) {
       // Nothing that says where the cookie goes.

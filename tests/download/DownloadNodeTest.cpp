@@ -8,6 +8,7 @@
 #include "DownloadNodeDownloadedUI.h"
 #include "MainThread.h"
 #include "TestSupport.h"
+#include "DateTimeZones.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(DownloadNode, ANodeGoneBeforeItsQueuedUpdateIsLeftAlone) {
 TEST(DownloadNodeDownloadedUI, HeaderRowsShowPlaylistTotals) {
   const auto playlist =
       DownloadNode::initWithData(nullptr, QStringLiteral("Trip "), QStringLiteral("PL"));
-  const QDateTime base(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+  const QDateTime base(QDate(2026, 5, 1), QTime(10, 0), kUtcZone);
   std::vector<DownloadNodePtr> nodes;
   const double times[] = {10.7, 20.6, 30.9};
   for (int i = 0; i < 3; ++i) {

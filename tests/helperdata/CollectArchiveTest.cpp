@@ -7,6 +7,7 @@
 
 #include "CollectTestEnv.h"
 #include "OVHPZipFileManager.h"
+#include "DateTimeZones.h"
 
 using namespace collecttest;
 
@@ -35,7 +36,7 @@ class CollectArchive : public CollectTestEnv {
 
 TEST_F(CollectArchive, EntriesAreRelativeDeflatedAndDatedByTheirLocalTime) {
   makeProduct(productFolder(), {QStringLiteral("17.03.07"), QStringLiteral("17.03.08")}, 5000, 300);
-  const QDateTime stamp(QDate(2017, 3, 7), QTime(21, 14, 36), Qt::LocalTime);
+  const QDateTime stamp(QDate(2017, 3, 7), QTime(21, 14, 36), kLocalZone);
   {
     QFile f(productFolder() + QStringLiteral("/data/17.03.07.xml"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

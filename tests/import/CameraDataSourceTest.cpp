@@ -14,6 +14,7 @@
 #include "OVMediaLoader.h"
 #include "TestSupport.h"
 #include "ThumbnailCenter.h"
+#include "DateTimeZones.h"
 
 using testsupport::waitFor;
 
@@ -64,8 +65,8 @@ TEST_F(CameraDataSourceTest, LoadsOneCameraAtATimeInArrivalOrder) {
   const QString a = camerafixtures::newFolder("avchd");
   const QString b = camerafixtures::newFolder("dcim");
   const QStringList aClips = camerafixtures::makeAvchdCamera(a, 3);
-  const QDateTime older(QDate(2020, 5, 1), QTime(9, 0), Qt::UTC);
-  const QDateTime newer(QDate(2021, 7, 2), QTime(18, 30), Qt::UTC);
+  const QDateTime older(QDate(2020, 5, 1), QTime(9, 0), kUtcZone);
+  const QDateTime newer(QDate(2021, 7, 2), QTime(18, 30), kUtcZone);
   // Written newest first: the camera must still list the oldest first.
   const QStringList bClips = camerafixtures::makeDcimCamera(b, {newer, older});
   ASSERT_EQ(aClips.size(), 3);

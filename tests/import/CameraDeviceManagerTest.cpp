@@ -9,6 +9,7 @@
 #include "CameraDeviceManager.h"
 #include "CameraFixtures.h"
 #include "TestSupport.h"
+#include "DateTimeZones.h"
 
 using testsupport::waitFor;
 
@@ -61,7 +62,7 @@ TEST_F(CameraDeviceManagerTest, PluggedCamcordersLoadOneAfterTheOther) {
   const QString avchd = camerafixtures::newFolder("HANDYCAM");
   const QString dcim = camerafixtures::newFolder("ACTIONCAM");
   ASSERT_EQ(camerafixtures::makeAvchdCamera(avchd, 2).size(), 2);
-  const QDateTime day(QDate(2022, 1, 3), QTime(8, 0), Qt::UTC);
+  const QDateTime day(QDate(2022, 1, 3), QTime(8, 0), kUtcZone);
   ASSERT_EQ(camerafixtures::makeDcimCamera(dcim, {day, day.addDays(1), day.addDays(2)}).size(), 3);
   // A stick without camcorder folders is not a camera.
   const QString stick = camerafixtures::newFolder("STICK");

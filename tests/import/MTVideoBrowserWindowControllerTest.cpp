@@ -25,6 +25,7 @@
 #include "MTVideoBrowserWindowController.h"
 #include "NotificationCenter.h"
 #include "TestSupport.h"
+#include "DateTimeZones.h"
 
 using testsupport::waitFor;
 
@@ -51,7 +52,7 @@ QDateTime at(int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTim
 // Videos of camera "Cam A": two recorded (last changed) on 2021-07-02, one
 // on 2020-05-01; the files are copies, so their birth time is today.
 QStringList makeCameraA(const QString& root) {
-  const QDateTime rec(QDate(2019, 1, 1), QTime(12, 0), Qt::UTC);
+  const QDateTime rec(QDate(2019, 1, 1), QTime(12, 0), kUtcZone);
   const QStringList clips =
       camerafixtures::makeDcimCamera(root, {rec, rec.addSecs(60), rec.addSecs(120)});
   if (clips.size() != 3) return {};

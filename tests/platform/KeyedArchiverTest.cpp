@@ -1,5 +1,6 @@
 #include "KeyedArchiver.h"
 #include "TestSupport.h"
+#include "DateTimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST_F(KeyedArchiverTest, RoundTripKeepsValuesAndSharedObjects) {
   auto b = item(8);
   b->child = a;
   b->extra = QVariantList{"x", qint64(-3)};
-  const QDateTime when(QDate(2026, 12, 10), QTime(12, 0, 0, 250), Qt::UTC);
+  const QDateTime when(QDate(2026, 12, 10), QTime(12, 0, 0, 250), kUtcZone);
   const QVariantList root{v(a),  "text",         qint64(42), 2.5, true, QVariantMap{{"k", v(b)}, {"s", "v"}},
                           v(a),  when,           QByteArray("\x00\xff", 2), QVariant(), QVariantList(),
                           QVariantMap(), QString::fromUtf8("日本 😀")};

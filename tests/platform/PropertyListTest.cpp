@@ -1,6 +1,7 @@
 #include "HostileXml.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
+#include "DateTimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ using Format = PropertyList::Format;
 namespace {
 
 QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+  return QDateTime(QDate(y, mo, d), QTime(h, mi, s), kUtcZone);
 }
 
 // Empty when a and b hold the same values with the same types.

@@ -4,6 +4,7 @@
 #include "PropertyList.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
+#include "DateTimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(UserDefaultsTest, RegisteredValuesAreNeverWritten) {
 }
 
 TEST_F(UserDefaultsTest, ChangesPersistForAFreshInstance) {
-  const QDateTime when(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC);
+  const QDateTime when(QDate(2026, 12, 10), QTime(12, 0), kUtcZone);
   {
     UserDefaults& d = UserDefaults::standard();
     d.setInteger(-7, "int");

@@ -6,6 +6,7 @@
 #include "OVIFOFileInfo.h"
 #include "TestSupport.h"
 #include "VuvavadorFunctions.h"
+#include "DateTimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ OVMediaFileInfoPtr fileInfo(const QString& path, const QVariantMap& tags = {}) {
   f->setValid(true);
   f->setDuration(100.25);
   f->setFileSize(67500000);
-  f->setCreationTime(QDateTime(QDate(2021, 5, 3), QTime(10, 20, 30), Qt::UTC));
+  f->setCreationTime(QDateTime(QDate(2021, 5, 3), QTime(10, 20, 30), kUtcZone));
   f->setMetadata(tags);
   return f;
 }
@@ -593,7 +594,7 @@ TEST(MediaItem, ArchiveRoundTrip) {
   item->setValue(true, "IsBurn");
   item->setValue(QStringLiteral("x"), "label");
   item->setValue(QVariant::fromValue(QSize(1, 2)), "notArchived");
-  item->setCreateAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
+  item->setCreateAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), kUtcZone));
 
   for (auto format : {platform::PropertyList::Format::Binary, platform::PropertyList::Format::Xml}) {
     const QByteArray data =

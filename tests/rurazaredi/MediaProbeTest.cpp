@@ -7,6 +7,7 @@
 #include "OVMediaFileInfo.h"
 #include "ProbeLanguage.h"
 #include "TestSupport.h"
+#include "DateTimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST(MediaProbe, TagsCreationTimeAndStreamNames) {
   ASSERT_FALSE(path.isEmpty());
   const OVMediaFileInfoPtr info = ProbeMediaFile(path);
   ASSERT_TRUE(info->isValid()) << info->errorString().toStdString();
-  EXPECT_EQ(info->creationTime().toUTC(), QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9), Qt::UTC));
+  EXPECT_EQ(info->creationTime().toUTC(), QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9), kUtcZone));
   EXPECT_EQ(info->metadata().value(QStringLiteral("title")).toString(), QStringLiteral("Clip Title"));
   for (const QString& key : info->metadata().keys()) EXPECT_EQ(key, key.toLower());
   const auto audio = onlyProgram(info)->audioStreamInfos().itemAtIndex(0);
