@@ -20,7 +20,35 @@ const AVCodec* encoderNamed(const QString& name) {
   return avcodec_find_encoder_by_name(latin.constData());
 }
 
+// One list of avcodec_get_supported_config(); nullptr for "any".
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+const void* supportedConfig(const AVCodec* codec, AVCodecConfig config) {
+  const void* list = nullptr;
+  if (!codec || avcodec_get_supported_config(nullptr, codec, config, 0, &list, nullptr) < 0)
+    return nullptr;
+  return list;
+}
+#endif
+
 }  // namespace
+
+const int* EncoderListedSampleRates(const AVCodec* codec) {
+  if (!codec) return nullptr;
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+  return static_cast<const int*>(supportedConfig(codec, AV_CODEC_CONFIG_SAMPLE_RATE));
+#else
+  return codec->supported_samplerates;
+#endif
+}
+
+const AVChannelLayout* EncoderListedChannelLayouts(const AVCodec* codec) {
+  if (!codec) return nullptr;
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+  return static_cast<const AVChannelLayout*>(supportedConfig(codec, AV_CODEC_CONFIG_CHANNEL_LAYOUT));
+#else
+  return codec->ch_layouts;
+#endif
+}
 
 bool EncoderIsAvailable(const QString& encoderName) {
   if (encoderName.isEmpty()) return false;
@@ -34,10 +62,10 @@ bool EncoderIsAvailable(const QString& encoderName) {
 
 int EncoderSampleRateFor(const QString& encoderName, int wanted) {
   if (wanted <= 0) return 0;
-  const AVCodec* c = encoderNamed(encoderName);
-  if (!c || !c->supported_samplerates || !c->supported_samplerates[0]) return wanted;
+  const int* rates = EncoderListedSampleRates(encoderNamed(encoderName));
+  if (!rates || !rates[0]) return wanted;
   int best = 0;
-  for (const int* r = c->supported_samplerates; *r; ++r) {
+  for (const int* r = rates; *r; ++r) {
     if (*r == wanted) return wanted;
     const int d = std::abs(*r - wanted);
     const int bestD = std::abs(best - wanted);
@@ -48,8 +76,8 @@ int EncoderSampleRateFor(const QString& encoderName, int wanted) {
 
 int EncoderChannelsFor(const QString& encoderName, int wanted) {
   if (wanted <= 0) return 0;
-  const AVCodec* c = encoderNamed(encoderName);
-  if (!c || !c->ch_layouts || c->ch_layouts[0].nb_channels == 0) {
+  const AVChannelLayout* layouts = EncoderListedChannelLayouts(encoderNamed(encoderName));
+  if (!layouts || layouts[0].nb_channels == 0) {
     // Encoders that leave the layout open still have limits of their own.
     static const QHash<QString, int> kMax{{QStringLiteral("libmp3lame"), 2},
                                           {QStringLiteral("libshine"), 2},
@@ -68,7 +96,7 @@ int EncoderChannelsFor(const QString& encoderName, int wanted) {
   }
   int below = 0;
   int smallest = 0;
-  for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) {
+  for (const AVChannelLayout* l = layouts; l->nb_channels; ++l) {
     const int n = l->nb_channels;
     if (n == wanted) return wanted;
     if (n < wanted && n > below) below = n;

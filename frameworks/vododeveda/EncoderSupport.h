@@ -33,5 +33,14 @@ int EncoderChannelsFor(const QString& encoderName, int wanted);
 // ALAC and other lossless ones.
 bool EncoderTakesBitrate(const QString& encoderName);
 
+// What an encoder lists, as libavcodec's terminated arrays (a rate of 0, a
+// layout of no channels ends them); nullptr when it takes any value. From
+// avcodec_get_supported_config() where libavcodec has it (FFmpeg 7.1), from
+// the encoder's own fields before.
+struct AVCodec;
+struct AVChannelLayout;
+const int* EncoderListedSampleRates(const AVCodec* codec);
+const AVChannelLayout* EncoderListedChannelLayouts(const AVCodec* codec);
+
 // Extension (with the dot) of files of a container code; "" when unknown.
 QString EncoderContainerExtension(uint32_t containerFourCC);

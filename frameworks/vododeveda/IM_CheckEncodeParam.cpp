@@ -313,8 +313,8 @@ const AudioLimits& audioLimitsFor(AVCodecID codec) {
 QList<int> encoderSampleRates(const QString& encoderName) {
   QList<int> rates;
   const AVCodec* c = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
-  if (c && c->supported_samplerates)
-    for (const int* r = c->supported_samplerates; *r; ++r) rates.append(*r);
+  if (const int* listed = EncoderListedSampleRates(c))
+    for (const int* r = listed; *r; ++r) rates.append(*r);
   return rates;
 }
 
@@ -323,8 +323,8 @@ QList<int> encoderSampleRates(const QString& encoderName) {
 QList<int> encoderChannelCounts(const QString& encoderName, int maxChannels) {
   QSet<int> listed;
   const AVCodec* c = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
-  if (c && c->ch_layouts)
-    for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) listed.insert(l->nb_channels);
+  if (const AVChannelLayout* layouts = EncoderListedChannelLayouts(c))
+    for (const AVChannelLayout* l = layouts; l->nb_channels; ++l) listed.insert(l->nb_channels);
   QList<int> counts;
   for (int n : {1, 2, 6})
     if (n <= maxChannels && (listed.isEmpty() || listed.contains(n))) counts.append(n);
