@@ -356,17 +356,8 @@ struct MediaDecoder::Impl {
     return s;
   }
 
-  static int streamRotation(const AVStream* st) {
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-    if (!matrix) return 0;
-    const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(angle)) return 0;
-    // The matrix angle is counter-clockwise; the picture is turned clockwise.
-    int degrees = int(std::lround(-angle)) % 360;
-    if (degrees < 0) degrees += 360;
-    degrees = (degrees + 45) / 90 * 90 % 360;
-    return degrees;
-  }
+  // The display matrix's turn, to the nearest quarter.
+  static int streamRotation(const AVStream* st) { return (ProbeStreamRotation(st) + 45) / 90 * 90 % 360; }
 };
 
 MediaDecoder::MediaDecoder() : d(std::make_unique<Impl>()) {}

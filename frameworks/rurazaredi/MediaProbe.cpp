@@ -195,20 +195,6 @@ double rateOf(AVRational r) {
   return std::isfinite(v) && v < 10000 ? v : 0;
 }
 
-// Clockwise degrees (0…359) that turn the stored picture upright.
-int displayRotation(const AVStream* st) {
-  size_t size = 0;
-  const uint8_t* sd = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-  if (!sd || size < 9 * sizeof(int32_t)) return 0;
-  int32_t matrix[9];
-  std::memcpy(matrix, sd, sizeof matrix);
-  const double ccw = av_display_rotation_get(matrix);
-  if (!std::isfinite(ccw)) return 0;
-  int cw = int(std::lround(-ccw)) % 360;
-  if (cw < 0) cw += 360;
-  return cw;
-}
-
 // A stream's bit rate: the container's, else a "BPS" tag (Matroska muxers
 // write one), else what uncompressed audio needs.
 int32_t streamBitRate(const AVStream* st) {
@@ -292,7 +278,7 @@ void fillInfo(OVMediaFileInfo& info, const AVFormatContext* ctx, qint64 fileSize
         src.frameRate = rateOf(st->avg_frame_rate);
         if (src.frameRate <= 0) src.frameRate = rateOf(st->r_frame_rate);
         v->setVideoSrcInfo(src);
-        v->setRotation(displayRotation(st));
+        v->setRotation(ProbeStreamRotation(st));
         v->setColourTag(par->color_space == AVCOL_SPC_UNSPECIFIED ? IM_VideoStreamInfo::ColourTag::Untagged
                                                                   : IM_VideoStreamInfo::ColourTag::Tagged);
         ++videoCount;
@@ -480,4 +466,29 @@ OVMediaFileInfoPtr ProbeMediaData(const QByteArray& data, const QString& nameHin
   if (url.isEmpty()) url = "memory";
   probeInto(*info, url, &memory, data.size(), options);
   return info;
+}
+
+int ProbeStreamRotation(const AVStream* st) {
+  if (!st) return 0;
+  const uint8_t* sd = nullptr;
+  size_t size = 0;
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+  // Since FFmpeg 6.1 the stream's side data lives in its parameters.
+  if (const AVPacketSideData* entry =
+          av_packet_side_data_get(st->codecpar->coded_side_data, st->codecpar->nb_coded_side_data,
+                                  AV_PKT_DATA_DISPLAYMATRIX)) {
+    sd = entry->data;
+    size = entry->size;
+  }
+#else
+  sd = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+#endif
+  if (!sd || size < 9 * sizeof(int32_t)) return 0;
+  int32_t matrix[9];
+  std::memcpy(matrix, sd, sizeof matrix);
+  const double ccw = av_display_rotation_get(matrix);
+  if (!std::isfinite(ccw)) return 0;
+  int cw = int(std::lround(-ccw)) % 360;
+  if (cw < 0) cw += 360;
+  return cw;
 }

@@ -30,3 +30,8 @@ OVMediaFileInfoPtr ProbeMediaData(const QByteArray& data, const QString& nameHin
 // a limited number per minute. Called by the probes; safe to call again.
 // A level set with av_log_set_level() before the first call is kept.
 void ProbeInstallFFmpegLogging();
+
+// Clockwise degrees (0…359) that turn a video stream's stored picture
+// upright, from its display matrix; 0 when it has none.
+struct AVStream;
+int ProbeStreamRotation(const AVStream* stream);
