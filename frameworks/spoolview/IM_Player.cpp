@@ -185,9 +185,15 @@ void IM_Player::Private::load(double virtualStart) {
   // before any picture shows): a seek sent once the file is loaded would
   // show the address's first picture in between, the start of the clip
   // flashing up at every reload of the time line.
-  const QString perFile = loadStart >= 0 ? QStringLiteral("start=") + seconds(loadStart) : QString();
+  QStringList perFile;
+  if (loadStart >= 0) perFile << QStringLiteral("start=") + seconds(loadStart);
+  // libmpv 0.40 opens the sources an EDL names as it opens a playlist's
+  // entries, which may not reach a protocol of ours: our own EDL of a DVD
+  // title names only the title, so its load may open it.
+  if (!direct && media.startsWith(QLatin1String(SpoolDVDSource::kProtocol)))
+    perFile << QStringLiteral("load-unsafe-playlists=yes");
   int error = 0;
-  if (!session->loadFile(url, perFile, &error)) {
+  if (!session->loadFile(url, perFile.join(QLatin1Char(',')), &error)) {
     const QString reason = SpoolMpvSession::errorText(error);
     IM_Logger::share().error("IM_Player: the core refused to load %s: %s", qPrintable(url),
                              qPrintable(reason));
