@@ -114,7 +114,18 @@ bool OVHPXMLHelper::setBoundedContent(QDomDocument& document, const QByteArray& 
     if (errorLine) *errorLine = int(std::clamp<qint64>(line, 1, INT_MAX));
     return false;
   }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  // The form that reports through its result (the others are deprecated
+  // since Qt 6.8); the same parse, without namespace processing.
+  const QDomDocument::ParseResult parsed = document.setContent(QByteArrayView(data));
+  if (!parsed) {
+    if (errorMessage) *errorMessage = parsed.errorMessage;
+    if (errorLine) *errorLine = int(std::clamp<qint64>(parsed.errorLine, 0, INT_MAX));
+  }
+  return bool(parsed);
+#else
   return document.setContent(data, errorMessage, errorLine);
+#endif
 }
 
 bool OVHPXMLHelper::isXmlText(const QString& text) {
