@@ -218,6 +218,26 @@ TEST_F(NewerLibmpv, ARefusedLoadIsSaidOnScreenAndInTheLog) {
       << log().toStdString();
   dvdPlayer.setDelegate(nullptr);
 
+  // The file player loads its file again when played after stop(): refused,
+  // that is an error too, not a player that says it plays.
+  reportClientApi_(0);
+  OVUltraPlayer again;
+  PlayerRecorder againRec;
+  again.setDelegate(&againRec);
+  ASSERT_TRUE(again.open(testsupport::fixtureDvdFolder(), 1, OVUltraPlayer::kPlayTypeLocal,
+                         OVUltraPlayer::kSourceTypeDVD, [&again] { again.play(); }));
+  ASSERT_TRUE(waitFor([&] { return againRec.has("started") || againRec.has("error"); }, kWaitMs));
+  ASSERT_FALSE(againRec.has("error")) << againRec.last("error")->text.toStdString();
+  again.stop();
+  reportClientApi_(MPV_MAKE_VERSION(2, 0));
+  again.play();
+  ASSERT_TRUE(waitFor([&] { return againRec.has("error"); }, kWaitMs))
+      << againRec.names().join(' ').toStdString();
+  EXPECT_TRUE(againRec.last("error")->text.contains(reason))
+      << againRec.last("error")->text.toStdString();
+  EXPECT_EQ(again.playStatus(), OVUltraPlayer::kStatusEnded);
+  again.setDelegate(nullptr);
+
   // Loads taken again: the message goes with the next load.
   reportClientApi_(0);
   s.rec.events.clear();
