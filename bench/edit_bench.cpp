@@ -270,6 +270,7 @@ struct Watch : QObject {
   int sign = 0;
   qint64 changedNs = -1;
   std::vector<qint64> outputPaints;
+  int sourcePaints = 0;
   qint64 windowNs = -1;
 
   qint64 now() const { return clock.nsecsElapsed(); }
@@ -289,6 +290,7 @@ struct Watch : QObject {
         }
       }
     } else if (source && isInside(o, source)) {
+      ++sourcePaints;
       // The panes are parts of one picture: a pane paints a picture once
       // the renderer has made one.
       if (sourcePictureNs < 0 && std::max(picturesOf(source), picturesOf(output)) > 0 && player &&
@@ -413,16 +415,24 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
   pause(300);
   player->resume();
   if (!player->isPlay()) player->play();
+  const quint64 picturesBefore = picturesOf(watch.output);
+  const size_t outputPaintsBefore = watch.outputPaints.size();
+  const int sourcePaintsBefore = watch.sourcePaints;
   const double before = cpuSeconds(RUSAGE_SELF);
   QElapsedTimer wall;
   wall.start();
   pause(seconds * 1000);
   fig.cpuOurs = cpuSeconds(RUSAGE_SELF) - before;
   const qint64 playedMs = wall.elapsed();
-  const int paintsPlayed = int(watch.outputPaints.size());
+  const quint64 pictures = picturesOf(watch.output) - picturesBefore;
+  const int outputPaints = int(watch.outputPaints.size() - outputPaintsBefore);
+  const int sourcePaints = watch.sourcePaints - sourcePaintsBefore;
   player->pause();
-  std::fprintf(stderr, "  preview played %.1f s wall, %.2f s processor, %d output paints so far\n",
-               playedMs / 1000.0, fig.cpuOurs, paintsPlayed);
+  std::fprintf(stderr,
+               "  preview played %.1f s wall, %.2f s processor: %llu pictures rendered, "
+               "%d output and %d source pane paints\n",
+               playedMs / 1000.0, fig.cpuOurs, static_cast<unsigned long long>(pictures),
+               outputPaints, sourcePaints);
 
   // The same edits in mpv, as the engine describes them.
   {
