@@ -265,7 +265,8 @@ class DownloadingViewCtr : public QObject,
   // Whether process pid runs (has not ended) with these arguments last on
   // its command line, as the tool started with them does. The process is
   // held by a pidfd while its command line is read, so a process that got
-  // the number after the tool ended is never taken for it.
+  // the number after the tool ended is never taken for it. A process still
+  // in its exec (no command line yet) is waited for, a few seconds at most.
   static bool relaunchToolRuns(qint64 pid, const QStringList& arguments);
 
  protected:

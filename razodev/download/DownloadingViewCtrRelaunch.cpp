@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,23 +92,42 @@ bool DownloadingViewCtr::relaunchToolRuns(qint64 pid, const QStringList& argumen
   pidfd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
   if (pidfd < 0 && errno != ENOSYS) return false;  // no such process
 #endif
+  // Whether the process held by the pidfd has ended, waiting up to `ms` for it.
+  const auto ended = [pidfd](int ms) {
+    pollfd p{pidfd, POLLIN, 0};  // readable once the process has ended
+    int r;
+    do {
+      r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return r != 0;
+  };
   // Read while the pidfd holds the process that had the number before: if
   // that one has not ended after the reading, the number was still its own.
-  QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  // A program whose start was just reported may still be inside its exec
+  // (Qt 6.8's QProcess reports the start as soon as the exec has begun): the
+  // kernel shows an empty command line until the new program's arguments
+  // are in place, so an empty line is read again while the process lives,
+  // for a few seconds at most.
+  const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(pid);
   QList<QByteArray> words;
-  if (file.open(QIODevice::ReadOnly)) words = file.readAll().split('\0');
-  if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+  const QDeadlineTimer deadline(5000);
+  for (;;) {
+    QFile file(cmdline);
+    if (file.open(QIODevice::ReadOnly)) words = file.readAll().split('\0');
+    if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+    if (!words.isEmpty() || deadline.hasExpired()) break;
+    if (pidfd >= 0) {
+      if (ended(2)) break;
+    } else {
+      QThread::msleep(2);
+    }
+  }
   // Last on the line: a script's interpreter comes before its program.
   bool runs = words.size() > arguments.size();
   for (qsizetype i = 0; runs && i < arguments.size(); ++i)
     runs = words.at(words.size() - arguments.size() + i) == QFile::encodeName(arguments.at(i));
   if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};  // readable once the process has ended
-    int r;
-    do {
-      r = ::poll(&p, 1, 0);
-    } while (r < 0 && errno == EINTR);
-    runs = runs && r == 0;
+    runs = runs && !ended(0);
     ::close(pidfd);
   }
   return runs;

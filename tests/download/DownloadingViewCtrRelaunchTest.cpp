@@ -232,4 +232,33 @@ TEST(RelaunchToolRuns, OnlyTheToolWhileItRunsAndNotTheNextHolderOfItsNumber) {
   EXPECT_FALSE(takerTaken) << "the process that got the number after the tool";
 }
 
+// Looked at the moment its detached start is reported, as the queue does:
+// the tool may still be inside its exec then (no command line yet), and is
+// still seen to run. Several starts, since the moment varies.
+TEST(RelaunchToolRuns, AToolLookedAtAsItsStartIsReportedRuns) {
+  const QString tool = testsupport::binDir() + "/download-relaunch-testtool";
+  const QString record = testsupport::homeDir() + "/tool-starts-arguments.txt";
+  const QStringList arguments{"/opt/Razodev/razodev",
+                              testsupport::homeDir() + "/razodev-update-Cd4",
+                              "com.zadovizo.razodev", "YES"};
+  ASSERT_TRUE(testsupport::writeFile(record + ".hold", "hold"));
+  // The detached tools end once the hold file is gone.
+  struct Release {
+    QString hold;
+    ~Release() { QFile::remove(hold); }
+  } release{record + ".hold"};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("RAZODEV_RELAUNCH_RECORD", record);
+  for (int i = 0; i < 20; ++i) {
+    QProcess process;
+    process.setProgram(tool);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    ASSERT_TRUE(process.startDetached(&pid)) << process.errorString().toStdString();
+    EXPECT_TRUE(DownloadingViewCtr::relaunchToolRuns(pid, arguments)) << "start " << i;
+  }
+}
+
 }  // namespace
