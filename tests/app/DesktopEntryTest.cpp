@@ -78,6 +78,12 @@ ProgramRun run(const QString& program, const QStringList& args, const QProcessEn
 // ".mod" files are MPEG program streams, not tracker modules.
 const QSet<QString> kOtherKinds{"audio/x-mod"};
 
+// Types the shared MIME database renamed to their registered names (Debian
+// 12 has the old names, 13 the new ones). A desktop matches the entry's
+// types by name, with the name its own database gives: the entry lists both.
+const QList<QPair<QString, QString>> kRenamed{{"video/x-msvideo", "video/vnd.avi"},
+                                              {"audio/x-wav", "audio/vnd.wave"}};
+
 TEST(DesktopEntry, OpensEveryMediaTypeTheSuiteListsAndTheLinkScheme) {
   const QByteArray entry = sourceEntry();
   ASSERT_FALSE(entry.isEmpty());
@@ -105,6 +111,13 @@ TEST(DesktopEntry, OpensEveryMediaTypeTheSuiteListsAndTheLinkScheme) {
     bool covered = false;
     for (const QString& m : media) covered = covered || listedSet.contains(m);
     EXPECT_TRUE(covered) << "." << ext.toStdString() << " (" << media.join(", ").toStdString() << ") is not listed";
+  }
+  for (const auto& [before, after] : kRenamed) {
+    if (!derived.contains(before) && !derived.contains(after)) continue;
+    EXPECT_TRUE(listedSet.contains(before) && listedSet.contains(after))
+        << before.toStdString() << " and " << after.toStdString()
+        << " are one type under its old and new name: list both";
+    derived << before << after;
   }
   for (const QString& t : listed) EXPECT_TRUE(derived.contains(t)) << t.toStdString() << " is no type of a listed extension";
 }
