@@ -97,8 +97,10 @@ TEST_F(CrashReporterTool, FatalSignalsWriteAReportAndStillEndTheProcess) {
     EXPECT_TRUE(text.contains(QStringLiteral("Signal: %1 (%2)").arg(c.sig).arg(c.name))) << text.toStdString();
     EXPECT_TRUE(text.contains("Application: CrashTool\nVersion: 1.2.3\nDatabase: testtool-db\n"));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Process: [1-9][0-9]*"))));
-    // A backtrace line naming the tool's own binary.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\nBacktrace:\n(.*\n)*.*platform-testtool\\(.*\\)\\[0x"))))
+    // A backtrace line naming the tool's own binary: "program(+offset)[address]",
+    // or with a space before the address as newer C libraries (glibc 2.41) write it.
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("\nBacktrace:\n(.*\n)*.*platform-testtool\\([^)\n]*\\) ?\\[0x[0-9a-f]+\\]\n"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Attached file: " + log));
     EXPECT_TRUE(text.contains("last words before the crash"));
