@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -207,6 +208,16 @@ void pause(int ms) {
   QElapsedTimer t;
   t.start();
   waitFor([&] { return t.elapsed() >= ms; }, ms + 1000);
+}
+
+// The event loop for `ms`, as the application's own loop runs it: asleep
+// until an event comes. The processor time of the preview is measured over
+// this wait; waitFor's ticks (a pass of the loop every 2 ms) would add the
+// bench's own work to it (0.4 s in 10 s on an empty window).
+void idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 bool isInside(const QObject* o, const QWidget* ancestor) {
@@ -421,7 +432,7 @@ void drive(Watch& watch, qint64 requestNs, const Media& media, const IM_MediaIte
   const double before = cpuSeconds(RUSAGE_SELF);
   QElapsedTimer wall;
   wall.start();
-  pause(seconds * 1000);
+  idle(seconds * 1000);
   fig.cpuOurs = cpuSeconds(RUSAGE_SELF) - before;
   const qint64 playedMs = wall.elapsed();
   const quint64 pictures = picturesOf(watch.output) - picturesBefore;
