@@ -961,7 +961,6 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
   if (ok) {
     // Status 0 also when a source ran out early: the result must be as
     // long as planned.
-    const double written = r.lastOutTime >= 0 ? r.lastOutTime : writtenLength(job.outputPath);
     double expected = pj.expected;
     if (pj.isConcat) {  // the parts as they came out
       double parts = 0;
@@ -973,6 +972,13 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
         }
       if (known) expected = parts;
     }
+    // ffmpeg 5 ends its progress with the output's latest time; ffmpeg 7
+    // with the time where its first stream ended (an attached cover's only
+    // frame, a sound that stops before the picture). Short of the plan, the
+    // file itself is measured.
+    double written = r.lastOutTime >= 0 ? r.lastOutTime : writtenLength(job.outputPath);
+    if (expected > 0 && written >= 0 && written < OutputLengthCheck::shortestAccepted(expected))
+      written = std::max(written, writtenLength(job.outputPath));
     const QString shortBy = OutputLengthCheck::judge(job, expected, written);
     if (!shortBy.isEmpty()) {
       IM_Logger::share().error(
