@@ -116,6 +116,14 @@ int PcmBitsOfEncoder(const QString& enc) {
 
 constexpr double kTimeEpsilon = 1e-6;
 
+// DV holds each picture together with the sound of its time: a picture the
+// sound does not reach (a source whose sound stops early, a frame a rate
+// change adds at the end) cannot be written. ffmpeg 7 then fails at the
+// end; ffmpeg 5 drops the rest of the picture and still ends with status 0.
+// The sound going to DV is padded with silence this far past the planned
+// length; the DV muxer leaves out what is left over.
+constexpr double kDvSoundMargin = 0.5;
+
 // ---------------------------------------------------------------------------
 // Small texts
 
@@ -524,6 +532,8 @@ class Builder {
   SourcePicture picture_;
   QString muxer_;
   bool dvdOutput_ = false;
+  // DV with a picture: the sound must reach past the picture's end.
+  bool soundUnderEveryPicture() const { return muxer_ == QLatin1String("dv") && videoOut_; }
 
   // time
   QList<Section> sections_;    // empty: the whole item
@@ -1071,8 +1081,9 @@ void Builder::addInputs() {
   }
   if (silentAudio_) {
     const QString layout = outChannels_ == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
+    const double margin = soundUnderEveryPicture() ? kDvSoundMargin : 0;
     silentInput_ = add({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-t"),
-                        num(std::max(0.04, job_.expectedDuration))},
+                        num(std::max(0.04, job_.expectedDuration) + margin)},
                        QStringLiteral("anullsrc=r=%1:cl=%2").arg(outSampleRate_ > 0 ? outSampleRate_ : 48000).arg(layout));
   }
   if (blackVideo_) {
@@ -1585,6 +1596,10 @@ bool Builder::buildGraphs() {
     QStringList post;
     const int volume = info_.effect.nVolume;
     if (volume != 100) post << QStringLiteral("volume=%1").arg(num(std::max(0, volume) / 100.0, 4));
+    if (soundUnderEveryPicture())
+      post << (job_.expectedDuration > 0
+                   ? QStringLiteral("apad=whole_dur=%1").arg(num(job_.expectedDuration + kDvSoundMargin))
+                   : QStringLiteral("apad=pad_dur=%1").arg(num(kDvSoundMargin)));
     audio = graph_.chain(audio, post, QStringLiteral("a"));
   }
 
