@@ -473,7 +473,8 @@ TEST_F(ConvertTaskTest, ResultMuchShorterThanItsSourceClaimsFails) {
 }
 
 TEST_F(ConvertTaskTest, LengthCheckAcceptsEstimatedLengthsTrimsAndSingleKinds) {
-  // Results that are rightly shorter than the source's stated length.
+  // Results that are rightly shorter than the source's stated length, and
+  // whole ones whose length ffmpeg reports short.
   const QString noHeaderMp3 = testsupport::ffmpegFixture(
       // Silence, then noise: a variable bit rate the first frames do not
       // show, and no header with the real frame count, so the stated length
@@ -490,7 +491,15 @@ TEST_F(ConvertTaskTest, LengthCheckAcceptsEstimatedLengthsTrimsAndSingleKinds) {
       QStringLiteral("convert-4s.ts"),
       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
        "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"});
+  // ffmpeg 7 ends its progress report with the time where the sound
+  // stopped; DV holds every picture with its sound.
+  const QString shorterSound = testsupport::ffmpegFixture(
+      QStringLiteral("convert-picture-6s-sound-2s.mkv"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+       "yuv420p", "-c:a", "aac"});
   const Target wav = {"wav", "WAV ", nullptr, 0, 0, 0, 0, "PCM ", 44100, 2, 0, ".wav", "wav", nullptr, "pcm_s16le"};
+  const Target dv = {"dv", "DV  ", "DVSD", 720, 576, 25, 0, "PCM ", 48000, 2, 0, ".dv", "dv", "dvvideo", "pcm_s16le"};
   Target silentMp4 = mp4Target();
   struct Case {
     const char* what;
@@ -507,6 +516,8 @@ TEST_F(ConvertTaskTest, LengthCheckAcceptsEstimatedLengthsTrimsAndSingleKinds) {
       {"a trimmed part", testsupport::fixtureMp4(), mp4Target(),
        [](IM_MediaItem& item) { item.addTrimSection(TrimSection::initWithStart(0.5, 1.0)); }, 1.0},
       {"transport stream", transportStream, mp4Target(), nullptr, 4.0},
+      {"a picture longer than its sound", shorterSound, mp4Target(), nullptr, 6.0},
+      {"DV of a picture longer than its sound", shorterSound, dv, nullptr, 6.0},
   };
   int k = 0;
   for (const Case& c : cases) {
