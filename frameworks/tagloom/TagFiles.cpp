@@ -13,6 +13,10 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
+#include <taglib/taglib.h>
+#if TAGLIB_MAJOR_VERSION >= 2
+#include <taglib/mp4itemfactory.h>
+#endif
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/popularimeterframe.h>
@@ -31,6 +35,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 namespace tagloom {
@@ -198,8 +203,15 @@ class Mp4Scanner {
       if (inIlst_ && depth == ilstDepth_ + 1) item_ = type;
       if (type == "data" && inIlst_ && depth == ilstDepth_ + 2 && item_ == "hdvd" &&
           size >= hdr + 9) {
-        char b;
-        if (file_.seek(body + 8) && file_.read(&b, 1) == 1) facts_->hdVideo = quint8(b);
+        // One byte as iTunes writes it; a wider big-endian integer (TagLib 2
+        // on its own writes two bytes) is read whole.
+        const qint64 length = std::min<qint64>(size - hdr - 8, 8);
+        char b[8];
+        if (file_.seek(body + 8) && file_.read(b, length) == length) {
+          quint64 value = 0;
+          for (qint64 i = 0; i < length; ++i) value = (value << 8) | quint8(b[i]);
+          facts_->hdVideo = int(std::min<quint64>(value, 255));
+        }
       }
       if (type == "stsz" && inTrak_ && size >= hdr + 12) samples_ = readU32(body + 8);
       if (type == "stz2" && inTrak_ && size >= hdr + 12) samples_ = readU32(body + 8);
@@ -804,6 +816,38 @@ MediaMetaDataPtr newRecord(int fileType) {
   return audio;
 }
 
+#if TAGLIB_MAJOR_VERSION >= 2
+// The HD-video flag is one byte for iTunes and FFmpeg (0 standard, 1 720p,
+// 2 1080p); TagLib 2 on its own writes it as a two-byte integer, which
+// they read as 0. TagLib 1 writes the one byte.
+class Mp4Items : public TagLib::MP4::ItemFactory {
+ public:
+  static Mp4Items& share() {
+    static Mp4Items items;
+    return items;
+  }
+
+ protected:
+  Mp4Items() {
+    // TagLib fills its table of handlers on the first use: here, once.
+    handlerTypeForName(TagLib::ByteVector("hdvd"));
+  }
+  NameHandlerMap nameHandlerMap() const override {
+    return ItemFactory::nameHandlerMap().insert("hdvd", ItemHandlerType::Byte);
+  }
+};
+#endif
+
+std::unique_ptr<TagLib::MP4::File> openMp4(const QByteArray& name, bool readProperties,
+                                           TagLib::AudioProperties::ReadStyle style) {
+#if TAGLIB_MAJOR_VERSION >= 2
+  return std::make_unique<TagLib::MP4::File>(name.constData(), readProperties, style,
+                                             &Mp4Items::share());
+#else
+  return std::make_unique<TagLib::MP4::File>(name.constData(), readProperties, style);
+#endif
+}
+
 int bitrateOf(TagLib::File& file) {
   const auto* props = file.audioProperties();
   return props ? props->bitrate() : 0;
@@ -897,7 +941,8 @@ MediaMetaDataPtr readTags(const QString& path, const QString& artworkFolder, int
       break;
     }
     case TagFormat::Mp4: {
-      TagLib::MP4::File file(name.constData(), true, style);
+      const auto mp4 = openMp4(name, true, style);
+      TagLib::MP4::File& file = *mp4;
       valid = file.isValid() && file.tag();
       if (!valid) break;
       picture = readMp4(file.tag(), *record);
@@ -1028,7 +1073,8 @@ bool writeTags(const QString& path, TagFormat format, const MediaMetaData& recor
       break;
     }
     case TagFormat::Mp4: {
-      TagLib::MP4::File file(name.constData(), false);
+      const auto mp4 = openMp4(name, false, TagLib::AudioProperties::Average);
+      TagLib::MP4::File& file = *mp4;
       opened = file.isValid() && !file.readOnly() && file.tag();
       if (!opened) break;
       writeMp4(file.tag(), record, picture);
