@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -91,19 +92,41 @@ TEST(EncoderTable, CodecCodesChooseInstalledEncoders) {
   EXPECT_EQ(HasAudioEncoder(cc("AMRN")), EncoderIsAvailable(QStringLiteral("libopencore_amrnb")));
 }
 
+// Whether the ffmpeg program writes a fifth of a second of `codec` (its
+// encoder from the table) into `container` (its muxer) and ends well.
+bool ffmpegWrites(const char* container, const char* codec, bool video) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) return false;
+  const QString muxer = MuxerForContainer(cc(container));
+  const QString encoder = video ? VideoEncoderFor(cc(codec), false).encoder
+                                : AudioEncoderFor(cc(codec)).encoder;
+  if (muxer.isEmpty() || encoder.isEmpty()) return false;
+  const QStringList args = {
+      "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+      video ? "testsrc=size=64x64:rate=10:duration=0.2" : "sine=sample_rate=48000:duration=0.2",
+      video ? "-c:v" : "-c:a", encoder, "-f", muxer, dir.filePath(QStringLiteral("out"))};
+  return testsupport::runProgram(QStringLiteral("ffmpeg"), args, nullptr, nullptr, 60000) == 0 &&
+         QFileInfo(dir.filePath(QStringLiteral("out"))).size() > 0;
+}
+
 TEST(EncoderTable, ContainersCarryTheirCodecs) {
+  // PCM in MP4 and VP9 in FLV are written by newer FFmpegs and refused by
+  // older ones (FFmpeg 5): for those the answer follows what the ffmpeg
+  // program does with them.
+  const bool mp4Pcm = ffmpegWrites("MMP4", "PCM ", false);
+  const bool flvVp9 = ffmpegWrites("FLV ", "VP90", true);
   const struct {
     const char* container;
     const char* codec;
     bool carried;
   } rows[] = {
       {"MMP4", "H264", true},  {"MMP4", "AAC ", true},  {"MMP4", "HEVC", true},
-      {"MMP4", "MP3 ", true},  {"MMP4", "WMV2", false}, {"MMP4", "PCM ", false},
+      {"MMP4", "MP3 ", true},  {"MMP4", "WMV2", false}, {"MMP4", "PCM ", mp4Pcm},
       {"MOV ", "APCN", true},  {"MOV ", "PCM ", true},  {"MKV ", "H264", true},
       {"MKV ", "FLAC", true},  {"MKV ", "VP90", true},  {"WEBM", "VP90", true},
       {"WEBM", "OPUS", true},  {"WEBM", "H264", false}, {"WEBM", "AAC ", false},
       {"AVI ", "MP4V", true},  {"AVI ", "MP3 ", true},  {"FLV ", "H264", true},
-      {"FLV ", "VP90", false}, {"mpg2", "MP2V", true},  {"mpg2", "MP2A", true},
+      {"FLV ", "VP90", flvVp9}, {"mpg2", "MP2V", true},  {"mpg2", "MP2A", true},
       {"mpg2", "AC3 ", true},  {"mpg2", "H264", false}, {"mpg2", "AAC ", false},
       {"TS  ", "H264", true},  {"TS  ", "AAC ", true},  {"TS  ", "VP90", false},
       {"MP3 ", "MP3 ", true},  {"MP3 ", "AAC ", false}, {"M4A ", "AAC ", true},
