@@ -145,6 +145,11 @@ Output probeOutput(const QString& path) {
     s.width = o.value(QLatin1String("width")).toInt();
     s.height = o.value(QLatin1String("height")).toInt();
     s.rate = convtest::rational(o.value(QLatin1String("avg_frame_rate")).toString());
+    // Raw DV has no time stamps of its own: ffprobe 7 works an average of
+    // 60000/1 out of the ones its reader makes up. The rate the frames are
+    // shown at is the stream's base rate, on every ffprobe.
+    if (s.codec == QLatin1String("dvvideo"))
+      s.rate = convtest::rational(o.value(QLatin1String("r_frame_rate")).toString());
     double sar = convtest::rational(
         o.value(QLatin1String("sample_aspect_ratio")).toString().replace(':', '/'));
     if (!(sar > 0)) sar = 1;
