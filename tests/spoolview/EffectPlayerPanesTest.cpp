@@ -32,12 +32,28 @@ QString halvesMp4() {
        "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-shortest"});
 }
 
+// Whether the ffmpeg program takes `option` (its long help lists it).
+bool ffmpegTakesOption(const char* option) {
+  QByteArray help;
+  testsupport::runProgram(QStringLiteral("ffmpeg"), {"-hide_banner", "-h", "long"}, &help);
+  return help.contains(QByteArray("\n-") + option + ' ') ||
+         help.contains(QByteArray("\n-") + option + '[');
+}
+
 // The same picture stored on its side: shown turned a quarter
-// anticlockwise (blue above grey), as ffmpeg turns it.
+// anticlockwise (blue above grey), as ffmpeg turns it. The display matrix
+// comes from the input option -display_rotation where ffmpeg has it (7 and
+// later, which no longer turn a "rotate" tag into a matrix), else from that
+// tag (ffmpeg 5); both give the same matrix.
 QString turnedMp4() {
-  return testsupport::ffmpegFixture(
-      QStringLiteral("spoolview-edit-turned.mp4"),
-      {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+  const QString halves = halvesMp4();
+  if (halves.isEmpty()) return {};
+  static const bool displayRotation = ffmpegTakesOption("display_rotation");
+  if (displayRotation)
+    return testsupport::ffmpegFixture(QStringLiteral("spoolview-edit-turned-matrix.mp4"),
+                                      {"-display_rotation", "90", "-i", halves, "-c", "copy"});
+  return testsupport::ffmpegFixture(QStringLiteral("spoolview-edit-turned-matrix.mp4"),
+                                    {"-i", halves, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
 }
 
 QString soundM4a() {
