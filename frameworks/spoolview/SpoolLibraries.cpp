@@ -19,12 +19,15 @@ struct Loaded {
   QString error;
 };
 
-// Opens fileName and looks every function up with bind(handle, missing);
-// the library stays loaded when all are there.
+// Opens the library fileName() names and looks every function up with
+// bind(handle, missing); the library stays loaded when all are there. The
+// name is made only for that first call: every call into a library comes
+// through here (several per picture shown).
 template <typename Functions, typename Bind>
-const Functions* load(Loaded<Functions>& state, const QString& fileName, Bind bind,
+const Functions* load(Loaded<Functions>& state, QString (*fileNameOf)(), Bind bind,
                       QString* error) {
   std::call_once(state.once, [&] {
+    const QString fileName = fileNameOf();
     ::dlerror();
     void* handle = ::dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -69,7 +72,7 @@ QString SpoolLibraries::avfilterFileName() {
 const SpoolMpvFunctions* SpoolLibraries::mpv(QString* error) {
   static Loaded<SpoolMpvFunctions> state;
   return load(
-      state, mpvFileName(),
+      state, &mpvFileName,
       [](void* handle, SpoolMpvFunctions& f, QStringList& missing) {
 #define SPOOL_LOOK_UP(name) lookUp(handle, #name, f.name, missing);
         SPOOL_MPV_FUNCTIONS(SPOOL_LOOK_UP)
@@ -81,7 +84,7 @@ const SpoolMpvFunctions* SpoolLibraries::mpv(QString* error) {
 const SpoolAVFilterFunctions* SpoolLibraries::avfilter(QString* error) {
   static Loaded<SpoolAVFilterFunctions> state;
   return load(
-      state, avfilterFileName(),
+      state, &avfilterFileName,
       [](void* handle, SpoolAVFilterFunctions& f, QStringList& missing) {
 #define SPOOL_LOOK_UP(name) lookUp(handle, #name, f.name, missing);
         SPOOL_AVFILTER_FUNCTIONS(SPOOL_LOOK_UP)
