@@ -133,8 +133,14 @@ QStringList ScreenRecordServer::captureArguments(const QString& display, const Q
       << QStringLiteral("%1+%2,%3").arg(display).arg(area.x()).arg(area.y());
   }
   if (!monitor.isEmpty()) {
-    a << QStringLiteral("-thread_queue_size") << QStringLiteral("1024") << QStringLiteral("-f")
-      << QStringLiteral("pulse") << QStringLiteral("-i") << monitor;
+    // The sound starts on the picture's clock. ffmpeg starts each input's
+    // timestamps at its own first one; the sound source opens a moment after
+    // the screen (up to seconds on a busy machine), and ffmpeg 7 keeps the
+    // pictures of that moment, so the sound came early by as much. Both
+    // devices stamp with the wall clock: -isync keeps their distance.
+    a << QStringLiteral("-isync") << QStringLiteral("0") << QStringLiteral("-thread_queue_size")
+      << QStringLiteral("1024") << QStringLiteral("-f") << QStringLiteral("pulse")
+      << QStringLiteral("-i") << monitor;
   }
   a << QStringLiteral("-map") << QStringLiteral("0:v");
   if (!monitor.isEmpty()) a << QStringLiteral("-map") << QStringLiteral("1:a");

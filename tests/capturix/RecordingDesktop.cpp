@@ -172,12 +172,15 @@ RecordingFacts probeRecording(const QString& path) {
   for (const QJsonValue& v : root.value(QStringLiteral("streams")).toArray()) {
     const QJsonObject s = v.toObject();
     const double d = s.value(QStringLiteral("duration")).toString().toDouble();
+    const double start = s.value(QStringLiteral("start_time")).toString().toDouble();
     if (s.value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
       f.videoSeconds = d;
+      f.videoStart = start;
       f.width = s.value(QStringLiteral("width")).toInt();
       f.height = s.value(QStringLiteral("height")).toInt();
     } else if (s.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio")) {
       f.audioSeconds = d;
+      f.audioStart = start;
     }
   }
   return f;

@@ -36,6 +36,7 @@ class RecordingDesktop {
 struct RecordingFacts {
   bool readable = false;
   double videoSeconds = -1, audioSeconds = -1, formatSeconds = -1;
+  double videoStart = 0, audioStart = 0;  // the streams' first times in the file
   int width = 0, height = 0;
 };
 RecordingFacts probeRecording(const QString& path);

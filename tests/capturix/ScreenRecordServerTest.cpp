@@ -118,13 +118,19 @@ TEST_F(ScreenRecordServerTest, RecordsTheAreaWithTheSoundThatPlays) {
   ASSERT_TRUE(f.readable);
   EXPECT_EQ(f.width, 320);
   EXPECT_EQ(f.height, 240);
-  std::printf("recorded video %.3f s, audio %.3f s\n", f.videoSeconds, f.audioSeconds);
+  std::printf("recorded video %.3f s from %.3f, audio %.3f s from %.3f\n", f.videoSeconds,
+              f.videoStart, f.audioSeconds, f.audioStart);
   // At least the time between the start and the stop notices; on a busy
   // machine the capture may begin before its notice or end after the
   // stop, but never outside the whole exchange.
   EXPECT_GE(f.videoSeconds, 2.3);
   EXPECT_LE(f.videoSeconds, wallSeconds_ + 0.2);
-  EXPECT_NEAR(f.audioSeconds, f.videoSeconds, 0.3);
+  // The sound keeps the picture's time: the sound source may open a moment
+  // after the screen, and then starts that much later in the file, but both
+  // end together where the recording stopped. (Sound moved to the start of
+  // the file would end early by that moment, and play before its picture.)
+  EXPECT_NEAR(f.audioStart + f.audioSeconds, f.videoStart + f.videoSeconds, 0.3);
+  EXPECT_GE(f.audioStart, f.videoStart - 0.1);
   EXPECT_GT(maxVolumeDb(log_.file), -50.0);
   // The picture moves: the first and last frames differ.
   const QByteArray first = frameThumb(log_.file, 0.1), last = frameThumb(log_.file, -0.2);
