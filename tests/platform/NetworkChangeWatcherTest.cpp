@@ -12,8 +12,12 @@
 
 namespace {
 
+QString ipProgram() {
+  return QStandardPaths::findExecutable(QStringLiteral("ip"), {"/usr/sbin", "/sbin"});
+}
+
 bool runIp(const QStringList& args) {
-  const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"), {"/usr/sbin", "/sbin"});
+  const QString ip = ipProgram();
   if (ip.isEmpty()) return false;
   QProcess process;
   process.start(ip, args);
@@ -32,6 +36,7 @@ TEST(NetworkChangeWatcher, AnAddressThatComesAndGoesIsTwoChangesAndQuietIsNone) 
   testsupport::waitFor([] { return false; }, 300);
   EXPECT_EQ(changes, 0) << "a change reported while nothing changed";
 
+  if (ipProgram().isEmpty()) GTEST_SKIP() << "the ip program (iproute2) is not installed";
   if (!runIp(kAddress)) GTEST_SKIP() << "no right to add an address to the loopback interface";
   const bool added = testsupport::waitFor([&] { return changes > 0; }, 10000);
   const int afterAdd = changes;
