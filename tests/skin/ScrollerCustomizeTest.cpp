@@ -176,9 +176,10 @@ TEST(ScrollerCustomize, NothingToScrollStretchesTheTrackMiddleAndShowsNoKnob) {
   const QRectF slot = s.partRect(QStyle::SC_ScrollBarGroove);
   const QImage img = s.grab().toImage();
   // Across the whole slot, which starts after the style's left arrow, only
-  // the middle shows.
+  // the middle shows (the arrows may draw their outline over the slot's two
+  // outermost pixels, as Qt 6.8's Fusion does).
   ASSERT_GT(slot.x(), 4);
-  for (int x : {int(slot.x()) + 1, 80, int(slot.right()) - 2})
+  for (int x : {int(slot.x()) + 2, 80, int(slot.right()) - 2})
     EXPECT_TRUE(pulltest::near(img.pixelColor(x, 7), Qt::blue)) << x;
   for (int x = 0; x < img.width(); ++x)
     EXPECT_FALSE(pulltest::near(img.pixelColor(x, 7), kKnob)) << x;

@@ -79,7 +79,8 @@ TEST(ScrollerStyle, NothingToScrollShowsNoKnob) {
   bar.resize(16, 220);
   bar.setRange(0, 0);
   bar.show();
-  const testsupport::DarkRun run = testsupport::darkRunOf(&bar);
+  // The groove but for the arrows' outline at its ends is one even track.
+  const testsupport::DarkRun run = testsupport::darkRunOf(&bar, 2);
   EXPECT_LT(run.lightest - run.darkest, 20) << run.lightest << " / " << run.darkest;
 }
 

@@ -23,7 +23,9 @@ struct DarkRun {
   }
 };
 
-inline DarkRun darkRunOf(QScrollBar* bar) {
+// `endMargin` pixels at each end of the groove are left out: the style's
+// arrow buttons may draw their outline there (Qt 6.8's Fusion does).
+inline DarkRun darkRunOf(QScrollBar* bar, int endMargin = 0) {
   QStyleOptionSlider option;
   option.initFrom(bar);
   option.orientation = bar->orientation();
@@ -44,7 +46,7 @@ inline DarkRun darkRunOf(QScrollBar* bar) {
   run.grooveEnd = horizontal ? groove.right() + 1 : groove.bottom() + 1;
   const int across = horizontal ? groove.center().y() : groove.center().x();
   QVector<int> grey;
-  for (int i = run.grooveStart; i < run.grooveEnd; ++i) {
+  for (int i = run.grooveStart + endMargin; i < run.grooveEnd - endMargin; ++i) {
     const QRgb px = horizontal ? image.pixel(i, across) : image.pixel(across, i);
     grey << qGray(px);
   }
@@ -58,8 +60,8 @@ inline DarkRun darkRunOf(QScrollBar* bar) {
     if (dark && start < 0) start = i;
     if (!dark && start >= 0) {
       if (run.first < 0 || i - 1 - start > run.last - run.first) {
-        run.first = run.grooveStart + start;
-        run.last = run.grooveStart + i - 1;
+        run.first = run.grooveStart + endMargin + start;
+        run.last = run.grooveStart + endMargin + i - 1;
       }
       start = -1;
     }
