@@ -884,9 +884,14 @@ void IM_EffectPlayer::rebuildPanes() {
     // One decoded picture, split: as it is into the source pane's part, and
     // through the conversion's graph into the output pane's part. Both are
     // made in the renderer's own pixel format (the core then only copies).
+    // Each scaler works on one thread: a pane's picture is small, and
+    // libswscale's slices on every core of the machine cost more in waking
+    // and waiting than they save (a fifth of the preview's processor time
+    // on 8 cores, measured); one thread scales even a 4K picture into a
+    // pane in 3 ms.
     auto place = [height](const QRect& image, int paneWidth) {
       return QStringLiteral(
-                 "scale=w=%1:h=%2:flags=bilinear,format=bgr0,pad=w=%3:h=%4:x=%5:y=%6:"
+                 "scale=w=%1:h=%2:flags=bilinear:threads=1,format=bgr0,pad=w=%3:h=%4:x=%5:y=%6:"
                  "color=black,setsar=1")
           .arg(image.width())
           .arg(image.height())
