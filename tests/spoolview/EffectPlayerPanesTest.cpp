@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +16,8 @@
 
 #include "IM_EffectPlayer.h"
 #include "IM_PlayerTestKit.h"
+#include "SpoolRenderView.h"
+#include "SpoolSwRenderer.h"
 #include "TrimSection.h"
 
 using namespace playertest;
@@ -284,6 +288,55 @@ TEST(EffectPlayerPanes, TrimsPlayOnlyTheKeptSections) {
   ASSERT_TRUE(waitFor([&] { return s.rec.has(QStringLiteral("stop")); }, 20000)) << s.rec.trace();
   EXPECT_FALSE(seen.contains(QLatin1Char('g'))) << seen.toStdString();
   EXPECT_TRUE(seen.contains(QLatin1Char('b'))) << seen.toStdString();
+}
+
+// Paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  QHash<const QObject*, int> paints;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched];
+    return false;
+  }
+};
+
+TEST(EffectPlayerPanes, PlayingRendersEachPictureOnceAndEachPanePaintsItOnce) {
+  // Both panes are parts of one picture the core makes per frame: playing
+  // costs one rendering per frame shown and one paint of each pane per
+  // rendering, not more.
+  Panes s(halvesMp4());  // 25 pictures a second
+  ASSERT_TRUE(s.item);
+  ASSERT_TRUE(s.startPaused()) << s.rec.trace();
+  auto* output = qobject_cast<SpoolRenderView*>(s.player.effectPlayerView());
+  QWidget* source = s.player.sourcePlayerView();
+  ASSERT_TRUE(output && output->renderer() && source);
+  PaintCounter counter;
+  output->installEventFilter(&counter);
+  source->installEventFilter(&counter);
+  const double from = s.player.realProgressTime();
+  const quint64 before = output->renderer()->frameCount();
+  s.player.resume();
+  if (!s.player.isPlay()) s.player.play();
+  ASSERT_TRUE(waitFor([&] { return s.player.realProgressTime() >= from + 1.5; }, 30000))
+      << s.rec.trace();
+  s.player.pause();
+  const double played = s.player.realProgressTime() - from;
+  const quint64 pictures = output->renderer()->frameCount() - before;
+  const int outputPaints = counter.paints.value(output);
+  const int sourcePaints = counter.paints.value(source);
+  output->removeEventFilter(&counter);
+  source->removeEventFilter(&counter);
+  std::printf("[ counts ] %.2f s played: %llu pictures, %d output and %d source paints\n", played,
+              static_cast<unsigned long long>(pictures), outputPaints, sourcePaints);
+  // A loaded machine may drop pictures, never add any: a few beyond the
+  // frames of the time played (the core's redraw as playback resumes, the
+  // still picture of the pause giving way).
+  EXPECT_GT(pictures, 0u);
+  EXPECT_LE(double(pictures), played * 25 + 3);
+  for (int paints : {outputPaints, sourcePaints}) {
+    EXPECT_GT(paints, 0);
+    EXPECT_LE(paints, int(pictures) + 3);
+  }
 }
 
 TEST(EffectPlayerPanes, AHandedItemShowsItsStartInBothPanesWithoutPlaying) {
