@@ -564,8 +564,9 @@ TEST(EffectWindowController, FontPanelWorksBesideTheModalWindow) {
         << fonts->frameGeometry().x() << "," << fonts->frameGeometry().y();
     EXPECT_FALSE(fonts->frameGeometry().intersects(w->controlsOnScreen()));
 
-    // Clicks: family, style, size.
-    const QList<QListView*> lists = fonts->findChildren<QListView*>();
+    // Clicks: family, style, size: the panel's own lists (Qt 6.8 also makes
+    // the list of its writing-system box's popup up front).
+    const QList<QListView*> lists = fonts->findChildren<QListView*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(lists.size(), 3);
     ASSERT_TRUE(clickRow(lists.at(0), QStringLiteral("DejaVu Serif")));
     ASSERT_TRUE(clickRow(lists.at(1), QStringLiteral("Bold")));
