@@ -74,13 +74,16 @@ TEST(AuthoringKilled, NothingUnderTheNameNoToolAndLeftoversGoAtTheNextStart) {
 
     for (const testsupport::ProcessHandle& child : children)
       EXPECT_TRUE(dvdtest::waitUntilGone(child)) << "process " << child.pid() << " runs on";
-    if (!c.finalName.isEmpty()) EXPECT_FALSE(entries(out).contains(c.finalName));
+    if (!c.finalName.isEmpty()) {
+      EXPECT_FALSE(entries(out).contains(c.finalName));
+    }
     // What the killed run left: its temporary folder, and a hidden target
     // beside the chosen name.
     const QString tempRoot = DVDWorkFiles::temporaryRoot();
     EXPECT_FALSE(entries(tempRoot).isEmpty());
-    if (!c.finalName.isEmpty())
+    if (!c.finalName.isEmpty()) {
       EXPECT_EQ(dvdtest::hiddenTargetsIn(out).size(), 1) << entries(out).join(' ').toStdString();
+    }
 
     ToolRun next({QStringLiteral("start")});
     ASSERT_TRUE(next.waitForLine("started"));

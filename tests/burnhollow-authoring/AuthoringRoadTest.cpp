@@ -173,8 +173,12 @@ void checkDvd(const QString& dvd, const Expect& e, const QString& work) {
     EXPECT_EQ(f.displayAspect, dar);
     const bool menu =
         vob.endsWith(QLatin1String("_0.VOB")) || vob.endsWith(QLatin1String("VIDEO_TS.VOB"));
-    if (!menu) EXPECT_EQ(f.audioRate, 48000);
-    if (f.audioRate) EXPECT_EQ(f.audioRate, 48000);
+    if (!menu) {
+      EXPECT_EQ(f.audioRate, 48000);
+    }
+    if (f.audioRate) {
+      EXPECT_EQ(f.audioRate, 48000);
+    }
   }
   EXPECT_GE(vobs, 2);
 
@@ -204,12 +208,14 @@ void checkDvd(const QString& dvd, const Expect& e, const QString& work) {
         QStringLiteral("jump title %1;").arg(page.titles.front())));
     int at = int(page.titles.size()) + 1;
     const int count = int(e.pages.size());
-    if (page.previous)
+    if (page.previous) {
       EXPECT_TRUE(b[at++].contains(
           QStringLiteral("jump vmgm menu %1;").arg((int(p) - 1 + count) % count + 1)));
-    if (page.next)
+    }
+    if (page.next) {
       EXPECT_TRUE(
           b[at].contains(QStringLiteral("jump vmgm menu %1;").arg((int(p) + 1) % count + 1)));
+    }
   }
   QStringList menuVobs;
   for (const QString& n : QDir(work + QStringLiteral("/unauthor")).entryList({"*.vob", "*.VOB"}))

@@ -695,7 +695,9 @@ TEST_F(CreaterJobs, StopWhileTheImageIsMadeOrTheDiscBurns) {
     EXPECT_EQ(rec.toolsAtStop(), QStringList());
     EXPECT_TRUE(hang.hasEnded(hung, 10000));
     EXPECT_EQ(entries(out_), QStringList());
-    if (c.burn) EXPECT_FALSE(QFileInfo::exists(ctrl.getTempISOFilePath()));
+    if (c.burn) {
+      EXPECT_FALSE(QFileInfo::exists(ctrl.getTempISOFilePath()));
+    }
   }
 }
 
@@ -720,5 +722,7 @@ TEST_F(CreaterJobs, NoBurnWhenTheDelegateSaysNo) {
   EXPECT_EQ(rec.errors().size(), 0u);
   EXPECT_EQ(QFileInfo(disc).size(), 0);
   for (const CopyJobRecorder::Event& e : rec.events())
-    if (e.kind == CopyJobRecorder::Event::Progress) EXPECT_LE(e.progress, 80 + 1e-9);
+    if (e.kind == CopyJobRecorder::Event::Progress) {
+      EXPECT_LE(e.progress, 80 + 1e-9);
+    }
 }

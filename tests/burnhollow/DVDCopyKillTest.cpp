@@ -75,7 +75,9 @@ TEST(CopyKilled, NothingUnderTheNameAndLeftoversGoAtTheNextStart) {
     }
     run.killHard();
 
-    if (hang) EXPECT_TRUE(hang->hasEnded(hung, 10000)) << "process " << hung << " runs on";
+    if (hang) {
+      EXPECT_TRUE(hang->hasEnded(hung, 10000)) << "process " << hung << " runs on";
+    }
     for (const testsupport::ProcessHandle& child : children)
       EXPECT_TRUE(dvdtest::waitUntilGone(child)) << "process " << child.pid() << " runs on";
     if (!c.finalName.isEmpty()) {

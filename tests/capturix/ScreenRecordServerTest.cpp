@@ -260,9 +260,8 @@ TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaun
 TEST(ScreenRecordServerWayland, TheCaptureLandsInAFolderOfAnyName) {
   // GStreamer reads its pipeline from text, where '"' quotes and '\\'
   // escapes: a folder holding them must still get the recording.
-  for (const QString folderName :
-       {QStringLiteral("quote \"mark\""), QStringLiteral("back\\slash"),
-        QStringLiteral("both \"\\ and 'single' ! = ;")}) {
+  for (const QString& folderName : {QStringLiteral("quote \"mark\""), QStringLiteral("back\\slash"),
+                                    QStringLiteral("both \"\\ and 'single' ! = ;")}) {
     SCOPED_TRACE(folderName.toStdString());
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());

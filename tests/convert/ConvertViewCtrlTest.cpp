@@ -372,7 +372,7 @@ TEST_F(PageTest, LoadersReportTheirSourceAndSwitchToTheConversionListExceptMobil
 
 TEST_F(PageTest, TabWalksTheVisibleControlsInReadingOrder) {
   ConvertViewCtrl* page = makeConvert();
-  QApplication::setActiveWindow(page->view());
+  page->view()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(page->view()));
   page->loadFileBtn()->setFocus();
   QStringList order;

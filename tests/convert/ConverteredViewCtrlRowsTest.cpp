@@ -45,7 +45,9 @@ class ConverteredViewCtrlRowsTest : public ::testing::Test {
       DownloadedItemPtr record = DownloadedItem::create();
       record->setFilePath(work_ + QStringLiteral("/clip %1.mp4").arg(i));
       record->setFileID(count - i);
-      if (i < real) ASSERT_TRUE(testsupport::writeFile(record->filePath(), "video"));
+      if (i < real) {
+        ASSERT_TRUE(testsupport::writeFile(record->filePath(), "video"));
+      }
       root.append(QVariant::fromValue(platform::CodingPtr(record)));
     }
     ASSERT_TRUE(ConvertedFinishArchive::save(

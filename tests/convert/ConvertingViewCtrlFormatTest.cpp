@@ -101,7 +101,9 @@ TEST_F(ConvertingViewCtrlFormatTest, StreamCopyDecisionForANeutralH264Source) {
     EXPECT_EQ(row->isSmartCovert(), c.lossless);
     EXPECT_EQ(item->mediaInfo()->bDecVideoStreamLossless != 0, c.lossless);
     // The crop is the item's own and survives the format's defaults.
-    if (c.crop) EXPECT_EQ(item->cropRect()->right, 200);
+    if (c.crop) {
+      EXPECT_EQ(item->cropRect()->right, 200);
+    }
     const QString ext = shippedCatalogue().formatItemForID(c.formatID)->formatExt();
     EXPECT_EQ(item->dstName(), item->dstTitle() + ext);
     if (c.lossless) {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
+#include <QWindow>
 #include <cmath>
 
 #include "ApplicationMainWindow.h"
@@ -85,10 +86,19 @@ TEST_F(ConvertingViewCtrlLoadTest, ChoosersRunWithTheirTypeOverTheMainWindow) {
       // Without a main window the sheet hangs on the list's own window.
       {ConvertingViewCtrl::kListConvert, [](ConvertingViewCtrl& l) { l.loaderFiles(); }, 1, false},
   };
+  // A window without widgets: while it has the focus, no widget window is
+  // the active one.
+  QWindow bareWindow;
   MediaLoaderCtr* previous = nullptr;
   for (const Case& c : cases) {
     setMainWindowProvider(c.withMainWindow ? &provider : nullptr);
-    if (!c.withMainWindow) QApplication::setActiveWindow(nullptr);
+    if (!c.withMainWindow) {
+      bareWindow.show();
+      bareWindow.requestActivate();
+      ASSERT_TRUE(waitFor([&] {
+        return QGuiApplication::focusWindow() == &bareWindow && !QApplication::activeWindow();
+      }));
+    }
     list_->setMedialistType(c.listType);
     c.load(*list_);
     MediaLoaderCtr* loader = list_->mediaLoader();

@@ -165,7 +165,9 @@ TEST_F(ConvertingViewCtrlMergeTest, PlainNameWhenFreeAndTheReplaceQuestionForAUs
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     for (const QString& f : filesIn(out_.path())) QFile::remove(out_.filePath(f));
-    if (c.usersFile) ASSERT_TRUE(testsupport::writeFile(plain, usersBytes));
+    if (c.usersFile) {
+      ASSERT_TRUE(testsupport::writeFile(plain, usersBytes));
+    }
     QStringList asked;
     bool dontReplaceOffered = false;
     bool applyToAllOffered = true;

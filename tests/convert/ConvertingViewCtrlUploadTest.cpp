@@ -465,7 +465,9 @@ TEST_F(ConvertingViewCtrlUploadTest, EveryEndOtherThanFinishedIsReportedAsFailed
     IM_MediaItemPtr item = itemForFile(source);
     ASSERT_TRUE(item);
     list_->addMediaFiles({item});
-    if (c.removeSource) ASSERT_TRUE(QFile::remove(source));
+    if (c.removeSource) {
+      ASSERT_TRUE(QFile::remove(source));
+    }
     list_->clickUploadingToFacebook();
     ASSERT_TRUE(waitForExportEnd());
     ASSERT_EQ(log_.stops.size(), 1);

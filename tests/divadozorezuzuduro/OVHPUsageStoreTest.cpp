@@ -186,9 +186,9 @@ TEST(OVHPUsageStore, TakingAwayNeverGoesBelowZero) {
 }
 
 TEST(OVHPUsageCount, CollectionTypesOfTheHelper) {
-  EXPECT_EQ(OVHPUsageCount{Kind::Common}.collectionType(), "3");
-  EXPECT_EQ(OVHPUsageCount{Kind::AutoCreated}.collectionType(), "4");
-  EXPECT_EQ(OVHPUsageCount{Kind::CustomString}.collectionType(), "5");
+  EXPECT_EQ((OVHPUsageCount{Kind::Common, {}, {}, 0}).collectionType(), "3");
+  EXPECT_EQ((OVHPUsageCount{Kind::AutoCreated, {}, {}, 0}).collectionType(), "4");
+  EXPECT_EQ((OVHPUsageCount{Kind::CustomString, {}, {}, 0}).collectionType(), "5");
   for (Kind k : {Kind::Common, Kind::AutoCreated, Kind::CustomString})
     EXPECT_EQ(OVHPUsageCount::kindFromName(OVHPUsageCount::kindName(k)), k);
   EXPECT_FALSE(OVHPUsageCount::kindFromName("common").has_value());

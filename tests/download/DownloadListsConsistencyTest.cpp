@@ -164,7 +164,7 @@ TEST_F(DownloadListsConsistencyTest, FiftyDownloadsWithPausesResumesAndDeletesEn
   ASSERT_TRUE(testsupport::waitFor(
       [&] {
         rows = finishedtest::LibraryFile(db).downloaded();
-        return rows.size() + trashedFinished.size() == list.downloadedNodeArr().size();
+        return rows.size() + trashedFinished.size() == qsizetype(list.downloadedNodeArr().size());
       },
       30000))
       << rows.size() << " rows, " << list.downloadedNodeArr().size() << " nodes";

@@ -97,7 +97,9 @@ TEST_F(OneStepTest, OutputNamesCarrySizeAndTitleAndAvoidTakenNames) {
     SCOPED_TRACE(c.what);
     const QString path = list().targetFilePathWith(clip, 1280, 720, c.formatID);
     EXPECT_EQ(path, downloads_ + QLatin1Char('/') + QLatin1String(c.expected));
-    if (c.takeIt) ASSERT_TRUE(testsupport::writeFile(path, "taken"));
+    if (c.takeIt) {
+      ASSERT_TRUE(testsupport::writeFile(path, "taken"));
+    }
   }
   EXPECT_TRUE(list().targetFilePathWith(QString(), 1280, 720, kWebMp4).isNull());
   EXPECT_TRUE(list().targetFilePathWith(clip, 1280, 720, 123456789).isNull());

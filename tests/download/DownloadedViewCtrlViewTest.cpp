@@ -241,7 +241,9 @@ TEST_F(FinishedViewTest, RenameRules) {
     const QString now = clip->downloadItem()->filePath();
     EXPECT_EQ(clip->downloadItem()->fileName(), c.afterName) << c.text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(now)) << now.toStdString();
-    if (now != before) EXPECT_FALSE(QFileInfo::exists(before));
+    if (now != before) {
+      EXPECT_FALSE(QFileInfo::exists(before));
+    }
     // What the library holds follows the file.
     EXPECT_TRUE(DataBaseManager::defaultManager().isTheFileInDataBase(now));
   }

@@ -19,8 +19,8 @@ namespace {
 struct OptionsScript {
   int answer = 1;
   int resolution = 0;
-  QString format;
-  QString subtitle;
+  QString format{};
+  QString subtitle{};
   bool analyse = false;  // answers an analysed task of its own
 };
 

@@ -110,8 +110,12 @@ TEST_P(PresetFileTest, ReadsOnlyCompleteEntriesAfterNone) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("VideoEffect.xml"));
-  if (c.kind == 0) ASSERT_TRUE(writeText(path, c.body));
-  if (c.kind == 2) ASSERT_TRUE(QDir().mkpath(path));
+  if (c.kind == 0) {
+    ASSERT_TRUE(writeText(path, c.body));
+  }
+  if (c.kind == 2) {
+    ASSERT_TRUE(QDir().mkpath(path));
+  }
   const QString images = dir.filePath(QStringLiteral("NewEffectImage"));
 
   ViewsLogCapture log;
@@ -249,7 +253,9 @@ TEST(ShippedPresetsTest, ListTheEnginePresetsWithPaintedThumbnails) {
     EXPECT_NE(thumb.convertToFormat(QImage::Format_RGB32),
               none.convertToFormat(QImage::Format_RGB32))
         << qPrintable(shipped.presets[i]->caption());
-    if (shipped.presets[i]->caption() == QStringLiteral("Gray")) EXPECT_EQ(saturated(thumb), 0);
+    if (shipped.presets[i]->caption() == QStringLiteral("Gray")) {
+      EXPECT_EQ(saturated(thumb), 0);
+    }
   }
 }
 
@@ -375,7 +381,9 @@ TEST(ImageBrowserViewTest, SelectionFromCodeIsInViewOnceLaidOut) {
     browser.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     EXPECT_TRUE(cellInView(&browser, index)) << index;
-    if (index < 3) EXPECT_EQ(browser.visibleRect().top(), 0) << index;
+    if (index < 3) {
+      EXPECT_EQ(browser.visibleRect().top(), 0) << index;
+    }
   }
 }
 

@@ -303,7 +303,9 @@ TEST(EffectWindowController, OpensOnTheTabOfItsEditType) {
           EXPECT_EQ(w->editBoxContentView(), panelOfTag(w, c.tag));
           EXPECT_TRUE(panelOfTag(w, c.tag)->isVisible());
           for (int other = 0; other < 5; ++other)
-            if (other != c.tag) EXPECT_FALSE(panelOfTag(w, other)->isVisible());
+            if (other != c.tag) {
+              EXPECT_FALSE(panelOfTag(w, other)->isVisible());
+            }
           EXPECT_EQ(w->tabIndicator()->optionIndex(), quint32(c.tag));
           EXPECT_EQ(w->sourcePreviLabel()->text(), QStringLiteral("Original Preview"));
           EXPECT_EQ(w->effectPreviLabel()->text(), QStringLiteral("Output Preview"));
@@ -472,7 +474,9 @@ TEST(EffectWindowController, CancelAsksAndEachAnswerDoesWhatItSays) {
       EXPECT_TRUE(changed.isEmpty());
       EXPECT_EQ(Records::of(*item)->differences(*opening), "");
     }
-    if (answer == 0) EXPECT_TRUE(openAfterClosedBox);
+    if (answer == 0) {
+      EXPECT_TRUE(openAfterClosedBox);
+    }
   }
 }
 

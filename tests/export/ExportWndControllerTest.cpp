@@ -596,7 +596,9 @@ TEST_F(ExportWndControllerTest, OpensAndClosesTenTimesWhateverTheSignInWasDoing)
     // Whatever was to come after the page switch comes to nothing.
     QTest::qWait(2 * ExportWndController::kPageSwitchDelayMs);
     EXPECT_FALSE(share->authWindow()->isVisible());
-    if (!sheetFirst) EXPECT_EQ(opener_->openedUrls().size(), opened);
+    if (!sheetFirst) {
+      EXPECT_EQ(opener_->openedUrls().size(), opened);
+    }
   }
   // And the sheet still serves a window.
   ExportWndController* w = makeWindow();

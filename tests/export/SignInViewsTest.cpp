@@ -393,7 +393,9 @@ TEST(LoopbackRedirectListener, RequestsBeforeTheSignInsAnswerDoNotStopItFromArri
       const Fetched f = fetch(QUrl(base + QLatin1String(query)));
       // With the state known they are refused; otherwise the receiver judges them.
       EXPECT_EQ(f.status, stateKnown ? 400 : 200) << query;
-      if (stateKnown) EXPECT_FALSE(f.body.contains("close this browser window")) << query;
+      if (stateKnown) {
+        EXPECT_FALSE(f.body.contains("close this browser window")) << query;
+      }
     }
     EXPECT_EQ(received.size(), stateKnown ? 0 : int(std::size(forged)));
     const Fetched real = fetch(QUrl(base + QStringLiteral("?code=4%2F0Ab&state=s-3cr3t_1")));

@@ -607,8 +607,9 @@ TEST_F(HarrowfieldTest, HugeInformationFilesAreNotReadIntoMemory) {
     // genisoimage's DVD-Video mode refuses such an IFO; a plain UDF image
     // reads the same for libdvdread.
     const QString image = source + QStringLiteral(".iso");
-    if (c.image)
+    if (c.image) {
       ASSERT_EQ(testsupport::runProgram(QStringLiteral("genisoimage"), {"-quiet", "-udf", "-V", "COPYTEST", "-o", image, source}), 0);
+    }
     const MeasuredRun run = copyInChild(c.image ? image : source, destination);
     ASSERT_TRUE(run.ran);
     SCOPED_TRACE(describe(run.messages));

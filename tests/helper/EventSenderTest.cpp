@@ -94,7 +94,9 @@ TEST_F(EventSender, TheWaitingSendReturnsTheReply) {
     QString result = QStringLiteral("unchanged");
     EXPECT_EQ(waitingSend(kClient, k.selector, k.args, &result), k.status);
     EXPECT_EQ(result.isNull(), k.resultNull);
-    if (!k.resultNull) EXPECT_EQ(result, k.result);
+    if (!k.resultNull) {
+      EXPECT_EQ(result, k.result);
+    }
   }
 }
 

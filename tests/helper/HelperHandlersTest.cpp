@@ -288,7 +288,8 @@ TEST(HelperPathList, ListsOfPathsAreSplitAndEmptyMeansNone) {
   EXPECT_EQ(OVHPUserAssistantHelper::pathList(""), std::nullopt);
   EXPECT_EQ(OVHPUserAssistantHelper::pathList(QString()), std::nullopt);
   EXPECT_EQ(OVHPUserAssistantHelper::pathList("/a"), QStringList{"/a"});
-  EXPECT_EQ(OVHPUserAssistantHelper::pathList("/a?????file-path-seperate?????/b c"),
+  // "\?" keeps the "??/" before the second path from reading as a trigraph.
+  EXPECT_EQ(OVHPUserAssistantHelper::pathList("/a?????file-path-seperate????\?/b c"),
             (QStringList{"/a", "/b c"}));
 }
 

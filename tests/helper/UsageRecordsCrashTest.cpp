@@ -51,8 +51,15 @@ QString parseError(const QString& path, QDomDocument* out) {
   while (!reader.atEnd()) reader.readNext();
   if (reader.hasError()) return reader.errorString();
   QDomDocument doc;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  const QDomDocument::ParseResult parsed =
+      doc.setContent(bytes, QDomDocument::ParseOption::Default);
+  const QString error = parsed.errorMessage;
+  if (!parsed) return error.isEmpty() ? QStringLiteral("unreadable") : error;
+#else
   QString error;
   if (!doc.setContent(bytes, &error)) return error.isEmpty() ? QStringLiteral("unreadable") : error;
+#endif
   *out = doc;
   return {};
 }

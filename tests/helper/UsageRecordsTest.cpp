@@ -45,11 +45,20 @@ QDomDocument parseStrictly(const QByteArray& bytes, QString* error = nullptr) {
     return {};
   }
   QDomDocument doc;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  const QDomDocument::ParseResult parsed =
+      doc.setContent(bytes, QDomDocument::ParseOption::Default);
+  if (!parsed) {
+    if (error) *error = parsed.errorMessage;
+    return {};
+  }
+#else
   QString message;
   if (!doc.setContent(bytes, &message)) {
     if (error) *error = message;
     return {};
   }
+#endif
   return doc;
 }
 

@@ -54,8 +54,9 @@ TEST_F(CollectArchive, EntriesAreRelativeDeflatedAndDatedByTheirLocalTime) {
     names << f[0];
     EXPECT_EQ(f[2], QStringLiteral("8")) << line.toStdString();     // deflated
     EXPECT_EQ(f[3], QStringLiteral("True")) << line.toStdString();  // CRC right
-    if (f[0] == QLatin1String("data/17.03.07.xml"))
+    if (f[0] == QLatin1String("data/17.03.07.xml")) {
       EXPECT_EQ(f[1], QStringLiteral("2017-03-07 21:14:36"));
+    }
   }
   names.sort();
   EXPECT_EQ(names, (QStringList{"custom/t1/17.03.08.txt", "data/17.03.07.xml", "data/17.03.08.xml",
@@ -117,7 +118,9 @@ TEST_F(CollectArchive, AnArchiveOverTheCapShrinksAndTheLoopEnds) {
     }
     const qint64 cap = c.cap > 0 ? c.cap : 1048576;
     EXPECT_LE(QFileInfo(archivePath()).size(), cap);
-    if (c.keptDays >= 0) EXPECT_EQ(kept.size(), c.keptDays);
+    if (c.keptDays >= 0) {
+      EXPECT_EQ(kept.size(), c.keptDays);
+    }
     EXPECT_GE(kept.size(), 1);
     EXPECT_LT(kept.size(), c.days + (c.customSize > 0 ? 1 : 0));
     // What is kept is always the newest days.

@@ -73,9 +73,10 @@ class CollectTestEnv : public ::testing::Test {
       ASSERT_TRUE(
           testsupport::writeFile(folder + QStringLiteral("/data/") + day + QStringLiteral(".xml"),
                                  randomBytes(daySize, ++seed)));
-    if (customSize > 0)
+    if (customSize > 0) {
       ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/custom/t1/17.03.08.txt"),
                                          randomBytes(customSize, 99)));
+    }
   }
   static QStringList dayFiles(const QString& folder) {
     QStringList names = QDir(folder + QStringLiteral("/data")).entryList(QDir::Files, QDir::Name);

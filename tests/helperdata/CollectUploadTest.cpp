@@ -143,7 +143,9 @@ TEST_F(CollectUpload, TheFolderGoesOnlyWhenTheServiceSaidOk) {
     // unanswered; every post is the same whole archive.)
     const auto uploads = service_.requestsOfKind(QStringLiteral("upload"));
     ASSERT_FALSE(uploads.isEmpty());
-    if (c.fault == FakePlatformService::Fault::None) EXPECT_EQ(uploads.size(), 1);
+    if (c.fault == FakePlatformService::Fault::None) {
+      EXPECT_EQ(uploads.size(), 1);
+    }
     EXPECT_FALSE(QFileInfo::exists(archivePath()));
     EXPECT_EQ(QFileInfo::exists(folder), !c.taken);
     EXPECT_EQ(recordOf(QStringLiteral("1001")), c.taken ? today() : QString());

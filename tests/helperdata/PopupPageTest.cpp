@@ -81,7 +81,9 @@ class PopupPageTest : public ::testing::Test {
     const bool pageLoaded = waitFor([&] { return loaded; }, kPageTimeMs);
     QObject::disconnect(watch);
     ASSERT_TRUE(pageLoaded);
-    if (clicks) ASSERT_TRUE(waitUntilThePageTakesClicks());
+    if (clicks) {
+      ASSERT_TRUE(waitUntilThePageTakesClicks());
+    }
   }
 
   QVariant evaluate(const QString& script) {

@@ -421,9 +421,12 @@ TEST(DownloadStateFile, ReadingBackTheStateDependsOnTheFilesLeft) {
       add(QStringLiteral("resumeData"), QString::fromUtf8(OVHPURLDownload::makeResumeData(
                                             {c.otherUrl ? url + QStringLiteral("?other") : url,
                                              QStringLiteral("\"e\""), c.resumeOffset})));
-    if (c.complete) ASSERT_TRUE(testsupport::writeFile(dest, "whole file"));
-    if (c.partSize >= 0)
+    if (c.complete) {
+      ASSERT_TRUE(testsupport::writeFile(dest, "whole file"));
+    }
+    if (c.partSize >= 0) {
       ASSERT_TRUE(testsupport::writeFile(dest + QStringLiteral(".part"), payload(c.partSize, 2)));
+    }
 
     OVHPDownloadTask task;
     ASSERT_TRUE(task.deSerial(element));
@@ -437,7 +440,9 @@ TEST(DownloadStateFile, ReadingBackTheStateDependsOnTheFilesLeft) {
     }
     // A task read back as "Waiting" with its file is left as it was.
     const bool untouched = c.complete && (!c.state || QByteArray(c.state) == "Paused");
-    if (c.expectedState == 1 && !untouched) EXPECT_EQ(task.downloadedSoFar(), 0);
+    if (c.expectedState == 1 && !untouched) {
+      EXPECT_EQ(task.downloadedSoFar(), 0);
+    }
     // The folder that is to hold the file exists.
     EXPECT_TRUE(QFileInfo(QFileInfo(dest).absolutePath()).isDir());
   }

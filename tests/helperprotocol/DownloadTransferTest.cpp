@@ -262,7 +262,9 @@ TEST_F(DownloadTransfer, AResumeOfAnotherVersionStartsFromZero) {
     const QList<QByteArray> ranges = files.ranges();
     EXPECT_EQ(ranges.size(), c.restarts ? 3 : 2);
     EXPECT_EQ(ranges.value(1), "bytes=" + QByteArray::number(info->offset) + '-');
-    if (c.restarts && ranges.size() > 2) EXPECT_EQ(ranges[2], "") << "asked again from byte 0";
+    if (c.restarts && ranges.size() > 2) {
+      EXPECT_EQ(ranges[2], "") << "asked again from byte 0";
+    }
   }
 }
 
@@ -305,7 +307,9 @@ TEST_F(DownloadTransfer, ACutConnectionFailsAndKeepsThePartialForResume) {
   EXPECT_EQ(requests.last().range(), "bytes=1048576-");
   bool ranged = false;
   for (const auto& r : requests) {
-    if (ranged) EXPECT_EQ(r.range(), "bytes=1048576-") << "the download started again";
+    if (ranged) {
+      EXPECT_EQ(r.range(), "bytes=1048576-") << "the download started again";
+    }
     ranged = ranged || !r.range().isEmpty();
   }
 }

@@ -158,7 +158,7 @@ TEST_F(ExtractTest, HostilePayloadsFailWithoutATrace) {
     const char* file;
     Format format;
     std::vector<Entry> entries;  // empty with raw set: the raw bytes are the file
-    QByteArray raw;
+    QByteArray raw{};
     bool rawFile = false;
   };
   std::vector<Case> cases{

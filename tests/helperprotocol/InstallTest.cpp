@@ -379,7 +379,9 @@ TEST_F(InstallTest, OnlyTheToolsSuccessCountsAsInstalled) {
     // Whatever happened, a whole application is in place.
     const std::string now = tree(app);
     EXPECT_TRUE(now == oldTree || now == newTree) << now;
-    if (c.tool == realInstallTool() && c.success) EXPECT_EQ(now, newTree);
+    if (c.tool == realInstallTool() && c.success) {
+      EXPECT_EQ(now, newTree);
+    }
     EXPECT_EQ(leftInDownloads(), "update.tar.gz");
     // What a killed tool left beside the application is its own to put right.
     QDir(apps_).removeRecursively();

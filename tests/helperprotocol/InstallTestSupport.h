@@ -95,8 +95,8 @@ struct Entry {
   enum Type { File, Folder, Symlink, Hardlink, CharDevice, Fifo };
   QString name;
   Type type = File;
-  QByteArray data;  // files
-  QString link;     // symbolic and hard links
+  QByteArray data{};  // files
+  QString link{};     // symbolic and hard links
   int mode = 0644;
   qint64 zeros = 0;  // files: this many zero bytes after data (compresses well)
 };

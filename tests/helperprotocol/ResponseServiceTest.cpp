@@ -231,7 +231,9 @@ TEST_F(ResponseService, AnswersTheServiceShouldNotSendChangeNothingAndCrashNothi
         OVHPDownloadManager::shareDownloadManager().downloadList().downloadList().isEmpty());
     for (const Event& e : eventsNamed("checkServerOpenCallBack::::"))
       EXPECT_EQ(e.args.value(1), "0") << "only the closed status the service gave is reported";
-    if (!c.network) EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty());
+    if (!c.network) {
+      EXPECT_TRUE(eventsNamed("checkServerOpenCallBack::::").isEmpty());
+    }
   }
 }
 

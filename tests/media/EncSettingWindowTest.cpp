@@ -52,8 +52,6 @@ std::unique_ptr<tagEncodeParamEx> zeroRecord() {
   return r;
 }
 
-uint32_t fcc(const char* text) { return StringToFourCC(QString::fromLatin1(text)); }
-
 // Runs `act` on the menu's window once it is shown; cancels the menu when it
 // does not come up, so a failing test cannot hang.
 void whenMenuShown(const CMMenuPtr& menu, std::function<void(CMMenuWindow*)> act) {

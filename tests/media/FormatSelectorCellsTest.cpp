@@ -52,8 +52,12 @@ TEST_F(FormatSelectorCellsTest, RowsShowSizeOrBitRateAndCodecs) {
     EXPECT_EQ(cell->objectName(), "format cell view");
     EXPECT_EQ(cell->formatItem()->iD(), c.id);
     EXPECT_EQ(cell->textField()->text(), c.title);
-    if (c.size) EXPECT_EQ(cell->lblSize()->text(), c.size);
-    if (c.codecs) EXPECT_EQ(cell->lblAVEncoder()->text(), c.codecs);
+    if (c.size) {
+      EXPECT_EQ(cell->lblSize()->text(), c.size);
+    }
+    if (c.codecs) {
+      EXPECT_EQ(cell->lblAVEncoder()->text(), c.codecs);
+    }
     EXPECT_EQ(cell->iconName(), c.icon);
     selector().dismiss();
   }

@@ -161,13 +161,19 @@ TEST(MediaItemRowStatusTest, EveryCodeShowsItsDisplay) {
     EXPECT_EQ(f.s().statusText, QString::fromUtf8(c.text));
     EXPECT_EQ(f.s().statusColor, c.color);
     EXPECT_EQ(f.s().resultIconHidden, c.icon == nullptr);
-    if (c.icon) EXPECT_EQ(f.s().resultIconSlice, QString::fromUtf8(c.icon));
+    if (c.icon) {
+      EXPECT_EQ(f.s().resultIconSlice, QString::fromUtf8(c.icon));
+    }
     EXPECT_EQ(f.s().showsProgress, c.progress);
     MediaItemView* v = shown.view;
     EXPECT_EQ(v->cancelButton()->isVisible(), c.cancelShown);
-    if (c.cancelShown) EXPECT_EQ(v->cancelButton()->isEnabled(), c.cancelEnabled);
+    if (c.cancelShown) {
+      EXPECT_EQ(v->cancelButton()->isEnabled(), c.cancelEnabled);
+    }
     EXPECT_EQ(v->convertStausButton()->isVisible(), c.convertShown);
-    if (c.convertShown) EXPECT_EQ(v->convertStausButton()->isEnabled(), c.convertEnabled);
+    if (c.convertShown) {
+      EXPECT_EQ(v->convertStausButton()->isEnabled(), c.convertEnabled);
+    }
     EXPECT_EQ(v->progressView()->isVisible(), c.progress);
     EXPECT_EQ(v->subTitleView()->isVisible(), !c.progress);
     // The status text moves over the result icon while running.

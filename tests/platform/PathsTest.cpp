@@ -192,8 +192,12 @@ TEST(Paths, RuntimeFolderIsAlwaysAPrivateFolderOfTheUsersOwn) {
     EXPECT_EQ(after.link, before.link);
     EXPECT_EQ(after.owner, before.owner);
     EXPECT_EQ(after.mode, before.mode);
-    if (c.taken == Taken::LinkToNowhere) EXPECT_FALSE(factsOf(elsewhere).exists);
-    if (c.taken == Taken::LinkToOurFolder) EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    if (c.taken == Taken::LinkToNowhere) {
+      EXPECT_FALSE(factsOf(elsewhere).exists);
+    }
+    if (c.taken == Taken::LinkToOurFolder) {
+      EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    }
     if (c.taken == Taken::File) {
       QFile file(fixed);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));

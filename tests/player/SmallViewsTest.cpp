@@ -286,7 +286,8 @@ TEST(MaskViewTest, CoversTranslucentAndTakesTheFocus) {
   mask->setGeometry(0, 0, 120, 80);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QApplication::setActiveWindow(&window);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   field->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
   EXPECT_EQ(mask->color(), QColor(0, 0, 0, 191));

@@ -172,7 +172,9 @@ TEST_F(SlicesManagerTest, PixelsAreDecodedWhenTheFirstSliceIsCut) {
     c.changeBitmap(folder + "/" + name + ".png");
     const QImage bar = sm()->sliceNamed("bar", name, 1);
     EXPECT_EQ(!bar.isNull(), c.drawn);
-    if (c.drawn && !bar.isNull()) EXPECT_EQ(px(bar, 0, 0), c.barLeft);
+    if (c.drawn && !bar.isNull()) {
+      EXPECT_EQ(px(bar, 0, 0), c.barLeft);
+    }
     // Once decoded (or failed), the atlas answers the same from then on.
     const QImage again = sm()->sliceNamed("tb", name, 1);
     EXPECT_EQ(!again.isNull(), c.drawn);

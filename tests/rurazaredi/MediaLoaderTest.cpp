@@ -618,7 +618,9 @@ TEST_F(MediaLoaderTest, FoldersGiveTheirMediaFilesOrSayTheyHoldNone) {
   ASSERT_TRUE(QDir().mkpath(flat));
   const QDir videoTs(dvd + "/VIDEO_TS");
   for (const QString& name : videoTs.entryList(QDir::Files))
-    if (name != "VIDEO_TS.IFO") ASSERT_TRUE(QFile::copy(videoTs.filePath(name), flat + "/" + name));
+    if (name != "VIDEO_TS.IFO") {
+      ASSERT_TRUE(QFile::copy(videoTs.filePath(name), flat + "/" + name));
+    }
 
   Recorder rec(log_);
   loader().loadFiles({plain, videoNamed, empty, flat}, 0, &rec);

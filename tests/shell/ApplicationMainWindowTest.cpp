@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QMainWindow>
+#include <QTest>
 
 namespace {
 class Delegate : public MainWindowProvider {
@@ -41,8 +41,7 @@ TEST(ApplicationMainWindow, WithoutADelegateAnswersTheActiveWindow) {
   QMainWindow window;
   window.show();
   window.activateWindow();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   EXPECT_EQ(applicationMainWindow(), &window);
 
   // A registered delegate's answer wins, also when it is "none".

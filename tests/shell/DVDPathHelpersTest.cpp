@@ -191,13 +191,13 @@ TEST(DVDPathHelpers, DiscPathsOfOpticalDrives) {
   const QString link = testsupport::homeDir() + "/link-to-vob";
   ASSERT_TRUE(QFile::link(disc + "/VIDEO_TS/VTS_01_1.VOB", link));
 
-  const platform::OpticalDrive drive0{"fake0", "/dev/fake0", "Razodev", "Virtual Drive"};
+  const platform::OpticalDrive drive0{"fake0", "/dev/fake0", "Razodev", "Virtual Drive", {}};
   EXPECT_TRUE(getDVDDevicePath(drive0).isNull());  // empty drive
   EXPECT_FALSE(IsDVDDiscPath(disc + "/VIDEO_TS/VTS_01_1.VOB"));
 
   ASSERT_TRUE(fake->insertDisc("fake0", disc));
   EXPECT_EQ(getDVDDevicePath(drive0), disc);
-  EXPECT_TRUE(getDVDDevicePath(platform::OpticalDrive{"fake1", "/dev/fake1", "", ""}).isNull());
+  EXPECT_TRUE(getDVDDevicePath(platform::OpticalDrive{"fake1", "/dev/fake1", "", "", {}}).isNull());
   EXPECT_TRUE(getDVDDevicePath(platform::OpticalDrive{}).isNull());
 
   EXPECT_TRUE(IsDVDDiscPath(disc));

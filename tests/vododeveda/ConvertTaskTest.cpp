@@ -302,7 +302,9 @@ TEST_F(ConvertTaskTest, FinishedFileTakesTheNextFreeNameWhenItsNameWasTakenMeanw
     Recorder rec;
     rec.hook = [&](IM_ConvertTask*, const QString& name) {
       if (name == QLatin1String("start")) {
-        if (c.folder) ASSERT_TRUE(QDir().mkpath(output));
+        if (c.folder) {
+          ASSERT_TRUE(QDir().mkpath(output));
+        }
         ASSERT_TRUE(testsupport::writeFile(usersFile, "the user's own"));
       }
     };
@@ -362,7 +364,9 @@ TEST_F(ConvertTaskTest, OnlyTheFileTheUserChoseToReplaceIsReplaced) {
     const QString saved =
         c.replaced ? target : out(QFileInfo(target).completeBaseName() + QStringLiteral("(1).mp4"));
     EXPECT_EQ(task->outputFile(), saved);
-    if (!c.replaced) EXPECT_EQ(testsupport::readFile(target), QByteArray("the user's own"));
+    if (!c.replaced) {
+      EXPECT_EQ(testsupport::readFile(target), QByteArray("the user's own"));
+    }
     const Probed p = ffprobe(saved, true);
     EXPECT_TRUE(p.stream(QStringLiteral("video")));
     QStringList left = folderEntries(dir_.path());
