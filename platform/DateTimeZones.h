@@ -2,8 +2,8 @@
 // The zones of QDateTime's constructors and factories in the form each Qt
 // takes without complaint: Qt 6.5 gave QTimeZone the constants UTC and
 // LocalTime and later versions deprecate the Qt::TimeSpec forms, while
-// Qt 6.4 has only the time specs (a QTimeZone there would make a date of
-// another spec, Qt::TimeZone). The same moment and spec either way.
+// Qt 6.4 has only the Qt::TimeSpec values (a QTimeZone there would make a
+// date of the Qt::TimeZone kind). The same moment and kind either way.
 //
 //   QDateTime(date, time, kUtcZone)
 //   QDateTime::fromSecsSinceEpoch(seconds, kUtcZone)
