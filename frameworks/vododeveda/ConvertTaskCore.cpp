@@ -976,8 +976,9 @@ void ConvertTaskCore::onFinished(TaskRunner* runner, int index, const TaskRunner
     // with the time where its first stream ended (an attached cover's only
     // frame, a sound that stops before the picture). Short of the plan, the
     // file itself is measured.
-    double written = r.lastOutTime >= 0 ? r.lastOutTime : writtenLength(job.outputPath);
-    if (expected > 0 && written >= 0 && written < OutputLengthCheck::shortestAccepted(expected))
+    const bool reported = r.lastOutTime >= 0;
+    double written = reported ? r.lastOutTime : writtenLength(job.outputPath);
+    if (reported && expected > 0 && written < OutputLengthCheck::shortestAccepted(expected))
       written = std::max(written, writtenLength(job.outputPath));
     const QString shortBy = OutputLengthCheck::judge(job, expected, written);
     if (!shortBy.isEmpty()) {
