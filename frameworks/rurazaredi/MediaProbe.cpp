@@ -16,7 +16,9 @@ extern "C" {
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
+#include <QPair>
 #include <QTimeZone>
 
 #include <cmath>
@@ -310,8 +312,10 @@ void fillInfo(OVMediaFileInfo& info, const AVFormatContext* ctx, qint64 fileSize
   }
   // One video stream without a rate of its own gets what the audio leaves
   // of the whole.
-  if (videoCount == 1 && onlyVideoWithoutRate && bitrate > audioBits)
+  if (videoCount == 1 && onlyVideoWithoutRate && bitrate > audioBits) {
     onlyVideoWithoutRate->setBitRate(clampToInt32(double(bitrate - audioBits)));
+    onlyVideoWithoutRate->setBitRateEstimated(true);
+  }
 
   if (coverArt) metadata.insert(QStringLiteral("cover_art"), true);
   info.setMetadata(metadata);
@@ -449,6 +453,88 @@ OVMediaFileInfoPtr ProbeMediaFile(const QString& path, const ProbeOptions& optio
     info->setCreationTime(birth.isValid() ? birth : fi.lastModified());
   }
   return info;
+}
+
+namespace {
+
+struct CountedRate {
+  qint64 size = 0;
+  qint64 changed = 0;  // nanoseconds
+  int32_t rate = 0;
+};
+
+QMutex countedRatesLock;
+QHash<QPair<QString, int>, CountedRate> countedRates;
+
+int32_t countStreamPackets(const QByteArray& url, int streamIndex, int timeoutMs) {
+  InterruptState state;
+  state.deadline = QDeadlineTimer(std::max(1, timeoutMs));
+  FormatInput input;
+  input.ctx = avformat_alloc_context();
+  if (!input.ctx) return 0;
+  input.ctx->interrupt_callback.callback = interruptCallback;
+  input.ctx->interrupt_callback.opaque = &state;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  const int err = avformat_open_input(&input.ctx, url.constData(), nullptr, &opts);
+  av_dict_free(&opts);
+  if (err < 0) {
+    input.ctx = nullptr;
+    return 0;
+  }
+  if (streamIndex < 0 || unsigned(streamIndex) >= input.ctx->nb_streams) return 0;
+  for (unsigned i = 0; i < input.ctx->nb_streams; ++i)
+    if (int(i) != streamIndex) input.ctx->streams[i]->discard = AVDISCARD_ALL;
+  const AVStream* st = input.ctx->streams[streamIndex];
+  AVPacket* pkt = av_packet_alloc();
+  if (!pkt) return 0;
+  int64_t bytes = 0;
+  int64_t first = AV_NOPTS_VALUE;
+  int64_t last = AV_NOPTS_VALUE;
+  int ret = 0;
+  while ((ret = av_read_frame(input.ctx, pkt)) >= 0) {
+    if (pkt->stream_index == streamIndex) {
+      bytes += pkt->size;
+      const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (ts != AV_NOPTS_VALUE) {
+        if (first == AV_NOPTS_VALUE || ts < first) first = ts;
+        const int64_t end = ts + std::max<int64_t>(0, pkt->duration);
+        if (last == AV_NOPTS_VALUE || end > last) last = end;
+      }
+    }
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  // Only a reading that reached the end counts: a part is no average.
+  if (ret != AVERROR_EOF || state.timedOut || first == AV_NOPTS_VALUE || last <= first) return 0;
+  const double seconds = double(last - first) * av_q2d(st->time_base);
+  if (!(seconds > 0)) return 0;
+  return clampToInt32(double(bytes) * 8.0 / seconds);
+}
+
+}  // namespace
+
+int32_t ProbeStreamBitRateFromPackets(const QString& path, int streamIndex, int timeoutMs) {
+  if (path.isEmpty() || streamIndex < 0) return 0;
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const QByteArray name = QFile::encodeName(absolute);
+  struct stat st {};
+  // Only a regular file: a pipe or a device could block the reading.
+  if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return 0;
+  const qint64 changed = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const QPair<QString, int> key(absolute, streamIndex);
+  {
+    QMutexLocker lock(&countedRatesLock);
+    const auto it = countedRates.constFind(key);
+    if (it != countedRates.constEnd() && it->size == qint64(st.st_size) && it->changed == changed) return it->rate;
+  }
+  if (timeoutMs <= 0) return 0;
+  ProbeInstallFFmpegLogging();
+  // "file:" keeps names with a colon from reading as other protocols.
+  const int32_t rate = countStreamPackets("file:" + name, streamIndex, timeoutMs);
+  QMutexLocker lock(&countedRatesLock);
+  countedRates.insert(key, {qint64(st.st_size), changed, rate});
+  return rate;
 }
 
 OVMediaFileInfoPtr ProbeMediaData(const QByteArray& data, const QString& nameHint, const ProbeOptions& options) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 
 struct ProbeOptions {
   int timeoutMs = 15000;                       // the whole probe, opening included
@@ -25,6 +26,17 @@ OVMediaFileInfoPtr ProbeMediaFile(const QString& path, const ProbeOptions& optio
 // format by its extension and becomes the info's filePath.
 OVMediaFileInfoPtr ProbeMediaData(const QByteArray& data, const QString& nameHint,
                                   const ProbeOptions& options = {});
+
+// The average bit rate of one stream of a file (`streamIndex` as the probe
+// numbers streams), in bits per second, counted from its packets: their
+// bytes over the time they span. For streams whose container records no rate
+// (most Matroska and WebM audio). Reads the whole file, so it is asked only
+// when a decision needs the rate; the answer is remembered for the file as it
+// is (path, size, time of change), a failure too, so that a slow file is not
+// read again for every question. 0 when the file cannot be read to its end
+// within `timeoutMs` or the stream has no timed packets. A `timeoutMs` of 0
+// answers only from what was remembered and reads nothing.
+int32_t ProbeStreamBitRateFromPackets(const QString& path, int streamIndex, int timeoutMs = 5000);
 
 // Sends FFmpeg's messages (errors and worse) to the logger at debug level,
 // a limited number per minute. Called by the probes; safe to call again.

@@ -26,6 +26,9 @@ class IM_StreamInfo {
 
   int32_t ID() const { return id_; }          // the stream's id within its source
   int32_t bitRate() const { return bitRate_; }  // bits per second; 0 unknown
+  // The rate is the file's total less the other streams' known rates, not
+  // the stream's own (a container that records none): at most what it is.
+  bool bitRateEstimated() const { return bitRateEstimated_; }
   uint32_t fourCC() const { return fourCC_; }   // codec code ('H264', 'AAC ', …)
   QString codecName() const { return codecName_; }  // the decoder's name ("h264")
   QString languageCode() const { return languageCode_; }  // ISO 639 code as the source gives it; "" none
@@ -36,6 +39,7 @@ class IM_StreamInfo {
 
   void setID(int32_t v) { id_ = v; }
   void setBitRate(int32_t v) { bitRate_ = v; }
+  void setBitRateEstimated(bool v) { bitRateEstimated_ = v; }
   void setFourCC(uint32_t v) { fourCC_ = v; }
   void setCodecName(const QString& v) { codecName_ = v; }
   void setLanguageCode(const QString& v) { languageCode_ = v; }
@@ -47,6 +51,7 @@ class IM_StreamInfo {
  private:
   int32_t id_ = 0;
   int32_t bitRate_ = 0;
+  bool bitRateEstimated_ = false;
   uint32_t fourCC_ = 0;
   QString codecName_;
   QString languageCode_;

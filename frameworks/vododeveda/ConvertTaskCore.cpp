@@ -754,25 +754,41 @@ bool ConvertTaskCore::preparePlan(Plan* plan, QString* reason) {
   }
 
   // A merge: every source is made into a segment with the merge item's
-  // parameters, then the segments are joined without encoding again. When
-  // the merge item says both streams copy, the sources are copied.
+  // parameters, then the segments are joined without encoding again. One
+  // merged file has one encoding: a kind of stream is copied only where the
+  // merge item asks for copies and every source would copy it unchanged
+  // under the merge's record; where one source must encode it (a bit rate
+  // chosen below its stream's, another picture size), every source does.
   const tagMediaInfo* info = item->mediaInfo();
-  const bool copyStreams = info->bDecVideoStreamLossless && info->bDecAudioStreamLossless;
+  bool copyVideo = info->bDecVideoStreamLossless != 0;
+  bool copyAudio = info->bDecAudioStreamLossless != 0;
   ConversionOptions segmentOptions = options;
   segmentOptions.forcedParams = item->encodeParam();
   segmentOptions.exportChapters = false;
+  const auto segmentSource = [&](const IM_MediaItemPtr& child) {
+    IM_MediaItemPtr source = child->copy();
+    source->mediaInfo()->bDecVideoStreamLossless = copyVideo ? 1 : 0;
+    source->mediaInfo()->bDecAudioStreamLossless = copyAudio ? 1 : 0;
+    return source;
+  };
+  if (copyVideo || copyAudio) {
+    for (const IM_MediaItemPtr& child : item->children()) {
+      if (!child) continue;
+      const PlannedStreamCopies copies = PlanStreamCopies(*segmentSource(child), segmentOptions);
+      copyVideo = copyVideo && copies.video;
+      copyAudio = copyAudio && copies.audio;
+    }
+    IM_Logger::share().info(QStringLiteral("ConvertTask: the merge copies video %1, audio %2")
+                                .arg(int(copyVideo))
+                                .arg(int(copyAudio)));
+  }
   QStringList segments;
   int number = 0;
   for (const IM_MediaItemPtr& child : item->children()) {
     ++number;
     if (!child) continue;
     if (!checkSource(*child, output, reason)) return false;
-    IM_MediaItemPtr source = child;
-    if (copyStreams) {
-      source = child->copy();
-      source->mediaInfo()->bDecVideoStreamLossless = 1;
-      source->mediaInfo()->bDecAudioStreamLossless = 1;
-    }
+    const IM_MediaItemPtr source = segmentSource(child);
     const QString segment = temporaryPath(outputFolder, token, QStringLiteral("part%1").arg(number), extension);
     if (!addJob(*source, segment, segmentOptions, true)) {
       *reason = QStringLiteral("Source %1 of the merge cannot be converted: %2").arg(number).arg(*reason);

@@ -461,6 +461,8 @@ class Builder {
   // The rates the job would encode at (see PlanOutputBitrates); nothing is
   // written, opened or logged.
   PlannedBitrates planBitrates();
+  // The copy decision alone (see PlanStreamCopies).
+  PlannedStreamCopies planCopies();
   // The picture part alone, for a player that decodes the source itself
   // (see BuildPreviewFilterGraph).
   PreviewFilterGraph buildPreview();
@@ -522,6 +524,7 @@ class Builder {
   bool preview_ = false;
   // Only the rates are wanted: no reading ahead in a title, no logging.
   bool plan_ = false;
+  bool learnRates_ = false;  // a plan that may read a source to learn its bit rate
 
   // source
   QString sourcePath_;
@@ -868,11 +871,10 @@ void Builder::decideCopies() {
     if (dvdOutput_)
       fits = fits && EncoderCodecIDForFourCC(codec) == AV_CODEC_ID_MPEG2VIDEO && info_.nWidth == 720 &&
              (info_.nHeight == 480 || info_.nHeight == 576);
-    // A bit rate the user chose below the stream's is kept only by encoding.
-    // Merge segments copy as the merge decided: its record holds the first
-    // source's own rate, not a choice.
-    const bool keepsBitrate = options_.forcedParams ||
-                              !ChosenBitrateBelowStream(params_, kEncAutoVideoBitrate, info_.nVideoBitrate);
+    // A bit rate the user chose below the stream's (or where the stream's is
+    // not known) is kept only by encoding; a merge segment follows the
+    // merge's record like any other output.
+    const bool keepsBitrate = !ChosenBitrateBelowStream(params_, kEncAutoVideoBitrate, item_, !plan_ || learnRates_);
     copyVideo_ = !edits && sameCodec && sameSize && sameRate && keepsBitrate && fits && v.nResizeStyle <= 1;
     if (!copyVideo_ && !plan_)
       IM_Logger::share().info(QStringLiteral("video stream copy not possible (edits %1, codec %2, size %3, rate %4, "
@@ -888,8 +890,7 @@ void Builder::decideCopies() {
     const bool sameFormat = (a.nSampleRate <= 0 || info_.nSampleRate <= 0 || a.nSampleRate == info_.nSampleRate) &&
                             (a.nChannels <= 0 || info_.nChannels <= 0 || a.nChannels == info_.nChannels);
     const bool fits = codec != 0 && ContainerAccepts(params_.dwFourCC, codec);
-    const bool keepsBitrate = options_.forcedParams ||
-                              !ChosenBitrateBelowStream(params_, kEncAutoAudioBitrate, info_.nAudioBitrate);
+    const bool keepsBitrate = !ChosenBitrateBelowStream(params_, kEncAutoAudioBitrate, item_, !plan_ || learnRates_);
     copyAudio_ = !edits && sameCodec && sameFormat && keepsBitrate && fits;
     if (!copyAudio_ && !plan_)
       IM_Logger::share().info(QStringLiteral("audio stream copy not possible; re-encoding"));
@@ -1683,6 +1684,14 @@ PlannedBitrates Builder::planBitrates() {
   return out;
 }
 
+PlannedStreamCopies Builder::planCopies() {
+  plan_ = true;
+  learnRates_ = true;
+  if (!resolveSource() || !resolveSections() || !resolveStreams()) return {};
+  decideCopies();
+  return {copyVideo_, copyAudio_};
+}
+
 void Builder::addVideoCodecOptions(QStringList& out) {
   if (!videoOut_) return;
   if (copyVideo_) {
@@ -1987,6 +1996,12 @@ PlannedBitrates PlanOutputBitrates(const IM_MediaItem& item) {
   const ConversionOptions options;
   Builder builder(item, QString(), options);
   return builder.planBitrates();
+}
+
+PlannedStreamCopies PlanStreamCopies(const IM_MediaItem& item, const ConversionOptions& options) {
+  if (!item.mediaInfo() || (!item.encodeParam() && !options.forcedParams)) return {};
+  Builder builder(item, QString(), options);
+  return builder.planCopies();
 }
 
 PreviewFilterGraph BuildPreviewFilterGraph(const IM_MediaItem& item, const QString& temporaryFolder) {

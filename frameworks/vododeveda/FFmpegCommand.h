@@ -72,6 +72,16 @@ struct PlannedBitrates {
 };
 PlannedBitrates PlanOutputBitrates(const IM_MediaItem& item);
 
+// Whether the job BuildConversionJob would make with these options copies
+// the source's video and audio streams as they are. Nothing is written or
+// logged; a source stream whose bit rate is not recorded may be read to
+// learn it when the record holds a chosen rate.
+struct PlannedStreamCopies {
+  bool video = false;
+  bool audio = false;
+};
+PlannedStreamCopies PlanStreamCopies(const IM_MediaItem& item, const ConversionOptions& options);
+
 // The job joining already-encoded segments (same codecs and parameters) into
 // one file without re-encoding; `listFile` is written by the caller from
 // ConcatListText().

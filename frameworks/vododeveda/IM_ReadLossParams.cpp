@@ -217,7 +217,7 @@ class Reader {
     if (width <= 0 || height <= 0 || !(fps > 0)) return why("video %1 has no known picture size or rate", code);
     if (p_.video.nWidth != width || p_.video.nHeight != height || !sameRate(p_.video.dFrameRate, fps))
       return why("the record's picture differs from video %1", code);
-    if (ChosenBitrateBelowStream(p_, kEncAutoVideoBitrate, stream->bitRate()))
+    if (ChosenBitrateBelowStream(p_, kEncAutoVideoBitrate, item_))
       return why("the record asks for a lower bit rate than video %1 has", code);
 
     ProfileLevel pl;
@@ -265,7 +265,7 @@ class Reader {
     if (facts.sampleRate <= 0 || facts.channels <= 0) return why("audio %1 has no known rate or channels", code);
     if (p_.audio.nSampleRate != facts.sampleRate || p_.audio.nChannels != facts.channels)
       return why("the record's sound differs from audio %1", code);
-    if (ChosenBitrateBelowStream(p_, kEncAutoAudioBitrate, stream->bitRate()))
+    if (ChosenBitrateBelowStream(p_, kEncAutoAudioBitrate, item_))
       return why("the record asks for a lower bit rate than audio %1 has", code);
     if (device_) {
       const DeviceAudio* limits = nullptr;
@@ -337,14 +337,54 @@ QString writtenCode(const QStringList& list, uint32_t recordCode, bool (*encodab
 
 }  // namespace
 
-bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, int64_t streamBitrate) {
+namespace {
+
+// How long learning a stream's rate from its file may take before the choice
+// is simply encoded.
+constexpr int kLearnRateTimeoutMs = 5000;
+
+int64_t chosenRate(const tagEncodeParamEx& record, int32_t bit) {
   int64_t chosen = 0;
   if (bit == kEncAutoVideoBitrate)
     chosen = record.video.nBitrate;
   else if (bit == kEncAutoAudioBitrate)
     chosen = record.audio.nBitrate;
-  if (IsAutomaticOfEncParam(&record, bit) || chosen <= 0 || streamBitrate <= 0) return false;
+  return IsAutomaticOfEncParam(&record, bit) ? 0 : chosen;
+}
+
+}  // namespace
+
+bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, int64_t streamBitrate) {
+  const int64_t chosen = chosenRate(record, bit);
+  if (chosen <= 0) return false;
+  if (streamBitrate <= 0) return true;  // a copy could keep any rate
   return chosen / 1000 < streamBitrate / 1000;
+}
+
+bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, const IM_MediaItem& item,
+                              bool mayReadFile) {
+  if (chosenRate(record, bit) <= 0) return false;
+  const bool video = bit == kEncAutoVideoBitrate;
+  const tagMediaInfo* info = item.mediaInfo();
+  const int id = video ? item.iDOfSelectedVideoStream() : item.iDOfSelectedAudioStream();
+  int64_t rate = video ? info->nVideoBitrate : info->nAudioBitrate;
+  // A rate estimated from the file's total may hold other streams' bytes
+  // too: a choice equal to the stream's own would look below it.
+  if (const ProgramInfoPtr program = item.programInfo()) {
+    const auto own = [&rate](const auto& stream) {
+      if (stream && stream->bitRateEstimated())
+        rate = 0;
+      else if (stream && stream->bitRate() > 0)
+        rate = stream->bitRate();
+    };
+    if (video)
+      own(program->videoStreamInfos().itemWithID(id));
+    else
+      own(program->audioStreamInfos().itemWithID(id));
+  }
+  if (rate <= 0 && id >= 0 && item.mediaType() == IM_MediaItem::kMediaTypeFile)
+    rate = ProbeStreamBitRateFromPackets(item.mediaPath(), id, mayReadFile ? kLearnRateTimeoutMs : 0);
+  return ChosenBitrateBelowStream(record, bit, rate);
 }
 
 QStringList LosslessVideoEncoders(const FormatItem& format, const tagEncodeParamEx& record) {

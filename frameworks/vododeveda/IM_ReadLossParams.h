@@ -30,10 +30,20 @@ QStringList LosslessVideoEncoders(const FormatItem& format, const tagEncodeParam
 QStringList LosslessAudioEncoders(const FormatItem& format, const tagEncodeParamEx& record);
 
 // True when the record holds a bit rate the user chose (`bit`, that is
-// kEncAutoVideoBitrate or kEncAutoAudioBitrate, is clear) below
-// `streamBitrate`, the source stream's own: a copy keeps the stream's rate
-// and would not honour the choice, so that stream is encoded. Rates are bits
-// per second, compared in whole kilobits per second as the settings offer
-// them; a rate not known (0 or less) on either side asks for nothing. An
-// automatic rate, still open or fitted by Smart-Fit, never does.
+// kEncAutoVideoBitrate or kEncAutoAudioBitrate, is clear) that a copy of the
+// stream would not keep: below `streamBitrate`, the source stream's own, or
+// with the stream's rate not known (0 or less), since a copy then may keep
+// any rate. That stream is encoded. Rates are bits per second, compared in
+// whole kilobits per second as the settings offer them. A record rate not set
+// (0 or less), or an automatic one, still open or fitted by Smart-Fit, asks
+// for nothing.
 bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, int64_t streamBitrate);
+
+// The same for the item's selected video (kEncAutoVideoBitrate) or audio
+// stream. Where the source records no rate for it (most Matroska and WebM
+// streams) and the record holds a choice, the rate is learned from the
+// file's packets; only when even that fails does the choice ask for an
+// encode. Automatic rates never read the file; without `mayReadFile` only a
+// rate learned before is used.
+bool ChosenBitrateBelowStream(const tagEncodeParamEx& record, int32_t bit, const IM_MediaItem& item,
+                              bool mayReadFile = true);

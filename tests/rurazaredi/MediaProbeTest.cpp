@@ -372,3 +372,44 @@ TEST(MediaProbe, LanguageNames) {
   EXPECT_EQ(ProbeNormalizedLanguageCode(QStringLiteral(" ENG")), QStringLiteral("eng"));
   EXPECT_EQ(ProbeNormalizedLanguageCode(QStringLiteral("und")), QString());
 }
+
+namespace {
+
+// A stream's rate counted from its packets, for containers that record none:
+// the packets' bytes over their span, learned again when the file changes,
+// and nothing from a path that is no regular file.
+TEST(MediaProbe, StreamRateCountedFromPackets) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("rates.mkv"));
+  // 3 s of Opus at a constant 160, later 48 kbit/s; Matroska records no
+  // stream rate and Opus has no fixed one for the probe to work out.
+  auto make = [&](const char* rate) {
+    return runProgram("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "anoisesrc=d=3:r=48000", "-ac", "2",
+                                 "-c:a", "libopus", "-vbr", "off", "-b:a", rate, path}) == 0;
+  };
+  ASSERT_TRUE(make("160k"));
+  const OVMediaFileInfoPtr info = ProbeMediaFile(path);
+  ASSERT_TRUE(info->isValid());
+  ASSERT_EQ(onlyProgram(info)->audioStreamInfos().itemAtIndex(0)->bitRate(), 0) << "the container records none";
+  EXPECT_EQ(ProbeStreamBitRateFromPackets(path, 0, 0), 0) << "nothing learned yet, nothing read";
+  const int first = ProbeStreamBitRateFromPackets(path, 0);
+  EXPECT_NEAR(first, 160000, 8000);
+  EXPECT_EQ(ProbeStreamBitRateFromPackets(path, 0, 0), first) << "remembered";
+  EXPECT_EQ(ProbeStreamBitRateFromPackets(path, 1), 0) << "no such stream";
+
+  // Rewritten in place: learned anew (a later time of change, another size).
+  const qint64 before = QFileInfo(path).size();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(make("48k"));
+  ASSERT_NE(QFileInfo(path).size(), before);
+  EXPECT_NEAR(ProbeStreamBitRateFromPackets(path, 0), 48000, 4000);
+
+  // A pipe would block a reader for good.
+  const QString fifo = dir.filePath(QStringLiteral("pipe.mkv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_EQ(ProbeStreamBitRateFromPackets(fifo, 0), 0);
+  EXPECT_EQ(ProbeStreamBitRateFromPackets(dir.filePath(QStringLiteral("missing.mkv")), 0), 0);
+}
+
+}  // namespace

@@ -693,8 +693,8 @@ TEST(FFmpegCommandArgs, StreamCopyOnlyWhenNothingForbidsIt) {
 
 // A stream the lossless decision let copy is still encoded when the record
 // holds a bit rate the user chose below the stream's own: the copy would
-// keep the stream's rate. Automatic rates, open or fitted by Smart-Fit, and
-// merge segments copy as decided.
+// keep the stream's rate. Automatic rates, open or fitted by Smart-Fit, copy
+// as decided; a merge segment follows the merge's record like any output.
 TEST(FFmpegCommandArgs, ChosenBitRatesBelowTheStreamsAreEncoded) {
   const auto probeItem = itemFor(testsupport::fixtureMp4());
   ASSERT_TRUE(probeItem);
@@ -720,7 +720,10 @@ TEST(FFmpegCommandArgs, ChosenBitRatesBelowTheStreamsAreEncoded) {
       {"audio equal in whole kbit/s", v, a / 1000 * 1000, 0, 0, false, true, true},
       {"audio above", v, a * 2, 0, 0, false, true, true},
       {"audio below, fitted by Smart-Fit", v, a / 2, kEncAutoAudioBitrate, kEncAutoAudioBitrate, false, true, true},
-      {"both below in a merge segment", v / 2, a / 2, 0, 0, true, true, true},
+      // A merge's record holds what the user chose for the whole file.
+      {"both below in a merge segment", v / 2, a / 2, 0, 0, true, false, false},
+      {"both below in a merge segment, automatic", v / 2, a / 2, kEncAutoVideoBitrate | kEncAutoAudioBitrate, 0,
+       true, true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -169,6 +169,49 @@ TEST_F(LossParamsTest, ChosenBitRatesBelowTheStreamsAreNotCopied) {
   }
 }
 
+// Matroska records no stream rate: the probe estimates the picture's from
+// the file's total and knows nothing of the sound's. A chosen rate is then
+// judged against the stream's rate counted from its packets.
+TEST(LossParams, ChosenRatesOnStreamsWithoutARecordedRate) {
+  const QString path = testsupport::ffmpegFixture(
+      QStringLiteral("lossless-unrecorded-rates.mkv"),
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3,noise=alls=12:allf=t", "-f", "lavfi", "-i",
+       "anoisesrc=d=3:r=44100", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "400k", "-pix_fmt",
+       "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest"});
+  const IM_MediaItemPtr item = fileItem(path);
+  ASSERT_TRUE(item);
+  const auto video = item->programInfo()->videoStreamInfos().itemWithID(item->iDOfSelectedVideoStream());
+  const auto audio = item->programInfo()->audioStreamInfos().itemWithID(item->iDOfSelectedAudioStream());
+  ASSERT_TRUE(video && audio);
+  ASSERT_EQ(audio->bitRate(), 0);
+  ASSERT_TRUE(video->bitRateEstimated());
+  const int v = ProbeStreamBitRateFromPackets(path, video->ID());
+  const int a = ProbeStreamBitRateFromPackets(path, audio->ID());
+  ASSERT_GT(a, 100000);
+  ASSERT_GT(video->bitRate() - v, a / 2) << "the estimate holds the sound's bytes too";
+  struct Row {
+    const char* what;
+    int videoRate, audioRate;
+    int automatic;
+    int expected;
+  };
+  const Row rows[] = {
+      {"audio chosen below its counted rate", v, 32000, 0, 0x1},
+      {"audio chosen above its counted rate", v, 2 * a, 0, 0x101},
+      {"audio below but automatic", v, 32000, kEncAutoAudioBitrate, 0x101},
+      {"video chosen below its counted rate", v / 2, a, 0, 0x100},
+      {"video chosen at its own rate, below the estimate", v / 1000 * 1000 + 1000, a, 0, 0x101},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto p = record({"MMP4", "H264", 320, 240, 25.0, "AAC ", 44100, 2});
+    p->encAutoFlag = r.automatic;
+    p->video.nBitrate = r.videoRate;
+    p->audio.nBitrate = r.audioRate;
+    EXPECT_EQ(read(p.get(), {"AAC "}, {"H264"}, QString(), item.get()), r.expected);
+  }
+}
+
 TEST_F(LossParamsTest, AutomaticFourCCMatching) {
   // A format naming H.264 by another code.
   auto p = record({"MMP4", "AVC1", 320, 240, 25.0, "mp4a", 44100, 2});
