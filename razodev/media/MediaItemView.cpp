@@ -15,6 +15,7 @@
 #include "Bundle.h"
 #include "ImageNamed.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -175,6 +176,9 @@ MediaItemView::MediaItemView(QWidget* parent) : QWidget(parent) {
   applyKindLook(0);
   layoutParts();
   leaveFocusToList();
+  // The VR pop-up's list window tells the row when it has closed.
+  vrPopUpList_ = vrModePopBtn_->view()->window();
+  vrPopUpList_->installEventFilter(this);
 }
 
 void MediaItemView::leaveFocusToList() {
@@ -450,6 +454,11 @@ bool MediaItemView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (opens) controller_->vrPopUpWillOpen();
   }
+  // The list closed, on a choice or not (Escape, a click beside it): the row
+  // hears of it after the closing click or key has done its work, so that a
+  // chosen entry has reached the row first.
+  if (watched == vrPopUpList_ && event->type() == QEvent::Hide && controller_)
+    QMetaObject::invokeMethod(controller_, &MediaItemViewCtr::vrPopUpDidClose, Qt::QueuedConnection);
   return QWidget::eventFilter(watched, event);
 }
 

@@ -127,6 +127,7 @@ class MediaItemView : public QWidget {
   MGPullDownButton* audioTrackMGPopBtn_ = nullptr;
   CustomPopUpButton* audioTrackPopBtn_ = nullptr;
   CustomPopUpButton* vrModePopBtn_ = nullptr;
+  QWidget* vrPopUpList_ = nullptr;  // the VR pop-up's list window (its child)
   CustomerProgressView* progressIndicatorView_ = nullptr;
   BackGroundFrameView* paramView_ = nullptr;
   MediaItemInfoBox* originalBox_ = nullptr;

@@ -800,6 +800,7 @@ void MediaItemViewCtr::initVRModeSettingMenu() {
   state_.vrEntries = entries;
   state_.vrSelectedIndex = 0;
   ++state_.vrRevision;
+  vrPlaceholderAside_ = false;
   hasVideoModeMenu_ = true;
   if (mediaItem_ && !mediaItem_->hasVideo()) state_.vrPopUp.hidden = true;
   sync();
@@ -838,8 +839,10 @@ void MediaItemViewCtr::updateVideoMode(int mode) {
   bool placeholder = false;
   for (const MediaItemViewState::MenuEntry& e : state_.vrEntries)
     placeholder = placeholder || e.kind == MediaItemViewState::MenuEntry::Placeholder;
-  if (mode == 0 && placeholder) return;
+  // The placeholder standing aside for an open list still stands for "no mode".
+  if (mode == 0 && (placeholder || vrPlaceholderAside_)) return;
   if (placeholder) removeVRPlaceholder();
+  vrPlaceholderAside_ = false;
   if (mediaItem_) setVRMode(*mediaItem_, mode);
   selectVRMode(mode);
   if (mediaItem_ && shouldHandleVRSuffix(*mediaItem_)) state_.title = dstVRTitle(*mediaItem_);
@@ -851,6 +854,8 @@ void MediaItemViewCtr::clickVRVideoModeSetting(const QString& title) {
   for (const auto& [number, name] : getVideoModeDic())
     if (name == title) mode = number;
   if (mode < 0 || !mediaItem_) return;
+  // The item has a mode from now on: the placeholder does not come back.
+  vrPlaceholderAside_ = false;
   setVRMode(*mediaItem_, mode);
   selectVRMode(mode);
   refreshTitleField();
@@ -880,7 +885,24 @@ void MediaItemViewCtr::vrPopUpWillOpen() {
   for (const MediaItemViewState::MenuEntry& e : state_.vrEntries)
     placeholder = placeholder || e.kind == MediaItemViewState::MenuEntry::Placeholder;
   if (!placeholder) return;
+  // Out of the choices while the list is open; vrPopUpDidClose brings it back
+  // unless a mode was chosen.
   removeVRPlaceholder();
+  vrPlaceholderAside_ = true;
+  sync();
+}
+
+void MediaItemViewCtr::vrPopUpDidClose() {
+  if (vrPlaceholderAside_) {
+    // Closed without a mode: the item still has none, and the box says so
+    // (not the first mode, which took the placeholder's place).
+    vrPlaceholderAside_ = false;
+    state_.vrEntries.prepend(
+        {MediaItemViewState::MenuEntry::Placeholder, localized("Video Mode..."), false});
+    state_.vrSelectedIndex = 0;
+    ++state_.vrRevision;
+  }
+  // The box shows the row's own entry, whatever the list last pointed at.
   sync();
 }
 

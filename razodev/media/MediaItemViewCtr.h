@@ -181,9 +181,13 @@ class MediaItemViewCtr : public QObject,
   void clickChangeAudio(CMMenuItem* item);
   void clickVRVideoModeSetting(const QString& title);
   void openVideoModeSettingWindow();
-  // An entry of the VR pop-up was chosen / its list is about to open.
+  // An entry of the VR pop-up was chosen / its list is about to open / its
+  // list has closed (after the choice, when there was one). The placeholder
+  // stands aside while the list is open and comes back when it closes on an
+  // item that still has no mode.
   void chooseVRPopUpEntry(int index);
   void vrPopUpWillOpen();
+  void vrPopUpDidClose();
 
   // ---- the metadata editor ----
   void metaDataInfoCtrlShowNameDidChanged(QObject* editor, const QString& name) override;
@@ -262,6 +266,8 @@ class MediaItemViewCtr : public QObject,
   QString strThunmbnailPath_;
   bool isSelected_ = false;
   bool hasVideoModeMenu_ = false;
+  // The VR placeholder is out of the pop-up only while its list is open.
+  bool vrPlaceholderAside_ = false;
   bool isBurn_ = false;
   bool isMerge_ = false;
   bool isWillDelete_ = false;

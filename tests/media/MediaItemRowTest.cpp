@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "BackGroundFrameView.h"
 #include "CMMenu.h"
@@ -20,6 +22,7 @@
 #include "CustomerProgressView.h"
 #include "EncFormatMgr.h"
 #include "GolobFun.h"
+#include "InputTargets.h"
 #include "MGHoverButton.h"
 #include "LoadSubtitleManager.h"
 #include "MGPullDownButton.h"
@@ -845,6 +848,93 @@ TEST(MediaItemRowMenuTest, VRModeMenu) {
   EXPECT_EQ(g.s().vrEntries.at(checked).title, QStringLiteral("2D 360"));
   EXPECT_EQ(g.s().vrSelectedIndex, checked);
   EXPECT_EQ(g.s().vrEntries.first().title, QStringLiteral("2D 180")) << "no placeholder for a VR item";
+}
+
+// The VR pop-up opened and closed without a choice (Escape, a click beside
+// its list) shows what the item holds: the placeholder while it has no mode,
+// its mode once one was chosen. Clicks and keys come through the window
+// system, as the pointer and keyboard give them.
+TEST(MediaItemRowMenuTest, AVRPopUpClosedWithoutAChoiceShowsTheItemsOwnMode) {
+  Fixture f;
+  f.item->setFormatId(kFormatVive);
+  ASSERT_TRUE(f.row->hasVideoModeMenu());
+  Shown shown(f.row.get());
+  CustomPopUpButton* pop = shown.view->vrModePopBtn();
+  QAbstractItemView* items = pop->view();
+  QWidget* list = items->window();  // the pop-up's own window
+  ASSERT_NE(list, &shown.window);
+  const auto click = [&](QWidget* on, const QPoint& at) {
+    QTest::mouseClick(shown.window.windowHandle(), Qt::LeftButton, {}, on->mapTo(&shown.window, at));
+  };
+  // Opens the list with a click; it holds the six modes, the separator and
+  // "Setting...", not the placeholder.
+  const auto open = [&](const char* when) {
+    click(pop, pop->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 10000)) << when;
+    EXPECT_EQ(QApplication::activePopupWidget(), list) << when;
+    ASSERT_EQ(pop->count(), 8) << when;
+    EXPECT_EQ(pop->itemText(0), QStringLiteral("2D 180")) << when;
+  };
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } closes[] = {
+      {"Escape", [&] { ASSERT_TRUE(testsupport::keyClickIntoWindow(list, Qt::Key_Escape)); }},
+      {"a click beside the list",
+       [&] {
+         // The row's picture, away from the pop-up and its list.
+         const QPoint at = shown.view->thumbnailFrame().topLeft() + QPoint(3, 3);
+         ASSERT_FALSE(list->frameGeometry().contains(shown.view->mapToGlobal(at)));
+         click(shown.view, at);
+       }},
+  };
+  // Shows what the row shows once the list has closed (and the row has
+  // heard of it).
+  const auto closeWith = [&](const auto& c) {
+    c.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 10000)) << c.how;
+    QCoreApplication::sendPostedEvents();
+  };
+
+  for (const auto& c : closes) {
+    open(c.how);
+    // The item's facts read again while the list is open (a list does so when
+    // its picture or format changes) leave it without a mode.
+    f.row->updateMediaItem();
+    closeWith(c);
+    EXPECT_EQ(pop->currentText(), QStringLiteral("Video Mode...")) << c.how;
+    EXPECT_EQ(pop->count(), 9) << c.how;
+    EXPECT_EQ(getVRMode(*f.item), 0) << c.how;
+    EXPECT_EQ(f.item->vrModeForPlayer(), 0) << c.how;
+    EXPECT_EQ(f.row->viewState().vrEntries.first().title, QStringLiteral("Video Mode...")) << c.how;
+    EXPECT_TRUE(f.list.calls.isEmpty()) << c.how;
+    for (int i = 0; i < pop->count(); ++i)
+      EXPECT_FALSE(pop->itemData(i, Qt::CheckStateRole).isValid()) << c.how << ": nothing checked at " << i;
+  }
+
+  // "3D 360 LR" clicked in the list.
+  open("before the choice");
+  const int lr360 = pop->indexOfItemWithTitle(QStringLiteral("3D 360 LR"));
+  ASSERT_GE(lr360, 0);
+  const QRect at = items->visualRect(items->model()->index(lr360, pop->modelColumn()));
+  ASSERT_TRUE(at.isValid());
+  QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {},
+                    items->viewport()->mapTo(list, at.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 10000));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(getVRMode(*f.item), 3);
+  EXPECT_EQ(f.list.calls, QStringList{"reset"});
+  EXPECT_EQ(pop->currentText(), QStringLiteral("3D 360 LR"));
+
+  for (const auto& c : closes) {
+    open(c.how);
+    closeWith(c);
+    EXPECT_EQ(pop->currentText(), QStringLiteral("3D 360 LR")) << c.how;
+    EXPECT_EQ(pop->itemData(pop->currentIndex(), Qt::CheckStateRole).toInt(), int(Qt::Checked)) << c.how;
+    EXPECT_EQ(pop->count(), 8) << c.how;
+    EXPECT_EQ(getVRMode(*f.item), 3) << c.how;
+    EXPECT_EQ(f.list.calls, QStringList{"reset"}) << c.how;
+  }
 }
 
 // ---------------------------------------------------------------- thumbnails
