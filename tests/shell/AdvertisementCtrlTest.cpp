@@ -90,6 +90,7 @@ class AdvertisementCtrlTest : public ::testing::Test {
 };
 
 TEST_F(AdvertisementCtrlTest, FinalHostDecidesAndTheAnswerIsCached) {
+  if (!testsupport::localhostResolves()) GTEST_SKIP() << "the name localhost does not resolve here (no /etc/hosts)";
   // Where the chain of redirections ends, the designated host, the answer.
   const struct {
     QByteArray lastHost;
@@ -124,6 +125,7 @@ TEST_F(AdvertisementCtrlTest, FinalHostDecidesAndTheAnswerIsCached) {
 }
 
 TEST_F(AdvertisementCtrlTest, ResponseAddressIsTheFinalOne) {
+  if (!testsupport::localhostResolves()) GTEST_SKIP() << "the name localhost does not resolve here (no /etc/hosts)";
   Chain chain;
   makeChain(chain, "localhost");
   const QUrl final = AdvertisementCtrl::syncRequestResponseURL(chain.address());

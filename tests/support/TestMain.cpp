@@ -18,7 +18,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include <arpa/inet.h>
 #include <execinfo.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -116,6 +119,22 @@ QByteArray fileSha256Hex(const QString& path) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   hash.addData(&f);
   return hash.result().toHex();
+}
+
+bool localhostResolves() {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0) return false;
+  bool loopback = false;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_family == AF_INET)
+      loopback = loopback || (ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+    else if (a->ai_family == AF_INET6)
+      loopback = loopback || IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr);
+  }
+  ::freeaddrinfo(found);
+  return loopback;
 }
 
 QByteArray fetchWithoutRedirect(const QUrl& url, int timeoutMs) {

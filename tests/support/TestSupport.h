@@ -33,6 +33,11 @@ QByteArray fileSha256Hex(const QString& path);
 // The body of a GET (redirects not followed), on the event loop; empty on failure.
 QByteArray fetchWithoutRedirect(const QUrl& url, int timeoutMs = 60000);
 
+// Whether the name "localhost" resolves to a loopback address here. Every
+// installed system lists it in /etc/hosts; a bare root made by debootstrap
+// has no such file, and tests that need a second host name skip there.
+bool localhostResolves();
+
 // Runs the Qt event loop until pred() holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 15000);
 

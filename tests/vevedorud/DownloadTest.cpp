@@ -341,6 +341,7 @@ TEST(Download, CookiesReachThePageAndItsMedia) {
 }
 
 TEST(Download, TheSitesCookiesGoToItsOwnHostOnly) {
+  if (!testsupport::localhostResolves()) GTEST_SKIP() << "the name localhost does not resolve here (no /etc/hosts)";
   VideoSite site;
   ASSERT_TRUE(site.isReady());
   // Another host (a name of its own for this machine) with a picture and a subtitle.

@@ -202,6 +202,7 @@ TEST(Cookies, EachCookieGoesOnlyWhereItBelongs) {
 }
 
 TEST(Cookies, ARedirectToAnotherHostCarriesNoCookie) {
+  if (!testsupport::localhostResolves()) GTEST_SKIP() << "the name localhost does not resolve here (no /etc/hosts)";
   testsupport::MediaHttpServer site, other;
   testsupport::MediaResource body;
   body.body = QByteArray(5000, 'x');
