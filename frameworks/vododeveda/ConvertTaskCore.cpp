@@ -314,6 +314,16 @@ void syncFile(const QString& path) {
   ::close(fd);
 }
 
+// Flushes the result of a run that has reported its end, on a worker thread.
+// ffmpeg reports its end once it has written the file, some milliseconds
+// before it has exited and been reaped: the disk writes the file meanwhile,
+// and the flush after the run (saveResult) finds little or nothing left to
+// write. That flush stays, so whatever is written after the report is on
+// the disk too before the file takes the output's name.
+void flushEarly(const QString& path) {
+  QThreadPool::globalInstance()->start([path] { syncFile(path); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -915,6 +925,15 @@ void ConvertTaskCore::launchJob(int index) {
 void ConvertTaskCore::onProgress(TaskRunner* runner, int index, const TaskRunner::Progress& p) {
   bool changed = false;
   Snapshot snap;
+  QString written;  // the result, written when the last run reports its end
+  {
+    QMutexLocker l(&lock_);
+    if (runner_.get() != runner || ending_ || canceled_) return;
+    const PlannedJob& pj = plan_.jobs[size_t(index)];
+    if (p.end && size_t(index) + 1 == plan_.jobs.size())
+      written = (pj.usedFallback ? pj.softwareJob : pj.job).outputPath;
+  }
+  if (!written.isEmpty()) flushEarly(written);
   {
     QMutexLocker l(&lock_);
     if (runner_.get() != runner || ending_ || canceled_ || p.outTime < 0) return;

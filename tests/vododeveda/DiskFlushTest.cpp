@@ -7,6 +7,7 @@
 #include "ConvertTaskTestSupport.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,15 +97,16 @@ TEST(DiskFlush, TasksFlushTheirResultsButNeverOnTheMainThread) {
   for (const QString& output : outputs) EXPECT_TRUE(QFileInfo(output).isFile()) << output.toStdString();
 
   QStringList onMainThread;
-  int resultsFlushed = 0;
+  QSet<QString> resultsFlushed;
   for (const Flush& f : recording.flushes()) {
     if (f.mainThread) onMainThread << f.path;
-    // A finished file is flushed under its work name, before it takes the output's.
+    // A finished file is flushed under its work name, before it takes the
+    // output's (once as ffmpeg reports its end, again after it has exited).
     else if (QFileInfo(f.path).absolutePath() == dir.path() && f.path.endsWith(QLatin1String(".partial.mp4")))
-      ++resultsFlushed;
+      resultsFlushed << f.path;
   }
   EXPECT_TRUE(onMainThread.isEmpty()) << onMainThread.join(QLatin1Char(' ')).toStdString();
-  EXPECT_EQ(resultsFlushed, 2);
+  EXPECT_EQ(resultsFlushed.size(), 2);
 }
 
 }  // namespace
