@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -150,7 +151,25 @@ void copyAttributes(int in, int out) {
 
 QString randomText() { return QString::number(QRandomGenerator::system()->generate64(), 36); }
 
-// A journal entry: "<pid>\n<copy path>\n".
+// A journal entry: "<pid>\n<copy path>\nlocked\n", a file of its own in
+// the journal folder. The save holds an exclusive lock (flock) on it for as
+// long as it runs, and the sweep judges a save by that lock, which it sees
+// wherever the save runs: the number names nothing here (or another
+// process) when the save runs in another PID namespace, and may pass to
+// another process once the save has ended. The entry is written under a
+// name the sweep takes for one being made ("<random>.new") with its lock
+// already taken, and shown under its own ("<random>.save") once whole: the
+// rename keeps the file and so its lock. The last line marks an entry made
+// so; those of earlier versions hold two lines and no lock.
+const char kLockedMark[] = "locked";
+
+bool lockWaiting(int fd) {
+  int r;
+  while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
+}
+
 class JournalEntry {
  public:
   bool create(const QString& copyPath, MediaFileError* error) {
@@ -160,13 +179,19 @@ class JournalEntry {
       return false;
     }
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    path_ = folder + QLatin1Char('/') + randomText() + QStringLiteral(".save");
-    Fd fd(::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                 0600));
-    const QByteArray text =
-        QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(copyPath) + '\n';
-    if (fd.get() < 0 || !writeAll(fd.get(), text.constData(), size_t(text.size())) ||
-        ::fsync(fd.get()) != 0 || !syncFolder(folder)) {
+    const QByteArray base = QFile::encodeName(folder + QLatin1Char('/') + randomText());
+    const QByteArray made = base + ".new", shown = base + ".save";
+    fd_ = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) path_ = made;
+    const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' +
+                            QFile::encodeName(copyPath) + '\n' + kLockedMark + '\n';
+    // Waiting: a sweep that looks at the entry meanwhile holds it a moment only.
+    bool ok = fd_ >= 0 && lockWaiting(fd_) &&
+              writeAll(fd_, text.constData(), size_t(text.size())) && ::fsync(fd_) == 0 &&
+              ::rename(made.constData(), shown.constData()) == 0;
+    if (ok) path_ = shown;
+    ok = ok && syncFolder(folder);
+    if (!ok) {
       const int err = errno;
       remove();
       *error = failure(4, QStringLiteral("cannot write the save journal: %1").arg(errnoText(err)));
@@ -174,14 +199,22 @@ class JournalEntry {
     }
     return true;
   }
+  // The entry goes before its lock, so that no sweep ever finds it free
+  // while its save runs.
   void remove() {
-    if (!path_.isEmpty()) ::unlink(QFile::encodeName(path_).constData());
+    if (!path_.isEmpty()) ::unlink(path_.constData());
     path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
+  JournalEntry() = default;
+  JournalEntry(const JournalEntry&) = delete;
+  JournalEntry& operator=(const JournalEntry&) = delete;
   ~JournalEntry() { remove(); }
 
  private:
-  QString path_;
+  QByteArray path_;
+  int fd_ = -1;
 };
 
 // The copy's name: hidden, recognisable, and within the name length limit.
@@ -321,22 +354,48 @@ bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFil
 int sweepLeftoverCopies() {
   const QDir journal(saveJournalFolder());
   int removed = 0;
-  for (const QFileInfo& entry : journal.entryInfoList({QStringLiteral("*.save")}, QDir::Files)) {
-    QFile file(entry.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
-    file.close();
-    const qint64 pid = lines.value(0).toLongLong();
-    // A save still running (in this or another process) keeps its copy.
-    if (pid <= 0 || pid == qint64(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno == EPERM)
-      continue;
-    const QString copy = QFile::decodeName(lines.value(1));
+  for (const QFileInfo& entry : journal.entryInfoList(
+           {QStringLiteral("*.save"), QStringLiteral("*.new")}, QDir::Files | QDir::Hidden)) {
+    const QByteArray name = QFile::encodeName(entry.absoluteFilePath());
+    const bool shown = name.endsWith(".save");
+    Fd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!copy.isEmpty() && isCopyName(copy) &&
-        ::lstat(QFile::encodeName(copy).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::unlink(QFile::encodeName(copy).constData()) == 0)
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Refused: its save runs, in this process or another, wherever that
+    // runs. Taken: held while the entry and its copy go.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Gone or replaced since it was opened: its save removed it on ending.
+    struct stat now {};
+    if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+      continue;
+    QByteArray text(64 * 1024, '\0');
+    ssize_t got;
+    while ((got = ::pread(fd.get(), text.data(), size_t(text.size()), 0)) < 0 && errno == EINTR) {
+    }
+    if (got < 0) continue;
+    text.truncate(got);
+    // The copy's path is all between the first line and the mark (a name
+    // may hold line breaks; a copy's name never ends in the mark's line).
+    const qsizetype pidEnd = text.indexOf('\n');
+    if (pidEnd < 0) continue;
+    const QByteArray markLine = QByteArray("\n") + kLockedMark + '\n';
+    const bool marked = text.endsWith(markLine);
+    if (!marked) {
+      // Made without a lock: by an earlier version, judged by its number; or
+      // being made right now (its maker about to lock it), left alone.
+      const qint64 pid = text.left(pidEnd).toLongLong();
+      if (!shown || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    }
+    const qsizetype copyEnd = marked                ? text.size() - markLine.size()
+                              : text.endsWith('\n') ? text.size() - 1
+                                                    : text.size();
+    const QByteArray copy = text.mid(pidEnd + 1, qMax<qsizetype>(0, copyEnd - pidEnd - 1));
+    struct stat cs {};
+    if (!copy.isEmpty() && isCopyName(QFile::decodeName(copy)) &&
+        ::lstat(copy.constData(), &cs) == 0 && S_ISREG(cs.st_mode) &&
+        ::unlink(copy.constData()) == 0)
       ++removed;
-    QFile::remove(entry.absoluteFilePath());
+    ::unlink(name.constData());
   }
   return removed;
 }

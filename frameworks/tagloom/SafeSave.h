@@ -7,8 +7,9 @@
 // or else a plain copy, and gets the file's permissions, owner and extended
 // attributes. After the edit it is synced and renamed over the file, and the
 // folder is synced. Before the copy is made, a journal entry (one small file
-// per save in the state folder) records its name, so that a copy left by a
-// killed process is removed by sweepLeftoverCopies() at the next start.
+// per save in the state folder, locked by the save for as long as it runs)
+// records its name, so that a copy left by a killed process is removed by
+// sweepLeftoverCopies() at the next start.
 // Saving needs free space of one file's size where there is no cloning.
 
 #include <QString>
@@ -33,7 +34,8 @@ using CopyEditor = std::function<bool(const QString& copyPath, MediaFileError* e
 bool replaceWithEditedCopy(const QString& path, const CopyEditor& edit, MediaFileError* error,
                            qint64 editablePrefix = 0);
 
-// Removes the copies of saves whose process has ended; answers how many.
+// Removes the copies of saves that have ended, told by the lock on their
+// journal entry (wherever they ran); answers how many.
 int sweepLeftoverCopies();
 
 // The journal folder (in the XDG state folder).

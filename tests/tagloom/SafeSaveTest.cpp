@@ -13,8 +13,10 @@
 
 #include <QFileInfo>
 #include <QThreadPool>
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "SafeSave.h"
 #include "TagloomTestSupport.h"
@@ -53,6 +55,39 @@ QString bigMp4() {
 QString bigFaststartMp4() {
   return testsupport::ffmpegFixture("tagloom-crash-faststart.mp4",
                                     {"-i", bigMp4(), "-c", "copy", "-movflags", "+faststart"});
+}
+
+// A save that stops at a step until told to go on, run on a thread of this
+// process or in a child process: either way its own save, journal entry
+// and lock included.
+const char* g_pauseAt = nullptr;
+int g_paused = -1;  // told when the save reached the step
+int g_resume = -1;  // read before it goes on
+
+void pauseHere(const char* step) {
+  if (std::strcmp(step, g_pauseAt) != 0) return;
+  char c = 's';
+  if (::write(g_paused, &c, 1) != 1 || ::read(g_resume, &c, 1) != 1) _exit(3);
+}
+
+// A number that names no process here.
+QByteArray nobody() {
+  QFile pidMax("/proc/sys/kernel/pid_max");
+  return pidMax.open(QIODevice::ReadOnly) ? pidMax.readAll().trimmed() : QByteArray();
+}
+
+QStringList journalEntries() {
+  return QDir(tagloom::saveJournalFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Gives a journal entry another process number, the rest kept as written.
+bool renumberEntry(const QString& entry, const QByteArray& number) {
+  QByteArray text = testsupport::readFile(entry);
+  const qsizetype end = text.indexOf('\n');
+  if (end < 0) return false;
+  text.replace(0, end, number);
+  QFile file(entry);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 bool setImmutable(const QString& folder, bool on) {
@@ -128,6 +163,184 @@ TEST(SafeSave, KilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
       EXPECT_EQ(othersIn(dir.path(), path), QStringList());
       EXPECT_EQ(QDir(tagloom::saveJournalFolder()).entryList(QDir::Files), QStringList());
     }
+  }
+}
+
+// A save in progress keeps its copy through a sweep whatever number its
+// journal entry names: a save in another PID namespace records one that
+// names nothing here (or another process). It holds its entry's lock, which
+// the sweep sees from anywhere, this very process included.
+TEST(SafeSave, ASaveInProgressKeepsItsCopyWhateverNumberItsEntryNames) {
+  const QByteArray stranger = nobody();
+  ASSERT_FALSE(stranger.isEmpty());
+  const QString source = fixtureOf(formats()[0]);
+  for (const bool inChild : {false, true}) {
+    SCOPED_TRACE(inChild ? "a save in a child process" : "a save on a thread of this process");
+    ASSERT_EQ(journalEntries(), QStringList());
+    QTemporaryDir dir;
+    const QString path = copyInto(dir, source, "song.mp3");
+    auto record = MediaMetaManager::readFileMetaData(path);
+    ASSERT_TRUE(record);
+    record->title = QStringLiteral("Saved across a sweep");
+
+    int paused[2], resume[2];
+    ASSERT_EQ(::pipe2(paused, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(resume, O_CLOEXEC), 0);
+    g_pauseAt = "after-copy";
+    g_paused = paused[1];
+    g_resume = resume[0];
+    std::atomic<bool> savedOnThread{false};
+    std::thread thread;
+    pid_t child = -1;
+    if (inChild) {
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        tagloom::setSaveStepHook(pauseHere);
+        _exit(MediaMetaManager::saveFileMetaData(path, *record) ? 0 : 1);
+      }
+    } else {
+      tagloom::setSaveStepHook(pauseHere);
+      thread =
+          std::thread([&] { savedOnThread = MediaMetaManager::saveFileMetaData(path, *record); });
+    }
+    pollfd p{paused[0], POLLIN, 0};
+    char c = 0;
+    const bool reached = ::poll(&p, 1, 30000) == 1 && ::read(paused[0], &c, 1) == 1;
+
+    const QStringList entries = journalEntries();
+    bool renumbered = false;
+    if (reached && entries.size() == 1)
+      renumbered = renumberEntry(tagloom::saveJournalFolder() + '/' + entries[0], stranger);
+    tagloom::sweepLeftoverCopies();
+    const QStringList copies = othersIn(dir.path(), path);
+    const QStringList entriesAfter = journalEntries();
+
+    // Let the save go on, whatever was seen, and wait for its end.
+    c = 'g';
+    EXPECT_EQ(::write(resume[1], &c, 1), 1);
+    bool saved = false;
+    if (inChild) {
+      int status = 0;
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+      thread.join();
+      saved = savedOnThread;
+    }
+    tagloom::setSaveStepHook(nullptr);
+    for (const int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
+
+    ASSERT_TRUE(reached) << "the save never reached after-copy";
+    ASSERT_EQ(entries.size(), 1) << entries.join(' ').toStdString();
+    ASSERT_TRUE(renumbered);
+    EXPECT_EQ(copies.size(), 1) << "the sweep took the copy of a save in progress";
+    EXPECT_EQ(entriesAfter, entries);
+    EXPECT_TRUE(saved) << "the save failed";
+    EXPECT_EQ(MediaMetaManager::readFileMetaData(path)->title, record->title);
+    EXPECT_EQ(othersIn(dir.path(), path), QStringList());
+    EXPECT_EQ(journalEntries(), QStringList());
+  }
+}
+
+// The copy of a save that ended (killed here) goes at the next sweep, even
+// when the number its entry names has passed to a live process since:
+// whether a save lives is told by its lock, not by that number. So does an
+// entry whole but still under the name it is made under (its save ended
+// before showing it).
+TEST(SafeSave, TheCopyOfAnEndedSaveGoesWhateverNumberItsEntryNames) {
+  const QString source = fixtureOf(formats()[0]);
+  const struct {
+    const char* name;
+    QByteArray number;
+    bool unshown;
+  } cases[] = {
+      {"this process", QByteArray::number(qint64(::getpid())), false},
+      {"this process's parent", QByteArray::number(qint64(::getppid())), false},
+      {"this process's parent, not shown", QByteArray::number(qint64(::getppid())), true},
+  };
+  for (const auto& live : cases) {
+    SCOPED_TRACE(live.name);
+    ASSERT_EQ(journalEntries(), QStringList());
+    QTemporaryDir dir;
+    const QString path = copyInto(dir, source, "song.mp3");
+    const QByteArray before = testsupport::readFile(path);
+    auto record = MediaMetaManager::readFileMetaData(path);
+    ASSERT_TRUE(record);
+    record->title = QStringLiteral("Never finished");
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      g_stopAt = "after-copy";
+      g_tell = fds[1];
+      tagloom::setSaveStepHook(stopHere);
+      MediaMetaManager::saveFileMetaData(path, *record);
+      _exit(0);
+    }
+    ::close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    const bool stopped = ::poll(&p, 1, 30000) == 1 && ::read(fds[0], &c, 1) == 1;
+    ::close(fds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(stopped) << "the save never reached after-copy";
+
+    const QStringList entries = journalEntries();
+    ASSERT_EQ(entries.size(), 1) << entries.join(' ').toStdString();
+    const QString entry = tagloom::saveJournalFolder() + '/' + entries[0];
+    ASSERT_TRUE(renumberEntry(entry, live.number));
+    if (live.unshown) {
+      ASSERT_TRUE(entry.endsWith(".save"));
+      ASSERT_TRUE(QFile::rename(entry, entry.chopped(5) + ".new"));
+    }
+    ASSERT_EQ(othersIn(dir.path(), path).size(), 1);
+    EXPECT_EQ(tagloom::sweepLeftoverCopies(), 1);
+    EXPECT_EQ(othersIn(dir.path(), path), QStringList());
+    EXPECT_EQ(journalEntries(), QStringList());
+    EXPECT_EQ(testsupport::readFile(path), before);
+    for (const QString& left : journalEntries())
+      QFile::remove(tagloom::saveJournalFolder() + '/' + left);
+  }
+}
+
+// Entries written by earlier versions hold no lock: theirs is judged by the
+// number alone. A live number keeps the copy, one that names no process
+// lets it go. An entry without its lock under the name entries are made
+// under may be one whose save is about to lock it: it stays.
+TEST(SafeSave, EntriesOfEarlierVersionsAreJudgedByTheirNumber) {
+  const struct {
+    const char* name;
+    QByteArray number;
+    const char* suffix;
+    bool swept;
+  } cases[] = {
+      {"a live process", QByteArray::number(qint64(::getppid())), ".save", false},
+      {"no process", nobody(), ".save", true},
+      {"being made", nobody(), ".new", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.number.isEmpty());
+    ASSERT_EQ(journalEntries(), QStringList());
+    QTemporaryDir dir;
+    const QString path = copyInto(dir, fixtureOf(formats()[0]), "song.mp3");
+    const QString copy = dir.filePath(".song.mp3.razodev-tags-0ld5ave");
+    ASSERT_TRUE(testsupport::writeFile(copy, testsupport::readFile(path)));
+    const QString entry = tagloom::saveJournalFolder() + "/0ld5ave" + c.suffix;
+    ASSERT_TRUE(testsupport::writeFile(entry, c.number + '\n' + QFile::encodeName(copy) + '\n'));
+
+    EXPECT_EQ(tagloom::sweepLeftoverCopies(), c.swept ? 1 : 0);
+    EXPECT_EQ(QFileInfo::exists(copy), !c.swept);
+    EXPECT_EQ(QFileInfo::exists(entry), !c.swept);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    QFile::remove(copy);
+    QFile::remove(entry);
   }
 }
 
