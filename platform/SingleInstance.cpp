@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -100,19 +101,46 @@ QByteArray replyJson(bool ack, const QString& error = QString()) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-// Removes a lock file that names no owner and that nobody holds: one left
-// behind, empty or half written, by a process that died while taking the
-// lock. QLockFile judges an owner only by the details in the file, so such
-// a file would otherwise count as held for ever. A live owner holds a
-// native lock on its file, which removeStaleLockFile() respects.
-bool removeAbandonedLock(QLockFile& lock, const QString& path) {
-  qint64 pid = 0;
-  if (lock.getLockInfo(&pid, nullptr, nullptr)) return false;
-  const QFileInfo info(path);
-  if (!info.exists()) return true;  // gone meanwhile: try again
-  if (qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) < kFreshLockMs) return false;
+// A file changed this recently may belong to a process that is taking the
+// lock right now: it creates the file first and locks it next.
+bool isFresh(const struct stat& st) {
+  const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return qAbs(QDateTime::currentMSecsSinceEpoch() - modifiedMs) < kFreshLockMs;
+}
+
+// Whether the lock file at path is held, found without taking it. The
+// holder keeps an exclusive native lock (flock) on its file for as long as
+// it lives, wherever it runs (in another PID namespace too); the kernel
+// drops it when the process ends, however it ends. A shared lock is refused
+// exactly while someone holds it (and is held here for an instant only). A
+// free file counts as held while it is fresh, whatever number it names: its
+// maker may be about to lock it. A missing file is not held; one we may not
+// open is taken for held.
+bool lockFileHeld(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
+  const bool granted = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  const int lockErrno = errno;
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (granted) ::flock(fd, LOCK_UN);
+  ::close(fd);
+  if (!granted) return lockErrno == EWOULDBLOCK || lockErrno == EINTR;
+  return !stated || isFresh(st);
+}
+
+// Removes a lock file that nobody holds and that is not fresh: one left
+// behind by a process that died, whatever number it names (QLockFile judges
+// an owner by that number, which may name another process by now, or
+// nothing here for an owner in another PID namespace), or one half written
+// by a process that died while taking the lock. A live owner holds a native
+// lock on its file, which removeStaleLockFile() respects too.
+bool removeLeftoverLock(QLockFile& lock, const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return true;  // gone: try again
+  if (lockFileHeld(path)) return false;
   if (!lock.removeStaleLockFile()) return false;
-  qWarning("SingleInstance: removed the abandoned lock file %s", qPrintable(path));
+  qWarning("SingleInstance: removed the lock file %s left behind", qPrintable(path));
   return true;
 }
 
@@ -154,28 +182,7 @@ QString SingleInstance::keyForIdentifier(const QString& bundleIdentifier) {
 }
 
 bool SingleInstance::isHeldByLiveProcess(const QString& key) {
-  const QString path = SingleInstance(key).lockFilePath();
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT && errno != ENOTDIR;  // there but unreadable: assume held
-  // The holder keeps an exclusive native lock on its file for as long as it
-  // lives; the kernel drops it when the process ends, however it ends. A
-  // shared lock is refused exactly while someone holds it. (Held only for
-  // this instant, it never makes a starting primary fail: that one creates a
-  // new file, or judges a stale one by its owner first.)
-  const bool granted = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-  const int lockErrno = errno;
-  if (granted) ::flock(fd, LOCK_UN);
-  ::close(fd);
-  if (!granted) return lockErrno == EWOULDBLOCK || lockErrno == EINTR;
-  // Free: the owner died, or is between creating the file and locking it.
-  // Only a fresh file whose owner (when it names one yet) lives is the latter.
-  const QFileInfo info(path);
-  if (!info.exists()) return false;
-  if (qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) >= kFreshLockMs) return false;
-  QLockFile lock(path);
-  qint64 pid = 0;
-  if (!lock.getLockInfo(&pid, nullptr, nullptr) || pid <= 0) return true;
-  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+  return lockFileHeld(SingleInstance(key).lockFilePath());
 }
 
 qint64 SingleInstance::holderPid(const QString& key) {
@@ -221,7 +228,7 @@ bool SingleInstance::tryBecomePrimary() {
   lock->setStaleLockTime(0);
   bool locked = lock->tryLock(0);
   if (!locked && lock->error() == QLockFile::LockFailedError &&
-      removeAbandonedLock(*lock, d->lockPath))
+      removeLeftoverLock(*lock, d->lockPath))
     locked = lock->tryLock(0);
   if (!locked) {
     // Only a lock that another live process holds means another copy runs.
@@ -332,17 +339,8 @@ bool SingleInstance::sendToPrimary(const QStringList& args, int timeoutMs, QStri
     if (error) *error = message;
     return false;
   };
-  // Is some live process holding the lock? A missing or unreadable lock file
-  // while the owner is still writing it counts as held.
-  auto lockHeld = [this]() {
-    if (!QFileInfo::exists(d->lockPath)) return false;
-    QLockFile probe(d->lockPath);
-    qint64 pid = 0;
-    if (probe.getLockInfo(&pid, nullptr, nullptr) && pid > 0 && ::kill(pid_t(pid), 0) != 0 &&
-        errno == ESRCH)
-      return false;
-    return true;
-  };
+  // Is some live process holding the lock (or taking it right now)?
+  auto lockHeld = [this]() { return lockFileHeld(d->lockPath); };
 
   QJsonArray array;
   for (const QString& a : args) array.append(a);

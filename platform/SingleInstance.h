@@ -8,8 +8,11 @@
 // addresses: a plain list of strings) and, once the primary has acknowledged
 // them, exits. Taking the lock is atomic, so of several processes started at
 // the same moment exactly one becomes the primary. A lock left behind by a
-// primary that died is recognised (its process is gone, or the file names
-// no owner and nobody holds it) and taken over.
+// primary that died is recognised (nobody holds its native lock, whatever
+// process number its file names) and taken over. Liveness is never judged by
+// that number: a primary in another PID namespace (a sandboxed copy sharing
+// the runtime folder) wrote the one it has there, and a dead primary's
+// number may have passed to another process.
 //
 // Wire format, both directions: a 4-byte big-endian length, then that many
 // bytes of UTF-8 JSON. The request is an array of strings; the reply is
@@ -49,7 +52,8 @@ class SingleInstance : public QObject {
   // taking the lock, creating a file or connecting to anyone (a program
   // waiting for the application to quit asks this once a second). A lock
   // file left by a process that died does not count; one that a starting
-  // process is taking at this very moment does.
+  // process is taking at this very moment (a fresh file nobody locks yet,
+  // whatever number it names) does.
   static bool isHeldByLiveProcess(const QString& key);
   // The process number of the live process that holds the lock for key, or
   // 0 when nobody does (or the holder cannot be told: a lock being taken at

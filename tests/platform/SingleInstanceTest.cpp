@@ -77,6 +77,20 @@ struct ToolPrimary {
   }
 };
 
+// The highest process number plus one: no process here has it.
+QByteArray pidMax() {
+  QFile f(QStringLiteral("/proc/sys/kernel/pid_max"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// Makes the file's modification time lie secondsAgo in the past.
+bool age(const QString& path, int secondsAgo) {
+  QFile f(path);
+  return f.open(QIODevice::ReadWrite) &&
+         f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                       QFileDevice::FileModificationTime);
+}
+
 }  // namespace
 
 TEST(SingleInstance, SecondProcessHandsItsArgumentsToThePrimaryAndExits) {
@@ -433,7 +447,8 @@ TEST(SingleInstance, WhetherALiveProcessHoldsTheLockIsToldWithoutTakingIt) {
   EXPECT_EQ(SingleInstance::holderPid(key), 0);
 
   // Held by another process, for as long as it lives; killed, its file stays
-  // behind and counts for nothing.
+  // behind and counts for nothing once it is no longer fresh (until then a
+  // starting primary may be about to lock it, whatever number it names).
   {
     ToolPrimary primary;
     ASSERT_TRUE(primary.start(key, 30, 0));
@@ -445,8 +460,9 @@ TEST(SingleInstance, WhetherALiveProcessHoldsTheLockIsToldWithoutTakingIt) {
     ASSERT_TRUE(finished(primary.process, 5000));
   }
   ASSERT_TRUE(QFileInfo::exists(lockPath));
-  EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(key));
   EXPECT_EQ(SingleInstance::holderPid(key), 0) << "a dead holder's number was given";
+  EXPECT_TRUE(
+      testsupport::waitFor([&] { return !SingleInstance::isHeldByLiveProcess(key); }, 10000));
   EXPECT_TRUE(QFileInfo::exists(lockPath)) << "asking removed the file";
   SingleInstance next(key);
   EXPECT_TRUE(next.tryBecomePrimary()) << next.lastError().toStdString();
@@ -473,4 +489,72 @@ TEST(SingleInstance, ALeftoverLockNamingALiveProcessIsNotHeld) {
   const QString fresh = uniqueKey();
   ASSERT_TRUE(testsupport::writeFile(SingleInstance(fresh).lockFilePath(), QByteArray()));
   EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(fresh));
+}
+
+// A lock file that nobody holds is judged by its age alone, never by the
+// process number it names: that number may be one a primary in another PID
+// namespace has there (naming nothing here, or another process), or that
+// of a dead primary, passed on to a live process. Fresh, its maker may be
+// about to lock it; stale, it is left over, and a sender does not wait for
+// anybody.
+TEST(SingleInstance, AFreeLockFileIsJudgedByItsAgeNotByTheNumberItNames) {
+  const QByteArray nobody = pidMax();
+  ASSERT_FALSE(nobody.isEmpty());
+  const QByteArray self = QByteArray::number(qint64(::getpid()));
+  const QByteArray host = QSysInfo::machineHostName().toUtf8();
+  // What this program writes into a lock file, naming this process: the
+  // file of a dead copy of this program whose number has come to this one.
+  QByteArray ownLeftover;
+  {
+    const QString scratch = testsupport::homeDir() + QStringLiteral("/scratch.lock");
+    QLockFile made(scratch);
+    ASSERT_TRUE(made.tryLock(0));
+    ownLeftover = testsupport::readFile(scratch);
+    made.unlock();
+  }
+  ASSERT_TRUE(ownLeftover.startsWith(self + '\n')) << ownLeftover.toStdString();
+  const struct {
+    const char* name;
+    QByteArray content;
+    bool fresh;
+  } cases[] = {
+      {"fresh, naming no process here", nobody + "\nrazodev\n" + host + "\n", true},
+      {"fresh, naming a live process", self + "\nrazodev\n" + host + "\n", true},
+      {"stale, naming no process here", nobody + "\nrazodev\n" + host + "\n", false},
+      {"stale, naming a live process", self + "\nrazodev\n" + host + "\n", false},
+      {"stale, naming this very process", ownLeftover, false},
+  };
+  constexpr int kTimeoutMs = 20000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SingleInstance s(uniqueKey());
+    if (c.fresh) {
+      // Asked well within the time a file counts as fresh (tried again on a
+      // machine so loaded that it was not).
+      bool held = false;
+      qint64 holder = -1;
+      for (int attempt = 0; attempt < 5; ++attempt) {
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(testsupport::writeFile(s.lockFilePath(), c.content));
+        held = SingleInstance::isHeldByLiveProcess(s.key());
+        holder = SingleInstance::holderPid(s.key());
+        if (since.elapsed() < 1000) break;
+      }
+      EXPECT_TRUE(held) << "a primary taking its lock was missed";
+      EXPECT_EQ(holder, 0);
+      continue;
+    }
+    ASSERT_TRUE(testsupport::writeFile(s.lockFilePath(), c.content));
+    ASSERT_TRUE(age(s.lockFilePath(), 60));
+    EXPECT_FALSE(SingleInstance::isHeldByLiveProcess(s.key()));
+    EXPECT_EQ(SingleInstance::holderPid(s.key()), 0);
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(s.sendToPrimary({"x"}, kTimeoutMs, &error));
+    EXPECT_LT(clock.elapsed(), testsupport::stallBound(kTimeoutMs)) << "waited for nobody";
+    EXPECT_EQ(error, QStringLiteral("No running instance was found.")) << error.toStdString();
+    EXPECT_TRUE(s.tryBecomePrimary()) << s.lastError().toStdString();
+  }
 }
