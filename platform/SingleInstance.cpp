@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,7 +26,6 @@
 #include <QTimer>
 #include <QtEndian>
 #include <cerrno>
-#include <csignal>
 
 #include "Paths.h"
 
@@ -129,6 +129,58 @@ bool lockFileHeld(const QString& path) {
   return !stated || isFresh(st);
 }
 
+// The device of the file system a file open at fd lies on, as the kernel's
+// tables name it (the mount table's "major:minor"): on some file systems
+// (btrfs subvolumes) stat gives another number than these tables. -1 when
+// it cannot be told.
+dev_t tableDevice(int fd) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+    return dev_t(-1);
+  QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+  if (!mounts.open(QIODevice::ReadOnly)) return dev_t(-1);
+  // "<mount id> <parent id> <major>:<minor> <root> <mount point> ..."
+  const QByteArray id = QByteArray::number(quint64(sx.stx_mnt_id)) + ' ';
+  for (const QByteArray& line : mounts.readAll().split('\n')) {
+    if (!line.startsWith(id)) continue;
+    const QList<QByteArray> device = line.split(' ').value(2).split(':');
+    bool majorOk = false, minorOk = false;
+    const uint major = device.value(0).toUInt(&majorOk), minor = device.value(1).toUInt(&minorOk);
+    return device.size() == 2 && majorOk && minorOk ? makedev(major, minor) : dev_t(-1);
+  }
+  return dev_t(-1);
+}
+
+// The process that holds the exclusive native lock on the file open at fd,
+// from the kernel's table of locks: its number as seen from the PID
+// namespace of this /proc, wherever it runs. 0 when the table lists none,
+// which it does not for a holder that cannot be seen from here.
+qint64 exclusiveLockHolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  const dev_t devices[] = {st.st_dev, tableDevice(fd)};
+  QFile table(QStringLiteral("/proc/locks"));
+  if (!table.open(QIODevice::ReadOnly)) return 0;
+  // "<n>: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> <start> <end>",
+  // device numbers in hex; a process waiting for a lock is listed with "->"
+  // after the number. Only flock locks: those are what holding means here.
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6 || fields[1] != "FLOCK" || fields[3] != "WRITE") continue;
+    const QList<QByteArray> file = fields[5].split(':');
+    if (file.size() != 3) continue;
+    bool ok[4] = {};
+    const qint64 pid = fields[4].toLongLong(&ok[0]);
+    const uint major = file[0].toUInt(&ok[1], 16), minor = file[1].toUInt(&ok[2], 16);
+    const qulonglong inode = file[2].toULongLong(&ok[3]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || pid <= 0 || inode != qulonglong(st.st_ino))
+      continue;
+    const dev_t device = makedev(major, minor);
+    if (device == devices[0] || device == devices[1]) return pid;
+  }
+  return 0;
+}
+
 // Removes a lock file that nobody holds and that is not fresh: one left
 // behind by a process that died, whatever number it names (QLockFile judges
 // an owner by that number, which may name another process by now, or
@@ -189,17 +241,14 @@ qint64 SingleInstance::holderPid(const QString& key) {
   const QString path = SingleInstance(key).lockFilePath();
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
+  // A free lock has no holder, whatever its file says. The number the
+  // holder wrote into the file is its number in its own PID namespace; the
+  // kernel's table gives the one it has here. Looked up while the file is
+  // open, so that its inode names no other file meanwhile.
   const bool granted = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
   if (granted) ::flock(fd, LOCK_UN);
-  // Read while the descriptor is open: the holder writes its number before
-  // it takes the native lock and never rewrites it.
-  QLockFile lock(path);
-  qint64 pid = 0;
-  const bool named = lock.getLockInfo(&pid, nullptr, nullptr);
+  const qint64 pid = granted ? 0 : exclusiveLockHolder(fd);
   ::close(fd);
-  // A free lock has no holder, whatever its file says.
-  if (granted || !named || pid <= 0) return 0;
-  if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return 0;
   return pid;
 }
 

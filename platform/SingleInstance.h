@@ -55,11 +55,12 @@ class SingleInstance : public QObject {
   // process is taking at this very moment (a fresh file nobody locks yet,
   // whatever number it names) does.
   static bool isHeldByLiveProcess(const QString& key);
-  // The process number of the live process that holds the lock for key, or
-  // 0 when nobody does (or the holder cannot be told: a lock being taken at
-  // this very moment, a file that names no owner). Found the same way,
-  // without taking anything. A peer that claims to be the holder of a key
-  // can be checked against it.
+  // The process number of the live process that holds the lock for key, as
+  // the kernel's table of locks gives it: its number here (in the PID
+  // namespace of /proc), wherever it runs. 0 when nobody does, or when the
+  // holder cannot be told: a lock being taken at this very moment, a holder
+  // that cannot be seen from here. Found without taking anything. A peer
+  // that claims to be the holder of a key can be checked against it.
   static qint64 holderPid(const QString& key);
 
   QString key() const;

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QUuid>
 #include <QtEndian>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -48,14 +49,19 @@ QString messageLine(const QStringList& args) {
              QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact));
 }
 
-// A tool process acting as the primary instance, with its output collected.
+// A tool process acting as the primary instance, with its output collected;
+// started through `wrapper` (a program and its arguments) when one is given.
 struct ToolPrimary {
   QProcess process;
   QStringList lines;
 
-  bool start(const QString& key, int seconds, int quitAfter) {
-    process.start(tool(), {QStringLiteral("single"), key, QString::number(seconds),
-                           QString::number(quitAfter)});
+  bool start(const QString& key, int seconds, int quitAfter, const QStringList& wrapper = {}) {
+    const QStringList args = {QStringLiteral("single"), key, QString::number(seconds),
+                              QString::number(quitAfter)};
+    if (wrapper.isEmpty())
+      process.start(tool(), args);
+    else
+      process.start(wrapper[0], wrapper.mid(1) + QStringList{tool()} + args);
     if (!process.waitForStarted(5000)) return false;
     return waitForLine(QStringLiteral("primary"));
   }
@@ -89,6 +95,29 @@ bool age(const QString& path, int secondsAgo) {
   return f.open(QIODevice::ReadWrite) &&
          f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
                        QFileDevice::FileModificationTime);
+}
+
+// The children of one of this process's own children (or of theirs, while
+// that one waits for them), from /proc.
+QList<qint64> childrenOf(qint64 pid) {
+  QList<qint64> children;
+  QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return children;
+  for (const QByteArray& n : f.readAll().simplified().split(' '))
+    if (!n.isEmpty()) children.append(n.toLongLong());
+  return children;
+}
+
+// A process's numbers in its PID namespaces, from this one inwards.
+QList<qint64> namespacePids(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  QList<qint64> pids;
+  if (!f.open(QIODevice::ReadOnly)) return pids;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (!line.startsWith("NSpid:")) continue;
+    for (const QByteArray& n : line.mid(6).simplified().split(' ')) pids.append(n.toLongLong());
+  }
+  return pids;
 }
 
 }  // namespace
@@ -557,4 +586,77 @@ TEST(SingleInstance, AFreeLockFileIsJudgedByItsAgeNotByTheNumberItNames) {
     EXPECT_EQ(error, QStringLiteral("No running instance was found.")) << error.toStdString();
     EXPECT_TRUE(s.tryBecomePrimary()) << s.lastError().toStdString();
   }
+}
+
+// A primary in another PID namespace (a sandboxed copy sharing the runtime
+// folder) wrote its number there into its lock file, one that names nothing
+// here. It holds the lock all the same: it counts as running, it is named by
+// the number it has here, a sender waits for it, and it keeps its lock.
+TEST(SingleInstance, APrimaryInAnotherPidNamespaceIsHeldAndNamedByItsNumberHere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a PID namespace needs root";
+  QByteArray err;
+  if (testsupport::runProgram("unshare", {"--pid", "--fork", "--mount-proc", "true"}, nullptr, &err,
+                              15000) != 0)
+    GTEST_SKIP() << "no PID namespace can be made here: " << err.trimmed().toStdString();
+  // The namespace's first process starts the tool with the number after
+  // pid_max's there, which (where namespaces have their own limit) no
+  // process here can have.
+  const QByteArray beyond = QByteArray::number(pidMax().toLongLong() - 1);
+  const QString key = uniqueKey();
+  const SingleInstance names(key);
+  ToolPrimary primary;
+  ASSERT_TRUE(primary.start(key, 60, 0,
+                            {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "sh",
+                             "-c", "echo \"$0\" > /proc/sys/kernel/ns_last_pid; \"$@\" & wait $!",
+                             QString::fromLatin1(beyond)}))
+      << primary.lines.join('\n').toStdString();
+
+  // unshare, the namespace's first process, the tool.
+  const QList<qint64> first = childrenOf(primary.process.processId());
+  ASSERT_EQ(first.size(), 1);
+  const QList<qint64> tools = childrenOf(first[0]);
+  ASSERT_EQ(tools.size(), 1);
+  const qint64 hostPid = tools[0];
+  QLockFile reader(names.lockFilePath());
+  qint64 written = 0;
+  ASSERT_TRUE(reader.getLockInfo(&written, nullptr, nullptr));
+  EXPECT_EQ(namespacePids(hostPid), (QList<qint64>{hostPid, written}));
+  ASSERT_NE(written, hostPid);
+  if (written < pidMax().toLongLong())
+    std::cout << "note: the primary's number in its namespace, " << written
+              << ", may name a process here too\n";
+
+  EXPECT_TRUE(SingleInstance::isHeldByLiveProcess(key));
+  EXPECT_EQ(SingleInstance::holderPid(key), hostPid);
+  SingleInstance second(key);
+  EXPECT_FALSE(second.tryBecomePrimary());
+  EXPECT_TRUE(second.anotherInstanceRuns());
+
+  // Arguments reach it from here.
+  QByteArray out;
+  EXPECT_EQ(
+      testsupport::runProgram(tool(), {"single", key, "5", "0", "across.mkv"}, &out, &err, 30000),
+      0)
+      << err.toStdString();
+  EXPECT_EQ(out.trimmed(), QByteArray("sent"));
+  EXPECT_TRUE(primary.waitForLine(messageLine({"across.mkv"})))
+      << primary.lines.join('\n').toStdString();
+
+  // Not listening (its socket gone): a sender waits for it all its time
+  // instead of taking it for gone.
+  ASSERT_TRUE(QFile::remove(names.serverPath()));
+  QString error;
+  EXPECT_FALSE(second.sendToPrimary({"late.mkv"}, 1500, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("The running instance does not answer")))
+      << error.toStdString();
+
+  // Once it has gone, its lock is free and taken over.
+  primary.process.kill();
+  ASSERT_TRUE(finished(primary.process, 10000));
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        return SingleInstance::holderPid(key) == 0 && !SingleInstance::isHeldByLiveProcess(key);
+      },
+      20000));
+  EXPECT_TRUE(second.tryBecomePrimary()) << second.lastError().toStdString();
 }
