@@ -290,12 +290,15 @@ TEST(Queue, TasksComeBackFromTheLibraryAtTheNextStart) {
   site.server().setThrottle(0);
   Engine engine(QStringLiteral("restore"), true, {{"download-auto-resume", true}});
   ASSERT_TRUE(engine.loaded);
+  // The queue as the library gave it back: taken before the loop turns, for
+  // a resumed task may finish and leave the queue within milliseconds.
+  const QList<OVMediaDownloadTaskPtr> queueAtLoad = engine.dispatcher->tasks();
   ASSERT_TRUE(testsupport::waitFor([&] { return engine.recorder.loaded.size() == 3; }, 5000));
   const auto loaded = engine.recorder.loaded;
   EXPECT_EQ(loaded[0]->pageUrl(), site.url("/watch/big.html"));
   EXPECT_EQ(loaded[1]->guid(), guidRunning);
   EXPECT_EQ(loaded[2]->guid(), guidPaused);
-  EXPECT_EQ(engine.dispatcher->tasks(), loaded);
+  EXPECT_EQ(queueAtLoad, loaded);
   // What was on disk is the progress; the paused task stays paused.
   EXPECT_GT(loaded[1]->downloadedSize(), 300000);
   EXPECT_EQ(loaded[1]->mediaSize(), site.bytes("/media/big.mp4").size());
