@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <cstring>
+#include <memory>
 
 #include "Bundle.h"
 #include "IM_Logger.h"
@@ -157,8 +159,12 @@ QStringList ScreenRecordServer::captureArguments(const QString& display, const Q
   // Every packet reaches the file at once and clusters stay short, so a
   // killed recorder leaves all but the last moment readable.
   a << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-f")
-    << QStringLiteral("matroska") << QStringLiteral("-cluster_time_limit") << QStringLiteral("1000")
-    << QStringLiteral("-n") << output;
+    << QStringLiteral("matroska") << QStringLiteral("-cluster_time_limit")
+    << QStringLiteral("1000");
+  // The output is the recorder's own fresh, empty file, made and locked
+  // before ffmpeg starts (RecordingFiles::createCapture()): ffmpeg writes
+  // into it, as the same file, rather than refusing it for existing.
+  a << QStringLiteral("-y") << output;
   return a;
 }
 
@@ -239,7 +245,13 @@ bool ScreenRecordServer::startX11(const QRect& requested) {
     fail(localized("The folder for recordings cannot be made: ") + folder_);
     return false;
   }
-  capturePath_ = RecordingFiles::capturePath(folder_);
+  captureFile_ = RecordingFiles::createCapture(folder_);
+  if (!captureFile_.isHeld()) {
+    fail(localized("The screen recording could not start: ") +
+         QString::fromLocal8Bit(strerror(errno)));
+    return false;
+  }
+  capturePath_ = captureFile_.path();
   return launchCapture(ffmpeg,
                        captureArguments(QString::fromLocal8Bit(qgetenv("DISPLAY")), area,
                                         soundSource_, capturePath_),
@@ -252,9 +264,14 @@ bool ScreenRecordServer::launchCapture(const QString& program, const QStringList
   // The capture's file is named relative to its folder (GStreamer's road).
   capture_->setWorkingDirectory(QFileInfo(capturePath_).absolutePath());
   const pid_t parent = ::getpid();
-  capture_->setChildProcessModifier([inheritedFd, parent] {
-    // The PipeWire remote is the one descriptor the child inherits.
+  const int lockFd = captureFile_.fd();
+  capture_->setChildProcessModifier([inheritedFd, lockFd, parent] {
+    // The PipeWire remote and the lock on the capture file are the
+    // descriptors the child inherits. With the lock, a capture that finishes
+    // its file after this program died (below) is still known to be written;
+    // no other child gets it.
     if (inheritedFd >= 0) ::fcntl(inheritedFd, F_SETFD, 0);
+    if (lockFd >= 0) ::fcntl(lockFd, F_SETFD, 0);
     // The capture never outlives the program: when the program dies (a
     // crash, a kill) the child gets the interrupt on which ffmpeg and
     // gst-launch -e finish the file and end, instead of recording on.
@@ -288,6 +305,7 @@ bool ScreenRecordServer::launchCapture(const QString& program, const QStringList
     capture_ = nullptr;
     state_ = State::Idle;
     QFile::remove(capturePath_);
+    captureFile_.release();
     fail(localized("The screen recording could not start: ") + why);
     return false;
   }
@@ -373,6 +391,7 @@ void ScreenRecordServer::onCaptureFinished() {
   const QFileInfo file(capturePath_);
   if (!file.exists() || file.size() == 0) {
     QFile::remove(capturePath_);
+    captureFile_.release();
     closeWindows();
     state_ = State::Idle;
     fail(localized("The screen recording could not start: ") +
@@ -422,6 +441,7 @@ void ScreenRecordServer::onRemuxFinished(int exitCode, QProcess::ExitStatus stat
   }
   // The MP4 is complete and named: the capture has served.
   QFile::remove(capturePath_);
+  captureFile_.release();
   closeWindows();
   state_ = State::Idle;
   IM_Logger::share().info("screen recorder: recorded %s", qPrintable(final));
@@ -436,6 +456,9 @@ void ScreenRecordServer::keepCaptureAfterFailure(const QString& why) {
   // The capture is a playable file: give it a visible name rather than lose it.
   const QString kept =
       RecordingFiles::claim(capturePath_, folder_, recordingStem(), QStringLiteral("mkv"));
+  // Kept under its hidden name when it cannot be named: the next start
+  // recovers it.
+  captureFile_.release();
   fail(localized("The recording could not be saved as MP4; it is kept as ") +
        (kept.isEmpty() ? capturePath_ : kept));
 }
@@ -466,23 +489,27 @@ void ScreenRecordServer::recoverAbandonedRecordings(
   // The search touches the disk (a folder of many videos, a slow mount):
   // never on the main thread.
   QThreadPool::globalInstance()->start([this, folder, recovered = std::move(recovered)] {
-    QStringList captures;
-    for (const QString& capture : RecordingFiles::abandonedCaptures(folder)) {
-      // An empty capture holds nothing to keep.
-      if (QFileInfo(capture).size() == 0)
-        QFile::remove(capture);
+    // The captures' locks travel with them to the main thread.
+    auto captures = std::make_shared<std::vector<CaptureLock>>();
+    for (CaptureLock& capture : RecordingFiles::abandonedCaptures(folder)) {
+      // An empty capture holds nothing to keep (its lock is held here).
+      if (capture.size() == 0)
+        QFile::remove(capture.path());
       else
-        captures << capture;
+        captures->push_back(std::move(capture));
     }
-    if (captures.isEmpty()) return;
+    if (captures->empty()) return;
     // The recorder lives as long as the process.
     QMetaObject::invokeMethod(
-        this, [this, folder, captures, recovered] { recoverCaptures(folder, captures, recovered); },
+        this,
+        [this, folder, captures, recovered] {
+          recoverCaptures(folder, std::move(*captures), recovered);
+        },
         Qt::QueuedConnection);
   });
 }
 
-void ScreenRecordServer::recoverCaptures(const QString& folder, const QStringList& captures,
+void ScreenRecordServer::recoverCaptures(const QString& folder, std::vector<CaptureLock> captures,
                                          const std::function<void(const QString&)>& recovered) {
   const QString ffmpeg = ffmpegProgram();
   if (ffmpeg.isEmpty()) {
@@ -490,18 +517,22 @@ void ScreenRecordServer::recoverCaptures(const QString& folder, const QStringLis
                              qlonglong(captures.size()));
     return;
   }
-  for (const QString& capture : captures) {
-    if (recovering_.contains(capture) || !QFileInfo::exists(capture)) continue;
-    recovering_.insert(capture);
+  for (CaptureLock& lock : captures) {
+    // Held until the capture is removed or renamed, or the remux is given up.
+    auto held = std::make_shared<CaptureLock>(std::move(lock));
+    const QString capture = held->path();
     IM_Logger::share().info("screen recorder: recovering %s", qPrintable(capture));
     const QString out = RecordingFiles::remuxPath(capture);
     QFile::remove(out);
     auto* p = new QProcess(this);
     p->setProcessChannelMode(QProcess::MergedChannels);
+    connect(p, &QProcess::errorOccurred, this, [p](QProcess::ProcessError error) {
+      // No finished() follows: the process and its lock go here.
+      if (error == QProcess::FailedToStart) p->deleteLater();
+    });
     connect(p, &QProcess::finished, this,
-            [this, p, capture, out, folder, recovered](int code, QProcess::ExitStatus st) {
+            [p, held, capture, out, folder, recovered](int code, QProcess::ExitStatus st) {
               p->deleteLater();
-              recovering_.remove(capture);
               const QString stem =
                   QStringLiteral("Recovered Recording ") +
                   QFileInfo(capture).lastModified().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
@@ -514,6 +545,7 @@ void ScreenRecordServer::recoverCaptures(const QString& folder, const QStringLis
                 QFile::remove(out);
                 kept = RecordingFiles::claim(capture, folder, stem, QStringLiteral("mkv"));
               }
+              held->release();
               IM_Logger::share().info("screen recorder: recovered recording kept as %s",
                                       qPrintable(kept));
               if (!kept.isEmpty() && recovered) recovered(kept);
@@ -623,7 +655,19 @@ void ScreenRecordServer::onPortalReady(int fd, quint32 node) {
     if (soundSource_.isEmpty())
       IM_Logger::share().error("screen recorder: recording without sound: %s", qPrintable(why));
   }
-  capturePath_ = RecordingFiles::capturePath(folder_);
+  captureFile_ = RecordingFiles::createCapture(folder_);
+  if (!captureFile_.isHeld()) {
+    const QString why = QString::fromLocal8Bit(strerror(errno));
+    ::close(fd);
+    if (portal_) {
+      portal_->close();
+      portal_->deleteLater();
+      portal_ = nullptr;
+    }
+    fail(localized("The screen recording could not start: ") + why);
+    return;
+  }
+  capturePath_ = captureFile_.path();
   launchCapture(platform::Process::findExecutable(QStringLiteral("gst-launch-1.0")),
                 pipewireCaptureArguments(fd, node, soundSource_, capturePath_), QRect(), fd);
 }

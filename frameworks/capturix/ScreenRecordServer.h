@@ -16,8 +16,10 @@
 // While recording, Matroska is written into a hidden file in the output
 // folder (crash-safe: a killed recorder leaves a playable file); at the end
 // it is remuxed by stream copy into an MP4 beside it, which claims its name
-// without replacing any file; only then is the hidden file removed. Hidden
-// files left by a crashed run are remuxed the same way at the next start
+// without replacing any file; only then is the hidden file removed. The
+// recorder locks that file from before the capture starts until it is gone
+// (see RecordingFiles.h). Hidden files left by a crashed run, whose lock is
+// free, are remuxed the same way at the next start
 // (recoverAbandonedRecordings()).
 //
 // Main thread only, except setDelegate() and disConnection().
@@ -26,12 +28,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRect>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <mutex>
+#include <vector>
+
+#include "CaptureLock.h"
 
 class RecordAreaWindow;
 class RecordControlWindow;
@@ -72,12 +76,14 @@ class ScreenRecordServer : public QObject {
   void setStopTimeoutMs(int ms) { stopTimeoutMs_ = ms; }
 
   // Recordings a killed recorder left in the output folder (capture files
-  // of processes that no longer run) become MP4 files beside them, "Recovered
-  // Recording <time of the capture's last write>.mp4" (kept as MKV when the
-  // remux fails). The folder is searched on another thread and each file
-  // remuxed by an ffmpeg child, so the call returns at once; `recovered`, when
-  // given, gets each kept file on the main thread. The program runs it when
-  // it starts; launchScreenRecordClient() runs it too.
+  // nobody writes any more: RecordingFiles::abandonedCaptures()) become MP4
+  // files beside them, "Recovered Recording <time of the capture's last
+  // write>.mp4" (kept as MKV when the remux fails). The folder is searched on
+  // another thread and each file remuxed by an ffmpeg child, so the call
+  // returns at once; the capture's lock is held until it is removed or
+  // renamed, so that no other start (nor another call) recovers it too.
+  // `recovered`, when given, gets each kept file on the main thread. The
+  // program runs it when it starts; launchScreenRecordClient() runs it too.
   void recoverAbandonedRecordings(std::function<void(const QString& path)> recovered = nullptr);
 
   QString lastErrorMessage() const { return lastError_; }
@@ -122,7 +128,7 @@ class ScreenRecordServer : public QObject {
   void fail(const QString& message);
   void endWithoutFile();
   void closeWindows();
-  void recoverCaptures(const QString& folder, const QStringList& captures,
+  void recoverCaptures(const QString& folder, std::vector<CaptureLock> captures,
                        const std::function<void(const QString&)>& recovered);
   QString recordingStem() const;
 
@@ -144,6 +150,9 @@ class ScreenRecordServer : public QObject {
   QString lastError_;
   QString soundSource_;
   QString capturePath_;
+  // The lock on the capture file, held from before the capture starts until
+  // the file is removed or renamed.
+  CaptureLock captureFile_;
   QString folder_;
   QProcess* capture_ = nullptr;
   QProcess* remux_ = nullptr;
@@ -157,5 +166,4 @@ class ScreenRecordServer : public QObject {
   ScreenCastPortal* portal_ = nullptr;
   QPointer<RecordAreaWindow> areaWindow_;
   QPointer<RecordControlWindow> control_;
-  QSet<QString> recovering_;
 };

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <mutex>
 
+#include "CaptureLock.h"
 #include "RecordingDesktop.h"
 #include "RecordingFiles.h"
 #include "ScreenRecordServer.h"
@@ -208,9 +209,16 @@ TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWho
   });
   ASSERT_TRUE(orphan.isValid()) << "the capture " << capture << " is not the program's";
   pause(1500);
+  // The capture is held where it is, so that it is still at work once the
+  // program is gone.
+  ASSERT_TRUE(orphan.signal(SIGSTOP));
   // The program dies at once, with no chance to stop its capture.
   testsupport::signalChild(program, SIGKILL);
   ASSERT_TRUE(program.waitForFinished(5000));
+  // The capture has its file's lock from the program: no start takes the
+  // file while the capture may still finish it.
+  EXPECT_TRUE(RecordingFiles::abandonedCaptures(out_.path()).empty());
+  ASSERT_TRUE(orphan.signal(SIGCONT));
   const bool ended = orphan.hasEnded(15000);
   if (!ended) orphan.signal(SIGKILL);
   ASSERT_TRUE(ended) << "the screen is still being recorded by a program's orphan";
@@ -220,6 +228,10 @@ TEST_F(ScreenRecordServerTest, TheCaptureOfAKilledProgramEndsWithItAndLeavesAWho
   const RecordingFacts f = probeRecording(QDir(out_.path()).filePath(left.first()));
   EXPECT_TRUE(f.readable);
   EXPECT_GT(f.formatSeconds, 1.0);
+  // The lock went with the capture.
+  const std::vector<CaptureLock> free = RecordingFiles::abandonedCaptures(out_.path());
+  ASSERT_EQ(free.size(), 1u);
+  EXPECT_EQ(QFileInfo(free.front().path()).fileName(), left.first());
 }
 
 TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaunch) {
@@ -236,9 +248,12 @@ TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaun
                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2",
                  "-c:v", "libx264", "-f", "matroska", left}),
             0);
-  // And one of a process that runs (this one): being written, left alone.
-  const QString live = RecordingFiles::capturePath(out_.path());
-  ASSERT_TRUE(QFile::copy(left, live));
+  // And one that a recorder (this process) writes, holding its lock: left
+  // alone.
+  const CaptureLock liveLock = RecordingFiles::createCapture(out_.path());
+  ASSERT_TRUE(liveLock.isHeld());
+  const QString live = liveLock.path();
+  ASSERT_TRUE(testsupport::writeFile(live, testsupport::readFile(left)));
 
   server_->launchScreenRecordClient();
   EXPECT_TRUE(server_->isBusy());  // the area window is up
