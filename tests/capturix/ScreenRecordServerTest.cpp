@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QCoreApplication>
@@ -7,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <mutex>
 
 #include "CaptureLock.h"
@@ -54,6 +58,33 @@ void pause(int ms) {
 QStringList hiddenLeftovers(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral(".razodev-recording-*")},
                                 QDir::Files | QDir::Hidden);
+}
+
+// A capture a recorder of an earlier version left: 2 s of real video, named
+// after a number no process can have (above the kernel's PID_MAX_LIMIT),
+// last written at `when`.
+QString layLeftCapture(const QString& folder, const QDateTime& when) {
+  const QString left =
+      QDir(folder).filePath(QStringLiteral(".razodev-recording-99999999-20240101-101010000-1.mkv"));
+  if (testsupport::runProgram(
+          QStringLiteral("ffmpeg"),
+          {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v",
+           "libx264", "-pix_fmt", "yuv420p", "-f", "matroska", left}) != 0)
+    return {};
+  const timespec times[2] = {{0, UTIME_OMIT}, {time_t(when.toSecsSinceEpoch()), 0}};
+  if (::utimensat(AT_FDCWD, QFile::encodeName(left).constData(), times, 0) != 0) return {};
+  return left;
+}
+
+// The highest number a process may be given that names no process now.
+qint64 unusedProcessNumber() {
+  bool ok = false;
+  const qint64 max =
+      testsupport::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong(&ok);
+  if (!ok) return 0;
+  for (qint64 n = max - 1; n > 1000; --n)
+    if (::kill(pid_t(n), 0) != 0 && errno == ESRCH) return n;
+  return 0;
 }
 
 class ScreenRecordServerTest : public ::testing::Test {
@@ -270,6 +301,105 @@ TEST_F(ScreenRecordServerTest, ACaptureLeftByACrashedRunIsRecoveredAtTheNextLaun
   ASSERT_TRUE(f.readable);
   EXPECT_NEAR(f.videoSeconds, 2.0, 0.2);
   EXPECT_TRUE(QFile::exists(live));
+}
+
+TEST_F(ScreenRecordServerTest, ARecordingInAnotherPidNamespaceKeepsItsFileWhileAStartRecovers) {
+  // A sandboxed or containerised copy of the program sharing the folder: its
+  // process numbers mean nothing here.
+  if (::geteuid() != 0) GTEST_SKIP() << "a PID namespace of its own (unshare --pid) needs root";
+  QByteArray refusal;
+  if (testsupport::runProgram(QStringLiteral("unshare"),
+                              {"--pid", "--fork", "--kill-child", "true"}, nullptr, &refusal) != 0)
+    GTEST_SKIP() << "unshare --pid is refused here: " << refusal.trimmed().toStdString();
+  // The recorder's number there names no process here.
+  const qint64 number = unusedProcessNumber();
+  ASSERT_GT(number, 0);
+  QProcess recorder;
+  recorder.start(QStringLiteral("unshare"),
+                 {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--kill-child"),
+                  testsupport::binDir() + QStringLiteral("/capturix-record-testtool"),
+                  QStringLiteral("--pid"), QString::number(number), out_.path()});
+  ASSERT_TRUE(recorder.waitForStarted(10000));
+  QByteArray said;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        said += recorder.readAllStandardOutput();
+        return said.contains("capture ") || recorder.state() == QProcess::NotRunning;
+      },
+      30000));
+  ASSERT_TRUE(said.contains("capture ")) << recorder.readAllStandardError().toStdString();
+  QElapsedTimer recording;
+  recording.start();
+  QString capture;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const QStringList names = hiddenLeftovers(out_.path());
+        if (names.size() == 1) capture = QDir(out_.path()).filePath(names.first());
+        return !capture.isEmpty() && QFileInfo(capture).size() > 0;
+      },
+      30000));
+  std::printf("the other namespace's capture: %s\n", qPrintable(QFileInfo(capture).fileName()));
+
+  // A start on this side recovers what is abandoned in the folder: the
+  // capture an earlier version left long ago is, and once it is back, the
+  // start has judged every capture there.
+  const QDateTime longAgo(QDate(2024, 1, 1), QTime(10, 10, 10));
+  const QString left = layLeftCapture(out_.path(), longAgo);
+  ASSERT_FALSE(left.isEmpty());
+  const QString leftRecovered =
+      QDir(out_.path()).filePath(QStringLiteral("Recovered Recording 2024-01-01 10-10-10.mp4"));
+  std::mutex m;
+  QStringList recovered;
+  server_->recoverAbandonedRecordings([&](const QString& path) {
+    std::lock_guard<std::mutex> l(m);
+    recovered << path;
+  });
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        std::lock_guard<std::mutex> l(m);
+        return recovered.contains(leftRecovered) && !QFileInfo::exists(left);
+      },
+      60000));
+  EXPECT_TRUE(QFileInfo::exists(capture)) << "the recording was taken from its recorder";
+
+  // The recording goes on well past the recovery, in its file.
+  const qint64 atRecovery = QFileInfo(capture).size();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return QFileInfo(capture).size() >= 3 * std::max<qint64>(atRecovery, 1) ||
+               !QFileInfo::exists(capture) || recorder.state() == QProcess::NotRunning;
+      },
+      60000));
+  EXPECT_TRUE(QFileInfo::exists(capture)) << "the recording was taken from its recorder";
+  recorder.write("stop\n");
+  const double recordedSeconds = recording.elapsed() / 1000.0;
+  ASSERT_TRUE(recorder.waitForFinished(60000));
+  said += recorder.readAllStandardOutput();
+  EXPECT_EQ(recorder.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(recorder.exitCode(), 0) << recorder.readAllStandardError().toStdString();
+  const qsizetype over = said.indexOf("over ");
+  ASSERT_GE(over, 0) << "the recorder ended without its file: " << said.toStdString();
+  const QString saved = QString::fromLocal8Bit(said.mid(over + 5).split('\n').first());
+  // Its own recording, whole: from before its start was told until the stop.
+  const RecordingFacts f = probeRecording(saved);
+  ASSERT_TRUE(f.readable) << saved.toStdString();
+  std::printf("recorded %.3f s in the other namespace, %.3f s from its start notice to Stop\n",
+              f.videoSeconds, recordedSeconds);
+  EXPECT_GE(f.videoSeconds, recordedSeconds - 1.0);
+  EXPECT_EQ(f.width, 160);
+  EXPECT_EQ(f.height, 120);
+  // Nothing else became of it: one recovered recording, the old one.
+  {
+    std::lock_guard<std::mutex> l(m);
+    EXPECT_EQ(recovered.join(QLatin1Char('|')).toStdString(), leftRecovered.toStdString());
+  }
+  QStringList expected{QFileInfo(saved).fileName(), QFileInfo(leftRecovered).fileName()};
+  expected.sort();
+  const QStringList files = QDir(out_.path()).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(files.join(QLatin1Char('|')).toStdString(),
+            expected.join(QLatin1Char('|')).toStdString());
+  EXPECT_TRUE(hiddenLeftovers(out_.path()).isEmpty())
+      << hiddenLeftovers(out_.path()).join(',').toStdString();
 }
 
 TEST(ScreenRecordServerWayland, TheCaptureLandsInAFolderOfAnyName) {
