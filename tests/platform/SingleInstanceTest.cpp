@@ -609,7 +609,8 @@ TEST(SingleInstance, APrimaryInAnotherPidNamespaceIsHeldAndNamedByItsNumberHere)
                             {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "sh",
                              "-c", "echo \"$0\" > /proc/sys/kernel/ns_last_pid; \"$@\" & wait $!",
                              QString::fromLatin1(beyond)}))
-      << primary.lines.join('\n').toStdString();
+      << primary.lines.join('\n').toStdString()
+      << primary.process.readAllStandardError().toStdString();
 
   // unshare, the namespace's first process, the tool.
   const QList<qint64> first = childrenOf(primary.process.processId());
