@@ -56,6 +56,13 @@ QString userDir(const char* key, const QString& fallback) {
   return QDir::cleanPath(Paths::home() + QLatin1Char('/') + fallback);
 }
 
+// Whether a value of TMPDIR can be used: an absolute path naming an existing
+// folder (a link to one counts).
+bool namesTemporaryFolder(const QByteArray& value) {
+  struct stat st {};
+  return value.startsWith('/') && ::stat(value.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The folder a record file names, when it is still a private folder of ours
 // in the temporary folder; empty otherwise.
 QString readRecordedFolder(const QString& record) {
@@ -139,8 +146,19 @@ QString Paths::desktop() { return userDir("XDG_DESKTOP_DIR", QStringLiteral("Des
 QString Paths::documents() { return userDir("XDG_DOCUMENTS_DIR", QStringLiteral("Documents")); }
 
 QString Paths::temporary() {
-  const QString t = envPath("TMPDIR");
-  return t.isEmpty() ? QStringLiteral("/tmp") : t;
+  const QByteArray t = qgetenv("TMPDIR");
+  return namesTemporaryFolder(t) ? QDir::cleanPath(QFile::decodeName(t)) : QStringLiteral("/tmp");
+}
+
+bool Paths::settleTemporaryFolder() {
+  if (!qEnvironmentVariableIsSet("TMPDIR")) return false;
+  const QByteArray t = qgetenv("TMPDIR");
+  if (namesTemporaryFolder(t)) return false;
+  qunsetenv("TMPDIR");
+  if (!t.isEmpty())
+    qWarning("TMPDIR (%s) names no existing folder by its full path: the temporary folder is /tmp",
+             t.constData());
+  return true;
 }
 
 QString Paths::runtime() {
@@ -152,7 +170,6 @@ QString Paths::runtime() {
   // use a fresh private folder instead, recorded in the user's own state
   // folder so that the helper and its clients all find the same one.
   const QString fixed = temporary() + QStringLiteral("/razodev-runtime-%1").arg(::getuid());
-  QDir().mkpath(temporary());
   if (makePrivateFolder(fixed, true)) return fixed;
   const QString record = state() + QStringLiteral("/razodev/runtime-folder");
   if (const QString recorded = readRecordedFolder(record); !recorded.isEmpty()) return recorded;

@@ -32,8 +32,17 @@ class Paths {
   static QString downloads();
   static QString desktop();
   static QString documents();
-  // The temporary folder ($TMPDIR or /tmp), without a trailing slash.
+  // The temporary folder, without a trailing slash: $TMPDIR when it is an
+  // absolute path naming an existing folder (or a link to one), else /tmp.
   static QString temporary();
+  // Called first in a program's main(), before anything reads the temporary
+  // folder: Qt (QDir::tempPath(), QTemporaryDir and QTemporaryFile), the
+  // libraries loaded in process and the child programs read TMPDIR as it
+  // is, and make their files in it or fail. A TMPDIR that temporary() does
+  // not take is removed from the environment, so that every one of them
+  // falls back to /tmp as temporary() does; a warning names it (not an
+  // empty one, which every reader takes for unset). True when it was removed.
+  static bool settleTemporaryFolder();
   // Per-user runtime folder for sockets and locks: $XDG_RUNTIME_DIR, or else
   // "razodev-runtime-<uid>" in the temporary folder when that is a folder of
   // this user's (not a link) with rights 0700 (looser rights of our own
@@ -41,7 +50,8 @@ class Paths {
   // name, a fresh private folder beside it ("razodev-runtime-<uid>-XXXXXX"),
   // recorded in the state folder ("razodev/runtime-folder") so that every
   // process of the user answers the same one. A missing or stale record is
-  // replaced under a lock on "razodev/runtime-folder.lock" beside it.
+  // replaced under a lock on "razodev/runtime-folder.lock" beside it. The
+  // temporary folder itself is never made.
   static QString runtime();
 
   // Whether path is a folder of this user's own (not a link to one) that no

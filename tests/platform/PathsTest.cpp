@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -220,6 +221,160 @@ TEST(Paths, RuntimeFolderIsAlwaysAPrivateFolderOfTheUsersOwn) {
     EXPECT_TRUE(isPrivateFolderOfOurs(third)) << third.toStdString();
     EXPECT_EQ(factsOf(next).owner, kOtherUser);
   }
+}
+
+// The temporary folder is $TMPDIR only where that names an existing folder
+// by an absolute path; anything else gives /tmp. Asking makes nothing.
+TEST(Paths, TemporaryFolderIsTmpdirOnlyWhereItNamesAnExistingFolder) {
+  EnvGuard tmpGuard("TMPDIR");
+  QTemporaryDir root(testsupport::homeDir() + QStringLiteral("/tmpdir-XXXXXX"));
+  ASSERT_TRUE(root.isValid());
+  const QString folder = root.path() + QStringLiteral("/folder");
+  const QString file = root.path() + QStringLiteral("/file");
+  const QString link = root.path() + QStringLiteral("/link");
+  const QString dangling = root.path() + QStringLiteral("/dangling");
+  const QString missing = root.path() + QStringLiteral("/missing/tmp");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(testsupport::writeFile(file, "not a folder"));
+  ASSERT_EQ(::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(root.path() + QStringLiteral("/nowhere")).constData(),
+                      QFile::encodeName(dangling).constData()),
+            0);
+  // The test's working folder exists, but a relative name means another
+  // folder wherever a program is started.
+  const QString relative = QDir::current().dirName();
+
+  struct Case {
+    const char* what;
+    const char* set;  // nullptr: TMPDIR unset
+    QString value;
+    QString answer;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, {}, QStringLiteral("/tmp")},
+      {"empty", "", {}, QStringLiteral("/tmp")},
+      {"relative", "x", QStringLiteral("../") + relative, QStringLiteral("/tmp")},
+      {"missing", "x", missing, QStringLiteral("/tmp")},
+      {"a file", "x", file, QStringLiteral("/tmp")},
+      {"a link to nowhere", "x", dangling, QStringLiteral("/tmp")},
+      {"an existing folder", "x", folder, folder},
+      {"an existing folder with a trailing slash", "x", folder + QLatin1Char('/'), folder},
+      {"a link to a folder", "x", link, link},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.set)
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", QFile::encodeName(c.value).constData(), 1);
+    EXPECT_EQ(Paths::temporary().toStdString(), c.answer.toStdString());
+  }
+  EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/missing")));
+  EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/nowhere")));
+}
+
+// Without XDG_RUNTIME_DIR the runtime folder is looked for in the temporary
+// folder: a TMPDIR that names no folder is neither made nor used.
+TEST(Paths, RuntimeFolderMakesNoMissingTemporaryFolder) {
+  EnvGuard runtimeGuard("XDG_RUNTIME_DIR");
+  EnvGuard tmpGuard("TMPDIR");
+  EnvGuard stateGuard("XDG_STATE_HOME");
+  QTemporaryDir state(testsupport::homeDir() + QStringLiteral("/paths-state-XXXXXX"));
+  ASSERT_TRUE(state.isValid());
+  const QString missing = testsupport::homeDir() + QStringLiteral("/missing/tmp");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", QFile::encodeName(missing).constData(), 1);
+  ::setenv("XDG_STATE_HOME", QFile::encodeName(state.path()).constData(), 1);
+
+  const QString runtime = Paths::runtime();
+  EXPECT_FALSE(QFileInfo::exists(testsupport::homeDir() + QStringLiteral("/missing")))
+      << runtime.toStdString();
+  EXPECT_TRUE(isPrivateFolderOfOurs(runtime)) << runtime.toStdString();
+  EXPECT_TRUE(runtime.startsWith(QStringLiteral("/tmp/razodev-runtime-%1").arg(::getuid())))
+      << runtime.toStdString();
+}
+
+namespace {
+
+// Keeps the warnings written while it lives.
+class KeptWarnings {
+ public:
+  KeptWarnings() {
+    kept_ = &list;
+    previous_ = qInstallMessageHandler(keep);
+  }
+  ~KeptWarnings() {
+    qInstallMessageHandler(previous_);
+    kept_ = nullptr;
+  }
+  QStringList list;
+
+ private:
+  static void keep(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (kept_ && type == QtWarningMsg) *kept_ << text;
+  }
+  static inline QStringList* kept_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace
+
+// A program settles TMPDIR first: one that temporary() does not take is
+// removed from its environment, with a warning that names it, so that Qt and
+// the child programs fall back to /tmp with it. One naming a folder stays.
+TEST(Paths, SettlingTheTemporaryFolderLeavesEveryReaderTheCheckedAnswer) {
+  EnvGuard tmpGuard("TMPDIR");
+  QTemporaryDir root(testsupport::homeDir() + QStringLiteral("/tmpdir-XXXXXX"));
+  ASSERT_TRUE(root.isValid());
+  const QString folder = root.path() + QStringLiteral("/folder");
+  const QString file = root.path() + QStringLiteral("/file");
+  const QString link = root.path() + QStringLiteral("/link");
+  const QString missing = root.path() + QStringLiteral("/missing/tmp");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(testsupport::writeFile(file, "not a folder"));
+  ASSERT_EQ(::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(link).constData()), 0);
+
+  struct Case {
+    const char* what;
+    const char* set;  // nullptr: TMPDIR unset
+    QString value;
+    bool kept;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, {}, false, false},
+      {"empty", "", {}, false, false},
+      {"relative", "x", QStringLiteral("."), false, true},
+      {"missing", "x", missing, false, true},
+      {"a file", "x", file, false, true},
+      {"an existing folder", "x", folder, true, false},
+      {"a link to a folder", "x", link, true, false},
+  };
+  KeptWarnings warnings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.set)
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", QFile::encodeName(c.value).constData(), 1);
+    warnings.list.clear();
+    EXPECT_EQ(Paths::settleTemporaryFolder(), c.set && !c.kept);
+    EXPECT_EQ(qEnvironmentVariableIsSet("TMPDIR"), c.kept);
+    ASSERT_EQ(warnings.list.size(), c.warned ? 1 : 0)
+        << warnings.list.join(QLatin1Char('\n')).toStdString();
+    if (c.warned) EXPECT_TRUE(warnings.list.at(0).contains(c.value)) << warnings.list.at(0).toStdString();
+
+    // Every reader now answers the same folder: ours, Qt's, a child's.
+    const QString expected = c.kept ? c.value : QStringLiteral("/tmp");
+    EXPECT_EQ(Paths::temporary().toStdString(), expected.toStdString());
+    EXPECT_EQ(QDir::tempPath().toStdString(), QFileInfo(expected).canonicalFilePath().toStdString());
+    QByteArray made;
+    ASSERT_EQ(testsupport::runProgram(QStringLiteral("mktemp"), {QStringLiteral("-d")}, &made), 0);
+    const QString child = QFile::decodeName(made.trimmed());
+    EXPECT_TRUE(child.startsWith(expected + QLatin1Char('/'))) << child.toStdString();
+    EXPECT_TRUE(QDir(child).removeRecursively());
+  }
+  EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/missing")));
 }
 
 namespace {

@@ -446,31 +446,39 @@ TEST_F(DVDSourceFilesTest, TheChosenFolderIsTheBoundOfEveryRoad) {
 }
 
 // The private folders readers are handed are the user's: a missing
-// temporary folder is no damaged DVD. The DVD loads from the runtime folder;
-// where no place can take the folder, the message says so and what to do.
+// temporary folder is no damaged DVD. The DVD loads from the runtime folder,
+// or else from /tmp, which stands for a TMPDIR that names no folder; where
+// no place can take the folder, the message says so and what to do.
 TEST_F(DVDSourceFilesTest, AMissingTemporaryFolderIsNoDamagedDVD) {
   EnvGuard tmpdir("TMPDIR");
   EnvGuard runtime("XDG_RUNTIME_DIR");
   const QString missing = homeDir() + "/no-such-tmp";
   const QString notAFolder = homeDir() + "/runtime-file";
   ASSERT_TRUE(writeFile(notAFolder, "x"));
+  // A folder so deep that no name fits below it (even root cannot make one).
+  QString tooDeep = homeDir() + "/deep";
+  while (tooDeep.size() < 4080)
+    tooDeep += "/" + QString(qMin<qsizetype>(200, 4080 - tooDeep.size() - 1), QLatin1Char('d'));
+  ASSERT_TRUE(QDir().mkpath(tooDeep));
   const struct {
     const char* what;
+    QString tmpdir;
     QString runtime;  // "" as set for the tests
     bool loads;
   } rows[] = {
-      {"TMPDIR names a missing folder", QString(), true},
-      {"neither the runtime folder nor TMPDIR can take it", notAFolder, false},
+      {"TMPDIR names a missing folder", missing, QString(), true},
+      {"the runtime folder cannot take it, TMPDIR names a missing folder", missing, notAFolder, true},
+      {"neither the runtime folder nor the temporary folder can take it", tooDeep, notAFolder, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    ::setenv("TMPDIR", QFile::encodeName(missing).constData(), 1);
+    ::setenv("TMPDIR", QFile::encodeName(row.tmpdir).constData(), 1);
     if (!row.runtime.isEmpty()) ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(row.runtime).constData(), 1);
     const OVIFOFileInfoPtr info = OVIFOFileInfo::initWithDVDPath(dvd_);
     EXPECT_EQ(info->isValid(), row.loads) << info->errorString();
     if (!row.loads) {
       EXPECT_FALSE(info->errorString().contains("damaged")) << info->errorString();
-      EXPECT_TRUE(info->errorString().contains(q(missing)) && info->errorString().contains("TMPDIR"))
+      EXPECT_TRUE(info->errorString().contains(q(row.tmpdir)) && info->errorString().contains("TMPDIR"))
           << info->errorString();
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
