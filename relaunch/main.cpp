@@ -13,6 +13,7 @@
 #include <climits>
 #include <memory>
 
+#include "Paths.h"
 #include "RelaunchLog.h"
 #include "TerminationListener.h"
 
@@ -42,6 +43,8 @@ int leadingInteger(const QString& text) {
 
 int main(int argc, char** argv) {
   if (argc != 5) return 1;
+  // Before anything reads TMPDIR (the toolkit, the application started again).
+  platform::Paths::settleTemporaryFolder();
   const QString appPath = QString::fromUtf8(argv[1]);
   const QString folderPath = QString::fromUtf8(argv[2]);
   const QString boundID = QString::fromUtf8(argv[3]);

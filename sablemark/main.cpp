@@ -10,9 +10,12 @@
 #include <QTextStream>
 
 #include "OVIFOFileInfo.h"
+#include "Paths.h"
 #include "VuvavadorFunctions.h"
 
 int main(int argc, char** argv) {
+  // Before anything reads TMPDIR (the toolkit, the DVD reader's folders).
+  platform::Paths::settleTemporaryFolder();
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   QTextStream out(stdout);

@@ -22,6 +22,7 @@
 #include "OVHPAppleEventSender.h"
 #include "OVHPEventAddress.h"
 #include "OVHPEventCallSocket.h"
+#include "Paths.h"
 #include "XmlBounds.h"
 
 namespace {
@@ -111,6 +112,9 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: the toolkit, the helper's libraries and its child
+  // programs read TMPDIR themselves, and must find only one that was checked.
+  platform::Paths::settleTemporaryFolder();
   if (argc > 1 && std::strcmp(argv[1], "--call") == 0) {
     QStringList args;
     for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);

@@ -498,3 +498,93 @@ TEST(AppDelegate, SecondStartReachesTheRunningProgramAndTheSessionEndRunsTermina
   EXPECT_EQ(first.exitCode(), 0);
   EXPECT_TRUE(hasRecord(gaDataRecords(), "StartTG", "Close"));
 }
+
+namespace {
+
+// Whether the process catches SIGTERM: the program sets that up last in its
+// launch.
+bool catchesSigterm(qint64 pid) {
+  const QByteArray status = testsupport::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+  for (const QByteArray& line : status.split('\n'))
+    if (line.startsWith("SigCgt:"))
+      return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+  return false;
+}
+
+}  // namespace
+
+// Started with TMPDIR naming a folder that does not exist, and without
+// XDG_RUNTIME_DIR (so that the runtime folder is looked for in the temporary
+// folder), the program runs on /tmp, says why, and never makes that folder.
+TEST(AppDelegate, ATemporaryFolderThatDoesNotExistIsNeverMade) {
+  const QString missingRoot = testsupport::homeDir() + "/missing";
+  const QString missing = missingRoot + "/tmp";
+  // The program in an application folder of its own (its libraries taken
+  // from the build), with no helper beside it, and a bundle identifier of
+  // this test's own: its one-copy lock lies in the runtime folder in /tmp,
+  // which every copy of the user started without XDG_RUNTIME_DIR shares.
+  const QString app = testsupport::homeDir() + "/TemporaryFolderApp";
+  ASSERT_TRUE(QDir().mkpath(app + "/resources"));
+  const QString program = app + "/razodev";
+  if (::link(QFile::encodeName(testsupport::binDir() + "/razodev").constData(),
+             QFile::encodeName(program).constData()) != 0)
+    ASSERT_TRUE(QFile::copy(testsupport::binDir() + "/razodev", program));
+  const QDir builtResources(testsupport::binDir() + "/resources");
+  for (const QString& name : builtResources.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (name != "Info.plist")
+      ASSERT_TRUE(QFile::link(builtResources.filePath(name), app + "/resources/" + name)) << name.toStdString();
+  }
+  const auto builtInfo = platform::PropertyList::readFile(builtResources.filePath("Info.plist"));
+  ASSERT_TRUE(builtInfo);
+  QVariantMap info = builtInfo->toMap();
+  const QString bundleId = "com.zadovizo.razodev.tmpdir-" + QFileInfo(testsupport::homeDir()).fileName();
+  info.insert("CFBundleIdentifier", bundleId);
+  ASSERT_TRUE(platform::PropertyList::writeFile(app + "/resources/Info.plist", info,
+                                                platform::PropertyList::Format::Xml));
+
+  // Its lock, looked for as the program looks for it: no XDG_RUNTIME_DIR,
+  // the temporary folder /tmp.
+  QString lockFile;
+  const QString key = platform::SingleInstance::keyForIdentifier(bundleId);
+  const auto lockHeld = [&] {
+    testsupport::EnvGuard runtime("XDG_RUNTIME_DIR"), tmpdir("TMPDIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
+    lockFile = platform::SingleInstance(key).lockFilePath();
+    return platform::SingleInstance::isHeldByLiveProcess(key);
+  };
+  ASSERT_FALSE(lockHeld());
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("XDG_RUNTIME_DIR");
+  env.insert("TMPDIR", missing);
+  env.insert("RAZODEV_RESOURCES", app + "/resources");
+  env.insert("LD_LIBRARY_PATH", testsupport::binDir());
+  QProcess razodev;
+  razodev.setProcessEnvironment(env);
+  razodev.setStandardOutputFile(QProcess::nullDevice());
+  razodev.start(program, {});
+  ASSERT_TRUE(razodev.waitForStarted());
+  QByteArray err;
+  const bool launched = testsupport::waitFor(
+      [&] {
+        err += razodev.readAllStandardError();
+        return razodev.state() != QProcess::Running || catchesSigterm(razodev.processId());
+      },
+      45000);
+  err += razodev.readAllStandardError();
+  ASSERT_TRUE(launched && razodev.state() == QProcess::Running)
+      << "the program did not launch; status " << razodev.exitCode() << ": " << err.toStdString();
+  EXPECT_TRUE(lockHeld()) << lockFile.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(missingRoot)) << "made while starting";
+  EXPECT_TRUE(err.contains("TMPDIR") && err.contains(QFile::encodeName(missing))) << err.toStdString();
+
+  testsupport::signalChild(razodev, SIGTERM);
+  ASSERT_TRUE(razodev.waitForFinished(30000));
+  EXPECT_EQ(razodev.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(razodev.exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(missingRoot)) << "made while quitting";
+  EXPECT_FALSE(lockHeld());
+  // The shared runtime folder keeps nothing of this test's own copy.
+  QFile::remove(lockFile);
+}

@@ -15,6 +15,7 @@
 #include "HelperAppTestEnv.h"
 #include "OVHPAppEventBase.h"
 #include "OVHPAppleEventProcesser.h"
+#include "OVHPEventAddress.h"
 #include "Paths.h"
 #include "ProcessHandle.h"
 
@@ -389,6 +390,86 @@ TEST_F(HelperProgramTest, ATipEnablingProductKeepsItAndStartsItAtLogIn) {
   EXPECT_FALSE(waitForEnd(4000));
   testsupport::signalChild(helper, SIGTERM);
   EXPECT_TRUE(waitForEnd(30000));
+}
+
+// Started with TMPDIR naming a folder that does not exist, and without
+// XDG_RUNTIME_DIR (so that the runtime folder is looked for in the temporary
+// folder), the helper and its command-line calls run on /tmp and never make
+// that folder.
+TEST_F(HelperProgramTest, ATemporaryFolderThatDoesNotExistIsNeverMade) {
+  const QString missingRoot = testsupport::homeDir() + "/missing";
+  const QString missing = missingRoot + "/tmp";
+  // A bundle identifier of this test's own: the lock and the endpoint lie in
+  // the runtime folder in /tmp, which every copy of the user started
+  // without XDG_RUNTIME_DIR shares.
+  const QString id = kHelperId + ".tmpdir-" + QFileInfo(testsupport::homeDir()).fileName();
+  makeApp({{"CFBundleIdentifier", id},
+           {"Helper Bundle indentifiter", id},
+           {"Check Auto App Terminate Interval", 600},
+           {"DataAutoSaveTime", 600}});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("XDG_RUNTIME_DIR");
+  env.insert("TMPDIR", missing);
+  env.insert("RAZODEV_RESOURCES", testsupport::binDir() + "/resources");
+
+  // The lock and the endpoint, looked for as the helper looks for them: no
+  // XDG_RUNTIME_DIR, the temporary folder /tmp.
+  const QString key = platform::SingleInstance::keyForIdentifier(id);
+  QString lockFile, endpoint;
+  const auto lockHeld = [&] {
+    testsupport::EnvGuard runtime("XDG_RUNTIME_DIR"), tmpdir("TMPDIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
+    lockFile = platform::SingleInstance(key).lockFilePath();
+    endpoint = OVHPEventAddress::pathForBundleIdentifier(id);
+    return platform::SingleInstance::isHeldByLiveProcess(key);
+  };
+  ASSERT_FALSE(lockHeld());
+  // A call as a client makes it, with the same environment.
+  const auto callAlive = [&] {
+    QProcess call;
+    call.setProcessEnvironment(env);
+    call.start(program, {"--call", "OVHPHelperControl", "isAlive:prodeuctVersion:", "3571", "2.0"});
+    if (!call.waitForFinished(60000)) {
+      call.kill();
+      call.waitForFinished();
+      return -1;
+    }
+    return call.exitStatus() == QProcess::NormalExit ? call.exitCode() : -1;
+  };
+
+  const QString log = platform::Paths::logs() + "/zadovizo/Helper/zivezoz-helper.log";
+  const qsizetype logStart = testsupport::readFile(log).size();
+  helper.setProcessEnvironment(env);
+  helper.setProcessChannelMode(QProcess::MergedChannels);
+  helper.start(program, {"--from-client"});
+  ASSERT_TRUE(helper.waitForStarted(20000));
+  QByteArray output;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        output += helper.readAll();
+        return helper.state() != QProcess::Running ||
+               testsupport::readFile(log).mid(logStart).contains("helper started");
+      },
+      60000));
+  ASSERT_EQ(helper.state(), QProcess::Running) << "status " << helper.exitCode() << ": "
+                                               << output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(missingRoot)) << "made while starting";
+  EXPECT_TRUE(lockHeld()) << lockFile.toStdString();
+  // It answers once its endpoint is up.
+  EXPECT_TRUE(testsupport::waitFor([&] { return callAlive() == 0; }, 60000));
+  EXPECT_FALSE(QFileInfo::exists(missingRoot)) << "made by a call";
+  output += helper.readAll();
+  EXPECT_TRUE(output.contains("TMPDIR") && output.contains(QFile::encodeName(missing)))
+      << output.toStdString();
+
+  testsupport::signalChild(helper, SIGTERM);
+  ASSERT_TRUE(waitForEnd(30000));
+  EXPECT_EQ(helper.exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(missingRoot)) << "made while quitting";
+  // The shared runtime folder keeps nothing of this test's own copy.
+  QFile::remove(lockFile);
+  QFile::remove(endpoint);
 }
 
 }  // namespace
