@@ -35,6 +35,15 @@ constexpr uint64_t kWritebackBytes = 32ull << 20;
 // the copy and libdvdread do) would cost several times its size in memory.
 constexpr int64_t kMaxInfoBytes = 32ll << 20;
 
+// The temporary folder as the programs that load us take it: $TMPDIR when
+// it is an absolute path naming an existing folder, else /tmp.
+std::string temporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  struct stat st {};
+  if (tmp && tmp[0] == '/' && ::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode)) return tmp;
+  return "/tmp";
+}
+
 void logFromDvdread(void*, dvd_logger_level_t level, const char* format, va_list args) {
   if (level != DVD_LOGGER_LEVEL_ERROR && level != DVD_LOGGER_LEVEL_WARN) return;
   char line[512];
@@ -191,11 +200,11 @@ class DVDMirror::InfoTables {
   void openFromBytes(dvd_reader_t* dvd, int titleSet, bool backup) {
     const std::optional<std::vector<uint8_t>> bytes = readInfoBytes(dvd, titleSet, backup);
     if (!bytes) return;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/harrowfield-XXXXXX";
+    const std::string tmp = temporaryFolder();
+    std::string root = tmp + "/harrowfield-XXXXXX";
     if (!::mkdtemp(root.data())) {
-      std::fprintf(stderr, "Harrowfield: cannot make a scratch folder in %s: %s\n",
-                   tmp && *tmp ? tmp : "/tmp", std::strerror(errno));
+      std::fprintf(stderr, "Harrowfield: cannot make a scratch folder in %s: %s\n", tmp.c_str(),
+                   std::strerror(errno));
       return;
     }
     const std::string folder = root + "/VIDEO_TS";

@@ -745,6 +745,40 @@ TEST_F(HarrowfieldTest, OversizedInformationFilesAreReadFromTheirTwin) {
   }
 }
 
+// An IFO that claims a size no DVD has is written from its sound BUP, whose
+// tables are read through a scratch copy in the temporary folder. Where
+// TMPDIR names no folder that is /tmp: the copy is whole, and nothing is
+// made where TMPDIR points.
+TEST_F(HarrowfieldTest, AnOversizedIFOIsReadFromItsTwinWhereTmpdirNamesNoFolder) {
+  const QString intact = dvdbackupMirror(fixtureDvdFolder(), work_.path());
+  const QString source = work(QStringLiteral("oversized"));
+  ASSERT_TRUE(copyFolder(fixtureDvdFolder(), source));
+  ASSERT_TRUE(claimWholeSize(source + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO"), 160ll << 20));
+  const QString file = work(QStringLiteral("a-file"));
+  ASSERT_TRUE(testsupport::writeFile(file, "not a folder"));
+  struct Case {
+    const char* what;
+    QString tmpdir;
+  };
+  const Case cases[] = {
+      {"missing", work(QStringLiteral("missing/tmp"))},
+      {"a file", file},
+  };
+  testsupport::EnvGuard tmpdir("TMPDIR");
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::setenv("TMPDIR", QFile::encodeName(c.tmpdir).constData(), 1);
+    const QString destination = work(QStringLiteral("copy%1").arg(i++));
+    Engine engine;
+    ASSERT_TRUE(engine.copy(source, destination));
+    expectFinishedRun(engine.messages(), 1);
+    expectSameFiles(intact, destination + QStringLiteral("/VIDEO_TS"));
+    EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("missing"))));
+    EXPECT_TRUE(QFileInfo(file).isFile());
+  }
+}
+
 // Each failure ends the run with its code and nothing after it; the
 // source is never touched and nothing already there is replaced.
 TEST_F(HarrowfieldTest, FailuresEndWithTheirCode) {
