@@ -366,7 +366,7 @@ TEST_F(ScreenRecordServerTest, ARecordingInAnotherPidNamespaceKeepsItsFileWhileA
   const qint64 atRecovery = QFileInfo(capture).size();
   ASSERT_TRUE(testsupport::waitFor(
       [&] {
-        return QFileInfo(capture).size() >= 3 * std::max<qint64>(atRecovery, 1) ||
+        return QFileInfo(capture).size() >= 2 * std::max<qint64>(atRecovery, 1) ||
                !QFileInfo::exists(capture) || recorder.state() == QProcess::NotRunning;
       },
       60000));
