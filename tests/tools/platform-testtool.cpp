@@ -20,21 +20,29 @@
 //       runs the event loop until a quit it has posted and ends at once with
 //       _Exit (no destructors run), or returns from main without an event
 //       loop (destructors run).
+//   platform-testtool owner
+//       Prints "owner <json object>", the keys a crash journal's entry names
+//       this process with, then runs until its standard input ends.
 
 #include "CrashReporter.h"
+#include "ProcessOwner.h"
 #include "SingleInstance.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,7 +57,8 @@ int usage() {
                "usage: platform-testtool single <key> <seconds> <quitAfter> [args...]\n"
                "       platform-testtool crash <signal|overflow> <attachment> [loud]\n"
                "       platform-testtool throw <message>\n"
-               "       platform-testtool defaults <quit|return> <key> <value>\n");
+               "       platform-testtool defaults <quit|return> <key> <value>\n"
+               "       platform-testtool owner\n");
   return 2;
 }
 
@@ -152,6 +161,17 @@ int runDefaults(QCoreApplication& app, const QStringList& a) {
   return a[0] == QLatin1String("return") ? 0 : usage();
 }
 
+int runOwner() {
+  QVariantMap entry;
+  platform::ProcessOwner::current().writeTo(entry);
+  say("owner " + QJsonDocument(QJsonObject::fromVariantMap(entry)).toJson(QJsonDocument::Compact));
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +183,6 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("crash")) return runCrash(args);
   if (command == QLatin1String("throw")) return runThrow(args);
   if (command == QLatin1String("defaults")) return runDefaults(app, args);
+  if (command == QLatin1String("owner") && args.isEmpty()) return runOwner();
   return usage();
 }
