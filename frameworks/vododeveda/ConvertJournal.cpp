@@ -131,7 +131,7 @@ QString ConvertJournal::path() {
 
 ConvertJournal::Owner ConvertJournal::processOwner(qint64 pid) { return Owner::ofProcess(pid); }
 
-ConvertJournal::Owner ConvertJournal::currentProcess() { return processOwner(::getpid()); }
+ConvertJournal::Owner ConvertJournal::currentProcess() { return Owner::current(); }
 
 bool ConvertJournal::isAlive(const Owner& owner) { return owner.isAlive(); }
 
@@ -157,12 +157,12 @@ bool ConvertJournal::add(const QStringList& files, const QStringList& folders) {
 bool ConvertJournal::remove(const QStringList& paths) {
   if (paths.isEmpty()) return true;
   const QSet<QString> gone(paths.cbegin(), paths.cend());
-  const qint64 me = ::getpid();
   return update([&](QVariantList& entries) {
     const qsizetype before = entries.size();
+    // Only this process's own: another in another PID namespace may have its number.
     entries.removeIf([&](const QVariant& v) {
       const QVariantMap e = v.toMap();
-      return e.value(QStringLiteral("pid")).toLongLong() == me && gone.contains(e.value(QStringLiteral("path")).toString());
+      return gone.contains(e.value(QStringLiteral("path")).toString()) && Owner::readFrom(e).isThisProcess();
     });
     return entries.size() != before;
   });
@@ -204,5 +204,6 @@ int ConvertJournal::removeLeftovers() {
     entries = kept;
     return changed;
   });
+  Owner::removeEndedLives();
   return removed;
 }

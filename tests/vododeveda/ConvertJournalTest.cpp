@@ -44,12 +44,34 @@ QList<qint64> ffmpegChildrenOf(qint64 parent) {
   return pids;
 }
 
+QVariantList journalEntries() {
+  const auto root = platform::PropertyList::readFile(ConvertJournal::path());
+  return root ? root->toList() : QVariantList();
+}
+
 QStringList journalPaths() {
   QStringList paths;
-  const auto root = platform::PropertyList::readFile(ConvertJournal::path());
-  if (root)
-    for (const QVariant& v : root->toList()) paths << v.toMap().value(QStringLiteral("path")).toString();
+  for (const QVariant& v : journalEntries()) paths << v.toMap().value(QStringLiteral("path")).toString();
   return paths;
+}
+
+// The children of one of this process's own children, from /proc.
+QList<qint64> childrenOf(qint64 pid) {
+  QList<qint64> children;
+  for (const QByteArray& n : testsupport::readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid))
+                                 .simplified()
+                                 .split(' '))
+    if (!n.isEmpty()) children.append(n.toLongLong());
+  return children;
+}
+
+// A process's numbers in its PID namespaces, from this one inwards.
+QList<qint64> namespacePids(qint64 pid) {
+  QList<qint64> pids;
+  for (const QByteArray& line : testsupport::readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+    if (line.startsWith("NSpid:"))
+      for (const QByteArray& n : line.mid(6).simplified().split(' ')) pids.append(n.toLongLong());
+  return pids;
 }
 
 // Writes the journal as a process with `owner` would have.
@@ -174,12 +196,17 @@ TEST_F(ConvertJournalTest, AKilledConversionLeavesNoChildAndTheNextStartRemovesI
 }
 
 TEST_F(ConvertJournalTest, OwnersAreKnownByProcessIdStartTimeAndBoot) {
-  const ConvertJournal::Owner me = ConvertJournal::currentProcess();
-  EXPECT_EQ(me.pid, ::getpid());
-  EXPECT_GE(me.started, 0);
-  EXPECT_FALSE(me.boot.isEmpty());
-  EXPECT_TRUE(ConvertJournal::isAlive(me));
+  const ConvertJournal::Owner current = ConvertJournal::currentProcess();
+  EXPECT_EQ(current.pid, ::getpid());
+  EXPECT_GE(current.started, 0);
+  EXPECT_FALSE(current.boot.isEmpty());
+  EXPECT_FALSE(current.life.isEmpty());
+  EXPECT_TRUE(ConvertJournal::isAlive(current));
 
+  // As earlier versions named owners, without a life lock.
+  ConvertJournal::Owner me = current;
+  me.life.clear();
+  EXPECT_TRUE(ConvertJournal::isAlive(me));
   ConvertJournal::Owner reused = me;  // the same process id, another process
   reused.started = me.started + 1;
   ConvertJournal::Owner rebooted = me;
@@ -294,6 +321,123 @@ TEST_F(ConvertJournalTest, FilesWrittenForFfmpegLieInTheTasksOwnFolder) {
   EXPECT_TRUE(inFolder.first().endsWith(QLatin1String(".ffmeta")));
   EXPECT_FALSE(QFileInfo::exists(folder));  // removed as a whole
   EXPECT_TRUE(journalPaths().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Two processes in different PID namespaces may have the same number: what
+// another process listed under this one's number is not this one's to take
+// off.
+TEST_F(ConvertJournalTest, TakesOffOnlyWhatThisProcessListed) {
+  const QString mine = path(QStringLiteral(".mine.partial.mp4"));
+  const QString theirs = path(QStringLiteral(".theirs.partial.mp4"));
+  ASSERT_TRUE(ConvertJournal::add({mine}, {}));
+  QVariantList entries = journalEntries();
+  ASSERT_EQ(entries.size(), 1);
+  // This process's number, start time and boot, another process's life lock.
+  QVariantMap other = entries.first().toMap();
+  other.insert(QStringLiteral("path"), theirs);
+  other.insert(QStringLiteral("life"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+  entries << other;
+  ASSERT_TRUE(platform::PropertyList::writeFile(ConvertJournal::path(), entries, platform::PropertyList::Format::Xml));
+
+  EXPECT_TRUE(ConvertJournal::remove({mine, theirs}));
+  EXPECT_EQ(journalPaths(), QStringList{theirs});
+}
+
+// A copy of the program may run in another PID namespace (a sandbox, a
+// container) sharing these folders. Its entries name the number it has
+// there, which here names another process or none. A start here leaves the
+// work of its running conversion alone, and removes it once it has been
+// killed.
+TEST_F(ConvertJournalTest, AConversionInAnotherPidNamespaceKeepsItsWorkWhileItRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a PID namespace needs root";
+  QByteArray err;
+  if (testsupport::runProgram(QStringLiteral("unshare"),
+                              {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                               QStringLiteral("true")},
+                              nullptr, &err, 30000) != 0)
+    GTEST_SKIP() << "no PID namespace can be made here: " << err.trimmed().toStdString();
+  const QString tool = testsupport::binDir() + QStringLiteral("/vododeveda-testtool");
+  ASSERT_TRUE(QFileInfo(tool).isExecutable()) << qPrintable(tool);
+  const QString tmp = path(QStringLiteral("tmp"));
+  const QString outFolder = path(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(tmp) && QDir().mkpath(outFolder));
+
+  // unshare, then the tool as the namespace's first process; its own /proc.
+  QProcess app;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // the same HOME and XDG folders
+  env.insert(QStringLiteral("TMPDIR"), tmp);
+  app.setProcessEnvironment(env);
+  app.setProcessChannelMode(QProcess::SeparateChannels);
+  app.start(QStringLiteral("unshare"),
+            {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+             QStringLiteral("--kill-child"), tool, QStringLiteral("convert"), longFixture(),
+             outFolder + QStringLiteral("/clip.mp4")});
+  ASSERT_TRUE(app.waitForStarted());
+  struct KillLeftovers {  // whatever happens below, nothing of this test runs on
+    QProcess& app;
+    std::vector<testsupport::ProcessHandle> held;
+    ~KillLeftovers() {
+      for (const testsupport::ProcessHandle& p : held) p.signal(SIGKILL);
+      testsupport::signalChild(app, SIGKILL);
+      app.waitForFinished(kConvertTimeoutMs);
+    }
+  } guard{app, {}};
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return app.state() != QProcess::Running || app.canReadLine(); }, kConvertTimeoutMs));
+  const QByteArray said = app.readLine().trimmed();
+  ASSERT_EQ(said, QByteArray("converting")) << said.constData() << app.readAllStandardError().constData();
+
+  // The tool and its ffmpeg, held while they are known to be the ones.
+  const QByteArray unsharePid = QByteArray::number(app.processId());
+  const QList<qint64> inside = childrenOf(app.processId());
+  ASSERT_EQ(inside.size(), 1);
+  testsupport::ProcessHandle converter(inside.first(), [&](qint64 p) {
+    return testsupport::procStatField(p, 4) == unsharePid;
+  });
+  ASSERT_TRUE(converter.isValid());
+  const QByteArray converterPid = QByteArray::number(converter.pid());
+  for (qint64 pid : ffmpegChildrenOf(converter.pid())) {
+    testsupport::ProcessHandle child(pid, [&](qint64 p) {
+      return testsupport::procStatField(p, 2) == "ffmpeg" && testsupport::procStatField(p, 4) == converterPid;
+    });
+    if (child.isValid()) guard.held.push_back(std::move(child));
+  }
+  ASSERT_EQ(guard.held.size(), 1u);
+  const QList<qint64> numbers = namespacePids(converter.pid());
+  ASSERT_EQ(numbers.size(), 2) << "not in a PID namespace of its own";
+
+  // Its work, listed under its number there.
+  QString partial, taskFolder;
+  for (const QVariant& v : journalEntries()) {
+    const QVariantMap e = v.toMap();
+    const QString p = e.value(QStringLiteral("path")).toString();
+    EXPECT_EQ(e.value(QStringLiteral("pid")).toLongLong(), numbers.last()) << qPrintable(p);
+    if (QFileInfo(p).absolutePath() == outFolder) partial = p;
+    if (QFileInfo(p).absolutePath() == tmp) taskFolder = p;
+  }
+  ASSERT_TRUE(QFileInfo::exists(partial)) << qPrintable(journalPaths().join(' '));
+  ASSERT_TRUE(QFileInfo(taskFolder).isDir()) << qPrintable(journalPaths().join(' '));
+
+  // A start here while it converts.
+  EXPECT_EQ(ConvertJournal::removeLeftovers(), 0);
+  EXPECT_TRUE(QFileInfo::exists(partial));
+  EXPECT_TRUE(QFileInfo(taskFolder).isDir());
+  EXPECT_EQ(journalPaths().size(), 2) << qPrintable(journalPaths().join(' '));
+  EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardOutput().constData();
+
+  // Killed: its namespace goes with its first process.
+  testsupport::signalChild(app, SIGKILL);
+  ASSERT_TRUE(app.waitForFinished(kConvertTimeoutMs));
+  ASSERT_TRUE(converter.hasEnded(kConvertTimeoutMs));
+  ASSERT_TRUE(guard.held.front().hasEnded(kConvertTimeoutMs));
+  EXPECT_EQ(ConvertJournal::removeLeftovers(), 2);
+  EXPECT_FALSE(QFileInfo::exists(partial));
+  EXPECT_FALSE(QFileInfo::exists(taskFolder));
+  EXPECT_TRUE(journalPaths().isEmpty()) << qPrintable(journalPaths().join(' '));
 }
 
 }  // namespace
