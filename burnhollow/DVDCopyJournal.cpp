@@ -60,9 +60,10 @@ bool isThisMachines(const QVariantMap& e) {
   return machine.isEmpty() || machine == thisMachine();
 }
 
-// An entry of this very process.
+// An entry of this very process: by its life lock (another process in
+// another PID namespace may have this one's number).
 bool isThisProcess(const QVariantMap& e) {
-  return e.value(QStringLiteral("pid")).toLongLong() == ::getpid() && isThisMachines(e);
+  return isThisMachines(e) && platform::ProcessOwner::readFrom(e).isThisProcess();
 }
 
 // What tells one entry from every other.
@@ -71,6 +72,7 @@ QString identity(const QVariantMap& e) {
                      e.value(QStringLiteral("pid")).toString(),
                      e.value(QStringLiteral("started")).toString(),
                      e.value(QStringLiteral("boot")).toString(), e.value(kMachineKey).toString(),
+                     e.value(QStringLiteral("life")).toString(),
                      e.value(QStringLiteral("listed")).toDateTime().toString(Qt::ISODateWithMs)}
       .join(QChar(0));
 }
@@ -150,7 +152,7 @@ QString DVDCopyJournal::path() {
 
 DVDCopyJournal::Owner DVDCopyJournal::processOwner(qint64 pid) { return Owner::ofProcess(pid); }
 
-DVDCopyJournal::Owner DVDCopyJournal::currentProcess() { return processOwner(::getpid()); }
+DVDCopyJournal::Owner DVDCopyJournal::currentProcess() { return Owner::current(); }
 
 bool DVDCopyJournal::isAlive(const Owner& owner) { return owner.isAlive(); }
 
@@ -223,6 +225,7 @@ int DVDCopyJournal::removeLeftovers() {
     }
     return false;
   });
+  platform::ProcessOwner::removeEndedLives();
   if (dead.empty()) return 0;
 
   int removed = 0;

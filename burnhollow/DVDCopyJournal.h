@@ -5,9 +5,12 @@
 // abruptly (killed, crashed, power lost) left.
 //
 // Every entry names its owner: the machine (/etc/machine-id, or the host
-// name where there is none), the process id, the process's start time
-// (clock ticks after boot, from /proc/<pid>/stat) and the boot id, so a
-// process id used again by another program never passes for the owner, and
+// name where there is none), the life lock the process holds as long as it
+// runs (platform::ProcessOwner; seen wherever it runs, another PID namespace
+// included), the process id, the process's start time (clock ticks after
+// boot, from /proc/<pid>/stat) and the boot id, by which entries of earlier
+// versions, which name no life lock, are judged; so a process id used again
+// by another program never passes for the owner, and
 // a copy running on another machine that shares the home folder is never
 // taken for one of an earlier boot here. Entries written before the machine
 // was named count as this machine's.
@@ -35,7 +38,7 @@ class DVDCopyJournal {
   // Lists a path this process is about to create. False (logged) when the
   // list could not be written.
   static bool add(const QString& path, Kind kind);
-  // Takes paths off the list.
+  // Takes paths this process listed off the list.
   static bool remove(const QStringList& paths);
   // The paths this process has listed (for tests and logs).
   static QStringList listedByThisProcess();
@@ -47,7 +50,8 @@ class DVDCopyJournal {
   // is still what was listed (its name pattern, owned by this user, a real
   // folder or file, never through a link). A path whose folder is not there
   // now (a drive not connected) stays listed for a later start, for at most
-  // 30 days. Answers how many paths were removed.
+  // 30 days. Answers how many paths were removed. The life files of
+  // processes that have ended go too.
   static int removeLeftovers();
 
   using Owner = platform::ProcessOwner;

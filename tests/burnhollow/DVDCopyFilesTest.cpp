@@ -36,6 +36,9 @@ QString usersFolder(const QString& name) {
   return dir;
 }
 
+// The life lock of a process that has ended: its file is gone.
+const QString kEndedLife = QStringLiteral("0123456789abcdef0123456789abcdef");
+
 }  // namespace
 
 // The temporary folders are private folders in the user's cache folder with
@@ -178,6 +181,7 @@ TEST(CopyJournal, LeftoversOfEndedRunsAreRemoved) {
   for (QVariant& v : entries) {
     QVariantMap e = v.toMap();
     e.insert(QStringLiteral("pid"), qint64(999999999));
+    e.insert(QStringLiteral("life"), kEndedLife);
     v = e;
   }
   ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), entries,
@@ -225,8 +229,10 @@ TEST(CopyJournal, EntriesOfOtherMachinesStay) {
   for (QVariant& v : entries) {
     QVariantMap e = v.toMap();
     const Case& c = cases[hidden.indexOf(e.value(QStringLiteral("path")).toString())];
-    // This very process id, so that only the machine and the boot tell.
+    // This very process id and no life lock (as earlier versions wrote
+    // them), so that only the machine and the boot tell.
     e.insert(QStringLiteral("boot"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    e.remove(QStringLiteral("life"));
     if (c.otherMachine) e.insert(QStringLiteral("machine"), QStringLiteral("another-machine"));
     if (c.withoutMachine) e.remove(QStringLiteral("machine"));
     v = e;
@@ -247,4 +253,40 @@ TEST(CopyJournal, EntriesOfOtherMachinesStay) {
   EXPECT_EQ(list->toList().first().toMap().value(QStringLiteral("path")).toString(), hidden[0]);
   EXPECT_EQ(DVDCopyJournal::removeLeftovers(), 0);
   EXPECT_TRUE(QFileInfo::exists(hidden[0]));
+}
+
+// Two processes in different PID namespaces may have the same number: what
+// another process listed under this one's number is neither counted as this
+// one's nor this one's to take off.
+TEST(CopyJournal, ThisProcessTakesOffOnlyWhatItListed) {
+  const QString dir = testsupport::homeDir() + QStringLiteral("/same-number");
+  QDir().mkpath(dir);
+  const QString mine = dir + QStringLiteral("/.mine.part-aaaaaa");
+  const QString theirs = dir + QStringLiteral("/.theirs.part-bbbbbb");
+  ASSERT_TRUE(DVDCopyJournal::add(mine, DVDCopyJournal::Kind::HiddenTarget));
+  std::optional<QVariant> list = platform::PropertyList::readFile(DVDCopyJournal::path());
+  ASSERT_TRUE(list.has_value());
+  QVariantList entries = list->toList();
+  QVariantMap other;
+  for (const QVariant& v : entries)
+    if (v.toMap().value(QStringLiteral("path")).toString() == mine) other = v.toMap();
+  ASSERT_FALSE(other.isEmpty());
+  // This process's number, start time, boot and machine; another process's
+  // life lock.
+  other.insert(QStringLiteral("path"), theirs);
+  other.insert(QStringLiteral("life"), kEndedLife);
+  entries << other;
+  ASSERT_TRUE(platform::PropertyList::writeFile(DVDCopyJournal::path(), entries,
+                                                platform::PropertyList::Format::Xml));
+
+  const QStringList listed = DVDCopyJournal::listedByThisProcess();
+  EXPECT_TRUE(listed.contains(mine));
+  EXPECT_FALSE(listed.contains(theirs));
+  EXPECT_TRUE(DVDCopyJournal::remove({mine, theirs}));
+  list = platform::PropertyList::readFile(DVDCopyJournal::path());
+  ASSERT_TRUE(list.has_value());
+  QStringList left;
+  for (const QVariant& v : list->toList()) left << v.toMap().value(QStringLiteral("path")).toString();
+  EXPECT_TRUE(left.contains(theirs)) << left.join(' ').toStdString();
+  EXPECT_FALSE(left.contains(mine)) << left.join(' ').toStdString();
 }

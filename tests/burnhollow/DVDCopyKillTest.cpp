@@ -121,6 +121,7 @@ TEST(CopyKilled, LeftoversGoWithoutHoldingUpTheStart) {
     QVariantMap e = v.toMap();
     if (e.value(QStringLiteral("path")).toString() != tmp) continue;
     e.insert(QStringLiteral("pid"), qint64(999999999));
+    e.insert(QStringLiteral("life"), QStringLiteral("0123456789abcdef0123456789abcdef"));  // its file gone
     v = e;
     found = true;
   }
