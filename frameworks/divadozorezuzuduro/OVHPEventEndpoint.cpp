@@ -127,6 +127,7 @@ class OVHPEventEndpoint::Connection : public QObject {
       return OVHPEventFrame::Reply::error(error);
     }
     request->sender = verifiedSender(request->sender, peerPid_);
+    request->peerPid = peerPid_;
     const Handler handler = endpoint_ ? endpoint_->d->handler : Handler();
     if (!handler)
       return OVHPEventFrame::Reply::error(QStringLiteral("nothing serves requests here"));

@@ -15,7 +15,8 @@
 //
 // The sender's bundle id counts only when the process holding the
 // single-instance lock of that id is the peer process itself; otherwise the
-// handler sees no sender (a null text).
+// handler sees no sender (a null text). The handler sees the peer process's
+// number here (Request::peerPid).
 //
 // Lives on the thread that made it (the main thread); the handler runs there.
 

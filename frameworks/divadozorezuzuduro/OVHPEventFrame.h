@@ -24,6 +24,9 @@ class OVHPEventFrame {
     QString selector;
     QStringList args;
     QString sender;  // the sending application's bundle id; "" or null: none
+    // The sending process as this PID namespace numbers it (SO_PEERCRED),
+    // set by the receiving endpoint; 0 when unknown. Never sent.
+    qint64 peerPid = 0;
   };
 
   struct Reply {

@@ -67,13 +67,17 @@ class OVHPAppleEventProcesser {
   // class or selector, wrong arity, a handler returning none or failing).
   std::optional<QString> reflection(const QString& className, const QString& method,
                                     const QStringList& params, const QString& bundleID);
-  // The same with the channel's reply: text, none, or an error.
+  // The same with the channel's reply: text, none, or an error. peerPid:
+  // the calling process as this PID namespace numbers it (0: unknown, as
+  // for a call made in this process).
   OVHPEventFrame::Reply dispatch(const QString& className, const QString& method,
-                                 const QStringList& params, const QString& bundleID);
+                                 const QStringList& params, const QString& bundleID,
+                                 qint64 peerPid = 0);
 
  private:
   OVHPEventFrame::Reply dispatchLocked(const QString& className, const QString& method,
-                                       const QStringList& params, const QString& bundleID);
+                                       const QStringList& params, const QString& bundleID,
+                                       qint64 peerPid);
   struct Entry {
     OVHPAppEventBase* handler = nullptr;
     bool owned = false;

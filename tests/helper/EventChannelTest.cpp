@@ -367,6 +367,18 @@ TEST_F(EventChannel, ASenderCountsOnlyWhenItsProcessHoldsItsLock) {
   EXPECT_TRUE(OVHPEventEndpoint::verifiedSender(QString(), ::getpid()).isNull());
 }
 
+// The handler knows the calling process by the number the kernel gives it
+// here (a number sent in a request is the sender's own, in its PID
+// namespace); a call made in this process names none.
+TEST_F(EventChannel, TheHandlerKnowsTheCallingProcessByItsNumberHere) {
+  OVHPEventFrame::Reply reply;
+  ASSERT_EQ(eventtest::call(path, {EventTestHandler::kClassName, "peer", {}, {}}, &reply),
+            Status::Ok);
+  EXPECT_EQ(reply.text, QString::number(::getpid()));
+  EXPECT_EQ(processor.reflection(EventTestHandler::kClassName, "peer", {}, QString()),
+            std::optional<QString>("0"));
+}
+
 TEST_F(EventChannel, OneHandlerPerClassCalledOnTheMainThread) {
   EventTestHandler::made = 0;
   OVHPEventFrame::Reply first, second, thread;

@@ -55,6 +55,10 @@ class EventTestHandler : public OVHPAppEventBase {
          [](OVHPAppEventBase& self, const QStringList&) -> std::optional<QString> {
            return QString::number(quintptr(&self));
          }},
+        {"peer",
+         [](OVHPAppEventBase& self, const QStringList&) -> std::optional<QString> {
+           return QString::number(self.peerProcessId());
+         }},
     };
     return performFromTable(table, selector, args, known);
   }
