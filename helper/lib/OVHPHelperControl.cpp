@@ -125,7 +125,8 @@ void OVHPHelperControl::start(const QString& productId, const QString& version,
     ++count;
   });
   response.checkBindInfoforProduct(productId);
-  OVUserAssistantService::share().startupWithProcessId(processId, productId, version);
+  OVUserAssistantService::share().startupWithProcessId(processId, productId, version,
+                                                        peerProcessId());
   OVHPSuiteInfoManager::share().requestSuiteInfo(productId);
   OVHPProductManager::share().reStartGetProductInfo();
   auto& ads = OVHPAdsManager::defaultManager();

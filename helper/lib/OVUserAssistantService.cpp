@@ -46,6 +46,28 @@ QString commandNameOf(qint64 pid) {
   return QString::fromUtf8(f.readAll()).trimmed();
 }
 
+// A process's numbers in its PID namespaces, from this one inwards (empty
+// when it is not there).
+QList<qint64> namespaceNumbers(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  QList<qint64> numbers;
+  if (!f.open(QIODevice::ReadOnly)) return numbers;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (!line.startsWith("NSpid:")) continue;
+    for (const QByteArray& n : line.mid(6).simplified().split(' ')) numbers.append(n.toLongLong());
+  }
+  return numbers;
+}
+
+// The process to watch for a start claiming `claimed` from the peer `peer`
+// (see startupWithProcessId); 0: none.
+qint64 processToWatch(qint64 claimed, qint64 peer) {
+  if (peer <= 0 || claimed == peer) return claimed;
+  const QList<qint64> numbers = namespaceNumbers(peer);
+  if (numbers.size() < 2) return claimed;  // a peer of this namespace (or gone)
+  return numbers.last() == claimed ? peer : 0;
+}
+
 }  // namespace
 
 struct OVUserAssistantService::Impl {
@@ -59,6 +81,7 @@ struct OVUserAssistantService::Impl {
 
   QVariantMap processMoniDic;        // pid text -> "product,version"
   QMap<QString, QObject*> watchers;  // pid text -> notifier / timer (main thread)
+  QMap<QString, qint64> claimedNumbers;  // pid text -> the number the client claimed
   std::unique_ptr<OVUserAssistantErrorLogService> errorLogMgr;
 
   void work() {
@@ -170,6 +193,7 @@ void OVUserAssistantService::resetForTesting() {
   for (QObject* w : std::as_const(d->watchers)) delete w;
   d->watchers.clear();
   d->processMoniDic.clear();
+  d->claimedNumbers.clear();
   d->errorLogMgr.reset();
 }
 
@@ -182,15 +206,26 @@ QVariantMap OVUserAssistantService::processMonitorTable() const {
 
 bool OVUserAssistantService::startupWithProcessId(const QString& processId,
                                                   const QString& productId,
-                                                  const QString& versionId) {
+                                                  const QString& versionId, qint64 peerPid) {
   const int product = leadingInt(productId);
   enqueue([this, product, versionId] {
     loadACLForProduct(product, versionId);
     errorLogService().continueUploadResouces();
   });
   bool ok = false;
-  const qint64 pid = processId.trimmed().toLongLong(&ok);
-  if (!ok || pid <= 0) return true;
+  const qint64 claimed = processId.trimmed().toLongLong(&ok);
+  if (!ok || claimed <= 0) return true;
+  const qint64 pid = processToWatch(claimed, peerPid);
+  if (pid != claimed)
+    IM_Logger::share().info(
+        pid > 0 ? QStringLiteral("client %1 runs in another PID namespace as %2: watched as %1")
+                      .arg(pid)
+                      .arg(claimed)
+                : QStringLiteral("client %1 in another PID namespace names process %2, which "
+                                 "cannot be told here: not watched")
+                      .arg(peerPid)
+                      .arg(claimed));
+  if (pid <= 0) return true;
   const QString key = QString::number(pid);
   const QString appName = commandNameOf(pid);
   QObject* watcher = nullptr;
@@ -222,6 +257,7 @@ bool OVUserAssistantService::startupWithProcessId(const QString& processId,
   if (QObject* old = d->watchers.take(key)) old->deleteLater();
   d->watchers.insert(key, watcher);
   d->processMoniDic.insert(key, QStringLiteral("%1,%2").arg(productId, versionId));
+  d->claimedNumbers.insert(key, claimed);
   return true;
 }
 
@@ -233,6 +269,7 @@ void OVUserAssistantService::shutdownWithProductID(const QString& productId,
     if (it.value().toString() != value) continue;
     const QString key = it.key();
     d->processMoniDic.erase(it);
+    d->claimedNumbers.remove(key);
     if (QObject* w = d->watchers.take(key)) w->deleteLater();
     return;
   }
@@ -241,14 +278,17 @@ void OVUserAssistantService::shutdownWithProductID(const QString& productId,
 void OVUserAssistantService::applicationTerminated(qint64 processId, const QString& appName) {
   const QString key = QString::number(processId);
   QString value;
+  qint64 claimed = processId;  // its crash report names the number it has where it runs
   {
     QMutexLocker lock(&d->mutex);
     if (!d->processMoniDic.contains(key)) return;
     value = d->processMoniDic.take(key).toString();
+    claimed = d->claimedNumbers.take(key);
+    if (claimed <= 0) claimed = processId;
     d->watchers.remove(key);  // it deletes itself
   }
   QTimer::singleShot(
-      kCrashDelayMs, QCoreApplication::instance(), [this, processId, appName, value] {
+      kCrashDelayMs, QCoreApplication::instance(), [this, claimed, appName, value] {
         const qsizetype comma = value.indexOf(u',');
         const int product = leadingInt(value.left(comma));
         const QString version = comma < 0 ? QString() : value.mid(comma + 1);
@@ -259,7 +299,7 @@ void OVUserAssistantService::applicationTerminated(qint64 processId, const QStri
             folder.entryList({appName + QStringLiteral("-*.crash")}, QDir::Files, QDir::Name);
         if (names.isEmpty()) return;  // nothing to report
         QString chosen = names.last();
-        const QString own = QStringLiteral("-%1.crash").arg(processId);
+        const QString own = QStringLiteral("-%1.crash").arg(claimed);
         for (auto it = names.crbegin(); it != names.crend(); ++it) {
           if (it->endsWith(own)) {
             chosen = *it;

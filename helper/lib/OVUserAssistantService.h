@@ -41,12 +41,21 @@ class OVUserAssistantService {
   // --- Clients ---
   // The access settings are loaded, queued attached files resumed and the
   // process watched (its end is seen through a pidfd or a /proc poll).
+  // processId is the number the client claims, its own in its PID
+  // namespace; peerPid the process that sent the start over the local
+  // socket, as this namespace numbers it (0: unknown). A peer that is the
+  // claimed process, here or under the claimed number in a namespace of its
+  // own, is watched by its number here; a peer of this namespace naming
+  // another process (a tool passing a client's start on) is taken at its
+  // word; a peer in another namespace naming another process is not
+  // followed (that number cannot be told here).
   bool startupWithProcessId(const QString& processId, const QString& productId,
-                            const QString& versionId);
+                            const QString& versionId, qint64 peerPid = 0);
   void shutdownWithProductID(const QString& productId, const QString& versionId);
   // A watched process ended (appName: its command name, which names its
   // crash reports folder): 2 s later on the main thread its crash report
-  // (that pid's, else the newest of the application) is posted with error
+  // (the one named with the number it claimed, else the newest of the
+  // application) is posted with error
   // type "Crash". Nothing is posted when there is none.
   void applicationTerminated(qint64 processId, const QString& appName);
 
