@@ -223,23 +223,37 @@ TEST(Paths, RuntimeFolderIsAlwaysAPrivateFolderOfTheUsersOwn) {
   }
 }
 
-// The temporary folder is $TMPDIR only where that names an existing folder
-// by an absolute path; anything else gives /tmp. Asking makes nothing.
-TEST(Paths, TemporaryFolderIsTmpdirOnlyWhereItNamesAnExistingFolder) {
-  EnvGuard tmpGuard("TMPDIR");
-  QTemporaryDir root(testsupport::homeDir() + QStringLiteral("/tmpdir-XXXXXX"));
-  ASSERT_TRUE(root.isValid());
+namespace {
+
+// What TMPDIR may name, made in a folder of the test's own: a folder, a
+// file, a link to the folder, a link to nowhere, and a path that is missing.
+struct TmpdirPlaces {
+  TmpdirPlaces() {
+    const QByteArray nowhere = QFile::encodeName(root.path() + QStringLiteral("/nowhere"));
+    made = root.isValid() && QDir().mkpath(folder) &&
+           testsupport::writeFile(file, "not a folder") &&
+           ::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(link).constData()) == 0 &&
+           ::symlink(nowhere.constData(), QFile::encodeName(dangling).constData()) == 0;
+  }
+  QTemporaryDir root{testsupport::homeDir() + QStringLiteral("/tmpdir-XXXXXX")};
   const QString folder = root.path() + QStringLiteral("/folder");
   const QString file = root.path() + QStringLiteral("/file");
   const QString link = root.path() + QStringLiteral("/link");
   const QString dangling = root.path() + QStringLiteral("/dangling");
   const QString missing = root.path() + QStringLiteral("/missing/tmp");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(testsupport::writeFile(file, "not a folder"));
-  ASSERT_EQ(::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(link).constData()), 0);
-  ASSERT_EQ(::symlink(QFile::encodeName(root.path() + QStringLiteral("/nowhere")).constData(),
-                      QFile::encodeName(dangling).constData()),
-            0);
+  bool made = false;
+};
+
+}  // namespace
+
+// The temporary folder is $TMPDIR only where that names an existing folder
+// by an absolute path; anything else gives /tmp. Asking makes nothing.
+TEST(Paths, TemporaryFolderIsTmpdirOnlyWhereItNamesAnExistingFolder) {
+  EnvGuard tmpGuard("TMPDIR");
+  const TmpdirPlaces places;
+  ASSERT_TRUE(places.made);
+  const QString &folder = places.folder, &file = places.file, &link = places.link,
+                &dangling = places.dangling, &missing = places.missing;
   // The test's working folder exists, but a relative name means another
   // folder wherever a program is started.
   const QString relative = QDir::current().dirName();
@@ -269,8 +283,8 @@ TEST(Paths, TemporaryFolderIsTmpdirOnlyWhereItNamesAnExistingFolder) {
       ::setenv("TMPDIR", QFile::encodeName(c.value).constData(), 1);
     EXPECT_EQ(Paths::temporary().toStdString(), c.answer.toStdString());
   }
-  EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/missing")));
-  EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/nowhere")));
+  EXPECT_FALSE(QFileInfo::exists(places.root.path() + QStringLiteral("/missing")));
+  EXPECT_FALSE(QFileInfo::exists(places.root.path() + QStringLiteral("/nowhere")));
 }
 
 // Without XDG_RUNTIME_DIR the runtime folder is looked for in the temporary
@@ -324,15 +338,10 @@ class KeptWarnings {
 // the child programs fall back to /tmp with it. One naming a folder stays.
 TEST(Paths, SettlingTheTemporaryFolderLeavesEveryReaderTheCheckedAnswer) {
   EnvGuard tmpGuard("TMPDIR");
-  QTemporaryDir root(testsupport::homeDir() + QStringLiteral("/tmpdir-XXXXXX"));
-  ASSERT_TRUE(root.isValid());
-  const QString folder = root.path() + QStringLiteral("/folder");
-  const QString file = root.path() + QStringLiteral("/file");
-  const QString link = root.path() + QStringLiteral("/link");
-  const QString missing = root.path() + QStringLiteral("/missing/tmp");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(testsupport::writeFile(file, "not a folder"));
-  ASSERT_EQ(::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(link).constData()), 0);
+  const TmpdirPlaces places;
+  ASSERT_TRUE(places.made);
+  const QString &folder = places.folder, &file = places.file, &link = places.link,
+                &missing = places.missing;
 
   struct Case {
     const char* what;
@@ -362,7 +371,9 @@ TEST(Paths, SettlingTheTemporaryFolderLeavesEveryReaderTheCheckedAnswer) {
     EXPECT_EQ(qEnvironmentVariableIsSet("TMPDIR"), c.kept);
     ASSERT_EQ(warnings.list.size(), c.warned ? 1 : 0)
         << warnings.list.join(QLatin1Char('\n')).toStdString();
-    if (c.warned) EXPECT_TRUE(warnings.list.at(0).contains(c.value)) << warnings.list.at(0).toStdString();
+    if (c.warned) {
+      EXPECT_TRUE(warnings.list.at(0).contains(c.value)) << warnings.list.at(0).toStdString();
+    }
 
     // Every reader now answers the same folder: ours, Qt's, a child's.
     const QString expected = c.kept ? c.value : QStringLiteral("/tmp");
@@ -374,7 +385,7 @@ TEST(Paths, SettlingTheTemporaryFolderLeavesEveryReaderTheCheckedAnswer) {
     EXPECT_TRUE(child.startsWith(expected + QLatin1Char('/'))) << child.toStdString();
     EXPECT_TRUE(QDir(child).removeRecursively());
   }
-  EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/missing")));
+  EXPECT_FALSE(QFileInfo::exists(places.root.path() + QStringLiteral("/missing")));
 }
 
 namespace {

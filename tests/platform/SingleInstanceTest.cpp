@@ -108,18 +108,6 @@ QList<qint64> childrenOf(qint64 pid) {
   return children;
 }
 
-// A process's numbers in its PID namespaces, from this one inwards.
-QList<qint64> namespacePids(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-  QList<qint64> pids;
-  if (!f.open(QIODevice::ReadOnly)) return pids;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    if (!line.startsWith("NSpid:")) continue;
-    for (const QByteArray& n : line.mid(6).simplified().split(' ')) pids.append(n.toLongLong());
-  }
-  return pids;
-}
-
 }  // namespace
 
 TEST(SingleInstance, SecondProcessHandsItsArgumentsToThePrimaryAndExits) {
@@ -621,7 +609,7 @@ TEST(SingleInstance, APrimaryInAnotherPidNamespaceIsHeldAndNamedByItsNumberHere)
   QLockFile reader(names.lockFilePath());
   qint64 written = 0;
   ASSERT_TRUE(reader.getLockInfo(&written, nullptr, nullptr));
-  EXPECT_EQ(namespacePids(hostPid), (QList<qint64>{hostPid, written}));
+  EXPECT_EQ(testsupport::namespacePids(hostPid), (QList<qint64>{hostPid, written}));
   ASSERT_NE(written, hostPid);
   if (written < pidMax().toLongLong())
     std::cout << "note: the primary's number in its namespace, " << written

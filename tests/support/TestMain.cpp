@@ -121,6 +121,14 @@ QByteArray fileSha256Hex(const QString& path) {
   return hash.result().toHex();
 }
 
+QList<qint64> namespacePids(qint64 pid) {
+  QList<qint64> pids;
+  for (const QByteArray& line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+    if (line.startsWith("NSpid:"))
+      for (const QByteArray& n : line.mid(6).simplified().split(' ')) pids.append(n.toLongLong());
+  return pids;
+}
+
 bool localhostResolves() {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;

@@ -38,6 +38,10 @@ QByteArray fetchWithoutRedirect(const QUrl& url, int timeoutMs = 60000);
 // has no such file, and tests that need a second host name skip there.
 bool localhostResolves();
 
+// A process's numbers in its PID namespaces, from this one inwards (the
+// "NSpid" line of its status); empty when it cannot be read.
+QList<qint64> namespacePids(qint64 pid);
+
 // Runs the Qt event loop until pred() holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 15000);
 

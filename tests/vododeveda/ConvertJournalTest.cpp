@@ -65,15 +65,6 @@ QList<qint64> childrenOf(qint64 pid) {
   return children;
 }
 
-// A process's numbers in its PID namespaces, from this one inwards.
-QList<qint64> namespacePids(qint64 pid) {
-  QList<qint64> pids;
-  for (const QByteArray& line : testsupport::readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-    if (line.startsWith("NSpid:"))
-      for (const QByteArray& n : line.mid(6).simplified().split(' ')) pids.append(n.toLongLong());
-  return pids;
-}
-
 // Writes the journal as a process with `owner` would have.
 void writeJournal(const QList<std::pair<QString, bool>>& entries, const ConvertJournal::Owner& owner,
                   const QDateTime& listed = QDateTime::currentDateTimeUtc()) {
@@ -407,7 +398,7 @@ TEST_F(ConvertJournalTest, AConversionInAnotherPidNamespaceKeepsItsWorkWhileItRu
     if (child.isValid()) guard.held.push_back(std::move(child));
   }
   ASSERT_EQ(guard.held.size(), 1u);
-  const QList<qint64> numbers = namespacePids(converter.pid());
+  const QList<qint64> numbers = testsupport::namespacePids(converter.pid());
   ASSERT_EQ(numbers.size(), 2) << "not in a PID namespace of its own";
 
   // Its work, listed under its number there.
