@@ -527,12 +527,14 @@ TEST(AppDelegate, ATemporaryFolderThatDoesNotExistIsNeverMade) {
   ASSERT_TRUE(QDir().mkpath(app + "/resources"));
   const QString program = app + "/razodev";
   if (::link(QFile::encodeName(testsupport::binDir() + "/razodev").constData(),
-             QFile::encodeName(program).constData()) != 0)
+             QFile::encodeName(program).constData()) != 0) {
     ASSERT_TRUE(QFile::copy(testsupport::binDir() + "/razodev", program));
+  }
   const QDir builtResources(testsupport::binDir() + "/resources");
   for (const QString& name : builtResources.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-    if (name != "Info.plist")
-      ASSERT_TRUE(QFile::link(builtResources.filePath(name), app + "/resources/" + name)) << name.toStdString();
+    if (name == "Info.plist") continue;
+    ASSERT_TRUE(QFile::link(builtResources.filePath(name), app + "/resources/" + name))
+        << name.toStdString();
   }
   const auto builtInfo = platform::PropertyList::readFile(builtResources.filePath("Info.plist"));
   ASSERT_TRUE(builtInfo);
