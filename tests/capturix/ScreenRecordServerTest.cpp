@@ -309,14 +309,19 @@ TEST_F(ScreenRecordServerTest, ARecordingInAnotherPidNamespaceKeepsItsFileWhileA
   if (::geteuid() != 0) GTEST_SKIP() << "a PID namespace of its own (unshare --pid) needs root";
   QByteArray refusal;
   if (testsupport::runProgram(QStringLiteral("unshare"),
-                              {"--pid", "--fork", "--kill-child", "true"}, nullptr, &refusal) != 0)
+                              {"--pid", "--fork", "--mount-proc", "--kill-child", "true"}, nullptr,
+                              &refusal) != 0)
     GTEST_SKIP() << "unshare --pid is refused here: " << refusal.trimmed().toStdString();
   // The recorder's number there names no process here.
   const qint64 number = unusedProcessNumber();
   ASSERT_GT(number, 0);
   QProcess recorder;
+  // With a /proc of its own there, as a container has: what the recorder
+  // reads of itself by its number (the leak checker of a sanitized build
+  // does) must name it, not whatever has that number here.
   recorder.start(QStringLiteral("unshare"),
-                 {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--kill-child"),
+                 {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                  QStringLiteral("--kill-child"),
                   testsupport::binDir() + QStringLiteral("/capturix-record-testtool"),
                   QStringLiteral("--pid"), QString::number(number), out_.path()});
   ASSERT_TRUE(recorder.waitForStarted(10000));
