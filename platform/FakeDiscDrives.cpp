@@ -60,8 +60,9 @@ class FakeDiscDrives::FakeBurn : public DiscBurn {
   void report(const DiscBurnStatus& status) {
     std::lock_guard lock(reportMutex_);
     if (silent_) return;
-    if (status.state != DiscBurnStatus::State::Burning) finished_ = true;
     if (handler_) handler_(status);
+    // Finished once the last report has been handed over.
+    if (status.state != DiscBurnStatus::State::Burning) finished_ = true;
   }
 
   void fail(QFile& out, double fraction, const QString& text) {

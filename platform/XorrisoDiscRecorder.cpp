@@ -82,8 +82,10 @@ class XorrisoBurn : public DiscBurn {
   void report(const DiscBurnStatus& status) {
     std::lock_guard lock(reportMutex_);
     if (silent_) return;
-    if (status.state != DiscBurnStatus::State::Burning) finished_ = true;
     if (handler_) handler_(status);
+    // Finished once the last report has been handed over, not before: a
+    // caller that sees it finished reads that report at once.
+    if (status.state != DiscBurnStatus::State::Burning) finished_ = true;
   }
 
   void work() {
