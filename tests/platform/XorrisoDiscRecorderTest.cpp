@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <atomic>
 #include <mutex>
 
@@ -83,15 +85,26 @@ TEST(XorrisoDiscRecorder, RealToolOnFileDrives) {
   drive.devicePath = QStringLiteral("stdio:") + home + QStringLiteral("/no such folder/disc.iso");
   std::mutex mutex;
   std::vector<DiscBurnStatus> reports;
+  // The burn is finished only once its last report has been handed over:
+  // while that report is being handed over it is not finished yet.
+  std::atomic<platform::DiscBurn*> self{nullptr};
+  std::atomic<int> finishedDuringLastReport{-1};
   auto burn = recorder.burn(
       drive, image, 0,
       [&](const DiscBurnStatus& s) {
+        if (s.state != DiscBurnStatus::State::Burning) {
+          QDeadlineTimer deadline(30000);
+          while (!self.load() && !deadline.hasExpired()) QThread::msleep(1);
+          if (platform::DiscBurn* b = self.load()) finishedDuringLastReport = b->isFinished() ? 1 : 0;
+        }
         std::lock_guard lock(mutex);
         reports.push_back(s);
       },
       nullptr);
   ASSERT_TRUE(burn);
+  self = burn.get();
   ASSERT_TRUE(testsupport::waitFor([&] { return burn->isFinished(); }, 30000));
+  EXPECT_EQ(finishedDuringLastReport.load(), 0);
   std::lock_guard lock(mutex);
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().state, DiscBurnStatus::State::Failed);
