@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <vector>
 
+#include "HeldFile.h"
 #include "Paths.h"
 
 namespace platform {
@@ -73,11 +75,11 @@ QString lifePath(const QString& folder, const QString& token) {
 }
 
 // Makes this process's life lock in `folder`: a file made under a name the
-// sweep never looks at ("<token>.new"), locked, written, then shown under
+// sweep never looks at ("<token>.life.new"), locked, written, then shown under
 // its own ("<token>.life"); the rename keeps the file and so its lock. Its
 // descriptor stays open (and the lock held) until the process ends; it is
 // closed on exec, so a program this one starts does not hold it. Empty
-// when no lock could be made.
+// when no lock could be made. Called under lifeToken()'s mutex.
 QString makeLifeLock(const QString& folder) {
   if (!QDir().mkpath(folder)) return {};
   ::chmod(QFile::encodeName(folder).constData(), 0700);
@@ -85,21 +87,14 @@ QString makeLifeLock(const QString& folder) {
   const QString token = QStringLiteral("%1%2")
                             .arg(random->generate64(), 16, 16, QLatin1Char('0'))
                             .arg(random->generate64(), 16, 16, QLatin1Char('0'));
-  const QByteArray made = QFile::encodeName(folder + QLatin1Char('/') + token + QStringLiteral(".new"));
-  const QByteArray shown = QFile::encodeName(lifePath(folder, token));
-  const int fd = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return {};
-  int r;
-  while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
   const QByteArray text = lifeText();
-  if (r != 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size() ||
-      ::rename(made.constData(), shown.constData()) != 0) {
-    ::unlink(made.constData());
-    ::close(fd);
-    return {};
-  }
-  return token;  // fd kept open on purpose
+  HeldFile held = HeldFile::create(lifePath(folder, token), O_RDWR, 0600, [&](int fd) {
+    return ::write(fd, text.constData(), size_t(text.size())) == text.size();
+  });
+  if (!held.isHeld()) return {};
+  static auto* kept = new std::vector<HeldFile>;  // never destroyed: held till the end
+  kept->push_back(std::move(held));
+  return token;
 }
 
 // This process's life token in `folder`, made on first use there when
@@ -199,26 +194,16 @@ QString ProcessOwner::livesFolder() { return Paths::state() + QStringLiteral("/r
 int ProcessOwner::removeEndedLives() {
   const QString folder = livesFolder();
   int removed = 0;
-  for (const QString& name :
-       QDir(folder).entryList({QStringLiteral("*.life")}, QDir::Files | QDir::Hidden | QDir::System)) {
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // Taken: its process has ended, where it ran under this kernel. Kept
-    // while the file goes, and only the file that was locked goes, never
-    // one that took its name meanwhile.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      QByteArray text(4096, '\0');
-      const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
-      text.truncate(qMax<ssize_t>(got, 0));
-      struct stat now {};
-      if (endedHere(text) && ::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev &&
-          now.st_ino == st.st_ino && ::unlink(path.constData()) == 0)
-        ++removed;
-    }
-    ::close(fd);
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*.life")},
+                                                    QDir::Files | QDir::Hidden | QDir::System)) {
+    // Taken: its process has ended, where it ran under this kernel. Held
+    // while the file goes.
+    const HeldFile held = HeldFile::takeIfFree(folder + QLatin1Char('/') + name);
+    if (!held.isHeld()) continue;
+    QByteArray text(4096, '\0');
+    const ssize_t got = ::pread(held.fd(), text.data(), size_t(text.size()), 0);
+    text.truncate(qMax<ssize_t>(got, 0));
+    if (endedHere(text) && ::unlink(QFile::encodeName(held.path()).constData()) == 0) ++removed;
   }
   return removed;
 }
