@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldFile.h"
 #include "Paths.h"
 
 namespace tagloom {
@@ -157,18 +158,11 @@ QString randomText() { return QString::number(QRandomGenerator::system()->genera
 // wherever the save runs: the number names nothing here (or another
 // process) when the save runs in another PID namespace, and may pass to
 // another process once the save has ended. The entry is written under a
-// name the sweep takes for one being made ("<random>.new") with its lock
-// already taken, and shown under its own ("<random>.save") once whole: the
+// name the sweep takes for one being made ("<random>.save.new") with its
+// lock already taken, and shown under its own ("<random>.save") once whole: the
 // rename keeps the file and so its lock. The last line marks an entry made
 // so; those of earlier versions hold two lines and no lock.
 const char kLockedMark[] = "locked";
-
-bool lockWaiting(int fd) {
-  int r;
-  while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  return r == 0;
-}
 
 class JournalEntry {
  public:
@@ -179,19 +173,14 @@ class JournalEntry {
       return false;
     }
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const QByteArray base = QFile::encodeName(folder + QLatin1Char('/') + randomText());
-    const QByteArray made = base + ".new", shown = base + ".save";
-    fd_ = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ >= 0) path_ = made;
     const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' +
                             QFile::encodeName(copyPath) + '\n' + kLockedMark + '\n';
-    // Waiting: a sweep that looks at the entry meanwhile holds it a moment only.
-    bool ok = fd_ >= 0 && lockWaiting(fd_) &&
-              writeAll(fd_, text.constData(), size_t(text.size())) && ::fsync(fd_) == 0 &&
-              ::rename(made.constData(), shown.constData()) == 0;
-    if (ok) path_ = shown;
-    ok = ok && syncFolder(folder);
-    if (!ok) {
+    held_ = platform::HeldFile::create(
+        folder + QLatin1Char('/') + randomText() + QStringLiteral(".save"), O_WRONLY, 0600,
+        [&](int fd) {
+          return writeAll(fd, text.constData(), size_t(text.size())) && ::fsync(fd) == 0;
+        });
+    if (!held_.isHeld() || !syncFolder(folder)) {
       const int err = errno;
       remove();
       *error = failure(4, QStringLiteral("cannot write the save journal: %1").arg(errnoText(err)));
@@ -202,10 +191,8 @@ class JournalEntry {
   // The entry goes before its lock, so that no sweep ever finds it free
   // while its save runs.
   void remove() {
-    if (!path_.isEmpty()) ::unlink(path_.constData());
-    path_.clear();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (held_.isHeld()) ::unlink(QFile::encodeName(held_.path()).constData());
+    held_.release();
   }
   JournalEntry() = default;
   JournalEntry(const JournalEntry&) = delete;
@@ -213,8 +200,7 @@ class JournalEntry {
   ~JournalEntry() { remove(); }
 
  private:
-  QByteArray path_;
-  int fd_ = -1;
+  platform::HeldFile held_;
 };
 
 // The copy's name: hidden, recognisable, and within the name length limit.
@@ -358,19 +344,13 @@ int sweepLeftoverCopies() {
            {QStringLiteral("*.save"), QStringLiteral("*.new")}, QDir::Files | QDir::Hidden)) {
     const QByteArray name = QFile::encodeName(entry.absoluteFilePath());
     const bool shown = name.endsWith(".save");
-    Fd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // Refused: its save runs, in this process or another, wherever that
+    // Not taken: its save runs, in this process or another, wherever that
     // runs. Taken: held while the entry and its copy go.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    // Gone or replaced since it was opened: its save removed it on ending.
-    struct stat now {};
-    if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-      continue;
+    const platform::HeldFile held = platform::HeldFile::takeIfFree(entry.absoluteFilePath());
+    if (!held.isHeld()) continue;
     QByteArray text(64 * 1024, '\0');
     ssize_t got;
-    while ((got = ::pread(fd.get(), text.data(), size_t(text.size()), 0)) < 0 && errno == EINTR) {
+    while ((got = ::pread(held.fd(), text.data(), size_t(text.size()), 0)) < 0 && errno == EINTR) {
     }
     if (got < 0) continue;
     text.truncate(got);

@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "Bundle.h"
+#include "HeldFile.h"
 #include "IM_Logger.h"
 #include "Paths.h"
 
@@ -157,7 +158,6 @@ QProcess* askVersion(QObject* parent, const QString& program, int timeoutMs,
   p->start(program, {QStringLiteral("--version")});
   return p;
 }
-
 
 // The verdicts on kept copies, one per kept file and system program, for
 // the life of the process; main thread only.
@@ -373,19 +373,14 @@ void VevedorudUpdater::removeLeftoverDownloads() {
   for (const QString& name : names) {
     if (!isPartialDownloadName(name)) continue;
     const QString path = folder.filePath(name);
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // A plain file nobody holds: a check under way keeps its download locked.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (::unlink(native.constData()) == 0)
-        IM_Logger::share().info(
-            QStringLiteral("vevedorud: removed %1 (%2 bytes), left by an update that did not end")
-                .arg(path)
-                .arg(qlonglong(st.st_size)));
-    }
-    ::close(fd);
+    // A plain file of ours nobody holds: a check under way keeps its
+    // download locked.
+    const platform::HeldFile held = platform::HeldFile::takeIfFree(path);
+    if (held.isHeld() && ::unlink(QFile::encodeName(path).constData()) == 0)
+      IM_Logger::share().info(
+          QStringLiteral("vevedorud: removed %1 (%2 bytes), left by an update that did not end")
+              .arg(path)
+              .arg(held.size()));
   }
 }
 
