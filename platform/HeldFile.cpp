@@ -83,10 +83,22 @@ bool renameNoReplace(const QString& from, const QString& to) {
                 RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // The file system has no such rename: a hard link claims the name just as
+  // surely (it fails on an existing name).
   if (::link(a.constData(), b.constData()) == 0) {
     ::unlink(a.constData());
     return true;
   }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  // No hard links either (FAT, exFAT): claim the name with an empty file of
+  // our own, made only when the name is free, then rename over that file.
+  const int fd = ::open(b.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (::rename(a.constData(), b.constData()) == 0) return true;
+  const int saved = errno;
+  ::unlink(b.constData());
+  errno = saved;
   return false;
 }
 

@@ -59,7 +59,8 @@ class HeldFile {
 };
 
 // renameat2(RENAME_NOREPLACE), else link()+unlink() where the file system
-// has no such rename; false with errno set (EEXIST when `to` exists).
+// has no such rename, else an empty file made only where the name is free
+// and renamed over; false with errno set (EEXIST when `to` exists).
 bool renameNoReplace(const QString& from, const QString& to);
 
 }  // namespace platform

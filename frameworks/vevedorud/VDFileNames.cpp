@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <cerrno>
 
+#include "HeldFile.h"
+
 namespace {
 
 QString clean(const QString& text) {
@@ -62,8 +64,8 @@ QString VDFileNames::safeLanguage(const QString& lang) {
 }
 
 QString VDFileNames::subtitleExtension(const QString& ext) {
-  static const QStringList kSubtitleExts = {"vtt",  "srt",  "ass",  "ssa",  "ttml", "dfxp",
-                                            "sbv",  "lrc",  "srv1", "srv2", "srv3", "json3"};
+  static const QStringList kSubtitleExts = {"vtt", "srt", "ass",  "ssa",  "ttml", "dfxp",
+                                            "sbv", "lrc", "srv1", "srv2", "srv3", "json3"};
   const QString lower = ext.trimmed().toLower();
   return kSubtitleExts.contains(lower) ? lower : QStringLiteral("vtt");
 }
@@ -85,28 +87,7 @@ QString VDFileNames::hiddenPath(const QString& folder, const QString& stem, cons
 }
 
 bool VDFileNames::renameNoReplace(const QString& from, const QString& to) {
-  const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-  if (::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(),
-                RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // The file system has no such rename: a hard link claims the name just as
-  // surely (it fails on an existing name).
-  if (::link(a.constData(), b.constData()) == 0) {
-    ::unlink(a.constData());
-    return true;
-  }
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
-  // No hard links either (FAT, exFAT): claim the name with an empty file of
-  // our own, made only when the name is free, then rename over that file.
-  const int fd = ::open(b.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  if (::rename(a.constData(), b.constData()) == 0) return true;
-  const int saved = errno;
-  ::unlink(b.constData());
-  errno = saved;
-  return false;
+  return platform::renameNoReplace(from, to);
 }
 
 QString VDFileNames::claim(const QString& from, const QString& folder, const QString& stem,
